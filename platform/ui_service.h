@@ -1,0 +1,59 @@
+// The user-interface service: message boxes, questions and the beep.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+// Every text the system shows the user goes through the one installed
+// service. The GUI installs its dialog implementation; tests and batch runs
+// use THeadlessUserInterface, which records what was shown.
+class TUserInterface {
+public:
+  virtual ~TUserInterface() = default;
+  // A plain message box at the default position.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // A message box of the error type with an OK button.
+  virtual void ShowError(const std::string& text) = 0;
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+  // The system beep.
+  virtual void Beep() = 0;
+};
+
+// What a headless run showed, in order.
+struct TShownText {
+  enum Kind { Message, Error, Question } kind;
+  std::string text;
+};
+
+// Records every text and answers questions from a queue that the test fills;
+// an empty queue answers No.
+class THeadlessUserInterface : public TUserInterface {
+public:
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  void Beep() override;
+
+  std::vector<TShownText> Shown;
+  std::deque<bool> Answers;
+  int Beeps = 0;
+
+  // The texts shown so far, without their kinds.
+  std::vector<std::string> Texts() const;
+  void Clear();
+};
+
+// The installed service. A headless one is installed until something else is.
+TUserInterface& UI();
+
+// Installs a service (not owned; nullptr restores the default headless one).
+void SetUserInterface(TUserInterface* ui);
+
+// The default headless service (what UI() gives unless another was installed).
+THeadlessUserInterface& DefaultHeadlessUI();
+
+} // namespace kuv
