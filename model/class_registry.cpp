@@ -1,0 +1,336 @@
+// The class registry: element classes by name, their properties, creation and copying.
+#include "model/class_registry.h"
+
+#include "platform/locale_text.h"
+#include "platform/ui_service.h"
+
+namespace kuv {
+
+static const std::vector<std::string>& typeKindNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int k = 0; k <= tkMRecord; ++k) n.emplace_back(TypeKindName(k));
+    return n;
+  }();
+  return names;
+}
+
+// --- the global registry -----------------------------------------------------------------
+
+// Holds the registry besides the world that adopts it, so that destroying a
+// world only detaches the registry (an entity does not consent to freeing).
+static TEntity* registryHolder = nullptr;
+static TNelpaClasses* registry = nullptr;
+
+TNelpaClasses* NelpaClasses() { return registry; }
+
+void RegisterElementClass(const TClass* cls) {
+  if (!registry) {
+    registryHolder = new TEntity;
+    registry = new TNelpaClasses;
+    registry->SetShowProperties(true);
+    registryHolder->AddElement(registry);
+  }
+  registry->AddClass(cls);
+}
+
+const TClass* GetRegisteredClass(std::string_view name) {
+  return registry ? registry->GetClass(name) : nullptr;
+}
+
+const TClass* FindRegisteredClass(std::string_view name) {
+  if (!registry) throw EClassNotFound("Nelpa nenašel třídu " + std::string(name));
+  return registry->FindClass(name);
+}
+
+TElement* CreateElementByClassName(std::string_view name) {
+  try {
+    const TClass* cls = GetRegisteredClass(name);
+    std::string prefixed = "T" + std::string(name);
+    if (!cls) cls = GetRegisteredClass(prefixed);
+    if (!cls) {
+      UI().ShowError("Neregistrovaný element: " + prefixed);
+      return nullptr;
+    }
+    if (!cls->IsElementClass()) return nullptr;
+    return static_cast<TElement*>(cls->CreateInstance());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+TElement* CreateElementCopy(TElement* element) {
+  if (!element) return nullptr;
+  TNelpaInstance source;
+  source.SetInstance(element);
+  return source.CreateInstanceCopy();
+}
+
+// --- TNelpaClasses -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNelpaClasses, TOwnerEntity, "E_Class") {
+  b.Boolean<&TNelpaClasses::GetShowProperties, &TNelpaClasses::SetShowProperties>("ShowProperties");
+  b.Boolean<&TNelpaClasses::GetSortByName, &TNelpaClasses::SetSortByName>("SortByName");
+}
+
+TNelpaClass* TNelpaClasses::Entry(int index) const { return static_cast<TNelpaClass*>(At(index)); }
+
+void TNelpaClasses::search(std::string_view name, int& found, int& insertAt) const {
+  found = -1;
+  insertAt = -1;
+  int n = Count();
+  if (n == 0) return;
+  int c = AsciiCompareText(name, Entry(n - 1)->NameRef());
+  if (c > 0) return;
+  if (c == 0) {
+    found = n - 1;
+    return;
+  }
+  if (n == 1) {
+    insertAt = 0;
+    return;
+  }
+  c = AsciiCompareText(name, Entry(0)->NameRef());
+  if (c < 0) {
+    insertAt = 0;
+    return;
+  }
+  if (c == 0) {
+    found = 0;
+    insertAt = 1;
+    return;
+  }
+  int low = 0, high = n - 1;
+  while (low < high) {
+    insertAt = high;
+    if (high - low < 2) return;
+    int middle = low + (high - low) / 2;
+    c = AsciiCompareText(name, Entry(middle)->NameRef());
+    if (c < 0) {
+      high = middle;
+    } else if (c == 0) {
+      found = middle;
+      insertAt = middle + 1;
+      return;
+    } else {
+      low = middle;
+    }
+  }
+}
+
+void TNelpaClasses::AddNelpaClass(TNelpaClass* entry) {
+  if (!entry) return;
+  int found, insertAt;
+  search(entry->NameRef(), found, insertAt);
+  entry->SetID(FIndex++);
+  if (insertAt < 0)
+    AddElement(entry);
+  else
+    InsertElement(insertAt, entry);
+  FActualClass = entry;
+}
+
+void TNelpaClasses::AddClass(const TClass* cls) {
+  auto* entry = new TNelpaClass;
+  entry->SetElementClass(cls);
+  if (cls) entry->SetName(cls->Name());
+  entry->SetID(FIndex++);
+  if (FShowProperties) entry->ShowProperties();
+  int found, insertAt;
+  search(entry->NameRef(), found, insertAt);
+  if (insertAt < 0)
+    AddElement(entry);
+  else
+    InsertElement(insertAt, entry);
+  FActualClass = entry;
+}
+
+TNelpaClass* TNelpaClasses::GetNelpaClassByName(std::string_view name) {
+  int found, insertAt;
+  search(name, found, insertAt);
+  if (found < 0) return nullptr;
+  FActualClass = Entry(found);
+  return FActualClass;
+}
+
+const TClass* TNelpaClasses::GetClass(std::string_view name) {
+  TNelpaClass* entry = GetNelpaClassByName(name);
+  return entry ? entry->GetElementClass() : nullptr;
+}
+
+const TClass* TNelpaClasses::FindClass(std::string_view name) {
+  const TClass* cls = GetClass(name);
+  if (!cls) throw EClassNotFound("Nelpa nenašel třídu " + std::string(name));
+  return cls;
+}
+
+// --- TNelpaClass ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNelpaClass, TOwnerEntity, "E_Class") {
+  b.String<&TNelpaClass::GetElementClassName, nullptr>("ElementClassName");
+  b.String<&TNelpaClass::GetAncestorClassName, nullptr>("AncestorClassName");
+  b.Integer<&TNelpaClass::GetPropCount, nullptr>("PropCount");
+  b.String<&TNelpaClass::GetUnit_Name, nullptr>("Unit_Name").Stored(false);
+}
+
+void TNelpaClass::SetElementClass(const TClass* cls) {
+  FElementClass = cls;
+  FPropCount = 0;
+  if (!cls) return;
+  SetName(cls->Name());
+  FPropCount = cls->PropCount();
+}
+
+std::string TNelpaClass::GetElementClassName() const {
+  return FElementClass ? FElementClass->Name() : std::string();
+}
+
+std::string TNelpaClass::GetAncestorClassName() const {
+  return FElementClass && FElementClass->Parent() ? FElementClass->Parent()->Name() : std::string();
+}
+
+std::string TNelpaClass::GetUnit_Name() const {
+  return FElementClass ? FElementClass->UnitName() : std::string();
+}
+
+const TPropInfo* TNelpaClass::GetPropInfo(int index) const {
+  if (!FElementClass || index < 0 || index >= FElementClass->PropCount()) return nullptr;
+  return &FElementClass->Prop(index);
+}
+
+std::string TNelpaClass::GetPropertyName(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return p ? p->Name : std::string();
+}
+
+int TNelpaClass::GetPropertyTypeKind(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return p ? p->Kind : tkUnknown;
+}
+
+const TClass* TNelpaClass::GetPropertyClass(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return p && p->Kind == tkClass ? p->PropClass : nullptr;
+}
+
+bool TNelpaClass::GetPropertyStored(int index) {
+  const TPropInfo* p = GetPropInfo(index);
+  return !p || p->IsStoredByClass();
+}
+
+bool TNelpaClass::GetPropertyIsReadOnly(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return !p || !p->HasSetter();
+}
+
+bool TNelpaClass::GetPropertyIsWriteOnly(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return !p || !p->HasGetter();
+}
+
+bool TNelpaClass::GetPropertyIsReadOrWriteOnly(int index) const {
+  const TPropInfo* p = GetPropInfo(index);
+  return !p || !p->HasGetter() || !p->HasSetter();
+}
+
+int TNelpaClass::PropertyIndex(std::string_view name) const {
+  return FElementClass ? FElementClass->PropIndex(name) : -1;
+}
+
+bool TNelpaClass::IsClassName(std::string_view name) const { return AsciiSameText(FName, name); }
+
+void TNelpaClass::ShowProperties() {
+  FreeAll();
+  if (!FElementClass) return;
+  for (const TPropInfo& p : FElementClass->Props()) {
+    auto* property = new TNelpaClassProperty;
+    property->SetName(p.Name);
+    property->FPropInfo = &p;
+    property->FIndex = p.Index;
+    property->FTrueIndex = p.Index;
+    AddElement(property);
+  }
+}
+
+// --- TNelpaClassProperty -------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNelpaClassProperty, TNameElement, "E_Class") {
+  b.Integer<&TNelpaClassProperty::GetPropIndex, &TNelpaClassProperty::SetPropIndex>("PropIndex");
+  b.Enumeration<&TNelpaClassProperty::GetTypeKind, nullptr>("TypeKind", &typeKindNames());
+  b.Enumeration<&TNelpaClassProperty::GetLostTypeKind, &TNelpaClassProperty::SetLostTypeKind>(
+      "LostTypeKind", &typeKindNames());
+  b.Boolean<&TNelpaClassProperty::GetLostProperty, &TNelpaClassProperty::SetLostProperty>(
+      "LostProperty");
+  b.Boolean<&TNelpaClassProperty::GetTypeMishmash, &TNelpaClassProperty::SetTypeMishmash>(
+      "TypeMishmash");
+}
+
+int32_t TNelpaClassProperty::GetTypeKind() const {
+  if (FLostProperty) return FLostTypeKind;
+  return FPropInfo ? FPropInfo->Kind : 0;
+}
+
+// --- TNelpaInstance -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNelpaInstance, TNelpaClass, "E_Class") {}
+
+void TNelpaInstance::SetInstance(TElement* element) {
+  FInstance = element;
+  SetElementClass(element ? element->ClassType() : nullptr);
+}
+
+bool TNelpaInstance::GetPropertyStored(int index) {
+  const TPropInfo* p = GetPropInfo(index);
+  return p && FInstance && p->IsStored(FInstance);
+}
+
+void TNelpaInstance::GetPropertyValue(int index, TPropValue& value) const {
+  const TPropInfo* p = GetPropInfo(index);
+  if (!p || !FInstance) return;
+  if (p->GetOrd) value.Ordinal = p->GetOrd(FInstance);
+  if (p->GetFloat) value.Float = p->GetFloat(FInstance);
+  if (p->GetStr) value.Text = p->GetStr(FInstance);
+  if (p->GetObj) value.Object = p->GetObj(FInstance);
+  if (p->GetMeth) value.Method = p->GetMeth(FInstance);
+}
+
+void TNelpaInstance::SetPropertyValue(int index, const TPropValue& value) {
+  const TPropInfo* p = GetPropInfo(index);
+  if (!p || !FInstance) return;
+  if (p->SetOrd) p->SetOrd(FInstance, value.Ordinal);
+  if (p->SetFloat) p->SetFloat(FInstance, value.Float);
+  if (p->SetStr) p->SetStr(FInstance, value.Text);
+  if (p->SetObj) {
+    TObject* object = value.Object;
+    if (object && p->PropClass && !object->InheritsFrom(p->PropClass)) object = nullptr;
+    p->SetObj(FInstance, object);
+  }
+  if (p->SetMeth) p->SetMeth(FInstance, value.Method);
+}
+
+TElement* TNelpaInstance::CreateInstanceCopy() {
+  if (!FInstance) return nullptr;
+  auto* copy = static_cast<TElement*>(FInstance->ClassType()->CreateInstance());
+  if (!copy) return nullptr;
+  TNelpaInstance target;
+  target.SetInstance(copy);
+  for (int i = 0; i < FPropCount; ++i) {
+    const TPropInfo* p = GetPropInfo(i);
+    if (!p->HasGetter() || !p->HasSetter() || !GetPropertyStored(i)) continue;
+    TPropValue value;
+    GetPropertyValue(i, value);
+    target.SetPropertyValue(i, value);
+  }
+  return copy;
+}
+
+void RegisterClassRegistryClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TNelpaClass::StaticClass());
+  RegisterElementClass(&TNelpaClasses::StaticClass());
+  RegisterElementClass(&TNelpaClassProperty::StaticClass());
+}
+
+} // namespace kuv

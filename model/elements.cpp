@@ -1,0 +1,867 @@
+// Elements, entities and owner lists.
+#include "model/elements.h"
+
+#include "model/class_registry.h"
+#include "model/property_access.h"
+#include "model/string_utils.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/handles.h"
+#include "platform/locale_text.h"
+#include "platform/ui_service.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace kuv {
+
+// --- TSuperList ------------------------------------------------------------------
+
+TSuperList::Block TSuperList::emptyBlock = {0, 0, {nullptr}};
+
+void TSuperList::Create() {
+  if (!FBlock) FBlock = &emptyBlock;
+}
+
+void TSuperList::Release() {
+  if (FBlock && FBlock != &emptyBlock) std::free(FBlock);
+  FBlock = nullptr;
+}
+
+void TSuperList::indexError(int index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+void TSuperList::grow() {
+  uint32_t count = FBlock ? FBlock->count : 0;
+  uint32_t capacity = FBlock ? FBlock->capacity : 0;
+  uint32_t newCapacity = capacity < 4      ? 4
+                         : capacity < 1024 ? capacity * 2
+                                           : capacity + capacity / 2;
+  size_t bytes = offsetof(Block, items) + sizeof(TElement*) * newCapacity;
+  Block* b;
+  if (FBlock && FBlock != &emptyBlock) {
+    b = static_cast<Block*>(std::realloc(FBlock, bytes));
+  } else {
+    b = static_cast<Block*>(std::malloc(bytes));
+    if (b) b->count = count;
+  }
+  if (!b) throw std::bad_alloc();
+  b->capacity = newCapacity;
+  FBlock = b;
+}
+
+TElement* TSuperList::Get(int index) const {
+  if (index < 0 || index >= Count()) indexError(index);
+  return FBlock->items[index];
+}
+
+void TSuperList::Put(int index, TElement* element) {
+  if (index < 0 || index >= Count()) indexError(index);
+  FBlock->items[index] = element;
+}
+
+void TSuperList::Add(TElement* element) {
+  if (!FBlock || FBlock->count == FBlock->capacity) grow();
+  FBlock->items[FBlock->count++] = element;
+}
+
+void TSuperList::Insert(int index, TElement* element) {
+  if (index < 0 || index > Count()) indexError(index);
+  if (!FBlock || FBlock->count == FBlock->capacity) grow();
+  std::memmove(&FBlock->items[index + 1], &FBlock->items[index],
+               sizeof(TElement*) * (FBlock->count - static_cast<uint32_t>(index)));
+  FBlock->items[index] = element;
+  ++FBlock->count;
+}
+
+void TSuperList::Delete(int index) {
+  if (index < 0 || index >= Count()) indexError(index);
+  std::memmove(&FBlock->items[index], &FBlock->items[index + 1],
+               sizeof(TElement*) * (FBlock->count - static_cast<uint32_t>(index) - 1));
+  --FBlock->count;
+}
+
+bool TSuperList::Remove(TElement* element) {
+  int index = IndexOf(element);
+  if (index < 0) return false;
+  Delete(index);
+  return true;
+}
+
+int TSuperList::IndexOf(const TElement* element) const {
+  int n = Count();
+  for (int i = 0; i < n; ++i)
+    if (FBlock->items[i] == element) return i;
+  return -1;
+}
+
+void TSuperList::Exchange(int a, int b) {
+  if (a < 0 || a >= Count()) indexError(a);
+  if (b < 0 || b >= Count()) indexError(b);
+  std::swap(FBlock->items[a], FBlock->items[b]);
+}
+
+void TSuperList::Clear() {
+  if (FBlock && FBlock != &emptyBlock) {
+    std::free(FBlock);
+    FBlock = &emptyBlock;
+  }
+}
+
+// --- visit markers -----------------------------------------------------------------
+
+static int32_t visitMarker = 0;
+
+int32_t NewVisitMarker() {
+  static std::minstd_rand random(
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  int32_t marker;
+  do {
+    marker = -static_cast<int32_t>(random() % 32000);
+  } while (marker == visitMarker);
+  visitMarker = marker;
+  return marker;
+}
+
+int32_t CurrentVisitMarker() { return visitMarker; }
+
+// --- TElement ------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
+  b.Integer<&TElement::GetID, &TElement::SetID>("ID").Stored(false);
+  b.String<&TElement::GetName, &TElement::SetName>("Name").StoredBy<&TElement::StoreName>();
+  b.Integer<&TElement::GetOwnersCount, nullptr>("OwnersCount");
+  b.Integer<&TElement::GetSize, nullptr>("Size");
+  b.Integer<&TElement::GetWholeSize, nullptr>("WholeSize");
+  b.String<&TElement::Get_ClassName, nullptr>("_ClassName");
+}
+
+TElement::~TElement() {
+  if (FFlags & flagHasHandle) DropHandle(static_cast<const TObject*>(this));
+}
+
+uint64_t TElement::Handle() const {
+  uint64_t h = AcquireHandle(static_cast<const TObject*>(this));
+  FFlags |= flagHasHandle;
+  return h;
+}
+
+int32_t TElement::GetSize() { return static_cast<int32_t>(ClassType()->InstanceSize()); }
+
+int32_t TElement::GetWholeSize() {
+  NewVisitMarker();
+  return StampAndSize();
+}
+
+int32_t TElement::StampAndSize() {
+  FID = visitMarker;
+  return GetSize();
+}
+
+std::string TElement::GetName() const { return ClassName(); }
+void TElement::SetName(const std::string&) {}
+TEntity* TElement::GetOwnerEntity(int) { return nullptr; }
+void TElement::PutOwner(int, TEntity*) {}
+int32_t TElement::GetOwnersCount() const { return 0; }
+bool TElement::StoreName() const { return false; }
+bool TElement::NoElements() const { return true; }
+
+TElement* TElement::CreateEnvelope() {
+  auto* envelope = static_cast<TElement*>(ClassType()->CreateInstance());
+  if (!envelope) return nullptr;
+  envelope->FID = 0;
+  envelope->SetName("Obálka: " + GetName());
+  return envelope;
+}
+
+void TElement::HandleMessage(TNelpaMessage*&, bool&) {}
+void TElement::OnTimer() {}
+void TElement::AddOwner(TEntity*) {}
+void TElement::RemoveOwner(TEntity*) {}
+bool TElement::IsMyOwner(const TEntity*) const { return false; }
+bool TElement::NoOwners() const { return GetOwnersCount() <= 0; }
+TEntity* TElement::FindOwnerClass(const TClass*) { return nullptr; }
+TEntity* TElement::FindOwnerName(const std::string&) { return nullptr; }
+
+TElement* TElement::FindClassInOwners(const TClass* cls) {
+  if (InheritsFrom(cls)) return this;
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    if (TEntity* owner = GetOwnerEntity(i))
+      if (TElement* found = owner->FindClassInOwners(cls)) return found;
+  return nullptr;
+}
+
+TElement* TElement::FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
+  if (InheritsFrom(cls) && IsMyOwner(owner)) return this;
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    if (TEntity* o = GetOwnerEntity(i))
+      if (TElement* found = o->FindClassWithOwnerInOwners(cls, owner)) return found;
+  return nullptr;
+}
+
+TElement* TElement::FindFirstClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
+  if (InheritsFrom(cls)) return IsMyOwner(owner) ? this : nullptr;
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    if (TEntity* o = GetOwnerEntity(i))
+      if (TElement* found = o->FindFirstClassWithOwnerInOwners(cls, owner)) return found;
+  return nullptr;
+}
+
+bool TElement::IsPossibleToFree() {
+  int n = GetOwnersCount();
+  if (n <= 1) return true;
+  for (int i = 0; i < n; ++i)
+    if (TEntity* owner = GetOwnerEntity(i))
+      if (!owner->CanFreeElement(this)) return false;
+  return true;
+}
+
+void TElement::ResetID() {
+  NewVisitMarker();
+  ResetIDs();
+}
+
+void TElement::ResetIDs() { FID = visitMarker; }
+
+bool TElement::HasPropertyByName(std::string_view name) const {
+  return GetPropIndexByName(this, name) >= 0;
+}
+
+std::string TElement::GetPropertyStringByName(std::string_view name) {
+  return GetPropStringByName(this, name);
+}
+
+void TElement::SetPropertyStringByName(std::string_view name, const std::string& value) {
+  SetPropStringByName(this, name, value);
+}
+
+int32_t TElement::GetPropertyLongIntByName(std::string_view name) {
+  int64_t v;
+  if (!TryStrToInt64Text(GetPropertyStringByName(name), v) || v < INT32_MIN || v > INT32_MAX)
+    return 0;
+  return static_cast<int32_t>(v);
+}
+
+void TElement::SetPropertyLongIntByName(std::string_view name, int32_t value) {
+  SetPropertyStringByName(name, std::to_string(value));
+}
+
+int64_t TElement::GetPropertyIntByName(std::string_view name) {
+  int64_t v;
+  return TryStrToInt64Text(GetPropertyStringByName(name), v) ? v : 0;
+}
+
+void TElement::SetPropertyIntByName(std::string_view name, int64_t value) {
+  SetPropertyStringByName(name, std::to_string(value));
+}
+
+bool TElement::GetPropertyBooleanByName(std::string_view name) {
+  std::string text = GetPropertyStringByName(name);
+  return !text.empty() && (text[0] == 'T' || text[0] == 't');
+}
+
+void TElement::SetPropertyBooleanByName(std::string_view name, bool value) {
+  SetPropertyStringByName(name, value ? "TRUE" : "FALSE");
+}
+
+// --- TNameElement --------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNameElement, TElement, "Elements") {}
+
+int32_t TNameElement::GetSize() {
+  return static_cast<int32_t>(ClassType()->InstanceSize() + FName.size() + 1);
+}
+std::string TNameElement::GetName() const { return FName.empty() ? ClassName() : FName; }
+void TNameElement::SetName(const std::string& name) { FName = name; }
+bool TNameElement::StoreName() const { return !FName.empty(); }
+
+// --- owner lists -----------------------------------------------------------------------
+
+namespace {
+
+TEntity* ownerAt(const TSuperList& owners, int index) {
+  if (index < 0 || index >= owners.Count()) return nullptr;
+  return static_cast<TEntity*>(owners[index]);
+}
+
+void putOwner(TSuperList& owners, int index, TEntity* entity) {
+  if (index == 0)
+    owners.Add(entity);
+  else
+    owners.Insert(index, entity);
+}
+
+void removeOwner(TSuperList& owners, TEntity* entity) {
+  if (owners.Exists()) owners.Remove(entity);
+}
+
+TEntity* findOwnerClass(const TSuperList& owners, const TClass* cls, bool throughEnvelopes) {
+  for (TElement* o : owners) {
+    auto* owner = static_cast<TEntity*>(o);
+    if (throughEnvelopes)
+      if (auto* envelope = As<TEnvelopeEntity>(owner)) owner = envelope->Owner();
+    if (owner && owner->InheritsFrom(cls)) return owner;
+  }
+  return nullptr;
+}
+
+TEntity* findOwnerName(const TSuperList& owners, const std::string& name, bool throughEnvelopes) {
+  for (TElement* o : owners) {
+    auto* owner = static_cast<TEntity*>(o);
+    if (throughEnvelopes)
+      if (auto* envelope = As<TEnvelopeEntity>(owner)) owner = envelope->Owner();
+    if (owner && owner->GetName() == name) return owner;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// --- TOwnerElement -----------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TOwnerElement, TNameElement, "Elements") {}
+
+TOwnerElement::~TOwnerElement() {
+  // Each owner's RemoveElement calls back RemoveOwner, which shortens the list.
+  while (FOwners.Count() > 0) {
+    int last = FOwners.Count() - 1;
+    auto* owner = static_cast<TEntity*>(FOwners[last]);
+    if (owner) owner->RemoveElement(this);
+    if (FOwners.Count() > last) FOwners.Delete(last);
+  }
+  FOwners.Release();
+}
+
+TEntity* TOwnerElement::GetOwnerEntity(int index) { return ownerAt(FOwners, index); }
+void TOwnerElement::PutOwner(int index, TEntity* entity) { putOwner(FOwners, index, entity); }
+int32_t TOwnerElement::GetOwnersCount() const { return FOwners.Count(); }
+void TOwnerElement::AddOwner(TEntity* entity) { FOwners.Add(entity); }
+void TOwnerElement::RemoveOwner(TEntity* entity) { removeOwner(FOwners, entity); }
+bool TOwnerElement::IsMyOwner(const TEntity* entity) const { return FOwners.IndexOf(entity) >= 0; }
+bool TOwnerElement::NoOwners() const { return FOwners.Count() == 0; }
+TEntity* TOwnerElement::FindOwnerClass(const TClass* cls) {
+  return findOwnerClass(FOwners, cls, false);
+}
+TEntity* TOwnerElement::FindOwnerName(const std::string& name) {
+  return findOwnerName(FOwners, name, false);
+}
+
+// --- TEntity ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TEntity, TElement, "Elements") {
+  b.Object<TElement, nullptr, &TEntity::SetNextElement>("NextElement").Stored(false);
+  b.Object<TElement, nullptr, &TEntity::SetElementToFree>("ElementToFree").Stored(false);
+  b.Object<TElement, nullptr, &TEntity::SetElementToRemove>("ElementToRemove").Stored(false);
+  b.Object<TElement, nullptr, &TEntity::SetAddAllFrom>("AddAllFrom").Stored(false);
+  b.Object<TElement, nullptr, &TEntity::SetAddAllFromRev>("AddAllFromRev").Stored(false);
+  b.Integer<&TEntity::GetWholeCount, nullptr>("WholeCount");
+  b.Integer<&TEntity::GetCount, nullptr>("Count");
+  b.Integer<&TEntity::GetLastIndex, nullptr>("LastIndex");
+}
+
+TEntity::~TEntity() {
+  TEntity::FreeAll();
+  FElements.Release();
+}
+
+int32_t TEntity::StampAndSize() {
+  FID = visitMarker;
+  int32_t size = 0;
+  for (int i = 0; i < FElements.Count(); ++i) {
+    TElement* child = FElements[i];
+    if (child && child->GetID() != visitMarker) size += child->StampAndSize();
+  }
+  return size + GetSize();
+}
+
+bool TEntity::NoElements() const { return FElements.Count() == 0; }
+
+TElement* TEntity::CreateEnvelope() {
+  TElement* envelope = TElement::CreateEnvelope();
+  auto* entity = As<TEntity>(envelope);
+  if (!entity) return envelope;
+  for (int i = 0; i < FElements.Count(); ++i) {
+    TElement* child = FElements[i];
+    if (!child) continue;
+    entity->AddElement(child->NoOwners() ? child->CreateEnvelope() : child);
+  }
+  return envelope;
+}
+
+void TEntity::OnTimer() {
+  for (int i = 0; i < FElements.Count(); ++i)
+    if (TElement* child = FElements[i]) child->OnTimer();
+}
+
+void TEntity::ResetIDs() {
+  FID = visitMarker;
+  for (int i = 0; i < FElements.Count(); ++i) {
+    TElement* child = FElements[i];
+    if (child && child->GetID() != visitMarker) child->ResetIDs();
+  }
+}
+
+int32_t TEntity::GetCount() {
+  FElements.Create();
+  return FElements.Count();
+}
+
+int32_t TEntity::GetLastIndex() { return GetCount() - 1; }
+
+TElement* TEntity::Get(int index) {
+  if (!FElements.Exists()) {
+    FElements.Create();
+    return nullptr;
+  }
+  return FElements.Get(index);
+}
+
+void TEntity::Put(int index, TElement* element) {
+  FElements.Create();
+  if (index == 0 && FElements.Count() == 0)
+    FElements.Add(element);
+  else
+    FElements.Put(index, element);
+}
+
+int TEntity::IndexOf(const TElement* element) const { return FElements.IndexOf(element); }
+
+void TEntity::FreeAll() {
+  if (NoElements()) return;
+  if (FElements.Count() > 200) ProcessMessages();
+  try {
+    // A freed child's destructor may remove further entries of itself from
+    // this list; each visited entry is cleared first, so the walk never meets
+    // a freed child and only has to follow the list's shortening.
+    for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
+      TElement* child = FElements[i];
+      if (!child) continue;
+      bool canFree = child->IsPossibleToFree();
+      FElements.Put(i, nullptr);
+      child->RemoveOwner(this);
+      if (canFree) delete child;
+    }
+    FElements.Clear();
+  } catch (const std::exception& e) {
+    UI().ShowMessage(GetName() + " TEntity.FreeAll\n" + e.what());
+  }
+}
+
+void TEntity::HardFreeAll() {
+  if (NoElements()) return;
+  if (FElements.Count() > 200) ProcessMessages();
+  try {
+    for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
+      TElement* child = FElements[i];
+      if (!child) continue;
+      FElements.Put(i, nullptr);
+      try {
+        child->RemoveOwner(this);
+        delete child;
+      } catch (...) {
+      }
+    }
+    FElements.Clear();
+  } catch (const std::exception& e) {
+    UI().ShowMessage(std::string("TEntity.HardFreeAll\n") + e.what());
+  }
+}
+
+void TEntity::FastFreeAll() {
+  for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
+    TElement* child = FElements[i];
+    if (!child) continue;
+    FElements.Put(i, nullptr);
+    child->RemoveOwner(this);
+    if (auto* entity = As<TEntity>(child)) entity->FastFreeAll();
+    delete child;
+  }
+  FElements.Clear();
+}
+
+TElement* TEntity::CreateElement(const std::string& className, const std::string& name) {
+  const TClass* cls = GetRegisteredClass(className);
+  if (!cls || !cls->IsElementClass()) return nullptr;
+  auto* element = static_cast<TElement*>(cls->CreateInstance());
+  if (!element) return nullptr;
+  element->SetName(name);
+  AddElement(element);
+  return element;
+}
+
+void TEntity::AddElement(TElement* element) {
+  if (!element) return;
+  FElements.Create();
+  element->AddOwner(this);
+  FElements.Add(element);
+}
+
+void TEntity::InsertElement(int index, TElement* element) {
+  if (!element) return;
+  if (!FElements.Exists()) {
+    if (index != 0) return;
+    FElements.Create();
+  }
+  FElements.Insert(index, element);
+  element->AddOwner(this);
+}
+
+void TEntity::RemoveElement(TElement* element) {
+  if (!element || !FElements.Exists()) return;
+  try {
+    element->RemoveOwner(this);
+  } catch (...) {
+    UI().Beep();
+  }
+  FElements.Remove(element);
+}
+
+void TEntity::RemoveElementIndex(int index) {
+  if (index < 0 || index >= FElements.Count()) return;
+  try {
+    FElements[index]->RemoveOwner(this);
+  } catch (...) {
+    UI().Beep();
+  }
+  FElements.Delete(index);
+}
+
+void TEntity::freeEntry(int index, TElement* element) {
+  if (index >= 0) FElements.Delete(index);
+  if (element->IsPossibleToFree())
+    delete element;
+  else
+    element->RemoveOwner(this);
+}
+
+void TEntity::FreeElement(TElement* element) {
+  if (!element || !FElements.Exists()) return;
+  try {
+    freeEntry(FElements.IndexOf(element), element);
+  } catch (const std::exception& e) {
+    UI().ShowMessage(std::string("TEntity.FreeElement\n") + e.what());
+  }
+}
+
+void TEntity::FreeElementIndex(int index) {
+  if (index < 0 || index >= FElements.Count()) return;
+  try {
+    TElement* element = FElements[index];
+    if (element)
+      freeEntry(index, element);
+    else
+      FElements.Delete(index);
+  } catch (const std::exception& e) {
+    UI().ShowMessage(std::string("TEntity.FreeElement\n") + e.what());
+  }
+}
+
+TElement* TEntity::FindElementClass(const TClass* cls) {
+  for (TElement* child : FElements)
+    if (child && child->InheritsFrom(cls)) return child;
+  return nullptr;
+}
+
+TElement* TEntity::FindElementName(const std::string& name) {
+  for (TElement* child : FElements)
+    if (child && LocaleSameText(child->GetName(), name)) return child;
+  return nullptr;
+}
+
+TElement* TEntity::FindElementByProperty(std::string_view propertyName, const std::string& value) {
+  for (TElement* child : FElements)
+    if (child && LocaleSameText(child->GetPropertyStringByName(propertyName), value)) return child;
+  return nullptr;
+}
+
+TElement* TEntity::FindElementByProperty(const std::string& value) {
+  return FindElementName(value);
+}
+
+bool TEntity::CanFreeElement(TElement*) { return false; }
+
+void TEntity::Clear() { FElements.Clear(); }
+
+void TEntity::ExchangeElements(TElement* a, TElement* b) {
+  FElements.Exchange(FElements.IndexOf(a), FElements.IndexOf(b));
+}
+
+void TEntity::ExchangeElementsIndex(int a, int b) {
+  if (FElements.Exists()) FElements.Exchange(a, b);
+}
+
+void TEntity::GetElements(TEntity* source, int first, int last) {
+  if (!source) return;
+  for (int i = first; i <= last; ++i) AddElement(source->Get(i));
+}
+
+int TEntity::GetClassCount(const TClass* cls) const {
+  int n = 0;
+  for (TElement* child : FElements)
+    if (child && child->InheritsFrom(cls)) ++n;
+  return n;
+}
+
+TElement* TEntity::FindOrCreateElementName(const TClass* cls, const std::string& name) {
+  if (TElement* found = FindElementName(name)) return found;
+  if (!cls || !cls->IsElementClass()) return nullptr;
+  auto* element = static_cast<TElement*>(cls->CreateInstance());
+  if (!element) return nullptr;
+  element->SetName(name);
+  AddElement(element);
+  return element;
+}
+
+void TEntity::ExchangeFieldElement(TElement*& field, TElement* element) {
+  if (field == element && element) return; // freeing it would leave the field dangling
+  if (field) {
+    FreeElement(field);
+    field = element;
+    AddElement(element);
+  } else {
+    field = element;
+    if (IndexOf(element) < 0) AddElement(element);
+  }
+}
+
+TElement* TEntity::GetElement(const std::string& name) {
+  if (auto* aliases = FindElement<TAliases>())
+    if (TElement* aliased = aliases->GetAlias(name)) return aliased;
+  return FindElementName(name);
+}
+
+void TEntity::SetElement(const std::string& name, TElement* element) {
+  auto* aliases = FindElement<TAliases>();
+  if (!aliases) {
+    aliases = new TAliases;
+    AddElement(aliases);
+  }
+  if (TElement* previous = aliases->GetAlias(name)) FreeElement(previous);
+  aliases->SetAlias(name, element);
+  AddElement(element);
+}
+
+static int32_t countBelow(TEntity* entity, int32_t marker) {
+  entity->SetID(marker);
+  int32_t n = 0;
+  for (TElement* child : entity->Elements()) {
+    if (!child || child->GetID() == marker) continue;
+    if (auto* sub = As<TEntity>(child))
+      n += countBelow(sub, marker);
+    else
+      child->SetID(marker);
+  }
+  return n + entity->Count();
+}
+
+int32_t TEntity::GetWholeCount() { return countBelow(this, NewVisitMarker()); }
+
+void TEntity::AddSortedByName(TElement* element) {
+  int n = FElements.Count();
+  if (n == 0) {
+    AddElement(element);
+    return;
+  }
+  std::string name = element->GetName();
+  if (FElements[n - 1]->GetName() > name) {
+    for (int i = 0; i < n; ++i) {
+      if (FElements[i]->GetName() > name) {
+        InsertElement(i, element);
+        return;
+      }
+    }
+  }
+  AddElement(element);
+}
+
+void TEntity::SetAddAllFrom(TElement* e) {
+  auto* source = As<TEntity>(e);
+  if (!source) return;
+  for (int i = 0, n = source->Count(); i < n; ++i) AddElement(source->At(i));
+}
+
+void TEntity::SetAddAllFromRev(TElement* e) {
+  auto* source = As<TEntity>(e);
+  if (!source) return;
+  for (int i = source->Count() - 1; i >= 0; --i) AddElement(source->At(i));
+}
+
+// --- TAliases, TAliasElement -------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAliases, TEntity, "Elements") {}
+
+TElement* TAliases::GetAlias(const std::string& name) {
+  auto* alias = As<TAliasElement>(FindElementName(name));
+  return alias ? alias->GetElement() : nullptr;
+}
+
+void TAliases::SetAlias(const std::string& name, TElement* element) {
+  if (!element) return;
+  auto* alias = As<TAliasElement>(FindElementName(name));
+  if (!alias) {
+    alias = new TAliasElement;
+    alias->SetName(name);
+    AddElement(alias);
+  }
+  alias->SetElement(element);
+}
+
+KUV_IMPLEMENT_CLASS(TAliasElement, TOwnerElement, "Elements") {}
+
+TElement* TAliasElement::GetElement() const {
+  return As<TElement>(static_cast<TObject*>(ResolveHandle(FElementHandle)));
+}
+
+void TAliasElement::SetElement(TElement* element) {
+  FElementHandle = element ? element->Handle() : 0;
+}
+
+// --- TQuickEntity ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TQuickEntity, TEntity, "Elements") {
+  b.Boolean<nullptr, &TQuickEntity::SetClearIt>("ClearIt").Stored(false);
+}
+
+void TQuickEntity::AddElement(TElement* element) {
+  if (!element) return;
+  FElements.Add(element);
+}
+
+void TQuickEntity::InsertElement(int index, TElement* element) {
+  if (!element) return;
+  if (!FElements.Exists()) {
+    if (index != 0) return;
+    FElements.Create();
+  }
+  FElements.Insert(index, element);
+}
+
+// --- TEnvelopeEntity -------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TEnvelopeEntity, TEntity, "Elements") {}
+
+void TEnvelopeEntity::AddOwner(TEntity* entity) { FOwner = entity; }
+
+TEntity* TEnvelopeEntity::FindOwnerClass(const TClass* cls) {
+  if (InheritsFrom(cls)) return this;
+  if (FOwner && FOwner->InheritsFrom(cls)) return FOwner;
+  return nullptr;
+}
+
+TElement* TEnvelopeEntity::FindClassInOwners(const TClass* cls) {
+  if (InheritsFrom(cls)) return this;
+  return FOwner ? FOwner->FindClassInOwners(cls) : nullptr;
+}
+
+TElement* TEnvelopeEntity::FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
+  if (InheritsFrom(cls) && FOwner == owner) return this;
+  return FOwner ? FOwner->FindClassWithOwnerInOwners(cls, owner) : nullptr;
+}
+
+TElement* TEnvelopeEntity::FindFirstClassWithOwnerInOwners(const TClass* cls,
+                                                           const TEntity* owner) {
+  if (InheritsFrom(cls)) return FOwner == owner ? this : nullptr;
+  return FOwner ? FOwner->FindFirstClassWithOwnerInOwners(cls, owner) : nullptr;
+}
+
+// --- TNameEntity -------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNameEntity, TEntity, "Elements") {}
+
+int32_t TNameEntity::GetSize() {
+  auto size = ClassType()->InstanceSize();
+  if (!FName.empty()) size += FName.size() + 1;
+  return static_cast<int32_t>(size);
+}
+std::string TNameEntity::GetName() const { return FName.empty() ? ClassName() : FName; }
+void TNameEntity::SetName(const std::string& name) { FName = name; }
+bool TNameEntity::StoreName() const { return !FName.empty(); }
+
+// --- TOwnerEntity --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TOwnerEntity, TNameEntity, "Elements") {}
+
+TOwnerEntity::~TOwnerEntity() {
+  // From the last owner back to the first; RemoveElement calls back
+  // RemoveOwner, which shortens the list, so the index follows its length.
+  for (int i = FOwners.Count() - 1; i >= 0; i = std::min(i - 1, FOwners.Count() - 1)) {
+    TElement* o = FOwners[i];
+    auto* owner = As<TEntity>(o);
+    try {
+      if (!owner) {
+        UI().ShowMessage("TOwnerEntity.Destroy: Špatný vlastník");
+        continue;
+      }
+      if (owner->Count() > 0) owner->RemoveElement(this);
+    } catch (const std::exception&) {
+      UI().ShowMessage("TOwnerEntity.Destroy: chyba cyklu uvolňování , " + owner->ClassName() +
+                       " : " + owner->GetName());
+      break;
+    }
+  }
+  FOwners.Release();
+}
+
+TEntity* TOwnerEntity::GetOwnerEntity(int index) {
+  if (index < 0 || index >= FOwners.Count()) return nullptr;
+  TElement* o = FOwners[index];
+  if (!o) {
+    UI().ShowMessage("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka je prázdný");
+    return nullptr;
+  }
+  auto* owner = As<TEntity>(o);
+  if (!owner) {
+    UI().ShowMessage("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka není TEntity");
+    return nullptr;
+  }
+  return owner;
+}
+
+void TOwnerEntity::PutOwner(int index, TEntity* entity) { putOwner(FOwners, index, entity); }
+int32_t TOwnerEntity::GetOwnersCount() const { return FOwners.Count(); }
+void TOwnerEntity::AddOwner(TEntity* entity) { FOwners.Add(entity); }
+void TOwnerEntity::RemoveOwner(TEntity* entity) { removeOwner(FOwners, entity); }
+bool TOwnerEntity::IsMyOwner(const TEntity* entity) const { return FOwners.IndexOf(entity) >= 0; }
+bool TOwnerEntity::NoOwners() const { return FOwners.Count() == 0; }
+TEntity* TOwnerEntity::FindOwnerClass(const TClass* cls) {
+  return findOwnerClass(FOwners, cls, true);
+}
+TEntity* TOwnerEntity::FindOwnerName(const std::string& name) {
+  return findOwnerName(FOwners, name, true);
+}
+
+TElement* TOwnerEntity::CreateSubEntity(const TClass* cls, const std::string& name) {
+  std::string n = name.empty() ? "no name" : name;
+  if (TElement* found = FindElementName(n)) return found;
+  if (!cls || !cls->IsElementClass()) return nullptr;
+  auto* element = static_cast<TElement*>(cls->CreateInstance());
+  if (!element) return nullptr;
+  element->SetName(n);
+  AddSortedByName(element);
+  return element;
+}
+
+// --- TStringEntity, TYouShallNotPass ------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TStringEntity, TOwnerEntity, "Elements") {
+  b.String<&TStringEntity::GetValue, &TStringEntity::SetValue>("Value");
+}
+
+KUV_IMPLEMENT_CLASS(TYouShallNotPass, TElement, "Elements") {}
+
+void RegisterElementsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TClass* cls :
+       {&TElement::StaticClass(), &TNameElement::StaticClass(), &TOwnerElement::StaticClass(),
+        &TEntity::StaticClass(), &TNameEntity::StaticClass(), &TOwnerEntity::StaticClass(),
+        &TEnvelopeEntity::StaticClass(), &TQuickEntity::StaticClass(),
+        &TStringEntity::StaticClass(), &TYouShallNotPass::StaticClass()})
+    RegisterElementClass(cls);
+}
+
+} // namespace kuv

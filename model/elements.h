@@ -1,0 +1,346 @@
+// Elements, entities and owner lists: the tree every object of the system lives in.
+#pragma once
+
+#include "model/object.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kuv {
+
+class TElement;
+class TEntity;
+class TNelpaMessage;
+
+// An ordered list of element references, created on first use. It holds
+// references only and frees nothing. "No list" (nothing allocated) and "an
+// empty list" are told apart, as the child-list rules need; an empty list
+// allocates nothing either. Index errors raise EListError.
+class TSuperList {
+public:
+  TSuperList() = default;
+  TSuperList(const TSuperList&) = delete;
+  TSuperList& operator=(const TSuperList&) = delete;
+  ~TSuperList() { Release(); }
+
+  bool Exists() const { return FBlock != nullptr; }
+  void Create();  // makes an empty list when there is none
+  void Release(); // back to "no list"
+  int Count() const { return FBlock ? static_cast<int>(FBlock->count) : 0; }
+  TElement* operator[](int index) const { return FBlock->items[index]; }
+  TElement* Get(int index) const;         // checked
+  void Put(int index, TElement* element); // checked
+  void Add(TElement* element);
+  void Insert(int index, TElement* element); // checked: 0..Count
+  void Delete(int index);                    // checked
+  bool Remove(TElement* element);            // the first entry holding it
+  int IndexOf(const TElement* element) const;
+  void Exchange(int a, int b); // checked
+  void Clear();                // empties an existing list
+  TElement* const* begin() const { return FBlock ? FBlock->items : nullptr; }
+  TElement* const* end() const { return FBlock ? FBlock->items + FBlock->count : nullptr; }
+
+private:
+  struct Block {
+    uint32_t count;
+    uint32_t capacity;
+    TElement* items[1];
+  };
+  static Block emptyBlock;
+  void grow();
+  [[noreturn]] static void indexError(int index);
+  Block* FBlock = nullptr;
+};
+
+// The root of every element. Created by its class's constructor with ID -1;
+// lives as long as an entity holds it (see TEntity) or until a holder deletes
+// it; its destructor detaches it from every owner that still lists it and
+// drops its handle, so no text reference outlives it.
+class TElement : public TPersistent {
+  KUV_CLASS(TElement)
+public:
+  TElement() = default;
+  ~TElement() override;
+  TElement(const TElement&) = delete;
+  TElement& operator=(const TElement&) = delete;
+
+  int32_t GetID() const { return FID; }
+  void SetID(int32_t id) { FID = id; }
+
+  // The element's handle (assigned on first use): how it travels as text.
+  uint64_t Handle() const;
+
+  virtual int32_t GetSize();
+  virtual int32_t GetWholeSize();
+  virtual int32_t StampAndSize();
+  virtual std::string GetName() const;
+  virtual void SetName(const std::string& name);
+  virtual TEntity* GetOwnerEntity(int index);
+  virtual void PutOwner(int index, TEntity* entity);
+  virtual int32_t GetOwnersCount() const;
+  virtual bool StoreName() const;
+  virtual bool NoElements() const;
+  virtual TElement* CreateEnvelope();
+  virtual void HandleMessage(TNelpaMessage*& message, bool& handled);
+  virtual void OnTimer();
+  virtual void AddOwner(TEntity* entity);
+  virtual void RemoveOwner(TEntity* entity);
+  virtual bool IsMyOwner(const TEntity* entity) const;
+  virtual bool NoOwners() const;
+  virtual TEntity* FindOwnerClass(const TClass* cls);
+  virtual TEntity* FindOwnerName(const std::string& name);
+  virtual TElement* FindClassInOwners(const TClass* cls);
+  virtual TElement* FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner);
+  virtual TElement* FindFirstClassWithOwnerInOwners(const TClass* cls, const TEntity* owner);
+  virtual bool IsPossibleToFree();
+  virtual void ResetID();
+  virtual void ResetIDs();
+  virtual bool HasPropertyByName(std::string_view name) const;
+  virtual std::string GetPropertyStringByName(std::string_view name);
+  virtual void SetPropertyStringByName(std::string_view name, const std::string& value);
+  virtual int32_t GetPropertyLongIntByName(std::string_view name);
+  virtual void SetPropertyLongIntByName(std::string_view name, int32_t value);
+  virtual int64_t GetPropertyIntByName(std::string_view name);
+  virtual void SetPropertyIntByName(std::string_view name, int64_t value);
+  virtual bool GetPropertyBooleanByName(std::string_view name);
+  virtual void SetPropertyBooleanByName(std::string_view name, bool value);
+
+  template <class T> T* FindOwner() { return static_cast<T*>(FindOwnerClass(&T::StaticClass())); }
+
+  std::string Get_ClassName() const { return ClassName(); }
+
+  // Flag bits kept in the element for the subsystems above (one is ours).
+  enum : uint32_t { flagHasHandle = 1u };
+  uint32_t Flags() const { return FFlags; }
+  void SetFlag(uint32_t flag, bool on) const {
+    if (on)
+      FFlags |= flag;
+    else
+      FFlags &= ~flag;
+  }
+
+protected:
+  int32_t FID = -1;
+  mutable uint32_t FFlags = 0;
+};
+
+static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vtable pointer");
+
+// Visit markers: process-wide stamps for tree walks that visit shared
+// children once. Markers lie in -31999..0 and differ from the previous one.
+int32_t NewVisitMarker();
+int32_t CurrentVisitMarker();
+
+// An element with a stored name.
+class TNameElement : public TElement {
+  KUV_CLASS(TNameElement)
+public:
+  int32_t GetSize() override;
+  std::string GetName() const override;
+  void SetName(const std::string& name) override;
+  bool StoreName() const override;
+
+protected:
+  std::string FName;
+};
+
+// An element that keeps the list of entities that hold it; destroying it
+// removes it from each of them, last owner first.
+class TOwnerElement : public TNameElement {
+  KUV_CLASS(TOwnerElement)
+public:
+  ~TOwnerElement() override;
+  TEntity* GetOwnerEntity(int index) override;
+  void PutOwner(int index, TEntity* entity) override;
+  int32_t GetOwnersCount() const override;
+  void AddOwner(TEntity* entity) override;
+  void RemoveOwner(TEntity* entity) override;
+  bool IsMyOwner(const TEntity* entity) const override;
+  bool NoOwners() const override;
+  TEntity* FindOwnerClass(const TClass* cls) override;
+  TEntity* FindOwnerName(const std::string& name) override;
+
+protected:
+  TSuperList FOwners;
+};
+
+// An entity: an element with an ordered list of children. Adding a child
+// makes the entity one of the child's owners (once per time it was added).
+// Removing a child never frees it; freeing frees it only when it has no other
+// owner or every owner consents (CanFreeElement), and otherwise only detaches
+// it. Destroying an entity frees its children under the same rule.
+class TEntity : public TElement {
+  KUV_CLASS(TEntity)
+public:
+  ~TEntity() override;
+
+  int32_t StampAndSize() override;
+  bool NoElements() const override;
+  TElement* CreateEnvelope() override;
+  void OnTimer() override;
+  void ResetIDs() override;
+
+  virtual int32_t GetCount();
+  virtual int32_t GetLastIndex();
+  virtual TElement* Get(int index);
+  virtual void Put(int index, TElement* element);
+  virtual int IndexOf(const TElement* element) const;
+  virtual void FreeAll();
+  virtual TElement* CreateElement(const std::string& className, const std::string& name);
+  virtual void AddElement(TElement* element);
+  virtual void InsertElement(int index, TElement* element);
+  virtual void RemoveElement(TElement* element);
+  virtual void RemoveElementIndex(int index);
+  virtual void FreeElement(TElement* element);
+  virtual void FreeElementIndex(int index);
+  virtual TElement* FindElementClass(const TClass* cls);
+  virtual TElement* FindElementName(const std::string& name);
+  virtual TElement* FindElementByProperty(std::string_view propertyName, const std::string& value);
+  virtual TElement* FindElementByProperty(const std::string& value);
+  virtual bool CanFreeElement(TElement* element);
+
+  // Children without bookkeeping.
+  int Count() const { return FElements.Count(); }
+  TElement* At(int index) const { return FElements[index]; } // unchecked, for loops
+  const TSuperList& Elements() const { return FElements; }
+
+  void Clear();
+  void HardFreeAll();
+  void FastFreeAll();
+  void ExchangeElements(TElement* a, TElement* b);
+  void ExchangeElementsIndex(int a, int b);
+  void GetElements(TEntity* source, int first, int last);
+  int GetClassCount(const TClass* cls) const;
+  TElement* FindOrCreateElementName(const TClass* cls, const std::string& name);
+  void ExchangeFieldElement(TElement*& field, TElement* element);
+  TElement* GetElement(const std::string& name);
+  void SetElement(const std::string& name, TElement* element);
+  int32_t GetWholeCount();
+  // Inserts by ordinal, case-sensitive name order (see CreateSubEntity).
+  void AddSortedByName(TElement* element);
+
+  template <class T> T* FindElement() {
+    return static_cast<T*>(FindElementClass(&T::StaticClass()));
+  }
+
+  // Command properties.
+  void SetNextElement(TElement* e) { AddElement(e); }
+  void SetElementToFree(TElement* e) { FreeElement(e); }
+  void SetElementToRemove(TElement* e) { RemoveElement(e); }
+  void SetAddAllFrom(TElement* e);
+  void SetAddAllFromRev(TElement* e);
+
+protected:
+  // Frees one child under the ownership rules (shared by FreeElement and
+  // FreeElementIndex): the entry at index is removed first.
+  void freeEntry(int index, TElement* element);
+
+  TSuperList FElements;
+};
+
+// The alias table of an entity: its children are TAliasElements.
+class TAliases : public TEntity {
+  KUV_CLASS(TAliases)
+public:
+  TElement* GetAlias(const std::string& name);
+  void SetAlias(const std::string& name, TElement* element);
+};
+
+// A named reference to an element, kept as the element's handle so that an
+// alias of a freed element reads as nil.
+class TAliasElement : public TOwnerElement {
+  KUV_CLASS(TAliasElement)
+public:
+  TElement* GetElement() const;
+  void SetElement(TElement* element);
+
+private:
+  uint64_t FElementHandle = 0;
+};
+
+// A scratch list: holds children without becoming their owner. Empty it
+// (Clear or ClearIt) before freeing it; children still held are then freed
+// by FreeAll when they have at most one owner.
+class TQuickEntity : public TEntity {
+  KUV_CLASS(TQuickEntity)
+public:
+  void AddElement(TElement* element) override;
+  void InsertElement(int index, TElement* element) override;
+  void SetClearIt(bool value) {
+    if (value) Clear();
+  }
+};
+
+// A view over other elements with one owner of its own (the last entity
+// that added it); messages to it go to that owner.
+class TEnvelopeEntity : public TEntity {
+  KUV_CLASS(TEnvelopeEntity)
+public:
+  void AddOwner(TEntity* entity) override;
+  TEntity* FindOwnerClass(const TClass* cls) override;
+  TElement* FindClassInOwners(const TClass* cls) override;
+  TElement* FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) override;
+  TElement* FindFirstClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) override;
+  TEntity* Owner() const { return FOwner; }
+
+private:
+  TEntity* FOwner = nullptr;
+};
+
+// An entity with a stored name.
+class TNameEntity : public TEntity {
+  KUV_CLASS(TNameEntity)
+public:
+  int32_t GetSize() override;
+  std::string GetName() const override;
+  void SetName(const std::string& name) override;
+  bool StoreName() const override;
+
+protected:
+  std::string FName;
+};
+
+// A named entity that keeps its owners; destroying it removes it from each.
+class TOwnerEntity : public TNameEntity {
+  KUV_CLASS(TOwnerEntity)
+public:
+  ~TOwnerEntity() override;
+  TEntity* GetOwnerEntity(int index) override;
+  void PutOwner(int index, TEntity* entity) override;
+  int32_t GetOwnersCount() const override;
+  void AddOwner(TEntity* entity) override;
+  void RemoveOwner(TEntity* entity) override;
+  bool IsMyOwner(const TEntity* entity) const override;
+  bool NoOwners() const override;
+  TEntity* FindOwnerClass(const TClass* cls) override;
+  TEntity* FindOwnerName(const std::string& name) override;
+
+  // The child of that name (of any class), else a new element of the class
+  // inserted in name order; an empty name becomes "no name".
+  TElement* CreateSubEntity(const TClass* cls, const std::string& name);
+
+protected:
+  TSuperList FOwners;
+};
+
+// An owner entity with a text value.
+class TStringEntity : public TOwnerEntity {
+  KUV_CLASS(TStringEntity)
+public:
+  const std::string& GetValue() const { return FValue; }
+  void SetValue(const std::string& value) { FValue = value; }
+
+private:
+  std::string FValue;
+};
+
+// The end-of-stream marker of the element store.
+class TYouShallNotPass : public TElement {
+  KUV_CLASS(TYouShallNotPass)
+};
+
+// Registers the classes of this unit with the class registry (idempotent).
+void RegisterElementsClasses();
+
+} // namespace kuv

@@ -1,0 +1,18 @@
+// Registration of the element model's classes with the class registry.
+#include "model/register_classes.h"
+
+#include "model/class_registry.h"
+#include "model/elements.h"
+#include "model/tamrel.h"
+#include "model/worlds.h"
+
+namespace kuv {
+
+void RegisterModelClasses() {
+  RegisterClassRegistryClasses();
+  RegisterElementsClasses();
+  RegisterTamrelClasses();
+  RegisterWorldsClasses();
+}
+
+} // namespace kuv

@@ -1,0 +1,466 @@
+// Ownership, lookup, freeing and counting of elements and entities.
+#include "model/elements.h"
+
+#include "model/class_registry.h"
+#include "model/tests/test_support.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/handles.h"
+
+namespace kuv {
+namespace {
+
+// An owner element that counts the live instances of its class.
+class TProbe : public TOwnerElement {
+  KUV_CLASS(TProbe)
+public:
+  TProbe() { ++alive; }
+  ~TProbe() override { --alive; }
+  static inline int alive = 0;
+};
+KUV_IMPLEMENT_CLASS(TProbe, TOwnerElement, "tests") {}
+
+// An entity that consents to freeing children it shares.
+class TConsentingEntity : public TOwnerEntity {
+  KUV_CLASS(TConsentingEntity)
+public:
+  bool CanFreeElement(TElement*) override { return true; }
+};
+KUV_IMPLEMENT_CLASS(TConsentingEntity, TOwnerEntity, "tests") {}
+
+using Elements = test::ModelTest;
+
+bool isLive(uint64_t handle) { return ResolveHandle(handle) != nullptr; }
+
+TEST_F(Elements, FreeThroughFirstOwnerDetachesFreeThroughSecondDestroys) {
+  TEntity a, b;
+  auto* probe = new TProbe;
+  a.AddElement(probe);
+  b.AddElement(probe);
+  EXPECT_EQ(probe->GetOwnersCount(), 2);
+  EXPECT_FALSE(probe->IsPossibleToFree());
+
+  a.FreeElement(probe);
+  EXPECT_EQ(TProbe::alive, 1);
+  EXPECT_EQ(probe->GetOwnersCount(), 1);
+  EXPECT_EQ(a.GetCount(), 0);
+  EXPECT_EQ(b.GetCount(), 1);
+
+  b.FreeElement(probe);
+  EXPECT_EQ(TProbe::alive, 0);
+  EXPECT_EQ(b.GetCount(), 0);
+}
+
+TEST_F(Elements, DestroyedOwnerElementLeavesNoEntryInItsOwners) {
+  TEntity a, b;
+  auto* probe = new TProbe;
+  a.AddElement(probe);
+  b.AddElement(probe);
+  b.AddElement(probe);
+  delete probe;
+  EXPECT_EQ(a.GetCount(), 0);
+  EXPECT_EQ(b.GetCount(), 0);
+}
+
+TEST_F(Elements, DestroyedOwnerEntityLeavesNoEntryInItsOwners) {
+  TEntity a, b;
+  auto* child = new TOwnerEntity;
+  child->AddElement(new TProbe);
+  a.AddElement(child);
+  b.AddElement(child);
+  delete child;
+  EXPECT_EQ(a.GetCount(), 0);
+  EXPECT_EQ(b.GetCount(), 0);
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Elements, ChildAddedTwiceToOneEntityNeedsTwoFrees) {
+  TEntity a;
+  auto* probe = new TProbe;
+  a.AddElement(probe);
+  a.AddElement(probe);
+  EXPECT_EQ(a.GetCount(), 2);
+  EXPECT_EQ(probe->GetOwnersCount(), 2);
+  a.FreeElement(probe);
+  EXPECT_EQ(TProbe::alive, 1);
+  a.FreeElement(probe);
+  EXPECT_EQ(TProbe::alive, 0);
+  EXPECT_EQ(a.GetCount(), 0);
+}
+
+TEST_F(Elements, FreeAllOfDuplicatedConsentedChildFreesItOnce) {
+  // The owner consents, so the first visit frees the child while a second
+  // entry of it is still listed: the walk must not meet it again.
+  {
+    TConsentingEntity entity;
+    auto* probe = new TProbe;
+    entity.AddElement(new TProbe);
+    entity.AddElement(probe);
+    entity.AddElement(new TProbe);
+    entity.AddElement(probe);
+    EXPECT_EQ(TProbe::alive, 3);
+  }
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Elements, FreeingSharedEntityKeepsItForTheOtherOwner) {
+  TEntity a;
+  {
+    TEntity b;
+    auto* shared = new TOwnerEntity;
+    shared->AddElement(new TProbe);
+    a.AddElement(shared);
+    b.AddElement(shared);
+  }
+  ASSERT_EQ(a.GetCount(), 1);
+  EXPECT_EQ(a.Get(0)->GetOwnersCount(), 1);
+  EXPECT_EQ(TProbe::alive, 1);
+}
+
+TEST_F(Elements, RemoveElementDetachesWithoutFreeing) {
+  TEntity a;
+  auto* probe = new TProbe;
+  a.AddElement(probe);
+  a.SetPropertyStringByName("ElementToRemove", ObjectToText(probe));
+  EXPECT_EQ(a.GetCount(), 0);
+  EXPECT_EQ(probe->GetOwnersCount(), 0);
+  EXPECT_EQ(TProbe::alive, 1);
+  delete probe;
+}
+
+TEST_F(Elements, ChildNamesMatchLocaleUpperCasedOwnerNamesMatchExactly) {
+  TEntity root;
+  auto* layer = new TOwnerEntity;
+  layer->SetName("Vrstva");
+  root.AddElement(layer);
+  auto* part = new TNameElement;
+  part->SetName("Část");
+  root.AddElement(part);
+  EXPECT_EQ(root.FindElementName("vrstva"), layer);
+  EXPECT_EQ(root.FindElementName("ČÁST"), part);
+  EXPECT_EQ(root.FindElementName("cast"), nullptr);
+
+  auto* probe = new TProbe;
+  layer->AddElement(probe);
+  EXPECT_EQ(probe->FindOwnerName("Vrstva"), layer);
+  EXPECT_EQ(probe->FindOwnerName("vrstva"), nullptr);
+}
+
+TEST_F(Elements, FindElementByPropertyComparesUpperCasedTexts) {
+  TEntity root;
+  auto* s = new TStringEntity;
+  s->SetValue("Smrk");
+  root.AddElement(s);
+  EXPECT_EQ(root.FindElementByProperty("Value", "SMRK"), s);
+  EXPECT_EQ(root.FindElementByProperty("Value", "Buk"), nullptr);
+}
+
+TEST_F(Elements, AliasIsPreferredOverChildOfTheSameName) {
+  TNameEntity root;
+  auto* named = new TNameElement;
+  named->SetName("Data");
+  root.AddElement(named);
+  auto* aliased = new TNameElement;
+  aliased->SetName("Other");
+  root.SetElement("Data", aliased);
+  EXPECT_EQ(root.GetElement("data"), aliased);
+  EXPECT_EQ(root.GetElement("Other"), aliased);
+  EXPECT_EQ(root.FindElementName("Data"), named);
+}
+
+TEST_F(Elements, SettingAnAliasAgainFreesThePreviousElement) {
+  TNameEntity root;
+  auto* first = new TProbe;
+  root.SetElement("x", first);
+  root.SetElement("x", new TProbe);
+  EXPECT_EQ(TProbe::alive, 1);
+  EXPECT_NE(root.GetElement("x"), nullptr);
+}
+
+TEST_F(Elements, AliasOfAFreedElementReadsNil) {
+  TNameEntity root;
+  auto* probe = new TProbe;
+  root.SetElement("x", probe);
+  delete probe;
+  EXPECT_EQ(root.GetElement("x"), nullptr);
+}
+
+TEST_F(Elements, InsertWithoutListAcceptsOnlyIndexZero) {
+  TEntity entity;
+  auto* probe = new TProbe;
+  entity.InsertElement(3, probe);
+  EXPECT_EQ(entity.IndexOf(probe), -1);
+  EXPECT_EQ(probe->GetOwnersCount(), 0);
+  EXPECT_FALSE(entity.Elements().Exists());
+  entity.InsertElement(0, probe);
+  EXPECT_EQ(entity.IndexOf(probe), 0);
+  EXPECT_EQ(probe->GetOwnersCount(), 1);
+}
+
+TEST_F(Elements, ListIndexErrorsOnceAListExists) {
+  TEntity entity;
+  EXPECT_EQ(entity.Get(0), nullptr); // creates the empty list
+  EXPECT_THROW(entity.Get(0), EListError);
+  auto* probe = new TProbe;
+  EXPECT_THROW(entity.InsertElement(3, probe), EListError);
+  EXPECT_EQ(probe->GetOwnersCount(), 0);
+  entity.Put(0, probe); // an empty list appends at 0
+  EXPECT_EQ(entity.At(0), probe);
+  EXPECT_EQ(probe->GetOwnersCount(), 0); // Put keeps no books
+  entity.Clear();
+  delete probe;
+}
+
+TEST_F(Elements, RemoveAndFreeByIndexOutsideTheListDoNothing) {
+  TEntity entity;
+  entity.AddElement(new TProbe);
+  entity.RemoveElementIndex(5);
+  entity.FreeElementIndex(-1);
+  entity.FreeElementIndex(1);
+  EXPECT_EQ(entity.GetCount(), 1);
+  entity.FreeElementIndex(0);
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Elements, AddAllFromAndAddAllFromRev) {
+  TEntity source, target;
+  TNameElement* names[3];
+  for (int i = 0; i < 3; ++i) {
+    auto* probe = new TProbe;
+    probe->SetName(std::string(1, char('a' + i)));
+    source.AddElement(probe);
+    names[i] = probe;
+  }
+  target.SetPropertyStringByName("AddAllFrom", ObjectToText(names[0])); // not an entity
+  EXPECT_EQ(target.GetCount(), 0);
+  target.SetPropertyStringByName("AddAllFromRev", ObjectToText(&source));
+  ASSERT_EQ(target.GetCount(), 3);
+  EXPECT_EQ(target.At(0), names[2]);
+  EXPECT_EQ(target.At(2), names[0]);
+  source.SetPropertyStringByName("AddAllFrom", ObjectToText(&source)); // itself: once over
+  EXPECT_EQ(source.GetCount(), 6);
+  target.Clear();
+  source.HardFreeAll();
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Elements, CreateElementWithUnknownClassAddsNothing) {
+  TEntity entity;
+  EXPECT_EQ(entity.CreateElement("TNothingAtAll", "x"), nullptr);
+  EXPECT_EQ(entity.CreateElement("NameEntity", "x"), nullptr); // no retry with "T"
+  EXPECT_EQ(entity.GetCount(), 0);
+  EXPECT_TRUE(ui.Shown.empty());
+  TElement* e = entity.CreateElement("tnameentity", "Layers");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ClassName(), "TNameEntity");
+  EXPECT_EQ(e->GetName(), "Layers");
+  EXPECT_EQ(entity.IndexOf(e), 0);
+}
+
+TEST_F(Elements, WholeCountCountsSharedEntityPerHolderAndItsChildrenOnce) {
+  TEntity root;
+  auto* a = new TOwnerEntity;
+  auto* b = new TOwnerEntity;
+  auto* c = new TOwnerEntity;
+  for (int i = 0; i < 3; ++i) c->AddElement(new TProbe);
+  a->AddElement(c);
+  b->AddElement(c);
+  root.AddElement(a);
+  root.AddElement(b);
+  EXPECT_EQ(root.GetPropertyLongIntByName("WholeCount"), 7);
+}
+
+TEST_F(Elements, WholeSizeVisitsSharedChildrenOnce) {
+  TEntity root;
+  auto* shared = new TProbe;
+  auto* a = new TOwnerEntity;
+  a->AddElement(shared);
+  root.AddElement(a);
+  root.AddElement(shared);
+  int32_t expected = root.GetSize() + a->GetSize() + shared->GetSize();
+  EXPECT_EQ(root.GetWholeSize(), expected);
+}
+
+TEST_F(Elements, FreeAllProcessesMessagesOnlyAboveTwoHundredChildren) {
+  for (int children : {200, 201}) {
+    TEntity entity;
+    for (int i = 0; i < children; ++i) entity.AddElement(new TNameElement);
+    uint64_t before = ProcessMessagesCount();
+    entity.FreeAll();
+    EXPECT_EQ(ProcessMessagesCount() - before, children > 200 ? 1u : 0u) << children;
+    EXPECT_EQ(entity.GetCount(), 0);
+  }
+}
+
+TEST_F(Elements, FastFreeAllFreesTheWholeTree) {
+  TEntity root;
+  auto* a = new TOwnerEntity;
+  a->AddElement(new TProbe);
+  auto* inner = new TOwnerEntity;
+  inner->AddElement(new TProbe);
+  a->AddElement(inner);
+  root.AddElement(a);
+  root.AddElement(new TProbe);
+  root.FastFreeAll();
+  EXPECT_EQ(TProbe::alive, 0);
+  EXPECT_EQ(root.GetCount(), 0);
+}
+
+TEST_F(Elements, SizesOfNamedElementsAndEntities) {
+  TNameElement e;
+  auto base = static_cast<int32_t>(sizeof(TNameElement));
+  EXPECT_EQ(e.GetSize(), base + 1);
+  e.SetName("abc");
+  EXPECT_EQ(e.GetSize(), base + 4);
+  TNameEntity n;
+  auto entityBase = static_cast<int32_t>(sizeof(TNameEntity));
+  EXPECT_EQ(n.GetSize(), entityBase);
+  n.SetName("abc");
+  EXPECT_EQ(n.GetSize(), entityBase + 4);
+}
+
+TEST_F(Elements, UnnamedElementReadsItsClassName) {
+  TNameElement e;
+  EXPECT_EQ(e.GetName(), "TNameElement");
+  EXPECT_FALSE(e.StoreName());
+  TElement plain;
+  plain.SetName("ignored");
+  EXPECT_EQ(plain.GetName(), "TElement");
+}
+
+TEST_F(Elements, OwnerEntitySeesThroughEnvelopesOwnerElementDoesNot) {
+  TNameEntity top;
+  top.SetName("Top");
+  auto* envelope = new TEnvelopeEntity;
+  top.AddElement(envelope);
+  EXPECT_EQ(envelope->GetOwnersCount(), 0);
+  EXPECT_EQ(envelope->FindOwnerClass(&TNameEntity::StaticClass()), &top);
+  EXPECT_EQ(envelope->FindOwnerClass(&TEnvelopeEntity::StaticClass()), envelope);
+
+  auto* entity = new TOwnerEntity;
+  auto* element = new TProbe;
+  envelope->AddElement(entity);
+  envelope->AddElement(element);
+  EXPECT_EQ(entity->FindOwnerClass(&TNameEntity::StaticClass()), &top);
+  EXPECT_EQ(entity->FindOwnerName("Top"), &top);
+  EXPECT_EQ(element->FindOwnerClass(&TNameEntity::StaticClass()), nullptr);
+  EXPECT_EQ(element->FindOwnerClass(&TEnvelopeEntity::StaticClass()), envelope);
+}
+
+TEST_F(Elements, SearchesThroughOwners) {
+  TNameEntity top;
+  auto* middle = new TOwnerEntity;
+  auto* leaf = new TProbe;
+  top.AddElement(middle);
+  middle->AddElement(leaf);
+  EXPECT_EQ(leaf->FindClassInOwners(&TProbe::StaticClass()), leaf);
+  EXPECT_EQ(leaf->FindClassInOwners(&TOwnerEntity::StaticClass()), middle);
+  EXPECT_EQ(leaf->FindClassInOwners(&TStringEntity::StaticClass()), nullptr);
+  EXPECT_EQ(leaf->FindClassWithOwnerInOwners(&TOwnerEntity::StaticClass(), &top), middle);
+  EXPECT_EQ(leaf->FindFirstClassWithOwnerInOwners(&TProbe::StaticClass(), &top), nullptr);
+  EXPECT_EQ(leaf->FindFirstClassWithOwnerInOwners(&TProbe::StaticClass(), middle), leaf);
+}
+
+TEST_F(Elements, OwnerEntityReportsANilOwnerEntry) {
+  TOwnerEntity entity;
+  entity.SetName("E");
+  entity.PutOwner(0, nullptr);
+  EXPECT_EQ(entity.GetOwnerEntity(0), nullptr);
+  EXPECT_EQ(entity.GetOwnerEntity(1), nullptr);
+  ASSERT_EQ(ui.Texts().size(), 1u);
+  EXPECT_EQ(ui.Texts()[0], "TOwnerEntity(E).GetOwner: Objekt vlastníka je prázdný");
+  entity.RemoveOwner(nullptr);
+}
+
+TEST_F(Elements, EnvelopeOfEntityCopiesOwnerlessChildren) {
+  TNameEntity entity;
+  entity.SetName("Layer");
+  auto* plain = new TNameElement;
+  plain->SetName("p");
+  auto* owned = new TProbe;
+  entity.AddElement(plain);
+  entity.AddElement(owned);
+  std::unique_ptr<TElement> envelope(entity.CreateEnvelope());
+  auto* copy = As<TNameEntity>(envelope.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetName(), "Obálka: Layer");
+  EXPECT_EQ(copy->GetID(), 0);
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_NE(copy->At(0), plain);
+  EXPECT_EQ(copy->At(0)->GetName(), "Obálka: p");
+  EXPECT_EQ(copy->At(1), owned);
+  EXPECT_EQ(owned->GetOwnersCount(), 2);
+}
+
+TEST_F(Elements, CreateSubEntityInsertsByNameAndFindsExisting) {
+  TOwnerEntity entity;
+  for (const char* name : {"b", "d", "a", "c"})
+    entity.CreateSubEntity(&TOwnerEntity::StaticClass(), name);
+  std::string order;
+  for (TElement* e : entity.Elements()) order += e->GetName();
+  EXPECT_EQ(order, "abcd");
+  EXPECT_EQ(entity.CreateSubEntity(&TNameEntity::StaticClass(), "C"), entity.At(2));
+  EXPECT_EQ(entity.CreateSubEntity(&TNameEntity::StaticClass(), "")->GetName(), "no name");
+}
+
+TEST_F(Elements, ExchangeFieldElementFreesTheHeldElement) {
+  TEntity entity;
+  TElement* field = nullptr;
+  auto* first = new TProbe;
+  entity.ExchangeFieldElement(field, first);
+  EXPECT_EQ(field, first);
+  entity.ExchangeFieldElement(field, first); // the held element itself: kept
+  EXPECT_EQ(field, first);
+  EXPECT_EQ(entity.GetCount(), 1);
+  TElement* empty = nullptr;
+  entity.ExchangeFieldElement(empty, first); // empty field, already a child: not added again
+  EXPECT_EQ(entity.GetCount(), 1);
+  auto* second = new TProbe;
+  entity.ExchangeFieldElement(field, second);
+  EXPECT_EQ(field, second);
+  EXPECT_EQ(TProbe::alive, 1);
+}
+
+TEST_F(Elements, QuickEntityKeepsNoOwnerBooks) {
+  TQuickEntity quick;
+  TEntity holder;
+  auto* probe = new TProbe;
+  holder.AddElement(probe);
+  quick.AddElement(probe);
+  quick.InsertElement(0, probe);
+  EXPECT_EQ(quick.GetCount(), 2);
+  EXPECT_EQ(probe->GetOwnersCount(), 1);
+  quick.SetPropertyStringByName("ClearIt", "True");
+  EXPECT_EQ(quick.GetCount(), 0);
+}
+
+TEST_F(Elements, ExchangeAndGetElements) {
+  TEntity source, target;
+  TElement* e[4];
+  for (auto*& x : e) {
+    x = new TProbe;
+    source.AddElement(x);
+  }
+  source.ExchangeElements(e[0], e[3]);
+  EXPECT_EQ(source.At(0), e[3]);
+  source.ExchangeElementsIndex(1, 2);
+  EXPECT_EQ(source.At(1), e[2]);
+  target.GetElements(&source, 1, 2);
+  ASSERT_EQ(target.GetCount(), 2);
+  EXPECT_EQ(target.At(0), e[2]);
+  target.GetElements(&source, 2, 1);
+  EXPECT_EQ(target.GetCount(), 2);
+  EXPECT_EQ(source.GetClassCount(&TProbe::StaticClass()), 4);
+}
+
+TEST_F(Elements, HandleOfAFreedElementResolvesNil) {
+  auto* probe = new TProbe;
+  uint64_t h = probe->Handle();
+  EXPECT_TRUE(isLive(h));
+  EXPECT_EQ(probe->Handle(), h);
+  delete probe;
+  EXPECT_FALSE(isLive(h));
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,399 @@
+// Ini files with the Windows profile semantics: sections of key=value lines.
+#include "platform/ini_file.h"
+
+#include "platform/exceptions.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/code_pages.h"
+#include "platform/locale_text.h"
+#include "platform/regional_settings.h"
+
+namespace kuv {
+
+namespace {
+
+// The file's lines (UTF-8, without line breaks) and the encoding to write
+// them back in.
+struct TIniText {
+  std::vector<std::string> lines;
+  TTextEncoding encoding = TTextEncoding::Ansi;
+};
+
+// A section's lines: its header and the lines up to the next header.
+struct TSectionRange {
+  size_t header;
+  size_t end;
+};
+
+std::string_view trimBlanks(std::string_view s) {
+  size_t begin = s.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  size_t end = s.find_last_not_of(" \t");
+  return s.substr(begin, end - begin + 1);
+}
+
+// A "[name]" line gives its name (blanks trimmed); a header lacking its "]"
+// names what follows the "[".
+bool sectionHeader(std::string_view line, std::string_view* name) {
+  line = trimBlanks(line);
+  if (line.empty() || line[0] != '[') return false;
+  line.remove_prefix(1);
+  size_t close = line.rfind(']');
+  if (close != std::string_view::npos) line = line.substr(0, close);
+  *name = trimBlanks(line);
+  return true;
+}
+
+// A key line: no comment, no header, with an "=".
+bool keyLine(std::string_view line, std::string_view* key, std::string_view* value) {
+  line = trimBlanks(line);
+  if (line.empty() || line[0] == ';' || line[0] == '[') return false;
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  *key = trimBlanks(line.substr(0, equals));
+  *value = trimBlanks(line.substr(equals + 1));
+  return true;
+}
+
+[[noreturn]] void writeFailed(const std::string& fileName) {
+  throw ENelpa("Unable to write to " + fileName);
+}
+
+// Reads the file; a missing one gives no lines. *unreadable (when given) is set
+// when the file is there but cannot be read, so that a write does not replace
+// what it could not see.
+TIniText load(const std::string& fileName, bool* unreadable = nullptr) {
+  TIniText text;
+  std::string bytes;
+  bool failed = false;
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failed = errno != ENOENT;
+  } else {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  }
+  if (unreadable) *unreadable = failed;
+  if (failed) return text;
+  text.encoding = DetectBom(bytes);
+  text.lines = SplitTextLines(DecodeTextFileBytes(bytes));
+  return text;
+}
+
+// The file as a write starts from; one that is there but cannot be read
+// fails the write.
+TIniText loadForWrite(const std::string& fileName) {
+  bool unreadable = false;
+  TIniText text = load(fileName, &unreadable);
+  if (unreadable) writeFailed(fileName);
+  return text;
+}
+
+// Writes the lines to a new file beside fileName and renames it over
+// fileName; the old file keeps its contents when anything fails.
+void save(const std::string& fileName, const TIniText& text) {
+  std::string joined;
+  for (const auto& line : text.lines) {
+    joined += line;
+    joined += "\r\n";
+  }
+  std::string bytes = EncodeTextFileBytes(joined, text.encoding);
+
+  static std::atomic<unsigned> counter{0};
+  std::string temporary = fileName + ".~" + std::to_string(getpid()) + "-" +
+                          std::to_string(counter.fetch_add(1)) + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) writeFailed(fileName);
+  bool ok = true;
+  struct stat old;
+  if (::stat(fileName.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temporary.c_str(), fileName.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    writeFailed(fileName);
+  }
+}
+
+std::optional<TSectionRange> findSection(const std::vector<std::string>& lines,
+                                         std::string_view section) {
+  std::optional<TSectionRange> found;
+  std::string_view name;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!sectionHeader(lines[i], &name)) continue;
+    if (found) {
+      found->end = i;
+      return found;
+    }
+    if (LocaleSameText(name, section)) found = TSectionRange{i, lines.size()};
+  }
+  return found;
+}
+
+// The line of the key's first appearance in the section.
+std::optional<size_t> findKey(const std::vector<std::string>& lines, TSectionRange range,
+                              std::string_view key) {
+  std::string_view k, v;
+  for (size_t i = range.header + 1; i < range.end; ++i)
+    if (keyLine(lines[i], &k, &v) && LocaleSameText(k, key)) return i;
+  return std::nullopt;
+}
+
+std::optional<std::string> readValue(const std::string& fileName, std::string_view section,
+                                     std::string_view key) {
+  TIniText text = load(fileName);
+  auto range = findSection(text.lines, section);
+  if (!range) return std::nullopt;
+  auto line = findKey(text.lines, *range, key);
+  if (!line) return std::nullopt;
+  std::string_view k, v;
+  keyLine(text.lines[*line], &k, &v);
+  return std::string(v);
+}
+
+// Integer as the Windows ini readers take it: optional sign, decimal digits
+// or hexadecimal after "$" or "0x" (up to 32 bits, so "$FFFFFFFF" is -1).
+std::optional<int> parseInteger(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.starts_with('$')) {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.starts_with("0x") || s.starts_with("0X")) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (base == 16) {
+    if (magnitude > 0xFFFFFFFFull) return std::nullopt;
+    auto value = static_cast<uint32_t>(magnitude);
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+  }
+  if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return std::nullopt;
+  return negative ? static_cast<int>(-static_cast<int64_t>(magnitude))
+                  : static_cast<int>(magnitude);
+}
+
+std::optional<double> parseFloat(std::string_view s) {
+  std::string text(s);
+  for (char& c : text)
+    if (c == ',') c = '.';
+  std::string_view t = text;
+  if (t.starts_with('+')) t.remove_prefix(1);
+  double value = 0;
+  auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+// Up to 15 significant digits without trailing zeros; scientific ("1E20",
+// "1,5E-7") from 1E15 up and below 1E-5.
+std::string formatFloat(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  char buffer[64];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  (void)error; // 64 bytes hold every double in this form
+  std::string_view s(buffer, static_cast<size_t>(end - buffer));
+  std::string result;
+  if (s[0] == '-') {
+    result = "-";
+    s.remove_prefix(1);
+  }
+  size_t e = s.find('e');
+  std::string digits;
+  for (char c : s.substr(0, e))
+    if (c != '.') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exponent = 0;
+  std::string_view exponentText = s.substr(e + 1);
+  if (exponentText.starts_with('+')) exponentText.remove_prefix(1);
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+  const char separator = RegionalSettings().DecimalSeparator;
+  if (exponent >= 15 || exponent < -5) {
+    result += digits[0];
+    if (digits.size() > 1) {
+      result += separator;
+      result.append(digits, 1);
+    }
+    result += 'E';
+    result += std::to_string(exponent);
+  } else if (exponent >= 0) {
+    auto whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() < whole) digits.append(whole - digits.size(), '0');
+    result.append(digits, 0, whole);
+    if (digits.size() > whole) {
+      result += separator;
+      result.append(digits, whole);
+    }
+  } else {
+    result += '0';
+    result += separator;
+    result.append(static_cast<size_t>(-exponent - 1), '0');
+    result += digits;
+  }
+  return result;
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+  auto value = readValue(FFileName, section, key);
+  return value ? *value : std::string(defaultValue);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  TIniText text = loadForWrite(FFileName);
+  auto& lines = text.lines;
+  auto range = findSection(lines, section);
+  if (!range) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::string(key) + "=" + std::string(value));
+  } else if (auto line = findKey(lines, *range, key)) {
+    std::string_view k, v;
+    keyLine(lines[*line], &k, &v);
+    lines[*line] = std::string(k) + "=" + std::string(value);
+  } else {
+    // After the section's last line that is not blank, so blank lines that
+    // part it from the next section stay below the new key.
+    size_t at = range->header + 1;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+      if (!trimBlanks(lines[i]).empty()) at = i + 1;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                 std::string(key) + "=" + std::string(value));
+  }
+  save(FFileName, text);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+  auto value = readValue(FFileName, section, key);
+  if (!value) return defaultValue;
+  return parseInteger(*value).value_or(defaultValue);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view key,
+                           double defaultValue) const {
+  auto value = readValue(FFileName, section, key);
+  if (!value) return defaultValue;
+  return parseFloat(*value).value_or(defaultValue);
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+  WriteString(section, key, formatFloat(value));
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  return !ReadSection(section).empty();
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return readValue(FFileName, section, key).has_value();
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> keys;
+  TIniText text = load(FFileName);
+  auto range = findSection(text.lines, section);
+  if (!range) return keys;
+  std::string_view k, v;
+  for (size_t i = range->header + 1; i < range->end; ++i)
+    if (keyLine(text.lines[i], &k, &v)) keys.emplace_back(k);
+  return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::vector<std::string> names;
+  std::string_view name;
+  for (const auto& line : load(FFileName).lines)
+    if (sectionHeader(line, &name)) names.emplace_back(name);
+  return names;
+}
+
+std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
+  std::vector<std::string> result;
+  TIniText text = load(FFileName);
+  auto range = findSection(text.lines, section);
+  if (!range) return result;
+  std::string_view k, v, firstKey, firstValue;
+  for (size_t i = range->header + 1; i < range->end; ++i) {
+    if (!keyLine(text.lines[i], &k, &v)) continue;
+    // A key written twice reads as its first value, as ReadString gives it.
+    keyLine(text.lines[*findKey(text.lines, *range, k)], &firstKey, &firstValue);
+    result.push_back(std::string(k) + "=" + std::string(firstValue));
+  }
+  return result;
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+  TIniText text = loadForWrite(FFileName);
+  auto range = findSection(text.lines, section);
+  if (!range) return;
+  text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                   text.lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+  save(FFileName, text);
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  TIniText text = loadForWrite(FFileName);
+  auto range = findSection(text.lines, section);
+  if (!range) return;
+  auto line = findKey(text.lines, *range, key);
+  if (!line) return;
+  text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*line));
+  save(FFileName, text);
+}
+
+} // namespace kuv

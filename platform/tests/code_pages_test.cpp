@@ -1,0 +1,148 @@
+// Tests of the code-page tables, BOM detection and line splitting.
+#include "platform/code_pages.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/utf8.h"
+
+namespace kuv {
+namespace {
+
+constexpr TCodePage kAllPages[] = {TCodePage::Windows1250, TCodePage::CP852, TCodePage::ISO8859_2,
+                                   TCodePage::CP437};
+
+struct TByteCase {
+  TCodePage page;
+  unsigned char byte;
+  char32_t character;
+};
+
+TEST(CodePagesTest, KnownBytesStandForTheirCharacters) {
+  const TByteCase cases[] = {
+      {TCodePage::Windows1250, 0x8A, U'Š'}, {TCodePage::Windows1250, 0x9A, U'š'},
+      {TCodePage::Windows1250, 0xE8, U'č'}, {TCodePage::Windows1250, 0x80, U'€'},
+      {TCodePage::Windows1250, 0xF9, U'ů'}, {TCodePage::Windows1250, 0x81, 0x81},
+      {TCodePage::Windows1250, 0x98, 0x98}, {TCodePage::CP852, 0x9F, U'č'},
+      {TCodePage::CP852, 0xE6, U'Š'},       {TCodePage::CP852, 0x85, U'ů'},
+      {TCodePage::CP852, 0xFD, U'ř'},       {TCodePage::CP852, 0xC4, U'─'},
+      {TCodePage::ISO8859_2, 0xA9, U'Š'},   {TCodePage::ISO8859_2, 0xB9, U'š'},
+      {TCodePage::ISO8859_2, 0xE8, U'č'},   {TCodePage::ISO8859_2, 0x8A, 0x8A},
+      {TCodePage::CP437, 0x82, U'é'},       {TCodePage::CP437, 0xE1, U'ß'},
+      {TCodePage::CP437, 0xC9, U'╔'},       {TCodePage::CP437, 0x41, U'A'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(CodePageCharacter(c.byte, c.page), c.character);
+    std::string byte(1, static_cast<char>(c.byte));
+    std::string utf8 = CodePageToUtf8(byte, c.page);
+    size_t pos = 0;
+    EXPECT_EQ(Utf8Next(utf8, pos), c.character);
+    EXPECT_EQ(pos, utf8.size());
+    EXPECT_EQ(Utf8ToCodePage(utf8, c.page), byte);
+  }
+}
+
+TEST(CodePagesTest, EveryByteSurvivesARoundTripThroughUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (TCodePage page : kAllPages) {
+    SCOPED_TRACE(static_cast<int>(page));
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(all, page), page, '#'), all);
+  }
+}
+
+TEST(CodePagesTest, CzechAndSlovakLettersRoundTripThroughTheCentralEuropeanPages) {
+  const std::string letters = "áčďéěíňóřšťúůýž ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ ĺľŕô ĹĽŔÔ äÄ";
+  for (TCodePage page : {TCodePage::Windows1250, TCodePage::CP852, TCodePage::ISO8859_2}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    std::string bytes = Utf8ToCodePage(letters, page);
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    EXPECT_EQ(CodePageToUtf8(bytes, page), letters);
+  }
+}
+
+TEST(CodePagesTest, CharacterMissingFromThePageBecomesTheReplacement) {
+  EXPECT_EQ(Utf8ToCodePage("čaj é", TCodePage::CP437), "?aj \x82");
+  EXPECT_EQ(Utf8ToCodePage("漢x", TCodePage::Windows1250, '_'), "_x");
+  EXPECT_EQ(Utf8ToCodePage("à", TCodePage::Windows1250), "?"); // 0xE0 is ŕ there
+  EXPECT_EQ(Utf8ToCodePage("a\xFF"
+                           "b",
+                           TCodePage::Windows1250),
+            "a?b");
+}
+
+TEST(CodePagesTest, DetectsByteOrderMarks) {
+  struct TCase {
+    std::string bytes;
+    TTextEncoding encoding;
+    size_t length;
+  };
+  const TCase cases[] = {
+      {"\xEF\xBB\xBFx", TTextEncoding::Utf8, 3},
+      {"\xFF\xFEx\0", TTextEncoding::Utf16LE, 2},
+      {"\xFE\xFF\0x", TTextEncoding::Utf16BE, 2},
+      {"\xEF\xBBx", TTextEncoding::Ansi, 0},
+      {"\xFF", TTextEncoding::Ansi, 0},
+      {"", TTextEncoding::Ansi, 0},
+      {"[S]", TTextEncoding::Ansi, 0},
+  };
+  for (const auto& c : cases) {
+    size_t length = 99;
+    EXPECT_EQ(DetectBom(c.bytes, &length), c.encoding) << c.bytes;
+    EXPECT_EQ(length, c.length) << c.bytes;
+  }
+  EXPECT_EQ(DetectBom("\xEF\xBB\xBF"), TTextEncoding::Utf8);
+}
+
+TEST(CodePagesTest, DecodesTextFileBytesByBomElseWindows1250) {
+  using namespace std::string_literals;
+  EXPECT_EQ(DecodeTextFileBytes("\x8A"
+                                "koda \xE8"
+                                "aj"),
+            "Škoda čaj");
+  EXPECT_EQ(DecodeTextFileBytes("\xEF\xBB\xBF\xC4\x8D"), "č");
+  EXPECT_EQ(DecodeTextFileBytes("\xFF\xFE\x0C\x01"
+                                "a\0"s),
+            "Ča");
+  EXPECT_EQ(DecodeTextFileBytes("\xFE\xFF\x01\x0C\0a"s), "Ča");
+  EXPECT_EQ(DecodeTextFileBytes("\xFF\xFE\x3D\xD8\x00\xDE"s), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(DecodeTextFileBytes("\xFF\xFE"
+                                "a\0b"s),
+            "a\xEF\xBF\xBD");
+}
+
+TEST(CodePagesTest, EncodedTextFileDecodesBackInEveryEncoding) {
+  const std::string text = "Žďár\r\nčaj 漢 \xF0\x9F\x98\x80";
+  for (TTextEncoding e : {TTextEncoding::Utf8, TTextEncoding::Utf16LE, TTextEncoding::Utf16BE}) {
+    std::string bytes = EncodeTextFileBytes(text, e);
+    EXPECT_EQ(DetectBom(bytes), e);
+    EXPECT_EQ(DecodeTextFileBytes(bytes), text);
+  }
+  EXPECT_EQ(EncodeTextFileBytes("Žďár", TTextEncoding::Ansi), "\x8E\xEF\xE1r");
+  EXPECT_EQ(EncodeAnsiText("Žďár 漢"), "\x8E\xEF\xE1r ?");
+}
+
+TEST(CodePagesTest, SplitsLinesAtEveryKindOfBreak) {
+  using TLines = std::vector<std::string>;
+  struct TCase {
+    std::string text;
+    TLines lines;
+  };
+  const TCase cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"\n\r", {"", ""}},
+      {"x\r\ry", {"x", "", "y"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+}
+
+} // namespace
+} // namespace kuv
