@@ -2,6 +2,7 @@
 #include "model/elements.h"
 
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
 #include "platform/application.h"
@@ -860,7 +861,8 @@ void RegisterElementsClasses() {
        {&TElement::StaticClass(), &TNameElement::StaticClass(), &TOwnerElement::StaticClass(),
         &TEntity::StaticClass(), &TNameEntity::StaticClass(), &TOwnerEntity::StaticClass(),
         &TEnvelopeEntity::StaticClass(), &TQuickEntity::StaticClass(),
-        &TStringEntity::StaticClass(), &TYouShallNotPass::StaticClass()})
+        &TNelpaMessage::StaticClass(), &TStringEntity::StaticClass(),
+        &TYouShallNotPass::StaticClass()})
     RegisterElementClass(cls);
 }
 

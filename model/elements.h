@@ -83,6 +83,16 @@ public:
   virtual bool NoElements() const;
   virtual TElement* CreateEnvelope();
   virtual void HandleMessage(TNelpaMessage*& message, bool& handled);
+  // Offers the message to the owners in order until one handles it; always
+  // reports handled. A failing owner is reported by the message number.
+  virtual void OwnersHandleMessage(TNelpaMessage*& message, bool& handled);
+  virtual void SendMsg(int32_t number, TElement* receiver, TElement* data, bool killData);
+  virtual void PostMsg(int32_t number, TElement* receiver, TElement* data, bool killData);
+  virtual void SendMsgToOwners(int32_t number, TElement* data, bool killData);
+  virtual void PostMsgToOwners(int32_t number, TElement* data, bool killData);
+  // A text message from this element; a nil receiver means the main tool.
+  void PostTextMsg(int32_t number, const std::string& text, TElement* receiver);
+  void PostTextMsgToOwners(int32_t number, const std::string& text);
   virtual void OnTimer();
   virtual void AddOwner(TEntity* entity);
   virtual void RemoveOwner(TEntity* entity);
@@ -278,6 +288,7 @@ class TEnvelopeEntity : public TEntity {
   KUV_CLASS(TEnvelopeEntity)
 public:
   void AddOwner(TEntity* entity) override;
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
   TEntity* FindOwnerClass(const TClass* cls) override;
   TElement* FindClassInOwners(const TClass* cls) override;
   TElement* FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) override;

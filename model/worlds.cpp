@@ -2,6 +2,7 @@
 #include "model/worlds.h"
 
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "platform/application.h"
 #include "platform/handles.h"
 #include "platform/ui_service.h"
@@ -59,6 +60,47 @@ TWorld::TWorld() {
     FObjectClasses = registry;
     registry->SetName("ObjectClasses");
     AddElement(registry);
+  }
+}
+
+static TWorld* attachedWorld = nullptr;
+
+TWorld::~TWorld() {
+  if (attachedWorld == this) {
+    SetMessageHook(nullptr);
+    SetExceptionHook(nullptr);
+    attachedWorld = nullptr;
+  }
+  if (globalWorld == this) globalWorld = nullptr;
+}
+
+void TWorld::AttachToApplication() {
+  attachedWorld = this;
+  SetMessageHook([this](TWinMessage& m, bool& handled) { HandleWinMessage(m, handled); });
+  SetExceptionHook([this](const std::exception& e) { HandleException(nullptr, e); });
+}
+
+void TWorld::HandleWinMessage(TWinMessage& message, bool& handled) {
+  if (message.Msg != WM_NELPA_MESSAGE || message.WParam != NELPA_MESSAGE_WPARAM) return;
+  DeliverMessage(reinterpret_cast<TNelpaMessage*>(message.LParam), handled);
+  handled = true; // the message object is gone either way
+}
+
+void TWorld::DeliverMessage(TNelpaMessage* message, bool& handled) {
+  if (!message) return;
+  try {
+    if (message->HasReceiver()) {
+      if (TElement* receiver = message->GetReceiver()) receiver->HandleMessage(message, handled);
+    } else if (FMainTool) {
+      message->SetReceiver(FMainTool);
+      FMainTool->HandleMessage(message, handled);
+    }
+  } catch (...) {
+    handled = true;
+  }
+  try {
+    delete message; // a handler may have taken it over by clearing the reference
+  } catch (...) {
   }
 }
 

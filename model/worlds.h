@@ -7,6 +7,9 @@
 
 namespace kuv {
 
+struct TWinMessage;
+class TNelpaMessage;
+
 // The data of the project: scripts and tools reach the models under its child "Data".
 class TObjectModel : public TOwnerEntity {
   KUV_CLASS(TObjectModel)
@@ -39,8 +42,24 @@ class TWorld : public TEntity {
 public:
   TWorld();
 
+  ~TWorld() override;
+
   virtual void Error();
+  // The dispatcher of element messages (see DeliverMessage); other messages
+  // are left alone.
+  virtual void HandleWinMessage(TWinMessage& message, bool& handled);
   virtual void HandleException(TObject* sender, const std::exception& exception);
+
+  // Hands a posted element message to its receiver, or to the main tool when
+  // it has none (the message's Receiver then reads as the main tool; with no
+  // main tool nobody gets it), and frees it. A receiver that was freed after
+  // posting is not called. An exception in a handler is swallowed and the
+  // message is still freed.
+  void DeliverMessage(TNelpaMessage* message, bool& handled);
+
+  // Makes this world the application's dispatcher and exception handler,
+  // until it is destroyed.
+  void AttachToApplication();
 
   TElement* GetMainTool();
   void SetMainTool(TElement* tool);

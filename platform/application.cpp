@@ -1,9 +1,14 @@
-// The application object.
+// The application object, the queue of posted messages and the message loop.
 #include "platform/application.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace kuv {
 
@@ -18,20 +23,170 @@ TApplicationState& Application() {
   return *state;
 }
 
-static std::atomic<uint64_t> processCount{0};
+namespace {
 
-static std::function<void()>& processor() {
-  static std::function<void()>* p = new std::function<void()>;
-  return *p;
+struct Queued {
+  uint64_t seq;
+  TWinMessage message;
+};
+
+struct Queue {
+  std::mutex lock;
+  std::condition_variable posted;
+  std::deque<Queued> items;
+  uint64_t lastSeq = 0;
+  TMessageHook hook;
+  TMessageDiscard discard;
+  TExceptionHook exceptionHook;
+  std::atomic<bool> terminated{false};
+  std::atomic<uint64_t> processCount{0};
+  std::thread::id mainThread;
+  bool mainThreadSet = false;
+
+  ~Queue() { clear(); }
+
+  void clear() {
+    std::deque<Queued> dropped;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      dropped.swap(items);
+    }
+    for (auto& q : dropped)
+      if (discard) discard(q.message);
+  }
+};
+
+Queue& queue() {
+  static Queue q;
+  return q;
 }
+
+bool isMain(Queue& q) {
+  std::lock_guard<std::mutex> guard(q.lock);
+  if (!q.mainThreadSet) {
+    q.mainThread = std::this_thread::get_id();
+    q.mainThreadSet = true;
+  }
+  return q.mainThread == std::this_thread::get_id();
+}
+
+// Delivers one message; exceptions of the hook go to the exception hook.
+void deliver(Queue& q, TWinMessage& message) {
+  bool handled = false;
+  try {
+    if (q.hook) q.hook(message, handled);
+  } catch (const std::exception& e) {
+    HandleApplicationException(e);
+    handled = true;
+  }
+  if (!handled && q.discard) q.discard(message);
+}
+
+// Delivers the queued messages up to the given sequence number.
+void deliverUpTo(Queue& q, uint64_t last) {
+  for (;;) {
+    Queued item;
+    {
+      std::lock_guard<std::mutex> guard(q.lock);
+      if (q.items.empty() || q.items.front().seq > last) return;
+      item = q.items.front();
+      q.items.pop_front();
+    }
+    deliver(q, item.message);
+  }
+}
+
+} // namespace
+
+void PostAppMessage(const TWinMessage& message) {
+  Queue& q = queue();
+  {
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.items.push_back({++q.lastSeq, message});
+  }
+  q.posted.notify_one();
+}
+
+void SendAppMessage(const TWinMessage& message) {
+  TWinMessage m = message;
+  deliver(queue(), m);
+}
+
+void SetMessageHook(TMessageHook hook) { queue().hook = std::move(hook); }
+void SetMessageDiscard(TMessageDiscard discard) { queue().discard = std::move(discard); }
 
 void ProcessMessages() {
-  processCount.fetch_add(1, std::memory_order_relaxed);
-  if (auto& p = processor()) p();
+  Queue& q = queue();
+  q.processCount.fetch_add(1, std::memory_order_relaxed);
+  if (!isMain(q)) return;
+  uint64_t last;
+  {
+    std::lock_guard<std::mutex> guard(q.lock);
+    last = q.lastSeq;
+  }
+  deliverUpTo(q, last);
 }
 
-uint64_t ProcessMessagesCount() { return processCount.load(std::memory_order_relaxed); }
+uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_order_relaxed); }
 
-void SetMessageProcessor(std::function<void()> p) { processor() = std::move(p); }
+size_t PendingMessageCount() {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  return q.items.size();
+}
+
+void ClearMessageQueue() { queue().clear(); }
+
+void RunMessageLoop() {
+  Queue& q = queue();
+  if (!isMain(q)) return;
+  while (!q.terminated) {
+    {
+      std::unique_lock<std::mutex> guard(q.lock);
+      q.posted.wait(guard, [&] { return !q.items.empty() || q.terminated.load(); });
+    }
+    uint64_t last;
+    {
+      std::lock_guard<std::mutex> guard(q.lock);
+      last = q.lastSeq;
+    }
+    deliverUpTo(q, last);
+  }
+}
+
+void Terminate() {
+  Queue& q = queue();
+  {
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.terminated = true;
+  }
+  q.posted.notify_all();
+}
+
+bool Terminated() { return queue().terminated; }
+void ResetTerminated() { queue().terminated = false; }
+
+void SetMainThread() {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  q.mainThread = std::this_thread::get_id();
+  q.mainThreadSet = true;
+}
+
+bool IsMainThread() { return isMain(queue()); }
+
+void SetExceptionHook(TExceptionHook hook) { queue().exceptionHook = std::move(hook); }
+
+void HandleApplicationException(const std::exception& exception) {
+  Queue& q = queue();
+  if (q.exceptionHook) {
+    try {
+      q.exceptionHook(exception);
+      return;
+    } catch (...) {
+    }
+  }
+  std::fprintf(stderr, "%s\n", exception.what());
+}
 
 } // namespace kuv

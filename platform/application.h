@@ -1,7 +1,8 @@
-// The application object: its fields and the processing of pending messages.
+// The application object: its fields, the queue of posted messages and the message loop.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -14,21 +15,72 @@ struct TApplicationState {
   std::string HelpFile;
   std::string Hint;
   bool ShowHint = true;
-  int32_t HintColor = 0x80000018; // the system's hint background colour
-  int32_t HintPause = 500;        // milliseconds
+  int32_t HintColor = static_cast<int32_t>(0x80000018); // the system's hint background colour
+  int32_t HintPause = 500;                              // milliseconds
 };
 
 TApplicationState& Application();
 
-// Processes the pending messages of the application once. Long loops call it
-// so that messages keep flowing; it may be called from inside a handler.
+// A message posted to the application: number and two parameters.
+struct TWinMessage {
+  uint32_t Msg = 0;
+  uintptr_t WParam = 0;
+  intptr_t LParam = 0;
+};
+
+// The number under which element messages travel (WM_APP + 100) and their WParam.
+constexpr uint32_t WM_NELPA_MESSAGE = 0x8000 + 100;
+constexpr uintptr_t NELPA_MESSAGE_WPARAM = 123;
+
+// Appends a message to the application's queue; thread-safe. Delivery
+// happens on the main thread, in posting order.
+void PostAppMessage(const TWinMessage& message);
+
+// Hands a message to the hook at once, on the calling thread (a message the
+// hook leaves unhandled is discarded).
+void SendAppMessage(const TWinMessage& message);
+
+// The hook that sees every posted message before anything else (the
+// world's dispatcher); it sets handled when it consumed the message.
+using TMessageHook = std::function<void(TWinMessage& message, bool& handled)>;
+void SetMessageHook(TMessageHook hook);
+
+// What becomes of a message that is never delivered (the queue is cleared or
+// the program ends): the owner of the message kind frees what LParam holds.
+using TMessageDiscard = std::function<void(const TWinMessage& message)>;
+void SetMessageDiscard(TMessageDiscard discard);
+
+// Delivers every message pending at the call, in posting order; messages
+// posted meanwhile wait for the next call. May be called from inside a
+// handler. On any thread but the main one it delivers nothing.
 void ProcessMessages();
 
 // How many times ProcessMessages has run (diagnostics and tests).
 uint64_t ProcessMessagesCount();
 
-// Installs the function that ProcessMessages runs (the message queue installs
-// itself here); nullptr leaves only the count.
-void SetMessageProcessor(std::function<void()> processor);
+// Number of messages waiting in the queue.
+size_t PendingMessageCount();
+
+// Discards every pending message (through the discard function).
+void ClearMessageQueue();
+
+// Runs the message loop on the main thread until Terminate is called:
+// waits for messages and delivers them.
+void RunMessageLoop();
+void Terminate();
+bool Terminated();
+// Lets RunMessageLoop run again after a Terminate (tests, restarts).
+void ResetTerminated();
+
+// Makes the calling thread the main thread (the first thread that touches
+// the queue is, until then).
+void SetMainThread();
+bool IsMainThread();
+
+// The application's exception hook: exceptions that reach the message loop
+// go here (the world shows them); without a hook they are written to stderr.
+using TExceptionHook = std::function<void(const std::exception& exception)>;
+void SetExceptionHook(TExceptionHook hook);
+void HandleApplicationException(const std::exception& exception);
 
 } // namespace kuv

@@ -4,6 +4,7 @@
 #include "platform/date_time.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace kuv {
@@ -13,13 +14,22 @@ static TClockFn installedClock = nullptr;
 double SystemClock() {
   using namespace std::chrono;
   auto now = system_clock::now();
-  std::time_t seconds = system_clock::to_time_t(now);
-  auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  if (ms < 0) ms += 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec < 60 ? local.tm_sec : 59, static_cast<int>(ms));
+  int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  // The local offset is looked up once a minute per thread (offsets change
+  // only on quarter hours), since the time zone lookup is costly.
+  thread_local int64_t cachedMinute = INT64_MIN;
+  thread_local int64_t cachedOffset = 0;
+  int64_t minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+  if (minute != cachedMinute) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    cachedOffset = local.tm_gmtoff;
+    cachedMinute = minute;
+  }
+  // 25569 days lie between 1899-12-30 and 1970-01-01.
+  return 25569.0 + static_cast<double>(ms + cachedOffset * 1000) / 86400000.0;
 }
 
 void SetClock(TClockFn clock) { installedClock = clock; }

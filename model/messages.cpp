@@ -1,0 +1,141 @@
+// Element messages: creation, posting, sending and the handling chain through owners.
+#include "model/messages.h"
+
+#include "model/class_registry.h"
+#include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/handles.h"
+#include "platform/ui_service.h"
+
+namespace kuv {
+
+namespace {
+
+TElement* resolve(uint64_t handle) {
+  return handle ? As<TElement>(static_cast<TObject*>(ResolveHandle(handle))) : nullptr;
+}
+
+uint64_t handleOf(TElement* element) { return element ? element->Handle() : 0; }
+
+// Element messages that are never delivered are freed with the queue.
+void discardElementMessage(const TWinMessage& m) {
+  if (m.Msg == WM_NELPA_MESSAGE && m.WParam == NELPA_MESSAGE_WPARAM)
+    delete reinterpret_cast<TNelpaMessage*>(m.LParam);
+}
+
+TWinMessage transport(TNelpaMessage* message) {
+  static const bool discardSet = (SetMessageDiscard(&discardElementMessage), true);
+  (void)discardSet;
+  return TWinMessage{WM_NELPA_MESSAGE, NELPA_MESSAGE_WPARAM, reinterpret_cast<intptr_t>(message)};
+}
+
+} // namespace
+
+KUV_IMPLEMENT_CLASS(TNelpaMessage, TElement, "Elements") {
+  using T = TNelpaMessage;
+  b.Integer<&T::GetMessage, &T::SetMessage>("Message");
+  b.Object<TElement, &T::GetSender, &T::SetSender>("Sender");
+  b.Object<TElement, &T::GetReceiver, &T::SetReceiver>("Receiver");
+  b.Object<TElement, &T::GetData, &T::SetData>("Data");
+  b.Boolean<&T::GetKillData, &T::SetKillData>("KillData");
+  b.Float<&T::GetTime, &T::SetTime>("Time");
+  b.Integer<nullptr, &T::SetPostIt>("PostIt").Stored(false);
+  b.Integer<nullptr, &T::SetSendIt>("SendIt").Stored(false);
+}
+
+TNelpaMessage::TNelpaMessage() : FTime(ClockNow()) {}
+
+TNelpaMessage::~TNelpaMessage() {
+  if (!FKillData) return;
+  try {
+    delete resolve(FData);
+  } catch (...) {
+  }
+}
+
+TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TElement* receiver,
+                                        TElement* data, bool) {
+  auto* m = new TNelpaMessage;
+  m->FMessage = number;
+  m->FSender = handleOf(sender);
+  m->FReceiver = handleOf(receiver);
+  m->FData = handleOf(data);
+  return m;
+}
+
+void TNelpaMessage::Post() { PostAppMessage(transport(this)); }
+void TNelpaMessage::Send() { SendAppMessage(transport(this)); }
+
+TElement* TNelpaMessage::GetSender() const { return resolve(FSender); }
+void TNelpaMessage::SetSender(TElement* sender) { FSender = handleOf(sender); }
+TElement* TNelpaMessage::GetReceiver() const { return resolve(FReceiver); }
+void TNelpaMessage::SetReceiver(TElement* receiver) { FReceiver = handleOf(receiver); }
+TElement* TNelpaMessage::GetData() const { return resolve(FData); }
+void TNelpaMessage::SetData(TElement* data) { FData = handleOf(data); }
+
+void TNelpaMessage::SetPostIt(int32_t number) {
+  if (number != 0) FMessage = number;
+  Post();
+}
+
+void TNelpaMessage::SetSendIt(int32_t number) {
+  if (number != 0) FMessage = number;
+  Send();
+}
+
+KUV_IMPLEMENT_CLASS(TNelpaTextMessage, TNelpaMessage, "Elements") {
+  b.String<&TNelpaTextMessage::GetText, &TNelpaTextMessage::SetText>("Text");
+}
+
+// --- the element's side ---------------------------------------------------------------
+
+void TElement::PostMsg(int32_t number, TElement* receiver, TElement* data, bool killData) {
+  TNelpaMessage::CreateAll(number, this, receiver, data, killData)->Post();
+}
+
+void TElement::SendMsg(int32_t number, TElement* receiver, TElement* data, bool killData) {
+  TNelpaMessage::CreateAll(number, this, receiver, data, killData)->Send();
+}
+
+void TElement::PostMsgToOwners(int32_t number, TElement* data, bool killData) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    PostMsg(number, GetOwnerEntity(i), data, killData);
+}
+
+void TElement::SendMsgToOwners(int32_t number, TElement* data, bool killData) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    SendMsg(number, GetOwnerEntity(i), data, killData);
+}
+
+void TElement::PostTextMsg(int32_t number, const std::string& text, TElement* receiver) {
+  auto* m = new TNelpaTextMessage;
+  m->SetMessage(number);
+  m->SetSender(this);
+  m->SetReceiver(receiver);
+  m->SetText(text);
+  m->Post();
+}
+
+void TElement::PostTextMsgToOwners(int32_t number, const std::string& text) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i) PostTextMsg(number, text, GetOwnerEntity(i));
+}
+
+void TElement::OwnersHandleMessage(TNelpaMessage*& message, bool& handled) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
+    try {
+      if (TEntity* owner = GetOwnerEntity(i)) owner->HandleMessage(message, handled);
+      if (handled) break;
+    } catch (...) {
+      UI().ShowError(std::to_string(message ? message->GetMessage() : 0));
+    }
+  }
+  handled = true;
+}
+
+void TEnvelopeEntity::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  if (!FOwner) return;
+  if (message) message->SetReceiver(FOwner);
+  FOwner->HandleMessage(message, handled);
+}
+
+} // namespace kuv

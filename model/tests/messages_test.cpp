@@ -1,0 +1,313 @@
+// Element messages through the application queue: delivery, owners, freeing, threads.
+#include "model/messages.h"
+
+#include "model/tests/test_support.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace kuv {
+namespace {
+
+struct Delivery {
+  int32_t number;
+  TElement* handler;
+  TElement* receiver;
+  TElement* data;
+  std::string text;
+};
+
+std::vector<Delivery> deliveries;
+
+// An entity that records what it receives; it can consume or fail.
+class TRecorder : public TOwnerEntity {
+  KUV_CLASS(TRecorder)
+public:
+  bool consume = false;
+  bool fail = false;
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    auto* text = As<TNelpaTextMessage>(message);
+    deliveries.push_back({message->GetMessage(), this, message->GetReceiver(), message->GetData(),
+                          text ? text->GetText() : ""});
+    if (fail) throw std::runtime_error("handler failed");
+    if (consume) handled = true;
+  }
+};
+KUV_IMPLEMENT_CLASS(TRecorder, TOwnerEntity, "tests") {}
+
+class TProbe : public TOwnerElement {
+  KUV_CLASS(TProbe)
+public:
+  TProbe() { ++alive; }
+  ~TProbe() override { --alive; }
+  static inline int alive = 0;
+};
+KUV_IMPLEMENT_CLASS(TProbe, TOwnerElement, "tests") {}
+
+class Messages : public test::ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    SetMainThread();
+    deliveries.clear();
+    world = new TWorld;
+    world->AttachToApplication();
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    delete world;
+    ModelTest::TearDown();
+  }
+  TRecorder* addRecorder() {
+    auto* r = new TRecorder;
+    world->AddElement(r);
+    return r;
+  }
+  TWorld* world = nullptr;
+};
+
+TEST_F(Messages, MessageWithoutReceiverReachesTheMainTool) {
+  auto* tool = new TRecorder;
+  world->SetMainTool(tool);
+  TNameElement sender;
+  sender.PostMsg(tm_Done, nullptr, nullptr, false);
+  sender.PostTextMsg(tm_AddToProtocol, "Hotovo", nullptr);
+  EXPECT_TRUE(deliveries.empty());
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[0].number, tm_Done);
+  EXPECT_EQ(deliveries[0].receiver, tool);
+  EXPECT_EQ(deliveries[1].text, "Hotovo");
+}
+
+TEST_F(Messages, WithoutMainToolAMessageWithoutReceiverIsFreedUndelivered) {
+  TNameElement sender;
+  auto* data = new TProbe;
+  auto* m = TNelpaMessage::CreateAll(tm_Done, &sender, nullptr, data, false);
+  m->SetKillData(true);
+  m->Post();
+  ProcessMessages();
+  EXPECT_TRUE(deliveries.empty());
+  EXPECT_EQ(TProbe::alive, 0);
+  EXPECT_EQ(PendingMessageCount(), 0u);
+}
+
+TEST_F(Messages, PostToOwnersPostsOneMessagePerOwnerInOrder) {
+  TRecorder* owners[3] = {addRecorder(), addRecorder(), addRecorder()};
+  auto* child = new TProbe;
+  for (auto* o : owners) o->AddElement(child);
+  child->PostMsgToOwners(tm_Review, child, false);
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(deliveries[i].handler, owners[i]);
+    EXPECT_EQ(deliveries[i].data, child);
+  }
+  TProbe lonely;
+  lonely.PostMsgToOwners(tm_Review, nullptr, false);
+  EXPECT_EQ(PendingMessageCount(), 0u);
+}
+
+TEST_F(Messages, PostItKeepsTheNumberForZero) {
+  TRecorder* r = addRecorder();
+  for (int32_t given : {0, 7}) {
+    auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+    m->SetPropertyStringByName("PostIt", std::to_string(given));
+    ProcessMessages();
+    ASSERT_FALSE(deliveries.empty());
+    EXPECT_EQ(deliveries.back().number, given ? given : tm_Review);
+  }
+}
+
+TEST_F(Messages, OnlyTheKillDataPropertyFreesTheData) {
+  TEntity keeper;
+  auto* kept = new TProbe;
+  keeper.AddElement(kept);
+  TNelpaMessage::CreateAll(tm_Done, nullptr, nullptr, kept, true)->Post();
+  ProcessMessages();
+  EXPECT_EQ(TProbe::alive, 1);
+
+  auto* m = TNelpaMessage::CreateAll(tm_Done, nullptr, nullptr, kept, false);
+  m->SetPropertyStringByName("KillData", "True");
+  m->Post();
+  ProcessMessages();
+  EXPECT_EQ(TProbe::alive, 0);
+  EXPECT_EQ(keeper.GetCount(), 0);
+}
+
+TEST_F(Messages, DataFreedBeforeDeliveryIsNotFreedAgain) {
+  auto* data = new TProbe;
+  auto* m = TNelpaMessage::CreateAll(tm_Done, nullptr, nullptr, data, false);
+  m->SetKillData(true);
+  m->Post();
+  delete data;
+  ProcessMessages();
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Messages, OwnersHandleMessageStopsAtTheFirstThatHandles) {
+  TRecorder* owners[3] = {addRecorder(), addRecorder(), addRecorder()};
+  owners[1]->consume = true;
+  auto* child = new TProbe;
+  for (auto* o : owners) o->AddElement(child);
+  TNelpaMessage* m = TNelpaMessage::CreateAll(tm_Review, child, nullptr, nullptr, false);
+  bool handled = false;
+  child->OwnersHandleMessage(m, handled);
+  EXPECT_TRUE(handled);
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[1].handler, owners[1]);
+
+  deliveries.clear();
+  handled = false;
+  TProbe lonely;
+  lonely.OwnersHandleMessage(m, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(deliveries.empty());
+  delete m;
+}
+
+TEST_F(Messages, FailingOwnerIsReportedAndSkipped) {
+  TRecorder* owners[2] = {addRecorder(), addRecorder()};
+  owners[0]->fail = true;
+  auto* child = new TProbe;
+  for (auto* o : owners) o->AddElement(child);
+  TNelpaMessage* m = TNelpaMessage::CreateAll(tm_Review, child, nullptr, nullptr, false);
+  bool handled = false;
+  child->OwnersHandleMessage(m, handled);
+  EXPECT_EQ(deliveries.size(), 2u);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text, "34");
+  EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+  delete m;
+}
+
+TEST_F(Messages, ReceiverFreedAfterPostingIsNotCalled) {
+  TRecorder* r = addRecorder();
+  auto* data = new TProbe;
+  r->AddElement(data);
+  TNelpaMessage* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, data, false);
+  m->SetKillData(true);
+  m->Post();
+  world->FreeElement(r); // frees the data too
+  ProcessMessages();
+  EXPECT_TRUE(deliveries.empty());
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Messages, FailingHandlerDoesNotStopTheQueue) {
+  TRecorder* failing = addRecorder();
+  failing->fail = true;
+  TRecorder* fine = addRecorder();
+  auto* data = new TProbe;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, failing, data, false);
+  m->SetKillData(true); // freeing the message frees this
+  m->Post();
+  fine->PostMsg(tm_Done, fine, nullptr, false);
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[1].handler, fine);
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Messages, EnvelopePassesMessagesToItsOwner) {
+  TRecorder* owner = addRecorder();
+  auto* envelope = new TEnvelopeEntity;
+  owner->AddElement(envelope);
+  envelope->PostMsg(tm_Resize, envelope, nullptr, false);
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].handler, owner);
+  EXPECT_EQ(deliveries[0].receiver, owner);
+}
+
+TEST_F(Messages, SendDeliversAtOnce) {
+  TRecorder* r = addRecorder();
+  r->SendMsg(tm_Review, r, nullptr, false);
+  EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(PendingMessageCount(), 0u);
+}
+
+TEST_F(Messages, ProcessMessagesDeliversOnlyWhatWasPendingAtTheCall) {
+  // A handler that posts again and pumps inside its own delivery.
+  class TPumper : public TRecorder {
+  public:
+    void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+      TRecorder::HandleMessage(message, handled);
+      if (message->GetMessage() == 1) {
+        PostMsg(3, this, nullptr, false);
+        ProcessMessages(); // delivers 2 and 3
+        PostMsg(4, this, nullptr, false);
+      }
+    }
+  };
+  auto* p = new TPumper;
+  world->AddElement(p);
+  p->PostMsg(1, p, nullptr, false);
+  p->PostMsg(2, p, nullptr, false);
+  ProcessMessages();
+  std::vector<int32_t> order;
+  for (auto& d : deliveries) order.push_back(d.number);
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3}));
+  ProcessMessages();
+  EXPECT_EQ(deliveries.back().number, 4);
+}
+
+TEST_F(Messages, MessagesFromAnotherThreadArriveOnTheMainThreadInOrder) {
+  TRecorder* r = addRecorder();
+  std::thread::id handlerThread;
+  std::thread worker([r] {
+    for (int i = 0; i < 100; ++i) r->PostMsg(i, r, nullptr, false);
+    ProcessMessages(); // not the main thread: delivers nothing
+  });
+  worker.join();
+  EXPECT_TRUE(deliveries.empty());
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(deliveries[i].number, i);
+}
+
+TEST_F(Messages, MessageLoopRunsUntilTerminated) {
+  class TQuitter : public TRecorder {
+  public:
+    void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+      TRecorder::HandleMessage(message, handled);
+      if (message->GetMessage() == tm_QuitTask) Terminate();
+    }
+  };
+  auto* q = new TQuitter;
+  world->AddElement(q);
+  ResetTerminated();
+  std::thread poster([q] {
+    q->PostMsg(tm_Done, q, nullptr, false);
+    q->PostMsg(tm_QuitTask, q, nullptr, false);
+  });
+  RunMessageLoop();
+  poster.join();
+  ResetTerminated();
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[1].number, tm_QuitTask);
+}
+
+TEST_F(Messages, UndeliveredMessagesAreFreedWithTheQueue) {
+  auto* data = new TProbe;
+  auto* m = TNelpaMessage::CreateAll(tm_Done, nullptr, nullptr, data, false);
+  m->SetKillData(true);
+  m->Post();
+  ClearMessageQueue();
+  EXPECT_EQ(TProbe::alive, 0);
+}
+
+TEST_F(Messages, MessagePropertiesReadTheirElements) {
+  TRecorder* r = addRecorder();
+  auto* m = TNelpaMessage::CreateAll(tm_Review, r, r, nullptr, false);
+  EXPECT_EQ(m->GetPropertyStringByName("Receiver"), ObjectToText(r));
+  EXPECT_EQ(m->GetPropertyStringByName("Message"), "34");
+  EXPECT_EQ(m->GetPropertyStringByName("KillData"), "False");
+  EXPECT_GT(m->GetTime(), 40000.0);
+  delete m;
+}
+
+} // namespace
+} // namespace kuv
