@@ -150,6 +150,17 @@ uint64_t TElement::Handle() const {
   return h;
 }
 
+void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t count) {
+  const void* objects[8];
+  for (size_t done = 0; done < count; done += 8) {
+    size_t n = std::min<size_t>(8, count - done);
+    for (size_t i = 0; i < n; ++i) objects[i] = static_cast<const TObject*>(elements[done + i]);
+    AcquireHandles(objects, handles + done, n);
+    for (size_t i = 0; i < n; ++i)
+      if (elements[done + i]) elements[done + i]->FFlags |= flagHasHandle;
+  }
+}
+
 int32_t TElement::GetSize() { return static_cast<int32_t>(ClassType()->InstanceSize()); }
 
 int32_t TElement::GetWholeSize() {

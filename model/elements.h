@@ -70,6 +70,8 @@ public:
 
   // The element's handle (assigned on first use): how it travels as text.
   uint64_t Handle() const;
+  // The handles of several elements at once (nil entries give 0).
+  static void Handles(TElement* const* elements, uint64_t* handles, size_t count);
 
   virtual int32_t GetSize();
   virtual int32_t GetWholeSize();

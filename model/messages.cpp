@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/clock.h"
+#include "platform/fixed_pool.h"
 #include "platform/handles.h"
 #include "platform/ui_service.h"
 
@@ -43,6 +44,19 @@ KUV_IMPLEMENT_CLASS(TNelpaMessage, TElement, "Elements") {
   b.Integer<nullptr, &T::SetSendIt>("SendIt").Stored(false);
 }
 
+using MessagePool = TFixedPool<sizeof(TNelpaMessage)>;
+
+void* TNelpaMessage::operator new(size_t size) {
+  return size == sizeof(TNelpaMessage) ? MessagePool::Allocate() : ::operator new(size);
+}
+
+void TNelpaMessage::operator delete(void* p, size_t size) {
+  if (size == sizeof(TNelpaMessage))
+    MessagePool::Free(p);
+  else
+    ::operator delete(p);
+}
+
 TNelpaMessage::TNelpaMessage() : FTime(ClockNow()) {}
 
 TNelpaMessage::~TNelpaMessage() {
@@ -57,9 +71,12 @@ TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TEleme
                                         TElement* data, bool) {
   auto* m = new TNelpaMessage;
   m->FMessage = number;
-  m->FSender = handleOf(sender);
-  m->FReceiver = handleOf(receiver);
-  m->FData = handleOf(data);
+  TElement* const elements[3] = {sender, receiver, data};
+  uint64_t handles[3];
+  TElement::Handles(elements, handles, 3);
+  m->FSender = handles[0];
+  m->FReceiver = handles[1];
+  m->FData = handles[2];
   return m;
 }
 

@@ -110,6 +110,10 @@ public:
   TNelpaMessage();
   ~TNelpaMessage() override;
 
+  // Messages are made and freed by the million: plain messages come from a pool.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   // The kill-data argument is accepted and not stored: only setting the
   // KillData property makes a message free its data.
   static TNelpaMessage* CreateAll(int32_t number, TElement* sender, TElement* receiver,

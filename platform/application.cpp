@@ -33,7 +33,8 @@ struct Queued {
 struct Queue {
   std::mutex lock;
   std::condition_variable posted;
-  std::deque<Queued> items;
+  std::deque<Queued> items; // posted, guarded by lock
+  std::deque<Queued> taken; // moved over by the main thread, delivered from here
   uint64_t lastSeq = 0;
   TMessageHook hook;
   TMessageDiscard discard;
@@ -47,9 +48,11 @@ struct Queue {
 
   void clear() {
     std::deque<Queued> dropped;
+    dropped.swap(taken);
     {
       std::lock_guard<std::mutex> guard(lock);
-      dropped.swap(items);
+      for (auto& q : items) dropped.push_back(q);
+      items.clear();
     }
     for (auto& q : dropped)
       if (discard) discard(q.message);
@@ -82,17 +85,20 @@ void deliver(Queue& q, TWinMessage& message) {
   if (!handled && q.discard) q.discard(message);
 }
 
-// Delivers the queued messages up to the given sequence number.
+// Delivers the queued messages up to the given sequence number. Posted
+// messages are moved in bulk to the main thread's own list; nested calls
+// share that list, so the order holds across re-entrant delivery.
 void deliverUpTo(Queue& q, uint64_t last) {
   for (;;) {
-    Queued item;
-    {
+    if (q.taken.empty()) {
       std::lock_guard<std::mutex> guard(q.lock);
-      if (q.items.empty() || q.items.front().seq > last) return;
-      item = q.items.front();
-      q.items.pop_front();
+      if (q.items.empty()) return;
+      q.taken.swap(q.items);
     }
-    deliver(q, item.message);
+    if (q.taken.front().seq > last) return;
+    TWinMessage message = q.taken.front().message;
+    q.taken.pop_front();
+    deliver(q, message);
   }
 }
 
@@ -132,7 +138,7 @@ uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_o
 size_t PendingMessageCount() {
   Queue& q = queue();
   std::lock_guard<std::mutex> guard(q.lock);
-  return q.items.size();
+  return q.items.size() + q.taken.size();
 }
 
 void ClearMessageQueue() { queue().clear(); }

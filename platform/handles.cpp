@@ -1,15 +1,30 @@
 // The table of live object handles.
 #include "platform/handles.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace kuv {
 
 namespace {
 
+// A short lock: the table is touched for a few nanoseconds at a time.
+class SpinLock {
+public:
+  void lock() {
+    while (flag.test_and_set(std::memory_order_acquire))
+      while (flag.test(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { flag.clear(std::memory_order_release); }
+
+private:
+  std::atomic_flag flag;
+};
+
 struct HandleTable {
-  std::mutex lock;
+  SpinLock lock;
   std::unordered_map<uint64_t, void*> objects;
   std::unordered_map<const void*, uint64_t> handles;
   uint64_t counter = 0;
@@ -34,10 +49,8 @@ uint64_t scatter(uint64_t n) {
 
 } // namespace
 
-uint64_t AcquireHandle(const void* object) {
+static uint64_t acquireLocked(HandleTable& t, const void* object) {
   if (!object) return 0;
-  HandleTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.handles.find(object);
   if (it != t.handles.end()) return it->second;
   uint64_t h = scatter(++t.counter);
@@ -46,17 +59,30 @@ uint64_t AcquireHandle(const void* object) {
   return h;
 }
 
+uint64_t AcquireHandle(const void* object) {
+  if (!object) return 0;
+  HandleTable& t = table();
+  std::lock_guard<SpinLock> guard(t.lock);
+  return acquireLocked(t, object);
+}
+
+void AcquireHandles(const void* const* objects, uint64_t* handles, size_t count) {
+  HandleTable& t = table();
+  std::lock_guard<SpinLock> guard(t.lock);
+  for (size_t i = 0; i < count; ++i) handles[i] = acquireLocked(t, objects[i]);
+}
+
 void* ResolveHandle(uint64_t handle) {
   if (handle == 0) return nullptr;
   HandleTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<SpinLock> guard(t.lock);
   auto it = t.objects.find(handle);
   return it == t.objects.end() ? nullptr : it->second;
 }
 
 void DropHandle(const void* object) {
   HandleTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<SpinLock> guard(t.lock);
   auto it = t.handles.find(object);
   if (it == t.handles.end()) return;
   t.objects.erase(it->second);
@@ -65,7 +91,7 @@ void DropHandle(const void* object) {
 
 uint64_t LiveHandleCount() {
   HandleTable& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<SpinLock> guard(t.lock);
   return t.objects.size();
 }
 

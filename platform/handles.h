@@ -1,6 +1,7 @@
 // The table of live object handles: how object references travel as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kuv {
@@ -14,6 +15,9 @@ namespace kuv {
 
 // The object's handle, assigning one when it has none. nullptr gives 0.
 uint64_t AcquireHandle(const void* object);
+
+// The handles of several objects at once (nullptr entries give 0).
+void AcquireHandles(const void* const* objects, uint64_t* handles, size_t count);
 
 // The object with that handle, nullptr when there is none (0 included).
 void* ResolveHandle(uint64_t handle);

@@ -1,0 +1,78 @@
+// Posting and delivering element messages, against heap objects through a guarded deque.
+#include "model/messages.h"
+#include "model/register_classes.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+constexpr int kMessages = 1'000'000;
+
+class TCounter : public kuv::TOwnerEntity {
+  KUV_CLASS(TCounter)
+public:
+  int64_t received = 0;
+  void HandleMessage(kuv::TNelpaMessage*& message, bool& handled) override {
+    received += message->GetMessage();
+    handled = true;
+  }
+};
+KUV_IMPLEMENT_CLASS(TCounter, kuv::TOwnerEntity, "bench") {}
+
+void BM_PostAndDeliverElementMessages(benchmark::State& state) {
+  kuv::RegisterModelClasses();
+  kuv::SetMainThread();
+  auto* world = new kuv::TWorld;
+  world->AttachToApplication();
+  auto* counter = new TCounter;
+  world->AddElement(counter);
+  for (auto _ : state) {
+    for (int i = 0; i < kMessages; ++i) counter->PostMsg(1, counter, nullptr, false);
+    kuv::ProcessMessages();
+  }
+  benchmark::DoNotOptimize(counter->received);
+  delete world;
+}
+BENCHMARK(BM_PostAndDeliverElementMessages)->Unit(benchmark::kMillisecond);
+
+struct HeapMessage {
+  virtual ~HeapMessage() = default;
+  int number = 1;
+  void* sender = nullptr;
+  void* receiver = nullptr;
+  void* data = nullptr;
+  double time = 0;
+};
+
+void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
+  std::mutex lock;
+  std::deque<HeapMessage*> queue;
+  int64_t received = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kMessages; ++i) {
+      auto* m = new HeapMessage;
+      std::lock_guard<std::mutex> guard(lock);
+      queue.push_back(m);
+    }
+    for (;;) {
+      HeapMessage* m;
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        if (queue.empty()) break;
+        m = queue.front();
+        queue.pop_front();
+      }
+      received += m->number;
+      delete m;
+    }
+  }
+  benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_HeapObjectsThroughGuardedDeque)->Unit(benchmark::kMillisecond);
+
+} // namespace
