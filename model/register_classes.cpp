@@ -3,7 +3,9 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/recursors.h"
 #include "model/tamrel.h"
+#include "model/tools.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -13,6 +15,8 @@ void RegisterModelClasses() {
   RegisterElementsClasses();
   RegisterTamrelClasses();
   RegisterWorldsClasses();
+  RegisterToolsClasses();
+  RegisterRecursorsClasses();
 }
 
 } // namespace kuv
