@@ -6,6 +6,7 @@
 #include "model/recursors.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -17,6 +18,7 @@ void RegisterModelClasses() {
   RegisterWorldsClasses();
   RegisterToolsClasses();
   RegisterRecursorsClasses();
+  RegisterTypedValueClasses();
 }
 
 } // namespace kuv
