@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/meta_models.h"
 #include "model/recursors.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
@@ -19,6 +20,7 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterMetaModelsClasses();
 }
 
 } // namespace kuv
