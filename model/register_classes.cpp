@@ -5,6 +5,7 @@
 #include "model/elements.h"
 #include "model/meta_models.h"
 #include "model/recursors.h"
+#include "model/sorted_entities.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
 #include "model/typed_values.h"
@@ -21,6 +22,8 @@ void RegisterModelClasses() {
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
   RegisterMetaModelsClasses();
+  RegisterSortedEntityClasses();
+  RegisterSortToolClasses();
 }
 
 } // namespace kuv
