@@ -15,13 +15,7 @@
 #include "platform/regional_settings.h"
 #include "platform/utf8.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kuv {
 

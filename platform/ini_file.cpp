@@ -4,18 +4,12 @@
 #include "platform/exceptions.h"
 #include "platform/file_io.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/code_pages.h"
 #include "platform/locale_text.h"
