@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/sorted_entities.h"
 #include "model/tamrel.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
@@ -15,6 +16,7 @@ void RegisterModelClasses() {
   RegisterTamrelClasses();
   RegisterWorldsClasses();
   RegisterTypedValueClasses();
+  RegisterSortClasses();
 }
 
 } // namespace kuv
