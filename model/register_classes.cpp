@@ -22,7 +22,7 @@ void RegisterModelClasses() {
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
   RegisterMetaModelsClasses();
-  RegisterSortedEntityClasses();
+  RegisterSortClasses();
   RegisterSortToolClasses();
 }
 

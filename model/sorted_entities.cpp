@@ -300,7 +300,7 @@ int32_t TSortElementsByFloat::CompareElements(TElement* E1, TElement* E2) {
   return -1;
 }
 
-void RegisterSortedEntityClasses() {
+void RegisterSortClasses() {
   static bool done = false;
   if (done) return;
   done = true;

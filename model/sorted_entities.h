@@ -141,7 +141,7 @@ public:
 
 // Register the classes of the sorted-entities unit and of the sort-tools unit
 // (idempotent).
-void RegisterSortedEntityClasses();
+void RegisterSortClasses();
 void RegisterSortToolClasses();
 
 } // namespace kuv

@@ -5,6 +5,7 @@
 #include "model/class_registry.h"
 #include "model/sorted_search.h"
 #include "model/tests/test_support.h"
+#include "model/typed_values.h"
 #include "platform/locale_text.h"
 
 #include <algorithm>
@@ -29,22 +30,6 @@ Names childNames(TEntity& entity) {
 }
 
 using SortedEntities = test::ModelTest;
-
-TEST_F(SortedEntities, ChildrenKeepCollationOrderAndTheOrderOfAddingInTheirIDs) {
-  TSortedEntity sorted;
-  TElement* b = named<TNameElement>("b");
-  TElement* a = named<TNameElement>("A");
-  TElement* c = named<TNameElement>("c");
-  for (TElement* e : {b, a, c}) sorted.AddElement(e);
-  EXPECT_EQ(childNames(sorted), (Names{"A", "b", "c"}));
-  EXPECT_EQ(a->GetID(), 1);
-  EXPECT_EQ(b->GetID(), 0);
-  EXPECT_EQ(c->GetID(), 2);
-  EXPECT_EQ(sorted.FindElementName("B"), b);
-  EXPECT_EQ(sorted.FindElementName("d"), nullptr);
-  sorted.AddElement(nullptr);
-  EXPECT_EQ(sorted.GetCount(), 3);
-}
 
 // Czech collation: "č" between "c" and "d", "ch" between "h" and "i".
 const std::pair<Names, Names> czechCases[] = {
@@ -83,6 +68,9 @@ TEST_F(SortedEntities, NoDuplicatesRefusesTheSameElementOnly) {
   auto* entity = named<TNameEntity>("Buk"); // keeps no owner list
   sorted.AddElement(entity);
   sorted.AddElement(entity);
+  EXPECT_EQ(sorted.GetCount(), 3);
+
+  sorted.AddElement(nullptr);
   EXPECT_EQ(sorted.GetCount(), 3);
 
   sorted.SetNoDuplicates(false);
@@ -161,6 +149,68 @@ TEST_F(SortedEntities, CustomSortedEntitySearchesByName) {
   EXPECT_EQ(nearest, 2);
   EXPECT_EQ(entity.FindIndex("e", nearest), -1);
   EXPECT_EQ(nearest, -1);
+}
+
+TEST_F(SortedEntities, ChildrenStayInNameOrderAndAreNumberedByArrival) {
+  TSortedEntity sorted;
+  TElement* b = named<TNameElement>("b");
+  TElement* a = named<TNameElement>("A");
+  TElement* c = named<TNameElement>("c");
+  sorted.AddElement(b);
+  sorted.AddElement(a);
+  sorted.AddElement(c);
+  ASSERT_EQ(sorted.Count(), 3);
+  EXPECT_EQ(sorted.At(0), a);
+  EXPECT_EQ(sorted.At(1), b);
+  EXPECT_EQ(sorted.At(2), c);
+  EXPECT_EQ(a->GetID(), 1);
+  EXPECT_EQ(b->GetID(), 0);
+  EXPECT_EQ(c->GetID(), 2);
+  EXPECT_EQ(sorted.FindElementName("B"), b);
+  EXPECT_EQ(sorted.FindElementName("d"), nullptr);
+}
+
+TEST_F(SortedEntities, NoDuplicatesSkipsTheSameElementButNotTheSameName) {
+  TSortedEntity sorted;
+  sorted.SetNoDuplicates(true);
+  TElement* a = named<TNameElement>("a");
+  sorted.AddElement(a);
+  sorted.AddElement(a);
+  EXPECT_EQ(sorted.Count(), 1);
+  TElement* other = named<TNameElement>("a");
+  sorted.AddElement(other);
+  EXPECT_EQ(sorted.Count(), 2);
+  EXPECT_EQ(other->GetID(), 1); // the skipped add did not advance the counter
+}
+
+TEST_F(SortedEntities, FindsAmongManyChildrenByBinarySearch) {
+  TSortedEntity sorted;
+  for (int i = 99; i >= 0; --i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "n%03d", i);
+    sorted.AddElement(named<TNameElement>(name));
+  }
+  for (int i = 0; i < 100; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "N%03d", i);
+    TElement* found = sorted.FindElementName(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(sorted.IndexOf(found), i);
+  }
+}
+
+TEST_F(SortedEntities, ByPropertyKeepsTheOrderOfThePropertyText) {
+  TSortedByPropertyEntity sorted;
+  sorted.SetPropertyName("Value");
+  for (const char* value : {"pine", "Beech", "oak"}) {
+    auto* item = new TStringElement;
+    item->SetAsString(value);
+    sorted.AddElement(item);
+  }
+  ASSERT_EQ(sorted.Count(), 3);
+  EXPECT_EQ(sorted.At(0)->GetPropertyStringByName("Value"), "Beech");
+  EXPECT_EQ(sorted.At(2)->GetPropertyStringByName("Value"), "pine");
+  EXPECT_EQ(sorted.FindElementByProperty(std::string("OAK")), sorted.At(1));
 }
 
 // --- sort tools
