@@ -34,18 +34,20 @@ std::string ResolvePath(std::string_view input) {
   for (char& c : path)
     if (c == '\\') c = '/';
 
-  std::string base;
+  std::string base; // empty: relative to the current folder
+  bool absolute = false;
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
     char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     std::string variable = "KUV_DRIVE_";
     variable += drive;
     const char* mapped = std::getenv(variable.c_str());
-    base = mapped && *mapped ? std::string(mapped) : std::string("/");
+    if (mapped && *mapped) base.assign(mapped);
+    absolute = true;
     path.erase(0, 2);
   } else if (path.starts_with("/")) {
-    base = "/";
+    absolute = true;
   }
-  if (!base.empty() && base.back() != '/') base += '/';
+  if (absolute && (base.empty() || base.back() != '/')) base.push_back('/');
 
   std::vector<std::string> components;
   size_t start = 0;

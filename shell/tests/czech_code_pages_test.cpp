@@ -18,14 +18,14 @@ TEST(CzechCodePages, Detection) {
     int expected;
   } cases[] = {
       {"plain text", cpPlainAscii},
-      {bytes({'a', 0x80, 'b'}), cpPlainAscii},              // 128 is plain, never decides
-      {bytes({'x', 0xC8, 0xA0}), cpWindows1250},            // Č in Windows-1250 only
-      {bytes({0xAC}), cpCP852},                             // Č in CP852
-      {bytes({0x87}), cpKamenicky},                         // č in Kamenický
-      {bytes({0xA0}), cpUndecided},                         // á in CP852 and Kamenický
-      {bytes({0x8A}), cpUndecided},                         // Š in Windows-1250, Ĺ in Kamenický
-      {bytes({0x8A, 0xE8}), cpWindows1250},                 // then č decides
-      {bytes({0xFF}), cpUndecided},                         // in no column: none remains
+      {bytes({'a', 0x80, 'b'}), cpPlainAscii},   // 128 is plain, never decides
+      {bytes({'x', 0xC8, 0xA0}), cpWindows1250}, // Č in Windows-1250 only
+      {bytes({0xAC}), cpCP852},                  // Č in CP852
+      {bytes({0x87}), cpKamenicky},              // č in Kamenický
+      {bytes({0xA0}), cpUndecided},              // á in CP852 and Kamenický
+      {bytes({0x8A}), cpUndecided},              // Š in Windows-1250, Ĺ in Kamenický
+      {bytes({0x8A, 0xE8}), cpWindows1250},      // then č decides
+      {bytes({0xFF}), cpUndecided},              // in no column: none remains
   };
   for (const auto& c : cases) EXPECT_EQ(DetectCzechCodePage(c.text), c.expected);
 }
