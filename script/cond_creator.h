@@ -35,16 +35,17 @@ public:
   // The root of a new tree (the caller owns it).
   virtual TOperator* CreateOperator(const std::string& text);
 
+protected:
+  std::string FCommand;
+  TEntity* FVars = nullptr;
+  TEntity* FLocalVars = nullptr;
+
 private:
   // Compiling in byte positions; a nested part's errors are moved by offset.
   TOperator* compile(std::string_view text);
   TOperator* compilePart(std::string_view text, int offset);
   TOperator* compilePrimary(std::string_view text);
   TOperator* compileName(std::string_view text, int start);
-
-  std::string FCommand;
-  TEntity* FVars = nullptr;
-  TEntity* FLocalVars = nullptr;
 };
 
 // Compiles Command into a TCondition named "Condition" (left in Output even

@@ -1,4 +1,5 @@
-// The operator tree of the condition language: the node protocol, the shared parameter table, leaves and element tests.
+// The operator tree of the condition language: the node protocol, the shared parameter table,
+// leaves and element tests.
 #include "script/operator_tree.h"
 
 #include "model/property_access.h"
@@ -265,7 +266,7 @@ void TConstOperator::DoIt() {
 
 void TConstOperator::GetTypeInfo() {
   NewTypeList();
-  if (FConst) SetTypeItem(static_cast<int>(FConst->GetTyp()), true);
+  if (FConst) SetTypeItem(KindOf(FConst), true);
 }
 
 // --- TPropExistsOperator ------------------------------------------------------------
@@ -303,7 +304,7 @@ void TPropExistsOperator::DoIt() {
   }
   DoFirstOperator();
   TTypeElement* name = FFirstResult;
-  if (name && name->GetTyp() == tyString) {
+  if (name && KindOf(name) == tyString) {
     std::string text = name->GetAsString();
     if (text.empty()) {
       ResultBoolean(false);
@@ -326,7 +327,7 @@ namespace {
 
 // The operand's text when it is a string value, and the current element.
 bool classTestInputs(TTypeElement* operand, TElement* current, std::string& name) {
-  if (!operand || operand->GetTyp() != tyString || !current) return false;
+  if (!operand || KindOf(operand) != tyString || !current) return false;
   name = operand->GetAsString();
   return true;
 }
@@ -340,7 +341,7 @@ void TClassIsOperator::DoIt() {
   SetOutput(nullptr);
   DoFirstOperator();
   std::string name;
-  if (FFirstResult && FFirstResult->GetTyp() == tyString) {
+  if (FFirstResult && KindOf(FFirstResult) == tyString) {
     if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name))
       ResultBoolean(AsciiSameText(name, current->ClassName()));
   }
@@ -360,7 +361,7 @@ void TIsAncestorOperator::DoIt() {
   SetOutput(nullptr);
   DoFirstOperator();
   std::string name;
-  if (FFirstResult && FFirstResult->GetTyp() == tyString) {
+  if (FFirstResult && KindOf(FFirstResult) == tyString) {
     if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name)) {
       bool found = false;
       for (const TClass* c = current->ClassType(); c && !found; c = c->Parent())
@@ -426,8 +427,8 @@ TElement* TReadPropOperator::step(TSegment& segment, TElement* element) {
   // child of that name.
   int64_t reference = StrToInt64Val(element->GetPropertyStringByName(segment.Name));
   if (reference > 0)
-    if (auto* referenced = As<TElement>(static_cast<TObject*>(
-            ResolveHandle(static_cast<uint64_t>(reference)))))
+    if (auto* referenced =
+            As<TElement>(static_cast<TObject*>(ResolveHandle(static_cast<uint64_t>(reference)))))
       return referenced;
   if (auto* entity = As<TEntity>(element)) return entity->FindElementName(segment.Name);
   return nullptr;
@@ -446,7 +447,7 @@ TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* ele
       if (!variable && FVars && FVars->Count() > 0) variable = FVars->FindElementName(segment.Name);
       if (variable) {
         auto* value = As<TTypeElement>(variable);
-        if (value && value->GetTyp() == tyPointer)
+        if (value && KindOf(value) == tyPointer)
           element = As<TElement>(static_cast<TObject*>(value->GetAsPointer()));
         else
           element = variable;
@@ -519,7 +520,7 @@ void TReadPropOperator::DoIt() {
   exists->Set_SimpleMode(true, element, propName);
   DoFirstOperator();
   if (element) {
-    if (FFirstResult && FFirstResult->GetTyp() == tyBoolean && FFirstResult->GetAsBoolean())
+    if (FFirstResult && KindOf(FFirstResult) == tyBoolean && FFirstResult->GetAsBoolean())
       readPublished(element, *exists->FoundProperty());
     else
       readAsText(element, propName);
@@ -538,8 +539,7 @@ KUV_IMPLEMENT_CLASS(TCondition, TOnePtrOperator, "Operators") {}
 
 bool TCondition::IsTrue() {
   DoFirstOperator();
-  bool answer =
-      FFirstResult && FFirstResult->GetTyp() == tyBoolean && FFirstResult->GetAsBoolean();
+  bool answer = FFirstResult && KindOf(FFirstResult) == tyBoolean && FFirstResult->GetAsBoolean();
   CleanOperands();
   return answer;
 }

@@ -1,7 +1,9 @@
-// The operator tree of the condition language: the node protocol, the shared parameter table, leaves and element tests.
+// The operator tree of the condition language: the node protocol, the shared parameter table,
+// leaves and element tests.
 #pragma once
 
 #include "model/technologies.h"
+#include "model/typed_values.h"
 
 #include <array>
 #include <cstdint>
@@ -10,15 +12,6 @@
 #include <vector>
 
 namespace kuv {
-
-class TTypeElement;
-class TBooleanElement;
-class TCharElement;
-class TByteElement;
-class TFloatElement;
-class TStringElement;
-class TIntegerElement;
-class TPointerElement;
 
 // Kind codes of results (the typed values' TType numbers).
 enum : int {
@@ -31,6 +24,11 @@ enum : int {
   tyPointer = 6,
   tyOther = 7,
 };
+
+// The kind code of a result, -1 for no result.
+inline int KindOf(const TTypeElement* value) {
+  return value ? static_cast<int>(value->GetTyp()) : -1;
+}
 
 // Eight flags, one per kind code: the result types a node can produce.
 using TTypeList = std::array<bool, 8>;
@@ -217,7 +215,7 @@ private:
   bool FSimpleMode = false;
   std::string FaPropName;
   TElement* FaElement = nullptr;
-  const TClass* FCachedClass = nullptr; // the class of the last simple-mode run
+  const TClass* FCachedClass = nullptr;   // the class of the last simple-mode run
   const TPropInfo* FCachedProp = nullptr; // its property of that name
   const TPropInfo* FFound = nullptr;
 };

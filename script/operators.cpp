@@ -1,4 +1,5 @@
-// The operators of the condition language: arithmetic, logic, comparisons, text and class tests, conversions.
+// The operators of the condition language: arithmetic, logic, comparisons, text and class tests,
+// conversions.
 #include "script/operators.h"
 
 #include "model/typed_values.h"
@@ -16,7 +17,6 @@ namespace kuv {
 
 namespace {
 
-inline int typ(const TTypeElement* e) { return e ? static_cast<int>(e->GetTyp()) : -1; }
 inline bool isNumeric(int t) { return t == tyByte || t == tyFloat || t == tyInteger; }
 inline bool isWhole(int t) { return t == tyByte || t == tyInteger; }
 inline bool isText(int t) { return t == tyChar || t == tyString; }
@@ -178,13 +178,13 @@ struct R {
 
 // The value of a numeric operand as a float function's argument.
 template <class F> void floatFunction(TNoPtrOperator* n, TTypeElement* v, F f) {
-  if (!isNumeric(typ(v))) return;
+  if (!isNumeric(KindOf(v))) return;
   double x = v->GetAsFloat();
   R::Float(n, checked(f(x), x));
 }
 
 template <class Rounder> void roundLike(TNoPtrOperator* n, TTypeElement* v, Rounder r) {
-  switch (typ(v)) {
+  switch (KindOf(v)) {
   case tyByte:
     R::Byte(n, v->GetAsByte());
     break;
@@ -198,7 +198,7 @@ template <class Rounder> void roundLike(TNoPtrOperator* n, TTypeElement* v, Roun
 }
 
 void compute(TAbsValOperator* n, TTypeElement* v) {
-  switch (typ(v)) {
+  switch (KindOf(v)) {
   case tyByte:
     R::Byte(n, v->GetAsByte());
     break;
@@ -235,52 +235,50 @@ void compute(TFracOperator* n, TTypeElement* v) {
   floatFunction(n, v, [](double x) { return x - std::trunc(x); });
 }
 void compute(TLnOperator* n, TTypeElement* v) {
-  if (isNumeric(typ(v)) && v->GetAsFloat() > 0) floatFunction(n, v, [](double x) {
-    return std::log(x);
-  });
+  if (isNumeric(KindOf(v)) && v->GetAsFloat() > 0)
+    floatFunction(n, v, [](double x) { return std::log(x); });
 }
 void compute(TSqrOperator* n, TTypeElement* v) {
   floatFunction(n, v, [](double x) { return x * x; });
 }
 void compute(TSqrtOperator* n, TTypeElement* v) {
-  if (isNumeric(typ(v)) && !(v->GetAsFloat() < 0)) floatFunction(n, v, [](double x) {
-    return std::sqrt(x);
-  });
+  if (isNumeric(KindOf(v)) && !(v->GetAsFloat() < 0))
+    floatFunction(n, v, [](double x) { return std::sqrt(x); });
 }
 void compute(TOddOperator* n, TTypeElement* v) {
-  if (isWhole(typ(v))) R::Boolean(n, (v->GetAsInteger() & 1) != 0);
+  if (isWhole(KindOf(v))) R::Boolean(n, (v->GetAsInteger() & 1) != 0);
 }
 void compute(TUnMinusOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (isWhole(t)) R::Integer(n, wrappingNeg(v->GetAsInteger()));
   if (t == tyFloat) R::Float(n, -v->GetAsFloat());
 }
 void compute(TNotOperator* n, TTypeElement* v) {
-  if (typ(v) == tyBoolean) R::Boolean(n, !v->GetAsBoolean());
+  if (KindOf(v) == tyBoolean) R::Boolean(n, !v->GetAsBoolean());
 }
 void compute(TNaBooleanOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t == tyBoolean || t == tyByte || t == tyInteger) R::Boolean(n, v->GetAsBoolean());
 }
 void compute(TNaCharOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t == tyChar || t == tyByte) R::Char(n, v->GetAsChar());
 }
 void compute(TNaByteOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t == tyBoolean || t == tyChar || t == tyByte || t == tyInteger) R::Byte(n, v->GetAsByte());
 }
 void compute(TNaIntegerOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t == tyChar || t == tyByte || t == tyFloat || t == tyString || t == tyInteger)
     R::Integer(n, v->GetAsInteger());
 }
 void compute(TNaFloatOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t == tyByte || t == tyFloat || t == tyString || t == tyInteger) R::Float(n, v->GetAsFloat());
 }
 void compute(TNaStringOperator* n, TTypeElement* v) {
-  int t = typ(v);
+  int t = KindOf(v);
   if (t >= tyBoolean && t <= tyInteger)
     R::String(n, v->GetAsString());
   else
@@ -388,7 +386,7 @@ KUV_IMPLEMENT_CLASS(TOrOperator, TTwoPtrOperator, "Operators") {}
 namespace {
 
 void compute(TPlusOperator* n, TTypeElement* a, TTypeElement* b) {
-  int s = typ(a), t = typ(b);
+  int s = KindOf(a), t = KindOf(b);
   if (isWhole(s) && isWhole(t)) {
     R::Integer(n, wrappingAdd(a->GetAsInteger(), b->GetAsInteger()));
   } else if (isNumeric(s) && isNumeric(t)) {
@@ -400,7 +398,7 @@ void compute(TPlusOperator* n, TTypeElement* a, TTypeElement* b) {
 }
 
 void compute(TMinusOperator* n, TTypeElement* a, TTypeElement* b) {
-  int s = typ(a), t = typ(b);
+  int s = KindOf(a), t = KindOf(b);
   if (isWhole(s) && isWhole(t)) {
     R::Integer(n, wrappingSub(a->GetAsInteger(), b->GetAsInteger()));
   } else if (isNumeric(s) && isNumeric(t)) {
@@ -410,7 +408,7 @@ void compute(TMinusOperator* n, TTypeElement* a, TTypeElement* b) {
 }
 
 void compute(TKratOperator* n, TTypeElement* a, TTypeElement* b) {
-  int s = typ(a), t = typ(b);
+  int s = KindOf(a), t = KindOf(b);
   if (!isNumeric(s) || !isNumeric(t)) return;
   double x = a->GetAsFloat(), y = b->GetAsFloat();
   double product = checked(x * y, x, y);
@@ -421,7 +419,7 @@ void compute(TKratOperator* n, TTypeElement* a, TTypeElement* b) {
 }
 
 void compute(TDelenoOperator* n, TTypeElement* a, TTypeElement* b) {
-  if (!isNumeric(typ(a)) || !isNumeric(typ(b))) return;
+  if (!isNumeric(KindOf(a)) || !isNumeric(KindOf(b))) return;
   double x = a->GetAsFloat(), y = b->GetAsFloat();
   if (y == 0 && std::isfinite(x)) {
     if (x == 0) throw EInvalidOp("Invalid floating point operation");
@@ -431,14 +429,14 @@ void compute(TDelenoOperator* n, TTypeElement* a, TTypeElement* b) {
 }
 
 void compute(TModOperator* n, TTypeElement* a, TTypeElement* b) {
-  if (!isWhole(typ(a)) || !isWhole(typ(b))) return;
+  if (!isWhole(KindOf(a)) || !isWhole(KindOf(b))) return;
   int32_t x = a->GetAsInteger(), y = b->GetAsInteger();
   if (y == 0) return;
   R::Integer(n, y == -1 ? 0 : x % y); // INT_MIN MOD -1 wraps to 0
 }
 
 void compute(TDivOperator* n, TTypeElement* a, TTypeElement* b) {
-  if (!isWhole(typ(a)) || !isWhole(typ(b))) return;
+  if (!isWhole(KindOf(a)) || !isWhole(KindOf(b))) return;
   int32_t x = a->GetAsInteger(), y = b->GetAsInteger();
   if (y == 0) return;
   R::Integer(n, y == -1 ? wrappingNeg(x) : x / y); // INT_MIN DIV -1 wraps
@@ -517,11 +515,11 @@ void TIsOperator::DoIt() {
   try {
     DoFirstOperator();
     TElement* element = nullptr;
-    if (typ(FFirstResult) == tyPointer)
+    if (KindOf(FFirstResult) == tyPointer)
       element = As<TElement>(static_cast<TObject*>(FFirstResult->GetAsPointer()));
     if (element) {
       DoSecondOperator();
-      if (typ(FSecondResult) == tyString) {
+      if (KindOf(FSecondResult) == tyString) {
         std::string name = FSecondResult->GetAsString();
         bool found = false;
         for (const TClass* c = element->ClassType(); c && !found; c = c->Parent())
@@ -551,14 +549,14 @@ namespace {
 template <class Node> void logical(Node* n, bool decisive) {
   n->DoFirstOperator();
   TTypeElement* first = n->GetFirstResult();
-  if (typ(first) != tyBoolean) return;
+  if (KindOf(first) != tyBoolean) return;
   if (first->GetAsBoolean() == decisive) {
     R::Boolean(n, decisive);
     return;
   }
   n->DoSecondOperator();
   TTypeElement* second = n->GetSecondResult();
-  if (typ(second) == tyBoolean) R::Boolean(n, second->GetAsBoolean());
+  if (KindOf(second) == tyBoolean) R::Boolean(n, second->GetAsBoolean());
 }
 
 } // namespace
@@ -642,7 +640,7 @@ void TCompareOperator::compare(int relation) {
     DoFirstOperator();
     DoSecondOperator();
     TTypeElement *a = FFirstResult, *b = FSecondResult;
-    int s = typ(a), t = typ(b);
+    int s = KindOf(a), t = KindOf(b);
     if (a && b && (s == t || (isNumeric(s) && isNumeric(t)))) {
       bool equality = relation == kwEqual || relation == kwNotEqual;
       if (isNumeric(s)) {
@@ -653,8 +651,8 @@ void TCompareOperator::compare(int relation) {
           ResultBoolean(relation == kwEqual ? equal : !equal);
         } else {
           // Ordered comparisons are exact (a NaN answers false, as "<" does).
-          bool r = relation == kwLess      ? x < y
-                   : relation == kwGreater ? x > y
+          bool r = relation == kwLess        ? x < y
+                   : relation == kwGreater   ? x > y
                    : relation == kwLessEqual ? x <= y
                                              : x >= y;
           ResultBoolean(r);
@@ -727,9 +725,9 @@ void TSubstrOperator::DoIt() {
   SetOutput(nullptr);
   try {
     DoFirstOperator();
-    if (typ(FFirstResult) == tyString) {
+    if (KindOf(FFirstResult) == tyString) {
       DoSecondOperator();
-      if (typ(FSecondResult) == tyString) {
+      if (KindOf(FSecondResult) == tyString) {
         std::string text = FFirstResult->GetAsString();
         std::string sub = FSecondResult->GetAsString();
         switch (FFindStatus) {
@@ -747,9 +745,8 @@ void TSubstrOperator::DoIt() {
             FPattern.reset();
             int error = 0;
             PCRE2_SIZE offset = 0;
-            pcre2_code* code =
-                pcre2_compile(reinterpret_cast<PCRE2_SPTR>(sub.data()), sub.size(),
-                              PCRE2_MULTILINE, &error, &offset, nullptr);
+            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(sub.data()), sub.size(),
+                                             PCRE2_MULTILINE, &error, &offset, nullptr);
             if (!code) {
               PCRE2_UCHAR message[256];
               pcre2_get_error_message(error, message, sizeof message);

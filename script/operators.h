@@ -1,6 +1,8 @@
-// The operators of the condition language: arithmetic, logic, comparisons, text and class tests, conversions.
+// The operators of the condition language: arithmetic, logic, comparisons, text and class tests,
+// conversions.
 #pragma once
 
+#include "platform/exceptions.h"
 #include "script/operator_tree.h"
 
 #include <memory>
