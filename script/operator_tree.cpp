@@ -29,6 +29,20 @@ const TPropInfo* lookUpProperty(const TClass* cls, std::string_view name) {
 
 } // namespace
 
+const TPropInfo* TPropertyCache::Find(const TClass* cls, std::string_view name) {
+  for (int i = 0; i < FCount; ++i)
+    if (FClasses[i] == cls) return FProps[i];
+  const TPropInfo* prop = lookUpProperty(cls, name);
+  int slot = FNext;
+  if (FCount < Size)
+    slot = FCount++;
+  else
+    FNext = static_cast<uint8_t>((FNext + 1) % Size);
+  FClasses[slot] = cls;
+  FProps[slot] = prop;
+  return prop;
+}
+
 uint64_t PropertyNameLookups() { return nameLookups.load(std::memory_order_relaxed); }
 
 // --- TShortList -----------------------------------------------------------------
@@ -276,7 +290,7 @@ KUV_IMPLEMENT_CLASS(TPropExistsOperator, TOnePtrOperator, "Operators") {}
 void TPropExistsOperator::SetaPropName(const std::string& value) {
   if (value == FaPropName) return;
   FaPropName = value;
-  FCachedClass = nullptr;
+  FCache.Clear();
   FFound = nullptr;
 }
 
@@ -293,12 +307,7 @@ void TPropExistsOperator::DoIt() {
   if (FSimpleMode) {
     FFound = nullptr;
     if (!FaElement || FaPropName.empty()) return;
-    const TClass* cls = FaElement->ClassType();
-    if (cls != FCachedClass) {
-      FCachedClass = cls;
-      FCachedProp = lookUpProperty(cls, FaPropName);
-    }
-    FFound = FCachedProp;
+    FFound = FCache.Find(FaElement->ClassType(), FaPropName);
     ResultBoolean(FFound != nullptr);
     return;
   }
@@ -415,12 +424,7 @@ std::vector<TReadPropOperator::TSegment> TReadPropOperator::splitPath(const std:
 }
 
 TElement* TReadPropOperator::step(TSegment& segment, TElement* element) {
-  const TClass* cls = element->ClassType();
-  if (cls != segment.CachedClass) {
-    segment.CachedClass = cls;
-    segment.CachedProp = lookUpProperty(cls, segment.Name);
-  }
-  const TPropInfo* prop = segment.CachedProp;
+  const TPropInfo* prop = segment.Cache.Find(element->ClassType(), segment.Name);
   if (prop && prop->Kind == tkClass && prop->GetObj)
     if (TElement* held = As<TElement>(prop->GetObj(element))) return held;
   // No object there: the property's text as an element reference, else a

@@ -33,6 +33,22 @@ inline int KindOf(const TTypeElement* value) {
 // Eight flags, one per kind code: the result types a node can produce.
 using TTypeList = std::array<bool, 8>;
 
+// The published property of one name in each of the last few classes met:
+// a node that reads a property looks its name up once per class.
+class TPropertyCache {
+public:
+  // The property of that name in the class (nullptr when it has none).
+  const TPropInfo* Find(const TClass* cls, std::string_view name);
+  void Clear() { FCount = FNext = 0; }
+
+private:
+  static constexpr int Size = 8;
+  const TClass* FClasses[Size] = {};
+  const TPropInfo* FProps[Size] = {};
+  uint8_t FCount = 0;
+  uint8_t FNext = 0; // the entry replaced next once all are used
+};
+
 // The parameter table that every node of a tree shares (each node is one of
 // its owners; the last one to let it go frees it). Slot 0 holds the element
 // the tree is evaluated against. It holds references only.
@@ -192,10 +208,9 @@ private:
 };
 
 // Whether a class has a published property. In simple mode (used by the
-// property read) it answers for aElement and aPropName and remembers the
-// class and index it found last, so a tree run over elements of one class
-// looks the name up once; otherwise it tests the current element for the
-// property its operand names.
+// property read) it answers for aElement and aPropName, looking the name up
+// once per class; otherwise it tests the current element for the property
+// its operand names.
 class TPropExistsOperator : public TOnePtrOperator {
   KUV_CLASS(TPropExistsOperator)
 public:
@@ -215,8 +230,7 @@ private:
   bool FSimpleMode = false;
   std::string FaPropName;
   TElement* FaElement = nullptr;
-  const TClass* FCachedClass = nullptr;   // the class of the last simple-mode run
-  const TPropInfo* FCachedProp = nullptr; // its property of that name
+  TPropertyCache FCache; // for aPropName
   const TPropInfo* FFound = nullptr;
 };
 
@@ -239,8 +253,7 @@ public:
 
 // A name that is no variable: the value of a property of the current element,
 // or of an element reached from it by a dotted path. The path is split once,
-// when the name is set; each step remembers the class and property index it
-// met last.
+// when the name is set; each step looks its name up once per class.
 class TReadPropOperator : public TOnePtrOperator {
   KUV_CLASS(TReadPropOperator)
 public:
@@ -263,8 +276,7 @@ private:
   struct TSegment {
     std::string Name;
     char32_t Separator = 0; // the separator after the segment; 0 for the last
-    const TClass* CachedClass = nullptr;
-    const TPropInfo* CachedProp = nullptr;
+    TPropertyCache Cache;
   };
   static std::vector<TSegment> splitPath(const std::string& path);
   // Walks the segments; the last segment's name is the property.
