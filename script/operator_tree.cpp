@@ -49,14 +49,12 @@ uint64_t PropertyNameLookups() { return nameLookups.load(std::memory_order_relax
 
 KUV_IMPLEMENT_CLASS(TShortList, TOwnerElement, "Operators") {}
 
-TElement* TShortList::GetItem(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return FList[static_cast<size_t>(index)];
+void TShortList::indexError(int index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-void TShortList::SetItem(int index, TElement* item) {
-  if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+void TShortList::grow(int index, TElement* item) {
+  if (index < 0) indexError(index);
   while (Count() < index + 1) FList.push_back(item);
   FList[static_cast<size_t>(index)] = item;
 }
@@ -128,8 +126,10 @@ TElement* TNoPtrOperator::GetParamItem(int index) { return GetParamsTable()->Get
 
 void TNoPtrOperator::CleanData() {
   TElement* out = GetOutput();
-  if (out && out->NoOwners()) delete out;
+  if (!out) return;
   SetOutput(nullptr);
+  // This node's result elements are its children, never freed here.
+  if (out != FSlotOut && out->NoOwners()) delete out;
 }
 
 bool TNoPtrOperator::TypeCheck() {
@@ -154,45 +154,92 @@ template <class E> E* TNoPtrOperator::slot(int typ) {
   return static_cast<E*>(s);
 }
 
+namespace {
+
+// A result element that the node writes in place. It adds no class of its
+// own: it is a value of its base class to everyone else.
+template <class Base, class V> class TValueSlot : public Base {
+public:
+  void Put(V value) { this->FValue = value; }
+};
+
+using TBooleanSlot = TValueSlot<TBooleanElement, bool>;
+using TCharSlot = TValueSlot<TCharElement, char16_t>;
+using TByteSlot = TValueSlot<TByteElement, uint8_t>;
+using TFloatSlot = TValueSlot<TFloatElement, double>;
+using TIntegerSlot = TValueSlot<TIntegerElement, int32_t>;
+
+class TStringSlot : public TStringElement {
+public:
+  std::string& Text() { return FValue; }
+  // The text of any string value (the member is its base class's).
+  static const std::string& TextOf(const TStringElement* value) {
+    return value->*(&TStringSlot::FValue);
+  }
+};
+
+} // namespace
+
+std::string_view StringText(const TTypeElement* value, std::string& scratch) {
+  if (value->ClassType() == &TStringElement::StaticClass())
+    return TStringSlot::TextOf(static_cast<const TStringElement*>(value));
+  scratch = value->GetAsString();
+  return scratch;
+}
+
 void TNoPtrOperator::ResultBoolean(bool value) {
-  TBooleanElement* e = slot<TBooleanElement>(tyBoolean);
-  e->SetAsBoolean(value);
+  auto* e = slot<TBooleanSlot>(tyBoolean);
+  e->Put(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultChar(char16_t value) {
-  TCharElement* e = slot<TCharElement>(tyChar);
-  e->SetAsChar(value);
+  auto* e = slot<TCharSlot>(tyChar);
+  e->Put(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultByte(uint8_t value) {
-  TByteElement* e = slot<TByteElement>(tyByte);
-  e->SetAsByte(value);
+  auto* e = slot<TByteSlot>(tyByte);
+  e->Put(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultFloat(double value) {
-  TFloatElement* e = slot<TFloatElement>(tyFloat);
-  e->SetAsFloat(value);
+  auto* e = slot<TFloatSlot>(tyFloat);
+  e->Put(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultString(std::string_view value) {
-  TStringElement* e = slot<TStringElement>(tyString);
-  e->SetAsString(std::string(value));
+  auto* e = slot<TStringSlot>(tyString);
+  e->Text().assign(value);
+  FSlotOut = e;
+  SetOutput(e);
+}
+
+void TNoPtrOperator::ResultString(std::string&& value) {
+  auto* e = slot<TStringSlot>(tyString);
+  e->Text() = std::move(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultInteger(int32_t value) {
-  TIntegerElement* e = slot<TIntegerElement>(tyInteger);
-  e->SetAsInteger(value);
+  auto* e = slot<TIntegerSlot>(tyInteger);
+  e->Put(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
 void TNoPtrOperator::ResultPointer(TObject* value) {
   TPointerElement* e = slot<TPointerElement>(tyPointer);
   e->SetAsPointer(value);
+  FSlotOut = e;
   SetOutput(e);
 }
 
@@ -291,7 +338,6 @@ void TPropExistsOperator::SetaPropName(const std::string& value) {
   if (value == FaPropName) return;
   FaPropName = value;
   FCache.Clear();
-  FFound = nullptr;
 }
 
 void TPropExistsOperator::Set_SimpleMode(bool value, TElement* element,
@@ -305,10 +351,7 @@ void TPropExistsOperator::DoIt() {
   TTool::DoIt();
   SetOutput(nullptr);
   if (FSimpleMode) {
-    FFound = nullptr;
-    if (!FaElement || FaPropName.empty()) return;
-    FFound = FCache.Find(FaElement->ClassType(), FaPropName);
-    ResultBoolean(FFound != nullptr);
+    if (FaElement && !FaPropName.empty()) ResultBoolean(Lookup() != nullptr);
     return;
   }
   DoFirstOperator();
@@ -400,6 +443,8 @@ TReadPropOperator::TReadPropOperator() {
 void TReadPropOperator::SetComparedName(const std::string& value) {
   FComparedName = value;
   FSegments = splitPath(value);
+  if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
+    exists->SetaPropName(FSegments.back().Name);
   if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
     if (auto* constant = As<TConstOperator>(exists->GetFirstOperator())) {
       auto* name = new TStringElement;
@@ -518,18 +563,18 @@ void TReadPropOperator::readAsText(TElement* element, const std::string& propNam
 void TReadPropOperator::DoIt() {
   TTool::DoIt();
   SetOutput(nullptr);
-  TElement* element = walk(FSegments, CurrentElement());
-  const std::string& propName = FSegments.back().Name;
+  TElement* element = CurrentElement();
+  if (FSegments.size() > 1) element = walk(FSegments, element);
+  // The inner test (its name is the path's last segment) answers whether
+  // the element's class publishes the property.
   auto* exists = static_cast<TPropExistsOperator*>(FFirstOperator);
-  exists->Set_SimpleMode(true, element, propName);
-  DoFirstOperator();
-  if (element) {
-    if (FFirstResult && KindOf(FFirstResult) == tyBoolean && FFirstResult->GetAsBoolean())
-      readPublished(element, *exists->FoundProperty());
-    else
-      readAsText(element, propName);
-  }
-  CleanOperands();
+  exists->SetSimpleMode(true);
+  exists->SetaElement(element);
+  if (!element) return;
+  if (const TPropInfo* prop = exists->Lookup())
+    readPublished(element, *prop);
+  else
+    readAsText(element, FSegments.back().Name);
 }
 
 void TReadPropOperator::GetTypeInfo() {

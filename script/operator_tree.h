@@ -30,6 +30,10 @@ inline int KindOf(const TTypeElement* value) {
   return value ? static_cast<int>(value->GetTyp()) : -1;
 }
 
+// The text of a value (its AsString); a plain string value's without a copy
+// (scratch holds the copy otherwise).
+std::string_view StringText(const TTypeElement* value, std::string& scratch);
+
 // Eight flags, one per kind code: the result types a node can produce.
 using TTypeList = std::array<bool, 8>;
 
@@ -56,12 +60,22 @@ class TShortList : public TOwnerElement {
   KUV_CLASS(TShortList)
 public:
   // Entry index (0-based); an index outside the list raises EListError.
-  TElement* GetItem(int index) const;
+  TElement* GetItem(int index) const {
+    if (static_cast<size_t>(index) >= FList.size()) indexError(index);
+    return FList[static_cast<size_t>(index)];
+  }
   // Appends until the list has index + 1 entries, then stores item there.
-  void SetItem(int index, TElement* item);
+  void SetItem(int index, TElement* item) {
+    if (static_cast<size_t>(index) < FList.size())
+      FList[static_cast<size_t>(index)] = item;
+    else
+      grow(index, item);
+  }
   int Count() const { return static_cast<int>(FList.size()); }
 
 private:
+  [[noreturn]] static void indexError(int index);
+  void grow(int index, TElement* item);
   std::vector<TElement*> FList;
 };
 
@@ -133,12 +147,15 @@ public:
   void ResultByte(uint8_t value);
   void ResultFloat(double value);
   void ResultString(std::string_view value);
+  void ResultString(std::string&& value);
   void ResultInteger(int32_t value);
   void ResultPointer(TObject* value);
 
 protected:
   // The element of this node's parameter slot (the current element).
-  TElement* CurrentElement() { return GetParamItem(FIndex); }
+  TElement* CurrentElement() {
+    return FParamsTable ? FParamsTable->GetItem(FIndex) : GetParamItem(FIndex);
+  }
   // Make the type list with all flags false.
   void NewTypeList();
 
@@ -149,6 +166,7 @@ protected:
 private:
   template <class E> E* slot(int typ);
   TTypeElement* FSlots[7] = {};
+  TTypeElement* FSlotOut = nullptr; // the result element last put in Output
 };
 
 // A node with one operand.
@@ -221,8 +239,13 @@ public:
   TElement* GetaElement() const { return FaElement; }
   void SetaElement(TElement* value) { FaElement = value; }
   void Set_SimpleMode(bool value, TElement* element, const std::string& propName);
-  // The property found by the last simple-mode run (nullptr when none).
-  const TPropInfo* FoundProperty() const { return FFound; }
+  // The simple-mode answer without a result element: the property of
+  // aPropName in aElement's class (nullptr when it has none or aElement is
+  // nil). The property read asks this directly.
+  const TPropInfo* Lookup() {
+    return FaElement && !FaPropName.empty() ? FCache.Find(FaElement->ClassType(), FaPropName)
+                                            : nullptr;
+  }
   void DoIt() override;
   void GetTypeInfo() override;
 
@@ -231,7 +254,6 @@ private:
   std::string FaPropName;
   TElement* FaElement = nullptr;
   TPropertyCache FCache; // for aPropName
-  const TPropInfo* FFound = nullptr;
 };
 
 // CLASS(name): the current element is of exactly that class (names compared

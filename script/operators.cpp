@@ -107,16 +107,29 @@ bool containsText(std::string_view text, std::string_view sub) {
   return LocaleUpperCase(text).find(LocaleUpperCase(sub)) != std::string::npos;
 }
 
+// The first bytes of the text (as many as the other text has), when they
+// and the other text are ASCII: then byte counts are character counts.
+inline bool asciiPrefix(std::string_view text, std::string_view sub, std::string_view& part,
+                        bool fromEnd) {
+  if (text.size() < sub.size() || !IsAscii(sub)) return false;
+  part = fromEnd ? text.substr(text.size() - sub.size()) : text.substr(0, sub.size());
+  return IsAscii(part);
+}
+
 // The text's first (or last) characters, as many as the other text has, are
 // the same text ignoring case by the locale.
 bool startsText(std::string_view text, std::string_view sub) {
   if (sub.empty()) return true;
+  std::string_view part;
+  if (asciiPrefix(text, sub, part, false)) return AsciiSameText(part, sub);
   size_t n = Utf8Length(sub);
   return LocaleSameText(text.substr(0, Utf8ByteOffset(text, n)), sub);
 }
 
 bool endsText(std::string_view text, std::string_view sub) {
   if (sub.empty()) return true;
+  std::string_view part;
+  if (asciiPrefix(text, sub, part, true)) return AsciiSameText(part, sub);
   size_t n = Utf8Length(sub), length = Utf8Length(text);
   if (n > length) return false;
   return LocaleSameText(text.substr(Utf8ByteOffset(text, length - n)), sub);
@@ -666,7 +679,8 @@ void TCompareOperator::compare(int relation) {
           ResultBoolean(holds(relation, order(a->GetAsChar(), b->GetAsChar())));
           break;
         case tyString: {
-          std::string x = a->GetAsString(), y = b->GetAsString();
+          std::string xCopy, yCopy;
+          std::string_view x = StringText(a, xCopy), y = StringText(b, yCopy);
           ResultBoolean(holds(relation, equality ? (x == y ? 0 : 1) : compareUtf16(x, y)));
           break;
         }
@@ -728,8 +742,9 @@ void TSubstrOperator::DoIt() {
     if (KindOf(FFirstResult) == tyString) {
       DoSecondOperator();
       if (KindOf(FSecondResult) == tyString) {
-        std::string text = FFirstResult->GetAsString();
-        std::string sub = FSecondResult->GetAsString();
+        std::string textCopy, subCopy;
+        std::string_view text = StringText(FFirstResult, textCopy);
+        std::string_view sub = StringText(FSecondResult, subCopy);
         switch (FFindStatus) {
         case 0:
           ResultBoolean(containsText(text, sub));
@@ -754,7 +769,7 @@ void TSubstrOperator::DoIt() {
                                        std::to_string(offset));
             }
             auto p = std::make_unique<TPattern>();
-            p->Text = sub;
+            p->Text.assign(sub);
             p->Code = code;
             p->Data = pcre2_match_data_create_from_pattern(code, nullptr);
             p->Context = pcre2_match_context_create(nullptr);
