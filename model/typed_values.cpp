@@ -1,6 +1,9 @@
 // Typed value elements and the integer and string lists built of them.
 #include "model/typed_values.h"
 
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
 #include "model/class_registry.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
@@ -12,13 +15,7 @@
 #include "platform/regional_settings.h"
 #include "platform/utf8.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kuv {
 
@@ -81,53 +78,6 @@ template <class F> void forEachPart(const std::string& text, char32_t separator,
 }
 
 void appendChar(std::string& text, char32_t c) { Utf8Append(text, c); }
-
-// Writes the bytes to a new file beside fileName and renames it over
-// fileName, so the file is replaced whole or not at all.
-void writeWholeFile(const std::string& fileName, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string temporary = fileName + ".~" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw ENelpa("Unable to write to " + fileName);
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), fileName.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    throw ENelpa("Unable to write to " + fileName);
-  }
-}
-
-// The bytes of an existing regular file; false when there is none. A file
-// that is there but cannot be read raises ENelpa.
-bool readWholeFile(const std::string& fileName, std::string& bytes) {
-  struct stat info;
-  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ENelpa("Cannot open file " + fileName);
-  char buffer[65536];
-  bool failed = false;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (failed) throw ENelpa("Cannot open file " + fileName);
-  return true;
-}
 
 } // namespace
 
@@ -876,7 +826,7 @@ void TStringListElement::SetNameIsValueString(const std::string& aValue) {
 
 void TStringListElement::LoadFromFile(const std::string& aFileName) {
   std::string bytes;
-  if (!readWholeFile(aFileName, bytes)) return;
+  if (!ReadWholeFile(ResolvePath(aFileName), bytes)) return;
   AddStringList(SplitTextLines(DecodeTextFileBytes(bytes)));
 }
 
@@ -888,7 +838,7 @@ void TStringListElement::SaveToFile(const std::string& aFileName) {
     if (!FSimple) text += "=" + valueText(item);
     text += "\r\n";
   }
-  writeWholeFile(aFileName, EncodeAnsiText(text));
+  WriteWholeFile(ResolvePath(aFileName), EncodeAnsiText(text));
 }
 
 std::string TStringListElement::GetPropertyStringByName(std::string_view AName) {
