@@ -162,9 +162,11 @@ TEST_F(EvaluationCost, ExpressionResultAllocatesNothingOnceWarm) {
   creator.SetCommand("Plocha * 2 + Vek - TRUNC(Zasoba / 3)");
   creator.DoIt();
   auto* root = static_cast<TOperator*>(creator.GetOutput());
-  root->SetParamItem(0, holder->At(0));
-  root->DoIt();
-  root->CleanData();
+  for (int i = 0; i < holder->Count(); ++i) { // warm: result elements, class records
+    root->SetParamItem(0, holder->At(i));
+    root->DoIt();
+    root->CleanData();
+  }
 
   allocations = 0;
   counting = true;
