@@ -119,49 +119,17 @@ void BM_CompiledCondition(benchmark::State& state) {
 }
 BENCHMARK(BM_CompiledCondition)->Unit(benchmark::kMillisecond);
 
-void BM_Probe(benchmark::State& state, const char* text) {
-  kuv::TEntity* holder = stands();
-  kuv::TCondCreator creator;
-  creator.SetCommand(text);
-  creator.DoIt();
-  auto* condition = static_cast<kuv::TCondition*>(creator.GetOutput());
-  int64_t found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (int i = 0; i < holder->Count(); ++i) {
-      condition->SetParamItem(0, holder->At(i));
-      found += condition->IsTrue() ? 1 : 0;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  delete condition;
-}
-void BM_ProbeHot(benchmark::State& state) {
-  kuv::TEntity* holder = stands();
-  kuv::TCondCreator creator;
-  creator.SetCommand(kCondition);
-  creator.DoIt();
-  auto* condition = static_cast<kuv::TCondition*>(creator.GetOutput());
-  int64_t found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (int i = 0; i < holder->Count(); ++i) {
-      condition->SetParamItem(0, holder->At(i & 3));
-      found += condition->IsTrue() ? 1 : 0;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  delete condition;
-}
-BENCHMARK(BM_ProbeHot)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Probe, const, "1 = 1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Probe, plocha, "Plocha > 100")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Probe, nazev, "Nazev STARTSTEXT 'P'")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Probe, and, "(1=1) AND (1=1)")->Unit(benchmark::kMillisecond);
-
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// One run of the prepared query: the number of matching rows.
+[[gnu::noinline]] int64_t runQuery(sqlite3* db, sqlite3_stmt* query) {
+  check(sqlite3_step(query), db);
+  int64_t found = sqlite3_column_int64(query, 0);
+  sqlite3_reset(query);
+  return found;
 }
 
 void BM_SqliteWhere(benchmark::State& state) {
@@ -200,9 +168,7 @@ void BM_SqliteWhere(benchmark::State& state) {
   check(sqlite3_prepare_v2(db, kQuery, -1, &query, nullptr), db);
   int64_t found = 0;
   for (auto _ : state) {
-    check(sqlite3_step(query), db);
-    found = sqlite3_column_int64(query, 0);
-    sqlite3_reset(query);
+    found = runQuery(db, query);
     benchmark::DoNotOptimize(found);
   }
   state.counters["matches"] = static_cast<double>(found);

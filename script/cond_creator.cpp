@@ -251,9 +251,7 @@ TOperator* TExpressionCreator::compilePrimary(std::string_view text) {
     int after = p;
     std::string value = ReadQuoted(text, after);
     expectRestBlank(text, after);
-    auto* constant = new TStringElement;
-    constant->SetAsString(value);
-    node = newConstant(constant);
+    node = newConstant(NewStringValue(value));
   } else if (c == '(') {
     int after = p;
     std::string inner = ReadParenthesized(text, after);

@@ -11,6 +11,7 @@
 #include "platform/locale_text.h"
 
 #include <atomic>
+#include <typeinfo>
 
 namespace kuv {
 
@@ -29,9 +30,12 @@ const TPropInfo* lookUpProperty(const TClass* cls, std::string_view name) {
 
 } // namespace
 
-const TPropInfo* TPropertyCache::Find(const TClass* cls, std::string_view name) {
+const TPropInfo* TPropertyCache::findOther(const TClass* cls, std::string_view name) {
   for (int i = 0; i < FCount; ++i)
-    if (FClasses[i] == cls) return FProps[i];
+    if (FClasses[i] == cls) {
+      FLast = static_cast<uint8_t>(i);
+      return FProps[i];
+    }
   const TPropInfo* prop = lookUpProperty(cls, name);
   int slot = FNext;
   if (FCount < Size)
@@ -40,6 +44,7 @@ const TPropInfo* TPropertyCache::Find(const TClass* cls, std::string_view name) 
     FNext = static_cast<uint8_t>((FNext + 1) % Size);
   FClasses[slot] = cls;
   FProps[slot] = prop;
+  FLast = static_cast<uint8_t>(slot);
   return prop;
 }
 
@@ -124,10 +129,16 @@ void TNoPtrOperator::SetParamItem(int index, TElement* item) {
 
 TElement* TNoPtrOperator::GetParamItem(int index) { return GetParamsTable()->GetItem(index); }
 
+void TNoPtrOperator::SetOutput(TElement* element) {
+  TTool::SetOutput(element);
+  FOutKind = static_cast<int8_t>(KindOf(As<TTypeElement>(element)));
+}
+
 void TNoPtrOperator::CleanData() {
-  TElement* out = GetOutput();
+  TElement* out = FOutput;
   if (!out) return;
-  SetOutput(nullptr);
+  FOutput = nullptr;
+  FOutKind = -1;
   // This node's result elements are its children, never freed here.
   if (out != FSlotOut && out->NoOwners()) delete out;
 }
@@ -145,30 +156,14 @@ void TNoPtrOperator::ClearTypeInfo() { FTypeList.reset(); }
 
 void TNoPtrOperator::NewTypeList() { FTypeList = std::make_unique<TTypeList>(); }
 
-template <class E> E* TNoPtrOperator::slot(int typ) {
-  TTypeElement*& s = FSlots[typ];
-  if (!s) {
-    s = new E;
-    AddElement(s);
-  }
-  return static_cast<E*>(s);
+void TNoPtrOperator::makeSlot(int typ, TTypeElement* value) {
+  FSlots[typ] = value;
+  AddElement(value);
 }
 
 namespace {
 
-// A result element that the node writes in place. It adds no class of its
-// own: it is a value of its base class to everyone else.
-template <class Base, class V> class TValueSlot : public Base {
-public:
-  void Put(V value) { this->FValue = value; }
-};
-
-using TBooleanSlot = TValueSlot<TBooleanElement, bool>;
-using TCharSlot = TValueSlot<TCharElement, char16_t>;
-using TByteSlot = TValueSlot<TByteElement, uint8_t>;
-using TFloatSlot = TValueSlot<TFloatElement, double>;
-using TIntegerSlot = TValueSlot<TIntegerElement, int32_t>;
-
+// The string result element (see TSlot), whose text is also read in place.
 class TStringSlot : public TStringElement {
 public:
   std::string& Text() { return FValue; }
@@ -181,66 +176,40 @@ public:
 } // namespace
 
 std::string_view StringText(const TTypeElement* value, std::string& scratch) {
-  if (value->ClassType() == &TStringElement::StaticClass())
+  if (typeid(*value) == typeid(TStringSlot))
     return TStringSlot::TextOf(static_cast<const TStringElement*>(value));
   scratch = value->GetAsString();
   return scratch;
 }
 
-void TNoPtrOperator::ResultBoolean(bool value) {
-  auto* e = slot<TBooleanSlot>(tyBoolean);
-  e->Put(value);
-  FSlotOut = e;
-  SetOutput(e);
-}
-
-void TNoPtrOperator::ResultChar(char16_t value) {
-  auto* e = slot<TCharSlot>(tyChar);
-  e->Put(value);
-  FSlotOut = e;
-  SetOutput(e);
-}
-
-void TNoPtrOperator::ResultByte(uint8_t value) {
-  auto* e = slot<TByteSlot>(tyByte);
-  e->Put(value);
-  FSlotOut = e;
-  SetOutput(e);
-}
-
-void TNoPtrOperator::ResultFloat(double value) {
-  auto* e = slot<TFloatSlot>(tyFloat);
-  e->Put(value);
-  FSlotOut = e;
-  SetOutput(e);
+TStringElement* NewStringValue(std::string_view text) {
+  auto* value = new TStringSlot;
+  value->Text().assign(text);
+  return value;
 }
 
 void TNoPtrOperator::ResultString(std::string_view value) {
   auto* e = slot<TStringSlot>(tyString);
   e->Text().assign(value);
   FSlotOut = e;
-  SetOutput(e);
+  FOutput = e;
+  FOutKind = tyString;
 }
 
 void TNoPtrOperator::ResultString(std::string&& value) {
   auto* e = slot<TStringSlot>(tyString);
   e->Text() = std::move(value);
   FSlotOut = e;
-  SetOutput(e);
-}
-
-void TNoPtrOperator::ResultInteger(int32_t value) {
-  auto* e = slot<TIntegerSlot>(tyInteger);
-  e->Put(value);
-  FSlotOut = e;
-  SetOutput(e);
+  FOutput = e;
+  FOutKind = tyString;
 }
 
 void TNoPtrOperator::ResultPointer(TObject* value) {
   TPointerElement* e = slot<TPointerElement>(tyPointer);
   e->SetAsPointer(value);
   FSlotOut = e;
-  SetOutput(e);
+  FOutput = e;
+  FOutKind = tyPointer;
 }
 
 // --- TOnePtrOperator ----------------------------------------------------------------
@@ -250,25 +219,14 @@ KUV_IMPLEMENT_CLASS(TOnePtrOperator, TNoPtrOperator, "Operators") {}
 void TOnePtrOperator::SetFirstOperator(TOperator* value) {
   if (FFirstOperator) FreeTool(FFirstOperator);
   FFirstOperator = nullptr;
+  FFirstNode = nullptr;
   if (value) FFirstOperator = static_cast<TOperator*>(AddTool(value));
-}
-
-void TOnePtrOperator::CleanOperands() {
-  if (FFirstOperator) FFirstOperator->CleanData();
+  FFirstNode = As<TNoPtrOperator>(FFirstOperator);
 }
 
 void TOnePtrOperator::SetParamsTable(TShortList* value) {
   TNoPtrOperator::SetParamsTable(value);
   if (FFirstOperator) FFirstOperator->SetParamsTable(value);
-}
-
-void TOnePtrOperator::DoFirstOperator() {
-  if (!FFirstOperator) {
-    FFirstResult = nullptr;
-    return;
-  }
-  FFirstOperator->DoIt();
-  FFirstResult = static_cast<TTypeElement*>(FFirstOperator->GetOutput());
 }
 
 TTypeList TOnePtrOperator::typesOf(TOperator* operand) {
@@ -287,26 +245,14 @@ KUV_IMPLEMENT_CLASS(TTwoPtrOperator, TOnePtrOperator, "Operators") {}
 void TTwoPtrOperator::SetSecondOperator(TOperator* value) {
   if (FSecondOperator) FreeTool(FSecondOperator);
   FSecondOperator = nullptr;
+  FSecondNode = nullptr;
   if (value) FSecondOperator = static_cast<TOperator*>(AddTool(value));
-}
-
-void TTwoPtrOperator::CleanOperands() {
-  if (FFirstOperator) FFirstOperator->CleanData();
-  if (FSecondOperator) FSecondOperator->CleanData();
+  FSecondNode = As<TNoPtrOperator>(FSecondOperator);
 }
 
 void TTwoPtrOperator::SetParamsTable(TShortList* value) {
   TOnePtrOperator::SetParamsTable(value);
   if (FSecondOperator) FSecondOperator->SetParamsTable(value);
-}
-
-void TTwoPtrOperator::DoSecondOperator() {
-  if (!FSecondOperator || !FFirstResult) {
-    FSecondResult = nullptr;
-    return;
-  }
-  FSecondOperator->DoIt();
-  FSecondResult = static_cast<TTypeElement*>(FSecondOperator->GetOutput());
 }
 
 // --- TConstOperator ------------------------------------------------------------------
@@ -317,12 +263,14 @@ void TConstOperator::SetConstant(TTypeElement* value) {
   if (FConst == value) return;
   if (FConst) FreeElement(FConst);
   FConst = value;
+  FConstKind = static_cast<int8_t>(KindOf(value));
   if (value) AddElement(value);
 }
 
 void TConstOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(FConst);
+  FStatus |= 1u << st_FOCUSED;
+  FOutput = FConst;
+  FOutKind = FConstKind;
 }
 
 void TConstOperator::GetTypeInfo() {
@@ -348,13 +296,12 @@ void TPropExistsOperator::Set_SimpleMode(bool value, TElement* element,
 }
 
 void TPropExistsOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
+  beginEvaluation();
   if (FSimpleMode) {
     if (FaElement && !FaPropName.empty()) ResultBoolean(Lookup() != nullptr);
     return;
   }
-  DoFirstOperator();
+  evalFirst();
   TTypeElement* name = FFirstResult;
   if (name && KindOf(name) == tyString) {
     std::string text = name->GetAsString();
@@ -364,7 +311,7 @@ void TPropExistsOperator::DoIt() {
       ResultBoolean(lookUpProperty(current->ClassType(), text) != nullptr);
     }
   }
-  CleanOperands();
+  cleanFirst();
 }
 
 void TPropExistsOperator::GetTypeInfo() {
@@ -389,15 +336,14 @@ bool classTestInputs(TTypeElement* operand, TElement* current, std::string& name
 KUV_IMPLEMENT_CLASS(TClassIsOperator, TOnePtrOperator, "Operators") {}
 
 void TClassIsOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
-  DoFirstOperator();
+  beginEvaluation();
+  evalFirst();
   std::string name;
-  if (FFirstResult && KindOf(FFirstResult) == tyString) {
+  if (FFirstResult && firstKind() == tyString) {
     if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name))
       ResultBoolean(AsciiSameText(name, current->ClassName()));
   }
-  CleanOperands();
+  cleanFirst();
 }
 
 void TClassIsOperator::GetTypeInfo() {
@@ -409,11 +355,10 @@ void TClassIsOperator::GetTypeInfo() {
 KUV_IMPLEMENT_CLASS(TIsAncestorOperator, TOnePtrOperator, "Operators") {}
 
 void TIsAncestorOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
-  DoFirstOperator();
+  beginEvaluation();
+  evalFirst();
   std::string name;
-  if (FFirstResult && KindOf(FFirstResult) == tyString) {
+  if (FFirstResult && firstKind() == tyString) {
     if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name)) {
       bool found = false;
       for (const TClass* c = current->ClassType(); c && !found; c = c->Parent())
@@ -421,7 +366,7 @@ void TIsAncestorOperator::DoIt() {
       ResultBoolean(found);
     }
   }
-  CleanOperands();
+  cleanFirst();
 }
 
 void TIsAncestorOperator::GetTypeInfo() {
@@ -447,9 +392,7 @@ void TReadPropOperator::SetComparedName(const std::string& value) {
     exists->SetaPropName(FSegments.back().Name);
   if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
     if (auto* constant = As<TConstOperator>(exists->GetFirstOperator())) {
-      auto* name = new TStringElement;
-      name->SetAsString(value);
-      constant->SetConstant(name);
+      constant->SetConstant(NewStringValue(value));
     }
 }
 
@@ -561,8 +504,7 @@ void TReadPropOperator::readAsText(TElement* element, const std::string& propNam
 }
 
 void TReadPropOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
+  beginEvaluation();
   TElement* element = CurrentElement();
   if (FSegments.size() > 1) element = walk(FSegments, element);
   // The inner test (its name is the path's last segment) answers whether
@@ -587,15 +529,14 @@ void TReadPropOperator::GetTypeInfo() {
 KUV_IMPLEMENT_CLASS(TCondition, TOnePtrOperator, "Operators") {}
 
 bool TCondition::IsTrue() {
-  DoFirstOperator();
-  bool answer = FFirstResult && KindOf(FFirstResult) == tyBoolean && FFirstResult->GetAsBoolean();
-  CleanOperands();
+  evalFirst();
+  bool answer = FFirstResult && firstKind() == tyBoolean && FFirstResult->GetAsBoolean();
+  cleanFirst();
   return answer;
 }
 
 void TCondition::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
+  beginEvaluation();
   ResultBoolean(IsTrue());
 }
 

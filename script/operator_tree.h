@@ -30,9 +30,13 @@ inline int KindOf(const TTypeElement* value) {
   return value ? static_cast<int>(value->GetTyp()) : -1;
 }
 
-// The text of a value (its AsString); a plain string value's without a copy
-// (scratch holds the copy otherwise).
+// The text of a value (its AsString): without a copy for a node's string
+// result or a value made by NewStringValue, else copied into scratch.
 std::string_view StringText(const TTypeElement* value, std::string& scratch);
+
+// A new string value (a TStringElement to everyone) that StringText reads in
+// place; the caller owns it.
+TStringElement* NewStringValue(std::string_view text);
 
 // Eight flags, one per kind code: the result types a node can produce.
 using TTypeList = std::array<bool, 8>;
@@ -42,15 +46,21 @@ using TTypeList = std::array<bool, 8>;
 class TPropertyCache {
 public:
   // The property of that name in the class (nullptr when it has none).
-  const TPropInfo* Find(const TClass* cls, std::string_view name);
-  void Clear() { FCount = FNext = 0; }
+  const TPropInfo* Find(const TClass* cls, std::string_view name) {
+    if (FClasses[FLast] == cls && FCount > 0) return FProps[FLast];
+    return findOther(cls, name);
+  }
+  void Clear() { FCount = FNext = FLast = 0; }
 
 private:
+  const TPropInfo* findOther(const TClass* cls, std::string_view name);
+
   static constexpr int Size = 8;
   const TClass* FClasses[Size] = {};
   const TPropInfo* FProps[Size] = {};
   uint8_t FCount = 0;
   uint8_t FNext = 0; // the entry replaced next once all are used
+  uint8_t FLast = 0; // the entry found last
 };
 
 // The parameter table that every node of a tree shares (each node is one of
@@ -140,18 +150,27 @@ public:
   void CleanData() override;
   bool TypeCheck() override;
   void ClearTypeInfo() override;
+  // Keeps the kind of the Output at hand for the parent node.
+  void SetOutput(TElement* element) override;
 
   // Output := this node's result element of that kind, holding the value.
-  void ResultBoolean(bool value);
-  void ResultChar(char16_t value);
-  void ResultByte(uint8_t value);
-  void ResultFloat(double value);
+  void ResultBoolean(bool value) { putResult<TBooleanElement>(tyBoolean, value); }
+  void ResultChar(char16_t value) { putResult<TCharElement>(tyChar, value); }
+  void ResultByte(uint8_t value) { putResult<TByteElement>(tyByte, value); }
+  void ResultFloat(double value) { putResult<TFloatElement>(tyFloat, value); }
   void ResultString(std::string_view value);
   void ResultString(std::string&& value);
-  void ResultInteger(int32_t value);
+  void ResultInteger(int32_t value) { putResult<TIntegerElement>(tyInteger, value); }
   void ResultPointer(TObject* value);
 
 protected:
+  // The start of every evaluation: the tool part of DoIt (st_FOCUSED), and no
+  // result yet.
+  void beginEvaluation() {
+    FStatus |= 1u << st_FOCUSED;
+    FOutput = nullptr;
+    FOutKind = -1;
+  }
   // The element of this node's parameter slot (the current element).
   TElement* CurrentElement() {
     return FParamsTable ? FParamsTable->GetItem(FIndex) : GetParamItem(FIndex);
@@ -162,9 +181,43 @@ protected:
   std::unique_ptr<TTypeList> FTypeList;
   TShortList* FParamsTable = nullptr;
   int32_t FIndex = 0;
+  int8_t FOutKind = -1;      // KindOf(Output), kept with every change of Output
+  bool FKeepsOutput = false; // CleanData leaves Output alone (a constant)
 
 private:
-  template <class E> E* slot(int typ);
+  friend class TOnePtrOperator;
+  friend class TTwoPtrOperator;
+  // CleanData, without the call where its outcome is known: Output is this
+  // node's own result element (it is only let go) or a kept constant.
+  void cleanOwn() {
+    if (!FOutput || FKeepsOutput) return;
+    if (FOutput == FSlotOut) {
+      FOutput = nullptr;
+      FOutKind = -1;
+      return;
+    }
+    CleanData();
+  }
+
+  // A result element that the node writes in place. It adds no class of its
+  // own: it is a value of its base class to everyone else.
+  template <class Base> class TSlot : public Base {
+  public:
+    template <class V> void Put(V value) { this->FValue = value; }
+  };
+  template <class E> E* slot(int typ) {
+    if (!FSlots[typ]) makeSlot(typ, new E);
+    return static_cast<E*>(FSlots[typ]);
+  }
+  template <class Base, class V> void putResult(int typ, V value) {
+    auto* e = slot<TSlot<Base>>(typ);
+    e->Put(value);
+    FSlotOut = e;
+    FOutput = e;
+    FOutKind = static_cast<int8_t>(typ);
+  }
+  void makeSlot(int typ, TTypeElement* value);
+
   TTypeElement* FSlots[7] = {};
   TTypeElement* FSlotOut = nullptr; // the result element last put in Output
 };
@@ -177,16 +230,37 @@ public:
   TOperator* GetFirstOperator() override { return FFirstOperator; }
   void SetFirstResult(TTypeElement* value) override { FFirstResult = value; }
   TTypeElement* GetFirstResult() override { return FFirstResult; }
-  void CleanOperands() override;
+  void CleanOperands() override { cleanFirst(); }
   void SetParamsTable(TShortList* value) override;
-  void DoFirstOperator() override;
+  void DoFirstOperator() override { evalFirst(); }
 
 protected:
+  // DoFirstOperator and CleanOperands as the nodes' own evaluations call them.
+  void evalFirst() {
+    if (!FFirstOperator) {
+      FFirstResult = nullptr;
+      return;
+    }
+    FFirstOperator->DoIt();
+    FFirstResult = static_cast<TTypeElement*>(FFirstOperator->GetOutput());
+  }
+  void cleanFirst() { cleanOperand(FFirstOperator, FFirstNode); }
+  // The kind code of FirstResult (-1 for none).
+  int firstKind() const { return FFirstNode ? FFirstNode->FOutKind : KindOf(FFirstResult); }
+
+  static void cleanOperand(TOperator* operand, TNoPtrOperator* node) {
+    if (node)
+      node->cleanOwn();
+    else if (operand && operand->GetOutput())
+      operand->CleanData();
+  }
+
   // The types an operand can produce: its GetTypeInfo, read, then cleared
   // (all false for a missing operand).
   static TTypeList typesOf(TOperator* operand);
 
   TOperator* FFirstOperator = nullptr;
+  TNoPtrOperator* FFirstNode = nullptr; // the first operand, when it is one
   TTypeElement* FFirstResult = nullptr;
 };
 
@@ -199,12 +273,27 @@ public:
   TOperator* GetSecondOperator() override { return FSecondOperator; }
   void SetSecondResult(TTypeElement* value) override { FSecondResult = value; }
   TTypeElement* GetSecondResult() override { return FSecondResult; }
-  void CleanOperands() override;
+  void CleanOperands() override { cleanBoth(); }
   void SetParamsTable(TShortList* value) override;
-  void DoSecondOperator() override;
+  void DoSecondOperator() override { evalSecond(); }
 
 protected:
+  void evalSecond() {
+    if (!FSecondOperator || !FFirstResult) {
+      FSecondResult = nullptr;
+      return;
+    }
+    FSecondOperator->DoIt();
+    FSecondResult = static_cast<TTypeElement*>(FSecondOperator->GetOutput());
+  }
+  void cleanBoth() {
+    cleanFirst();
+    cleanOperand(FSecondOperator, FSecondNode);
+  }
+  int secondKind() const { return FSecondNode ? FSecondNode->FOutKind : KindOf(FSecondResult); }
+
   TOperator* FSecondOperator = nullptr;
+  TNoPtrOperator* FSecondNode = nullptr;
   TTypeElement* FSecondResult = nullptr;
 };
 
@@ -214,6 +303,7 @@ protected:
 class TConstOperator : public TNoPtrOperator {
   KUV_CLASS(TConstOperator)
 public:
+  TConstOperator() { FKeepsOutput = true; }
   TTypeElement* GetConstant() const { return FConst; }
   // Releases the previous constant, then holds the new one as a child.
   void SetConstant(TTypeElement* value);
@@ -223,6 +313,7 @@ public:
 
 private:
   TTypeElement* FConst = nullptr;
+  int8_t FConstKind = -1;
 };
 
 // Whether a class has a published property. In simple mode (used by the

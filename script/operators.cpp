@@ -12,6 +12,7 @@
 #include <pcre2.h>
 
 #include <cmath>
+#include <optional>
 
 namespace kuv {
 
@@ -142,16 +143,15 @@ bool endsText(std::string_view text, std::string_view sub) {
 // The common frame of a unary operator: evaluate the operand, compute, clean.
 #define UNARY_DOIT(Self)                                                                           \
   void Self::DoIt() {                                                                              \
-    TTool::DoIt();                                                                                 \
-    SetOutput(nullptr);                                                                            \
-    DoFirstOperator();                                                                             \
+    beginEvaluation();                                                                             \
+    evalFirst();                                                                                   \
     try {                                                                                          \
       compute(this, FFirstResult);                                                                 \
     } catch (...) {                                                                                \
-      CleanOperands();                                                                             \
+      cleanFirst();                                                                                \
       throw;                                                                                       \
     }                                                                                              \
-    CleanOperands();                                                                               \
+    cleanFirst();                                                                                  \
   }
 
 KUV_IMPLEMENT_CLASS(TAbsValOperator, TOnePtrOperator, "Operators") {}
@@ -460,17 +460,16 @@ void compute(TDivOperator* n, TTypeElement* a, TTypeElement* b) {
 // Both operands evaluated (the second only after the first gave a result).
 #define BINARY_DOIT(Self)                                                                          \
   void Self::DoIt() {                                                                              \
-    TTool::DoIt();                                                                                 \
-    SetOutput(nullptr);                                                                            \
+    beginEvaluation();                                                                             \
     try {                                                                                          \
-      DoFirstOperator();                                                                           \
-      DoSecondOperator();                                                                          \
+      evalFirst();                                                                                 \
+      evalSecond();                                                                                \
       if (FFirstResult && FSecondResult) compute(this, FFirstResult, FSecondResult);               \
     } catch (...) {                                                                                \
-      CleanOperands();                                                                             \
+      cleanBoth();                                                                                 \
       throw;                                                                                       \
     }                                                                                              \
-    CleanOperands();                                                                               \
+    cleanBoth();                                                                                   \
   }
 
 BINARY_DOIT(TPlusOperator)
@@ -523,16 +522,15 @@ void TDivOperator::GetTypeInfo() {
 // --- IS ---------------------------------------------------------------------------------
 
 void TIsOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
+  beginEvaluation();
   try {
-    DoFirstOperator();
+    evalFirst();
     TElement* element = nullptr;
-    if (KindOf(FFirstResult) == tyPointer)
+    if (firstKind() == tyPointer)
       element = As<TElement>(static_cast<TObject*>(FFirstResult->GetAsPointer()));
     if (element) {
-      DoSecondOperator();
-      if (KindOf(FSecondResult) == tyString) {
+      evalSecond();
+      if (secondKind() == tyString) {
         std::string name = FSecondResult->GetAsString();
         bool found = false;
         for (const TClass* c = element->ClassType(); c && !found; c = c->Parent())
@@ -541,10 +539,10 @@ void TIsOperator::DoIt() {
       }
     }
   } catch (...) {
-    CleanOperands();
+    cleanBoth();
     throw;
   }
-  CleanOperands();
+  cleanBoth();
 }
 
 void TIsOperator::GetTypeInfo() {
@@ -556,49 +554,30 @@ void TIsOperator::GetTypeInfo() {
 
 // --- AND, OR ------------------------------------------------------------------------
 
-namespace {
-
 // The short-circuit frame: `decisive` is the first value that decides alone.
-template <class Node> void logical(Node* n, bool decisive) {
-  n->DoFirstOperator();
-  TTypeElement* first = n->GetFirstResult();
-  if (KindOf(first) != tyBoolean) return;
-  if (first->GetAsBoolean() == decisive) {
-    R::Boolean(n, decisive);
-    return;
+#define LOGICAL_DOIT(Self, decisive)                                                               \
+  void Self::DoIt() {                                                                              \
+    beginEvaluation();                                                                             \
+    FSecondResult = nullptr;                                                                       \
+    try {                                                                                          \
+      evalFirst();                                                                                 \
+      if (firstKind() == tyBoolean) {                                                              \
+        if (FFirstResult->GetAsBoolean() == (decisive)) {                                          \
+          ResultBoolean(decisive);                                                                 \
+        } else {                                                                                   \
+          evalSecond();                                                                            \
+          if (secondKind() == tyBoolean) ResultBoolean(FSecondResult->GetAsBoolean());             \
+        }                                                                                          \
+      }                                                                                            \
+    } catch (...) {                                                                                \
+      cleanBoth();                                                                                 \
+      throw;                                                                                       \
+    }                                                                                              \
+    cleanBoth();                                                                                   \
   }
-  n->DoSecondOperator();
-  TTypeElement* second = n->GetSecondResult();
-  if (KindOf(second) == tyBoolean) R::Boolean(n, second->GetAsBoolean());
-}
 
-} // namespace
-
-void TAndOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
-  SetSecondResult(nullptr);
-  try {
-    logical(this, false);
-  } catch (...) {
-    CleanOperands();
-    throw;
-  }
-  CleanOperands();
-}
-
-void TOrOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
-  SetSecondResult(nullptr);
-  try {
-    logical(this, true);
-  } catch (...) {
-    CleanOperands();
-    throw;
-  }
-  CleanOperands();
-}
+LOGICAL_DOIT(TAndOperator, false)
+LOGICAL_DOIT(TOrOperator, true)
 
 void TAndOperator::GetTypeInfo() {
   TTypeList a = typesOf(FFirstOperator), b = typesOf(FSecondOperator);
@@ -646,56 +625,62 @@ template <class T> int order(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 } // namespace
 
-void TCompareOperator::compare(int relation) {
-  TTool::DoIt();
-  SetOutput(nullptr);
+// A comparison of two values of one kind that is not numeric (Boolean,
+// character, string, reference; nothing for an untyped kind).
+[[gnu::noinline]] static std::optional<bool> compareValues(int relation, int kind, TTypeElement* a,
+                                                           TTypeElement* b) {
+  bool equality = relation == kwEqual || relation == kwNotEqual;
+  switch (kind) {
+  case tyBoolean:
+    if (equality) return holds(relation, order(a->GetAsBoolean(), b->GetAsBoolean()));
+    return std::nullopt;
+  case tyChar:
+    return holds(relation, order(a->GetAsChar(), b->GetAsChar()));
+  case tyString: {
+    std::string xCopy, yCopy;
+    std::string_view x = StringText(a, xCopy), y = StringText(b, yCopy);
+    return holds(relation, equality ? (x == y ? 0 : 1) : compareUtf16(x, y));
+  }
+  case tyPointer:
+    return holds(relation, order(reinterpret_cast<uintptr_t>(a->GetAsPointer()),
+                                 reinterpret_cast<uintptr_t>(b->GetAsPointer())));
+  default:
+    return std::nullopt;
+  }
+}
+
+template <int Relation> void TCompareOperator::compare() {
+  beginEvaluation();
   try {
-    DoFirstOperator();
-    DoSecondOperator();
-    TTypeElement *a = FFirstResult, *b = FSecondResult;
-    int s = KindOf(a), t = KindOf(b);
-    if (a && b && (s == t || (isNumeric(s) && isNumeric(t)))) {
-      bool equality = relation == kwEqual || relation == kwNotEqual;
-      if (isNumeric(s)) {
-        double x = a->GetAsFloat(), y = b->GetAsFloat();
-        if (equality) {
+    evalFirst();
+    evalSecond(); // only after a first result
+    if (FSecondResult) {
+      int s = firstKind(), t = secondKind();
+      if (isNumeric(s) && isNumeric(t)) {
+        double x = FFirstResult->GetAsFloat(), y = FSecondResult->GetAsFloat();
+        bool r;
+        if constexpr (Relation == kwEqual || Relation == kwNotEqual) {
           // Numbers closer than 1e-13 are equal; "<>" is the negation of "=".
           bool equal = std::fabs(x - y) < 1e-13;
-          ResultBoolean(relation == kwEqual ? equal : !equal);
+          r = Relation == kwEqual ? equal : !equal;
         } else {
-          // Ordered comparisons are exact (a NaN answers false, as "<" does).
-          bool r = relation == kwLess        ? x < y
-                   : relation == kwGreater   ? x > y
-                   : relation == kwLessEqual ? x <= y
-                                             : x >= y;
-          ResultBoolean(r);
+          // Ordered comparisons are exact.
+          r = Relation == kwLess        ? x < y
+              : Relation == kwGreater   ? x > y
+              : Relation == kwLessEqual ? x <= y
+                                        : x >= y;
         }
-      } else {
-        switch (s) {
-        case tyBoolean:
-          if (equality) ResultBoolean(holds(relation, order(a->GetAsBoolean(), b->GetAsBoolean())));
-          break;
-        case tyChar:
-          ResultBoolean(holds(relation, order(a->GetAsChar(), b->GetAsChar())));
-          break;
-        case tyString: {
-          std::string xCopy, yCopy;
-          std::string_view x = StringText(a, xCopy), y = StringText(b, yCopy);
-          ResultBoolean(holds(relation, equality ? (x == y ? 0 : 1) : compareUtf16(x, y)));
-          break;
-        }
-        case tyPointer:
-          ResultBoolean(holds(relation, order(reinterpret_cast<uintptr_t>(a->GetAsPointer()),
-                                              reinterpret_cast<uintptr_t>(b->GetAsPointer()))));
-          break;
-        }
+        ResultBoolean(r);
+      } else if (s == t) {
+        if (std::optional<bool> r = compareValues(Relation, s, FFirstResult, FSecondResult))
+          ResultBoolean(*r);
       }
     }
   } catch (...) {
-    CleanOperands();
+    cleanBoth();
     throw;
   }
-  CleanOperands();
+  cleanBoth();
 }
 
 void TCompareOperator::GetTypeInfo() {
@@ -706,12 +691,12 @@ void TCompareOperator::GetTypeInfo() {
     SetTypeItem(tyBoolean, true);
 }
 
-void TMensiOperator::DoIt() { compare(kwLess); }
-void TVetsiOperator::DoIt() { compare(kwGreater); }
-void TRovnoOperator::DoIt() { compare(kwEqual); }
-void TMensiRovnoOperator::DoIt() { compare(kwLessEqual); }
-void TVetsiRovnoOperator::DoIt() { compare(kwGreaterEqual); }
-void TRuzneOperator::DoIt() { compare(kwNotEqual); }
+void TMensiOperator::DoIt() { compare<kwLess>(); }
+void TVetsiOperator::DoIt() { compare<kwGreater>(); }
+void TRovnoOperator::DoIt() { compare<kwEqual>(); }
+void TMensiRovnoOperator::DoIt() { compare<kwLessEqual>(); }
+void TVetsiRovnoOperator::DoIt() { compare<kwGreaterEqual>(); }
+void TRuzneOperator::DoIt() { compare<kwNotEqual>(); }
 
 // --- text tests ---------------------------------------------------------------------
 
@@ -735,66 +720,67 @@ TSubstrOperator::TSubstrOperator() = default;
 TSubstrOperator::~TSubstrOperator() = default;
 
 void TSubstrOperator::DoIt() {
-  TTool::DoIt();
-  SetOutput(nullptr);
+  beginEvaluation();
   try {
-    DoFirstOperator();
-    if (KindOf(FFirstResult) == tyString) {
-      DoSecondOperator();
-      if (KindOf(FSecondResult) == tyString) {
-        std::string textCopy, subCopy;
-        std::string_view text = StringText(FFirstResult, textCopy);
-        std::string_view sub = StringText(FSecondResult, subCopy);
-        switch (FFindStatus) {
-        case 0:
-          ResultBoolean(containsText(text, sub));
-          break;
-        case 1:
-          ResultBoolean(startsText(text, sub));
-          break;
-        case 2:
-          ResultBoolean(endsText(text, sub));
-          break;
-        case 3: {
-          if (!FPattern || FPattern->Text != sub) {
-            FPattern.reset();
-            int error = 0;
-            PCRE2_SIZE offset = 0;
-            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(sub.data()), sub.size(),
-                                             PCRE2_MULTILINE, &error, &offset, nullptr);
-            if (!code) {
-              PCRE2_UCHAR message[256];
-              pcre2_get_error_message(error, message, sizeof message);
-              throw ERegularExpression(std::string(reinterpret_cast<char*>(message)) + " at " +
-                                       std::to_string(offset));
-            }
-            auto p = std::make_unique<TPattern>();
-            p->Text.assign(sub);
-            p->Code = code;
-            p->Data = pcre2_match_data_create_from_pattern(code, nullptr);
-            p->Context = pcre2_match_context_create(nullptr);
-            if (!p->Data || !p->Context) throw std::bad_alloc();
-            pcre2_set_match_limit(p->Context, MatchLimit);
-            pcre2_set_depth_limit(p->Context, DepthLimit);
-            FPattern = std::move(p);
-          }
-          int rc = pcre2_match(FPattern->Code, reinterpret_cast<PCRE2_SPTR>(text.data()),
-                               text.size(), 0, 0, FPattern->Data, FPattern->Context);
-          if (rc >= 0)
-            ResultBoolean(true);
-          else if (rc == PCRE2_ERROR_NOMATCH)
-            ResultBoolean(false);
-          // Any other answer (a match, depth or heap limit hit) is no result.
-          break;
-        }
-        }
-      }
+    evalFirst();
+    if (firstKind() == tyString) {
+      evalSecond();
+      if (secondKind() == tyString)
+        if (std::optional<bool> found = find(FFirstResult, FSecondResult)) ResultBoolean(*found);
     }
   } catch (...) {
-    CleanOperands();
+    cleanBoth();
     throw;
   }
-  CleanOperands();
+  cleanBoth();
+}
+
+std::optional<bool> TSubstrOperator::find(const TTypeElement* first, const TTypeElement* second) {
+  std::string textCopy, subCopy;
+  std::string_view text = StringText(first, textCopy);
+  std::string_view sub = StringText(second, subCopy);
+  switch (FFindStatus) {
+  case 0:
+    return containsText(text, sub);
+  case 1:
+    return startsText(text, sub);
+  case 2:
+    return endsText(text, sub);
+  case 3:
+    return match(text, sub);
+  default:
+    return std::nullopt;
+  }
+}
+
+std::optional<bool> TSubstrOperator::match(std::string_view text, std::string_view pattern) {
+  if (!FPattern || FPattern->Text != pattern) {
+    FPattern.reset();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_MULTILINE, &error, &offset, nullptr);
+    if (!code) {
+      PCRE2_UCHAR message[256];
+      pcre2_get_error_message(error, message, sizeof message);
+      throw ERegularExpression(std::string(reinterpret_cast<char*>(message)) + " at " +
+                               std::to_string(offset));
+    }
+    auto p = std::make_unique<TPattern>();
+    p->Text.assign(pattern);
+    p->Code = code;
+    p->Data = pcre2_match_data_create_from_pattern(code, nullptr);
+    p->Context = pcre2_match_context_create(nullptr);
+    if (!p->Data || !p->Context) throw std::bad_alloc();
+    pcre2_set_match_limit(p->Context, MatchLimit);
+    pcre2_set_depth_limit(p->Context, DepthLimit);
+    FPattern = std::move(p);
+  }
+  int rc = pcre2_match(FPattern->Code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                       FPattern->Data, FPattern->Context);
+  if (rc >= 0) return true;
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  return std::nullopt; // a match, depth or heap limit was hit
 }
 
 void TSubstrOperator::GetTypeInfo() {

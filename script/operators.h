@@ -6,6 +6,8 @@
 #include "script/operator_tree.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace kuv {
 
@@ -94,7 +96,7 @@ public:
 protected:
   // Evaluates both operands and compares them (the relation by its keyword
   // index); Output is the Boolean or no result.
-  void compare(int relation);
+  template <int Relation> void compare();
 };
 
 #define KUV_COMPARE_CLASS(Self)                                                                    \
@@ -142,6 +144,10 @@ public:
 
 private:
   struct TPattern;
+  // The test of FindStatus on the two string values; nullopt for no result.
+  std::optional<bool> find(const TTypeElement* first, const TTypeElement* second);
+  std::optional<bool> match(std::string_view text, std::string_view pattern);
+
   int32_t FFindStatus = 0;
   std::unique_ptr<TPattern> FPattern;
 };
