@@ -3,7 +3,9 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/meta_models.h"
 #include "model/recursors.h"
+#include "model/sorted_entities.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
 #include "model/typed_values.h"
@@ -19,6 +21,9 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterMetaModelsClasses();
+  RegisterSortClasses();
+  RegisterSortToolClasses();
 }
 
 } // namespace kuv
