@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/tamrel.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -13,6 +14,7 @@ void RegisterModelClasses() {
   RegisterElementsClasses();
   RegisterTamrelClasses();
   RegisterWorldsClasses();
+  RegisterTypedValueClasses();
 }
 
 } // namespace kuv

@@ -2,19 +2,14 @@
 #include "platform/ini_file.h"
 
 #include "platform/exceptions.h"
+#include "platform/file_io.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/code_pages.h"
 #include "platform/locale_text.h"
@@ -78,19 +73,10 @@ TIniText load(const std::string& fileName, bool* unreadable = nullptr) {
   TIniText text;
   std::string bytes;
   bool failed = false;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failed = errno != ENOENT;
-  } else {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = true;
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+  try {
+    ReadWholeFile(fileName, bytes);
+  } catch (const ENelpa&) {
+    failed = true;
   }
   if (unreadable) *unreadable = failed;
   if (failed) return text;
@@ -118,27 +104,9 @@ void save(const std::string& fileName, const TIniText& text) {
   }
   std::string bytes = EncodeTextFileBytes(joined, text.encoding);
 
-  static std::atomic<unsigned> counter{0};
-  std::string temporary = fileName + ".~" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) writeFailed(fileName);
-  bool ok = true;
-  struct stat old;
-  if (::stat(fileName.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), fileName.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  try {
+    WriteWholeFile(fileName, bytes);
+  } catch (const ENelpa&) {
     writeFailed(fileName);
   }
 }
