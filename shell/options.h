@@ -31,9 +31,9 @@ class TOptions : public TBaseOptions {
 public:
   std::string FStartScript, FEndScript, FImportScript;
   std::string FImportSkupinParcelScript, FImportParcelScript, FImportREVScript, FImportZAKScript,
-      FImportDETScript, FImportDetLinesScript, FImportSLUScript, FImportSRFScript,
-      FImportTEZScript, FExportParScript, FExportSKPScript, FExportZAKScript, FExportDETScript,
-      FExportSLUScript, FExportSRFScript, FExportTEZScript;
+      FImportDETScript, FImportDetLinesScript, FImportSLUScript, FImportSRFScript, FImportTEZScript,
+      FExportParScript, FExportSKPScript, FExportZAKScript, FExportDETScript, FExportSLUScript,
+      FExportSRFScript, FExportTEZScript;
   std::string FExportScript, FEditorScript, FEditorDataScript, FExportControlDirectory;
   std::string FServiceDirectory, FDataDirectory, FScriptDirectory, FTemplateDirectory;
   std::string FProjectDirectory, FPaletteFile, FProjectFile;
