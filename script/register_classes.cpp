@@ -2,9 +2,13 @@
 #include "script/register_classes.h"
 
 #include "script/object_model_procedures.h"
+#include "script/selectors.h"
 
 namespace kuv {
 
-void RegisterScriptClasses() { RegisterObjectModelProceduresClasses(); }
+void RegisterScriptClasses() {
+  RegisterSelectorsClasses();
+  RegisterObjectModelProceduresClasses();
+}
 
 } // namespace kuv
