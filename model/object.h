@@ -346,7 +346,12 @@ public:
   // objects of class P (or nullptr).
   template <class P, auto G, auto S> TClassBuilder& Object(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    // A property holding the class being declared names the record under
+    // construction (its StaticClass is not ready yet).
+    if constexpr (std::is_same_v<P, C>)
+      p.PropClass = &FClass;
+    else
+      p.PropClass = &P::StaticClass();
     if constexpr (!detail::absent<G>) p.GetObj = &detail::getObj<C, G>;
     if constexpr (!detail::absent<S>) {
       using Arg = typename detail::arg_of<decltype(S)>::type;
@@ -419,7 +424,10 @@ public:
   }
   template <class P, auto F> TClassBuilder& FieldObject(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    if constexpr (std::is_same_v<P, C>)
+      p.PropClass = &FClass;
+    else
+      p.PropClass = &P::StaticClass();
     p.GetObj = &detail::getObjField<C, F>;
     using V = typename detail::member_of<decltype(F)>::type;
     p.SetObj = &detail::setObjField<C, F, std::remove_pointer_t<V>>;
