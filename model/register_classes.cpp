@@ -3,8 +3,10 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/recursors.h"
 #include "model/sorted_entities.h"
 #include "model/tamrel.h"
+#include "model/tools.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 
@@ -15,6 +17,8 @@ void RegisterModelClasses() {
   RegisterElementsClasses();
   RegisterTamrelClasses();
   RegisterWorldsClasses();
+  RegisterToolsClasses();
+  RegisterRecursorsClasses();
   RegisterTypedValueClasses();
   RegisterSortClasses();
 }
