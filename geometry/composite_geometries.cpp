@@ -114,9 +114,10 @@ void insertLine(TEntity* chain, TLineOrigins& origins, int index, TPolyLineEleme
   origins.Insert(index, chain->Count(), begin);
 }
 
-// Before a line leaves the chain: the bits after it move down.
+// Before a child leaves the chain: the bits after it move down. Any child
+// counts, since a line being destroyed no longer reads as a line here.
 void lineLeaving(TEntity* chain, TLineOrigins& origins, TElement* element) {
-  if (!As<TPolyLineElement>(element) || origins.Empty()) return;
+  if (!element || origins.Empty()) return;
   int index = chain->IndexOf(element);
   if (index >= 0) origins.Remove(index, chain->Count());
 }
