@@ -210,7 +210,7 @@ TDoubleRect TRectangle::AsDoubleRect() {
   return {GetMinX() - 10, GetMinY() - 10, GetMaxX() + 10, GetMaxY() + 10};
 }
 
-void TRectangle::UpdateByXY(double x, double y) {
+void TRectangle::updateByXYSlow(double x, double y) {
   TCoordinate* min = GetMin();
   TCoordinate* max = GetMax();
   if (x < min->GetX()) min->SetX(x);

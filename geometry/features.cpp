@@ -9,6 +9,7 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/date_time.h"
+#include "platform/fixed_pool.h"
 #include "platform/guid.h"
 #include "platform/locale_text.h"
 #include "platform/utf8.h"
@@ -39,6 +40,19 @@ KUV_IMPLEMENT_CLASS(TGeometryElement, TRectEntity, "Features") {
   b.Float<&T::GetAbsRefY, &T::SetAbsRefY>("AbsRefY").StoredBy<&T::GetNoGeometry>();
   b.Float<&T::GetAngle, &T::SetAngle>("Angle").Stored(false);
   b.Integer<&T::GetGIndex, &T::SetGIndex>("GIndex").Stored(false);
+}
+
+using FeaturePool = TFixedPool<sizeof(TGeometryElement), 4096, 1024>;
+
+void* TGeometryElement::operator new(size_t size) {
+  return size == sizeof(TGeometryElement) ? FeaturePool::Allocate() : ::operator new(size);
+}
+
+void TGeometryElement::operator delete(void* p, size_t size) {
+  if (size == sizeof(TGeometryElement))
+    FeaturePool::Free(p);
+  else
+    ::operator delete(p);
 }
 
 int32_t TGeometryElement::GetSpaceID() { return -1; }

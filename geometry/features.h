@@ -23,6 +23,11 @@ class TSortedEntity;
 class TGeometryElement : public TRectEntity {
   KUV_CLASS(TGeometryElement)
 public:
+  // Features are made by the hundred thousand: those of this class's size
+  // come from a pool (larger descendants from the heap).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   virtual int32_t GetSpaceID();
   virtual int32_t GetGroup();
   virtual void SetGroup(int32_t value);
