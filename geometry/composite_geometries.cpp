@@ -7,7 +7,7 @@
 
 namespace kuv {
 
-// --- TLineOrigins -------------------------------------------------------------------------------
+// --- TLineOrigins --------------------------------------------------------------------------------
 
 bool TLineOrigins::Get(int index) const {
   if (index < 0) return false;
@@ -63,7 +63,7 @@ void TLineOrigins::FromHex(const std::string& text) {
   }
 }
 
-// --- chains of lines (shared by the two line-chain classes) ------------------------------------
+// --- chains of lines (shared by the two line-chain classes) --------------------------------------
 
 namespace {
 
@@ -137,8 +137,7 @@ void divideLine(TEntity* chain, TLineOrigins& origins, TNelpaMessage* message) {
 
 } // namespace
 
-// --- TMultiPolyLineElement
-// -------------------------------------------------------------------------
+// --- TMultiPolyLineElement -----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TMultiPolyLineElement, TPolyLineElement, "GeometryElements") {
   b.String<&TMultiPolyLineElement::GetLinesOriginesHex,
@@ -195,8 +194,7 @@ void TMultiPolyLineElement::InsertLine(int index, TPolyLineElement* poly, bool b
   insertLine(this, FOrigins, index, poly, begin);
 }
 
-// --- TPolyLineAreaElement
-// ------------------------------------------------------------------------------
+// --- TPolyLineAreaElement ------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPolyLineAreaElement, TAreaElement, "GeometryElements") {
   b.String<&TPolyLineAreaElement::GetLinesOriginesHex, &TPolyLineAreaElement::SetLinesOriginesHex>(
@@ -281,8 +279,7 @@ void TPolyLineAreaElement::InsertLine(int index, TPolyLineElement* poly, bool be
   insertLine(this, FOrigins, index, poly, begin);
 }
 
-// --- TMultiAreaElement
-// ----------------------------------------------------------------------------------
+// --- TMultiAreaElement ---------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TMultiAreaElement, TAreaElement, "GeometryElements") {}
 

@@ -5,6 +5,7 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_sets.h"
 #include "model/sorted_entities.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -16,7 +17,7 @@
 
 namespace kuv {
 
-// --- TGeometryElement ---------------------------------------------------------------------------
+// --- TGeometryElement ----------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElement, TRectEntity, "Features") {
   using T = TGeometryElement;
@@ -217,8 +218,59 @@ void TGeometryElement::SetGIndex(int32_t value) {
   if (TGeometry* geometry = GetGeometry()) geometry->SetGIndex(value);
 }
 
-// --- TGeometryElementRIP
-// ---------------------------------------------------------------------------
+// --- TPropertyGeometryElement -------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPropertyGeometryElement, TGeometryElement, "Features") {
+  using T = TPropertyGeometryElement;
+  b.Object<TElement, &T::GetProperties, &T::SetProperties>("Properties").Stored(false);
+}
+
+TElement* TPropertyGeometryElement::GetProperties() const {
+  if (FProperties && IndexOf(FProperties) >= 0) return FProperties;
+  FProperties = nullptr;
+  for (TElement* child : Elements())
+    if (child && child->Is<TProperties>()) return FProperties = child;
+  return nullptr;
+}
+
+void TPropertyGeometryElement::SetProperties(TElement* value) {
+  TElement* current = GetProperties();
+  if (value == current) return;
+  ExchangeFieldElement(FProperties, value);
+}
+
+bool TPropertyGeometryElement::HasPropertyByName(std::string_view name) const {
+  if (TGeometryElement::HasPropertyByName(name)) return true;
+  TElement* properties = GetProperties();
+  return properties && properties->HasPropertyByName(name);
+}
+
+std::string TPropertyGeometryElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TGeometryElement::GetPropertyStringByName(name);
+  if (!value.empty()) return value;
+  TElement* properties = GetProperties();
+  return properties ? properties->GetPropertyStringByName(name) : value;
+}
+
+void TPropertyGeometryElement::SetPropertyStringByName(std::string_view name,
+                                                       const std::string& value) {
+  if (ClassType()->PropIndex(name) >= 0)
+    TGeometryElement::SetPropertyStringByName(name, value);
+  else if (TElement* properties = GetProperties())
+    properties->SetPropertyStringByName(name, value);
+}
+
+void TPropertyGeometryElement::AfterCopy(TGeometryElement* newElement) {
+  auto* target = As<TPropertyGeometryElement>(newElement);
+  auto* properties = As<TProperties>(GetProperties());
+  if (!target || !properties) return;
+  if (auto* dynamic = As<TDynamicProperties>(properties))
+    target->SetProperties(dynamic->MakeSelfCopy());
+  else
+    target->SetProperties(CreateElementCopy(properties));
+}
+
+// --- TGeometryElementRIP -------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElementRIP, TOwnerElement, "Features") {
   using T = TGeometryElementRIP;
@@ -230,8 +282,7 @@ KUV_IMPLEMENT_CLASS(TGeometryElementRIP, TOwnerElement, "Features") {
 
 std::string TGeometryElementRIP::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
 
-// --- TDeletedUUIDs
-// ---------------------------------------------------------------------------------
+// --- TDeletedUUIDs -------------------------------------------------------------------------------
 
 TDeletedUUIDs::~TDeletedUUIDs() { delete FList; }
 
@@ -267,8 +318,7 @@ TGeometryElementRIP* TDeletedUUIDs::Find(const std::string& uuid) const {
   return FList ? As<TGeometryElementRIP>(FList->FindElementName(uuid)) : nullptr;
 }
 
-// --- TGeometryElementCollection
-// ----------------------------------------------------------------------
+// --- TGeometryElementCollection ------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElementCollection, TRectEntity, "Features") {
   using T = TGeometryElementCollection;
@@ -309,8 +359,7 @@ KUV_IMPLEMENT_CLASS(TPolyLineCollection, TGeometryElementCollection, "Features")
 KUV_IMPLEMENT_CLASS(TAreaCollection, TGeometryElementCollection, "Features") {}
 KUV_IMPLEMENT_CLASS(TTextCollection, TGeometryElementCollection, "Features") {}
 
-// --- TComplicatedGECollection
-// --------------------------------------------------------------------------
+// --- TComplicatedGECollection --------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TComplicatedGECollection, TRectEntity, "Features") {
   using T = TComplicatedGECollection;
@@ -353,10 +402,11 @@ void RegisterFeatureClasses() {
   if (done) return;
   done = true;
   for (const TClass* cls :
-       {&TGeometryElement::StaticClass(), &TGeometryElementRIP::StaticClass(),
-        &TGeometryElementCollection::StaticClass(), &TPointCollection::StaticClass(),
-        &TPolyLineCollection::StaticClass(), &TAreaCollection::StaticClass(),
-        &TTextCollection::StaticClass(), &TComplicatedGECollection::StaticClass()})
+       {&TGeometryElement::StaticClass(), &TPropertyGeometryElement::StaticClass(),
+        &TGeometryElementRIP::StaticClass(), &TGeometryElementCollection::StaticClass(),
+        &TPointCollection::StaticClass(), &TPolyLineCollection::StaticClass(),
+        &TAreaCollection::StaticClass(), &TTextCollection::StaticClass(),
+        &TComplicatedGECollection::StaticClass()})
     RegisterElementClass(cls);
 }
 

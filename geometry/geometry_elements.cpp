@@ -25,7 +25,7 @@ template <class T> T* resolveHandle(uint64_t handle) {
 
 } // namespace
 
-// --- TGeometry -------------------------------------------------------------------------------
+// --- TGeometry -----------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometry, TRectEntity, "GeometryElements") {
   using T = TGeometry;
@@ -83,7 +83,7 @@ bool TGeometry::IsIsolatedFrom(TGeometry* biggerGeometry) {
 
 std::string TGeometry::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
 
-// --- geometry strings ---------------------------------------------------------------------------
+// --- geometry strings ----------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryString, TGeometry, "GeometryElements") {}
 
@@ -96,8 +96,7 @@ KUV_IMPLEMENT_CLASS(TPointString, TGeometryString, "GeometryElements") {}
 KUV_IMPLEMENT_CLASS(TTextString, TGeometryString, "GeometryElements") {}
 KUV_IMPLEMENT_CLASS(TAreaString, TGeometryString, "GeometryElements") {}
 
-// --- TPointElement, TTextElement
-// -------------------------------------------------------------------
+// --- TPointElement, TTextElement -----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPointElement, TGeometry, "GeometryElements") {}
 
@@ -117,8 +116,7 @@ KUV_IMPLEMENT_CLASS(TTextElement, TGeometry, "GeometryElements") {
 
 bool TTextElement::IsHitByXY(double x, double y, double) { return PointIsInside(x, y); }
 
-// --- TPolyElement
-// ----------------------------------------------------------------------------------
+// --- TPolyElement --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
   using T = TPolyElement;
@@ -387,8 +385,7 @@ bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
 
 double TPolyLineElement::GetAreaFromBegin(bool begin) { return ringArea(begin); }
 
-// --- TAreaElement
-// -----------------------------------------------------------------------------------
+// --- TAreaElement --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TAreaElement, TPolyElement, "GeometryElements") {
   using T = TAreaElement;
@@ -508,8 +505,7 @@ void TAreaElement::ResetIDs() {
   }
 }
 
-// --- THolesEntity
-// ------------------------------------------------------------------------------------
+// --- THolesEntity --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(THolesEntity, TRectEntity, "GeometryElements") {
   b.Object<TAreaElement, &THolesEntity::GetOwnerArea, nullptr>("OwnerArea");

@@ -5,7 +5,9 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_sets.h"
 #include "model/sorted_entities.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 
@@ -194,6 +196,55 @@ TEST_F(Features, DividingAPolylinePutsTheNewPieceIntoItsLayer) {
   EXPECT_EQ(feature->GetTimeStamp(), test::kFixedNow);
   EXPECT_EQ(layer->FindElementByUUID(copy->GetUUID()), copy);
   EXPECT_EQ(layer->FindElementByUUID(feature->GetUUID()), feature);
+}
+
+TEST_F(Features, AttributeFeatureAnswersFromItsAttributeSet) {
+  TPropertyGeometryElement feature;
+  EXPECT_TRUE(feature.GetNoProperties());
+  feature.SetPropertyStringByName("Porost", "1A");
+  EXPECT_FALSE(feature.HasPropertyByName("Porost"));
+  auto* attributes = new TDynamicProperties;
+  feature.SetProperties(attributes);
+  EXPECT_EQ(feature.GetProperties(), attributes);
+  feature.SetPropertyStringByName("Porost", "1A");
+  feature.SetPropertyStringByName("UID", "lesnik"); // a published property
+  EXPECT_EQ(feature.GetUID(), "lesnik");
+  EXPECT_FALSE(attributes->HasPropertyByName("UID"));
+  EXPECT_TRUE(feature.HasPropertyByName("porost"));
+  EXPECT_TRUE(feature.HasPropertyByName("GIndex"));
+  EXPECT_EQ(feature.GetPropertyStringByName("Porost"), "1A");
+  // An empty published property gives way to the attribute of the same name.
+  attributes->SetPropertyStringByName("UUID", "{ATTR}");
+  EXPECT_EQ(feature.GetPropertyStringByName("UUID"), "{ATTR}");
+  feature.SetUUID("{OWN}");
+  EXPECT_EQ(feature.GetPropertyStringByName("UUID"), "{OWN}");
+
+  auto* other = new TDynamicProperties;
+  feature.SetProperties(other); // the old set is freed
+  EXPECT_EQ(feature.Count(), 1);
+  EXPECT_EQ(feature.GetPropertyStringByName("Porost"), "");
+}
+
+TEST_F(Features, DividedAttributeFeatureGetsACopyOfItsAttributes) {
+  auto* layer = new TAreaCollection;
+  world->GetObjectModel()->AddElement(layer);
+  auto* feature = new TPropertyGeometryElement;
+  auto* attributes = new TDynamicProperties;
+  attributes->SetPropertyStringByName("Dreviny", "SM");
+  feature->SetProperties(attributes);
+  auto* line = makePoly({{0, 0}, {2, 0}});
+  feature->SetGeometry(line);
+  layer->AddElement(feature);
+  line->PostMsgToOwners(tm_DivideGeometry, makePoly({{0, 0}, {1, 0}}), false);
+  ProcessMessages();
+  ASSERT_EQ(layer->Count(), 2);
+  auto* copy = As<TPropertyGeometryElement>(layer->At(1));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetProperties(), nullptr);
+  EXPECT_NE(copy->GetProperties(), attributes);
+  EXPECT_EQ(copy->GetPropertyStringByName("Dreviny"), "SM");
+  copy->SetPropertyStringByName("Dreviny", "BO");
+  EXPECT_EQ(feature->GetPropertyStringByName("Dreviny"), "SM");
 }
 
 TEST_F(Features, DivisionCopyThatNoLayerTakesIsFreed) {

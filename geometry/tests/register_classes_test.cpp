@@ -96,6 +96,7 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
       {"TGeometryElement",
        "UUID:u+ TimeStamp:f+ TimeStampString:u+R UID:u+ NewUUID:b-W SpaceID:i+R Group:i- "
        "Geometry:o- NextGeometry:o-W NoGeometry:b+R MultiElement:b+R Angle:f- GIndex:i-"},
+      {"TPropertyGeometryElement", "Properties:o-"},
       {"TGeometryElementRIP", "UUID:u- UID:u+ TimeStamp:f+ TimeStampString:u+R"},
       {"TGeometryElementCollection",
        "DeletedUUIDs:o+ NextDeletedUUID:u-W Color:i+ UseColor:b+ Symbol:i+ UseSymbol:b+"},
