@@ -126,17 +126,17 @@ const TClass& TPersistent::StaticClass() {
 
 // --- references as text --------------------------------------------------------
 
-std::string ObjectToText(const TObject* object) {
-  if (!object) return "0";
-  uint64_t h;
-  if (const TElement* e = As<TElement>(object)) {
-    h = e->Handle();
-  } else {
-    h = AcquireHandle(object);
-    foreignHandles.fetch_add(1, std::memory_order_relaxed);
-  }
-  return std::to_string(h);
+uint64_t ObjectToHandle(const TObject* object) {
+  if (!object) return 0;
+  if (const TElement* e = As<TElement>(object)) return e->Handle();
+  uint64_t h = AcquireHandle(object);
+  foreignHandles.fetch_add(1, std::memory_order_relaxed);
+  return h;
 }
+
+TObject* HandleToObject(uint64_t handle) { return static_cast<TObject*>(ResolveHandle(handle)); }
+
+std::string ObjectToText(const TObject* object) { return std::to_string(ObjectToHandle(object)); }
 
 static bool readUnsigned(std::string_view text, uint64_t& value) {
   size_t i = 0;
@@ -150,7 +150,7 @@ static bool readUnsigned(std::string_view text, uint64_t& value) {
 TObject* TextToObject(std::string_view text) {
   uint64_t h;
   if (!readUnsigned(text, h)) return nullptr;
-  return static_cast<TObject*>(ResolveHandle(h));
+  return HandleToObject(h);
 }
 
 // --- method values ---------------------------------------------------------------

@@ -193,6 +193,11 @@ template <class T> const T* As(const TObject* object) {
   return object && object->Is<T>() ? static_cast<const T*>(object) : nullptr;
 }
 
+// The object's handle number, assigned on first use; 0 for nil.
+uint64_t ObjectToHandle(const TObject* object);
+// The live object with that handle number; nil for 0, unknown or stale numbers.
+TObject* HandleToObject(uint64_t handle);
+
 // Object references as text: the handle number ("0" for nil).
 std::string ObjectToText(const TObject* object);
 // The live object that the text names; nil for "0", unknown, stale or

@@ -3,7 +3,10 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/recursors.h"
 #include "model/tamrel.h"
+#include "model/tools.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -13,6 +16,9 @@ void RegisterModelClasses() {
   RegisterElementsClasses();
   RegisterTamrelClasses();
   RegisterWorldsClasses();
+  RegisterToolsClasses();
+  RegisterRecursorsClasses();
+  RegisterTypedValueClasses();
 }
 
 } // namespace kuv

@@ -1,6 +1,8 @@
-// Shared text routines: integer and float texts, splitting and tokens, trimming, Roman numerals,
-// paths.
+// Shared text routines: character sets, number conversions, splitting and tokens, trimming, Roman
+// numerals, paths.
 #pragma once
+
+#include "platform/number_text.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -50,47 +52,8 @@ private:
 
 // ---- Integer and float texts ----
 //
-// An integer text of a width (32 or 64 bits): any number of leading blanks,
-// an optional "+" or "-", then decimal digits, or hexadecimal digits after
-// "$", "x", "X", "0x" or "0X"; at least one digit and nothing after the
-// digits. A decimal value must fit the signed range of the width; a
-// hexadecimal one may use every bit ("$FFFFFFFF" is -1 at 32 bits, "-$1" is
-// -1, "-$FFFFFFFF" is 1).
-//
-// The leading value of any text is its value when it is an integer text;
-// otherwise the value of the digits read before the first offending
-// character (a digit that would leave the width offends), with the sign
-// applied, or 0 when there were none.
-
-// True and the value for an integer text; false for anything else, `out`
-// then left unchanged.
-bool TryStrToInt64Text(std::string_view text, int64_t& out);
-bool TryStrToInt32Text(std::string_view text, int32_t& out);
-
-// The leading value at 64 and at 32 bits; never fails.
-int64_t LeadingInt64Value(std::string_view text);
-int32_t LeadingInt32Value(std::string_view text);
-
-// A float text with the decimal separator `separator`: optional blanks, an
-// optional sign, digits with at most one separator (at least one digit),
-// optionally "E" or "e" with an optional sign and digits, optional blanks,
-// nothing else; no thousand separators. True and the value (a result too
-// small for a double gives 0); false for anything else, `out` unchanged, and
-// *outOfRange (when given) tells whether the text failed only for a value
-// beyond the range of a double.
-bool TryStrToFloatText(std::string_view text, char separator, double& out,
-                       bool* outOfRange = nullptr);
-
-// True when the text is a float text in the process number format, or
-// becomes one after SwapDecimalSeparator(".", ","), tried on a copy.
-bool IsFloatStrAnySep(std::string_view text);
-
-// The number read as IsFloatStrAnySep reads it; 0 when both attempts fail.
-double StrToFloatAnySep(std::string_view text);
-
-// Replaces the first character that is `a` or `b` by the other one; nothing
-// when neither occurs.
-void SwapDecimalSeparator(std::string& text, char a, char b);
+// The integer and float text readers (TryStrToInt64Text, TryStrToFloatText,
+// StrToFloatAnySep and their kin) are in platform/number_text.h.
 
 // 0 for an empty text; otherwise the leading value at 64 bits (an element
 // reference written as text turned back into a number).

@@ -2,6 +2,7 @@
 #include "model/text_line_reader.h"
 
 #include "platform/exceptions.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,59 +19,25 @@ constexpr char32_t escapedByte = 0xDC00;
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = byte(i);
-    size_t need = c >= 0xC2 && c <= 0xDF   ? 1
-                  : c >= 0xE0 && c <= 0xEF ? 2
-                  : c >= 0xF0 && c <= 0xF4 ? 3
-                                           : 0;
-    char32_t cp = c;
-    bool valid = c < 0x80;
-    if (need > 0 && i + need < s.size()) {
-      cp = c & (0x3F >> need);
-      valid = true;
-      for (size_t k = 1; k <= need && valid; ++k) {
-        valid = (byte(i + k) & 0xC0) == 0x80;
-        cp = cp << 6 | (byte(i + k) & 0x3F);
-      }
-      static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-      valid = valid && cp >= minimum[need] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (valid && c >= 0x80) {
-      out += cp;
-      i += need + 1;
-    } else {
-      out += c < 0x80 ? char32_t{c} : escapedByte + c;
-      ++i;
-    }
+    size_t start = i;
+    char32_t cp = Utf8Next(s, i);
+    // A malformed byte decodes as U+FFFD one byte long; a real U+FFFD is three.
+    if (cp == kReplacementCharacter && i - start == 1)
+      cp = escapedByte + static_cast<unsigned char>(s[start]);
+    out += cp;
   }
   return out;
 }
 
-void encode(char32_t cp, std::string& out) {
-  if (cp >= escapedByte + 0x80 && cp <= escapedByte + 0xFF) {
-    out += static_cast<char>(cp - escapedByte);
-  } else if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18 & 0x07));
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::string encode(const std::u32string& chars) {
+std::string encode(std::u32string_view chars) {
   std::string out;
-  for (char32_t c : chars) encode(c, out);
+  for (char32_t c : chars) {
+    if (c >= escapedByte + 0x80 && c <= escapedByte + 0xFF)
+      out += static_cast<char>(c - escapedByte);
+    else
+      Utf8Append(out, c);
+  }
   return out;
 }
 
@@ -142,7 +109,8 @@ std::string TCtiRadekClass::textOf(int64_t from, int64_t to) const {
   from = std::max<int64_t>(from, 1);
   to = std::min(to, length + 1);
   if (to <= from) return {};
-  return encode(Obsah.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)));
+  return encode(std::u32string_view(Obsah).substr(static_cast<size_t>(from - 1),
+                                                  static_cast<size_t>(to - from)));
 }
 
 void TCtiRadekClass::PreskocMezery() {

@@ -2,9 +2,8 @@
 #include "platform/ini_file.h"
 
 #include "platform/exceptions.h"
+#include "platform/file_io.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,13 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/code_pages.h"
 #include "platform/locale_text.h"
-#include "platform/regional_settings.h"
+#include "platform/number_text.h"
 
 namespace kuv {
 
@@ -78,19 +73,10 @@ TIniText load(const std::string& fileName, bool* unreadable = nullptr) {
   TIniText text;
   std::string bytes;
   bool failed = false;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failed = errno != ENOENT;
-  } else {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = true;
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+  try {
+    ReadWholeFile(fileName, bytes);
+  } catch (const ENelpa&) {
+    failed = true;
   }
   if (unreadable) *unreadable = failed;
   if (failed) return text;
@@ -118,27 +104,9 @@ void save(const std::string& fileName, const TIniText& text) {
   }
   std::string bytes = EncodeTextFileBytes(joined, text.encoding);
 
-  static std::atomic<unsigned> counter{0};
-  std::string temporary = fileName + ".~" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) writeFailed(fileName);
-  bool ok = true;
-  struct stat old;
-  if (::stat(fileName.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), fileName.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  try {
+    WriteWholeFile(fileName, bytes);
+  } catch (const ENelpa&) {
     writeFailed(fileName);
   }
 }
@@ -179,98 +147,17 @@ std::optional<std::string> readValue(const std::string& fileName, std::string_vi
   return std::string(v);
 }
 
-// Integer as the Windows ini readers take it: optional sign, decimal digits
-// or hexadecimal after "$" or "0x" (up to 32 bits, so "$FFFFFFFF" is -1).
-std::optional<int> parseInteger(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (s.starts_with('$')) {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.starts_with("0x") || s.starts_with("0X")) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  uint64_t magnitude = 0;
-  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
-  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  if (base == 16) {
-    if (magnitude > 0xFFFFFFFFull) return std::nullopt;
-    auto value = static_cast<uint32_t>(magnitude);
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
-  }
-  if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return std::nullopt;
-  return negative ? static_cast<int>(-static_cast<int64_t>(magnitude))
-                  : static_cast<int>(magnitude);
-}
-
-std::optional<double> parseFloat(std::string_view s) {
-  std::string text(s);
-  for (char& c : text)
-    if (c == ',') c = '.';
-  std::string_view t = text;
-  if (t.starts_with('+')) t.remove_prefix(1);
+// A float as ReadFloat takes it: a float text with "." or "," as separator,
+// or an infinity or NaN, so that what WriteFloat writes for them ("INF",
+// "-INF", "NAN") reads back (from_chars also takes "inf", "infinity" and
+// "nan" in any case, after an optional sign).
+std::optional<double> readFloatText(std::string_view s) {
   double value = 0;
-  auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return value;
-}
-
-// Up to 15 significant digits without trailing zeros; scientific ("1E20",
-// "1,5E-7") from 1E15 up and below 1E-5.
-std::string formatFloat(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
-  char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  (void)error; // 64 bytes hold every double in this form
-  std::string_view s(buffer, static_cast<size_t>(end - buffer));
-  std::string result;
-  if (s[0] == '-') {
-    result = "-";
-    s.remove_prefix(1);
-  }
-  size_t e = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, e))
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int exponent = 0;
-  std::string_view exponentText = s.substr(e + 1);
-  if (exponentText.starts_with('+')) exponentText.remove_prefix(1);
-  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-
-  const char separator = RegionalSettings().DecimalSeparator;
-  if (exponent >= 15 || exponent < -5) {
-    result += digits[0];
-    if (digits.size() > 1) {
-      result += separator;
-      result.append(digits, 1);
-    }
-    result += 'E';
-    result += std::to_string(exponent);
-  } else if (exponent >= 0) {
-    auto whole = static_cast<size_t>(exponent) + 1;
-    if (digits.size() < whole) digits.append(whole - digits.size(), '0');
-    result.append(digits, 0, whole);
-    if (digits.size() > whole) {
-      result += separator;
-      result.append(digits, whole);
-    }
-  } else {
-    result += '0';
-    result += separator;
-    result.append(static_cast<size_t>(-exponent - 1), '0');
-    result += digits;
-  }
-  return result;
+  if (TryStrToFloatText(s, '.', value) || TryStrToFloatText(s, ',', value)) return value;
+  if (s.starts_with('+')) s.remove_prefix(1);
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error == std::errc() && end == s.data() + s.size() && !std::isfinite(value)) return value;
+  return std::nullopt;
 }
 
 } // namespace
@@ -308,8 +195,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
   auto value = readValue(FFileName, section, key);
-  if (!value) return defaultValue;
-  return parseInteger(*value).value_or(defaultValue);
+  int32_t number = 0;
+  return value && TryStrToInt32Text(*value, number) ? number : defaultValue;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -328,11 +215,11 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key,
                            double defaultValue) const {
   auto value = readValue(FFileName, section, key);
   if (!value) return defaultValue;
-  return parseFloat(*value).value_or(defaultValue);
+  return readFloatText(*value).value_or(defaultValue);
 }
 
 void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
-  WriteString(section, key, formatFloat(value));
+  WriteString(section, key, FloatToStrGeneral(value));
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {

@@ -40,7 +40,8 @@ public:
   // the file.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-  // Decimal, or hexadecimal after "$" or "0x"; defaultValue when the value is
+  // An integer text of 32 bits (TryStrToInt32Text: decimal, or hexadecimal
+  // after "$", "x", "X", "0x" or "0X"); defaultValue when the value is
   // missing, no number or out of range.
   int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
   void WriteInteger(std::string_view section, std::string_view key, int value);
@@ -50,9 +51,11 @@ public:
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
-  // Reads with "." or "," as decimal separator; defaultValue when the value is
-  // missing or no number. Writes up to 15 significant digits with the
-  // separator of the regional settings ("0,1", "1E20").
+  // Reads a float text (TryStrToFloatText) with "." or "," as decimal
+  // separator, or "INF", "-INF" or "NAN"; defaultValue when the value is
+  // missing or no number. Writes FloatToStrGeneral: up to 15 significant
+  // digits with the separator of the regional settings, fixed notation from
+  // 0.0001 up to below 1E15 ("0,1", "1E-5", "1E20").
   double ReadFloat(std::string_view section, std::string_view key, double defaultValue) const;
   void WriteFloat(std::string_view section, std::string_view key, double value);
 

@@ -1,7 +1,7 @@
 // Tests of the shared text routines.
 #include "model/string_utils.h"
 
-#include "platform/regional_settings.h"
+#include "platform/tests/regional_settings_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -10,76 +10,9 @@
 namespace kuv {
 namespace {
 
-// Fixes the process number format for one test and restores it afterwards.
-class RegionalSettingsGuard {
-public:
-  explicit RegionalSettingsGuard(char separator) : saved(RegionalSettings()) {
-    SetRegionalSettings({separator, separator == ',' ? "cs_CZ" : "en_GB"});
-  }
-  ~RegionalSettingsGuard() { SetRegionalSettings(saved); }
+using test::RegionalSettingsGuard;
 
-private:
-  TRegionalSettings saved;
-};
-
-// ---- Integer texts ----
-
-struct TIntCase {
-  const char* text;
-  bool ok32;
-  int32_t value32; // the value, or the leading value when not an integer text
-  bool ok64;
-  int64_t value64;
-};
-
-TEST(IntegerText, ReadsAtBothWidthsWithTheLeadingValueOnFailure) {
-  const TIntCase cases[] = {
-      {"0", true, 0, true, 0},
-      {"123", true, 123, true, 123},
-      {"   -42", true, -42, true, -42},
-      {"+7", true, 7, true, 7},
-      {"$FF", true, 255, true, 255},
-      {"xff", true, 255, true, 255},
-      {"X1a", true, 26, true, 26},
-      {"0x10", true, 16, true, 16},
-      {"0X10", true, 16, true, 16},
-      {"-$10", true, -16, true, -16},
-      {"$FFFFFFFF", true, -1, true, 0xFFFFFFFF},
-      {"$80000000", true, INT32_MIN, true, 0x80000000},
-      {"-$FFFFFFFF", true, 1, true, -0xFFFFFFFFLL},
-      {"$FFFFFFFFF", false, -1, true, 0xFFFFFFFFFLL},
-      {"$FFFFFFFFFFFFFFFF", false, -1, true, -1},
-      {"2147483647", true, INT32_MAX, true, INT32_MAX},
-      {"-2147483648", true, INT32_MIN, true, INT32_MIN},
-      {"2147483648", false, 214748364, true, 2147483648LL},
-      {"9223372036854775807", false, 922337203, true, INT64_MAX},
-      {"-9223372036854775808", false, -922337203, true, INT64_MIN},
-      {"9223372036854775808", false, 922337203, false, 922337203685477580LL},
-      {"12ab", false, 12, false, 12},
-      {"-12 ", false, -12, false, -12},
-      {"ab", false, 0, false, 0},
-      {"", false, 0, false, 0},
-      {"   ", false, 0, false, 0},
-      {"-", false, 0, false, 0},
-      {"$", false, 0, false, 0},
-      {"0x", false, 0, false, 0},
-      {"$1G", false, 1, false, 1},
-      {"1.5", false, 1, false, 1},
-      {"\t5", false, 0, false, 0},
-      {"- 5", false, 0, false, 0},
-      {"+-5", false, 0, false, 0},
-  };
-  for (const auto& c : cases) {
-    int32_t v32 = 99;
-    EXPECT_EQ(TryStrToInt32Text(c.text, v32), c.ok32) << '"' << c.text << '"';
-    EXPECT_EQ(v32, c.ok32 ? c.value32 : 99) << '"' << c.text << '"';
-    EXPECT_EQ(LeadingInt32Value(c.text), c.value32) << '"' << c.text << '"';
-    int64_t v64 = 99;
-    EXPECT_EQ(TryStrToInt64Text(c.text, v64), c.ok64) << '"' << c.text << '"';
-    EXPECT_EQ(v64, c.ok64 ? c.value64 : 99) << '"' << c.text << '"';
-    EXPECT_EQ(LeadingInt64Value(c.text), c.value64) << '"' << c.text << '"';
-  }
-}
+// ---- Number texts ----
 
 TEST(StrToInt64Val, GivesTheLeadingValue) {
   const std::pair<const char*, int64_t> cases[] = {
@@ -93,53 +26,6 @@ TEST(ExtractIntFromStr, ReadsTheFirstRunOfDigits) {
       {"2147483647", INT32_MAX}, {"x2147483648", 0}, {"a1b2", 1},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ExtractIntFromStr(text), value) << text;
-}
-
-// ---- Float texts ----
-
-TEST(StrToFloatAnySep, ReadsEitherSeparatorInBothFormats) {
-  struct {
-    const char* text;
-    double value;
-    bool isFloat;
-  } const cases[] = {
-      {"2,5", 2.5, true},  {"2.5", 2.5, true},  {"1.000,5", 0, false}, {"1e3", 1000, true},
-      {" 7 ", 7, true},    {"", 0, false},      {"abc", 0, false},     {"1.2.3", 0, false},
-      {"1,,2", 0, false},  {"-.5", -0.5, true}, {"5.", 5, true},       {"+1,5E-2", 0.015, true},
-      {".", 0, false},     {"1e", 0, false},    {"1e+", 0, false},     {"1 2", 0, false},
-      {"INF", 0, false},   {"1e400", 0, false}, {"1e-400", 0, true},   {"\t1", 0, false},
-      {"1 000", 0, false}, {"0x10", 0, false},  {"-0", 0, true},       {"1,5e3", 1500, true},
-  };
-  for (char separator : {',', '.'}) {
-    RegionalSettingsGuard guard(separator);
-    for (const auto& c : cases) {
-      EXPECT_EQ(StrToFloatAnySep(c.text), c.value) << '"' << c.text << "\" with " << separator;
-      EXPECT_EQ(IsFloatStrAnySep(c.text), c.isFloat) << '"' << c.text << "\" with " << separator;
-    }
-  }
-}
-
-TEST(TryStrToFloatText, TellsAValueBeyondTheRangeFromBadText) {
-  double v = 3;
-  bool outOfRange = false;
-  EXPECT_FALSE(TryStrToFloatText("-1e309", '.', v, &outOfRange));
-  EXPECT_TRUE(outOfRange);
-  EXPECT_EQ(v, 3);
-  EXPECT_FALSE(TryStrToFloatText("1x", '.', v, &outOfRange));
-  EXPECT_FALSE(outOfRange);
-  EXPECT_TRUE(TryStrToFloatText("4,9e-324", ',', v, &outOfRange));
-  EXPECT_GT(v, 0); // the least subnormal is kept
-  EXPECT_FALSE(TryStrToFloatText("2,5", '.', v));
-}
-
-TEST(SwapDecimalSeparator, ExchangesTheFirstOfEither) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"1.5", "1,5"}, {"1,5", "1.5"}, {"1.000,5", "1,000,5"}, {"15", "15"}, {"", ""}};
-  for (const auto& [text, expected] : cases) {
-    std::string s = text;
-    SwapDecimalSeparator(s, '.', ',');
-    EXPECT_EQ(s, expected) << text;
-  }
 }
 
 // ---- Small conversions ----

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -132,6 +133,7 @@ TEST_F(IniFileTest, ReadsIntegersAsWindowsDoes) {
       {"+5", 5},
       {"$1F", 31},
       {"0x10", 16},
+      {"x1F", 31},
       {"$FFFFFFFF", -1},
       {"-2147483648", -2147483648},
       {"abc", -99},
@@ -188,7 +190,7 @@ TEST_F(IniFileTest, WritesFloatsWithTheRegionalSeparator) {
       {100, "100"},
       {-0.5, "-0,5"},
       {123456.789, "123456,789"},
-      {0.00001, "0,00001"},
+      {0.00001, "1E-5"},
       {0.0000015, "1,5E-6"},
       {1.5e-7, "1,5E-7"},
       {1e20, "1E20"},
@@ -210,6 +212,18 @@ TEST_F(IniFileTest, WritesFloatsWithTheRegionalSeparator) {
   SetRegionalSettings(english);
   ini.WriteFloat("F", "v", 2.5);
   EXPECT_EQ(ini.ReadString("F", "v", ""), "2.5");
+}
+
+TEST_F(IniFileTest, InfinitiesAndNanReadBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  TIniFile ini(path);
+  for (double value : {inf, -inf}) {
+    ini.WriteFloat("F", "v", value);
+    EXPECT_EQ(ini.ReadFloat("F", "v", 0), value) << ini.ReadString("F", "v", "");
+  }
+  ini.WriteFloat("F", "v", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(ini.ReadString("F", "v", ""), "NAN");
+  EXPECT_TRUE(std::isnan(ini.ReadFloat("F", "v", 0)));
 }
 
 TEST_F(IniFileTest, SectionExistsOnlyWithKeys) {
