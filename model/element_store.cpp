@@ -7,18 +7,14 @@
 #include "platform/application.h"
 #include "platform/code_pages.h"
 #include "platform/extended_real.h"
+#include "platform/file_io.h"
 #include "platform/handles.h"
 #include "platform/number_text.h"
 #include "platform/utf8.h"
 
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,71 +26,6 @@ void TStringSink::Overwrite(uint64_t offset, const char* data, size_t size) {
   if (offset > Bytes.size() || size > Bytes.size() - offset)
     throw EBadStream("overwriting past the end of the written bytes");
   Bytes.replace(static_cast<size_t>(offset), size, data, size);
-}
-
-TReplacingFile::TReplacingFile(const std::string& fileName) : FTarget(fileName) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    FTemporary = fileName + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    FFd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (FFd >= 0) break;
-    if (errno != EEXIST) fail("nelze vytvořit");
-  }
-  if (FFd < 0) fail("nelze vytvořit");
-  // The new file takes the permissions of the one it replaces.
-  struct stat existing;
-  if (::stat(fileName.c_str(), &existing) == 0) (void)::fchmod(FFd, existing.st_mode & 07777);
-}
-
-TReplacingFile::~TReplacingFile() {
-  if (FFd >= 0) {
-    ::close(FFd);
-    ::unlink(FTemporary.c_str());
-  }
-}
-
-void TReplacingFile::fail(const std::string& what) const {
-  throw EBadStream("Soubor " + FTarget + " " + what + ": " + std::strerror(errno));
-}
-
-void TReplacingFile::Append(const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(FFd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("nelze zapsat");
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
-void TReplacingFile::Overwrite(uint64_t offset, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(FFd, data, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("nelze zapsat");
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-}
-
-void TReplacingFile::Commit() {
-  int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) {
-    ::unlink(FTemporary.c_str());
-    fail("nelze zapsat");
-  }
-  if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(FTemporary.c_str());
-    errno = saved;
-    fail("nelze přepsat");
-  }
 }
 
 // --- writing values --------------------------------------------------------------------------
@@ -976,12 +907,70 @@ void TElementStoreWriter::Write(TElement* root, TByteSink& sink) {
 void TElementStoreWriter::WriteFile(TElement* root, const std::string& fileName) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
   if (FileName.empty()) FileName = fileName;
-  TReplacingFile file(fileName);
-  Write(root, file);
-  file.Commit();
+  TStringSink sink;
+  Write(root, sink);
+  try {
+    WriteWholeFile(fileName, sink.Bytes);
+  } catch (const EBadStream&) {
+    throw;
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
 }
 
 // --- freeing loaded elements --------------------------------------------------------------------
+
+void FreeUnreachableElements(const std::vector<TElement*>& loaded,
+                             const std::vector<uint8_t>& marks, TElement* output) {
+  // Elements that nothing holds: not the result, no parent, no owner, no reference.
+  bool any = false;
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if (loaded[i] != output && !marks[i] && loaded[i]->NoOwners()) any = true;
+  if (!any) return;
+  // Mark what the result and the elements owned or referenced from outside reach.
+  std::unordered_map<TElement*, size_t> position;
+  for (size_t i = 0; i < loaded.size(); ++i) position.emplace(loaded[i], i);
+  std::vector<uint8_t> live(loaded.size(), 0);
+  std::vector<size_t> work;
+  auto reach = [&](TElement* e) {
+    auto it = position.find(e);
+    if (it == position.end() || live[it->second]) return;
+    live[it->second] = 1;
+    work.push_back(it->second);
+  };
+  if (output) reach(output);
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if ((marks[i] & kLoadKept) || (!(marks[i] & kLoadParented) && !loaded[i]->NoOwners()))
+      reach(loaded[i]);
+  while (!work.empty()) {
+    TElement* e = loaded[work.back()];
+    work.pop_back();
+    if (auto* entity = As<TEntity>(e))
+      for (int i = 0; i < entity->Count(); ++i)
+        if (TElement* child = entity->At(i)) reach(child);
+    for (const TPropInfo& info : e->ClassType()->Props()) {
+      if (info.Kind != tkClass || !info.GetObj) continue;
+      try {
+        if (auto* target = As<TElement>(info.GetObj(e))) reach(target);
+      } catch (...) {
+      }
+    }
+    if (auto* unknown = As<TUnknownClassEntity>(e))
+      for (const TStoredValue& v : unknown->StoredValues)
+        if (TElement* target = TUnknownClassEntity::ElementOf(v)) reach(target);
+  }
+  std::vector<TElement*> dead;
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if (!live[i]) dead.push_back(loaded[i]);
+  // A live element may be a child of a dead one: take it out of that list first.
+  for (TElement* d : dead)
+    if (auto* entity = As<TEntity>(d))
+      for (int i = entity->Count() - 1; i >= 0; --i) {
+        auto it = position.find(entity->At(i));
+        if (it != position.end() && live[it->second]) entity->RemoveElementIndex(i);
+      }
+  FreeElementsApart(dead.data(), dead.size());
+}
 
 void FreeElementsApart(TElement* const* elements, size_t count) {
   std::vector<uint64_t> handles(count);
@@ -1061,13 +1050,11 @@ private:
   void loadElements(TElement* e, int32_t self);
   void updateGauge();
   void resolveFixups();
-  void freeUnreachable(TElement* output);
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
   void append(TElement* e) {
     FElements.push_back(e);
     O.FContainer->AddElement(e);
-    FParented.push_back(0);
-    FReferenced.push_back(0);
+    FMarks.push_back(0);
   }
 
   TElementStoreReader& O;
@@ -1075,8 +1062,7 @@ private:
   TStoreReport& R;
   std::vector<TClassEntry> FClasses;
   std::vector<TElement*> FElements; // the container's elements, for quick access
-  std::vector<uint8_t> FParented;   // added as a child of a loaded element
-  std::vector<uint8_t> FReferenced; // set into a property of a loaded element
+  std::vector<uint8_t> FMarks;      // kLoad... bits by position
   std::vector<TFixup> FFixups;
   int32_t FLastIndex = -1;
   size_t FLastGauge = 0;
@@ -1095,11 +1081,10 @@ TElement* TStoreLoading::Run() {
     TElement* last = FElements.back();
     if (As<TYouShallNotPass>(last)) {
       output = FElements.size() > 1 ? FElements[FElements.size() - 2] : nullptr;
-      if (!FParented.back() && !FReferenced.back() && last->NoOwners()) {
+      if (!FMarks.back() && last->NoOwners()) {
         O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
         FElements.pop_back();
-        FParented.pop_back();
-        FReferenced.pop_back();
+        FMarks.pop_back();
         delete last;
       }
     } else {
@@ -1109,7 +1094,7 @@ TElement* TStoreLoading::Run() {
   if (O.ContainerEntity) {
     for (TElement* e : FElements) O.ContainerEntity->AddElement(e);
   } else {
-    freeUnreachable(output);
+    FreeUnreachableElements(FElements, FMarks, output);
   }
   return output;
 }
@@ -1394,7 +1379,7 @@ void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e,
       TStoredValue value;
       value.Element = target ? target->Handle() : 0;
       keep(std::move(value));
-      if (targetIndex >= 0) FReferenced[static_cast<size_t>(targetIndex)] = 1;
+      if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
     }
     if (p->Mode == TMode::Apply) applyObject(entryOf(), *p, e, target, targetIndex);
     return;
@@ -1413,7 +1398,7 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
   }
   try {
     info.SetObj(e, target);
-    if (targetIndex >= 0) FReferenced[static_cast<size_t>(targetIndex)] = 1;
+    if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
   } catch (...) {
     setFailed(entry, p);
   }
@@ -1436,7 +1421,7 @@ void TStoreLoading::loadElements(TElement* e, int32_t self) {
       continue;
     }
     entity->AddElement(FElements[static_cast<size_t>(index)]);
-    FParented[static_cast<size_t>(index)] = 1;
+    FMarks[static_cast<size_t>(index)] |= kLoadParented;
   }
   In.ReadListEnd();
 }
@@ -1462,62 +1447,11 @@ void TStoreLoading::resolveFixups() {
     if (f.Kept >= 0) {
       auto* unknown = static_cast<TUnknownClassEntity*>(e);
       unknown->StoredValues[static_cast<size_t>(f.Kept)].Element = target ? target->Handle() : 0;
-      if (target) FReferenced[static_cast<size_t>(f.Target)] = 1;
+      if (target) FMarks[static_cast<size_t>(f.Target)] |= kLoadReferenced;
     }
     if (p.Mode == TMode::Apply) applyObject(entry, p, e, target, target ? f.Target : -1);
   }
   FFixups.clear();
-}
-
-void TStoreLoading::freeUnreachable(TElement* output) {
-  // Elements that nothing holds: not the result, no parent, no owner, no reference.
-  bool any = false;
-  for (size_t i = 0; i < FElements.size(); ++i)
-    if (FElements[i] != output && !FParented[i] && !FReferenced[i] && FElements[i]->NoOwners())
-      any = true;
-  if (!any) return;
-  // Mark what the result and the elements owned or referenced from outside reach.
-  std::unordered_map<TElement*, size_t> position;
-  for (size_t i = 0; i < FElements.size(); ++i) position.emplace(FElements[i], i);
-  std::vector<uint8_t> live(FElements.size(), 0);
-  std::vector<size_t> work;
-  auto reach = [&](TElement* e) {
-    auto it = position.find(e);
-    if (it == position.end() || live[it->second]) return;
-    live[it->second] = 1;
-    work.push_back(it->second);
-  };
-  if (output) reach(output);
-  for (size_t i = 0; i < FElements.size(); ++i)
-    if (!FParented[i] && !FElements[i]->NoOwners()) reach(FElements[i]);
-  while (!work.empty()) {
-    TElement* e = FElements[work.back()];
-    work.pop_back();
-    if (auto* entity = As<TEntity>(e))
-      for (int i = 0; i < entity->Count(); ++i)
-        if (TElement* child = entity->At(i)) reach(child);
-    for (const TPropInfo& info : e->ClassType()->Props()) {
-      if (info.Kind != tkClass || !info.GetObj) continue;
-      try {
-        if (auto* target = As<TElement>(info.GetObj(e))) reach(target);
-      } catch (...) {
-      }
-    }
-    if (auto* unknown = As<TUnknownClassEntity>(e))
-      for (const TStoredValue& v : unknown->StoredValues)
-        if (TElement* target = TUnknownClassEntity::ElementOf(v)) reach(target);
-  }
-  std::vector<TElement*> dead;
-  for (size_t i = 0; i < FElements.size(); ++i)
-    if (!live[i]) dead.push_back(FElements[i]);
-  // A live element may be a child of a dead one: take it out of that list first.
-  for (TElement* d : dead)
-    if (auto* entity = As<TEntity>(d))
-      for (int i = entity->Count() - 1; i >= 0; --i) {
-        auto it = position.find(entity->At(i));
-        if (it != position.end() && live[it->second]) entity->RemoveElementIndex(i);
-      }
-  FreeElementsApart(dead.data(), dead.size());
 }
 
 // --- TElementStoreReader ----------------------------------------------------------------------
@@ -1535,28 +1469,14 @@ TNelpaClasses* TElementStoreReader::TakeClassTable() {
 
 TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      throw EBadStream("Soubor " + fileName + " neexistuje!");
-    throw EBadStream("Soubor " + fileName + " nelze otevřít: " + std::strerror(errno));
-  }
   std::string bytes;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      throw EBadStream("Soubor " + fileName + " nelze číst: " + std::strerror(saved));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+  try {
+    if (!ReadWholeFile(fileName, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+  } catch (const EBadStream&) {
+    throw;
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
   }
-  ::close(fd);
   return Load(bytes, fileName);
 }
 

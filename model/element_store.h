@@ -61,26 +61,6 @@ public:
   std::string Bytes;
 };
 
-// A file written under a temporary name beside the target. Commit renames it
-// over the target; destroyed without Commit (a failed or interrupted save),
-// it removes the temporary file, so the previous file stays as it was. Every
-// failure raises EBadStream.
-class TReplacingFile : public TByteSink {
-public:
-  explicit TReplacingFile(const std::string& fileName);
-  ~TReplacingFile() override;
-  TReplacingFile(const TReplacingFile&) = delete;
-  TReplacingFile& operator=(const TReplacingFile&) = delete;
-  void Append(const char* data, size_t size) override;
-  void Overwrite(uint64_t offset, const char* data, size_t size) override;
-  void Commit();
-
-private:
-  [[noreturn]] void fail(const std::string& what) const;
-  int FFd = -1;
-  std::string FTarget, FTemporary;
-};
-
 // Writes values of the encoding through a 64 KiB buffer into a sink.
 // Flush hands the buffer on; the owner calls it when the writing is done.
 class TValueWriter {
@@ -219,8 +199,8 @@ public:
   // and trailer; a nil root writes only the trailer. Raises what the tree or
   // the sink raises; the sink then holds a partial file.
   void Write(TElement* root, TByteSink& sink);
-  // Writes the file under a temporary name and renames it over the target
-  // only when complete.
+  // Writes the file whole under a temporary name and renames it over the
+  // target only when complete: a failed save leaves the previous file.
   void WriteFile(TElement* root, const std::string& fileName);
 
 private:
@@ -263,6 +243,21 @@ private:
   TNelpaClasses* FClassTable = nullptr;
   TQuickEntity* FContainer = nullptr;
 };
+
+// What a load did with each element it created (bits).
+enum : uint8_t {
+  kLoadParented = 1,   // added as a child of an element of the same load
+  kLoadReferenced = 2, // set into an element property by the load
+  kLoadKept = 4,       // handed to an outside entity (the reader's Input or ContainerEntity)
+};
+
+// After a load: frees the created elements that nothing keeps. Kept are the
+// result, what the load handed out, elements with owners the load did not
+// give them, and everything these reach through children and element
+// properties; a kept element that is the child of a freed one is taken out
+// of its list first.
+void FreeUnreachableElements(const std::vector<TElement*>& loaded,
+                             const std::vector<uint8_t>& marks, TElement* result);
 
 // Frees a set of elements that a load created, safely whatever links the
 // file made among them: every child list among them is emptied first (with

@@ -2,6 +2,7 @@
 #include "model/element_store.h"
 
 #include "model/messages.h"
+#include "model/technologies.h"
 #include "model/tests/store_test_support.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <unistd.h>
 
 namespace kuv {
 namespace test {
@@ -597,7 +599,7 @@ TEST_F(ElementStore, UnknownClassLoadsAsOwnerEntityAndSavesBackWhatItHad) {
 }
 
 TEST_F(ElementStore, UnknownClassIsReportedThroughTextMessage8) {
-  struct TMainTool : TOwnerEntity {
+  struct TMainTool : TTechnology {
     std::vector<std::string> texts;
     void HandleMessage(TNelpaMessage*& message, bool& handled) override {
       if (auto* t = As<TNelpaTextMessage>(message); t && message->GetMessage() == tm_AddToProtocol)
