@@ -978,15 +978,17 @@ void FreeElementsApart(TElement* const* elements, size_t count) {
   auto alive = [&](size_t i) -> TElement* {
     return As<TElement>(static_cast<TObject*>(ResolveHandle(handles[i])));
   };
+  // Children that are not in the set (made by the elements themselves) stay
+  // and go with their entity.
+  std::unordered_set<const TElement*> members(elements, elements + count);
   for (size_t i = 0; i < count; ++i) {
     auto* entity = As<TEntity>(alive(i));
     if (!entity) continue;
     try {
       for (int k = entity->Count() - 1; k >= 0; --k)
-        if (entity->At(k)) entity->RemoveElementIndex(k);
+        if (k < entity->Count() && members.count(entity->At(k))) entity->RemoveElementIndex(k);
     } catch (...) {
     }
-    entity->Clear(); // nil entries, if any
   }
   for (size_t i = 0; i < count; ++i) {
     if (TElement* e = alive(i)) {

@@ -260,8 +260,9 @@ void FreeUnreachableElements(const std::vector<TElement*>& loaded,
                              const std::vector<uint8_t>& marks, TElement* result);
 
 // Frees a set of elements that a load created, safely whatever links the
-// file made among them: every child list among them is emptied first (with
-// the owners told), then each element still alive is freed on its own.
+// file made among them: each of them is first taken out of the child lists
+// of the others (with the owners told), then each one still alive is freed
+// with what it holds of its own.
 void FreeElementsApart(TElement* const* elements, size_t count);
 
 } // namespace kuv
