@@ -28,23 +28,62 @@ void TStringSink::Overwrite(uint64_t offset, const char* data, size_t size) {
   Bytes.replace(static_cast<size_t>(offset), size, data, size);
 }
 
+TFileSink::TFileSink(const std::string& fileName) {
+  try {
+    FFile = std::make_unique<TReplacingFile>(fileName);
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+}
+
+TFileSink::~TFileSink() = default;
+
+void TFileSink::Append(const char* data, size_t size) {
+  try {
+    FFile->Write(data, size);
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+}
+
+void TFileSink::Overwrite(uint64_t offset, const char* data, size_t size) {
+  try {
+    FFile->WriteAt(offset, data, size);
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+}
+
+void TFileSink::Commit() {
+  try {
+    FFile->Commit();
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+}
+
 // --- writing values --------------------------------------------------------------------------
 
-TValueWriter::TValueWriter(TByteSink& sink) : FSink(sink) { FBuffer.reserve(kBufferSize + 64); }
+TValueWriter::TValueWriter(TByteSink& sink) : FSink(sink), FBuffer(new char[kBufferSize]) {}
 
 void TValueWriter::Flush() {
-  if (FBuffer.empty()) return;
-  FSink.Append(FBuffer.data(), FBuffer.size());
-  FFlushed += FBuffer.size();
-  FBuffer.clear();
+  if (FUsed == 0) return;
+  FSink.Append(FBuffer.get(), FUsed);
+  FFlushed += FUsed;
+  FUsed = 0;
 }
 
 void TValueWriter::putBytes(const void* data, size_t size) {
-  FBuffer.append(static_cast<const char*>(data), size);
-  if (FBuffer.size() >= kBufferSize) Flush();
+  auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    if (FUsed == kBufferSize) Flush();
+    size_t n = std::min(size, kBufferSize - FUsed);
+    std::memcpy(FBuffer.get() + FUsed, bytes, n);
+    FUsed += n;
+    bytes += n;
+    size -= n;
+  }
 }
-
-void TValueWriter::WriteRaw(std::string_view bytes) { putBytes(bytes.data(), bytes.size()); }
 
 namespace {
 
@@ -55,19 +94,19 @@ void littleEndian(char* out, uint64_t value, int size) {
 } // namespace
 
 void TValueWriter::WriteInteger(int32_t value) {
-  char bytes[5];
+  char* out = room(5);
   if (value >= -128 && value <= 127) {
-    bytes[0] = vaInt8;
-    bytes[1] = static_cast<char>(value);
-    putBytes(bytes, 2);
+    out[0] = vaInt8;
+    out[1] = static_cast<char>(value);
+    FUsed += 2;
   } else if (value >= -32768 && value <= 32767) {
-    bytes[0] = vaInt16;
-    littleEndian(bytes + 1, static_cast<uint16_t>(value), 2);
-    putBytes(bytes, 3);
+    out[0] = vaInt16;
+    littleEndian(out + 1, static_cast<uint16_t>(value), 2);
+    FUsed += 3;
   } else {
-    bytes[0] = vaInt32;
-    littleEndian(bytes + 1, static_cast<uint32_t>(value), 4);
-    putBytes(bytes, 5);
+    out[0] = vaInt32;
+    littleEndian(out + 1, static_cast<uint32_t>(value), 4);
+    FUsed += 5;
   }
 }
 
@@ -82,7 +121,7 @@ void TValueWriter::Patch(uint64_t position, int32_t value) {
   char bytes[4];
   littleEndian(bytes, static_cast<uint32_t>(value), 4);
   if (position >= FFlushed)
-    std::memcpy(&FBuffer[static_cast<size_t>(position - FFlushed)], bytes, 4);
+    std::memcpy(FBuffer.get() + (position - FFlushed), bytes, 4);
   else
     FSink.Overwrite(position, bytes, 4);
 }
@@ -96,7 +135,24 @@ void TValueWriter::WriteFloat(double value) {
 
 void TValueWriter::WriteString(std::string_view utf8) {
   char head[5];
-  if (!utf8.empty() && IsAscii(utf8)) {
+  // UTF-16 units of well-formed UTF-8: one per lead byte, two for a 4-byte form.
+  size_t units = 0;
+  bool ascii = true;
+  for (char ch : utf8) {
+    auto b = static_cast<unsigned char>(ch);
+    ascii = ascii && b < 0x80;
+    units += (b & 0xC0) != 0x80;
+    units += b >= 0xF0;
+  }
+  if (!utf8.empty() && ascii) {
+    if (utf8.size() <= 14) { // small and common: straight into the buffer
+      char* out = room(16);
+      out[0] = vaString;
+      out[1] = static_cast<char>(utf8.size());
+      for (size_t i = 0; i < utf8.size(); ++i) out[2 + i] = utf8[i];
+      FUsed += 2 + utf8.size();
+      return;
+    }
     if (utf8.size() <= 255) {
       head[0] = vaString;
       head[1] = static_cast<char>(utf8.size());
@@ -109,18 +165,18 @@ void TValueWriter::WriteString(std::string_view utf8) {
     putBytes(utf8.data(), utf8.size());
     return;
   }
-  std::u16string units = Utf8ToUtf16(utf8);
-  if (utf8.size() < 2 * units.size()) {
+  if (utf8.size() < 2 * units) {
     head[0] = vaUTF8String;
     littleEndian(head + 1, utf8.size(), 4);
     putBytes(head, 5);
     putBytes(utf8.data(), utf8.size());
     return;
   }
+  std::u16string wide = Utf8ToUtf16(utf8);
   head[0] = vaWString;
-  littleEndian(head + 1, units.size(), 4);
+  littleEndian(head + 1, wide.size(), 4);
   putBytes(head, 5);
-  for (char16_t u : units) {
+  for (char16_t u : wide) {
     char b[2];
     littleEndian(b, u, 2);
     putBytes(b, 2);
@@ -179,21 +235,21 @@ uint8_t TValueReader::PeekTag() {
   return static_cast<uint8_t>(FData[FPos]);
 }
 
-void TValueReader::ReadListBegin() {
+void TValueReader::readListBeginSlow() {
   size_t at = FPos;
   uint8_t tag = readTag("a list start");
   if (tag != vaList)
     FailAt(at, "a list start (tag 1) expected, tag " + std::to_string(tag) + " found");
 }
 
-void TValueReader::ReadListEnd() {
+void TValueReader::readListEndSlow() {
   size_t at = FPos;
   uint8_t tag = readTag("a list end");
   if (tag != vaNull)
     FailAt(at, "a list end (tag 0) expected, tag " + std::to_string(tag) + " found");
 }
 
-int32_t TValueReader::ReadInteger() {
+int32_t TValueReader::readIntegerSlow() {
   size_t at = FPos;
   switch (uint8_t tag = readTag("an integer")) {
   case vaInt8:
@@ -239,7 +295,14 @@ std::string ansiToUtf8(std::string_view bytes) {
 
 // UTF-8 from a file: kept as it is when well formed, each malformed byte U+FFFD.
 std::string cleanUtf8(std::string_view bytes) {
-  if (IsAscii(bytes)) return std::string(bytes);
+  bool wellFormed = true;
+  for (size_t i = 0; i < bytes.size() && wellFormed;) {
+    size_t at = i;
+    // U+FFFD stands for a malformed byte unless the file spelled it out.
+    if (Utf8Next(bytes, i) == kReplacementCharacter && bytes.substr(at, 3) != "\xEF\xBF\xBD")
+      wellFormed = false;
+  }
+  if (wellFormed) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) Utf8Append(text, Utf8Next(bytes, i));
@@ -248,7 +311,7 @@ std::string cleanUtf8(std::string_view bytes) {
 
 } // namespace
 
-std::string TValueReader::ReadString() {
+std::string TValueReader::readStringSlow() {
   size_t at = FPos;
   switch (uint8_t tag = readTag("a string")) {
   case vaString: {
@@ -437,8 +500,15 @@ const TClassDefaults& classDefaults(const TClass* cls) {
 
 // --- the writer ---------------------------------------------------------------------------------
 
-constexpr int32_t kPendingBase = -40000; // a tree element waiting: kPendingBase - its rank
-constexpr int32_t kEntered = INT32_MIN;  // in the collecting walk: children being collected
+// The class has no descendants: the exact class tells.
+bool isUnknown(const TElement* e) { return e->ClassType() == &TUnknownClassEntity::StaticClass(); }
+
+// IDs during a save, besides the element indexes: an element whose children
+// are being collected is kEnteredBase - its depth, a collected tree element
+// waiting to be written kPendingBase - its rank.
+constexpr int32_t kEnteredBase = -40000;
+constexpr int32_t kMaxCollectDepth = 1000000;
+constexpr int32_t kPendingBase = kEnteredBase - kMaxCollectDepth;
 
 struct TPropPlan {
   int Position;
@@ -471,7 +541,7 @@ private:
   }
   bool isPending(const TElement* e) const {
     int32_t id = e->GetID();
-    if (id > kPendingBase || id == kEntered) return false;
+    if (id > kPendingBase) return false;
     size_t rank = static_cast<size_t>(int64_t{kPendingBase} - id);
     return rank < FOrder.size() && FOrder[rank] == e;
   }
@@ -505,15 +575,15 @@ private:
 
 void TStoreSaving::Run(TElement* root) {
   if (!root) return;
-  auto* entity = As<TEntity>(root);
-  int64_t total = entity ? entity->GetWholeCount() : 500;
+  collect(root);
+  // The entity's whole count: every element below it, each once.
+  int64_t total = As<TEntity>(root) ? static_cast<int64_t>(FOrder.size()) - 1 : 500;
   if (total > 500) {
     R.StartProgress("Ukládání modelu do souboru " + O.FileName + " -celkem " +
                         std::to_string(total) + " Elementů",
                     total);
     FInProgress = true;
   }
-  collect(root);
   W.WriteRaw("NEL0");
   W.WriteString("KUV");
   W.WriteString("4.0 BETA");
@@ -533,22 +603,28 @@ void TStoreSaving::Run(TElement* root) {
 }
 
 void TStoreSaving::collect(TElement* root) {
-  // A marker that is none of 0, -1 and -2, the store's own numbers.
-  do {
-    NewVisitMarker();
-  } while (CurrentVisitMarker() >= -2);
-  const int32_t marker = CurrentVisitMarker();
-  root->ResetIDs();
+  // Children before their entity, each element once. An element is known as
+  // collected or as being collected only by its ID together with the list
+  // that holds it, so no ID left over from elsewhere is mistaken for either.
   struct Frame {
     TElement* element;
     TEntity* entity;
     int next, count;
   };
   std::vector<Frame> stack;
+  auto entered = [&](const TElement* e) {
+    int32_t id = e->GetID();
+    if (id > kEnteredBase || id <= kPendingBase) return false;
+    auto depth = static_cast<size_t>(int64_t{kEnteredBase} - id);
+    return depth < stack.size() && stack[depth].element == e;
+  };
   auto enter = [&](TElement* e) {
-    if (e->GetID() != marker) return; // collected already, or being collected (a cycle)
-    e->SetID(kEntered);
-    TEntity* entity = As<TEntity>(e);
+    if (isPending(e) || entered(e)) return; // collected, or an entity that contains itself
+    if (stack.size() >= static_cast<size_t>(kMaxCollectDepth))
+      throw EBadStream(O.FileName + ": the tree is deeper than " +
+                       std::to_string(kMaxCollectDepth) + " levels");
+    e->SetID(kEnteredBase - static_cast<int32_t>(stack.size()));
+    TEntity* entity = e->NoElements() ? nullptr : As<TEntity>(e);
     stack.push_back({e, entity, 0, entity ? entity->Count() : 0});
   };
   enter(root);
@@ -593,7 +669,7 @@ void TStoreSaving::writeElement(TElement* e, bool tree) {
 }
 
 TClassPlan& TStoreSaving::planFor(TElement* e) {
-  auto* unknown = As<TUnknownClassEntity>(e);
+  auto* unknown = isUnknown(e) ? static_cast<TUnknownClassEntity*>(e) : nullptr;
   const void* key = unknown && unknown->StoredClass
                         ? static_cast<const void*>(unknown->StoredClass.get())
                         : static_cast<const void*>(e->ClassType());
@@ -676,7 +752,7 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
     W.WriteInteger(kind);
   }
   W.WriteListEnd();
-  if (As<TUnknownClassEntity>(e)) return;
+  if (isUnknown(e)) return;
   const TClass* cls = e->ClassType();
   for (const TPropInfo& info : cls->Props()) {
     bool stored = false;
@@ -694,7 +770,8 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
 
 void TStoreSaving::writeProperties(TElement* e, const TClassPlan& plan) {
   W.WriteListBegin();
-  if (auto* unknown = As<TUnknownClassEntity>(e); unknown && unknown->StoredClass) {
+  if (auto* unknown = isUnknown(e) ? static_cast<TUnknownClassEntity*>(e) : nullptr;
+      unknown && unknown->StoredClass) {
     std::vector<const TStoredValue*> kept(static_cast<size_t>(plan.PositionCount), nullptr);
     for (const TStoredValue& v : unknown->StoredValues)
       if (v.Position >= 0 && v.Position < plan.PositionCount) kept[v.Position] = &v;
@@ -863,8 +940,8 @@ void TStoreSaving::writeNested(TElement* target) {
 }
 
 void TStoreSaving::writeChildren(TElement* e) {
-  auto* entity = As<TEntity>(e);
-  if (!entity || entity->NoElements()) {
+  auto* entity = e->NoElements() ? nullptr : As<TEntity>(e);
+  if (!entity) {
     W.WriteInteger(0);
     return;
   }
@@ -907,15 +984,9 @@ void TElementStoreWriter::Write(TElement* root, TByteSink& sink) {
 void TElementStoreWriter::WriteFile(TElement* root, const std::string& fileName) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
   if (FileName.empty()) FileName = fileName;
-  TStringSink sink;
-  Write(root, sink);
-  try {
-    WriteWholeFile(fileName, sink.Bytes);
-  } catch (const EBadStream&) {
-    throw;
-  } catch (const ENelpa& e) {
-    throw EBadStream(e.what());
-  }
+  TFileSink file(fileName);
+  Write(root, file);
+  file.Commit();
 }
 
 // --- freeing loaded elements --------------------------------------------------------------------

@@ -687,12 +687,12 @@ bool TXmlStoreWriter::Write(TElement* root, TByteSink& sink) {
 
 bool TXmlStoreWriter::WriteFile(TElement* root, const std::string& fileName) {
   if (FileName.empty()) FileName = fileName;
-  TStringSink sink;
-  if (!Write(root, sink)) return false;
   try {
-    WriteWholeFile(fileName, sink.Bytes);
+    TFileSink file(fileName);
+    if (!Write(root, file)) return false;
+    file.Commit();
     return true;
-  } catch (const ENelpa& e) {
+  } catch (const EBadStream& e) {
     UI().ShowMessage("CHYBA při ukládání do \"" + fileName + "\"\r\n" + e.what());
     return false;
   }
