@@ -587,7 +587,7 @@ void TStoreSaving::Run(TElement* root) {
   W.WriteRaw("NEL0");
   W.WriteString("KUV");
   W.WriteString("4.0 BETA");
-  W.WriteString(O.Comment);
+  W.WriteString(O.Comment.empty() ? std::string("No comment") : O.Comment);
   W.WriteListBegin();
   for (TElement* e : FOrder)
     if (!isWritten(e)) writeElement(e, true);

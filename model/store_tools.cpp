@@ -49,12 +49,6 @@ KUV_IMPLEMENT_CLASS(TNelpaSaver, TRecursor, "NelpaStream") {
   b.Boolean<&T::GetNoGandalf, &T::SetNoGandalf>("NoGandalf");
 }
 
-TNelpaSaver* TNelpaSaver::CreateAll(const std::string& fileName) {
-  auto* saver = new TSave;
-  saver->SetFileName(fileName);
-  return saver;
-}
-
 std::string TNelpaSaver::NumberToPropertyName(int32_t) { return "FileName"; }
 
 KUV_IMPLEMENT_CLASS(TStreamSaver, TNelpaSaver, "NelpaStream") {}
@@ -69,6 +63,12 @@ void TStreamSaver::DoIt() {
 }
 
 KUV_IMPLEMENT_CLASS(TSave, TStreamSaver, "NelpaStream") {}
+
+TSave* TSave::CreateAll(const std::string& fileName) {
+  auto* saver = new TSave;
+  saver->SetFileName(fileName);
+  return saver;
+}
 
 KUV_IMPLEMENT_CLASS(TNelpaXMLSaver, TNelpaSaver, "NelpaXML") {}
 
@@ -88,12 +88,6 @@ KUV_IMPLEMENT_CLASS(TNelpaLoader, TTool, "NelpaStream") {
   b.Object<TQuickEntity, &T::Get_Container, nullptr>("_Container");
   b.Object<TEntity, &T::GetContainerEntity, &T::SetContainerEntity>("ContainerEntity")
       .Stored(false);
-}
-
-TNelpaLoader* TNelpaLoader::CreateAll(const std::string& fileName) {
-  auto* loader = new TLoad;
-  loader->SetFileName(fileName);
-  return loader;
 }
 
 std::string TNelpaLoader::NumberToPropertyName(int32_t number) {
@@ -148,6 +142,12 @@ TElement* TStreamLoader::UseOldLoader(const std::string& fileName) {
 
 KUV_IMPLEMENT_CLASS(TLoad, TStreamLoader, "NelpaStream") {}
 
+TLoad* TLoad::CreateAll(const std::string& fileName) {
+  auto* loader = new TLoad;
+  loader->SetFileName(fileName);
+  return loader;
+}
+
 KUV_IMPLEMENT_CLASS(TNelpaXMLLoader, TNelpaLoader, "NelpaXML") {
   b.Integer<&TNelpaXMLLoader::GetXMLSize, nullptr>("XMLSize");
 }
@@ -163,7 +163,7 @@ void TNelpaXMLLoader::DoIt() {
 }
 
 TElement* LoadElementFile(const std::string& fileName) {
-  TNelpaLoader* loader = TNelpaLoader::CreateAll(fileName);
+  TLoad* loader = TLoad::CreateAll(fileName);
   TElement* output = nullptr;
   try {
     loader->DoIt();

@@ -17,8 +17,6 @@ class TQuickEntity;
 class TNelpaSaver : public TRecursor {
   KUV_CLASS(TNelpaSaver)
 public:
-  static TNelpaSaver* CreateAll(const std::string& fileName);
-
   // Every position names FileName.
   std::string NumberToPropertyName(int32_t number) override;
 
@@ -45,6 +43,9 @@ public:
 // The registered name of the binary writer.
 class TSave : public TStreamSaver {
   KUV_CLASS(TSave)
+public:
+  // A writer of that file, in one step.
+  static TSave* CreateAll(const std::string& fileName);
 };
 
 // The reader of element files as a tool: FileName names the file, Output
@@ -54,8 +55,6 @@ class TSave : public TStreamSaver {
 class TNelpaLoader : public TTool {
   KUV_CLASS(TNelpaLoader)
 public:
-  static TNelpaLoader* CreateAll(const std::string& fileName);
-
   // Position 0 is FileName, any other ContainerEntity.
   std::string NumberToPropertyName(int32_t number) override;
 
@@ -92,6 +91,9 @@ public:
 // The registered name of the binary reader.
 class TLoad : public TStreamLoader {
   KUV_CLASS(TLoad)
+public:
+  // A reader of that file, in one step.
+  static TLoad* CreateAll(const std::string& fileName);
 };
 
 // Writes the XML form; a failure is shown to the user and leaves the file

@@ -75,7 +75,7 @@ TEST_F(StoreTools, SaveAndLoadByClassNameRoundTrip) {
 TEST_F(StoreTools, ProgressAndTextsReachTheMainToolFromTheTool) {
   auto* root = new TOwnerEntity;
   for (int i = 0; i < 1000; ++i) root->AddElement(new TNameElement);
-  TNelpaSaver* saver = TNelpaSaver::CreateAll(path("velký.nel"));
+  TSave* saver = TSave::CreateAll(path("velký.nel"));
   saver->SetInput(root);
   saver->DoIt();
   ProcessMessages();
@@ -98,7 +98,7 @@ TEST_F(StoreTools, ProgressAndTextsReachTheMainToolFromTheTool) {
 }
 
 TEST_F(StoreTools, FailuresOfTheLoadRaiseAndLoadElementFileAnswersNil) {
-  TNelpaLoader* loader = TNelpaLoader::CreateAll("");
+  TLoad* loader = TLoad::CreateAll("");
   EXPECT_THROW(loader->DoIt(), EBadStreamName);
   loader->SetFileName(path("není.nel"));
   EXPECT_THROW(loader->DoIt(), EBadStream);
@@ -111,7 +111,7 @@ TEST_F(StoreTools, FailuresOfTheLoadRaiseAndLoadElementFileAnswersNil) {
   EXPECT_EQ(LoadElementFile(path("old.nel")), nullptr); // no old-format reader here
   TNameElement one;
   one.SetName("jeden");
-  TNelpaSaver* saver = TNelpaSaver::CreateAll(path("jeden.nel"));
+  TSave* saver = TSave::CreateAll(path("jeden.nel"));
   saver->SetInput(&one);
   saver->DoIt();
   delete saver;
