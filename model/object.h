@@ -41,6 +41,8 @@ enum TTypeKind : uint8_t {
 
 // The member names of TTypeKind, by number.
 std::string_view TypeKindName(int kind);
+// The same names as a list, for properties of kind TTypeKind.
+const std::vector<std::string>& TypeKindNames();
 
 // Width and signedness of an integer property; the setter receives values
 // reduced to it.
@@ -346,7 +348,7 @@ public:
   // objects of class P (or nullptr).
   template <class P, auto G, auto S> TClassBuilder& Object(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    p.PropClass = propClass<P>();
     if constexpr (!detail::absent<G>) p.GetObj = &detail::getObj<C, G>;
     if constexpr (!detail::absent<S>) {
       using Arg = typename detail::arg_of<decltype(S)>::type;
@@ -358,6 +360,13 @@ public:
     TPropInfo& p = begin(name, tkMethod);
     if constexpr (!detail::absent<G>) p.GetMeth = &detail::getMeth<C, G>;
     if constexpr (!detail::absent<S>) p.SetMeth = &detail::setMeth<C, S>;
+    return *this;
+  }
+
+  // A record property: declared for its place in the numbering; records are
+  // neither read nor written as text.
+  TClassBuilder& Record(const char* name) {
+    begin(name, tkRecord);
     return *this;
   }
 
@@ -412,7 +421,7 @@ public:
   }
   template <class P, auto F> TClassBuilder& FieldObject(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    p.PropClass = propClass<P>();
     p.GetObj = &detail::getObjField<C, F>;
     using V = typename detail::member_of<decltype(F)>::type;
     p.SetObj = &detail::setObjField<C, F, std::remove_pointer_t<V>>;
@@ -453,6 +462,14 @@ private:
     p.SetOrd = &detail::setOrdField<C, F, V>;
   }
   TPropInfo& last() { return FClass.FProps[static_cast<size_t>(FLast)]; }
+  // The record of a property's class; a property holding the class being
+  // declared takes the record under construction.
+  template <class P> const TClass* propClass() {
+    if constexpr (std::is_same_v<P, C>)
+      return &FClass;
+    else
+      return &P::StaticClass();
+  }
 
   TClass& FClass;
   int FLast = -1;

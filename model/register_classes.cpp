@@ -3,7 +3,10 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/meta_models.h"
+#include "model/property_sets.h"
 #include "model/recursors.h"
+#include "model/sorted_entities.h"
 #include "model/store_tools.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
@@ -20,6 +23,10 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterPropertySetsClasses();
+  RegisterMetaModelsClasses();
+  RegisterSortClasses();
+  RegisterSortToolClasses();
   RegisterStoreToolsClasses();
 }
 
