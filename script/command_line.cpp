@@ -88,13 +88,14 @@ KUV_IMPLEMENT_CLASS(TCommandLine, TTool, "CmdLine") {
   b.Object<TEntity, &T::GetFunctions, &T::SetFunctions>("Functions");
   b.Object<TEntity, &T::GetFlowInfos, nullptr>("FlowInfos");
   b.Object<TTypeElement, &T::GetActualVar, &T::SetActualVar>("ActualVar");
-  b.Object<TCommandLine, &T::GetActualFunction, &T::SetActualFunction>("ActualFunction");
+  // Typed as elements: the class record of TCommandLine is being built here.
+  b.Object<TElement, &T::actualFunctionElement, &T::setActualFunctionElement>("ActualFunction");
   b.Boolean<&T::GetByDDE, &T::SetByDDE>("ByDDE");
   b.Boolean<&T::GetSmartMode, &T::SetSmartMode>("SmartMode");
   b.Integer<&T::GetIteration, &T::SetIteration>("Iteration");
   b.Object<TFlowInfo, &T::GetLastFlowInfo, nullptr>("LastFlowInfo");
   b.Object<TEntity, &T::GetIterationCopies, nullptr>("IterationCopies");
-  b.Object<TCommandLine, &T::GetLastIterationCopy, nullptr>("LastIterationCopy");
+  b.Object<TElement, &T::lastIterationCopyElement, nullptr>("LastIterationCopy");
 }
 
 void RegisterCommandLineClasses() { RegisterElementClass(&TCommandLine::StaticClass()); }
@@ -161,6 +162,12 @@ TCommandLine* TCommandLine::GetActualFunction() const {
 void TCommandLine::SetActualFunction(TCommandLine* value) {
   FActualFunction = ObjectToHandle(value);
 }
+
+TElement* TCommandLine::actualFunctionElement() const { return GetActualFunction(); }
+void TCommandLine::setActualFunctionElement(TElement* value) {
+  SetActualFunction(As<TCommandLine>(value));
+}
+TElement* TCommandLine::lastIterationCopyElement() { return GetLastIterationCopy(); }
 
 TElement* TCommandLine::GetActiveElement() const { return handleTo<TElement>(FActiveElement); }
 void TCommandLine::SetActiveElement(TElement* element) {

@@ -176,6 +176,9 @@ private:
   TCondition* cachedCondition(const std::string& text);
   void dropCaches();
   TCommandLine* DefineFunction(const std::string& aName);
+  TElement* actualFunctionElement() const;
+  void setActualFunctionElement(TElement* value);
+  TElement* lastIterationCopyElement();
 
   std::string FLine;
   std::vector<std::string> FLines;

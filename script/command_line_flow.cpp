@@ -401,7 +401,7 @@ void TCommandLine::defineFunctionLine(const TSyntax& syntax) {
   const std::string name = GetNextWord(syntax.lasti, afterName, nextChar);
   TEntity* functions = GetFunctions();
   for (int i = 0; i < functions->Count(); ++i)
-    if (functions->At(i) && functions->At(i)->GetName().empty()) {
+    if (functions->At(i) && !functions->At(i)->StoreName()) { // a function without a name
       flowError("Duplikované jméno funkce ");
       return;
     }

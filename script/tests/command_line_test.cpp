@@ -106,7 +106,8 @@ TEST_F(CommandLineTest, ActualDirectoryAndFileNameAreJoinedAndResolved) {
   // The loaded lines stay: a second run does not read the file again.
   fs::remove(folder / "Sub/script.pex");
   interpreter.DoIt();
-  EXPECT_EQ(interpreter.GetResultLine(), "43");
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ(interpreter.GetResultLine(), "42");
 }
 
 TEST_F(CommandLineTest, ResultLinesWithoutDuplicatesStaySorted) {

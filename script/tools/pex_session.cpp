@@ -1,6 +1,7 @@
 // A headless run of one PEX script against a fresh world, with its protocol as text.
 #include "script/tools/pex_session.h"
 
+#include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
 #include "model/string_utils.h"
@@ -84,7 +85,8 @@ KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
 
 namespace {
 
-// The main tool of a session: keeps the protocol of the messages it gets.
+// The main tool of a session: keeps the protocol of the messages it gets
+// (2, 8 and 10 to 14).
 class TProtocolMainTool : public TTechnology {
   KUV_CLASS(TProtocolMainTool)
 public:
@@ -92,7 +94,8 @@ public:
     TTechnology::HandleMessage(message, handled);
     if (!message) return;
     const int32_t number = message->GetMessage();
-    if (number != tm_AddToProtocol && (number < tm_StartProgress || number > tm_ProgressText))
+    if (number != tm_QuitTask && number != tm_AddToProtocol &&
+        (number < tm_StartProgress || number > tm_ProgressText))
       return;
     std::string line = "msg " + std::to_string(number);
     if (auto* text = As<TNelpaTextMessage>(message)) line += ": " + text->GetText();
@@ -131,14 +134,14 @@ std::string RunPexSession(const std::string& file) {
   mainTool->SetName("MainTool");
   world->SetMainTool(mainTool);
 
-  std::string result;
+  std::vector<std::string> result;
   {
     TCommandLine interpreter;
     interpreter.SetFileName(path.string());
     interpreter.DoIt();
     // Deliver what the script left posted (smart mode goes on from here).
     for (int round = 0; round < 100000 && PendingMessageCount() > 0; ++round) ProcessMessages();
-    result = interpreter.GetResultLine();
+    result = interpreter.GetResultLines();
   }
   ProcessMessages();
 
@@ -151,7 +154,11 @@ std::string RunPexSession(const std::string& file) {
 
   std::string out;
   for (const std::string& line : protocol.lines) out += line + "\n";
-  out += "result: " + withoutCarriageReturns(result) + "\n";
+  for (const std::string& line : result) out += "result: " + withoutCarriageReturns(line) + "\n";
+  // The script's folder reads the same wherever the scripts lie.
+  const std::string folder = path.parent_path().string();
+  for (size_t at = out.find(folder); at != std::string::npos; at = out.find(folder, at))
+    out.replace(at, folder.size(), "$DIR");
   return out;
 }
 
