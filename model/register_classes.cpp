@@ -3,7 +3,9 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/recursors.h"
 #include "model/tamrel.h"
+#include "model/tools.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 
@@ -14,6 +16,8 @@ void RegisterModelClasses() {
   RegisterElementsClasses();
   RegisterTamrelClasses();
   RegisterWorldsClasses();
+  RegisterToolsClasses();
+  RegisterRecursorsClasses();
   RegisterTypedValueClasses();
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/technologies.h"
 #include "platform/application.h"
 #include "platform/handles.h"
 #include "platform/ui_service.h"
@@ -46,7 +47,7 @@ KUV_IMPLEMENT_CLASS(TWorld, TEntity, "Worlds") {
   b.Object<TObject, &TWorld::GetApplicMainForm, nullptr>("ApplicMainForm");
   b.String<&TWorld::GetApplicTitle, &TWorld::SetApplicTitle>("ApplicTitle");
   b.Object<TOwnerElement, nullptr, &TWorld::SetTestElement>("TestElement");
-  b.Object<TElement, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
+  b.Object<TTechnology, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
   b.Object<TSystemRegister, &TWorld::GetSystemRegister, &TWorld::SetSystemRegister>(
       "SystemRegister");
   b.Object<TOwnerEntity, &TWorld::GetObjectClasses, &TWorld::SetObjectClasses>("ObjectClasses");
@@ -129,12 +130,12 @@ template <class T> void TWorld::setRole(T*& field, T* value) {
   AddElement(value);
 }
 
-TElement* TWorld::GetMainTool() {
+TTechnology* TWorld::GetMainTool() {
   if (!FMainTool) Error();
   return FMainTool;
 }
 
-void TWorld::SetMainTool(TElement* tool) { setRole(FMainTool, tool); }
+void TWorld::SetMainTool(TTechnology* tool) { setRole(FMainTool, tool); }
 
 TSystemRegister* TWorld::GetSystemRegister() { return role(FSystemRegister, "System register"); }
 void TWorld::SetSystemRegister(TSystemRegister* value) { setRole(FSystemRegister, value); }

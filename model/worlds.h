@@ -9,6 +9,7 @@ namespace kuv {
 
 struct TWinMessage;
 class TNelpaMessage;
+class TTechnology;
 
 // The data of the project: scripts and tools reach the models under its child "Data".
 class TObjectModel : public TOwnerEntity {
@@ -61,8 +62,8 @@ public:
   // until it is destroyed.
   void AttachToApplication();
 
-  TElement* GetMainTool();
-  void SetMainTool(TElement* tool);
+  TTechnology* GetMainTool();
+  void SetMainTool(TTechnology* tool);
   TSystemRegister* GetSystemRegister();
   void SetSystemRegister(TSystemRegister* value);
   TOwnerEntity* GetObjectClasses() const { return FObjectClasses; }
@@ -99,7 +100,7 @@ private:
   template <class T> T* role(T*& field, const char* name);
   template <class T> void setRole(T*& field, T* value);
 
-  TElement* FMainTool = nullptr;
+  TTechnology* FMainTool = nullptr;
   TSystemRegister* FSystemRegister = nullptr;
   TOwnerEntity* FObjectClasses = nullptr;
   TWorkPlace* FWorkPlace = nullptr;

@@ -1,6 +1,7 @@
 // Element messages through the application queue: delivery, owners, freeing, threads.
 #include "model/messages.h"
 
+#include "model/technologies.h"
 #include "model/tests/test_support.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -21,8 +22,9 @@ struct Delivery {
 
 std::vector<Delivery> deliveries;
 
-// An entity that records what it receives; it can consume or fail.
-class TRecorder : public TOwnerEntity {
+// A technology (so it can be the main tool) that records what it receives;
+// it can consume or fail.
+class TRecorder : public TTechnology {
   KUV_CLASS(TRecorder)
 public:
   bool consume = false;
@@ -35,7 +37,7 @@ public:
     if (consume) handled = true;
   }
 };
-KUV_IMPLEMENT_CLASS(TRecorder, TOwnerEntity, "tests") {}
+KUV_IMPLEMENT_CLASS(TRecorder, TTechnology, "tests") {}
 
 class TProbe : public TOwnerElement {
   KUV_CLASS(TProbe)

@@ -1,0 +1,177 @@
+// Technologies: the tool list, the active tool, building from models, pipelines and selection.
+#include "model/technologies.h"
+
+namespace kuv {
+
+KUV_IMPLEMENT_CLASS(TTools, TEnvelopeEntity, "Tools") {}
+
+// --- TTechnology
+// -----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TTechnology, TTool, "Tools") {
+  using T = TTechnology;
+  b.Object<TTool, &T::GetActiveTool, &T::SetActiveTool>("ActiveTool").Stored(false);
+  b.Object<TTool, nullptr, &T::SetToolToAdd>("ToolToAdd").Stored(false);
+  b.Object<TTool, nullptr, &T::FreeTool>("ToolToFree").Stored(false);
+  b.Object<TTool, nullptr, &T::RemoveTool>("ToolToRemove").Stored(false);
+}
+
+TTools* TTechnology::GetTools() {
+  if (!FTools) {
+    FTools = new TTools;
+    AddElement(FTools);
+  }
+  return FTools;
+}
+
+void TTechnology::SetTools(TTools* tools) {
+  if (tools && tools == FTools) return; // freeing it first would keep a freed list
+  if (FTools) FreeElement(FTools);      // forgets the field
+  FTools = tools;
+}
+
+bool TTechnology::NoTools() const { return !FTools || FTools->NoElements(); }
+
+TTool* TTechnology::GetTool(int index) { return As<TTool>(GetTools()->Get(index)); }
+void TTechnology::PutTool(int index, TTool* tool) { GetTools()->Put(index, tool); }
+
+TTool* TTechnology::GetToolByName(const std::string& name) {
+  return FTools ? As<TTool>(FTools->FindElementName(name)) : nullptr;
+}
+
+int32_t TTechnology::GetActiveToolIndex() { return FActiveToolIndex; }
+
+void TTechnology::SetActiveToolIndex(int32_t index) {
+  int count = FTools ? FTools->Count() : 0;
+  FActiveToolIndex = index < 0 || index >= count ? -1 : index;
+}
+
+TTool* TTechnology::GetActiveTool() {
+  if (!FTools || FActiveToolIndex < 0 || FActiveToolIndex >= FTools->Count()) return nullptr;
+  return As<TTool>(FTools->At(FActiveToolIndex));
+}
+
+void TTechnology::SetActiveTool(TTool* tool) {
+  SetActiveToolIndex(FTools && tool ? FTools->IndexOf(tool) : -1);
+}
+
+void TTechnology::SetToolToAdd(TTool* tool) { AddTool(tool); }
+
+TTool* TTechnology::AddTool(TTool* tool) {
+  GetTools()->AddElement(tool);
+  return tool;
+}
+
+TTool* TTechnology::CreateTool(const std::string& className, const std::string& name) {
+  return As<TTool>(GetTools()->CreateElement(className, name));
+}
+
+TTool* TTechnology::InsertTool(int index, TTool* tool) {
+  GetTools()->InsertElement(index, tool);
+  return tool;
+}
+
+void TTechnology::RemoveTool(TTool* tool) {
+  if (tool && FTools) FTools->RemoveElement(tool);
+}
+
+void TTechnology::FreeTool(TTool* tool) {
+  if (tool) GetTools()->FreeElement(tool);
+}
+
+void TTechnology::ExchangeFieldTool(TTool*& field, TTool* tool) {
+  if (field && field == tool) return; // freeing it would leave the field on a freed tool
+  if (field) {
+    FreeTool(field);
+    field = tool;
+    AddTool(tool);
+  } else {
+    field = tool;
+    if (tool && GetTools()->IndexOf(tool) < 0) AddTool(tool);
+  }
+}
+
+void TTechnology::ForgetChild(TElement* child) {
+  TTool::ForgetChild(child);
+  if (child && child == FTools) FTools = nullptr;
+}
+
+void TTechnology::on_tm_EndTask(TNelpaMessage*& message, bool& handled) {
+  if (message) FreeTool(As<TTool>(message->GetSender()));
+  handled = true;
+}
+
+bool TTechnology::IsPossibleToQuit() {
+  if (NoTools()) return true;
+  for (int i = 0; i < FTools->Count(); ++i)
+    if (TTool* tool = As<TTool>(FTools->At(i)))
+      if (!tool->IsPossibleToQuit()) return false;
+  return true;
+}
+
+bool TTechnology::ReadyForZeroActivity() {
+  bool ready = TTool::ReadyForZeroActivity();
+  for (int i = 0; FTools && i < FTools->Count(); ++i)
+    if (TTool* tool = As<TTool>(FTools->At(i)))
+      if (!tool->ReadyForZeroActivity()) ready = false;
+  return ready;
+}
+
+void TTechnology::EndZeroActivity() {
+  TTool::EndZeroActivity();
+  for (int i = 0; FTools && i < FTools->Count(); ++i)
+    if (TTool* tool = As<TTool>(FTools->At(i))) tool->EndZeroActivity();
+}
+
+// --- TSeqTechnology
+// ------------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TSeqTechnology, TTechnology, "Tools") {}
+
+void TSeqTechnology::DoIt() {
+  TTool::DoIt();
+  if (NoElements()) return;
+  for (int i = 0; FTools && i < FTools->Count(); ++i) {
+    TTool* tool = As<TTool>(FTools->At(i));
+    if (!tool) continue;
+    SetActiveToolIndex(i);
+    tool->SetParameters(GetParameters());
+    tool->SetInput(GetInput());
+    tool->DoIt();
+    SetOutput(tool->GetOutput());
+    SetInput(GetOutput());
+  }
+}
+
+// --- TSelectTechnology
+// ------------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TSelectTechnology, TTechnology, "Tools") {
+  using T = TSelectTechnology;
+  b.Integer<&T::GetSelIndex, &T::SetSelIndex>("SelIndex");
+  b.Object<TTool, &T::GetElseTool, &T::SetElseTool>("ElseTool");
+}
+
+void TSelectTechnology::SetElseTool(TTool* tool) {
+  if (!tool) return;
+  FElseTool = tool;
+  AddElement(tool);
+}
+
+void TSelectTechnology::ForgetChild(TElement* child) {
+  TTechnology::ForgetChild(child);
+  if (child && child == FElseTool) FElseTool = nullptr;
+}
+
+void TSelectTechnology::DoIt() {
+  TTool* tool = nullptr;
+  if (FTools && FTools->Count() >= 1 && FSelIndex >= 0 && FSelIndex < FTools->Count())
+    tool = As<TTool>(FTools->At(FSelIndex));
+  if (!tool) tool = FElseTool;
+  if (!tool) return;
+  tool->SetInput(GetInput());
+  tool->DoIt();
+  SetOutput(tool->GetOutput());
+}
+
+} // namespace kuv
