@@ -133,6 +133,13 @@ TEntity* TCommandLine::entityChild(TEntity*& field, const char* name) {
   return field;
 }
 
+void TCommandLine::ForgetChild(TElement* child) {
+  TTool::ForgetChild(child);
+  if (child == FVars || child == FLocalVars) BumpScriptGeneration();
+  for (TEntity** field : {&FVars, &FLocalVars, &FFunctions, &FFlowInfos, &FIterationCopies})
+    if (*field == child) *field = nullptr;
+}
+
 TEntity* TCommandLine::GetVars() { return entityChild(FVars, "VAR:"); }
 TEntity* TCommandLine::GetLocalVars() { return entityChild(FLocalVars, "LOCVAR:"); }
 TEntity* TCommandLine::GetFunctions() { return entityChild(FFunctions, "FUNC:"); }

@@ -143,6 +143,9 @@ public:
   // an error instead of exhausting the stack.
   static constexpr int MaxCallDepth = 400;
 
+protected:
+  void ForgetChild(TElement* child) override;
+
 private:
   struct TSyntax;
   struct TCaches;
