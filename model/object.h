@@ -361,6 +361,13 @@ public:
     return *this;
   }
 
+  // A record property: declared for its place in the numbering; records are
+  // neither read nor written as text.
+  TClassBuilder& Record(const char* name) {
+    begin(name, tkRecord);
+    return *this;
+  }
+
   // Properties read and written directly on a data member.
   template <auto F>
   TClassBuilder& FieldInteger(const char* name, TOrdType ordType = TOrdType::otSLong) {

@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/recursors.h"
+#include "model/sorted_entities.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
 #include "model/typed_values.h"
@@ -19,6 +20,7 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterSortClasses();
 }
 
 } // namespace kuv

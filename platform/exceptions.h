@@ -29,4 +29,10 @@ public:
   using ENelpa::ENelpa;
 };
 
+// A failure reported by the operating system.
+class EOSError : public ENelpa {
+public:
+  using ENelpa::ENelpa;
+};
+
 } // namespace kuv

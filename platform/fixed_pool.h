@@ -11,6 +11,10 @@ namespace kuv {
 // allocation on that thread takes it. A block may be freed on another thread
 // than the one that made it. Classes use it through their operator new and
 // delete, falling back to the global ones for other sizes (derived classes).
+// With ChunkBlocks above 0 new blocks are carved from chunks of that many
+// blocks (no per-block header or system call, for objects made by the
+// million); such blocks never go back to the system: every freed one stays
+// in the freeing thread's cache for reuse.
 // Under AddressSanitizer every block goes straight to the system, so that
 // use after free stays detectable.
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,8 +23,9 @@ inline constexpr bool kPoolBlocks = false;
 inline constexpr bool kPoolBlocks = true;
 #endif
 
-template <size_t Size, size_t MaxCached = 4096> class TFixedPool {
+template <size_t Size, size_t MaxCached = 4096, size_t ChunkBlocks = 0> class TFixedPool {
   static_assert(Size >= sizeof(void*));
+  static_assert(ChunkBlocks == 0 || Size % alignof(void*) == 0);
 
 public:
   static void* Allocate() {
@@ -32,13 +37,22 @@ public:
       --c.count;
       return n;
     }
+    if constexpr (ChunkBlocks > 0) {
+      if (c.chunkLeft == 0) {
+        c.chunk = static_cast<char*>(::operator new(Size* ChunkBlocks));
+        c.chunkLeft = ChunkBlocks;
+      }
+      void* block = c.chunk + Size * (ChunkBlocks - c.chunkLeft);
+      --c.chunkLeft;
+      return block;
+    }
     return ::operator new(Size);
   }
 
   static void Free(void* p) {
     if (!p) return;
     Cache& c = cache();
-    if (!kPoolBlocks || c.count >= MaxCached) {
+    if (!kPoolBlocks || (ChunkBlocks == 0 && c.count >= MaxCached)) {
       ::operator delete(p);
       return;
     }
@@ -55,7 +69,10 @@ private:
   struct Cache {
     Node* head = nullptr;
     size_t count = 0;
+    char* chunk = nullptr; // the chunk being carved (ChunkBlocks > 0)
+    size_t chunkLeft = 0;
     ~Cache() {
+      if (ChunkBlocks > 0) return; // chunk blocks may still be in use elsewhere
       while (head) {
         Node* n = head;
         head = n->next;

@@ -1,0 +1,117 @@
+// Composite geometries: multi-part lines, areas bounded by chains of shared lines, multi-part
+// areas.
+#pragma once
+
+#include "geometry/geometry_elements.h"
+
+#include <string>
+
+namespace kuv {
+
+// The orientation bits of a chain of lines: the bit of child i is bit
+// (i mod 8) of character i div 8 of a string of 16-bit characters. A set bit
+// takes the line in its own direction; a clear or missing bit backwards.
+class TLineOrigins {
+public:
+  bool Get(int index) const;
+  // Lengthens the string as needed; a negative index is ignored.
+  void Set(int index, bool value);
+  bool Empty() const { return FBits.empty(); }
+  // Makes room at index (bits from there move up by one) and sets it.
+  void Insert(int index, int count, bool value);
+  // Drops the bit at index (bits after it move down by one).
+  void Remove(int index, int count);
+  // Two upper-case hexadecimal digits per character.
+  std::string ToHex() const;
+  // Pairs of hexadecimal digits; an odd last digit is ignored, a pair that is
+  // not hexadecimal gives a character of code 0.
+  void FromHex(const std::string& text);
+
+private:
+  std::u16string FBits;
+};
+
+// One line made of several polylines, each taken forwards or backwards. The
+// parts are shared children (the same line may belong to several composites
+// and to a layer at once); removing a part only drops this owner link. Its
+// vertex sequence is the chain's: each part contributes its vertices but the
+// last in chain direction, so the chain's own final vertex is not in it.
+class TMultiPolyLineElement : public TPolyLineElement {
+  KUV_CLASS(TMultiPolyLineElement)
+public:
+  void RemoveElement(TElement* element) override;
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  void on_tm_DivideGeometry(TNelpaMessage* message) override;
+  int32_t GetCoordsCount() override;
+  T2DCoordinate* GetCoordElement(int index) override;
+  void AddPolyLine(TPolyElement* poly, bool begin) override;
+  TGeometry* GetSimpleGeometryByXY(double x, double y, double tolerance) override;
+  double GetLength() override;
+
+  bool GetOrigin(int index) const { return FOrigins.Get(index); }
+  void SetOrigin(int index, bool value) { FOrigins.Set(index, value); }
+  bool HasLine(TPolyLineElement* poly, bool begin);
+  void InsertLine(int index, TPolyLineElement* poly, bool begin);
+  std::string GetLinesOriginesHex() const { return FOrigins.ToHex(); }
+  void SetLinesOriginesHex(const std::string& value) { FOrigins.FromHex(value); }
+
+protected:
+  T2DCoordinate* chainEndVertex() override;
+
+private:
+  TLineOrigins FOrigins;
+};
+
+// A topological area whose boundary is a closed chain of shared polylines,
+// each taken forwards or backwards; neighbouring areas share the lines.
+// Holes are added as for any area. Point-in-area tests work on a temporary
+// plain copy (CreateAreaElement).
+class TPolyLineAreaElement : public TAreaElement {
+  KUV_CLASS(TPolyLineAreaElement)
+public:
+  void RemoveElement(TElement* element) override;
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  void on_tm_DivideGeometry(TNelpaMessage* message) override;
+  int32_t GetCoordsCount() override;
+  T2DCoordinate* GetCoordElement(int index) override;
+  void AddPolyLine(TPolyElement* poly, bool begin) override;
+  void SetSwapBorder(bool value) override;
+  bool XYIsInsideNoHoles(double x, double y) override;
+
+  // A new plain area with copies of the chain's vertices (the closing joint
+  // included); the caller owns it.
+  TAreaElement* CreateAreaElementNoHole();
+  // The same with FixedArea, FixedAreaIndex and plain copies of the holes.
+  TAreaElement* CreateAreaElement();
+
+  bool GetOrigin(int index) const { return FOrigins.Get(index); }
+  void SetOrigin(int index, bool value) { FOrigins.Set(index, value); }
+  bool HasLine(TPolyLineElement* poly, bool begin);
+  void InsertLine(int index, TPolyLineElement* poly, bool begin);
+  std::string GetLinesOriginesHex() const { return FOrigins.ToHex(); }
+  void SetLinesOriginesHex(const std::string& value) { FOrigins.FromHex(value); }
+
+protected:
+  T2DCoordinate* chainEndVertex() override;
+
+private:
+  TLineOrigins FOrigins;
+};
+
+// An area made of several part areas (its children); it has no vertices of
+// its own. Its users work on the parts.
+class TMultiAreaElement : public TAreaElement {
+  KUV_CLASS(TMultiAreaElement)
+public:
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  TGeometry* GetSimpleGeometryByXY(double x, double y, double tolerance) override;
+  double GetArea() override;
+  double GetFixedArea() override;
+  uint8_t GetFixedAreaIndex() override;
+  bool GetSameFAI() override;
+  void SetSwapBorder(bool value) override;
+
+  TElement* GetAreaElement(int index);
+};
+
+} // namespace kuv

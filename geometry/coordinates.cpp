@@ -1,0 +1,274 @@
+// Point elements and the rectangle element.
+#include "geometry/coordinates.h"
+
+#include "model/class_registry.h"
+#include "platform/fixed_pool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv {
+
+namespace {
+
+constexpr double kEmptyMin = 1e30;
+constexpr double kEmptyMax = -1e30;
+
+} // namespace
+
+// --- TCoordinate -------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TCoordinate, TElement, "Coordinates") {
+  using T = TCoordinate;
+  b.FieldInteger<&T::FCS>("CS", TOrdType::otUByte);
+  b.Float<&T::GetX, &T::SetX>("X");
+  b.Float<&T::GetY, &T::SetY>("Y");
+}
+
+double TCoordinate::GetX() const { return -1; }
+double TCoordinate::GetY() const { return -1; }
+double TCoordinate::GetZ() const { return -1; }
+void TCoordinate::SetX(double) {}
+void TCoordinate::SetY(double) {}
+void TCoordinate::SetZ(double) {}
+
+TCoordinate* TCoordinate::CreateDuplicate() {
+  auto* copy = static_cast<TCoordinate*>(ClassType()->CreateInstance());
+  copy->SetX(GetX());
+  copy->SetY(GetY());
+  copy->SetZ(GetZ());
+  copy->FCS = FCS;
+  return copy;
+}
+
+TDoubleRect TCoordinate::GetRegion() {
+  double x = GetX(), y = GetY();
+  return {x, y, x, y};
+}
+
+TElement* TCoordinate::CreateEnvelope() {
+  TElement* envelope = TElement::CreateEnvelope();
+  if (auto* c = As<TCoordinate>(envelope)) {
+    c->SetX(GetX());
+    c->SetY(GetY());
+    c->SetZ(GetZ());
+  }
+  return envelope;
+}
+
+void TCoordinate::AddOwner(TEntity*) { ++FHolders; }
+void TCoordinate::RemoveOwner(TEntity*) {
+  if (FHolders > 0) --FHolders;
+}
+int32_t TCoordinate::GetOwnersCount() const { return static_cast<int32_t>(FHolders); }
+bool TCoordinate::NoOwners() const { return FHolders == 0; }
+// The holders cannot be asked (they are not listed); an entity agrees to
+// free a shared child only when it says so, and the plain entity never does.
+bool TCoordinate::IsPossibleToFree() { return FHolders <= 1; }
+
+// --- T2DCoordinate, T3DCoordinate ------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(T2DCoordinate, TCoordinate, "Coordinates") {}
+
+using VertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;
+
+void* T2DCoordinate::operator new(size_t size) {
+  return size == sizeof(T2DCoordinate) ? VertexPool::Allocate() : ::operator new(size);
+}
+
+void T2DCoordinate::operator delete(void* p, size_t size) {
+  if (size == sizeof(T2DCoordinate))
+    VertexPool::Free(p);
+  else
+    ::operator delete(p);
+}
+
+KUV_IMPLEMENT_CLASS(T3DCoordinate, T2DCoordinate, "Coordinates") {
+  b.Float<&T3DCoordinate::GetZ, &T3DCoordinate::SetZ>("Z");
+}
+
+// --- TRectangle ----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TRectangle, TElement, "Coordinates") {
+  using T = TRectangle;
+  b.Float<&T::GetMinX, &T::SetMinX>("MinX");
+  b.Float<&T::GetMinY, &T::SetMinY>("MinY");
+  b.Float<&T::GetMaxX, &T::SetMaxX>("MaxX");
+  b.Float<&T::GetMaxY, &T::SetMaxY>("MaxY");
+  b.Float<&T::GetWidth, &T::SetWidth>("Width").Stored(false);
+  b.Float<&T::GetHeight, &T::SetHeight>("Height").Stored(false);
+  b.Record("DoubleRect");
+}
+
+using RectanglePool = TFixedPool<sizeof(TRectangle), 4096, 1024>;
+
+void* TRectangle::operator new(size_t size) {
+  return size == sizeof(TRectangle) ? RectanglePool::Allocate() : ::operator new(size);
+}
+
+void TRectangle::operator delete(void* p, size_t size) {
+  if (size == sizeof(TRectangle))
+    RectanglePool::Free(p);
+  else
+    ::operator delete(p);
+}
+
+TRectangle::TRectangle() : FMin(new T2DCoordinate), FMax(new T2DCoordinate) { Reset(); }
+
+TRectangle::TRectangle(const TDoubleRect& rect) {
+  SetMinX(rect.MinX);
+  SetMinY(rect.MinY);
+  SetMaxX(rect.MaxX);
+  SetMaxY(rect.MaxY);
+}
+
+TRectangle::~TRectangle() {
+  delete FMin;
+  delete FMax;
+}
+
+TCoordinate* TRectangle::GetMin() {
+  if (!FMin) FMin = new T2DCoordinate;
+  return FMin;
+}
+
+TCoordinate* TRectangle::GetMax() {
+  if (!FMax) FMax = new T2DCoordinate;
+  return FMax;
+}
+
+void TRectangle::SetMin(TCoordinate* value) {
+  if (value == FMin) return;
+  delete FMin;
+  FMin = value;
+  Sort();
+}
+
+void TRectangle::SetMax(TCoordinate* value) {
+  if (value == FMax) return;
+  delete FMax;
+  FMax = value;
+  Sort();
+}
+
+TDoubleRect TRectangle::GetDoubleRect() { return {GetMinX(), GetMinY(), GetMaxX(), GetMaxY()}; }
+
+TDoubleCoord TRectangle::GetCenterCoord() {
+  double minX = GetMinX(), minY = GetMinY();
+  return {minX + (GetMaxX() - minX) / 2, minY + (GetMaxY() - minY) / 2};
+}
+
+TRectangle* TRectangle::CreateDuplicate() {
+  auto* copy = static_cast<TRectangle*>(ClassType()->CreateInstance());
+  copy->SetMinX(GetMinX());
+  copy->SetMinY(GetMinY());
+  copy->SetMaxX(GetMaxX());
+  copy->SetMaxY(GetMaxY());
+  return copy;
+}
+
+void TRectangle::Assign(TElement* source) {
+  auto* other = As<TRectangle>(source);
+  if (!other || other == this) return;
+  SetMinX(other->GetMinX());
+  SetMinY(other->GetMinY());
+  SetMaxX(other->GetMaxX());
+  SetMaxY(other->GetMaxY());
+}
+
+int32_t TRectangle::GetSize() {
+  int32_t size = TElement::GetSize();
+  if (FMin) size += FMin->GetSize();
+  if (FMax) size += FMax->GetSize();
+  return size;
+}
+
+TElement* TRectangle::CreateEnvelope() { return CreateDuplicate(); }
+
+void TRectangle::Reset() {
+  SetMinX(kEmptyMin);
+  SetMinY(kEmptyMin);
+  SetMaxX(kEmptyMax);
+  SetMaxY(kEmptyMax);
+}
+
+void TRectangle::Sort() {
+  if (!FMin || !FMax) return;
+  if (FMin->GetX() > FMax->GetX()) {
+    double x = FMin->GetX();
+    FMin->SetX(FMax->GetX());
+    FMax->SetX(x);
+  }
+  if (FMin->GetY() > FMax->GetY()) {
+    double y = FMin->GetY();
+    FMin->SetY(FMax->GetY());
+    FMax->SetY(y);
+  }
+}
+
+TDoubleRect TRectangle::AsDoubleRect() {
+  return {GetMinX() - 10, GetMinY() - 10, GetMaxX() + 10, GetMaxY() + 10};
+}
+
+void TRectangle::UpdateByXY(double x, double y) {
+  TCoordinate* min = GetMin();
+  TCoordinate* max = GetMax();
+  if (x < min->GetX()) min->SetX(x);
+  if (x > max->GetX()) max->SetX(x);
+  if (y < min->GetY()) min->SetY(y);
+  if (y > max->GetY()) max->SetY(y);
+}
+
+void TRectangle::UpdateByDoubleRect(const TDoubleRect& rect) {
+  UpdateByXY(rect.MinX, rect.MinY);
+  UpdateByXY(rect.MaxX, rect.MaxY);
+}
+
+void TRectangle::UpdateByCoordinate(TCoordinate* coordinate) {
+  if (coordinate) UpdateByXY(coordinate->GetX(), coordinate->GetY());
+}
+
+void TRectangle::UpdateByRectangle(TRectangle* rect) {
+  if (!rect || !rect->IsValid()) return;
+  UpdateByCoordinate(rect->GetMin());
+  UpdateByCoordinate(rect->GetMax());
+}
+
+bool TRectangle::IsValid() {
+  double minX = GetMinX(), minY = GetMinY(), maxX = GetMaxX(), maxY = GetMaxY();
+  return maxX >= minX && maxY >= minY && std::fabs(minX) < 1e30 && std::fabs(minY) < 1e30 &&
+         std::fabs(maxX) < 1e30 && std::fabs(maxY) < 1e30;
+}
+
+double TRectangle::Dimension() { return std::max(GetHeight(), GetWidth()); }
+
+void TRectangle::Grow(double deltaX, double deltaY) {
+  SetWidth(std::max(0.0, GetWidth() + deltaX));
+  SetHeight(std::max(0.0, GetHeight() + deltaY));
+  Move(-deltaX / 2, -deltaY / 2);
+}
+
+void TRectangle::GrowbyKoef(double koef) {
+  try {
+    double w = GetWidth(), h = GetHeight();
+    Grow((w * koef - w) / 2, (h * koef - h) / 2);
+  } catch (...) {
+  }
+}
+
+void TRectangle::Move(double deltaX, double deltaY) {
+  TCoordinate* min = GetMin();
+  TCoordinate* max = GetMax();
+  min->SetX(min->GetX() + deltaX);
+  min->SetY(min->GetY() + deltaY);
+  max->SetX(max->GetX() + deltaX);
+  max->SetY(max->GetY() + deltaY);
+}
+
+bool TRectangle::IsOverlap(TRectangle* rect) {
+  if (!rect) return false;
+  return !(GetMinX() > rect->GetMaxX() || GetMaxX() < rect->GetMinX() ||
+           GetMinY() > rect->GetMaxY() || GetMaxY() < rect->GetMinY());
+}
+
+} // namespace kuv

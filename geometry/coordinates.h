@@ -1,0 +1,144 @@
+// Point elements (plane and 3D) and the axis-aligned rectangle element.
+#pragma once
+
+#include "geometry/geometry_types.h"
+#include "model/elements.h"
+
+#include <cstdint>
+
+namespace kuv {
+
+// A point. Not registered: the getters of X, Y and Z read -1 and the setters
+// do nothing; T2DCoordinate and T3DCoordinate hold the values.
+//
+// Coordinates are the vertices of lines and areas: they are plain elements
+// with no owner list, but they count their holders, so that a vertex shared
+// by several polylines is freed only by the last one that lets it go (an
+// owner's free or destruction releases one hold; the element is deleted when
+// it was the last). Deleting a held coordinate directly leaves its holders
+// with a dangling entry, as for any element without an owner list.
+class TCoordinate : public TElement {
+  KUV_CLASS(TCoordinate)
+public:
+  virtual double GetX() const;
+  virtual double GetY() const;
+  virtual double GetZ() const;
+  virtual void SetX(double value);
+  virtual void SetY(double value);
+  virtual void SetZ(double value);
+  // A new element of the same class with the same X, Y, Z and CS.
+  virtual TCoordinate* CreateDuplicate();
+  // The point as a degenerate extent.
+  virtual TDoubleRect GetRegion();
+  TElement* CreateEnvelope() override;
+
+  uint8_t GetCS() const { return FCS; }
+  void SetCS(uint8_t cs) { FCS = cs; }
+
+  void AddOwner(TEntity* entity) override;
+  void RemoveOwner(TEntity* entity) override;
+  int32_t GetOwnersCount() const override;
+  bool NoOwners() const override;
+  bool IsPossibleToFree() override;
+
+protected:
+  uint8_t FCS = 0;
+  uint32_t FHolders = 0; // entries in owners' child lists
+};
+
+// A plane point, the vertex of every line and area. Millions of them live at
+// once, so they come from a pool of fixed-size blocks.
+class T2DCoordinate : public TCoordinate {
+  KUV_CLASS(T2DCoordinate)
+public:
+  T2DCoordinate() = default;
+  T2DCoordinate(double x, double y) : FX(x), FY(y) {}
+
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
+  double GetX() const final { return FX; }
+  double GetY() const final { return FY; }
+  void SetX(double value) final { FX = value; }
+  void SetY(double value) final { FY = value; }
+
+protected:
+  double FX = 0;
+  double FY = 0;
+};
+
+static_assert(sizeof(T2DCoordinate) <= 40, "a vertex stays within 40 bytes");
+
+// A point with a height.
+class T3DCoordinate : public T2DCoordinate {
+  KUV_CLASS(T3DCoordinate)
+public:
+  double GetZ() const override { return FZ; }
+  void SetZ(double value) override { FZ = value; }
+
+private:
+  double FZ = 0;
+};
+
+// An axis-aligned rectangle held as two corner coordinates, which it owns
+// and frees with itself (they are not children). A new rectangle is empty:
+// Min at (1e30, 1e30), Max at (-1e30, -1e30), so the first point added
+// becomes both corners. A missing corner (after writing nil) is created at
+// (0, 0) on the next read.
+class TRectangle : public TElement {
+  KUV_CLASS(TRectangle)
+public:
+  TRectangle();
+  explicit TRectangle(const TDoubleRect& rect); // CreateDoubleRect
+  ~TRectangle() override;
+
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
+  TCoordinate* GetMin();
+  TCoordinate* GetMax();
+  // Frees the old corner, adopts the given one and sorts the rectangle.
+  void SetMin(TCoordinate* value);
+  void SetMax(TCoordinate* value);
+
+  double GetMinX() { return GetMin()->GetX(); }
+  double GetMinY() { return GetMin()->GetY(); }
+  double GetMaxX() { return GetMax()->GetX(); }
+  double GetMaxY() { return GetMax()->GetY(); }
+  void SetMinX(double v) { GetMin()->SetX(v); }
+  void SetMinY(double v) { GetMin()->SetY(v); }
+  void SetMaxX(double v) { GetMax()->SetX(v); }
+  void SetMaxY(double v) { GetMax()->SetY(v); }
+  double GetWidth() { return GetMaxX() - GetMinX(); }
+  double GetHeight() { return GetMaxY() - GetMinY(); }
+  void SetWidth(double v) { SetMaxX(GetMinX() + v); }
+  void SetHeight(double v) { SetMaxY(GetMinY() + v); }
+  TDoubleRect GetDoubleRect();
+  TDoubleCoord GetCenterCoord();
+
+  virtual TRectangle* CreateDuplicate();
+  void Assign(TElement* source);
+  int32_t GetSize() override;
+  TElement* CreateEnvelope() override;
+
+  void Reset();
+  void Sort();
+  // The rectangle widened by 10 units on every side (redraw regions).
+  TDoubleRect AsDoubleRect();
+  void UpdateByXY(double x, double y);
+  void UpdateByDoubleRect(const TDoubleRect& rect);
+  void UpdateByCoordinate(TCoordinate* coordinate);
+  void UpdateByRectangle(TRectangle* rect);
+  bool IsValid();
+  double Dimension();
+  void Grow(double deltaX, double deltaY);
+  void GrowbyKoef(double koef);
+  void Move(double deltaX, double deltaY);
+  bool IsOverlap(TRectangle* rect);
+
+private:
+  TCoordinate* FMin = nullptr;
+  TCoordinate* FMax = nullptr;
+};
+
+} // namespace kuv

@@ -1,0 +1,506 @@
+// Geometry elements: points, texts, polylines, areas with holes, geometry strings.
+#include "geometry/geometry_elements.h"
+
+#include "geometry/composite_geometries.h"
+#include "geometry/coordinates.h"
+#include "geometry/plane_geometry.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/date_time.h"
+#include "platform/guid.h"
+#include "platform/handles.h"
+
+#include <cmath>
+
+namespace kuv {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+template <class T> T* resolveHandle(uint64_t handle) {
+  return handle ? As<T>(static_cast<TObject*>(ResolveHandle(handle))) : nullptr;
+}
+
+} // namespace
+
+// --- TGeometry -------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TGeometry, TRectEntity, "GeometryElements") {
+  using T = TGeometry;
+  b.String<&T::GetUUID, &T::SetUUID>("UUID");
+  b.Float<&T::GetTimeStamp, &T::SetTimeStamp>("TimeStamp");
+  b.String<&T::GetTimeStampString, nullptr>("TimeStampString");
+  b.String<&T::GetUID, &T::SetUID>("UID");
+  b.Boolean<nullptr, &T::SetNewUUID>("NewUUID").Stored(false);
+  b.Boolean<&T::GetIsDone, &T::SetIsDone>("IsDone").Stored(false);
+  b.Float<&T::GetAngle, &T::SetAngle>("Angle");
+  b.Integer<&T::GetGIndex, &T::SetGIndex>("GIndex");
+}
+
+void TGeometry::on_tm_DivideGeometry(TNelpaMessage*) {}
+
+TGeometry* TGeometry::GetSimpleGeometryByXY(double x, double y, double tolerance) {
+  return IsHitByXY(x, y, tolerance) ? this : nullptr;
+}
+
+void TGeometry::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  TRectEntity::HandleMessage(message, handled);
+  if (!handled && message && message->GetMessage() == tm_DivideGeometry)
+    on_tm_DivideGeometry(message);
+}
+
+bool TGeometry::IsHit(TCoordinate* coordEl, double tolerance) {
+  return coordEl && IsHitByXY(coordEl->GetX(), coordEl->GetY(), tolerance);
+}
+
+bool TGeometry::IsHitByXY(double x, double y, double tolerance) {
+  return PointDistance(x, y, GetX(), GetY()) < std::fabs(tolerance);
+}
+
+void TGeometry::CreateUUID() { FUUID = NewGuidText(); }
+
+bool TGeometry::IsIsolatedFrom(TGeometry* biggerGeometry) {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = As<TGeometry>(At(i)))
+      if (child->IsMyOwner(biggerGeometry)) return false;
+  return true;
+}
+
+std::string TGeometry::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
+
+// --- geometry strings ---------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TGeometryString, TGeometry, "GeometryElements") {}
+
+void TGeometryString::on_tm_DivideGeometry(TNelpaMessage* message) {
+  if (message) AddElement(message->GetData());
+}
+
+KUV_IMPLEMENT_CLASS(TPolyLineString, TGeometryString, "GeometryElements") {}
+KUV_IMPLEMENT_CLASS(TPointString, TGeometryString, "GeometryElements") {}
+KUV_IMPLEMENT_CLASS(TTextString, TGeometryString, "GeometryElements") {}
+KUV_IMPLEMENT_CLASS(TAreaString, TGeometryString, "GeometryElements") {}
+
+// --- TPointElement, TTextElement
+// -------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPointElement, TGeometry, "GeometryElements") {}
+
+void TPointElement::SetMinX(double value) {
+  TGeometry::SetMinX(value);
+  SetMaxX(value);
+}
+
+void TPointElement::SetMinY(double value) {
+  TGeometry::SetMinY(value);
+  SetMaxY(value);
+}
+
+KUV_IMPLEMENT_CLASS(TTextElement, TGeometry, "GeometryElements") {
+  b.String<&TTextElement::GetText, &TTextElement::SetText>("Text");
+}
+
+bool TTextElement::IsHitByXY(double x, double y, double) { return PointIsInside(x, y); }
+
+// --- TPolyElement
+// ----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
+  using T = TPolyElement;
+  b.Integer<&T::GetCoordsCount, nullptr>("CoordsCount").Stored(false);
+  b.Float<&T::GetLength, nullptr>("Length").Stored(false);
+  b.Float<&T::GetLastLength, nullptr>("LastLength").Stored(false);
+  b.Float<&T::GetArea, nullptr>("Area").Stored(false);
+  b.Boolean<nullptr, &T::SetRecalculateLabelProps>("RecalculateLabelProps").Stored(false);
+}
+
+int32_t TPolyElement::GetCoordsCount() { return Count(); }
+
+T2DCoordinate* TPolyElement::GetCoordElement(int index) {
+  if (index < 0 || index >= GetCoordsCount()) return nullptr;
+  return As<T2DCoordinate>(At(index));
+}
+
+double TPolyElement::GetLength() {
+  int n = GetCoordsCount();
+  double length = 0;
+  T2DCoordinate* previous = n > 0 ? GetCoordElement(0) : nullptr;
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* current = GetCoordElement(i);
+    if (previous && current)
+      length += PointDistance(previous->GetX(), previous->GetY(), current->GetX(), current->GetY());
+    previous = current;
+  }
+  return length;
+}
+
+double TPolyElement::ringArea(bool forwards) {
+  int n = GetCoordsCount();
+  if (n <= 0) return 0;
+  auto vertex = [&](int i) { return GetCoordElement(forwards ? i : n - 1 - i); };
+  auto x = [](T2DCoordinate* c) { return c ? c->GetX() : 0.0; };
+  auto y = [](T2DCoordinate* c) { return c ? c->GetY() : 0.0; };
+  T2DCoordinate* first = vertex(0);
+  if (!first) return 0;
+  double sum = 0;
+  T2DCoordinate* previous = first;
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* current = vertex(i);
+    sum += (x(current) - x(previous)) * (y(current) + y(previous)) / 2;
+    previous = current;
+  }
+  sum += (x(first) - x(previous)) * (y(first) + y(previous)) / 2;
+  return sum;
+}
+
+double TPolyElement::GetArea() { return ringArea(true); }
+
+void TPolyElement::AddPolyLine(TPolyElement* poly, bool begin) {
+  if (!poly) return;
+  int n = poly->GetCoordsCount();
+  TRectangle* rect = GetRect();
+  for (int i = 0; i < n; ++i) {
+    T2DCoordinate* vertex = poly->GetCoordElement(begin ? i : n - 1 - i);
+    if (!vertex) continue;
+    AddElement(vertex);
+    rect->UpdateByXY(vertex->GetX(), vertex->GetY());
+  }
+}
+
+double TPolyElement::GetX(int index) {
+  T2DCoordinate* vertex = GetCoordElement(index);
+  return vertex ? vertex->GetX() : 0;
+}
+
+double TPolyElement::GetY(int index) {
+  T2DCoordinate* vertex = GetCoordElement(index);
+  return vertex ? vertex->GetY() : 0;
+}
+
+void TPolyElement::SetX(int index, double value) {
+  T2DCoordinate* vertex = GetCoordElement(index);
+  if (!vertex) return;
+  double oldX = vertex->GetX();
+  vertex->SetX(value);
+  vertexMoved(oldX, vertex->GetY(), value, vertex->GetY());
+}
+
+void TPolyElement::SetY(int index, double value) {
+  T2DCoordinate* vertex = GetCoordElement(index);
+  if (!vertex) return;
+  double oldY = vertex->GetY();
+  vertex->SetY(value);
+  vertexMoved(vertex->GetX(), oldY, vertex->GetX(), value);
+}
+
+void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double newY) {
+  TRectangle* rect = GetRect();
+  if (oldX == rect->GetMinX() || oldX == rect->GetMaxX() || oldY == rect->GetMinY() ||
+      oldY == rect->GetMaxY())
+    RecalculateRect(); // the rectangle may have to shrink
+  else
+    rect->UpdateByXY(newX, newY);
+}
+
+double TPolyElement::GetLastLength() {
+  int n = GetCoordsCount();
+  if (n < 2) return 0;
+  T2DCoordinate* a = GetCoordElement(n - 2);
+  T2DCoordinate* b = GetCoordElement(n - 1);
+  return a && b ? PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY()) : 0;
+}
+
+T2DCoordinate* TPolyElement::GetOrientedCoordElement(int index, bool begin) {
+  int n = GetCoordsCount();
+  if (index >= n) return nullptr;
+  return GetCoordElement(begin ? index : n - 1 - index);
+}
+
+void TPolyElement::GetOrientedCoord(int index, bool begin, double& x, double& y) {
+  T2DCoordinate* vertex = GetOrientedCoordElement(index, begin);
+  x = vertex ? vertex->GetX() : 0;
+  y = vertex ? vertex->GetY() : 0;
+}
+
+void TPolyElement::AddXY(double x, double y) {
+  AddElement(new T2DCoordinate(x, y));
+  GetRect()->UpdateByXY(x, y);
+}
+
+void TPolyElement::InsertXY(int index, double x, double y) {
+  auto* vertex = new T2DCoordinate(x, y);
+  try {
+    InsertElement(index, vertex);
+  } catch (...) {
+    delete vertex;
+    throw;
+  }
+  if (vertex->NoOwners()) { // an entity without children takes index 0 only
+    delete vertex;
+    return;
+  }
+  GetRect()->UpdateByXY(x, y);
+}
+
+double TPolyElement::GetSubAreaValue(bool fromBegin) {
+  int n = GetCoordsCount();
+  if (n < 2) return 0;
+  double sum = 0;
+  T2DCoordinate* previous = GetOrientedCoordElement(0, fromBegin);
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* current = GetOrientedCoordElement(i, fromBegin);
+    if (previous && current)
+      sum += (current->GetX() - previous->GetX()) * (current->GetY() + previous->GetY());
+    previous = current;
+  }
+  return sum / 2;
+}
+
+void TPolyElement::GivePointPropsForLength(double length, double& x, double& y, double& angle) {
+  x = y = angle = 0;
+  int n = GetCoordsCount();
+  if (n == 0) return;
+  auto takeLast = [&] {
+    if (T2DCoordinate* last = GetCoordElement(n - 1)) {
+      x = last->GetX();
+      y = last->GetY();
+    }
+    angle = 0;
+  };
+  if (length >= GetLength() || n == 1) {
+    takeLast();
+    return;
+  }
+  double s = 0;
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* a = GetCoordElement(i - 1);
+    T2DCoordinate* b = GetCoordElement(i);
+    if (!a || !b) continue;
+    double ax = a->GetX(), ay = a->GetY(), bx = b->GetX(), by = b->GetY();
+    double segment = PointDistance(ax, ay, bx, by);
+    if (length < s + segment) {
+      StepTowardsPoint(ax, ay, bx, by, length - s, 0, x, y);
+      angle = DirectionAngle(bx - ax, by - ay) + kPi / 2;
+      return;
+    }
+    s += segment;
+  }
+  takeLast(); // a length in a part that the vertex sequence does not cover
+}
+
+void TPolyElement::GiveLabelProps(double& x, double& y, double& angle) {
+  GivePointPropsForLength(GetLength() / 2, x, y, angle);
+}
+
+void TPolyElement::CalculateLabelProps() {
+  double x, y, angle;
+  GiveLabelProps(x, y, angle);
+  SetAbsRefX(x);
+  SetAbsRefY(y);
+  FAngle = angle;
+}
+
+void TPolyElement::RecalculateRect() {
+  SetMinX(1e30);
+  SetMinY(1e30);
+  SetMaxX(-1e30);
+  SetMaxY(-1e30);
+  TRectangle* rect = GetRect();
+  int n = GetCoordsCount();
+  for (int i = 0; i < n; ++i)
+    if (T2DCoordinate* vertex = GetCoordElement(i))
+      rect->UpdateByXY(vertex->GetX(), vertex->GetY());
+  if (T2DCoordinate* end = chainEndVertex()) rect->UpdateByXY(end->GetX(), end->GetY());
+}
+
+// --- TPolyLineElement ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPolyLineElement, TPolyElement, "GeometryElements") {}
+
+bool TPolyLineElement::IsOverRegionEx(double minX, double minY, double maxX, double maxY) {
+  int n = GetCoordsCount();
+  if (n < 2) return false;
+  T2DCoordinate* previous = GetCoordElement(0);
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* current = GetCoordElement(i);
+    if (previous && current &&
+        SegmentBoxesOverlap(previous->GetX(), previous->GetY(), current->GetX(), current->GetY(),
+                            minX, minY, maxX, maxY, 0))
+      return true;
+    previous = current;
+  }
+  return false;
+}
+
+bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
+  int n = GetCoordsCount();
+  for (int i = 0; i < n; ++i)
+    if (T2DCoordinate* v = GetCoordElement(i))
+      if (PointsAreNear(x, y, v->GetX(), v->GetY(), tolerance)) return true;
+  for (int i = 1; i < n; ++i) {
+    T2DCoordinate* a = GetCoordElement(i - 1);
+    T2DCoordinate* b = GetCoordElement(i);
+    if (!a || !b) continue;
+    bool onSegment;
+    double fx, fy, distance;
+    ProjectPointOnLine(x, y, a->GetX(), a->GetY(), b->GetX(), b->GetY(), onSegment, fx, fy,
+                       distance);
+    if (onSegment && distance < tolerance) return true;
+  }
+  return false;
+}
+
+double TPolyLineElement::GetAreaFromBegin(bool begin) { return ringArea(begin); }
+
+// --- TAreaElement
+// -----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAreaElement, TPolyElement, "GeometryElements") {
+  using T = TAreaElement;
+  b.Object<TRectEntity, &T::GetHoles, &T::SetHoles>("Holes");
+  b.Object<TAreaElement, nullptr, &T::AddHole>("NextHole").Stored(false);
+  b.Boolean<&T::GetIsHole, &T::SetIsHole>("IsHole");
+  b.Object<TAreaElement, &T::GetHoleOwnerArea, nullptr>("HoleOwnerArea");
+  b.Float<&T::GetRealWholeArea, nullptr>("RealWholeArea");
+  b.Float<&T::GetRealArea, nullptr>("RealArea");
+  b.Float<&T::GetWholeArea, nullptr>("WholeArea");
+  b.Float<&T::GetSavedArea, nullptr>("SavedArea");
+  b.Boolean<&T::GetSameFAI, nullptr>("SameFAI");
+  b.Float<&T::GetFixedArea, &T::SetFixedArea>("FixedArea");
+  b.Integer<&T::GetFixedAreaIndex, &T::SetFixedAreaIndex>("FixedAreaIndex", TOrdType::otUByte);
+  b.Boolean<nullptr, &T::SetSwapBorder>("SwapBorder").Stored(false);
+}
+
+TAreaElement::~TAreaElement() {
+  THolesEntity* holes = GetHolesEntity();
+  if (holes && holes->GetOwnerArea() == this) delete holes;
+}
+
+THolesEntity* TAreaElement::GetHolesEntity() const {
+  return resolveHandle<THolesEntity>(FHolesHandle);
+}
+
+TRectEntity* TAreaElement::GetHoles() const { return resolveHandle<TRectEntity>(FHolesHandle); }
+
+void TAreaElement::SetHoles(TRectEntity* value) {
+  FHolesHandle = value ? value->Handle() : 0;
+  if (auto* holes = As<THolesEntity>(value)) holes->SetOwnerArea(this);
+}
+
+void TAreaElement::AddHole(TAreaElement* hole) {
+  if (!hole) return;
+  TRectEntity* holes = GetHoles();
+  if (!holes) {
+    auto* created = new THolesEntity;
+    created->SetOwnerArea(this);
+    FHolesHandle = created->Handle();
+    holes = created;
+  }
+  holes->AddAndUpdateRect(hole);
+  hole->SetIsHole(true);
+}
+
+TAreaElement* TAreaElement::GetHoleOwnerArea() {
+  if (!FIsHole) return nullptr;
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
+    if (auto* holes = As<THolesEntity>(GetOwnerEntity(i))) return holes->GetOwnerArea();
+  return nullptr;
+}
+
+double TAreaElement::GetRealWholeArea() {
+  if (!GetCoordElement(0)) return 0;
+  return TPolyElement::GetArea();
+}
+
+double TAreaElement::GetWholeArea() {
+  FSavedArea = std::fabs(GetRealWholeArea());
+  return FSavedArea;
+}
+
+double TAreaElement::GetArea() {
+  double area = GetWholeArea();
+  if (TRectEntity* holes = GetHoles())
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) area -= hole->GetWholeArea();
+  return area;
+}
+
+double TAreaElement::GetRealArea() {
+  double area = GetRealWholeArea();
+  if (TRectEntity* holes = GetHoles())
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) area -= std::fabs(hole->GetRealWholeArea());
+  return area;
+}
+
+double TAreaElement::GetFixedArea() { return FFixedArea; }
+uint8_t TAreaElement::GetFixedAreaIndex() { return FFixedAreaIndex; }
+bool TAreaElement::GetSameFAI() { return true; }
+
+void TAreaElement::SetSwapBorder(bool) {
+  // Reversed in place: the vertices keep their holders.
+  for (int i = 0, j = Count() - 1; i < j; ++i, --j) ExchangeElementsIndex(i, j);
+}
+
+bool TAreaElement::XYIsInsideNoHoles(double x, double y) {
+  T2DCoordinate point(x, y);
+  return PointInPolygon(this, &point);
+}
+
+TAreaElement* TAreaElement::GetHoleByXY(double x, double y) {
+  TRectEntity* holes = GetHoles();
+  if (!holes) return nullptr;
+  for (int i = 0; i < holes->Count(); ++i)
+    if (auto* hole = As<TAreaElement>(holes->At(i)))
+      if (hole->PointIsInside(x, y) && hole->XYIsInsideNoHoles(x, y)) return hole;
+  return nullptr;
+}
+
+bool TAreaElement::XYIsInside(double x, double y) {
+  return XYIsInsideNoHoles(x, y) && !GetHoleByXY(x, y);
+}
+
+bool TAreaElement::IsHitByXY(double x, double y, double tolerance) {
+  if (!RegionIsInside(x - tolerance, y - tolerance, x + tolerance, y + tolerance)) return false;
+  return XYIsInside(x, y);
+}
+
+void TAreaElement::ResetIDs() {
+  TPolyElement::ResetIDs();
+  if (TRectEntity* holes = GetHoles()) {
+    holes->ResetIDs();
+    holes->SetID(-2);
+  }
+}
+
+// --- THolesEntity
+// ------------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(THolesEntity, TRectEntity, "GeometryElements") {
+  b.Object<TAreaElement, &THolesEntity::GetOwnerArea, nullptr>("OwnerArea");
+}
+
+TAreaElement* THolesEntity::GetOwnerArea() const {
+  return resolveHandle<TAreaElement>(FOwnerAreaHandle);
+}
+
+void THolesEntity::SetOwnerArea(TAreaElement* area) {
+  FOwnerAreaHandle = area ? area->Handle() : 0;
+}
+
+void RegisterGeometryElementClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TClass* cls :
+       {&TGeometry::StaticClass(), &TPointElement::StaticClass(), &TTextElement::StaticClass(),
+        &TPolyElement::StaticClass(), &TPolyLineElement::StaticClass(),
+        &TMultiPolyLineElement::StaticClass(), &TAreaElement::StaticClass(),
+        &TMultiAreaElement::StaticClass(), &TPolyLineAreaElement::StaticClass(),
+        &THolesEntity::StaticClass(), &TPointString::StaticClass(), &TTextString::StaticClass(),
+        &TPolyLineString::StaticClass(), &TAreaString::StaticClass()})
+    RegisterElementClass(cls);
+}
+
+} // namespace kuv

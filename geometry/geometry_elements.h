@@ -1,0 +1,235 @@
+// Geometry elements: points, texts, polylines, areas with holes, and geometry strings.
+#pragma once
+
+#include "geometry/rect_entity.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+class T2DCoordinate;
+class TNelpaMessage;
+class THolesEntity;
+
+// The base of every geometry: a rectangle entity (its extent and anchor)
+// with an identity (UUID text, user id, time stamp), an angle and an index.
+// Created empty by its class's constructor; lives in the owner lists like any
+// owner entity. It reacts to message 64 (a divided geometry announcing the
+// new piece to its owners) through on_tm_DivideGeometry.
+class TGeometry : public TRectEntity {
+  KUV_CLASS(TGeometry)
+public:
+  virtual void on_tm_DivideGeometry(TNelpaMessage* message);
+  // The simple geometry hit at the point: here the element itself or nil.
+  virtual TGeometry* GetSimpleGeometryByXY(double x, double y, double tolerance);
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  bool IsHit(TCoordinate* coordEl, double tolerance) override;
+  // The distance to the absolute reference point is below |tolerance|.
+  bool IsHitByXY(double x, double y, double tolerance) override;
+
+  // A new random GUID text as UUID; the generator's failure passes on.
+  void CreateUUID();
+  // False when a child geometry of this one is also a child of the other.
+  bool IsIsolatedFrom(TGeometry* biggerGeometry);
+
+  const std::string& GetUUID() const { return FUUID; }
+  void SetUUID(const std::string& value) { FUUID = value; }
+  double GetTimeStamp() const { return FTimeStamp; }
+  void SetTimeStamp(double value) { FTimeStamp = value; }
+  std::string GetTimeStampString() const;
+  const std::string& GetUID() const { return FUID; }
+  void SetUID(const std::string& value) { FUID = value; }
+  void SetNewUUID(bool value) {
+    if (value) CreateUUID();
+  }
+  bool GetIsDone() const { return FID != -1; }
+  void SetIsDone(bool value) { FID = value ? 0 : -1; }
+  double GetAngle() const { return FAngle; }
+  void SetAngle(double value) { FAngle = value; }
+  int32_t GetGIndex() const { return FGIndex; }
+  void SetGIndex(int32_t value) { FGIndex = value; }
+
+protected:
+  std::string FUUID;
+  std::string FUID;
+  double FTimeStamp = 0;
+  double FAngle = 0;
+  int32_t FGIndex = 0;
+};
+
+// A geometry that collects other geometries as children; it adopts the new
+// piece of a divided child.
+class TGeometryString : public TGeometry {
+  KUV_CLASS(TGeometryString)
+public:
+  void on_tm_DivideGeometry(TNelpaMessage* message) override;
+};
+
+class TPolyLineString : public TGeometryString {
+  KUV_CLASS(TPolyLineString)
+};
+class TPointString : public TGeometryString {
+  KUV_CLASS(TPointString)
+};
+class TTextString : public TGeometryString {
+  KUV_CLASS(TTextString)
+};
+class TAreaString : public TGeometryString {
+  KUV_CLASS(TAreaString)
+};
+
+// A point: writing MinX or MinY moves MaxX or MaxY with it, so the rectangle
+// collapses to the point.
+class TPointElement : public TGeometry {
+  KUV_CLASS(TPointElement)
+public:
+  void SetMinX(double value) override;
+  void SetMinY(double value) override;
+};
+
+// A text placed in its rectangle; it is hit anywhere inside the rectangle.
+class TTextElement : public TGeometry {
+  KUV_CLASS(TTextElement)
+public:
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  const std::string& GetText() const { return FText; }
+  void SetText(const std::string& value) { FText = value; }
+
+private:
+  std::string FText;
+};
+
+// The base of polylines and areas: its children are its vertices
+// (T2DCoordinate), in order. Vertices may be shared with other polylines
+// (AddPolyLine); each is freed by the last holder that lets it go. The
+// geometry's own vertex operations (AddXY, InsertXY, AddPolyLine, Xi, Yi)
+// keep the rectangle covering the vertices; other changes (a vertex moved
+// directly, a child removed) need RecalculateRect.
+class TPolyElement : public TGeometry {
+  KUV_CLASS(TPolyElement)
+public:
+  virtual int32_t GetCoordsCount();
+  // The vertex at the index, nil outside 0..CoordsCount-1.
+  virtual T2DCoordinate* GetCoordElement(int index);
+  virtual double GetLength();
+  // The signed area of the closed ring: positive when the vertices run clockwise.
+  virtual double GetArea();
+  // Appends aPoly's vertex elements themselves (shared), forwards when begin
+  // is true, backwards otherwise.
+  virtual void AddPolyLine(TPolyElement* poly, bool begin);
+
+  using TRectEntity::GetX;
+  using TRectEntity::GetY;
+  using TRectEntity::SetX;
+  using TRectEntity::SetY;
+  // Xi[index], Yi[index]: 0 outside the vertices; writes there do nothing.
+  double GetX(int index);
+  double GetY(int index);
+  void SetX(int index, double value);
+  void SetY(int index, double value);
+
+  double GetLastLength();
+  void SetRecalculateLabelProps(bool) { CalculateLabelProps(); }
+  // The vertex at index counted from the beginning, or from the end when
+  // begin is false; nil beyond the vertices.
+  T2DCoordinate* GetOrientedCoordElement(int index, bool begin);
+  void GetOrientedCoord(int index, bool begin, double& x, double& y);
+  void AddXY(double x, double y);
+  void InsertXY(int index, double x, double y);
+  // The trapezoid sum of the vertices in the given direction, without the
+  // closing edge; the partial area of a line of a ring.
+  double GetSubAreaValue(bool fromBegin);
+  void GivePointPropsForLength(double length, double& x, double& y, double& angle);
+  void GiveLabelProps(double& x, double& y, double& angle);
+  // Places the reference point at the middle of the length and stores its angle.
+  void CalculateLabelProps();
+  // Empties the rectangle and grows it by every vertex.
+  void RecalculateRect();
+
+protected:
+  // The vertex that ends the chain after the last one of GetCoordElement, for
+  // chains of lines whose vertex sequence omits it; nil for plain vertex lists.
+  virtual T2DCoordinate* chainEndVertex() { return nullptr; }
+  // The trapezoid sum over the closed ring, in vertex order or reversed.
+  double ringArea(bool forwards);
+  // After a vertex moved from (oldX, oldY): the rectangle follows.
+  void vertexMoved(double oldX, double oldY, double newX, double newY);
+};
+
+// An open polyline.
+class TPolyLineElement : public TPolyElement {
+  KUV_CLASS(TPolyLineElement)
+public:
+  bool IsOverRegionEx(double minX, double minY, double maxX, double maxY) override;
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  double GetAreaFromBegin(bool begin);
+};
+
+// A polygon: its own vertices form the outer ring (closing edge implied);
+// its holes are other areas held in a holes entity. The area frees its holes
+// entity when destroyed, if it is that entity's owner area (an area copied by
+// its stored properties shares the entity, and only the last area it was
+// given to frees it). Both links are held by handle, so a freed holes entity
+// or area reads as nil.
+class TAreaElement : public TPolyElement {
+  KUV_CLASS(TAreaElement)
+public:
+  ~TAreaElement() override;
+
+  virtual double GetFixedArea();
+  virtual uint8_t GetFixedAreaIndex();
+  virtual bool GetSameFAI();
+  // Any value reverses the vertex order.
+  virtual void SetSwapBorder(bool value);
+  // The point lies strictly inside the outer ring (holes not considered).
+  virtual bool XYIsInsideNoHoles(double x, double y);
+  void ResetIDs() override;
+  bool IsHitByXY(double x, double y, double tolerance) override;
+  double GetArea() override;
+
+  THolesEntity* GetHolesEntity() const;
+  TRectEntity* GetHoles() const;
+  // Stores the entity (the previous one is not freed); a holes entity gets
+  // this area as its owner area.
+  void SetHoles(TRectEntity* value);
+  // Adds the hole to the holes entity (created on first use) and marks it a hole.
+  void AddHole(TAreaElement* hole);
+  bool GetIsHole() const { return FIsHole; }
+  void SetIsHole(bool value) { FIsHole = value; }
+  TAreaElement* GetHoleOwnerArea();
+  double GetRealWholeArea();
+  double GetRealArea();
+  double GetWholeArea();
+  double GetSavedArea() const { return FSavedArea; }
+  void SetFixedArea(double value) { FFixedArea = value; }
+  void SetFixedAreaIndex(uint8_t value) { FFixedAreaIndex = value; }
+  TAreaElement* GetHoleByXY(double x, double y);
+  bool XYIsInside(double x, double y);
+
+protected:
+  uint64_t FHolesHandle = 0;
+  double FSavedArea = 0;
+  double FFixedArea = 0;
+  bool FIsHole = false;
+  uint8_t FFixedAreaIndex = 0;
+};
+
+// The container of an area's holes: its children are the hole areas and
+// its rectangle covers them. Created by the area (AddHole) or adopted by it
+// (Holes) and freed by its owner area.
+class THolesEntity : public TRectEntity {
+  KUV_CLASS(THolesEntity)
+public:
+  TAreaElement* GetOwnerArea() const;
+  void SetOwnerArea(TAreaElement* area);
+
+private:
+  uint64_t FOwnerAreaHandle = 0;
+};
+
+// Registers the classes of the geometry unit, the composite geometries
+// included (idempotent).
+void RegisterGeometryElementClasses();
+
+} // namespace kuv

@@ -1,0 +1,120 @@
+// Page-layout rectangle entities and the extent record of a map-data path.
+#include "geometry/page_layout.h"
+
+#include "geometry/coordinates.h"
+#include "platform/date_time.h"
+#include "platform/handles.h"
+
+namespace kuv {
+
+const std::vector<std::string>& PenStyleNames() {
+  static const auto* names = new std::vector<std::string>{
+      "psSolid", "psDash",        "psDot",       "psDashDot",  "psDashDotDot",
+      "psClear", "psInsideFrame", "psUserStyle", "psAlternate"};
+  return *names;
+}
+
+const std::vector<std::string>& BrushStyleNames() {
+  static const auto* names =
+      new std::vector<std::string>{"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+                                   "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
+  return *names;
+}
+
+// --- TDrawRectangle --------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TDrawRectangle, TRectEntity, "Coordinates") {
+  using T = TDrawRectangle;
+  b.FieldInteger<&T::FPenColor>("PenColor");
+  b.FieldEnumeration<&T::FPenStyle>("PenStyle", &PenStyleNames());
+  b.FieldFloat<&T::FPenWidth>("PenWidth");
+  b.FieldInteger<&T::FBrushColor>("BrushColor");
+  b.FieldEnumeration<&T::FBrushStyle>("BrushStyle", &BrushStyleNames());
+}
+
+TElement* TDrawRectangle::CreateEnvelope() {
+  TElement* envelope = TRectEntity::CreateEnvelope();
+  if (auto* e = As<TDrawRectangle>(envelope)) {
+    e->FPenWidth = FPenWidth;
+    e->FPenColor = FPenColor;
+    e->FPenStyle = FPenStyle;
+    e->FBrushColor = FBrushColor;
+    e->FBrushStyle = FBrushStyle;
+  }
+  return envelope;
+}
+
+// --- TText -------------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TText, TRectEntity, "Coordinates") {
+  using T = TText;
+  b.FieldString<&T::FText>("Text");
+  b.FieldFloat<&T::FOrientation>("Orientation");
+  b.FieldInteger<&T::FColor>("Color");
+  b.FieldString<&T::FFontName>("FontName");
+  b.FieldSet<&T::FFontStyle>("FontStyle", kFontStyleCount);
+  b.FieldInteger<&T::FCharset>("Charset", TOrdType::otUByte);
+}
+
+TElement* TText::CreateEnvelope() {
+  TElement* envelope = TRectEntity::CreateEnvelope();
+  if (auto* e = As<TText>(envelope)) {
+    e->FText = FText;
+    e->FFontName = FFontName;
+    e->FFontStyle = FFontStyle;
+    e->FCharset = FCharset;
+    e->FColor = FColor;
+    e->FOrientation = FOrientation;
+    e->SetHeight(GetHeight());
+  }
+  return envelope;
+}
+
+void TText::Update() { SetHeight(GetMaxY() - GetMinY()); }
+
+// --- TSelectedElement ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TSelectedElement, TRectEntity, "Coordinates") {
+  b.String<&TSelectedElement::GetSelectName, nullptr>("SelectName");
+}
+
+TRectEntity* TSelectedElement::GetSel() const {
+  return FSelHandle ? As<TRectEntity>(static_cast<TObject*>(ResolveHandle(FSelHandle))) : nullptr;
+}
+
+void TSelectedElement::SetSel(TRectEntity* element) {
+  FSelHandle = element ? element->Handle() : 0;
+}
+
+std::string TSelectedElement::GetSelectName() const {
+  try {
+    TRectEntity* sel = GetSel();
+    return sel ? sel->GetName() : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+// --- TPathRectInfoElement ------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPathRectInfoElement, TRectEntity, "Coordinates") {
+  using T = TPathRectInfoElement;
+  b.FieldString<&T::FPath>("Path");
+  b.FieldFloat<&T::FaTime>("aTime");
+  b.FieldFloat<&T::FCheckSum>("CheckSum");
+  b.FieldBoolean<&T::FA>("A");
+  b.FieldBoolean<&T::FL>("L");
+  b.FieldBoolean<&T::FP>("P");
+  b.FieldBoolean<&T::FT>("T");
+  b.FieldBoolean<&T::FR>("R");
+  b.String<&T::GetaTimeString, nullptr>("aTimeString").Stored(false);
+}
+
+void TPathRectInfoElement::Reset() {
+  GetRect()->Reset();
+  FA = FL = FP = FT = FR = false;
+}
+
+std::string TPathRectInfoElement::GetaTimeString() const { return DateTimeToText(FaTime); }
+
+} // namespace kuv
