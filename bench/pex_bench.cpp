@@ -28,7 +28,8 @@ struct PexWorld {
     auto* items = new kuv::TNameEntity;
     items->SetName("Items");
     world->GetObjectModel()->AddElement(items);
-    for (int i = 0; i < kChildren; ++i) items->AddElement(kuv::TIntegerElement::CreateValue(i % 100));
+    for (int i = 0; i < kChildren; ++i)
+      items->AddElement(kuv::TIntegerElement::CreateValue(i % 100));
   }
   ~PexWorld() {
     kuv::SetWorld(nullptr);

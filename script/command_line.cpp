@@ -1,9 +1,11 @@
-// TCommandLine: the interpreter of PEX scripts (statements, values, calls, flow control, functions).
+// TCommandLine: the interpreter of PEX scripts (statements, values, calls, flow control,
+// functions).
 #include "script/command_line.h"
 
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/property_access.h"
+#include "model/sorted_entities.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -100,9 +102,7 @@ KUV_IMPLEMENT_CLASS(TCommandLine, TTool, "CmdLine") {
 
 void RegisterCommandLineClasses() { RegisterElementClass(&TCommandLine::StaticClass()); }
 
-TCommandLine::TCommandLine() : FCaches(std::make_unique<TCaches>()) {
-  SetActiveElement(World());
-}
+TCommandLine::TCommandLine() : FCaches(std::make_unique<TCaches>()) { SetActiveElement(World()); }
 
 TCommandLine::~TCommandLine() {
   // The cached trees hold variables as owners: let them go before the
@@ -123,9 +123,9 @@ void TCommandLine::SetFileName(const std::string& value) {
   FFileName = value;
 }
 
-TEntity* TCommandLine::entityChild(TEntity*& field, const char* name) {
+TEntity* TCommandLine::entityChild(TEntity*& field, const char* name, bool sorted) {
   if (!field) {
-    auto* entity = new TOwnerEntity;
+    TEntity* entity = sorted ? new TSortedEntity : new TOwnerEntity;
     entity->SetName(name);
     AddElement(entity);
     field = entity;
@@ -140,9 +140,9 @@ void TCommandLine::ForgetChild(TElement* child) {
     if (*field == child) *field = nullptr;
 }
 
-TEntity* TCommandLine::GetVars() { return entityChild(FVars, "VAR:"); }
+TEntity* TCommandLine::GetVars() { return entityChild(FVars, "VAR:", true); }
 TEntity* TCommandLine::GetLocalVars() { return entityChild(FLocalVars, "LOCVAR:"); }
-TEntity* TCommandLine::GetFunctions() { return entityChild(FFunctions, "FUNC:"); }
+TEntity* TCommandLine::GetFunctions() { return entityChild(FFunctions, "FUNC:", true); }
 TEntity* TCommandLine::GetFlowInfos() { return entityChild(FFlowInfos, "Flow_Infos"); }
 TEntity* TCommandLine::GetIterationCopies() { return entityChild(FIterationCopies, "ICopies"); }
 
@@ -177,9 +177,7 @@ void TCommandLine::setActualFunctionElement(TElement* value) {
 TElement* TCommandLine::lastIterationCopyElement() { return GetLastIterationCopy(); }
 
 TElement* TCommandLine::GetActiveElement() const { return handleTo<TElement>(FActiveElement); }
-void TCommandLine::SetActiveElement(TElement* element) {
-  FActiveElement = ObjectToHandle(element);
-}
+void TCommandLine::SetActiveElement(TElement* element) { FActiveElement = ObjectToHandle(element); }
 
 void TCommandLine::SetLines(std::vector<std::string> lines) {
   FLine.clear();
@@ -193,10 +191,9 @@ void TCommandLine::SetResultLine(const std::string& line) {
     FResult.push_back(line);
     return;
   }
-  auto at = std::lower_bound(FResult.begin(), FResult.end(), line,
-                             [](const std::string& a, const std::string& b) {
-                               return LocaleCompareText(a, b) < 0;
-                             });
+  auto at = std::lower_bound(
+      FResult.begin(), FResult.end(), line,
+      [](const std::string& a, const std::string& b) { return LocaleCompareText(a, b) < 0; });
   if (at != FResult.end() && LocaleCompareText(*at, line) == 0) return;
   FResult.insert(at, line);
 }
@@ -352,11 +349,21 @@ void TCommandLine::Reset() {
 
 void TCommandLine::ExecuteLine() {
   Reset();
-  std::string left, right;
-  const bool assignment = SplitNameValueQuoted(FLine, left, right, quoteChars);
-  left = trim(left);
-  right = trim(right);
-  if (AsciiUpperCase(left) == "ACTIVEELEMENT") {
+  auto parts = FCaches->statements.find(FLine);
+  if (parts == FCaches->statements.end()) {
+    TStatementParts split;
+    split.assignment = SplitNameValueQuoted(FLine, split.left, split.right, quoteChars);
+    split.left = trim(split.left);
+    split.right = trim(split.right);
+    split.activeElement = AsciiUpperCase(split.left) == "ACTIVEELEMENT";
+    parts = FCaches->statements.emplace(FLine, std::move(split)).first;
+  }
+  // Copies: what the statement runs may run this interpreter again.
+  const bool assignment = parts->second.assignment;
+  const bool activeElement = parts->second.activeElement;
+  const std::string left = parts->second.left;
+  const std::string right = parts->second.right;
+  if (activeElement) {
     ActiveElementSetting = true;
     if (!assignment) {
       ReportError("Chyba .. nastavení aktivního elementu: " + FLine, 3);
@@ -439,9 +446,9 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
   if (LeftSide.List) {
     auto* entity = As<TEntity>(LeftSide.Element);
     if (!entity) {
-      ReportError("Chyba .. Základ seznamu na levé straně není entita (nebo je objekt poškozen) : " +
-                      FLine,
-                  7);
+      ReportError(
+          "Chyba .. Základ seznamu na levé straně není entita (nebo je objekt poškozen) : " + FLine,
+          7);
       return;
     }
     BumpScriptGeneration();
@@ -573,9 +580,8 @@ void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
   while (pos <= length) {
     char32_t delimiter = 0;
     int next = 0;
-    const std::string word =
-        trim(ReadToken(S, callRead ? operandDelimitersAfterCall : operandDelimiters, pos,
-                       delimiter, next));
+    const std::string word = trim(ReadToken(
+        S, callRead ? operandDelimitersAfterCall : operandDelimiters, pos, delimiter, next));
     switch (delimiter) {
     case 0: {
       const std::string upper = AsciiUpperCase(word);
@@ -620,8 +626,8 @@ void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
     case '\'': {
       const size_t from = static_cast<size_t>(next - 1);
       const size_t close = S.find('\'', from);
-      Info.PropertyName = trim(
-          std::string_view(S).substr(from, close == std::string::npos ? close : close - from));
+      Info.PropertyName =
+          trim(std::string_view(S).substr(from, close == std::string::npos ? close : close - from));
       Info.IsConstant = true;
       return;
     }
@@ -632,8 +638,7 @@ void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
           trim(std::string_view(S).substr(from, semi == std::string::npos ? semi : semi - from));
       const TClass* cls = nullptr;
       const TType kind = GetVarType(typeWord, cls);
-      if (kind == TType::_Other)
-        throw ENelpa("Chybná definice proměnné- Neznámý typ: " + typeWord);
+      if (kind == TType::_Other) throw ENelpa("Chybná definice proměnné- Neznámý typ: " + typeWord);
       if (IsVar(word)) {
         if (GetActualVar()->GetTyp() != kind)
           throw ENelpa("Chybná definice proměnné redeklarace jiného typu: " + typeWord);
@@ -675,8 +680,7 @@ void TCommandLine::pathStep(const std::string& word, bool first, TPropertyInfo& 
     }
     if (IsVar(word)) {
       TTypeElement* variable = GetActualVar();
-      Info.Element =
-          variable->GetTyp() == TType::_Pointer ? variable->GetAsPointer() : variable;
+      Info.Element = variable->GetTyp() == TType::_Pointer ? variable->GetAsPointer() : variable;
       return;
     }
   }
@@ -696,8 +700,7 @@ void TCommandLine::compileExpression(const std::string& S, TPropertyInfo& Info) 
   Info.IsConstant = true;
   Info.PropertyName = "0";
   const size_t close = S.find('}', 1);
-  TOperator* tree =
-      cachedExpression(S.substr(1, close == std::string::npos ? close : close - 1));
+  TOperator* tree = cachedExpression(S.substr(1, close == std::string::npos ? close : close - 1));
   if (!tree) return;
   tree->SetParamItem(0, GetActiveElement());
   try {
@@ -748,6 +751,7 @@ void TCommandLine::dropCaches() {
   const uint64_t generation = ScriptGeneration();
   if (FCaches->generation == generation) return;
   FCaches->clearTrees();
+  FCaches->variables.clear();
   FCaches->generation = generation;
 }
 
@@ -796,9 +800,21 @@ TTypeElement* findVariable(TEntity* entity, const std::string& upperName) {
 } // namespace
 
 bool TCommandLine::IsVar(const std::string& aName) {
+  dropCaches();
+  auto cached = FCaches->variables.find(aName);
+  if (cached != FCaches->variables.end()) {
+    // A variable freed since reads as none: look again.
+    TTypeElement* variable = handleTo<TTypeElement>(cached->second);
+    if (variable || cached->second == 0) {
+      if (!variable) return false;
+      FActualVar = cached->second;
+      return true;
+    }
+  }
   const std::string upper = AsciiUpperCase(aName);
   TTypeElement* found = FLocVar ? findVariable(FLocalVars, upper) : nullptr;
-  if (!found) found = findVariable(FVars, upper);
+  if (!found && FVars) found = As<TTypeElement>(FVars->FindElementName(upper));
+  FCaches->variables[aName] = ObjectToHandle(found);
   if (!found) return false;
   SetActualVar(found);
   return true;
@@ -858,8 +874,6 @@ TElement* GetElementByPath(const std::string& aText) {
   return As<TElement>(TextToObject(interpreter.GetResultLine()));
 }
 
-TEntity* GetEntityByPath(const std::string& aText) {
-  return As<TEntity>(GetElementByPath(aText));
-}
+TEntity* GetEntityByPath(const std::string& aText) { return As<TEntity>(GetElementByPath(aText)); }
 
 } // namespace kuv

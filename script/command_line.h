@@ -1,4 +1,5 @@
-// TCommandLine: the interpreter of PEX scripts (statements, values, calls, flow control, functions).
+// TCommandLine: the interpreter of PEX scripts (statements, values, calls, flow control,
+// functions).
 #pragma once
 
 #include "model/tools.h"
@@ -174,7 +175,7 @@ private:
   void flowError(const std::string& text, bool withPosition = true);
   void defineFunctionLine(const TSyntax& syntax);
   void forLine(const TSyntax& syntax, int Row);
-  TEntity* entityChild(TEntity*& field, const char* name);
+  TEntity* entityChild(TEntity*& field, const char* name, bool sorted = false);
   TOperator* cachedExpression(const std::string& text);
   TCondition* cachedCondition(const std::string& text);
   void dropCaches();

@@ -17,9 +17,9 @@ bool wordEnd(char c) { return c == '\0' || c == '\t' || c == ' '; }
 
 TFlowKeyword keywordOf(const std::string& upper) {
   static const std::pair<const char*, TFlowKeyword> table[] = {
-      {"FUNCTION", kwFunction}, {"IF", kwIf},       {"ELSE", kwElse},   {"FOR", kwFor},
-      {"WHILE", kwWhile},       {"REPEAT", kwRepeat}, {"END", kwEnd},   {"UNTIL", kwUntil},
-      {"EXIT", kwExit},         {"BREAK", kwBreak}, {"CONTINUE", kwContinue}};
+      {"FUNCTION", kwFunction}, {"IF", kwIf},         {"ELSE", kwElse},        {"FOR", kwFor},
+      {"WHILE", kwWhile},       {"REPEAT", kwRepeat}, {"END", kwEnd},          {"UNTIL", kwUntil},
+      {"EXIT", kwExit},         {"BREAK", kwBreak},   {"CONTINUE", kwContinue}};
   for (const auto& [word, keyword] : table)
     if (upper == word) return keyword;
   return kwNone;
@@ -44,7 +44,8 @@ size_t findThen(const std::string& line, size_t from) {
       quote = c;
       continue;
     }
-    if (i + 4 > line.size() || !AsciiSameText(std::string_view(line).substr(i, 4), "THEN")) continue;
+    if (i + 4 > line.size() || !AsciiSameText(std::string_view(line).substr(i, 4), "THEN"))
+      continue;
     if (i > 0 && identifierChar(line[i - 1])) continue;
     if (i + 4 < line.size() && identifierChar(line[i + 4])) continue;
     return i;
@@ -71,8 +72,7 @@ std::string TCommandLine::GetNextWord(int Firsti, int& Lasti, char& NextChar) co
   size_t i = Firsti < 1 ? 0 : static_cast<size_t>(Firsti - 1);
   while (i < n && wordEnd(FLine[i])) ++i;
   size_t start = std::min(i, n);
-  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '(' && FLine[i] != '.' && FLine[i] != '=')
-    ++i;
+  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '(' && FLine[i] != '.' && FLine[i] != '=') ++i;
   Lasti = static_cast<int>(std::min(i, n)) + 1;
   NextChar = i < n ? FLine[i] : '\0';
   return FLine.substr(start, std::min(i, n) - start);
@@ -147,8 +147,11 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
     block->SetaFunction(last->GetaFunction());
     recordLine(block);
   };
-  const std::string rest =
-      static_cast<size_t>(syntax.lasti) <= FLine.size() ? FLine.substr(syntax.lasti - 1) : "";
+  // The text after the keyword (WHILE and UNTIL conditions).
+  auto rest = [&] {
+    return static_cast<size_t>(syntax.lasti) <= FLine.size() ? FLine.substr(syntax.lasti - 1)
+                                                             : std::string();
+  };
 
   switch (syntax.keyword) {
   case kwFunction:
@@ -205,8 +208,8 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
       return false;
     }
     TFlowInfo* block = openBlock(fi_While);
-    block->SetCondition(rest);
-    if (Process_IF(rest)) {
+    block->SetCondition(rest());
+    if (Process_IF(block->GetCondition())) {
       block->SetStatus(fi_FOR_RUN);
       block->SetFirstLine(Row);
     } else {
@@ -284,7 +287,7 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
       return false;
     }
     last->SetStatus(fi_FOR_RUN);
-    if (Process_IF(rest))
+    if (Process_IF(rest()))
       dropBlock(last);
     else
       Row = last->GetFirstLine();
@@ -334,7 +337,8 @@ void TCommandLine::forLine(const TSyntax& syntax, int Row) {
     return;
   }
   int afterDirection = 0;
-  const std::string direction = AsciiUpperCase(GetNextWord(afterVariable, afterDirection, nextChar));
+  const std::string direction =
+      AsciiUpperCase(GetNextWord(afterVariable, afterDirection, nextChar));
   if (direction != "IN" && direction != "OUT") {
     flowError("Cyklus FOR, chybí IN|OUT");
     return;
@@ -346,9 +350,8 @@ void TCommandLine::forLine(const TSyntax& syntax, int Row) {
                                   : std::string();
   TPropertyInfo info;
   CompileLine(operand, info);
-  TElement* element = info.PropertyName.empty()
-                          ? As<TElement>(info.Element)
-                          : As<TElement>(TextToObject(InfoValue(info)));
+  TElement* element = info.PropertyName.empty() ? As<TElement>(info.Element)
+                                                : As<TElement>(TextToObject(InfoValue(info)));
   // The block may have been freed by what the operand ran.
   block = GetLastFlowInfo();
   if (!block) return;
@@ -416,8 +419,9 @@ void TCommandLine::defineFunctionLine(const TSyntax& syntax) {
   size_t from = 0;
   for (;;) {
     const size_t end = parameters.find_first_of(",;", from);
-    const std::string item = trim(std::string_view(parameters).substr(
-        from, end == std::string::npos ? std::string::npos : end - from));
+    const std::string item =
+        trim(std::string_view(parameters)
+                 .substr(from, end == std::string::npos ? std::string::npos : end - from));
     if (item.empty()) break;
     if (item.find(':') != std::string::npos) {
       std::string parameter, typeWord;

@@ -35,13 +35,22 @@ struct TCommandLine::TSyntax {
   TFlowKeyword keyword = kwNone;
 };
 
+// A statement split into its two sides (also worked out once per text).
+struct TStatementParts {
+  bool assignment = false;
+  bool activeElement = false; // the left side is ACTIVEELEMENT
+  std::string left, right;
+};
+
 // The compiled forms an interpreter keeps: line syntax (valid for good) and
 // expression and condition trees (valid while the script generation stays).
 struct TCommandLine::TCaches {
   std::unordered_map<std::string, TSyntax> syntax;
+  std::unordered_map<std::string, TStatementParts> statements;
   uint64_t generation = 0;
   std::unordered_map<std::string, TOperator*> expressions;
   std::unordered_map<std::string, TCondition*> conditions;
+  std::unordered_map<std::string, uint64_t> variables; // name as written -> handle, 0: none
   ~TCaches();
   void clearTrees();
 };

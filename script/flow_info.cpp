@@ -17,9 +17,9 @@ const std::vector<std::string>& flowTypeNames() {
 }
 
 const std::vector<std::string>& flowStatusNames() {
-  static const std::vector<std::string> names{
-      "fi_IF_RUN",       "fi_IF_SKIP", "fi_ELSE_RUN", "fi_ELSE_SKIP", "fi_FOR_Break",
-      "fi_FOR_Continue", "fi_FOR_RUN", "fi_Shadow"};
+  static const std::vector<std::string> names{"fi_IF_RUN",    "fi_IF_SKIP",   "fi_ELSE_RUN",
+                                              "fi_ELSE_SKIP", "fi_FOR_Break", "fi_FOR_Continue",
+                                              "fi_FOR_RUN",   "fi_Shadow"};
   return names;
 }
 
@@ -31,9 +31,7 @@ KUV_IMPLEMENT_CLASS(TFlowInfo, TOwnerElement, "CmdLine") {
   b.Enumeration<&T::GetStatus, &T::SetStatus>("Status", &flowStatusNames());
 }
 
-TTypeElement* TFlowInfo::GetVariable() const {
-  return As<TTypeElement>(HandleToObject(FVariable));
-}
+TTypeElement* TFlowInfo::GetVariable() const { return As<TTypeElement>(HandleToObject(FVariable)); }
 void TFlowInfo::SetVariable(TTypeElement* value) { FVariable = ObjectToHandle(value); }
 TEntity* TFlowInfo::GetEntity() const { return As<TEntity>(HandleToObject(FEntity)); }
 void TFlowInfo::SetEntity(TEntity* value) { FEntity = ObjectToHandle(value); }

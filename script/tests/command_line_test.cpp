@@ -66,6 +66,36 @@ TEST_F(CommandLineTest, ElementByPathFollowsPropertiesAndChildren) {
   EXPECT_TRUE(ui.Shown.empty());
 }
 
+TEST_F(CommandLineTest, ElementListsGiveOneLinePerChild) {
+  TObjectModel* model = world->GetObjectModel();
+  for (const char* name : {"A", "B"}) {
+    auto* child = new TNameEntity;
+    child->SetName(name);
+    model->AddElement(child);
+  }
+  struct Case {
+    const char* line;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"WORLD.ObjectModel.ELEMENT.Name", {"A", "B"}},
+      {"WORLD.ObjectModel.ELEMENT.Name|_ClassName", {"A TNameEntity", "B TNameEntity"}},
+      {"WORLD.ObjectModel.A.ELEMENT.Name", {}},
+      {"WORLD.ObjectModel.Name", {"Object model"}},
+      {"WORLD.ObjectModel.$Name", {"Object model"}},
+      {"WORLD.ObjectModel.$A", {""}},
+      {"WORLD.ObjectModel.ELEMENT.Name = 'same'", {"same"}},
+      {"WORLD.ObjectModel.ELEMENT.Name", {"same", "same"}},
+  };
+  for (const Case& c : cases) {
+    TCommandLine interpreter;
+    interpreter.SetLine(c.line);
+    interpreter.DoIt();
+    EXPECT_EQ(interpreter.GetResultLines(), c.lines) << c.line;
+  }
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
 TEST_F(CommandLineTest, MissingFileIsReportedWithTheJoinedPath) {
   TCommandLine interpreter;
   interpreter.SetByDDE(true);
@@ -73,7 +103,8 @@ TEST_F(CommandLineTest, MissingFileIsReportedWithTheJoinedPath) {
   interpreter.SetFileName("a.pex");
   interpreter.DoIt();
   ASSERT_EQ(interpreter.GetResultLines().size(), 1u);
-  EXPECT_EQ(interpreter.GetResultLine(), "ERROR 1: Skriptový soubor C:\\Scripts\\a.pex nenalezen !");
+  EXPECT_EQ(interpreter.GetResultLine(),
+            "ERROR 1: Skriptový soubor C:\\Scripts\\a.pex nenalezen !");
   EXPECT_TRUE(ui.Shown.empty());
 }
 
@@ -160,8 +191,8 @@ TEST_F(CommandLineTest, FunctionRunsWholeAgainAfterAnError) {
 
 TEST_F(CommandLineTest, RunawayRecursionEndsWithAnError) {
   TCommandLine interpreter;
-  interpreter.SetLines({"FUNCTION Down(n:INTEGER)", "  Down({n + 1})", "END", "Down('0')",
-                        "Done:STRING = 'yes'"});
+  interpreter.SetLines(
+      {"FUNCTION Down(n:INTEGER)", "  Down({n + 1})", "END", "Down('0')", "Done:STRING = 'yes'"});
   interpreter.DoIt();
   ASSERT_EQ(ui.Texts().size(), 1u);
   EXPECT_NE(ui.Texts()[0].find("Příliš mnoho vnořených volání funkce Down"), std::string::npos);
@@ -173,8 +204,8 @@ TEST_F(CommandLineTest, RunawayRecursionEndsWithAnError) {
 
 TEST_F(CommandLineTest, RecursionLeavesNoActivationBehind) {
   TCommandLine interpreter;
-  interpreter.SetLines({"FUNCTION F(n:INTEGER)", "  IF n > 0 THEN", "    F({n - 1})", "  END", "END",
-                        "F('20')"});
+  interpreter.SetLines(
+      {"FUNCTION F(n:INTEGER)", "  IF n > 0 THEN", "    F({n - 1})", "  END", "END", "F('20')"});
   interpreter.DoIt();
   EXPECT_TRUE(ui.Shown.empty());
   ASSERT_TRUE(interpreter.IsFunction("f"));
