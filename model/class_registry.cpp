@@ -1,6 +1,7 @@
 // The class registry: element classes by name, their properties, creation and copying.
 #include "model/class_registry.h"
 
+#include "model/sorted_search.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
@@ -76,46 +77,8 @@ KUV_IMPLEMENT_CLASS(TNelpaClasses, TOwnerEntity, "E_Class") {
 TNelpaClass* TNelpaClasses::Entry(int index) const { return static_cast<TNelpaClass*>(At(index)); }
 
 void TNelpaClasses::search(std::string_view name, int& found, int& insertAt) const {
-  found = -1;
-  insertAt = -1;
-  int n = Count();
-  if (n == 0) return;
-  int c = AsciiCompareText(name, Entry(n - 1)->NameRef());
-  if (c > 0) return;
-  if (c == 0) {
-    found = n - 1;
-    return;
-  }
-  if (n == 1) {
-    insertAt = 0;
-    return;
-  }
-  c = AsciiCompareText(name, Entry(0)->NameRef());
-  if (c < 0) {
-    insertAt = 0;
-    return;
-  }
-  if (c == 0) {
-    found = 0;
-    insertAt = 1;
-    return;
-  }
-  int low = 0, high = n - 1;
-  while (low < high) {
-    insertAt = high;
-    if (high - low < 2) return;
-    int middle = low + (high - low) / 2;
-    c = AsciiCompareText(name, Entry(middle)->NameRef());
-    if (c < 0) {
-      high = middle;
-    } else if (c == 0) {
-      found = middle;
-      insertAt = middle + 1;
-      return;
-    } else {
-      low = middle;
-    }
-  }
+  NearestRightSearch(
+      Count(), [&](int i) { return AsciiCompareText(name, Entry(i)->NameRef()); }, found, insertAt);
 }
 
 void TNelpaClasses::AddNelpaClass(TNelpaClass* entry) {

@@ -346,7 +346,7 @@ public:
   // objects of class P (or nullptr).
   template <class P, auto G, auto S> TClassBuilder& Object(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    p.PropClass = propClass<P>();
     if constexpr (!detail::absent<G>) p.GetObj = &detail::getObj<C, G>;
     if constexpr (!detail::absent<S>) {
       using Arg = typename detail::arg_of<decltype(S)>::type;
@@ -419,7 +419,7 @@ public:
   }
   template <class P, auto F> TClassBuilder& FieldObject(const char* name) {
     TPropInfo& p = begin(name, tkClass);
-    p.PropClass = &P::StaticClass();
+    p.PropClass = propClass<P>();
     p.GetObj = &detail::getObjField<C, F>;
     using V = typename detail::member_of<decltype(F)>::type;
     p.SetObj = &detail::setObjField<C, F, std::remove_pointer_t<V>>;
@@ -460,6 +460,14 @@ private:
     p.SetOrd = &detail::setOrdField<C, F, V>;
   }
   TPropInfo& last() { return FClass.FProps[static_cast<size_t>(FLast)]; }
+  // The record of a property's class; a property holding the class being
+  // declared takes the record under construction.
+  template <class P> const TClass* propClass() {
+    if constexpr (std::is_same_v<P, C>)
+      return &FClass;
+    else
+      return &P::StaticClass();
+  }
 
   TClass& FClass;
   int FLast = -1;

@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/meta_models.h"
 #include "model/recursors.h"
 #include "model/sorted_entities.h"
 #include "model/tamrel.h"
@@ -20,7 +21,9 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterMetaModelsClasses();
   RegisterSortClasses();
+  RegisterSortToolClasses();
 }
 
 } // namespace kuv

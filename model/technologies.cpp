@@ -1,6 +1,9 @@
 // Technologies: the tool list, the active tool, building from models, pipelines and selection.
 #include "model/technologies.h"
 
+#include "model/class_registry.h"
+#include "model/meta_models.h"
+
 namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TTools, TEnvelopeEntity, "Tools") {}
@@ -12,6 +15,7 @@ KUV_IMPLEMENT_CLASS(TTechnology, TTool, "Tools") {
   using T = TTechnology;
   b.Object<TTool, &T::GetActiveTool, &T::SetActiveTool>("ActiveTool").Stored(false);
   b.Object<TTool, nullptr, &T::SetToolToAdd>("ToolToAdd").Stored(false);
+  b.Object<TToolModel, nullptr, &T::CreateToolByModel>("NewToolByModel").Stored(false);
   b.Object<TTool, nullptr, &T::FreeTool>("ToolToFree").Stored(false);
   b.Object<TTool, nullptr, &T::RemoveTool>("ToolToRemove").Stored(false);
 }
@@ -121,6 +125,54 @@ void TTechnology::EndZeroActivity() {
   TTool::EndZeroActivity();
   for (int i = 0; FTools && i < FTools->Count(); ++i)
     if (TTool* tool = As<TTool>(FTools->At(i))) tool->EndZeroActivity();
+}
+
+// --- building from models ------------------------------------------------------------------------
+
+TTool* TTechnology::CreateToolByModel(TToolModel* model) {
+  if (!model || model->GetElementClassName().empty()) return nullptr;
+  const std::string& className = model->GetElementClassName();
+  const TClass* cls = GetRegisteredClass(className);
+  if (!cls) {
+    PostTextMsg(tm_AddToProtocol, "Unknown class: " + className, nullptr);
+    return nullptr;
+  }
+  if (!cls->InheritsFrom(&TTool::StaticClass())) {
+    PostTextMsg(tm_AddToProtocol, "Class: " + className + " is not a Tool", nullptr);
+    return nullptr;
+  }
+  auto* tool = As<TTool>(cls->CreateInstance());
+  if (!tool) return nullptr;
+  tool->SetName(model->GetName());
+  AddTool(tool);
+  if (!model->GetAttachToPropertyName().empty())
+    SetPropertyIntByName(model->GetAttachToPropertyName(), static_cast<int64_t>(tool->Handle()));
+  tool->SetSelfModel(model);
+  tool->CreateSelfByModel();
+  return tool;
+}
+
+void TTechnology::CreateSelfByModel() {
+  TTool::CreateSelfByModel();
+  if (!GetDynamicTool()) CreateDynamicPart();
+}
+
+void TTechnology::CreateDynamicPart() {
+  TToolModel* model = GetSelfModel();
+  if (!model || model->GetNoModelTools()) return;
+  TOwnerEntity* models = model->GetModelTools();
+  for (int i = 0; i < models->Count(); ++i) CreateToolByModel(As<TToolModel>(models->At(i)));
+}
+
+void TTechnology::DestroyDynamicPart() {
+  UpdateModel();
+  if (FTools) FTools->FreeAll();
+}
+
+void TTechnology::UpdateModel() {
+  TTool::UpdateModel();
+  for (int i = 0; FTools && i < FTools->Count(); ++i)
+    if (TTool* tool = As<TTool>(FTools->At(i))) tool->UpdateModel();
 }
 
 // --- TSeqTechnology

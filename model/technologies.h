@@ -33,6 +33,13 @@ public:
   virtual void SetActiveToolIndex(int32_t index);
   virtual void SetToolToAdd(TTool* tool);
   virtual TTool* AddTool(TTool* tool);
+  // A new sub-tool built from the model: created by the model's
+  // ElementClassName, named after the model, added to the list, attached to
+  // the technology's property AttachToPropertyName when one is given, given
+  // the model as SelfModel and built from it. Nil for a nil model or one
+  // without a class; an unknown class or one that is no tool is reported to
+  // the main tool ("Unknown class: ", "Class: ... is not a Tool") and gives nil.
+  virtual TTool* CreateToolByModel(TToolModel* model);
   // A new tool of the registered class (no retry with "T"; nil when
   // unknown), named and added to the list.
   virtual TTool* CreateTool(const std::string& className, const std::string& name);
@@ -49,6 +56,14 @@ public:
   // The tool part, then every tool, all of them asked.
   bool ReadyForZeroActivity() override;
   void EndZeroActivity() override;
+  // The tool part, then the sub-tools unless DynamicTool is set.
+  void CreateSelfByModel() override;
+  // A sub-tool for each model in SelfModel's "TOOLS", in order.
+  void CreateDynamicPart() override;
+  // UpdateModel, then frees every tool of the list.
+  void DestroyDynamicPart() override;
+  // The tool part, then UpdateModel of every tool.
+  void UpdateModel() override;
 
   // The tool list; created and added as a child on first use.
   TTools* GetTools();

@@ -2,6 +2,7 @@
 #include "model/tools.h"
 
 #include "model/class_registry.h"
+#include "model/meta_models.h"
 #include "model/technologies.h"
 #include "platform/application.h"
 
@@ -33,6 +34,7 @@ KUV_IMPLEMENT_CLASS(TTool, TOwnerEntity, "Tools") {
   b.Boolean<&T::GetInProgress, &T::SetInProgress>("InProgress").Stored(false);
   b.Boolean<&T::GetBreakWork, &T::SetBreakWork>("BreakWork").Stored(false);
   b.Boolean<&T::GetDynamicTool, &T::SetDynamicTool>("DynamicTool");
+  b.Object<TToolModel, &T::GetSelfModel, &T::SetSelfModel>("SelfModel").Stored(false);
   b.Integer<&T::GetError, &T::SetError>("Error").Stored(false);
   b.Object<TElement, nullptr, &T::AddNamedParameter>("NextParameter").Stored(false);
   b.Boolean<&T::GetNoProgress, &T::SetNoProgress>("NoProgress");
@@ -102,6 +104,51 @@ void TTool::EndZeroActivity() { SetZeroActivity(false); }
 void TTool::SetHighActivity(bool value) {
   SetStatus(st_HighActivity, value);
   if (!value && GetZeroActivity()) PostMsg(tm_ReadyForZeroActivity, nullptr, nullptr, false);
+}
+
+// --- building from the model
+// ----------------------------------------------------------------------
+
+TToolModel* TTool::GetSelfModel() { return FindElement<TToolModel>(); }
+
+void TTool::SetSelfModel(TToolModel* model) {
+  TToolModel* present = GetSelfModel();
+  if (present && present == model) return; // freeing it first would adopt a freed model
+  if (present) FreeElement(present);
+  AddElement(model);
+}
+
+void TTool::CreateSelfByModel() {
+  TToolModel* model = GetSelfModel();
+  if (!model) {
+    PostTextMsg(tm_AddToProtocol,
+                "Tool: " + GetName() + " class: " + ClassName() + " Has no model!", nullptr);
+    return;
+  }
+  SetDynamicTool(model->GetDynamicTool());
+  if (!model->GetNoModelProperties()) {
+    TModelProperties* properties = model->GetModelProperties();
+    for (int i = 0; i < properties->Count(); ++i) {
+      auto* property = As<TPropertyModel>(properties->At(i));
+      if (!property) continue;
+      if (!property->GetLinkOnly())
+        SetPropertyStringByName(property->GetName(), property->GetValue());
+      property->LinkAll();
+    }
+  }
+  model->LinkAll();
+}
+
+void TTool::CreateDynamicPart() {}
+void TTool::DestroyDynamicPart() {}
+
+void TTool::UpdateModel() {
+  TToolModel* model = GetSelfModel();
+  if (!model || model->GetNoModelProperties()) return;
+  TModelProperties* properties = model->GetModelProperties();
+  for (int i = 0; i < properties->Count(); ++i)
+    if (auto* property = As<TPropertyModel>(properties->At(i)))
+      property->SetValue(GetPropertyStringByName(property->GetName()));
 }
 
 void TTool::on_tm_StartTask(TNelpaMessage*&, bool&) {}

@@ -82,6 +82,14 @@ public:
   // Marks the tool as asked (ZeroActivity); true when it has no high activity.
   virtual bool ReadyForZeroActivity();
   virtual void EndZeroActivity();
+  // Applies SelfModel: DynamicTool, the property values (unless link-only)
+  // and the links of the property models and of the model itself. Without a
+  // model it reports "... Has no model!" to the main tool.
+  virtual void CreateSelfByModel();
+  virtual void CreateDynamicPart();
+  virtual void DestroyDynamicPart();
+  // Writes the present value of each modelled property back into SelfModel.
+  virtual void UpdateModel();
   virtual void on_tm_StartTask(TNelpaMessage*& message, bool& handled);
   // When the tool may quit: clears st_FOCUSED and posts EndTask to its owners.
   virtual void on_tm_QuitTask(TNelpaMessage*& message, bool& handled);
@@ -121,6 +129,10 @@ public:
   void SetNoProgress(bool value) { SetStatus(st_NoProgress, value); }
   bool GetDynamicTool() const { return FDynamicTool; }
   void SetDynamicTool(bool value) { FDynamicTool = value; }
+  // The first TToolModel child; nil when there is none.
+  TToolModel* GetSelfModel();
+  // Frees the present model child (FreeElement) and adopts the given one.
+  void SetSelfModel(TToolModel* model);
   int32_t GetError() const { return FError; }
   void SetError(int32_t value) { FError = value; }
   bool GetClient() const { return FClient; }

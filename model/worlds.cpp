@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/meta_models.h"
 #include "model/technologies.h"
 #include "platform/application.h"
 #include "platform/handles.h"
@@ -12,7 +13,6 @@ namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TObjectModel, TOwnerEntity, "Worlds") {}
 KUV_IMPLEMENT_CLASS(TWorkPlace, TOwnerEntity, "Worlds") {}
-KUV_IMPLEMENT_CLASS(TSystemRegister, TOwnerEntity, "Worlds") {}
 
 // --- the application object ---------------------------------------------------------
 

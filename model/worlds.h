@@ -10,6 +10,7 @@ namespace kuv {
 struct TWinMessage;
 class TNelpaMessage;
 class TTechnology;
+class TSystemRegister;
 
 // The data of the project: scripts and tools reach the models under its child "Data".
 class TObjectModel : public TOwnerEntity {
@@ -19,11 +20,6 @@ class TObjectModel : public TOwnerEntity {
 // Scratch space of the tools.
 class TWorkPlace : public TOwnerEntity {
   KUV_CLASS(TWorkPlace)
-};
-
-// The system register: the meta-models of the system.
-class TSystemRegister : public TOwnerEntity {
-  KUV_CLASS(TSystemRegister)
 };
 
 // What scripts see of the application object.

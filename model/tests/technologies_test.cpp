@@ -2,6 +2,7 @@
 // activity questions.
 #include "model/technologies.h"
 
+#include "model/meta_models.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/handles.h"
 
@@ -49,6 +50,7 @@ protected:
     technology.AddTool(tool);
     return tool;
   }
+  TEntity keep; // holds models that outlive the tools built from them
 };
 
 TEST_F(Technologies, FirstToolOfANewTechnologyIsActive) {
@@ -312,6 +314,112 @@ TEST_F(Technologies, ReplacedToolListIsFreedAndTheNewOneKeptOutsideTheChildren) 
   technology.SetTools(nullptr);
   EXPECT_EQ(ResolveHandle(replacementHandle), nullptr);
   EXPECT_TRUE(technology.NoTools());
+}
+
+TToolModel* toolModel(const std::string& className, const std::string& name) {
+  auto* model = new TToolModel;
+  model->SetName(name);
+  model->SetElementClassName(className);
+  return model;
+}
+
+// Adds a sub-tool model to the model's "TOOLS" and answers it.
+TToolModel* subModel(TToolModel* model, const std::string& className, const std::string& name) {
+  model->SetNewToolName(name);
+  TToolModel* sub = model->GetLastTool();
+  sub->SetElementClassName(className);
+  return sub;
+}
+
+TEST_F(Technologies, ModelWithUnknownAndNonToolClassesBuildsTheRest) {
+  TToolModel* model = toolModel("TSeqTechnology", "Postup");
+  TToolModel* first = subModel(model, "TResultTool", "A");
+  first->GetModelProperties()->SetPropertyStringByName("Result", "hotovo");
+  subModel(model, "TNothing", "B");
+  subModel(model, "TNameEntity", "C");
+  subModel(model, "tbooleantool", "D");
+  subModel(model, "", "E");
+  keep.AddElement(model);
+
+  TTool* built = mainTool->CreateToolByModel(model);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->ClassName(), "TSeqTechnology");
+  EXPECT_EQ(built->GetName(), "Postup");
+  EXPECT_EQ(built->GetSelfModel(), model);
+  EXPECT_EQ(mainTool->GetToolByName("Postup"), built);
+
+  auto* sequence = As<TSeqTechnology>(built);
+  ASSERT_EQ(sequence->GetTools()->GetCount(), 2);
+  TTool* a = sequence->GetTool(0);
+  TTool* d = sequence->GetTool(1);
+  EXPECT_EQ(a->ClassName(), "TResultTool");
+  EXPECT_EQ(a->GetName(), "A");
+  EXPECT_EQ(As<TResultTool>(a)->GetResult(), "hotovo");
+  EXPECT_EQ(a->GetSelfModel(), first);
+  EXPECT_EQ(d->ClassName(), "TBooleanTool");
+  EXPECT_EQ(d->GetName(), "D");
+
+  ProcessMessages();
+  ASSERT_EQ(Delivered().size(), 2u);
+  EXPECT_EQ(Delivered()[0].number, tm_AddToProtocol);
+  EXPECT_EQ(Delivered()[0].text, "Unknown class: TNothing");
+  EXPECT_EQ(Delivered()[0].sender, sequence);
+  EXPECT_EQ(Delivered()[1].text, "Class: TNameEntity is not a Tool");
+}
+
+TEST_F(Technologies, ModelWithoutClassBuildsNothing) {
+  TTechnology technology;
+  EXPECT_EQ(technology.CreateToolByModel(nullptr), nullptr);
+  TToolModel model;
+  EXPECT_EQ(technology.CreateToolByModel(&model), nullptr);
+  model.SetElementClassName("TNothing");
+  EXPECT_EQ(technology.CreateToolByModel(&model), nullptr);
+  EXPECT_TRUE(technology.NoTools());
+  ProcessMessages();
+  ASSERT_EQ(Delivered().size(), 1u);
+  EXPECT_EQ(Delivered()[0].text, "Unknown class: TNothing");
+}
+
+TEST_F(Technologies, ToolBuiltFromAModelIsAttachedToTheNamedProperty) {
+  TToolModel* model = toolModel("TSelectTechnology", "Volba");
+  subModel(model, "TTool", "Jinak")->SetAttachToPropertyName("ElseTool");
+  keep.AddElement(model);
+  TSelectTechnology selection;
+  selection.SetPropertyStringByName("NewToolByModel", ObjectToText(model));
+  auto* built = As<TSelectTechnology>(selection.GetTool(0));
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->GetElseTool(), nullptr);
+  EXPECT_EQ(built->GetElseTool()->GetName(), "Jinak");
+  EXPECT_EQ(built->GetElseTool(), built->GetTool(0));
+}
+
+TEST_F(Technologies, DynamicTechnologyBuildsAndDropsItsToolsOnRequest) {
+  TToolModel* model = toolModel("TTechnology", "Okno");
+  model->SetDynamicTool(true);
+  TToolModel* sub = subModel(model, "TTool", "Krok");
+  sub->GetModelProperties()->SetPropertyStringByName("Client", "False");
+  keep.AddElement(model);
+  TTechnology holder;
+  auto* dynamic = As<TTechnology>(holder.CreateToolByModel(model));
+  ASSERT_NE(dynamic, nullptr);
+  EXPECT_TRUE(dynamic->GetDynamicTool());
+  EXPECT_TRUE(dynamic->NoTools());
+
+  dynamic->CreateDynamicPart();
+  ASSERT_EQ(dynamic->GetTools()->GetCount(), 1);
+  TTool* step = dynamic->GetTool(0);
+  step->SetClient(true);
+  uint64_t stepHandle = step->Handle();
+
+  dynamic->DestroyDynamicPart();
+  EXPECT_TRUE(dynamic->NoTools());
+  EXPECT_EQ(ResolveHandle(stepHandle), nullptr);
+  auto* client = As<TPropertyModel>(sub->GetModelProperties()->At(0));
+  EXPECT_EQ(client->GetValue(), "True"); // kept in the model for the next build
+  EXPECT_EQ(sub->GetOwnersCount(), 1);   // the model outlives the tool
+
+  dynamic->CreateDynamicPart();
+  EXPECT_TRUE(dynamic->GetTool(0)->GetClient());
 }
 
 } // namespace

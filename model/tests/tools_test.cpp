@@ -3,6 +3,7 @@
 #include "model/tools.h"
 
 #include "model/class_registry.h"
+#include "model/meta_models.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/handles.h"
 
@@ -323,6 +324,97 @@ TEST_F(Tools, ToolClassesAreCreatedByName) {
     delete e;
   }
   for (const char* name : {"TParameters", "TTools"}) EXPECT_EQ(GetRegisteredClass(name), nullptr);
+}
+
+// A tool model with property models given as (name, value, link only).
+struct TModelValue {
+  const char* name;
+  const char* value;
+  bool linkOnly = false;
+};
+
+TToolModel* toolModel(const std::string& className, const std::string& name,
+                      std::initializer_list<TModelValue> values) {
+  auto* model = new TToolModel;
+  model->SetName(name);
+  model->SetElementClassName(className);
+  for (const TModelValue& v : values) {
+    model->SetNewPropertyName(v.name);
+    model->GetLastPropertyModel()->SetValue(v.value);
+    model->GetLastPropertyModel()->SetLinkOnly(v.linkOnly);
+  }
+  return model;
+}
+
+TEST_F(Tools, ToolWithoutModelSaysSo) {
+  TTool tool;
+  tool.SetName("Kontrola");
+  tool.CreateSelfByModel();
+  ProcessMessages();
+  ASSERT_EQ(Delivered().size(), 1u);
+  EXPECT_EQ(Delivered()[0].number, tm_AddToProtocol);
+  EXPECT_EQ(Delivered()[0].text, "Tool: Kontrola class: TTool Has no model!");
+}
+
+TEST_F(Tools, ModelSetsPropertiesThatAreNotLinkOnly) {
+  TTool tool;
+  TToolModel* model = toolModel(
+      "TTool", "Kontrola", {{"Client", "True"}, {"Error", "7", true}, {"MuteFileEvents", "3"}});
+  model->SetDynamicTool(true);
+  tool.SetSelfModel(model);
+  tool.CreateSelfByModel();
+  EXPECT_TRUE(tool.GetClient());
+  EXPECT_EQ(tool.GetMuteFileEvents(), 3);
+  EXPECT_EQ(tool.GetError(), 0);
+  EXPECT_TRUE(tool.GetDynamicTool());
+  EXPECT_TRUE(Delivered().empty());
+
+  tool.SetClient(false);
+  tool.SetError(5);
+  tool.UpdateModel();
+  TModelProperties* properties = model->GetModelProperties();
+  EXPECT_EQ(As<TPropertyModel>(properties->At(0))->GetValue(), "False");
+  EXPECT_EQ(As<TPropertyModel>(properties->At(1))->GetValue(), "5");
+  EXPECT_EQ(As<TPropertyModel>(properties->At(2))->GetValue(), "3");
+}
+
+TEST_F(Tools, ModelLinksRunWhenTheToolIsBuilt) {
+  TEntity holder;
+  auto* tool = new TTool;
+  tool->SetName("Kontrola");
+  holder.AddElement(tool);
+  TToolModel* model = toolModel("TTool", "Kontrola", {{"Name", "", true}});
+  tool->SetSelfModel(model);
+
+  // A string entity whose model has the property model "Value".
+  auto* target = new TStringEntity;
+  target->SetName("Cíl");
+  holder.AddElement(target);
+  auto* targetModel = new TElementModel;
+  targetModel->SetName("Cíl");
+  targetModel->SetElementClassName("TStringEntity");
+  target->AddElement(targetModel);
+  targetModel->SetNewPropertyName("Value");
+
+  model->GetLastPropertyModel()->SetNewDestinationLink(targetModel->GetLastPropertyModel());
+  tool->CreateSelfByModel();
+  EXPECT_EQ(tool->GetName(), "Kontrola"); // link only: not written
+  EXPECT_EQ(target->GetValue(), "Kontrola");
+}
+
+TEST_F(Tools, SelfModelIsTheFirstModelChildAndReplacingFreesIt) {
+  TTool tool;
+  EXPECT_EQ(tool.GetSelfModel(), nullptr);
+  auto* first = new TToolModel;
+  tool.SetSelfModel(first);
+  tool.SetSelfModel(first);
+  EXPECT_EQ(tool.GetSelfModel(), first);
+  EXPECT_EQ(tool.GetCount(), 1);
+  uint64_t firstHandle = first->Handle();
+  auto* second = new TToolModel;
+  tool.SetPropertyStringByName("SelfModel", ObjectToText(second));
+  EXPECT_EQ(ResolveHandle(firstHandle), nullptr);
+  EXPECT_EQ(tool.GetSelfModel(), second);
 }
 
 } // namespace

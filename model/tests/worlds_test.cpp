@@ -2,6 +2,7 @@
 #include "model/worlds.h"
 
 #include "model/class_registry.h"
+#include "model/meta_models.h"
 #include "model/tests/test_support.h"
 
 namespace kuv {
