@@ -23,6 +23,19 @@ public:
   using ENelpa::ENelpa;
 };
 
+// A floating-point division by zero ("Floating point division by zero").
+class EZeroDivide : public ENelpa {
+public:
+  using ENelpa::ENelpa;
+};
+
+// A floating-point operation without a valid result, such as 0 / 0 or a
+// value too large for an integer ("Invalid floating point operation").
+class EInvalidOp : public ENelpa {
+public:
+  using ENelpa::ENelpa;
+};
+
 // An index outside a list.
 class EListError : public ENelpa {
 public:

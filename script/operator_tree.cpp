@@ -1,0 +1,549 @@
+// The operator tree of the condition language: the node protocol, the shared parameter table,
+// leaves and element tests.
+#include "script/operator_tree.h"
+
+#include "model/property_access.h"
+#include "model/string_utils.h"
+#include "model/typed_values.h"
+#include "model/worlds.h"
+#include "platform/exceptions.h"
+#include "platform/handles.h"
+#include "platform/locale_text.h"
+
+#include <atomic>
+#include <typeinfo>
+
+namespace kuv {
+
+namespace {
+
+std::atomic<uint64_t> nameLookups{0};
+
+[[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
+
+// The published property of that name in the class, counted.
+const TPropInfo* lookUpProperty(const TClass* cls, std::string_view name) {
+  nameLookups.fetch_add(1, std::memory_order_relaxed);
+  int index = cls->PropIndex(name);
+  return index < 0 ? nullptr : &cls->Prop(index);
+}
+
+} // namespace
+
+const TPropInfo* TPropertyCache::findOther(const TClass* cls, std::string_view name) {
+  for (int i = 0; i < FCount; ++i)
+    if (FClasses[i] == cls) {
+      FLast = static_cast<uint8_t>(i);
+      return FProps[i];
+    }
+  const TPropInfo* prop = lookUpProperty(cls, name);
+  int slot = FNext;
+  if (FCount < Size)
+    slot = FCount++;
+  else
+    FNext = static_cast<uint8_t>((FNext + 1) % Size);
+  FClasses[slot] = cls;
+  FProps[slot] = prop;
+  FLast = static_cast<uint8_t>(slot);
+  return prop;
+}
+
+uint64_t PropertyNameLookups() { return nameLookups.load(std::memory_order_relaxed); }
+
+// --- TShortList -----------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TShortList, TOwnerElement, "Operators") {}
+
+void TShortList::indexError(int index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+void TShortList::grow(int index, TElement* item) {
+  if (index < 0) indexError(index);
+  while (Count() < index + 1) FList.push_back(item);
+  FList[static_cast<size_t>(index)] = item;
+}
+
+// --- TOperator: every operation abstract ------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TOperator, TTechnology, "Operators") {}
+
+void TOperator::SetFirstOperator(TOperator*) { abstractError(); }
+TOperator* TOperator::GetFirstOperator() { abstractError(); }
+void TOperator::SetSecondOperator(TOperator*) { abstractError(); }
+TOperator* TOperator::GetSecondOperator() { abstractError(); }
+void TOperator::SetFirstResult(TTypeElement*) { abstractError(); }
+TTypeElement* TOperator::GetFirstResult() { abstractError(); }
+void TOperator::SetSecondResult(TTypeElement*) { abstractError(); }
+TTypeElement* TOperator::GetSecondResult() { abstractError(); }
+void TOperator::SetParamsIndex(int32_t) { abstractError(); }
+int32_t TOperator::GetParamsIndex() { abstractError(); }
+void TOperator::CleanOperands() { abstractError(); }
+void TOperator::SetParamsTable(TShortList*) { abstractError(); }
+TShortList* TOperator::GetParamsTable() { abstractError(); }
+bool TOperator::GetTypeItem(int) { abstractError(); }
+void TOperator::SetTypeItem(int, bool) { abstractError(); }
+TTypeList* TOperator::GetTypeList() { abstractError(); }
+void TOperator::SetTypeList(TTypeList*) { abstractError(); }
+void TOperator::SetParamItem(int, TElement*) { abstractError(); }
+TElement* TOperator::GetParamItem(int) { abstractError(); }
+void TOperator::DoFirstOperator() { abstractError(); }
+void TOperator::DoSecondOperator() { abstractError(); }
+void TOperator::CleanData() { abstractError(); }
+bool TOperator::TypeCheck() { abstractError(); }
+void TOperator::GetTypeInfo() { abstractError(); }
+void TOperator::ClearTypeInfo() { abstractError(); }
+
+// --- TNoPtrOperator ----------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TNoPtrOperator, TOperator, "Operators") {}
+
+TNoPtrOperator::~TNoPtrOperator() = default;
+
+void TNoPtrOperator::SetParamsTable(TShortList* value) {
+  if (FParamsTable == value) return;
+  if (FParamsTable) FreeElement(FParamsTable);
+  FParamsTable = value;
+  if (value) AddElement(value);
+}
+
+TShortList* TNoPtrOperator::GetParamsTable() {
+  if (!FParamsTable) {
+    FParamsTable = new TShortList;
+    AddElement(FParamsTable);
+  }
+  return FParamsTable;
+}
+
+bool TNoPtrOperator::GetTypeItem(int typ) {
+  return FTypeList && typ >= 0 && typ < 8 && (*FTypeList)[static_cast<size_t>(typ)];
+}
+
+void TNoPtrOperator::SetTypeItem(int typ, bool flag) {
+  if (FTypeList && typ >= 0 && typ < 8) (*FTypeList)[static_cast<size_t>(typ)] = flag;
+}
+
+void TNoPtrOperator::SetParamItem(int index, TElement* item) {
+  GetParamsTable()->SetItem(index, item);
+}
+
+TElement* TNoPtrOperator::GetParamItem(int index) { return GetParamsTable()->GetItem(index); }
+
+void TNoPtrOperator::SetOutput(TElement* element) {
+  TTool::SetOutput(element);
+  FOutKind = static_cast<int8_t>(KindOf(As<TTypeElement>(element)));
+}
+
+void TNoPtrOperator::CleanData() {
+  TElement* out = FOutput;
+  if (!out) return;
+  FOutput = nullptr;
+  FOutKind = -1;
+  // This node's result elements are its children, never freed here.
+  if (out != FSlotOut && out->NoOwners()) delete out;
+}
+
+bool TNoPtrOperator::TypeCheck() {
+  GetTypeInfo();
+  bool any = false;
+  if (FTypeList)
+    for (bool flag : *FTypeList) any = any || flag;
+  ClearTypeInfo();
+  return any;
+}
+
+void TNoPtrOperator::ClearTypeInfo() { FTypeList.reset(); }
+
+void TNoPtrOperator::NewTypeList() { FTypeList = std::make_unique<TTypeList>(); }
+
+void TNoPtrOperator::makeSlot(int typ, TTypeElement* value) {
+  FSlots[typ] = value;
+  AddElement(value);
+}
+
+namespace {
+
+// The string result element (see TSlot), whose text is also read in place.
+class TStringSlot : public TStringElement {
+public:
+  std::string& Text() { return FValue; }
+  // The text of any string value (the member is its base class's).
+  static const std::string& TextOf(const TStringElement* value) {
+    return value->*(&TStringSlot::FValue);
+  }
+};
+
+} // namespace
+
+std::string_view StringText(const TTypeElement* value, std::string& scratch) {
+  if (typeid(*value) == typeid(TStringSlot))
+    return TStringSlot::TextOf(static_cast<const TStringElement*>(value));
+  scratch = value->GetAsString();
+  return scratch;
+}
+
+TStringElement* NewStringValue(std::string_view text) {
+  auto* value = new TStringSlot;
+  value->Text().assign(text);
+  return value;
+}
+
+void TNoPtrOperator::ResultString(std::string_view value) {
+  auto* e = slot<TStringSlot>(tyString);
+  e->Text().assign(value);
+  FSlotOut = e;
+  FOutput = e;
+  FOutKind = tyString;
+}
+
+void TNoPtrOperator::ResultString(std::string&& value) {
+  auto* e = slot<TStringSlot>(tyString);
+  e->Text() = std::move(value);
+  FSlotOut = e;
+  FOutput = e;
+  FOutKind = tyString;
+}
+
+void TNoPtrOperator::ResultPointer(TObject* value) {
+  TPointerElement* e = slot<TPointerElement>(tyPointer);
+  e->SetAsPointer(value);
+  FSlotOut = e;
+  FOutput = e;
+  FOutKind = tyPointer;
+}
+
+// --- TOnePtrOperator ----------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TOnePtrOperator, TNoPtrOperator, "Operators") {}
+
+void TOnePtrOperator::SetFirstOperator(TOperator* value) {
+  if (FFirstOperator) FreeTool(FFirstOperator);
+  FFirstOperator = nullptr;
+  FFirstNode = nullptr;
+  if (value) FFirstOperator = static_cast<TOperator*>(AddTool(value));
+  FFirstNode = As<TNoPtrOperator>(FFirstOperator);
+}
+
+void TOnePtrOperator::SetParamsTable(TShortList* value) {
+  TNoPtrOperator::SetParamsTable(value);
+  if (FFirstOperator) FFirstOperator->SetParamsTable(value);
+}
+
+TTypeList TOnePtrOperator::typesOf(TOperator* operand) {
+  TTypeList types{};
+  if (!operand) return types;
+  operand->GetTypeInfo();
+  if (TTypeList* list = operand->GetTypeList()) types = *list;
+  operand->ClearTypeInfo();
+  return types;
+}
+
+// --- TTwoPtrOperator ----------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TTwoPtrOperator, TOnePtrOperator, "Operators") {}
+
+void TTwoPtrOperator::SetSecondOperator(TOperator* value) {
+  if (FSecondOperator) FreeTool(FSecondOperator);
+  FSecondOperator = nullptr;
+  FSecondNode = nullptr;
+  if (value) FSecondOperator = static_cast<TOperator*>(AddTool(value));
+  FSecondNode = As<TNoPtrOperator>(FSecondOperator);
+}
+
+void TTwoPtrOperator::SetParamsTable(TShortList* value) {
+  TOnePtrOperator::SetParamsTable(value);
+  if (FSecondOperator) FSecondOperator->SetParamsTable(value);
+}
+
+// --- TConstOperator ------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TConstOperator, TNoPtrOperator, "Operators") {}
+
+void TConstOperator::SetConstant(TTypeElement* value) {
+  if (FConst == value) return;
+  if (FConst) FreeElement(FConst);
+  FConst = value;
+  FConstKind = static_cast<int8_t>(KindOf(value));
+  if (value) AddElement(value);
+}
+
+void TConstOperator::DoIt() {
+  FStatus |= 1u << st_FOCUSED;
+  FOutput = FConst;
+  FOutKind = FConstKind;
+}
+
+void TConstOperator::GetTypeInfo() {
+  NewTypeList();
+  if (FConst) SetTypeItem(KindOf(FConst), true);
+}
+
+// --- TPropExistsOperator ------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPropExistsOperator, TOnePtrOperator, "Operators") {}
+
+void TPropExistsOperator::SetaPropName(const std::string& value) {
+  if (value == FaPropName) return;
+  FaPropName = value;
+  FCache.Clear();
+}
+
+void TPropExistsOperator::Set_SimpleMode(bool value, TElement* element,
+                                         const std::string& propName) {
+  FSimpleMode = value;
+  FaElement = element;
+  SetaPropName(propName);
+}
+
+void TPropExistsOperator::DoIt() {
+  beginEvaluation();
+  if (FSimpleMode) {
+    if (FaElement && !FaPropName.empty()) ResultBoolean(Lookup() != nullptr);
+    return;
+  }
+  evalFirst();
+  TTypeElement* name = FFirstResult;
+  if (name && KindOf(name) == tyString) {
+    std::string text = name->GetAsString();
+    if (text.empty()) {
+      ResultBoolean(false);
+    } else if (TElement* current = CurrentElement()) {
+      ResultBoolean(lookUpProperty(current->ClassType(), text) != nullptr);
+    }
+  }
+  cleanFirst();
+}
+
+void TPropExistsOperator::GetTypeInfo() {
+  typesOf(FFirstOperator);
+  NewTypeList();
+  SetTypeItem(tyBoolean, true);
+}
+
+// --- class tests --------------------------------------------------------------------
+
+namespace {
+
+// The operand's text when it is a string value, and the current element.
+bool classTestInputs(TTypeElement* operand, TElement* current, std::string& name) {
+  if (!operand || KindOf(operand) != tyString || !current) return false;
+  name = operand->GetAsString();
+  return true;
+}
+
+} // namespace
+
+KUV_IMPLEMENT_CLASS(TClassIsOperator, TOnePtrOperator, "Operators") {}
+
+void TClassIsOperator::DoIt() {
+  beginEvaluation();
+  evalFirst();
+  std::string name;
+  if (FFirstResult && firstKind() == tyString) {
+    if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name))
+      ResultBoolean(AsciiSameText(name, current->ClassName()));
+  }
+  cleanFirst();
+}
+
+void TClassIsOperator::GetTypeInfo() {
+  typesOf(FFirstOperator);
+  NewTypeList();
+  SetTypeItem(tyBoolean, true);
+}
+
+KUV_IMPLEMENT_CLASS(TIsAncestorOperator, TOnePtrOperator, "Operators") {}
+
+void TIsAncestorOperator::DoIt() {
+  beginEvaluation();
+  evalFirst();
+  std::string name;
+  if (FFirstResult && firstKind() == tyString) {
+    if (TElement* current = CurrentElement(); classTestInputs(FFirstResult, current, name)) {
+      bool found = false;
+      for (const TClass* c = current->ClassType(); c && !found; c = c->Parent())
+        found = AsciiSameText(name, c->Name());
+      ResultBoolean(found);
+    }
+  }
+  cleanFirst();
+}
+
+void TIsAncestorOperator::GetTypeInfo() {
+  typesOf(FFirstOperator);
+  NewTypeList();
+  SetTypeItem(tyBoolean, true);
+}
+
+// --- TReadPropOperator ---------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TReadPropOperator, TOnePtrOperator, "Operators") {}
+
+TReadPropOperator::TReadPropOperator() {
+  auto* exists = new TPropExistsOperator;
+  exists->SetFirstOperator(new TConstOperator);
+  SetFirstOperator(exists);
+}
+
+void TReadPropOperator::SetComparedName(const std::string& value) {
+  FComparedName = value;
+  FSegments = splitPath(value);
+  if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
+    exists->SetaPropName(FSegments.back().Name);
+  if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
+    if (auto* constant = As<TConstOperator>(exists->GetFirstOperator())) {
+      constant->SetConstant(NewStringValue(value));
+    }
+}
+
+std::vector<TReadPropOperator::TSegment> TReadPropOperator::splitPath(const std::string& path) {
+  static const TCharSet separators{U'.', U'\\'};
+  std::vector<TSegment> segments;
+  int start = 1;
+  for (;;) {
+    TSegment segment;
+    int next = 0;
+    segment.Name = ReadTrimmedToken(path, separators, start, segment.Separator, next);
+    segments.push_back(std::move(segment));
+    if (segments.back().Separator == 0) break;
+    start = next;
+  }
+  return segments;
+}
+
+TElement* TReadPropOperator::step(TSegment& segment, TElement* element) {
+  const TPropInfo* prop = segment.Cache.Find(element->ClassType(), segment.Name);
+  if (prop && prop->Kind == tkClass && prop->GetObj)
+    if (TElement* held = As<TElement>(prop->GetObj(element))) return held;
+  // No object there: the property's text as an element reference, else a
+  // child of that name.
+  int64_t reference = StrToInt64Val(element->GetPropertyStringByName(segment.Name));
+  if (reference > 0)
+    if (auto* referenced =
+            As<TElement>(static_cast<TObject*>(ResolveHandle(static_cast<uint64_t>(reference)))))
+      return referenced;
+  if (auto* entity = As<TEntity>(element)) return entity->FindElementName(segment.Name);
+  return nullptr;
+}
+
+TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* element) {
+  for (size_t i = 0; element && i + 1 < segments.size(); ++i) {
+    TSegment& segment = segments[i];
+    if (segment.Separator == U'\\') continue;
+    if (i == 0 && AsciiSameText(segment.Name, "WORLD")) {
+      element = World();
+      continue;
+    }
+    if (i == 0) {
+      TElement* variable = FLocalVars ? FLocalVars->FindElementName(segment.Name) : nullptr;
+      if (!variable && FVars && FVars->Count() > 0) variable = FVars->FindElementName(segment.Name);
+      if (variable) {
+        auto* value = As<TTypeElement>(variable);
+        if (value && KindOf(value) == tyPointer)
+          element = As<TElement>(static_cast<TObject*>(value->GetAsPointer()));
+        else
+          element = variable;
+        continue;
+      }
+    }
+    element = step(segment, element);
+  }
+  return element;
+}
+
+void TReadPropOperator::FindElementAndProperty(const std::string& aPath, TElement*& aElement,
+                                               std::string& aPropName) {
+  std::vector<TSegment> segments = splitPath(aPath);
+  aElement = walk(segments, aElement);
+  if (aElement) aPropName = segments.back().Name;
+}
+
+void TReadPropOperator::readPublished(TElement* element, const TPropInfo& prop) {
+  switch (prop.Kind) {
+  case tkInteger:
+    if (!prop.GetOrd) return;
+    if (prop.OrdType == TOrdType::otUByte)
+      ResultByte(static_cast<uint8_t>(prop.GetOrd(element)));
+    else
+      ResultInteger(static_cast<int32_t>(prop.GetOrd(element)));
+    return;
+  case tkChar:
+  case tkWChar:
+    if (prop.GetOrd) ResultString(GetPropStringByInfo(element, &prop));
+    return;
+  case tkEnumeration:
+    if (prop.GetOrd && prop.EnumNames == &BooleanNames()) ResultBoolean(prop.GetOrd(element) != 0);
+    return;
+  case tkFloat:
+    if (prop.GetFloat) ResultFloat(prop.GetFloat(element));
+    return;
+  case tkString:
+  case tkLString:
+  case tkUString:
+    if (prop.GetStr) ResultString(prop.GetStr(element));
+    return;
+  case tkClass:
+    if (prop.GetObj) ResultPointer(prop.GetObj(element));
+    return;
+  default:
+    return;
+  }
+}
+
+void TReadPropOperator::readAsText(TElement* element, const std::string& propName) {
+  std::string text = element->GetPropertyStringByName(propName);
+  int32_t whole;
+  if (!text.empty() && IsFloatStrAnySep(text)) {
+    if (TryStrToInt32Text(text, whole))
+      ResultInteger(whole);
+    else
+      ResultFloat(StrToFloatAnySep(text));
+  } else {
+    ResultString(text);
+  }
+}
+
+void TReadPropOperator::DoIt() {
+  beginEvaluation();
+  TElement* element = CurrentElement();
+  if (FSegments.size() > 1) element = walk(FSegments, element);
+  // The inner test (its name is the path's last segment) answers whether
+  // the element's class publishes the property.
+  auto* exists = static_cast<TPropExistsOperator*>(FFirstOperator);
+  exists->SetSimpleMode(true);
+  exists->SetaElement(element);
+  if (!element) return;
+  if (const TPropInfo* prop = exists->Lookup())
+    readPublished(element, *prop);
+  else
+    readAsText(element, FSegments.back().Name);
+}
+
+void TReadPropOperator::GetTypeInfo() {
+  NewTypeList();
+  FTypeList->fill(true);
+}
+
+// --- TCondition -----------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TCondition, TOnePtrOperator, "Operators") {}
+
+bool TCondition::IsTrue() {
+  evalFirst();
+  bool answer = FFirstResult && firstKind() == tyBoolean && FFirstResult->GetAsBoolean();
+  cleanFirst();
+  return answer;
+}
+
+void TCondition::DoIt() {
+  beginEvaluation();
+  ResultBoolean(IsTrue());
+}
+
+void TCondition::GetTypeInfo() {
+  typesOf(FFirstOperator);
+  NewTypeList();
+  SetTypeItem(tyBoolean, true);
+}
+
+} // namespace kuv
