@@ -16,9 +16,9 @@
 #include "platform/ui_service.h"
 #include "platform/utf8.h"
 #include "script/command_line_internal.h"
-#include "script/condition.h"
-#include "script/expression_creator.h"
+#include "script/cond_creator.h"
 #include "script/flow_info.h"
+#include "script/operator_tree.h"
 
 #include <algorithm>
 #include <atomic>
