@@ -7,15 +7,6 @@
 
 namespace kuv {
 
-static const std::vector<std::string>& typeKindNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (int k = 0; k <= tkMRecord; ++k) n.emplace_back(TypeKindName(k));
-    return n;
-  }();
-  return names;
-}
-
 // --- the global registry -----------------------------------------------------------------
 
 // Holds the registry besides the world that adopts it, so that destroying a
@@ -219,9 +210,9 @@ void TNelpaClass::ShowProperties() {
 
 KUV_IMPLEMENT_CLASS(TNelpaClassProperty, TNameElement, "E_Class") {
   b.Integer<&TNelpaClassProperty::GetPropIndex, &TNelpaClassProperty::SetPropIndex>("PropIndex");
-  b.Enumeration<&TNelpaClassProperty::GetTypeKind, nullptr>("TypeKind", &typeKindNames());
+  b.Enumeration<&TNelpaClassProperty::GetTypeKind, nullptr>("TypeKind", &TypeKindNames());
   b.Enumeration<&TNelpaClassProperty::GetLostTypeKind, &TNelpaClassProperty::SetLostTypeKind>(
-      "LostTypeKind", &typeKindNames());
+      "LostTypeKind", &TypeKindNames());
   b.Boolean<&TNelpaClassProperty::GetLostProperty, &TNelpaClassProperty::SetLostProperty>(
       "LostProperty");
   b.Boolean<&TNelpaClassProperty::GetTypeMishmash, &TNelpaClassProperty::SetTypeMishmash>(

@@ -25,6 +25,15 @@ std::string_view TypeKindName(int kind) {
   return names[kind];
 }
 
+const std::vector<std::string>& TypeKindNames() {
+  static const std::vector<std::string>* names = [] {
+    auto* n = new std::vector<std::string>;
+    for (int k = 0; k <= tkMRecord; ++k) n->emplace_back(TypeKindName(k));
+    return n;
+  }();
+  return *names;
+}
+
 bool TPropInfo::IsStored(const TObject* object) const {
   switch (Stored) {
   case TStoredMode::Always:

@@ -41,6 +41,8 @@ enum TTypeKind : uint8_t {
 
 // The member names of TTypeKind, by number.
 std::string_view TypeKindName(int kind);
+// The same names as a list, for properties of kind TTypeKind.
+const std::vector<std::string>& TypeKindNames();
 
 // Width and signedness of an integer property; the setter receives values
 // reduced to it.

@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/meta_models.h"
+#include "model/property_sets.h"
 #include "model/recursors.h"
 #include "model/sorted_entities.h"
 #include "model/tamrel.h"
@@ -21,6 +22,7 @@ void RegisterModelClasses() {
   RegisterToolsClasses();
   RegisterRecursorsClasses();
   RegisterTypedValueClasses();
+  RegisterPropertySetsClasses();
   RegisterMetaModelsClasses();
   RegisterSortClasses();
   RegisterSortToolClasses();

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace kuv {
 
@@ -23,11 +23,88 @@ private:
   std::atomic_flag flag;
 };
 
+// A handle is bit 62, a 30-bit generation and a 32-bit slot number. Slots are
+// reused; the generation tells a stale handle from the slot's present one.
+constexpr uint64_t kHandleBit = uint64_t(1) << 62;
+constexpr uint32_t kGenerationMask = (uint32_t(1) << 30) - 1;
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+struct Slot {
+  const void* object = nullptr;
+  uint32_t generation = 0;
+  uint32_t nextFree = kNoSlot;
+};
+
+// Object -> slot: open addressing with linear probing; removal shifts the
+// following entries back, so there are no tombstones.
+class ReverseIndex {
+public:
+  uint32_t find(const void* object) const {
+    if (keys.empty()) return kNoSlot;
+    for (size_t i = home(object);; i = (i + 1) & mask()) {
+      if (keys[i] == object) return values[i];
+      if (!keys[i]) return kNoSlot;
+    }
+  }
+  void insert(const void* object, uint32_t slot) {
+    if ((count + 1) * 2 > keys.size()) grow();
+    size_t i = home(object);
+    while (keys[i]) i = (i + 1) & mask();
+    keys[i] = object;
+    values[i] = slot;
+    ++count;
+  }
+  bool erase(const void* object, uint32_t& slot) {
+    if (keys.empty()) return false;
+    size_t i = home(object);
+    while (keys[i] != object) {
+      if (!keys[i]) return false;
+      i = (i + 1) & mask();
+    }
+    slot = values[i];
+    keys[i] = nullptr;
+    --count;
+    // Move back the entries of the cluster that the hole would cut off.
+    for (size_t j = (i + 1) & mask(); keys[j]; j = (j + 1) & mask()) {
+      size_t h = home(keys[j]);
+      bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+      if (between) continue;
+      keys[i] = keys[j];
+      values[i] = values[j];
+      keys[j] = nullptr;
+      i = j;
+    }
+    return true;
+  }
+  size_t size() const { return count; }
+
+private:
+  size_t mask() const { return keys.size() - 1; }
+  size_t home(const void* object) const {
+    uint64_t k = reinterpret_cast<uintptr_t>(object);
+    k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdull;
+    return static_cast<size_t>(k ^ (k >> 29)) & mask();
+  }
+  void grow() {
+    std::vector<const void*> oldKeys = std::move(keys);
+    std::vector<uint32_t> oldValues = std::move(values);
+    size_t size = oldKeys.empty() ? 1024 : oldKeys.size() * 2;
+    keys.assign(size, nullptr);
+    values.assign(size, 0);
+    count = 0;
+    for (size_t i = 0; i < oldKeys.size(); ++i)
+      if (oldKeys[i]) insert(oldKeys[i], oldValues[i]);
+  }
+  std::vector<const void*> keys;
+  std::vector<uint32_t> values;
+  size_t count = 0;
+};
+
 struct HandleTable {
   SpinLock lock;
-  std::unordered_map<uint64_t, void*> objects;
-  std::unordered_map<const void*, uint64_t> handles;
-  uint64_t counter = 0;
+  std::vector<Slot> slots;
+  uint32_t freeHead = kNoSlot;
+  ReverseIndex index;
 };
 
 HandleTable& table() {
@@ -35,29 +112,29 @@ HandleTable& table() {
   return *t;
 }
 
-// A bijection of the 62-bit counters onto 62-bit numbers, so that handles are
-// spread over the whole range; bit 62 is set, giving 19-digit positive numbers.
-uint64_t scatter(uint64_t n) {
-  constexpr uint64_t mask = (uint64_t(1) << 62) - 1;
-  n &= mask;
-  n = (n * 0x2545F4914F6CDD1Dull) & mask; // odd multiplier: invertible mod 2^62
-  n ^= n >> 31;
-  n = (n * 0x9E3779B97F4A7C15ull) & mask;
-  n ^= n >> 29;
-  return n | (uint64_t(1) << 62);
+uint64_t handleOf(uint32_t slot, uint32_t generation) {
+  return kHandleBit | (uint64_t(generation) << 32) | slot;
+}
+
+uint64_t acquireLocked(HandleTable& t, const void* object) {
+  if (!object) return 0;
+  uint32_t slot = t.index.find(object);
+  if (slot == kNoSlot) {
+    if (t.freeHead != kNoSlot) {
+      slot = t.freeHead;
+      t.freeHead = t.slots[slot].nextFree;
+    } else {
+      slot = static_cast<uint32_t>(t.slots.size());
+      t.slots.emplace_back();
+    }
+    t.slots[slot].object = object;
+    t.slots[slot].nextFree = kNoSlot;
+    t.index.insert(object, slot);
+  }
+  return handleOf(slot, t.slots[slot].generation);
 }
 
 } // namespace
-
-static uint64_t acquireLocked(HandleTable& t, const void* object) {
-  if (!object) return 0;
-  auto it = t.handles.find(object);
-  if (it != t.handles.end()) return it->second;
-  uint64_t h = scatter(++t.counter);
-  t.handles.emplace(object, h);
-  t.objects.emplace(h, const_cast<void*>(object));
-  return h;
-}
 
 uint64_t AcquireHandle(const void* object) {
   if (!object) return 0;
@@ -73,26 +150,32 @@ void AcquireHandles(const void* const* objects, uint64_t* handles, size_t count)
 }
 
 void* ResolveHandle(uint64_t handle) {
-  if (handle == 0) return nullptr;
+  if ((handle >> 62) != 1) return nullptr;
+  auto slot = static_cast<uint32_t>(handle);
+  auto generation = static_cast<uint32_t>(handle >> 32) & kGenerationMask;
   HandleTable& t = table();
   std::lock_guard<SpinLock> guard(t.lock);
-  auto it = t.objects.find(handle);
-  return it == t.objects.end() ? nullptr : it->second;
+  if (slot >= t.slots.size()) return nullptr;
+  const Slot& s = t.slots[slot];
+  return s.object && s.generation == generation ? const_cast<void*>(s.object) : nullptr;
 }
 
 void DropHandle(const void* object) {
   HandleTable& t = table();
   std::lock_guard<SpinLock> guard(t.lock);
-  auto it = t.handles.find(object);
-  if (it == t.handles.end()) return;
-  t.objects.erase(it->second);
-  t.handles.erase(it);
+  uint32_t slot;
+  if (!t.index.erase(object, slot)) return;
+  Slot& s = t.slots[slot];
+  s.object = nullptr;
+  s.generation = (s.generation + 1) & kGenerationMask;
+  s.nextFree = t.freeHead;
+  t.freeHead = slot;
 }
 
 uint64_t LiveHandleCount() {
   HandleTable& t = table();
   std::lock_guard<SpinLock> guard(t.lock);
-  return t.objects.size();
+  return t.index.size();
 }
 
 } // namespace kuv
