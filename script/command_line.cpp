@@ -176,8 +176,10 @@ void TCommandLine::setActualFunctionElement(TElement* value) {
 }
 TElement* TCommandLine::lastIterationCopyElement() { return GetLastIterationCopy(); }
 
-TElement* TCommandLine::GetActiveElement() const { return handleTo<TElement>(FActiveElement); }
-void TCommandLine::SetActiveElement(TElement* element) { FActiveElement = ObjectToHandle(element); }
+TElement* TCommandLine::GetActiveElement() const {
+  return static_cast<TElement*>(FActiveElement.Get()); // it was set from an element
+}
+void TCommandLine::SetActiveElement(TElement* element) { FActiveElement.Set(element); }
 
 void TCommandLine::SetLines(std::vector<std::string> lines) {
   FLine.clear();
@@ -208,7 +210,9 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
 
 TFlowInfo* TCommandLine::GetLastFlowInfo() {
   if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
-  return As<TFlowInfo>(FFlowInfos->At(FFlowInfos->Count() - 1));
+  TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
+  if (last && last->ClassType() == &TFlowInfo::StaticClass()) return static_cast<TFlowInfo*>(last);
+  return As<TFlowInfo>(last);
 }
 
 TCommandLine* TCommandLine::GetLastIterationCopy() {
@@ -281,12 +285,18 @@ void TCommandLine::RunLines() {
   int i = 0;
   while (i < static_cast<int>(FLines.size())) {
     LineNumber = i;
-    FLine = FLines[static_cast<size_t>(i)];
-    if (FLine.empty()) {
+    if (FLines[static_cast<size_t>(i)].empty()) {
+      FLine.clear();
       ++i;
     } else {
       int row = i;
-      if (CheckFlow(row)) ExecuteLine();
+      TSyntax& syntax = syntaxOfRow(i);
+      // The line as the flow control leaves it (cut before "//").
+      FLine = syntax.wholeComment ? FLines[static_cast<size_t>(i)] : syntax.line;
+      if (checkFlow(syntax, row, true)) {
+        if (!syntax.statement) syntax.statement = &statementOf(FLine);
+        executeStatement(*syntax.statement);
+      }
       i = row;
     }
     if (GetBreakWork()) {
@@ -347,36 +357,55 @@ void TCommandLine::Reset() {
   RightSide.Clear();
 }
 
-void TCommandLine::ExecuteLine() {
-  Reset();
-  auto parts = FCaches->statements.find(FLine);
-  if (parts == FCaches->statements.end()) {
-    TStatementParts split;
-    split.assignment = SplitNameValueQuoted(FLine, split.left, split.right, quoteChars);
-    split.left = trim(split.left);
-    split.right = trim(split.right);
-    split.activeElement = AsciiUpperCase(split.left) == "ACTIVEELEMENT";
-    parts = FCaches->statements.emplace(FLine, std::move(split)).first;
+TStatementCode& TCommandLine::statementOf(const std::string& line) {
+  auto found = FCaches->statements.find(line);
+  if (found != FCaches->statements.end()) return found->second;
+  TStatementCode split;
+  split.assignment = SplitNameValueQuoted(line, split.left, split.right, quoteChars);
+  split.left = trim(split.left);
+  split.right = trim(split.right);
+  split.activeElement = AsciiUpperCase(split.left) == "ACTIVEELEMENT";
+  return FCaches->statements.emplace(line, std::move(split)).first->second;
+}
+
+TOperandCode& TCommandLine::operandOf(const std::string& text) {
+  auto found = FCaches->operands.find(text);
+  if (found != FCaches->operands.end()) return found->second;
+  TOperandCode code;
+  if (text.size() > 1 && text[0] == '{') {
+    code.expression = true;
+    const size_t close = text.find('}', 1);
+    code.expressionText = text.substr(1, close == std::string::npos ? close : close - 1);
   }
-  // Copies: what the statement runs may run this interpreter again.
-  const bool assignment = parts->second.assignment;
-  const bool activeElement = parts->second.activeElement;
-  const std::string left = parts->second.left;
-  const std::string right = parts->second.right;
-  if (activeElement) {
+  return FCaches->operands.emplace(text, std::move(code)).first->second;
+}
+
+void TCommandLine::ExecuteLine() { executeStatement(statementOf(FLine)); }
+
+void TCommandLine::executeStatement(TStatementCode& code) {
+  Reset();
+  // The cached parts stay put while the statement runs (the caches only
+  // grow), also when what it runs runs this interpreter again.
+  const bool assignment = code.assignment;
+  TElement* active = GetActiveElement();
+  if (code.activeElement) {
     ActiveElementSetting = true;
     if (!assignment) {
       ReportError("Chyba .. nastavení aktivního elementu: " + FLine, 3);
       return;
     }
   } else {
-    CompileLine(left, LeftSide);
+    if (!code.leftCode) code.leftCode = &operandOf(code.left);
+    const uint64_t calls = FCalls;
+    compileOperand(*code.leftCode, code.left, LeftSide, active);
+    if (FCalls != calls) active = GetActiveElement();
   }
   if (!assignment) {
     EvaluateInfo(LeftSide);
     return;
   }
-  CompileLine(right, RightSide);
+  if (!code.rightCode) code.rightCode = &operandOf(code.right);
+  compileOperand(*code.rightCode, code.right, RightSide, active);
 
   if (ActiveElementSetting) {
     if (RightSide.List) {
@@ -418,7 +447,7 @@ void TCommandLine::ExecuteLine() {
     isElement = true;
     element = RightSide.Element;
   }
-  storeValue(text, isList, element, isElement);
+  storeValue(text, isList, element, isElement, RightSide.HasWhole ? &RightSide.Whole : nullptr);
 }
 
 namespace {
@@ -442,7 +471,7 @@ void storeText(TObject* target, const std::string& name, const std::string& text
 } // namespace
 
 void TCommandLine::storeValue(const std::string& text, bool isList, TObject* element,
-                              bool isElement) {
+                              bool isElement, const int32_t* whole) {
   if (LeftSide.List) {
     auto* entity = As<TEntity>(LeftSide.Element);
     if (!entity) {
@@ -475,7 +504,11 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
       return;
     }
     try {
-      LeftSide.Variable->SetAsString(text);
+      // The same as reading the number's text back, without the reading.
+      if (whole && LeftSide.Variable->ClassType() == &TIntegerElement::StaticClass())
+        LeftSide.Variable->SetAsInteger(*whole);
+      else
+        LeftSide.Variable->SetAsString(text);
     } catch (const std::exception&) {
       ReportError("Chyba .. výsledek na pravé straně výrazu: " + FLine, 8);
     }
@@ -541,7 +574,10 @@ std::string TCommandLine::InfoValue(const TPropertyInfo& Info) {
 void TCommandLine::EvaluateInfo(const TPropertyInfo& Info) {
   FResult.clear();
   if (!Info.List) {
-    SetResultLine(InfoValue(Info));
+    if (FResultLinesNoDuplicates)
+      SetResultLine(InfoValue(Info));
+    else
+      FResult.push_back(InfoValue(Info));
     return;
   }
   auto* entity = As<TEntity>(Info.Element);
@@ -568,49 +604,96 @@ void TCommandLine::EvaluateInfo(const TPropertyInfo& Info) {
 // --- operands ------------------------------------------------------------------------------
 
 void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
-  Info.Element = GetActiveElement();
-  if (S.size() > 1 && S[0] == '{') {
-    compileExpression(S, Info);
+  compileOperand(operandOf(S), S, Info, GetActiveElement());
+}
+
+TOperandWord& TCommandLine::operandWord(TOperandCode& code, size_t index, const std::string& S,
+                                        int pos, bool afterCall) {
+  if (index < code.words.size()) {
+    TOperandWord& known = code.words[index];
+    if (known.pos == pos && known.afterCall == afterCall) return known;
+  }
+  TOperandWord read;
+  read.pos = pos;
+  read.afterCall = afterCall;
+  read.word = trim(ReadToken(S, afterCall ? operandDelimitersAfterCall : operandDelimiters, pos,
+                             read.delimiter, read.next));
+  const std::string upper = AsciiUpperCase(read.word);
+  read.special = upper == "VAR"             ? TOperandWord::wdVar
+                 : upper == "WORLD"         ? TOperandWord::wdWorld
+                 : upper == "ACTIVEELEMENT" ? TOperandWord::wdActiveElement
+                 : upper == "ELEMENT"       ? TOperandWord::wdElement
+                 : upper == "SELF"          ? TOperandWord::wdSelf
+                                            : TOperandWord::wdOther;
+  // Words are read in one order, so a word is either the next one or one
+  // already read (then taken again: it reads the same).
+  if (index < code.words.size()) {
+    code.words[index] = std::move(read);
+    return code.words[index];
+  }
+  code.words.push_back(std::move(read));
+  return code.words.back();
+}
+
+TTypeElement* TCommandLine::variableOf(TOperandWord& word) {
+  const uint64_t generation = dropCaches();
+  if (word.varGeneration == generation) {
+    if (word.variable.Handle() == 0) return nullptr;
+    // A variable freed since reads as none: look again.
+    if (TObject* variable = word.variable.Get()) {
+      FActualVar = word.variable.Handle();
+      return static_cast<TTypeElement*>(variable); // it was kept as one
+    }
+  }
+  TTypeElement* variable = findVar(word.word);
+  word.varGeneration = generation;
+  word.variable.SetElement(variable ? FActualVar : 0, variable);
+  return variable;
+}
+
+void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
+                                  TElement* active) {
+  Info.Element = active;
+  if (code.expression) {
+    compileExpression(code, Info, active);
     return;
   }
   const int length = static_cast<int>(S.size());
   bool first = true;
   bool callRead = false;
   int pos = 1;
-  while (pos <= length) {
-    char32_t delimiter = 0;
-    int next = 0;
-    const std::string word = trim(ReadToken(
-        S, callRead ? operandDelimitersAfterCall : operandDelimiters, pos, delimiter, next));
-    switch (delimiter) {
+  for (size_t index = 0; pos <= length; ++index) {
+    TOperandWord& word = operandWord(code, index, S, pos, callRead);
+    int next = word.next;
+    switch (word.delimiter) {
     case 0: {
-      const std::string upper = AsciiUpperCase(word);
-      if (upper == "VAR") return;
+      if (word.special == TOperandWord::wdVar) return;
       if (first) {
-        if (upper == "WORLD") {
+        if (word.special == TOperandWord::wdWorld) {
           Info.Element = World();
           return;
         }
-        if (upper == "ACTIVEELEMENT") {
+        if (word.special == TOperandWord::wdActiveElement) {
           Info.Element = GetActiveElement();
           return;
         }
-        if (IsVar(word)) {
+        if (TTypeElement* variable = variableOf(word)) {
           Info.IsVariable = true;
-          Info.Variable = GetActualVar();
-          if (Info.Variable->GetTyp() == TType::_Pointer)
-            Info.Element = Info.Variable->GetAsPointer();
+          Info.Variable = variable;
+          if (variable->GetTyp() == TType::_Pointer) Info.Element = variable->GetAsPointer();
           return;
         }
       }
-      Info.PropertyName = word;
+      Info.PropertyName = word.word;
       return;
     }
     case '.':
       pathStep(word, first, Info);
       break;
     case '(': {
-      const size_t goOn = call(S, word, static_cast<size_t>(next - 1), Info);
+      // The call may read this text again (a nested run): copy the name.
+      const std::string name = word.word;
+      const size_t goOn = call(S, name, static_cast<size_t>(next - 1), Info);
       callRead = true;
       if (goOn == 0) return;
       next = static_cast<int>(goOn);
@@ -639,15 +722,17 @@ void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
       const TClass* cls = nullptr;
       const TType kind = GetVarType(typeWord, cls);
       if (kind == TType::_Other) throw ENelpa("Chybná definice proměnné- Neznámý typ: " + typeWord);
-      if (IsVar(word)) {
-        if (GetActualVar()->GetTyp() != kind)
+      TTypeElement* variable = variableOf(word);
+      if (variable) {
+        if (variable->GetTyp() != kind)
           throw ENelpa("Chybná definice proměnné redeklarace jiného typu: " + typeWord);
       } else {
-        DeclareVar(word, kind, cls);
+        DeclareVar(word.word, kind, cls);
+        variable = GetActualVar();
       }
       Info.IsVariable = true;
-      Info.Variable = GetActualVar();
-      if (kind == TType::_Pointer) Info.Element = Info.Variable->GetAsPointer();
+      Info.Variable = variable;
+      if (kind == TType::_Pointer) Info.Element = variable->GetAsPointer();
       return;
     }
     default: // ")" and ",": dropped
@@ -659,53 +744,61 @@ void TCommandLine::CompileLine(const std::string& S, TPropertyInfo& Info) {
   }
 }
 
-void TCommandLine::pathStep(const std::string& word, bool first, TPropertyInfo& Info) {
-  const std::string upper = AsciiUpperCase(word);
-  if (upper == "ELEMENT") {
+void TCommandLine::pathStep(TOperandWord& word, bool first, TPropertyInfo& Info) {
+  if (word.special == TOperandWord::wdElement) {
     Info.List = true;
     return;
   }
   if (first) {
-    if (upper == "WORLD") {
+    if (word.special == TOperandWord::wdWorld) {
       Info.Element = World();
       return;
     }
-    if (upper == "ACTIVEELEMENT") {
+    if (word.special == TOperandWord::wdActiveElement) {
       Info.Element = GetActiveElement();
       return;
     }
-    if (upper == "SELF") {
+    if (word.special == TOperandWord::wdSelf) {
       Info.Element = this;
       return;
     }
-    if (IsVar(word)) {
-      TTypeElement* variable = GetActualVar();
+    if (TTypeElement* variable = variableOf(word)) {
       Info.Element = variable->GetTyp() == TType::_Pointer ? variable->GetAsPointer() : variable;
       return;
     }
   }
   TObject* current = Info.Element;
-  TObject* found = GetPropObjectByName(current, word);
+  TObject* found = GetPropObjectByName(current, word.word);
   if (!found) {
-    const int64_t reference = StrToInt64Val(propertyText(current, word));
+    const int64_t reference = StrToInt64Val(propertyText(current, word.word));
     if (reference != 0) found = HandleToObject(static_cast<uint64_t>(reference));
   }
   if (!found)
-    if (auto* entity = As<TEntity>(current)) found = entity->FindElementName(word);
-  if (!found) throw ENelpa("Nemohu nalézt element " + word);
+    if (auto* entity = As<TEntity>(current)) found = entity->FindElementName(word.word);
+  if (!found) throw ENelpa("Nemohu nalézt element " + word.word);
   Info.Element = found;
 }
 
-void TCommandLine::compileExpression(const std::string& S, TPropertyInfo& Info) {
+void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active) {
   Info.IsConstant = true;
   Info.PropertyName = "0";
-  const size_t close = S.find('}', 1);
-  TOperator* tree = cachedExpression(S.substr(1, close == std::string::npos ? close : close - 1));
+  const uint64_t generation = dropCaches();
+  if (code.treeGeneration != generation) {
+    code.tree = cachedExpression(code.expressionText);
+    code.treeGeneration = generation;
+  }
+  TOperator* tree = code.tree;
   if (!tree) return;
-  tree->SetParamItem(0, GetActiveElement());
+  tree->SetParamItem(0, active);
   try {
     tree->DoIt();
-    if (auto* value = As<TTypeElement>(tree->GetOutput())) Info.PropertyName = value->GetAsString();
+    if (auto* value = As<TTypeElement>(tree->GetOutput())) {
+      Info.PropertyName = value->GetAsString();
+      if (value->ClassType() == &TIntegerElement::StaticClass()) {
+        Info.HasWhole = true;
+        Info.Whole = value->GetAsInteger();
+      }
+    }
   } catch (...) {
     tree->CleanData();
     throw;
@@ -723,6 +816,8 @@ TOperator* TCommandLine::cachedExpression(const std::string& text) {
   creator.SetCommand(text);
   creator.DoIt();
   auto* tree = As<TOperator>(creator.GetOutput());
+  // The tree lives only while the variables stay (dropCaches).
+  if (tree) BindTreeVariables(tree);
   FCaches->expressions.emplace(text, tree);
   return tree;
 }
@@ -743,21 +838,26 @@ TCondition* TCommandLine::cachedCondition(const std::string& text) {
     throw;
   }
   tree = As<TCondition>(creator.GetOutput());
+  if (tree) BindTreeVariables(tree);
   FCaches->conditions.emplace(text, tree);
   return tree;
 }
 
-void TCommandLine::dropCaches() {
+uint64_t TCommandLine::dropCaches() {
   const uint64_t generation = ScriptGeneration();
-  if (FCaches->generation == generation) return;
-  FCaches->clearTrees();
-  FCaches->variables.clear();
-  FCaches->generation = generation;
+  if (FCaches->generation != generation) {
+    FCaches->clearTrees();
+    FCaches->generation = generation;
+  }
+  return generation;
 }
 
 bool TCommandLine::Process_IF(const std::string& S) {
   if (trim(S).empty()) return false;
-  TCondition* condition = cachedCondition(S);
+  return evaluateCondition(cachedCondition(S));
+}
+
+bool TCommandLine::evaluateCondition(TCondition* condition) {
   if (!condition) return false;
   condition->SetParamItem(0, GetActiveElement());
   return condition->IsTrue();
@@ -799,25 +899,14 @@ TTypeElement* findVariable(TEntity* entity, const std::string& upperName) {
 
 } // namespace
 
-bool TCommandLine::IsVar(const std::string& aName) {
-  dropCaches();
-  auto cached = FCaches->variables.find(aName);
-  if (cached != FCaches->variables.end()) {
-    // A variable freed since reads as none: look again.
-    TTypeElement* variable = handleTo<TTypeElement>(cached->second);
-    if (variable || cached->second == 0) {
-      if (!variable) return false;
-      FActualVar = cached->second;
-      return true;
-    }
-  }
+bool TCommandLine::IsVar(const std::string& aName) { return findVar(aName) != nullptr; }
+
+TTypeElement* TCommandLine::findVar(const std::string& aName) {
   const std::string upper = AsciiUpperCase(aName);
   TTypeElement* found = FLocVar ? findVariable(FLocalVars, upper) : nullptr;
   if (!found && FVars) found = As<TTypeElement>(FVars->FindElementName(upper));
-  FCaches->variables[aName] = ObjectToHandle(found);
-  if (!found) return false;
-  SetActualVar(found);
-  return true;
+  if (found) SetActualVar(found);
+  return found;
 }
 
 void TCommandLine::DeclareVar(const std::string& aName, TType aKind, const TClass* aClass) {

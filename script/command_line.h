@@ -4,6 +4,7 @@
 
 #include "model/tools.h"
 #include "model/typed_values.h"
+#include "script/kept_handle.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,9 @@ namespace kuv {
 
 class TCommandLine;
 class TFlowInfo;
+struct TOperandCode;
+struct TOperandWord;
+struct TStatementCode;
 class TOperator;
 class TCondition;
 
@@ -25,7 +29,20 @@ class TElementVar : public TPointerElement {
 public:
   TElement* GetElement() const { return Get_Element(); }
   void SetElement(TElement* element) { SetAsPointer(element); }
+  // Holds the element with that handle (the caller vouches for the pair).
+  void SetElementHandle(uint64_t handle, TElement* element) {
+    FValue = handle;
+    FKept.SetElement(handle, element);
+  }
+  // The referenced object, kept at hand between reads (see TKeptHandle).
+  TObject* GetAsPointer() const override {
+    if (FKept.Handle() != FValue) FKept.SetHandle(FValue);
+    return FKept.Get();
+  }
   const TClass* ElementClass = nullptr;
+
+private:
+  mutable TKeptHandle FKept;
 };
 
 // One compiled operand: where the path went and what stands at its end.
@@ -37,6 +54,11 @@ struct TPropertyInfo {
   bool IsVariable = false;
   TTypeElement* Variable = nullptr;
   std::string PropertyName;
+  // PropertyName is the text of this whole number (the integer result of an
+  // expression): an integer variable takes the number without reading the
+  // text back.
+  bool HasWhole = false;
+  int32_t Whole = 0;
   void Clear() { *this = TPropertyInfo(); }
 };
 
@@ -154,20 +176,37 @@ private:
   void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
   void ReportError(const std::string& aText, int aCode);
   void ExecuteLine();
+  void executeStatement(TStatementCode& code);
+  TStatementCode& statementOf(const std::string& line);
+  TOperandCode& operandOf(const std::string& text);
   void RunLines();
   std::string InfoValue(const TPropertyInfo& Info);
   void EvaluateInfo(const TPropertyInfo& Info);
   void reportRunError(const std::exception& e);
-  void storeValue(const std::string& text, bool isList, TObject* element, bool isElement);
-  void compileExpression(const std::string& S, TPropertyInfo& Info);
-  void pathStep(const std::string& word, bool first, TPropertyInfo& Info);
+  void storeValue(const std::string& text, bool isList, TObject* element, bool isElement,
+                  const int32_t* whole = nullptr);
+  // CompileLine with the operand's compiled form and the active element.
+  void compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
+                      TElement* active);
+  TOperandWord& operandWord(TOperandCode& code, size_t index, const std::string& S, int pos,
+                            bool afterCall);
+  // The variable the word names (IsVar, remembered while the generation stays).
+  TTypeElement* variableOf(TOperandWord& word);
+  TTypeElement* findVar(const std::string& aName);
+  void compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active);
+  void pathStep(TOperandWord& word, bool first, TPropertyInfo& Info);
   // A call whose "(" ended the word at byte position parenPos; answers the
   // byte position where reading goes on (0: the operand is complete).
   size_t call(const std::string& S, const std::string& word, size_t parenPos, TPropertyInfo& Info);
   void callCallee(TCommandLine* function, const std::string& className, size_t parenChar,
                   TPropertyInfo& Info);
   void runFile(const std::string& file, bool share);
-  bool flowStatement(const TSyntax& syntax, int& Row);
+  TSyntax& syntaxOf(const std::string& line);
+  TSyntax& syntaxOfRow(int row);
+  // CheckFlow on the syntax of Line (lineSet: Line already is syntax.line).
+  bool checkFlow(TSyntax& syntax, int& Row, bool lineSet = false);
+  bool flowStatement(TSyntax& syntax, int& Row);
+  bool evaluateCondition(TCondition* condition);
   void recordLine(TFlowInfo* block);
   TFlowInfo* openBlock(int type);
   void dropBlock(TFlowInfo* block);
@@ -178,7 +217,9 @@ private:
   TEntity* entityChild(TEntity*& field, const char* name, bool sorted = false);
   TOperator* cachedExpression(const std::string& text);
   TCondition* cachedCondition(const std::string& text);
-  void dropCaches();
+  // Drops the trees and variable lookups when the script generation has
+  // changed; answers the caches' generation.
+  uint64_t dropCaches();
   TCommandLine* DefineFunction(const std::string& aName);
   TElement* actualFunctionElement() const;
   void setActualFunctionElement(TElement* value);
@@ -189,7 +230,7 @@ private:
   std::string FActualDirectory;
   std::string FFileName;
   std::vector<std::string> FResult;
-  uint64_t FActiveElement = 0; // handle: a freed active element reads as nil
+  TKeptHandle FActiveElement; // by handle: a freed active element reads as nil
   TEntity* FVars = nullptr;
   TEntity* FLocalVars = nullptr;
   TEntity* FFunctions = nullptr;
@@ -207,6 +248,7 @@ private:
   TPropertyInfo LeftSide;
   TPropertyInfo RightSide;
   std::unique_ptr<TCaches> FCaches;
+  uint64_t FCalls = 0; // calls run so far (a call may change the active element)
 };
 
 // The element at a path, as an interpreter evaluates it (nil when none).

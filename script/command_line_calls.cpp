@@ -56,6 +56,7 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
 
   // Whatever a call does may change the variables and the tree.
   BumpScriptGeneration();
+  ++FCalls;
   TObject* current = Info.Element;
 
   if (name == "CLOSE") {

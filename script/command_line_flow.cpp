@@ -102,26 +102,47 @@ void TCommandLine::flowError(const std::string& text, bool withPosition) {
   SetBreakWork(true);
 }
 
-bool TCommandLine::CheckFlow(int& Row) {
-  ++Row;
-  auto cached = FCaches->syntax.find(FLine);
-  if (cached == FCaches->syntax.end()) {
-    TSyntax syntax;
-    const std::string original = FLine;
-    if (FLine.rfind("//", 0) == 0) {
-      syntax.wholeComment = true;
-    } else {
-      const size_t comment = FLine.find("//");
-      syntax.line = comment == std::string::npos ? FLine : FLine.substr(0, comment);
-      FLine = syntax.line;
-      syntax.firstWord = GetFirstWord(syntax.lasti);
-      syntax.keyword = keywordOf(AsciiUpperCase(syntax.firstWord));
+TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& line) {
+  auto cached = FCaches->syntax.find(line);
+  if (cached != FCaches->syntax.end()) return cached->second;
+  TSyntax syntax;
+  const std::string original = FLine;
+  if (line.rfind("//", 0) == 0) {
+    syntax.wholeComment = true;
+  } else {
+    const size_t comment = line.find("//");
+    syntax.line = comment == std::string::npos ? line : line.substr(0, comment);
+    FLine = syntax.line;
+    syntax.firstWord = GetFirstWord(syntax.lasti);
+    syntax.keyword = keywordOf(AsciiUpperCase(syntax.firstWord));
+    if (syntax.keyword == kwIf) {
+      const size_t then = findThen(FLine, static_cast<size_t>(syntax.lasti - 1));
+      syntax.thenFound = then != std::string::npos;
+      if (syntax.thenFound)
+        syntax.condition = FLine.substr(syntax.lasti - 1, then - (syntax.lasti - 1));
     }
-    cached = FCaches->syntax.emplace(original, std::move(syntax)).first;
+    FLine = original;
   }
-  const TSyntax& syntax = cached->second;
+  return FCaches->syntax.emplace(line, std::move(syntax)).first->second;
+}
+
+TCommandLine::TSyntax& TCommandLine::syntaxOfRow(int row) {
+  auto& rows = FCaches->rows;
+  const auto index = static_cast<size_t>(row);
+  const std::string& text = FLines[index];
+  if (index < rows.size() && rows[index] && rows[index]->first == text) return rows[index]->second;
+  TSyntax& syntax = syntaxOf(text);
+  if (rows.size() <= index) rows.resize(FLines.size() > index ? FLines.size() : index + 1);
+  rows[index] = &*FCaches->syntax.find(text);
+  return syntax;
+}
+
+bool TCommandLine::CheckFlow(int& Row) { return checkFlow(syntaxOf(FLine), Row); }
+
+bool TCommandLine::checkFlow(TSyntax& syntax, int& Row, bool lineSet) {
+  ++Row;
   if (syntax.wholeComment) return false;
-  FLine = syntax.line;
+  if (!lineSet) FLine = syntax.line;
   if (syntax.firstWord.empty() || syntax.firstWord[0] == ';') return false;
   if (syntax.firstWord[0] == '*') Comment = !Comment;
   if (Comment) return false;
@@ -137,7 +158,7 @@ bool TCommandLine::CheckFlow(int& Row) {
   return false;
 }
 
-bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
+bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
   TFlowInfo* last = GetLastFlowInfo();
   const bool shadowed = last && last->NewFlowIsShadow();
   // A block opened inside a shadowing block is shadowed and recorded.
@@ -159,8 +180,7 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
     return false;
 
   case kwIf: {
-    const size_t then = findThen(FLine, static_cast<size_t>(syntax.lasti - 1));
-    if (then == std::string::npos) {
+    if (!syntax.thenFound) {
       flowError("Chyba Syntaxe, chybí THEN");
       return false;
     }
@@ -168,9 +188,17 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
       openShadowed(fi_IF);
       return false;
     }
-    const std::string condition = FLine.substr(syntax.lasti - 1, then - (syntax.lasti - 1));
     TFlowInfo* block = openBlock(fi_IF);
-    block->SetStatus(Process_IF(condition) ? fi_IF_RUN : fi_IF_SKIP);
+    bool holds = false;
+    if (!trim(syntax.condition).empty()) {
+      const uint64_t generation = dropCaches();
+      if (syntax.conditionGeneration != generation) {
+        syntax.conditionTree = cachedCondition(syntax.condition);
+        syntax.conditionGeneration = generation;
+      }
+      holds = evaluateCondition(syntax.conditionTree);
+    }
+    block->SetStatus(holds ? fi_IF_RUN : fi_IF_SKIP);
     return false;
   }
 
@@ -245,9 +273,9 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
       const int index = last->GetActualIndex() + 1;
       last->SetActualIndex(index);
       TElement* next = nullptr;
+      uint64_t handle = 0;
       if (last->Get_In()) {
-        TEntity* entity = last->GetEntity();
-        if (entity && index < entity->Count()) next = entity->At(index);
+        next = last->ChildAt(last->GetEntity(), index, handle);
       } else {
         TElement* element = last->Get_Element();
         if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
@@ -256,7 +284,11 @@ bool TCommandLine::flowStatement(const TSyntax& syntax, int& Row) {
         dropBlock(last);
         break;
       }
-      if (TTypeElement* variable = last->GetVariable()) variable->SetAsPointer(next);
+      TTypeElement* variable = last->GetVariable();
+      if (auto* elementVar = As<TElementVar>(variable); elementVar && handle)
+        elementVar->SetElementHandle(handle, next);
+      else if (variable)
+        variable->SetAsPointer(next);
       Row = last->GetFirstLine();
       break;
     }
@@ -383,7 +415,12 @@ void TCommandLine::forLine(const TSyntax& syntax, int Row) {
       block->SetStatus(fi_Shadow);
       return;
     }
-    variable->SetAsPointer(entity->At(0));
+    uint64_t handle = 0;
+    TElement* first = block->ChildAt(entity, 0, handle);
+    if (auto* elementVar = As<TElementVar>(variable); elementVar && first)
+      elementVar->SetElementHandle(handle, first);
+    else
+      variable->SetAsPointer(first);
   } else {
     block->Set_Element(element);
     if (!element || element->GetOwnersCount() == 0) {

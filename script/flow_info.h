@@ -2,9 +2,11 @@
 #pragma once
 
 #include "model/elements.h"
+#include "script/kept_handle.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -56,17 +58,28 @@ public:
   // True when the lines inside this block are not to run.
   bool NewFlowIsShadow() const;
 
+  // The child of entity at index (nil past the end), with its handle. A FOR
+  // loop takes the handles of the next few children at once, so a loop over
+  // a large entity does not look each one up alone; a child replaced or
+  // freed since is looked up again.
+  TElement* ChildAt(TEntity* entity, int index, uint64_t& handle);
+
 private:
   TFlowInfoStatus FStatus = fi_IF_RUN;
   TFlowInfoType FFlowType = fi_NULL;
   int32_t FActualIndex = 0;
   int32_t FFirstLine = 0;
-  uint64_t FEntity = 0;
-  uint64_t FVariable = 0;
+  TKeptHandle FEntity;
+  TKeptHandle FVariable;
   std::string FCondition;
-  uint64_t F_Element = 0;
+  TKeptHandle F_Element;
   bool F_In = false;
   uint64_t FaFunction = 0;
+  // The children from index FAheadFirst on and their handles (ChildAt).
+  std::vector<TElement*> FAhead;
+  std::vector<uint64_t> FAheadHandles;
+  int32_t FAheadFirst = 0;
+  uint64_t FAheadEpoch = 0; // HandledElementsFreed when they were taken
 };
 
 } // namespace kuv
