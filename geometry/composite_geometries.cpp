@@ -7,7 +7,7 @@
 
 namespace kuv {
 
-// --- TLineOrigins -------------------------------------------------------------------------------
+// --- TLineOrigins --------------------------------------------------------------------------------
 
 bool TLineOrigins::Get(int index) const {
   if (index < 0) return false;
@@ -63,7 +63,7 @@ void TLineOrigins::FromHex(const std::string& text) {
   }
 }
 
-// --- chains of lines (shared by the two line-chain classes) ------------------------------------
+// --- chains of lines (shared by the two line-chain classes) --------------------------------------
 
 namespace {
 
@@ -114,9 +114,10 @@ void insertLine(TEntity* chain, TLineOrigins& origins, int index, TPolyLineEleme
   origins.Insert(index, chain->Count(), begin);
 }
 
-// Before a line leaves the chain: the bits after it move down.
+// Before a child leaves the chain: the bits after it move down. Any child
+// counts, since a line being destroyed no longer reads as a line here.
 void lineLeaving(TEntity* chain, TLineOrigins& origins, TElement* element) {
-  if (!As<TPolyLineElement>(element) || origins.Empty()) return;
+  if (!element || origins.Empty()) return;
   int index = chain->IndexOf(element);
   if (index >= 0) origins.Remove(index, chain->Count());
 }
@@ -136,8 +137,7 @@ void divideLine(TEntity* chain, TLineOrigins& origins, TNelpaMessage* message) {
 
 } // namespace
 
-// --- TMultiPolyLineElement
-// -------------------------------------------------------------------------
+// --- TMultiPolyLineElement -----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TMultiPolyLineElement, TPolyLineElement, "GeometryElements") {
   b.String<&TMultiPolyLineElement::GetLinesOriginesHex,
@@ -194,8 +194,7 @@ void TMultiPolyLineElement::InsertLine(int index, TPolyLineElement* poly, bool b
   insertLine(this, FOrigins, index, poly, begin);
 }
 
-// --- TPolyLineAreaElement
-// ------------------------------------------------------------------------------
+// --- TPolyLineAreaElement ------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPolyLineAreaElement, TAreaElement, "GeometryElements") {
   b.String<&TPolyLineAreaElement::GetLinesOriginesHex, &TPolyLineAreaElement::SetLinesOriginesHex>(
@@ -280,8 +279,7 @@ void TPolyLineAreaElement::InsertLine(int index, TPolyLineElement* poly, bool be
   insertLine(this, FOrigins, index, poly, begin);
 }
 
-// --- TMultiAreaElement
-// ----------------------------------------------------------------------------------
+// --- TMultiAreaElement ---------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TMultiAreaElement, TAreaElement, "GeometryElements") {}
 

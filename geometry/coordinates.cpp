@@ -16,7 +16,7 @@ constexpr double kEmptyMax = -1e30;
 
 } // namespace
 
-// --- TCoordinate -------------------------------------------------------------------------
+// --- TCoordinate ---------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TCoordinate, TElement, "Coordinates") {
   using T = TCoordinate;
@@ -66,7 +66,7 @@ bool TCoordinate::NoOwners() const { return FHolders == 0; }
 // free a shared child only when it says so, and the plain entity never does.
 bool TCoordinate::IsPossibleToFree() { return FHolders <= 1; }
 
-// --- T2DCoordinate, T3DCoordinate ------------------------------------------------------------
+// --- T2DCoordinate, T3DCoordinate ----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(T2DCoordinate, TCoordinate, "Coordinates") {}
 
@@ -210,7 +210,7 @@ TDoubleRect TRectangle::AsDoubleRect() {
   return {GetMinX() - 10, GetMinY() - 10, GetMaxX() + 10, GetMaxY() + 10};
 }
 
-void TRectangle::UpdateByXY(double x, double y) {
+void TRectangle::updateByXYSlow(double x, double y) {
   TCoordinate* min = GetMin();
   TCoordinate* max = GetMax();
   if (x < min->GetX()) min->SetX(x);

@@ -20,6 +20,13 @@ namespace kuv {
 class TCoordinate : public TElement {
   KUV_CLASS(TCoordinate)
 public:
+  // Marks coordinates among the element flags, so that lists of vertices
+  // can be told and freed without asking each element for its class; plane
+  // points (T2DCoordinate and descendants) hold X and Y in their own fields.
+  enum : uint32_t { flagCoordinate = 0x100u, flagPlanePoint = 0x200u };
+
+  TCoordinate() { FFlags |= flagCoordinate; }
+
   virtual double GetX() const;
   virtual double GetY() const;
   virtual double GetZ() const;
@@ -40,6 +47,16 @@ public:
   int32_t GetOwnersCount() const override;
   bool NoOwners() const override;
   bool IsPossibleToFree() override;
+  // Lets go of one hold as an owner freeing it would; true when that was
+  // the last one and the caller is to delete the coordinate.
+  bool ReleaseHold() {
+    if (FHolders > 1) {
+      --FHolders;
+      return false;
+    }
+    FHolders = 0;
+    return true;
+  }
 
 protected:
   uint8_t FCS = 0;
@@ -51,8 +68,8 @@ protected:
 class T2DCoordinate : public TCoordinate {
   KUV_CLASS(T2DCoordinate)
 public:
-  T2DCoordinate() = default;
-  T2DCoordinate(double x, double y) : FX(x), FY(y) {}
+  T2DCoordinate() { FFlags |= flagPlanePoint; }
+  T2DCoordinate(double x, double y) : FX(x), FY(y) { FFlags |= flagPlanePoint; }
 
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size);
@@ -125,7 +142,20 @@ public:
   void Sort();
   // The rectangle widened by 10 units on every side (redraw regions).
   TDoubleRect AsDoubleRect();
-  void UpdateByXY(double x, double y);
+  void UpdateByXY(double x, double y) {
+    // The usual corners, read and written without a virtual call: layers
+    // grow their rectangles by millions of vertices.
+    if (FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint)) {
+      auto* lo = static_cast<T2DCoordinate*>(FMin);
+      auto* hi = static_cast<T2DCoordinate*>(FMax);
+      if (x < lo->GetX()) lo->SetX(x);
+      if (x > hi->GetX()) hi->SetX(x);
+      if (y < lo->GetY()) lo->SetY(y);
+      if (y > hi->GetY()) hi->SetY(y);
+      return;
+    }
+    updateByXYSlow(x, y);
+  }
   void UpdateByDoubleRect(const TDoubleRect& rect);
   void UpdateByCoordinate(TCoordinate* coordinate);
   void UpdateByRectangle(TRectangle* rect);
@@ -137,6 +167,8 @@ public:
   bool IsOverlap(TRectangle* rect);
 
 private:
+  void updateByXYSlow(double x, double y);
+
   TCoordinate* FMin = nullptr;
   TCoordinate* FMax = nullptr;
 };

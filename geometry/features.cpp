@@ -5,17 +5,19 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_sets.h"
 #include "model/sorted_entities.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/date_time.h"
+#include "platform/fixed_pool.h"
 #include "platform/guid.h"
 #include "platform/locale_text.h"
 #include "platform/utf8.h"
 
 namespace kuv {
 
-// --- TGeometryElement ---------------------------------------------------------------------------
+// --- TGeometryElement ----------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElement, TRectEntity, "Features") {
   using T = TGeometryElement;
@@ -39,6 +41,19 @@ KUV_IMPLEMENT_CLASS(TGeometryElement, TRectEntity, "Features") {
   b.Float<&T::GetAbsRefY, &T::SetAbsRefY>("AbsRefY").StoredBy<&T::GetNoGeometry>();
   b.Float<&T::GetAngle, &T::SetAngle>("Angle").Stored(false);
   b.Integer<&T::GetGIndex, &T::SetGIndex>("GIndex").Stored(false);
+}
+
+using FeaturePool = TFixedPool<sizeof(TGeometryElement), 4096, 1024>;
+
+void* TGeometryElement::operator new(size_t size) {
+  return size == sizeof(TGeometryElement) ? FeaturePool::Allocate() : ::operator new(size);
+}
+
+void TGeometryElement::operator delete(void* p, size_t size) {
+  if (size == sizeof(TGeometryElement))
+    FeaturePool::Free(p);
+  else
+    ::operator delete(p);
 }
 
 int32_t TGeometryElement::GetSpaceID() { return -1; }
@@ -203,8 +218,59 @@ void TGeometryElement::SetGIndex(int32_t value) {
   if (TGeometry* geometry = GetGeometry()) geometry->SetGIndex(value);
 }
 
-// --- TGeometryElementRIP
-// ---------------------------------------------------------------------------
+// --- TPropertyGeometryElement -------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPropertyGeometryElement, TGeometryElement, "Features") {
+  using T = TPropertyGeometryElement;
+  b.Object<TElement, &T::GetProperties, &T::SetProperties>("Properties").Stored(false);
+}
+
+TElement* TPropertyGeometryElement::GetProperties() const {
+  if (FProperties && IndexOf(FProperties) >= 0) return FProperties;
+  FProperties = nullptr;
+  for (TElement* child : Elements())
+    if (child && child->Is<TProperties>()) return FProperties = child;
+  return nullptr;
+}
+
+void TPropertyGeometryElement::SetProperties(TElement* value) {
+  TElement* current = GetProperties();
+  if (value == current) return;
+  ExchangeFieldElement(FProperties, value);
+}
+
+bool TPropertyGeometryElement::HasPropertyByName(std::string_view name) const {
+  if (TGeometryElement::HasPropertyByName(name)) return true;
+  TElement* properties = GetProperties();
+  return properties && properties->HasPropertyByName(name);
+}
+
+std::string TPropertyGeometryElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TGeometryElement::GetPropertyStringByName(name);
+  if (!value.empty()) return value;
+  TElement* properties = GetProperties();
+  return properties ? properties->GetPropertyStringByName(name) : value;
+}
+
+void TPropertyGeometryElement::SetPropertyStringByName(std::string_view name,
+                                                       const std::string& value) {
+  if (ClassType()->PropIndex(name) >= 0)
+    TGeometryElement::SetPropertyStringByName(name, value);
+  else if (TElement* properties = GetProperties())
+    properties->SetPropertyStringByName(name, value);
+}
+
+void TPropertyGeometryElement::AfterCopy(TGeometryElement* newElement) {
+  auto* target = As<TPropertyGeometryElement>(newElement);
+  auto* properties = As<TProperties>(GetProperties());
+  if (!target || !properties) return;
+  if (auto* dynamic = As<TDynamicProperties>(properties))
+    target->SetProperties(dynamic->MakeSelfCopy());
+  else
+    target->SetProperties(CreateElementCopy(properties));
+}
+
+// --- TGeometryElementRIP -------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElementRIP, TOwnerElement, "Features") {
   using T = TGeometryElementRIP;
@@ -216,8 +282,7 @@ KUV_IMPLEMENT_CLASS(TGeometryElementRIP, TOwnerElement, "Features") {
 
 std::string TGeometryElementRIP::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
 
-// --- TDeletedUUIDs
-// ---------------------------------------------------------------------------------
+// --- TDeletedUUIDs -------------------------------------------------------------------------------
 
 TDeletedUUIDs::~TDeletedUUIDs() { delete FList; }
 
@@ -253,8 +318,7 @@ TGeometryElementRIP* TDeletedUUIDs::Find(const std::string& uuid) const {
   return FList ? As<TGeometryElementRIP>(FList->FindElementName(uuid)) : nullptr;
 }
 
-// --- TGeometryElementCollection
-// ----------------------------------------------------------------------
+// --- TGeometryElementCollection ------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryElementCollection, TRectEntity, "Features") {
   using T = TGeometryElementCollection;
@@ -295,8 +359,7 @@ KUV_IMPLEMENT_CLASS(TPolyLineCollection, TGeometryElementCollection, "Features")
 KUV_IMPLEMENT_CLASS(TAreaCollection, TGeometryElementCollection, "Features") {}
 KUV_IMPLEMENT_CLASS(TTextCollection, TGeometryElementCollection, "Features") {}
 
-// --- TComplicatedGECollection
-// --------------------------------------------------------------------------
+// --- TComplicatedGECollection --------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TComplicatedGECollection, TRectEntity, "Features") {
   using T = TComplicatedGECollection;
@@ -339,10 +402,11 @@ void RegisterFeatureClasses() {
   if (done) return;
   done = true;
   for (const TClass* cls :
-       {&TGeometryElement::StaticClass(), &TGeometryElementRIP::StaticClass(),
-        &TGeometryElementCollection::StaticClass(), &TPointCollection::StaticClass(),
-        &TPolyLineCollection::StaticClass(), &TAreaCollection::StaticClass(),
-        &TTextCollection::StaticClass(), &TComplicatedGECollection::StaticClass()})
+       {&TGeometryElement::StaticClass(), &TPropertyGeometryElement::StaticClass(),
+        &TGeometryElementRIP::StaticClass(), &TGeometryElementCollection::StaticClass(),
+        &TPointCollection::StaticClass(), &TPolyLineCollection::StaticClass(),
+        &TAreaCollection::StaticClass(), &TTextCollection::StaticClass(),
+        &TComplicatedGECollection::StaticClass()})
     RegisterElementClass(cls);
 }
 

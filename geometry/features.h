@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -23,6 +24,11 @@ class TSortedEntity;
 class TGeometryElement : public TRectEntity {
   KUV_CLASS(TGeometryElement)
 public:
+  // Features are made by the hundred thousand: those of this class's size
+  // come from a pool (larger descendants from the heap).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   virtual int32_t GetSpaceID();
   virtual int32_t GetGroup();
   virtual void SetGroup(int32_t value);
@@ -78,6 +84,31 @@ protected:
 
 private:
   TGeometry* FGeometry = nullptr; // the cache; checked against the children before use
+};
+
+// A feature with a free attribute set: its first child that is a
+// TProperties (cached until removed or replaced). Property access by name
+// answers from the feature's published properties first and from the
+// attribute set after. A copy made for a divided geometry gets a copy of the
+// attribute set. The base of the attributed features of other subsystems.
+class TPropertyGeometryElement : public TGeometryElement {
+  KUV_CLASS(TPropertyGeometryElement)
+public:
+  bool HasPropertyByName(std::string_view name) const override;
+  // The published property's text; when that is empty, the attribute's.
+  std::string GetPropertyStringByName(std::string_view name) override;
+  // A published property of that name, else the attribute set's (which may
+  // add the attribute); nothing without either.
+  void SetPropertyStringByName(std::string_view name, const std::string& value) override;
+  void AfterCopy(TGeometryElement* newElement) override;
+
+  TElement* GetProperties() const;
+  // Frees the present set and adopts the new one as a child.
+  void SetProperties(TElement* value);
+  bool GetNoProperties() const { return GetProperties() == nullptr; }
+
+private:
+  mutable TElement* FProperties = nullptr; // the cache; checked against the children
 };
 
 // The tombstone of a deleted feature: its Name is the feature's UUID, with

@@ -7,6 +7,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/date_time.h"
+#include "platform/fixed_pool.h"
 #include "platform/guid.h"
 #include "platform/handles.h"
 
@@ -24,7 +25,7 @@ template <class T> T* resolveHandle(uint64_t handle) {
 
 } // namespace
 
-// --- TGeometry -------------------------------------------------------------------------------
+// --- TGeometry -----------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometry, TRectEntity, "GeometryElements") {
   using T = TGeometry;
@@ -36,6 +37,19 @@ KUV_IMPLEMENT_CLASS(TGeometry, TRectEntity, "GeometryElements") {
   b.Boolean<&T::GetIsDone, &T::SetIsDone>("IsDone").Stored(false);
   b.Float<&T::GetAngle, &T::SetAngle>("Angle");
   b.Integer<&T::GetGIndex, &T::SetGIndex>("GIndex");
+}
+
+using GeometryPool = TFixedPool<sizeof(TPolyLineElement), 4096, 1024>;
+
+void* TGeometry::operator new(size_t size) {
+  return size == sizeof(TPolyLineElement) ? GeometryPool::Allocate() : ::operator new(size);
+}
+
+void TGeometry::operator delete(void* p, size_t size) {
+  if (size == sizeof(TPolyLineElement))
+    GeometryPool::Free(p);
+  else
+    ::operator delete(p);
 }
 
 void TGeometry::on_tm_DivideGeometry(TNelpaMessage*) {}
@@ -69,7 +83,7 @@ bool TGeometry::IsIsolatedFrom(TGeometry* biggerGeometry) {
 
 std::string TGeometry::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
 
-// --- geometry strings ---------------------------------------------------------------------------
+// --- geometry strings ----------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TGeometryString, TGeometry, "GeometryElements") {}
 
@@ -82,8 +96,7 @@ KUV_IMPLEMENT_CLASS(TPointString, TGeometryString, "GeometryElements") {}
 KUV_IMPLEMENT_CLASS(TTextString, TGeometryString, "GeometryElements") {}
 KUV_IMPLEMENT_CLASS(TAreaString, TGeometryString, "GeometryElements") {}
 
-// --- TPointElement, TTextElement
-// -------------------------------------------------------------------
+// --- TPointElement, TTextElement -----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPointElement, TGeometry, "GeometryElements") {}
 
@@ -103,8 +116,7 @@ KUV_IMPLEMENT_CLASS(TTextElement, TGeometry, "GeometryElements") {
 
 bool TTextElement::IsHitByXY(double x, double y, double) { return PointIsInside(x, y); }
 
-// --- TPolyElement
-// ----------------------------------------------------------------------------------
+// --- TPolyElement --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
   using T = TPolyElement;
@@ -113,6 +125,26 @@ KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
   b.Float<&T::GetLastLength, nullptr>("LastLength").Stored(false);
   b.Float<&T::GetArea, nullptr>("Area").Stored(false);
   b.Boolean<nullptr, &T::SetRecalculateLabelProps>("RecalculateLabelProps").Stored(false);
+}
+
+TPolyElement::~TPolyElement() {
+  // The vertices go first, under the same rule as the entity's FreeAll
+  // (freed unless another holder keeps them) but without asking each one
+  // for its class and owners: a layer frees millions of them. The walk runs
+  // from the last child and stops at the first that is no coordinate; the
+  // rest is left to FreeAll.
+  int n = Count();
+  int i = n - 1;
+  for (; i >= 0; --i) {
+    TElement* child = At(i);
+    if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
+    if (static_cast<TCoordinate*>(child)->ReleaseHold()) delete child;
+  }
+  if (i < 0) {
+    Clear();
+  } else {
+    for (int j = n - 1; j > i; --j) FElements.Delete(j);
+  }
 }
 
 int32_t TPolyElement::GetCoordsCount() { return Count(); }
@@ -353,8 +385,7 @@ bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
 
 double TPolyLineElement::GetAreaFromBegin(bool begin) { return ringArea(begin); }
 
-// --- TAreaElement
-// -----------------------------------------------------------------------------------
+// --- TAreaElement --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TAreaElement, TPolyElement, "GeometryElements") {
   using T = TAreaElement;
@@ -474,8 +505,7 @@ void TAreaElement::ResetIDs() {
   }
 }
 
-// --- THolesEntity
-// ------------------------------------------------------------------------------------
+// --- THolesEntity --------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(THolesEntity, TRectEntity, "GeometryElements") {
   b.Object<TAreaElement, &THolesEntity::GetOwnerArea, nullptr>("OwnerArea");

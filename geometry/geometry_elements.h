@@ -20,6 +20,11 @@ class THolesEntity;
 class TGeometry : public TRectEntity {
   KUV_CLASS(TGeometry)
 public:
+  // Points and polylines are made by the hundred thousand: elements of
+  // their size come from a pool (larger descendants from the heap).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   virtual void on_tm_DivideGeometry(TNelpaMessage* message);
   // The simple geometry hit at the point: here the element itself or nil.
   virtual TGeometry* GetSimpleGeometryByXY(double x, double y, double tolerance);
@@ -109,6 +114,8 @@ private:
 class TPolyElement : public TGeometry {
   KUV_CLASS(TPolyElement)
 public:
+  ~TPolyElement() override;
+
   virtual int32_t GetCoordsCount();
   // The vertex at the index, nil outside 0..CoordsCount-1.
   virtual T2DCoordinate* GetCoordElement(int index);

@@ -21,7 +21,7 @@ const std::vector<std::string>& BrushStyleNames() {
   return *names;
 }
 
-// --- TDrawRectangle --------------------------------------------------------------------------
+// --- TDrawRectangle ------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDrawRectangle, TRectEntity, "Coordinates") {
   using T = TDrawRectangle;
@@ -44,7 +44,7 @@ TElement* TDrawRectangle::CreateEnvelope() {
   return envelope;
 }
 
-// --- TText -------------------------------------------------------------------------------------
+// --- TText ---------------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TText, TRectEntity, "Coordinates") {
   using T = TText;

@@ -38,7 +38,7 @@ TDoubleCoord coordOf(TCoordinate* c) { return {c->GetX(), c->GetY()}; }
 
 } // namespace
 
-// --- the 6-byte real -------------------------------------------------------------------------
+// --- the 6-byte real -----------------------------------------------------------------------------
 
 TReal48 DoubleToReal48(double value) {
   TReal48 r;
@@ -149,8 +149,7 @@ void PolarPoint(TDoubleCoord start, double angle, double distance, TDoubleCoord&
   p = {start.X + distance * std::cos(angle), start.Y + distance * std::sin(angle)};
 }
 
-// --- sides
-// ----------------------------------------------------------------------------------------------
+// --- sides ---------------------------------------------------------------------------------------
 
 bool IsRightOfLine(TDoubleCoord a, TDoubleCoord b, TDoubleCoord c) {
   double theta = DirectionAngle(b.X - a.X, b.Y - a.Y);
@@ -189,8 +188,7 @@ bool PointInQuadrangle(double x, double y, const TDoubleCoord corners[4]) {
   return true;
 }
 
-// --- distances and simple tests
-// ----------------------------------------------------------------------
+// --- distances and simple tests ------------------------------------------------------------------
 
 double PointDistance(double x1, double y1, double x2, double y2) {
   return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
@@ -280,8 +278,7 @@ void SortIntegerPair(int32_t& a, int32_t& b) {
   if (a > b) std::swap(a, b);
 }
 
-// --- line intersection
-// ---------------------------------------------------------------------------------
+// --- line intersection ---------------------------------------------------------------------------
 
 void SolveLinePair(double k1, double q1, double k2, double q2, double& x, double& y,
                    bool& parallel) {
@@ -347,8 +344,7 @@ bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, do
   return onFirst && onSecond;
 }
 
-// --- ray crossings
-// --------------------------------------------------------------------------------------
+// --- ray crossings -------------------------------------------------------------------------------
 
 namespace {
 
@@ -474,8 +470,7 @@ void TwoSidedRayCrossings(TEntity* polygon, double x, double y, double& nearestL
   }
 }
 
-// --- clipping
-// --------------------------------------------------------------------------------------------
+// --- clipping ------------------------------------------------------------------------------------
 
 int OutCode(const TRect& rect, int32_t x, int32_t y) {
   int code = 0;
@@ -542,8 +537,7 @@ void ClipSegmentToRect(const TRect& rect, int32_t x1, int32_t y1, int32_t x2, in
   outY2 = roundToInt32(by);
 }
 
-// --- quad-tree cell arithmetic
-// ------------------------------------------------------------------------
+// --- quad-tree cell arithmetic -------------------------------------------------------------------
 
 int64_t FloorInt(double x) { return x < 0 ? truncClamped(x) - 1 : truncClamped(x); }
 
@@ -602,8 +596,7 @@ void ExtendQuadSpan(int64_t origin, int64_t size, double min, double max, int64_
   newSize = size * NextPowerOfTwo((top - newOrigin) / size + 1);
 }
 
-// --- rounding
-// ----------------------------------------------------------------------------------------------
+// --- rounding ------------------------------------------------------------------------------------
 
 double RoundToDigit(double x, int8_t n) {
   double s = static_cast<float>(std::pow(10.0, n));

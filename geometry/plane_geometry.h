@@ -12,7 +12,7 @@ class TCoordinate;
 class T2DCoordinate;
 class TEntity;
 
-// --- the 6-byte real of older code ------------------------------------------------
+// --- the 6-byte real of older code ---------------------------------------------------------------
 
 // A 6-byte real: byte 0 the exponent biased by 129 (0 for zero), bytes 1..5 a
 // 39-bit fraction with its top bits in byte 5, the sign in bit 7 of byte 5.
@@ -25,7 +25,7 @@ struct TReal48 {
 TReal48 DoubleToReal48(double value);
 double Real48ToDouble(const TReal48& value);
 
-// --- angles and bearings -----------------------------------------------------------
+// --- angles and bearings -------------------------------------------------------------------------
 
 double NormalizeAngle(double a);
 TReal48 NormalizeAngleReal48(TReal48 a);
@@ -41,7 +41,7 @@ double VertexAngleCoord(TCoordinate* a, TCoordinate* v, TCoordinate* b);
 // The point at Distance along Angle from Start; Start itself below 1e-20.
 void PolarPoint(TDoubleCoord start, double angle, double distance, TDoubleCoord& p);
 
-// --- sides ---------------------------------------------------------------------------
+// --- sides ---------------------------------------------------------------------------------------
 
 // C lies strictly to the right of the directed line A->B.
 bool IsRightOfLine(TDoubleCoord a, TDoubleCoord b, TDoubleCoord c);
@@ -54,7 +54,7 @@ int QuadCornerOrder(int corner);
 // whose path 1, 2, 4, 3 runs clockwise.
 bool PointInQuadrangle(double x, double y, const TDoubleCoord corners[4]);
 
-// --- distances and simple tests ---------------------------------------------------------
+// --- distances and simple tests ------------------------------------------------------------------
 
 double PointDistance(double x1, double y1, double x2, double y2);
 bool PointsAreNear(double x1, double y1, double x2, double y2, double tolerance);
@@ -76,7 +76,7 @@ void SwapInteger(int32_t& a, int32_t& b);
 void SortDoublePair(double& a, double& b);
 void SortIntegerPair(int32_t& a, int32_t& b);
 
-// --- line intersection ----------------------------------------------------------------------
+// --- line intersection ---------------------------------------------------------------------------
 
 // The crossing of the line through the first segment with the line through
 // the second. OnFirst and OnSecond tell whether it lies on each segment, ends
@@ -90,7 +90,7 @@ void SolveLinePair(double k1, double q1, double k2, double q2, double& x, double
 bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4);
 
-// --- ray crossings (the polygon is the ordered child list, every child a coordinate) --------
+// --- ray crossings (the polygon is the ordered child list, every child a coordinate) -------------
 
 // P lies strictly inside the polygon; a point on the outline is outside.
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p);
@@ -102,7 +102,7 @@ void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& neares
 void TwoSidedRayCrossings(TEntity* polygon, double x, double y, double& nearestLeft,
                           double& nearestRight, int32_t& count);
 
-// --- clipping to an integer rectangle --------------------------------------------------------
+// --- clipping to an integer rectangle ------------------------------------------------------------
 
 // A rectangle of device pixels, Y growing downward.
 struct TRect {
@@ -117,7 +117,7 @@ void ClipSegmentToRect(const TRect& rect, int32_t x1, int32_t y1, int32_t x2, in
                        int32_t& outX1, int32_t& outY1, int32_t& outX2, int32_t& outY2,
                        bool& visible);
 
-// --- quad-tree cell arithmetic ----------------------------------------------------------------
+// --- quad-tree cell arithmetic -------------------------------------------------------------------
 
 int64_t FloorInt(double x);
 int64_t CeilInt(double x);
@@ -130,7 +130,7 @@ void QuadSquareForRect(double x1, double y1, double x2, double y2, int64_t& ox, 
 void ExtendQuadSpan(int64_t origin, int64_t size, double min, double max, int64_t& newOrigin,
                     int64_t& newSize);
 
-// --- rounding -----------------------------------------------------------------------------------
+// --- rounding ------------------------------------------------------------------------------------
 
 // x rounded half away from zero to a multiple of the single-precision 10^n.
 double RoundToDigit(double x, int8_t n);

@@ -1,0 +1,215 @@
+// Building and freeing a layer of polyline features, against the same lines as GEOS LineStrings.
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The heap keeps what it was given for the whole run, for both sides alike:
+// otherwise each build pays the system again for pages the last free gave
+// back, and on a virtual machine those page faults swamp the times measured.
+const bool heapKept = [] {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  return true;
+}();
+
+constexpr int kFeatures = 100'000;
+constexpr int kVertices = 30;
+
+// The vertices of every line, made once: the same numbers go to both sides.
+const std::vector<double>& coordinates() {
+  static const std::vector<double> xy = [] {
+    std::vector<double> v(static_cast<size_t>(kFeatures) * kVertices * 2);
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int f = 0; f < kFeatures; ++f) {
+      double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
+      for (int i = 0; i < kVertices; ++i) {
+        x += next() * 20 - 10;
+        y += next() * 20 - 10;
+        v[(static_cast<size_t>(f) * kVertices + i) * 2] = x;
+        v[(static_cast<size_t>(f) * kVertices + i) * 2 + 1] = y;
+      }
+    }
+    return v;
+  }();
+  return xy;
+}
+
+kuv::TPolyLineCollection* buildLayer(const double* xy) {
+  auto* layer = new kuv::TPolyLineCollection;
+  for (int f = 0; f < kFeatures; ++f) {
+    auto* line = new kuv::TPolyLineElement;
+    for (int i = 0; i < kVertices; ++i, xy += 2) line->AddXY(xy[0], xy[1]);
+    auto* feature = new kuv::TGeometryElement;
+    feature->SetGeometry(line);
+    layer->AddElement(feature);
+  }
+  return layer;
+}
+
+std::vector<GEOSGeometry*> buildLineStrings(GEOSContextHandle_t ctx, const double* xy) {
+  std::vector<GEOSGeometry*> lines;
+  lines.reserve(kFeatures);
+  for (int f = 0; f < kFeatures; ++f) {
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, kVertices, 2);
+    for (int i = 0; i < kVertices; ++i, xy += 2) GEOSCoordSeq_setXY_r(ctx, seq, i, xy[0], xy[1]);
+    lines.push_back(GEOSGeom_createLineString_r(ctx, seq));
+  }
+  return lines;
+}
+
+void freeLineStrings(GEOSContextHandle_t ctx, std::vector<GEOSGeometry*>& lines) {
+  for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
+  lines.clear();
+}
+
+long residentKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::strtol(line + 6, nullptr, 10);
+  std::fclose(f);
+  return kib;
+}
+
+struct ColdBuild {
+  double residentMiB = -1; // what the build added to the resident memory
+  double milliseconds = -1;
+};
+
+// One build in a child process forked before anything else was built, so
+// that neither side reuses pages the other touched: the resident memory it
+// takes and its time, page faults included.
+template <class Build> ColdBuild coldBuild(Build build) {
+  ColdBuild result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    long before = residentKiB();
+    auto start = std::chrono::steady_clock::now();
+    build();
+    auto end = std::chrono::steady_clock::now();
+    ColdBuild measured{static_cast<double>(residentKiB() - before) / 1024,
+                       std::chrono::duration<double, std::milli>(end - start).count()};
+    ssize_t written = write(fds[1], &measured, sizeof measured);
+    _exit(written == sizeof measured ? 0 : 1);
+  }
+  close(fds[1]);
+  if (read(fds[0], &result, sizeof result) != sizeof result) result = ColdBuild{};
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return result;
+}
+
+void reportCold(benchmark::State& state, const ColdBuild& cold) {
+  state.counters["rss_MiB"] = cold.residentMiB;
+  state.counters["cold_build_ms"] = cold.milliseconds;
+}
+
+// These two run first, before this process has built anything.
+void BM_KuvColdBuildAndMemory(benchmark::State& state) {
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  ColdBuild cold;
+  for (auto _ : state) cold = coldBuild([xy] { benchmark::DoNotOptimize(buildLayer(xy)); });
+  reportCold(state, cold);
+}
+BENCHMARK(BM_KuvColdBuildAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GeosColdBuildAndMemory(benchmark::State& state) {
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  const double* xy = coordinates().data();
+  ColdBuild cold;
+  for (auto _ : state)
+    cold = coldBuild([ctx, xy] {
+      auto* lines = new std::vector<GEOSGeometry*>(buildLineStrings(ctx, xy));
+      benchmark::DoNotOptimize(lines);
+    });
+  reportCold(state, cold);
+  GEOS_finish_r(ctx);
+}
+BENCHMARK(BM_GeosColdBuildAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The warm runs: one untimed build and free first, so that the pages are
+// the process's already and the times measure the work itself.
+void BM_KuvBuildLayer(benchmark::State& state) {
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  delete buildLayer(xy);
+  for (auto _ : state) {
+    kuv::TPolyLineCollection* layer = buildLayer(xy);
+    state.PauseTiming();
+    delete layer;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KuvBuildLayer)->Unit(benchmark::kMillisecond);
+
+void BM_GeosBuildLineStrings(benchmark::State& state) {
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  const double* xy = coordinates().data();
+  std::vector<GEOSGeometry*> warm = buildLineStrings(ctx, xy);
+  freeLineStrings(ctx, warm);
+  for (auto _ : state) {
+    std::vector<GEOSGeometry*> lines = buildLineStrings(ctx, xy);
+    state.PauseTiming();
+    freeLineStrings(ctx, lines);
+    state.ResumeTiming();
+  }
+  GEOS_finish_r(ctx);
+}
+BENCHMARK(BM_GeosBuildLineStrings)->Unit(benchmark::kMillisecond);
+
+void BM_KuvFreeLayer(benchmark::State& state) {
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  delete buildLayer(xy);
+  for (auto _ : state) {
+    state.PauseTiming();
+    kuv::TPolyLineCollection* layer = buildLayer(xy);
+    state.ResumeTiming();
+    delete layer;
+  }
+}
+BENCHMARK(BM_KuvFreeLayer)->Unit(benchmark::kMillisecond);
+
+void BM_GeosFreeLineStrings(benchmark::State& state) {
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  const double* xy = coordinates().data();
+  std::vector<GEOSGeometry*> warm = buildLineStrings(ctx, xy);
+  freeLineStrings(ctx, warm);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<GEOSGeometry*> lines = buildLineStrings(ctx, xy);
+    state.ResumeTiming();
+    freeLineStrings(ctx, lines);
+  }
+  GEOS_finish_r(ctx);
+}
+BENCHMARK(BM_GeosFreeLineStrings)->Unit(benchmark::kMillisecond);
+
+} // namespace

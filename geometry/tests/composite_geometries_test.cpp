@@ -1,0 +1,276 @@
+// Composite geometries: orientation bits, chain vertices, division, swapping and multi-part areas.
+#include "geometry/composite_geometries.h"
+
+#include "geometry/tests/geometry_test_support.h"
+#include "model/messages.h"
+
+#include <memory>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using CompositeGeometries = test::GeometryTest;
+using test::makePoly;
+
+using Points = std::vector<std::pair<double, double>>;
+
+Points chainOf(TPolyElement* poly) {
+  Points points;
+  for (int i = 0; i < poly->GetCoordsCount(); ++i)
+    points.emplace_back(poly->GetX(i), poly->GetY(i));
+  return points;
+}
+
+// Delivers message 64 from the divided line with the new piece, as the
+// message loop would to one owner.
+void divide(TGeometry* owner, TPolyLineElement* divided, TPolyLineElement* piece) {
+  TNelpaMessage* message =
+      TNelpaMessage::CreateAll(tm_DivideGeometry, divided, owner, piece, false);
+  bool handled = false;
+  owner->HandleMessage(message, handled);
+  delete message;
+}
+
+TEST_F(CompositeGeometries, SquareBoundaryOfTwoLines) {
+  auto* a = makePoly({{0, 0}, {0, 1}, {1, 1}});
+  auto* b = makePoly({{0, 0}, {1, 0}, {1, 1}});
+  TPolyLineAreaElement area;
+  area.AddPolyLine(a, true);
+  area.AddPolyLine(b, false);
+  EXPECT_EQ(area.GetCoordsCount(), 4);
+  EXPECT_EQ(chainOf(&area), (Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  EXPECT_EQ(area.GetArea(), 1);
+  EXPECT_EQ(area.GetLinesOriginesHex(), "01");
+  EXPECT_TRUE(area.HasLine(a, true));
+  EXPECT_FALSE(area.HasLine(b, true));
+  EXPECT_EQ(area.GetMinX(), 0);
+  EXPECT_EQ(area.GetMaxY(), 1);
+
+  std::unique_ptr<TAreaElement> plain(area.CreateAreaElement());
+  EXPECT_EQ(plain->ClassType(), &TAreaElement::StaticClass());
+  EXPECT_EQ(chainOf(plain.get()), (Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}));
+  EXPECT_EQ(plain->GetArea(), 1);
+  EXPECT_NE(plain->GetCoordElement(0), a->GetCoordElement(0)); // copies, not shared
+  EXPECT_EQ(plain->GetMaxX(), 1);
+
+  EXPECT_TRUE(area.XYIsInsideNoHoles(0.5, 0.5));
+  EXPECT_FALSE(area.XYIsInsideNoHoles(1, 0.5));
+  EXPECT_TRUE(area.IsHitByXY(0.5, 0.5, 0.1));
+}
+
+TEST_F(CompositeGeometries, NeighbouringAreasShareTheirBoundaryLine) {
+  auto* shared = makePoly({{1, 0}, {1, 1}});
+  auto* left = new TPolyLineAreaElement;
+  auto* right = new TPolyLineAreaElement;
+  left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
+  left->AddPolyLine(shared, true);
+  right->AddPolyLine(shared, false);
+  right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+  EXPECT_EQ(left->GetArea(), 1);
+  EXPECT_EQ(right->GetArea(), 1);
+  delete left; // the shared line stays with the right area
+  EXPECT_EQ(shared->GetOwnersCount(), 1);
+  EXPECT_EQ(right->GetArea(), 1);
+  delete right;
+}
+
+TEST_F(CompositeGeometries, MultiPartLineOmitsTheFinalVertexFromItsSequence) {
+  TMultiPolyLineElement multi;
+  multi.AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);
+  multi.AddPolyLine(makePoly({{1, 0}, {2, 0}}), true);
+  EXPECT_EQ(multi.GetCoordsCount(), 2);
+  EXPECT_EQ(chainOf(&multi), (Points{{0, 0}, {1, 0}}));
+  EXPECT_EQ(multi.GetLength(), 2);
+  EXPECT_EQ(multi.GetCoordElement(2), nullptr);
+  EXPECT_TRUE(multi.IsHitByXY(1.9, 0, 0.2));
+  EXPECT_EQ(multi.GetSimpleGeometryByXY(1.9, 0, 0.2), multi.At(1));
+  EXPECT_EQ(multi.GetSimpleGeometryByXY(5, 5, 0.2), nullptr);
+}
+
+TEST_F(CompositeGeometries, RecalculatedExtentOfAMultiPartLineReachesItsEnd) {
+  TMultiPolyLineElement multi;
+  multi.AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);
+  multi.AddPolyLine(makePoly({{3, 5}, {1, 0}}), false);
+  multi.RecalculateRect();
+  EXPECT_EQ(multi.GetMaxX(), 3);
+  EXPECT_EQ(multi.GetMaxY(), 5);
+}
+
+TEST_F(CompositeGeometries, OrientationBitsAsText) {
+  TMultiPolyLineElement multi;
+  multi.SetOrigin(9, true);
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "0002");
+  EXPECT_FALSE(multi.GetOrigin(1));
+  EXPECT_TRUE(multi.GetOrigin(9));
+  EXPECT_FALSE(multi.GetOrigin(-1));
+  EXPECT_FALSE(multi.GetOrigin(40));
+  multi.SetOrigin(-3, true);
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "0002");
+  multi.SetLinesOriginesHex("0A1");
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "0A");
+  EXPECT_TRUE(multi.GetOrigin(1));
+  EXPECT_TRUE(multi.GetOrigin(3));
+  EXPECT_FALSE(multi.GetOrigin(0));
+  multi.SetLinesOriginesHex("ff05");
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "FF05");
+  EXPECT_TRUE(multi.GetOrigin(8));
+  EXPECT_TRUE(multi.GetOrigin(10));
+}
+
+TEST_F(CompositeGeometries, RemovingALineShiftsTheLaterBitsDown) {
+  TMultiPolyLineElement multi;
+  auto* first = makePoly({{0, 0}, {1, 0}});
+  multi.AddPolyLine(first, true);
+  multi.AddPolyLine(makePoly({{2, 0}, {1, 0}}), false);
+  multi.AddPolyLine(makePoly({{2, 0}, {3, 0}}), true);
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "05");
+  multi.RemoveElement(first);
+  EXPECT_EQ(multi.Count(), 2);
+  EXPECT_FALSE(multi.GetOrigin(0));
+  EXPECT_TRUE(multi.GetOrigin(1));
+  EXPECT_EQ(multi.GetLinesOriginesHex(), "02");
+  delete first; // removed, not freed
+}
+
+TEST_F(CompositeGeometries, ALineFreedElsewhereLeavesTheChainConsistent) {
+  auto* layer = new TPolyLineString;
+  auto* line = makePoly({{1, 0}, {2, 0}});
+  layer->AddElement(line);
+  TMultiPolyLineElement multi;
+  multi.AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);
+  multi.AddPolyLine(line, false);
+  multi.AddPolyLine(makePoly({{2, 0}, {3, 0}}), true);
+  delete line; // its destructor takes it out of the chain
+  EXPECT_EQ(multi.Count(), 2);
+  EXPECT_TRUE(multi.GetOrigin(1));
+  delete layer;
+}
+
+TEST_F(CompositeGeometries, DivisionInsertsThePieceWhereTheChainStaysContinuous) {
+  struct Case {
+    bool forwards;
+    double angle; // 1: the piece runs opposite to the divided line
+    int pieceIndex;
+    bool pieceBit;
+  } cases[] = {
+      {true, 0, 0, true},
+      {true, 1, 0, false},
+      {false, 0, 1, false},
+      {false, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.forwards << " " << c.angle);
+    TMultiPolyLineElement multi;
+    auto* divided = makePoly({{0, 0}, {2, 0}});
+    multi.AddPolyLine(divided, c.forwards);
+    auto* piece = makePoly({{0, 0}, {1, 0}});
+    divided->SetAngle(c.angle);
+    divide(&multi, divided, piece);
+    ASSERT_EQ(multi.Count(), 2);
+    EXPECT_EQ(multi.At(c.pieceIndex), piece);
+    EXPECT_EQ(multi.GetOrigin(c.pieceIndex), c.pieceBit);
+    EXPECT_EQ(multi.GetOrigin(1 - c.pieceIndex), c.forwards);
+  }
+}
+
+TEST_F(CompositeGeometries, DivisionInTheMiddleOfAChainKeepsTheOtherBits) {
+  TPolyLineAreaElement area;
+  auto* divided = makePoly({{0, 1}, {1, 1}, {1, 0}});
+  area.AddPolyLine(makePoly({{0, 0}, {0, 1}}), true);
+  area.AddPolyLine(divided, true);
+  area.AddPolyLine(makePoly({{0, 0}, {1, 0}}), false);
+  // The tool keeps the end in the divided line and gives the beginning to the piece.
+  auto* piece = makePoly({{0, 1}, {1, 1}});
+  divided->FreeElementIndex(0);
+  divide(&area, divided, piece);
+  EXPECT_EQ(area.GetLinesOriginesHex(), "07");
+  EXPECT_EQ(area.At(1), piece);
+  EXPECT_EQ(chainOf(&area), (Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  EXPECT_EQ(area.GetArea(), 1);
+
+  // Messages from elsewhere or with other data change nothing.
+  TPolyLineElement stranger;
+  divide(&area, &stranger, makePoly({{5, 5}, {6, 6}}));
+  EXPECT_EQ(area.Count(), 4);
+  EXPECT_EQ(TPolyLineString().Count(), 0);
+}
+
+TEST_F(CompositeGeometries, GeometryStringAdoptsThePiece) {
+  TPolyLineString string;
+  auto* divided = makePoly({{0, 0}, {2, 0}});
+  string.AddElement(divided);
+  auto* piece = makePoly({{0, 0}, {1, 0}});
+  divide(&string, divided, piece);
+  ASSERT_EQ(string.Count(), 2);
+  EXPECT_EQ(string.At(1), piece);
+}
+
+TEST_F(CompositeGeometries, SwapBorderTwiceGivesBackTheChain) {
+  TPolyLineAreaElement area;
+  auto* a = makePoly({{0, 0}, {0, 1}, {1, 1}});
+  auto* b = makePoly({{0, 0}, {1, 0}, {1, 1}});
+  area.AddPolyLine(a, true);
+  area.AddPolyLine(b, false);
+  area.SetSwapBorder(true);
+  ASSERT_EQ(area.Count(), 2);
+  EXPECT_EQ(area.At(0), b);
+  EXPECT_EQ(area.At(1), a);
+  EXPECT_TRUE(area.GetOrigin(0));
+  EXPECT_FALSE(area.GetOrigin(1));
+  EXPECT_EQ(area.GetArea(), 1); // the area's value does not depend on the direction
+  EXPECT_EQ(area.GetRealWholeArea(), -1);
+  area.SetSwapBorder(true);
+  EXPECT_EQ(area.At(0), a);
+  EXPECT_EQ(area.At(1), b);
+  EXPECT_EQ(area.GetLinesOriginesHex(), "01");
+  EXPECT_EQ(a->GetOwnersCount(), 1);
+}
+
+TEST_F(CompositeGeometries, PlainCopyCarriesHolesAndFixedArea) {
+  TPolyLineAreaElement area;
+  area.AddPolyLine(makePoly({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}), true);
+  auto* hole = new TPolyLineAreaElement;
+  hole->AddPolyLine(makePoly({{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}}), true);
+  area.AddHole(hole);
+  area.SetFixedArea(95.5);
+  area.SetFixedAreaIndex(3);
+  std::unique_ptr<TAreaElement> plain(area.CreateAreaElement());
+  EXPECT_EQ(plain->GetFixedArea(), 95.5);
+  EXPECT_EQ(plain->GetFixedAreaIndex(), 3);
+  ASSERT_NE(plain->GetHoles(), nullptr);
+  EXPECT_EQ(plain->GetArea(), 96);
+  EXPECT_EQ(area.GetArea(), 96);
+  EXPECT_FALSE(area.XYIsInside(3, 3));
+  EXPECT_TRUE(area.XYIsInside(6, 6));
+}
+
+TEST_F(CompositeGeometries, MultiPartAreaSumsItsParts) {
+  TMultiAreaElement multi;
+  EXPECT_TRUE(multi.GetSameFAI());
+  EXPECT_EQ(multi.GetFixedAreaIndex(), 0);
+  auto* first = makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  auto* second = makePoly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}});
+  first->SetFixedArea(1.5);
+  first->SetFixedAreaIndex(2);
+  second->SetFixedArea(4.5);
+  second->SetFixedAreaIndex(2);
+  multi.AddAndUpdateRect(first);
+  multi.AddAndUpdateRect(second);
+  EXPECT_EQ(multi.GetArea(), 5);
+  EXPECT_EQ(multi.GetFixedArea(), 6);
+  EXPECT_EQ(multi.GetFixedAreaIndex(), 2);
+  EXPECT_TRUE(multi.GetSameFAI());
+  second->SetFixedAreaIndex(1);
+  EXPECT_FALSE(multi.GetSameFAI());
+  EXPECT_TRUE(multi.IsHitByXY(6, 6, 0.1));
+  EXPECT_FALSE(multi.IsHitByXY(3, 3, 0.1));
+  EXPECT_EQ(multi.GetSimpleGeometryByXY(6, 6, 0.1), second);
+  EXPECT_EQ(multi.GetAreaElement(0), first);
+  EXPECT_EQ(multi.GetAreaElement(2), nullptr);
+  multi.SetSwapBorder(true);
+  EXPECT_EQ(multi.At(0), first);
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,129 @@
+// Points and rectangles: values, duplicates, holders, the empty rectangle and its growth.
+#include "geometry/coordinates.h"
+
+#include "geometry/tests/geometry_test_support.h"
+
+namespace kuv {
+namespace {
+
+using Coordinates = test::GeometryTest;
+
+TEST_F(Coordinates, PlanePointKeepsXYAndIgnoresZ) {
+  T2DCoordinate c;
+  EXPECT_EQ(c.GetX(), 0);
+  c.SetX(3);
+  c.SetY(4);
+  c.SetZ(5);
+  EXPECT_EQ(c.GetZ(), -1);
+  c.SetCS(7);
+  TCoordinate* copy = c.CreateDuplicate();
+  EXPECT_EQ(copy->ClassType(), &T2DCoordinate::StaticClass());
+  EXPECT_EQ(copy->GetX(), 3);
+  EXPECT_EQ(copy->GetY(), 4);
+  EXPECT_EQ(copy->GetCS(), 7);
+  TDoubleRect region = copy->GetRegion();
+  EXPECT_EQ(region.MinX, 3);
+  EXPECT_EQ(region.MaxY, 4);
+  delete copy;
+
+  T3DCoordinate p;
+  p.SetZ(9);
+  TCoordinate* copy3 = p.CreateDuplicate();
+  EXPECT_EQ(copy3->GetZ(), 9);
+  delete copy3;
+}
+
+TEST_F(Coordinates, SharedVertexIsFreedByItsLastHolder) {
+  auto* a = new TPolyLineElement;
+  auto* b = new TPolyLineElement;
+  auto* vertex = new T2DCoordinate(1, 2);
+  a->AddElement(vertex);
+  b->AddElement(vertex);
+  EXPECT_EQ(vertex->GetOwnersCount(), 2);
+  delete a; // must not free the vertex b still holds
+  EXPECT_EQ(vertex->GetOwnersCount(), 1);
+  EXPECT_EQ(b->GetX(0), 1);
+  b->FreeElement(vertex);
+  EXPECT_EQ(b->Count(), 0);
+  delete b;
+}
+
+TEST_F(Coordinates, VertexHeldTwiceByOneLineIsFreedOnce) {
+  auto* ring = new TPolyLineElement;
+  auto* vertex = new T2DCoordinate(0, 0);
+  ring->AddElement(vertex);
+  ring->AddXY(1, 0);
+  ring->AddElement(vertex);
+  delete ring; // ASan reports a double free if the vertex is deleted twice
+}
+
+TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {
+  TRectangle r;
+  EXPECT_FALSE(r.IsValid());
+  EXPECT_EQ(r.GetMinX(), 1e30);
+  EXPECT_EQ(r.GetMaxY(), -1e30);
+  r.UpdateByXY(3, 4);
+  EXPECT_TRUE(r.IsValid());
+  EXPECT_EQ(r.GetMinX(), 3);
+  EXPECT_EQ(r.GetMaxX(), 3);
+  EXPECT_EQ(r.GetMinY(), 4);
+  EXPECT_EQ(r.GetMaxY(), 4);
+  TRectangle empty;
+  r.UpdateByRectangle(&empty);
+  EXPECT_EQ(r.GetMinX(), 3);
+  EXPECT_EQ(r.GetMaxX(), 3);
+  r.UpdateByDoubleRect({-1, 0, 5, 10});
+  EXPECT_EQ(r.GetMinX(), -1);
+  EXPECT_EQ(r.GetMaxY(), 10);
+  r.Reset();
+  EXPECT_FALSE(r.IsValid());
+}
+
+TEST_F(Coordinates, RectangleSortsWhenACornerIsReplaced) {
+  TRectangle r(TDoubleRect{0, 0, 4, 4});
+  r.SetMin(new T2DCoordinate(6, 1));
+  EXPECT_EQ(r.GetMinX(), 4);
+  EXPECT_EQ(r.GetMaxX(), 6);
+  EXPECT_EQ(r.GetMinY(), 1);
+  r.SetMax(nullptr); // read again it comes back at 0, 0
+  EXPECT_EQ(r.GetMaxX(), 0);
+}
+
+TEST_F(Coordinates, RectangleArithmetic) {
+  TRectangle unit(TDoubleRect{0, 0, 1, 1});
+  TDoubleRect widened = unit.AsDoubleRect();
+  EXPECT_EQ(widened.MinX, -10);
+  EXPECT_EQ(widened.MinY, -10);
+  EXPECT_EQ(widened.MaxX, 11);
+  EXPECT_EQ(widened.MaxY, 11);
+  TDoubleCoord center = unit.GetCenterCoord();
+  EXPECT_EQ(center.X, 0.5);
+
+  TRectangle square(TDoubleRect{0, 0, 2, 2});
+  square.GrowbyKoef(3);
+  EXPECT_EQ(square.GetMinX(), -1);
+  EXPECT_EQ(square.GetMinY(), -1);
+  EXPECT_EQ(square.GetMaxX(), 3);
+  EXPECT_EQ(square.GetMaxY(), 3);
+
+  TRectangle narrow(TDoubleRect{0, 0, 2, 1});
+  narrow.Grow(-5, 0);
+  EXPECT_EQ(narrow.GetWidth(), 0);
+  EXPECT_EQ(narrow.GetMinX(), 2.5);
+  EXPECT_EQ(narrow.Dimension(), 1);
+
+  TRectangle left(TDoubleRect{0, 0, 1, 1}), right(TDoubleRect{1, 0, 2, 1});
+  EXPECT_TRUE(left.IsOverlap(&right));
+  TRectangle apart(TDoubleRect{1.5, 0, 2, 1});
+  EXPECT_FALSE(left.IsOverlap(&apart));
+
+  TRectangle* copy = square.CreateDuplicate();
+  EXPECT_EQ(copy->GetMaxX(), 3);
+  TRectangle assigned;
+  assigned.Assign(copy);
+  EXPECT_EQ(assigned.GetMinY(), -1);
+  delete copy;
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,304 @@
+// Geometry elements: identity, vertices and extents, lengths and areas, labels, hit tests, holes.
+#include "geometry/geometry_elements.h"
+
+#include "geometry/tests/geometry_test_support.h"
+#include "model/class_registry.h"
+#include "model/property_access.h"
+#include "platform/exceptions.h"
+
+#include <cmath>
+#include <memory>
+
+namespace kuv {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+using GeometryElements = test::GeometryTest;
+using test::makePoly;
+
+void expectRect(TRectEntity* e, double minX, double minY, double maxX, double maxY) {
+  EXPECT_EQ(e->GetMinX(), minX);
+  EXPECT_EQ(e->GetMinY(), minY);
+  EXPECT_EQ(e->GetMaxX(), maxX);
+  EXPECT_EQ(e->GetMaxY(), maxY);
+}
+
+TEST_F(GeometryElements, UUIDIsABracedUpperCaseGuidAndNewEachTime) {
+  TPointElement p;
+  EXPECT_EQ(p.GetUUID(), "");
+  EXPECT_EQ(p.GetTimeStamp(), 0);
+  p.CreateUUID();
+  EXPECT_EQ(p.GetUUID(), "{00000000-0000-0000-0000-000000000001}");
+  SetPropStringByName(&p, "NewUUID", "True");
+  EXPECT_EQ(p.GetUUID(), "{00000000-0000-0000-0000-000000000002}");
+  SetPropStringByName(&p, "NewUUID", "False");
+  EXPECT_EQ(p.GetUUID(), "{00000000-0000-0000-0000-000000000002}");
+}
+
+TEST_F(GeometryElements, IsDoneLivesInTheID) {
+  TPolyLineElement line;
+  EXPECT_FALSE(line.GetIsDone());
+  line.SetIsDone(true);
+  EXPECT_EQ(line.GetID(), 0);
+  EXPECT_TRUE(line.GetIsDone());
+  line.SetIsDone(false);
+  EXPECT_EQ(line.GetID(), -1);
+}
+
+TEST_F(GeometryElements, PointElementCollapsesOnItsMinimum) {
+  TPointElement p;
+  p.SetMinX(4);
+  p.SetMinY(6);
+  expectRect(&p, 4, 6, 4, 6);
+  EXPECT_EQ(p.GetWidth(), 1e-5);
+  SetPropStringByName(&p, "MinX", "7");
+  EXPECT_EQ(p.GetMaxX(), 7);
+  EXPECT_TRUE(p.IsHitByXY(7, 6, 0.1));
+  EXPECT_FALSE(p.IsHitByXY(7, 6.2, 0.1));
+  EXPECT_TRUE(p.IsHitByXY(7, 6.05, -0.1)); // the tolerance counts without its sign
+}
+
+TEST_F(GeometryElements, TextIsHitInsideItsRectangle) {
+  TTextElement t;
+  t.SetByDoubleRect({0, 0, 10, 2});
+  EXPECT_TRUE(t.IsHitByXY(9, 1, 0));
+  EXPECT_FALSE(t.IsHitByXY(11, 1, 5));
+  T2DCoordinate c(5, 1);
+  EXPECT_TRUE(t.IsHit(&c, 0));
+  EXPECT_FALSE(t.IsHit(nullptr, 0));
+}
+
+TEST_F(GeometryElements, LengthHasNoClosingEdge) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {3, 4}, {3, 0}}));
+  EXPECT_EQ(line->GetCoordsCount(), 3);
+  EXPECT_EQ(line->GetLength(), 9);
+  EXPECT_EQ(line->GetLastLength(), 4);
+  TPolyLineElement single;
+  single.AddXY(1, 1);
+  EXPECT_EQ(single.GetLastLength(), 0);
+  EXPECT_EQ(single.GetLength(), 0);
+}
+
+TEST_F(GeometryElements, AreaIsPositiveClockwise) {
+  std::unique_ptr<TAreaElement> cw(makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  std::unique_ptr<TAreaElement> ccw(makePoly<TAreaElement>({{1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+  EXPECT_EQ(cw->TPolyElement::GetArea(), 1);
+  EXPECT_EQ(ccw->TPolyElement::GetArea(), -1);
+  EXPECT_EQ(cw->GetRealWholeArea(), 1);
+  EXPECT_EQ(ccw->GetRealWholeArea(), -1);
+  EXPECT_EQ(cw->GetWholeArea(), 1);
+  EXPECT_EQ(ccw->GetWholeArea(), 1);
+  EXPECT_EQ(ccw->GetSavedArea(), 1);
+  EXPECT_EQ(ccw->GetArea(), 1);
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  EXPECT_EQ(line->GetAreaFromBegin(true), 1);
+  EXPECT_EQ(line->GetAreaFromBegin(false), -1);
+  EXPECT_EQ(line->GetSubAreaValue(true), 1); // (1-0)*(1+1)/2; no closing edge
+  TAreaElement none;
+  EXPECT_EQ(none.GetArea(), 0);
+}
+
+TEST_F(GeometryElements, HolesAreSubtractedWhateverTheirOrientation) {
+  for (bool holeClockwise : {true, false}) {
+    auto* outer = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    auto* hole = holeClockwise ? makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}})
+                               : makePoly<TAreaElement>({{4, 2}, {4, 4}, {2, 4}, {2, 2}});
+    outer->AddHole(hole);
+    SCOPED_TRACE(holeClockwise);
+    EXPECT_TRUE(hole->GetIsHole());
+    EXPECT_EQ(hole->GetHoleOwnerArea(), outer);
+    EXPECT_EQ(outer->GetArea(), 96);
+    EXPECT_EQ(outer->GetRealArea(), 96);
+    EXPECT_EQ(outer->GetHolesEntity()->GetOwnerArea(), outer);
+    expectRect(outer->GetHoles(), 2, 2, 4, 4);
+    EXPECT_FALSE(outer->XYIsInside(3, 3)); // in the hole
+    EXPECT_EQ(outer->GetHoleByXY(3, 3), hole);
+    EXPECT_TRUE(outer->XYIsInside(6, 6));
+    EXPECT_FALSE(outer->XYIsInside(0, 5)); // on the outer outline
+    // On the hole's outline the point is outside the hole, so it counts as in the area.
+    EXPECT_TRUE(outer->XYIsInside(2, 3));
+    EXPECT_TRUE(outer->XYIsInsideNoHoles(3, 3));
+    delete outer; // frees the holes entity and the hole
+  }
+}
+
+TEST_F(GeometryElements, AreaIsHitOnlyWithTheToleranceSquareInsideItsRectangle) {
+  std::unique_ptr<TAreaElement> area(makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
+  EXPECT_TRUE(area->IsHitByXY(5, 5, 1));
+  EXPECT_FALSE(area->IsHitByXY(0.5, 5, 1)); // inside, but nearer the edge than the tolerance
+  EXPECT_FALSE(area->IsHitByXY(15, 5, 1));
+}
+
+TEST_F(GeometryElements, CopiedAreaSharesItsHolesEntityWithoutFreeingItTwice) {
+  auto* outer = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  outer->AddHole(makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
+  auto* copy = As<TAreaElement>(CreateElementCopy(outer)); // copies the Holes reference
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetHoles(), outer->GetHoles());
+  delete copy; // the copy was given the entity last: it frees it
+  EXPECT_EQ(outer->GetHoles(), nullptr);
+  EXPECT_EQ(outer->GetArea(), 100);
+  delete outer;
+
+  auto* first = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  first->AddHole(makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
+  auto* second = As<TAreaElement>(CreateElementCopy(first));
+  delete first; // not the owner area any more: the entity stays with the copy
+  ASSERT_NE(second->GetHoles(), nullptr);
+  EXPECT_EQ(second->GetHoles()->Count(), 1);
+  delete second;
+}
+
+TEST_F(GeometryElements, ResetIDsMarksTheHolesEntity) {
+  auto* outer = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  auto* hole = makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}});
+  outer->AddHole(hole);
+  outer->ResetID();
+  EXPECT_EQ(outer->GetHoles()->GetID(), -2);
+  EXPECT_EQ(hole->GetID(), CurrentVisitMarker());
+  EXPECT_EQ(outer->GetID(), CurrentVisitMarker());
+  delete outer;
+}
+
+TEST_F(GeometryElements, SwapBorderReversesTheVertices) {
+  std::unique_ptr<TAreaElement> area(makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  T2DCoordinate* first = area->GetCoordElement(0);
+  SetPropStringByName(area.get(), "SwapBorder", "True");
+  EXPECT_EQ(area->GetCoordElement(3), first);
+  EXPECT_EQ(area->GetX(0), 1);
+  EXPECT_EQ(area->GetY(0), 0);
+  EXPECT_EQ(area->TPolyElement::GetArea(), -1);
+  EXPECT_EQ(first->GetOwnersCount(), 1);
+}
+
+TEST_F(GeometryElements, OrientedAccessCountsFromEitherEnd) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {1, 2}, {3, 4}}));
+  double x, y;
+  line->GetOrientedCoord(0, false, x, y);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 4);
+  line->GetOrientedCoord(2, true, x, y);
+  EXPECT_EQ(x, 3);
+  line->GetOrientedCoord(3, true, x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(line->GetOrientedCoordElement(5, false), nullptr);
+  EXPECT_EQ(line->GetCoordElement(-1), nullptr);
+  EXPECT_EQ(line->GetX(7), 0);
+  line->SetX(7, 5); // nothing
+  EXPECT_EQ(line->GetCoordsCount(), 3);
+}
+
+TEST_F(GeometryElements, ExtentFollowsTheGeometrysOwnVertexOperations) {
+  TPolyLineElement line;
+  line.AddXY(1, 1);
+  line.AddXY(4, 2);
+  expectRect(&line, 1, 1, 4, 2);
+  line.InsertXY(0, -2, 5);
+  expectRect(&line, -2, 1, 4, 5);
+  EXPECT_EQ(line.GetX(0), -2);
+  line.SetX(0, 0); // the minimum moves inwards: the rectangle shrinks
+  expectRect(&line, 0, 1, 4, 5);
+  line.SetY(0, 3);
+  expectRect(&line, 0, 1, 4, 3);
+  line.SetY(2, 9);
+  expectRect(&line, 0, 1, 4, 9);
+  SetPropStringByName(&line, "Xi", "0"); // no such published property: nothing
+  TPolyLineElement other;
+  other.AddXY(10, -1);
+  line.AddPolyLine(&other, true);
+  expectRect(&line, 0, -1, 10, 9);
+  EXPECT_EQ(line.GetCoordElement(3), other.GetCoordElement(0));
+}
+
+TEST_F(GeometryElements, InsertOutsideTheVerticesFailsWithoutLeaking) {
+  TPolyLineElement line;
+  line.InsertXY(3, 1, 1); // no vertices yet: only index 0 is taken
+  EXPECT_EQ(line.GetCoordsCount(), 0);
+  line.AddXY(0, 0);
+  EXPECT_THROW(line.InsertXY(5, 1, 1), EListError);
+  EXPECT_EQ(line.GetCoordsCount(), 1);
+}
+
+TEST_F(GeometryElements, AddPolyLineSharesTheVerticesInEitherDirection) {
+  std::unique_ptr<TPolyLineElement> source(makePoly({{0, 0}, {1, 0}, {2, 0}}));
+  auto* forwards = new TPolyLineElement;
+  auto* backwards = new TPolyLineElement;
+  forwards->AddPolyLine(source.get(), true);
+  backwards->AddPolyLine(source.get(), false);
+  EXPECT_EQ(forwards->GetCoordElement(0), source->GetCoordElement(0));
+  EXPECT_EQ(backwards->GetCoordElement(0), source->GetCoordElement(2));
+  EXPECT_EQ(source->GetCoordElement(1)->GetOwnersCount(), 3);
+  delete forwards;
+  source.reset(); // the vertices live on in the last holder
+  EXPECT_EQ(backwards->GetX(0), 2);
+  EXPECT_EQ(backwards->GetX(2), 0);
+  delete backwards;
+}
+
+TEST_F(GeometryElements, LabelSitsAtHalfTheLengthTurnedAQuarter) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {10, 0}}));
+  double x, y, angle;
+  line->GiveLabelProps(x, y, angle);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 0);
+  EXPECT_NEAR(angle, 5 * pi / 2, 1e-15);
+  line->GivePointPropsForLength(10, x, y, angle);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(angle, 0);
+  std::unique_ptr<TPolyLineElement> bent(makePoly({{0, 0}, {0, 4}, {3, 4}}));
+  bent->GivePointPropsForLength(5, x, y, angle);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 4);
+  TPolyLineElement empty;
+  empty.GivePointPropsForLength(1, x, y, angle);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(angle, 0);
+
+  line->CalculateLabelProps(); // places the reference point without moving the rectangle
+  expectRect(line.get(), 0, 0, 10, 0);
+  EXPECT_EQ(line->GetAbsRefX(), 5);
+  EXPECT_NEAR(line->GetAngle(), 5 * pi / 2, 1e-15);
+}
+
+TEST_F(GeometryElements, RecalculateRectFollowsVerticesMovedDirectly) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {10, 10}}));
+  line->SetAbsRefX(5);
+  line->GetCoordElement(1)->SetX(4);
+  expectRect(line.get(), 0, 0, 10, 10);
+  line->RecalculateRect();
+  expectRect(line.get(), 0, 0, 4, 10);
+  EXPECT_EQ(line->GetRelRefX(), 0.5);
+}
+
+TEST_F(GeometryElements, PolylineHitsAndRegions) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {10, 0}, {10, 10}}));
+  EXPECT_TRUE(line->IsHitByXY(10.05, 10.05, 0.1)); // near a vertex
+  EXPECT_TRUE(line->IsHitByXY(5, 0.05, 0.1));      // near a segment
+  EXPECT_FALSE(line->IsHitByXY(5, 5, 1));
+  EXPECT_FALSE(line->IsHitByXY(-1, 0.05, 0.1)); // beyond the segment's end
+  EXPECT_TRUE(line->IsOverRegionEx(4, -1, 6, 1));
+  EXPECT_FALSE(line->IsOverRegionEx(11, 3, 12, 4));
+  EXPECT_FALSE(line->IsOverRegionEx(2, 2, 8, 8)); // inside the bend, away from both boxes
+  std::unique_ptr<TPolyLineElement> diagonal(makePoly({{0, 0}, {10, 10}}));
+  EXPECT_TRUE(diagonal->IsOverRegionEx(6, 0, 8, 2)); // segment boxes, not segments
+  TPolyLineElement one;
+  one.AddXY(0, 0);
+  EXPECT_FALSE(one.IsOverRegionEx(-1, -1, 1, 1));
+  EXPECT_EQ(line->GetSimpleGeometryByXY(5, 0, 0.1), line.get());
+  EXPECT_EQ(line->GetSimpleGeometryByXY(5, 5, 0.1), nullptr);
+}
+
+TEST_F(GeometryElements, IsolationLooksForSharedChildGeometries) {
+  TPolyLineString a, b;
+  auto* line = new TPolyLineElement;
+  a.AddElement(line);
+  EXPECT_TRUE(a.IsIsolatedFrom(&b));
+  b.AddElement(line);
+  EXPECT_FALSE(a.IsIsolatedFrom(&b));
+  EXPECT_TRUE(TPolyLineString().IsIsolatedFrom(&b));
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,66 @@
+// Shared set-up of the geometry tests: registered classes, Czech regional settings, a headless
+// user interface, a fixed clock, numbered GUIDs, and helpers that build polylines and areas.
+#pragma once
+
+#include "geometry/coordinates.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "platform/clock.h"
+#include "platform/guid.h"
+#include "platform/regional_settings.h"
+#include "platform/ui_service.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace kuv::test {
+
+// 2024-03-01 10:30 as a day count.
+inline constexpr double kFixedNow = 45352.4375;
+
+inline double fixedClock() { return kFixedNow; }
+
+// GUIDs 1, 2, 3, ... in their last bytes.
+inline uint32_t& guidCounter() {
+  static uint32_t counter = 0;
+  return counter;
+}
+
+inline TGuidBytes numberedGuid() {
+  TGuidBytes bytes{};
+  uint32_t n = ++guidCounter();
+  for (int i = 0; i < 4; ++i) bytes[15 - i] = static_cast<uint8_t>(n >> (8 * i));
+  return bytes;
+}
+
+class GeometryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    SetUserInterface(&ui);
+    SetClock(&fixedClock);
+    guidCounter() = 0;
+    SetGuidGenerator(&numberedGuid);
+  }
+  void TearDown() override {
+    SetGuidGenerator(nullptr);
+    SetClock(nullptr);
+    SetUserInterface(nullptr);
+  }
+
+  THeadlessUserInterface ui;
+};
+
+template <class T = TPolyLineElement>
+T* makePoly(std::initializer_list<std::pair<double, double>> points) {
+  auto* poly = new T;
+  for (auto [x, y] : points) poly->AddXY(x, y);
+  return poly;
+}
+
+} // namespace kuv::test
