@@ -146,6 +146,11 @@ protected:
 
 static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vtable pointer");
 
+// How many elements that had a handle have been destroyed so far. While the
+// number stays the same, an element found through its handle earlier is still
+// alive, so a cache may keep the pointer instead of resolving the handle again.
+uint64_t HandledElementsFreed();
+
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.
 int32_t NewVisitMarker();
