@@ -1,5 +1,6 @@
 // Calls in PEX operands: the built-in commands, script functions and tools created by class name.
 #include "model/class_registry.h"
+#include "model/element_holders.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
 #include "model/technologies.h"
@@ -62,7 +63,8 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
   if (name == "CLOSE") {
     PostMsg(tm_QuitTask, nullptr, nullptr, false);
   } else if (name == "FREE") {
-    if (auto* element = As<TElement>(current)) delete element;
+    // Out of every entity that held it, so none keeps a dangling entry.
+    FreeElementEverywhere(As<TElement>(current));
     Info.Element = nullptr;
   } else if (name == "FREEALL") {
     entityAt(current, n)->FreeAll();

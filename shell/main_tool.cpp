@@ -1,7 +1,6 @@
 // The main tool: the application's controller, receiver of every message without a receiver.
 #include "shell/main_tool.h"
 
-#include "model/class_registry.h"
 #include "model/host_events.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
@@ -13,6 +12,7 @@
 #include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
+#include "script/command_line.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/text_protocol.h"
@@ -232,6 +232,7 @@ bool TOldMainTool::OptionBooleanProp(const std::string& aPropName) {
 KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
   using T = TMainTool;
   b.Object<TOptions, &T::Options, &T::SetOptions>("Options");
+  b.Object<TCommandLine, &T::GetCommandLine, &T::SetCommandLine>("CommandLine");
   b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
   b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
 }
@@ -340,20 +341,37 @@ void TMainTool::SetExecuteScript(const std::string& value) {
       path += value[i++];
     }
   }
-  path = ExpandProgramPath(path);
-  const TClass* interpreterClass = GetRegisteredClass("TCommandLine");
-  if (auto* interpreter =
-          As<TTool>(interpreterClass ? interpreterClass->CreateInstance() : nullptr)) {
-    try {
-      interpreter->SetPropertyStringByName("FileName", path);
-      interpreter->DoIt();
-    } catch (...) {
-      delete interpreter;
-      throw;
-    }
+  auto* interpreter = new TCommandLine;
+  try {
+    interpreter->SetFileName(ExpandProgramPath(path));
+    interpreter->DoIt();
+  } catch (...) {
     delete interpreter;
+    throw;
   }
+  delete interpreter;
   ProcessMessages();
+}
+
+TCommandLine* TMainTool::GetCommandLine() {
+  auto* interpreter = resolve<TCommandLine>(FCommandLine);
+  if (!interpreter) {
+    interpreter = new TCommandLine;
+    interpreter->SetName("Hlavní interpret jazyka PEX");
+    AddTool(interpreter);
+    FCommandLine = interpreter->Handle();
+  }
+  return interpreter;
+}
+
+void TMainTool::SetCommandLine(TCommandLine* interpreter) {
+  auto* present = resolve<TCommandLine>(FCommandLine);
+  if (present == interpreter) return;
+  FCommandLine = 0;
+  if (present) FreeTool(present);
+  if (!interpreter) return;
+  AddTool(interpreter);
+  FCommandLine = interpreter->Handle();
 }
 
 } // namespace kuv

@@ -9,6 +9,7 @@
 namespace kuv {
 
 class TBaseOptions;
+class TCommandLine;
 class TOptions;
 class TProgressMonitor;
 class TTextProtocol;
@@ -137,6 +138,12 @@ public:
   // sender as ScriptSender meanwhile; other messages are ignored.
   virtual void on_tm_Run(TNelpaMessage*& message, bool& handled);
 
+  // The main interpreter: made on first read, named "Hlavní interpret jazyka
+  // PEX" and added as a sub-tool. Setting frees the present one (FreeTool)
+  // and adds the given one.
+  TCommandLine* GetCommandLine();
+  void SetCommandLine(TCommandLine* interpreter);
+
   // Runs a script file to its end: "$SCRIPT" (any case) stands for the
   // option ScriptDirectory, the path is resolved against the root folder and
   // run by a new interpreter; pending messages are processed afterwards. An
@@ -158,6 +165,7 @@ protected:
   void ForgetChild(TElement* child) override;
 
   TOptions* FOptions = nullptr;
+  uint64_t FCommandLine = 0;  // handle
   uint64_t FScriptSender = 0; // handle
 };
 

@@ -7,6 +7,8 @@
 #include "model/tests/test_support.h"
 #include "model/worlds.h"
 #include "platform/handles.h"
+#include "script/command_line.h"
+#include "script/register_classes.h"
 
 namespace kuv {
 namespace {
@@ -37,7 +39,7 @@ class ObjectModelProcedures : public test::ModelTest {
 protected:
   void SetUp() override {
     test::ModelTest::SetUp();
-    RegisterObjectModelProceduresClasses();
+    RegisterScriptClasses();
     for (const TClass* cls :
          {&TEchoTool::StaticClass(), &TOldLayer::StaticClass(), &TNewLayer::StaticClass()})
       RegisterElementClass(cls);
@@ -284,6 +286,37 @@ TEST_F(ObjectModelProcedures, ExchangeAnswersWhyNothingChanged) {
     EXPECT_STREQ(e.what(), "Nelpa nenašel třídu TNoSuchClass");
   }
   delete tool;
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(ObjectModelProcedures, ScriptFreeLeavesNoEntryInTheEntitiesThatHeldTheElement) {
+  // FREE and a call of TFree, each on a plain element held by two entities.
+  const char* lines[] = {"FINDELEMENTBYNAME(Plain).FREE()", "FINDELEMENTBYNAME(Plain).TFree()"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    TEntity* a = static_cast<TEntity*>(named(model, "TOwnerEntity", "A"));
+    TEntity* b = static_cast<TEntity*>(named(model, "TOwnerEntity", "B"));
+    auto* plain = new TNameElement;
+    plain->SetName("Plain");
+    a->AddElement(plain);
+    b->AddElement(plain);
+    uint64_t handle = plain->Handle();
+    TCommandLine interpreter;
+    interpreter.SetActiveElement(a);
+    interpreter.SetLine(line);
+    interpreter.DoIt();
+    EXPECT_TRUE(ui.Shown.empty());
+    EXPECT_EQ(ResolveHandle(handle), nullptr);
+    EXPECT_EQ(a->GetCount(), 0);
+    EXPECT_EQ(b->GetCount(), 0);
+    model->FreeElement(a);
+    model->FreeElement(b);
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/tests/test_support.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "script/register_classes.h"
 #include "shell/main_tool.h"
 
 #include <filesystem>
@@ -20,6 +21,7 @@ class MainToolTest : public ModelTest {
 protected:
   void SetUp() override {
     ModelTest::SetUp();
+    RegisterScriptClasses();
     static int serial = 0;
     folder = std::filesystem::temp_directory_path() /
              ("kuv_main_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));

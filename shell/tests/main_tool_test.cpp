@@ -6,6 +6,7 @@
 #include "model/string_utils.h"
 #include "model/tools.h"
 #include "platform/handles.h"
+#include "script/command_line.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/tests/main_tool_support.h"
@@ -348,6 +349,80 @@ TEST_F(MainTool, SelectFileEventIsAPublishedMethodProperty) {
   ASSERT_NE(fn, nullptr);
   EXPECT_TRUE(fn(read.Data, "Vyber", "C:\\Data", "*.pex", fileName));
   EXPECT_EQ(fileName, "C:\\Data\\Vyber|*.pex|a.pex");
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+struct ScriptRun {
+  const char* scriptDirectory;
+  const char* messageText;
+};
+
+TEST_F(MainTool, Message113RunsTheScriptFileWithItsSenderAsScriptSender) {
+  // Written "\" separated and in other letter case than the files on disk.
+  std::filesystem::create_directories(folder / "Skripty" / "Denni");
+  writeFile("Skripty/Denni/Oznac.pex", "WORLD.MainTool.ScriptSender.Name = 'Hotovo'\r\n");
+  SetRootFolder(folder.string());
+  const ScriptRun runs[] = {
+      {"SKRIPTY", "$script\\DENNI\\oznac.PEX"},
+      {"skripty\\", "$SCRIPTdenni\\OZNAC.pex"}, // the folder's own backslash joins them
+      {"", "Skripty\\Denni\\Oznac.pex"},
+  };
+  for (const ScriptRun& run : runs) {
+    SCOPED_TRACE(run.messageText);
+    sender->SetName("Sender");
+    tool->Options()->FScriptDirectory = run.scriptDirectory;
+    sender->PostTextMsg(tm_Run, run.messageText, nullptr);
+    deliverAll();
+    EXPECT_EQ(sender->GetName(), "Hotovo");
+    EXPECT_EQ(tool->GetScriptSender(), nullptr);
+  }
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+TEST_F(MainTool, Message113WithoutTextIsIgnoredAndAMissingFileIsReported) {
+  tool->SetScriptSender(sender);
+  sender->PostMsg(tm_Run, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(tool->GetScriptSender(), sender);
+  EXPECT_TRUE(ui.Shown.empty());
+
+  SetRootFolder(folder.string());
+  sender->PostTextMsg(tm_Run, "nikde.pex", nullptr);
+  deliverAll();
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].text.find("nenalezen"), std::string::npos);
+  EXPECT_EQ(tool->GetScriptSender(), nullptr);
+}
+
+TEST_F(MainTool, ScriptsNestThroughExecuteScript) {
+  // The inner script has run to its end before the outer one goes on.
+  writeFile("outer.pex", "WORLD.MainTool.ExecuteScript = 'inner.pex'\r\n"
+                         "WORLD.ObjectModel.Name = WORLD.WorkPlace.Name\r\n");
+  writeFile("inner.pex", "WORLD.WorkPlace.Name = 'vnitrni'\r\n");
+  SetRootFolder(folder.string());
+  tool->SetPropertyStringByName("ExecuteScript", "OUTER.PEX");
+  EXPECT_EQ(World()->GetObjectModel()->GetName(), "vnitrni");
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+TEST_F(MainTool, MainInterpreterIsASubToolMadeOnFirstRead) {
+  TCommandLine* interpreter = tool->GetCommandLine();
+  ASSERT_NE(interpreter, nullptr);
+  EXPECT_EQ(interpreter->GetName(), "Hlavní interpret jazyka PEX");
+  EXPECT_EQ(tool->GetCommandLine(), interpreter);
+  EXPECT_EQ(tool->GetToolByName("Hlavní interpret jazyka PEX"), interpreter);
+  uint64_t firstHandle = interpreter->Handle();
+  auto* replacement = new TCommandLine;
+  tool->SetCommandLine(replacement);
+  EXPECT_EQ(ResolveHandle(firstHandle), nullptr);
+  EXPECT_EQ(tool->GetCommandLine(), replacement);
+  tool->FreeTool(replacement);
+  EXPECT_NE(tool->GetCommandLine(), nullptr); // made anew, never left dangling
 }
 
 } // namespace
