@@ -11,6 +11,7 @@
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -140,8 +141,17 @@ KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
   b.String<&TElement::Get_ClassName, nullptr>("_ClassName");
 }
 
+namespace {
+std::atomic<uint64_t> handledElementsFreed{0};
+} // namespace
+
+uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
+
 TElement::~TElement() {
-  if (FFlags & flagHasHandle) DropHandle(static_cast<const TObject*>(this));
+  if (FFlags & flagHasHandle) {
+    DropHandle(static_cast<const TObject*>(this));
+    handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 uint64_t TElement::Handle() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv {
 
@@ -117,6 +118,12 @@ public:
   virtual void SetPropertyIntByName(std::string_view name, int64_t value);
   virtual bool GetPropertyBooleanByName(std::string_view name);
   virtual void SetPropertyBooleanByName(std::string_view name, bool value);
+  // Element paths (model/element_paths.h): the value of the last property as
+  // text, the values as lines, or the object the whole path reaches (nil
+  // when it is no element). Path errors raise ENelpa.
+  virtual std::string ExecuteCommandLine(std::string_view path);
+  virtual std::vector<std::string> ExecuteCommandLineToList(std::string_view path);
+  virtual TElement* ExecuteCommandLineToElement(std::string_view path);
 
   template <class T> T* FindOwner() { return static_cast<T*>(FindOwnerClass(&T::StaticClass())); }
 
@@ -138,6 +145,11 @@ protected:
 };
 
 static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vtable pointer");
+
+// How many elements that had a handle have been destroyed so far. While the
+// number stays the same, an element found through its handle earlier is still
+// alive, so a cache may keep the pointer instead of resolving the handle again.
+uint64_t HandledElementsFreed();
 
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.

@@ -140,6 +140,9 @@ public:
 
   // True when the message names a receiver (which may have been freed since).
   bool HasReceiver() const { return FReceiver != 0; }
+  // The sender's handle, kept when the sender has been freed since (so a
+  // freed sender can still be told from others).
+  uint64_t SenderHandle() const { return FSender; }
 
 protected:
   int32_t FMessage = 0;

@@ -7,6 +7,7 @@
 #include "model/property_sets.h"
 #include "model/recursors.h"
 #include "model/sorted_entities.h"
+#include "model/store_tools.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
 #include "model/typed_values.h"
@@ -26,6 +27,7 @@ void RegisterModelClasses() {
   RegisterMetaModelsClasses();
   RegisterSortClasses();
   RegisterSortToolClasses();
+  RegisterStoreToolsClasses();
 }
 
 } // namespace kuv

@@ -41,6 +41,9 @@ struct Queue {
   TExceptionHook exceptionHook;
   std::atomic<bool> terminated{false};
   std::atomic<uint64_t> processCount{0};
+  // Messages posted and not yet delivered or dropped: ProcessMessages
+  // returns without taking the lock when there are none.
+  std::atomic<uint64_t> waiting{0};
   std::thread::id mainThread;
   bool mainThreadSet = false;
 
@@ -54,6 +57,7 @@ struct Queue {
       for (auto& q : items) dropped.push_back(q);
       items.clear();
     }
+    waiting.fetch_sub(dropped.size(), std::memory_order_relaxed);
     for (auto& q : dropped)
       if (discard) discard(q.message);
   }
@@ -98,6 +102,7 @@ void deliverUpTo(Queue& q, uint64_t last) {
     if (q.taken.front().seq > last) return;
     TWinMessage message = q.taken.front().message;
     q.taken.pop_front();
+    q.waiting.fetch_sub(1, std::memory_order_relaxed);
     deliver(q, message);
   }
 }
@@ -109,6 +114,7 @@ void PostAppMessage(const TWinMessage& message) {
   {
     std::lock_guard<std::mutex> guard(q.lock);
     q.items.push_back({++q.lastSeq, message});
+    q.waiting.fetch_add(1, std::memory_order_release);
   }
   q.posted.notify_one();
 }
@@ -123,7 +129,12 @@ void SetMessageDiscard(TMessageDiscard discard) { queue().discard = std::move(di
 
 void ProcessMessages() {
   Queue& q = queue();
-  q.processCount.fetch_add(1, std::memory_order_relaxed);
+  // Counted without a locked instruction (this runs per script line): two
+  // threads calling at once may be counted once.
+  q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
+                       std::memory_order_relaxed);
+  // Long loops call this per item: with nothing posted there is nothing to do.
+  if (q.waiting.load(std::memory_order_acquire) == 0) return;
   if (!isMain(q)) return;
   uint64_t last;
   {

@@ -5,12 +5,14 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
 // What scripts see of the running application (title, hints, help file).
 struct TApplicationState {
-  std::string ExeName; // the program file's full name
+  std::string ExeName;                // the program file's full name
+  std::vector<std::string> Arguments; // the command-line arguments after the program name
   std::string Title = "KUV64";
   std::string HelpFile;
   std::string Hint;

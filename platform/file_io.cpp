@@ -17,6 +17,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ENelpa("Cannot open file " + fileName);
   bytes.clear();
+  bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   bool failed = false;
   for (;;) {
@@ -32,28 +33,72 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
 }
 
 void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
+  TReplacingFile file(fileName);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
+}
+
+TReplacingFile::TReplacingFile(const std::string& fileName) : FFileName(fileName) {
   static std::atomic<unsigned> counter{0};
-  std::string temporary = fileName + ".~" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw ENelpa("Unable to write to " + fileName);
-  bool ok = true;
+  FTemporary = fileName + ".~" + std::to_string(getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + ".tmp";
+  FFd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (FFd < 0) throw ENelpa("Unable to write to " + fileName);
   struct stat old;
-  if (::stat(fileName.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  if (::stat(fileName.c_str(), &old) == 0 && ::fchmod(FFd, old.st_mode & 07777) != 0) fail();
+}
+
+TReplacingFile::~TReplacingFile() {
+  if (FFd < 0) return;
+  ::close(FFd);
+  ::unlink(FTemporary.c_str());
+}
+
+void TReplacingFile::fail() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  ::unlink(FTemporary.c_str());
+  throw ENelpa("Unable to write to " + FFileName);
+}
+
+void TReplacingFile::Write(const char* data, size_t size) {
+  if (FFd < 0) fail();
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::write(FFd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
+    if (n <= 0) fail();
+    done += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), fileName.c_str()) == 0;
+  // Start writing large files back while more is written, so that the
+  // final sync has little left to wait for.
+  FWritten += size;
+  constexpr uint64_t kStep = 8 << 20;
+  if (FWritten - FFlushedTo >= kStep) {
+    (void)::sync_file_range(FFd, static_cast<off_t>(FFlushedTo),
+                            static_cast<off_t>(FWritten - FFlushedTo), SYNC_FILE_RANGE_WRITE);
+    FFlushedTo = FWritten;
+  }
+}
+
+void TReplacingFile::WriteAt(uint64_t offset, const char* data, size_t size) {
+  if (FFd < 0) fail();
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::pwrite(FFd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail();
+    done += static_cast<size_t>(n);
+  }
+}
+
+void TReplacingFile::Commit() {
+  if (FFd < 0) fail();
+  bool ok = ::fsync(FFd) == 0;
+  ok = (::close(FFd) == 0) && ok;
+  FFd = -1;
+  ok = ok && ::rename(FTemporary.c_str(), FFileName.c_str()) == 0;
   if (!ok) {
-    ::unlink(temporary.c_str());
-    throw ENelpa("Unable to write to " + fileName);
+    ::unlink(FTemporary.c_str());
+    throw ENelpa("Unable to write to " + FFileName);
   }
 }
 

@@ -1,6 +1,8 @@
 // Whole-file reading and writing: files are written whole or not at all.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kuv {
@@ -14,5 +16,28 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 // permissions) and renames it over fileName, so the file is replaced whole
 // or not at all. Raises ENelpa "Unable to write to <name>" on failure.
 void WriteWholeFile(const std::string& fileName, const std::string& bytes);
+
+// A file written piece by piece under a temporary name beside fileName (with
+// the old file's permissions) and renamed over it by Commit once its data is
+// on disk. Destroyed without Commit (a failed or interrupted write), it
+// removes the temporary file and leaves fileName as it was. Failures raise
+// ENelpa "Unable to write to <name>".
+class TReplacingFile {
+public:
+  explicit TReplacingFile(const std::string& fileName);
+  ~TReplacingFile();
+  TReplacingFile(const TReplacingFile&) = delete;
+  TReplacingFile& operator=(const TReplacingFile&) = delete;
+  void Write(const char* data, size_t size);
+  // Replaces bytes written earlier, from offset on.
+  void WriteAt(uint64_t offset, const char* data, size_t size);
+  void Commit();
+
+private:
+  [[noreturn]] void fail();
+  int FFd = -1;
+  uint64_t FWritten = 0, FFlushedTo = 0;
+  std::string FFileName, FTemporary;
+};
 
 } // namespace kuv

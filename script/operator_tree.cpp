@@ -388,6 +388,7 @@ TReadPropOperator::TReadPropOperator() {
 void TReadPropOperator::SetComparedName(const std::string& value) {
   FComparedName = value;
   FSegments = splitPath(value);
+  FBound = false;
   if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
     exists->SetaPropName(FSegments.back().Name);
   if (auto* exists = As<TPropExistsOperator>(FFirstOperator))
@@ -404,6 +405,7 @@ std::vector<TReadPropOperator::TSegment> TReadPropOperator::splitPath(const std:
     TSegment segment;
     int next = 0;
     segment.Name = ReadTrimmedToken(path, separators, start, segment.Separator, next);
+    segment.IsWorld = AsciiSameText(segment.Name, "WORLD");
     segments.push_back(std::move(segment));
     if (segments.back().Separator == 0) break;
     start = next;
@@ -426,17 +428,45 @@ TElement* TReadPropOperator::step(TSegment& segment, TElement* element) {
   return nullptr;
 }
 
-TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* element) {
+TElement* TReadPropOperator::findVariable(const std::string& name) const {
+  TElement* variable = FLocalVars ? FLocalVars->FindElementName(name) : nullptr;
+  if (!variable && FVars && FVars->Count() > 0) variable = FVars->FindElementName(name);
+  return variable;
+}
+
+void TReadPropOperator::BindVariables() {
+  FBound = false;
+  FBoundVariable.Set(nullptr);
+  if (FSegments.size() < 2) return; // a name without a path reads no variable
+  const TSegment& first = FSegments.front();
+  if (first.Separator == U'\\' || first.IsWorld) return;
+  FBoundVariable.Set(findVariable(first.Name));
+  FBound = true;
+}
+
+void BindTreeVariables(TOperator* root) {
+  if (auto* read = As<TReadPropOperator>(root)) {
+    read->BindVariables();
+    return; // its operand is its own inner test
+  }
+  if (auto* one = As<TOnePtrOperator>(root)) BindTreeVariables(one->GetFirstOperator());
+  if (auto* two = As<TTwoPtrOperator>(root)) BindTreeVariables(two->GetSecondOperator());
+}
+
+TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* element, bool bound) {
   for (size_t i = 0; element && i + 1 < segments.size(); ++i) {
     TSegment& segment = segments[i];
     if (segment.Separator == U'\\') continue;
-    if (i == 0 && AsciiSameText(segment.Name, "WORLD")) {
+    if (i == 0 && segment.IsWorld) {
       element = World();
       continue;
     }
     if (i == 0) {
-      TElement* variable = FLocalVars ? FLocalVars->FindElementName(segment.Name) : nullptr;
-      if (!variable && FVars && FVars->Count() > 0) variable = FVars->FindElementName(segment.Name);
+      // The bound variable was kept as an element.
+      TElement* variable = bound ? static_cast<TElement*>(FBoundVariable.Get()) : nullptr;
+      // Unbound, or the bound variable has been freed since.
+      if (!bound || (FBoundVariable.Handle() != 0 && !variable))
+        variable = findVariable(segment.Name);
       if (variable) {
         auto* value = As<TTypeElement>(variable);
         if (value && KindOf(value) == tyPointer)
@@ -454,7 +484,7 @@ TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* ele
 void TReadPropOperator::FindElementAndProperty(const std::string& aPath, TElement*& aElement,
                                                std::string& aPropName) {
   std::vector<TSegment> segments = splitPath(aPath);
-  aElement = walk(segments, aElement);
+  aElement = walk(segments, aElement, false);
   if (aElement) aPropName = segments.back().Name;
 }
 
@@ -506,7 +536,7 @@ void TReadPropOperator::readAsText(TElement* element, const std::string& propNam
 void TReadPropOperator::DoIt() {
   beginEvaluation();
   TElement* element = CurrentElement();
-  if (FSegments.size() > 1) element = walk(FSegments, element);
+  if (FSegments.size() > 1) element = walk(FSegments, element, FBound);
   // The inner test (its name is the path's last segment) answers whether
   // the element's class publishes the property.
   auto* exists = static_cast<TPropExistsOperator*>(FFirstOperator);

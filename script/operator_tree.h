@@ -4,11 +4,13 @@
 
 #include "model/technologies.h"
 #include "model/typed_values.h"
+#include "script/kept_handle.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kuv {
@@ -374,14 +376,27 @@ public:
   const std::string& GetComparedName() const { return FComparedName; }
   void SetComparedName(const std::string& value);
   TEntity* GetVars() const { return FVars; }
-  void SetVars(TEntity* value) { FVars = value; }
+  void SetVars(TEntity* value) {
+    FVars = value;
+    FBound = false;
+  }
   TEntity* GetLocalVars() const { return FLocalVars; }
-  void SetLocalVars(TEntity* value) { FLocalVars = value; }
+  void SetLocalVars(TEntity* value) {
+    FLocalVars = value;
+    FBound = false;
+  }
   // Follows aPath from aElement: aElement becomes the element whose property
   // the last segment names (nil when a step finds nothing), aPropName that
   // segment.
   void FindElementAndProperty(const std::string& aPath, TElement*& aElement,
                               std::string& aPropName);
+  // Looks the first segment of a dotted name up among the variables now and
+  // keeps the answer: later evaluations take that variable (or no variable)
+  // without searching by name. For a caller that keeps a compiled tree only
+  // while the variables stay as they were, which makes this the same as
+  // looking up at every evaluation. A kept variable that has been freed since
+  // is looked up again.
+  void BindVariables();
   void DoIt() override;
   void GetTypeInfo() override;
 
@@ -389,11 +404,15 @@ private:
   struct TSegment {
     std::string Name;
     char32_t Separator = 0; // the separator after the segment; 0 for the last
+    bool IsWorld = false;   // the name is WORLD (in any case)
     TPropertyCache Cache;
   };
   static std::vector<TSegment> splitPath(const std::string& path);
-  // Walks the segments; the last segment's name is the property.
-  TElement* walk(std::vector<TSegment>& segments, TElement* element);
+  // Walks the segments; the last segment's name is the property. With
+  // bound set, the first segment's variable is the one BindVariables kept.
+  TElement* walk(std::vector<TSegment>& segments, TElement* element, bool bound);
+  // The variable of that name (LocalVars first, then Vars); nil for none.
+  TElement* findVariable(const std::string& name) const;
   TElement* step(TSegment& segment, TElement* element);
   void readPublished(TElement* element, const TPropInfo& prop);
   void readAsText(TElement* element, const std::string& propName);
@@ -402,7 +421,12 @@ private:
   TEntity* FVars = nullptr;
   TEntity* FLocalVars = nullptr;
   std::vector<TSegment> FSegments;
+  bool FBound = false;        // BindVariables ran
+  TKeptHandle FBoundVariable; // the variable it found; handle 0: none
 };
+
+// BindVariables on every property read of the tree.
+void BindTreeVariables(TOperator* root);
 
 // The root of a compiled condition.
 class TCondition : public TOnePtrOperator {

@@ -140,7 +140,7 @@ public:
 
   // The limits a MATCH search runs under.
   static constexpr uint32_t MatchLimit = 1000000;
-  static constexpr uint32_t DepthLimit = 10000;
+  static constexpr uint32_t DepthLimit = 100000;
 
 private:
   struct TPattern;

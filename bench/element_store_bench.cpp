@@ -1,0 +1,153 @@
+// The binary element store on a tree of a million elements: loading against
+// building the same tree in code, saving against walking it, reading each
+// stored property by name and writing as many bytes with fwrite.
+#include "model/element_store.h"
+#include "model/elements.h"
+#include "model/property_access.h"
+#include "model/register_classes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace kuv;
+
+constexpr int kGroups = 1000;
+constexpr int kNamed = 500;   // named elements per group
+constexpr int kStrings = 499; // string entities per group: 1 + 1000 * 1000 elements in all
+
+// The tree built in code: constructors, AddElement and property setters.
+TOwnerEntity* buildTree() {
+  auto* root = new TOwnerEntity;
+  root->SetName("Lesní hospodářský celek");
+  for (int g = 0; g < kGroups; ++g) {
+    auto* group = new TOwnerEntity;
+    group->SetName("Oddělení " + std::to_string(g));
+    for (int i = 0; i < kNamed; ++i) {
+      auto* named = new TNameElement;
+      named->SetName("dílec " + std::to_string(i));
+      group->AddElement(named);
+    }
+    for (int i = 0; i < kStrings; ++i) {
+      auto* text = new TStringEntity;
+      text->SetName("porost " + std::to_string(i));
+      text->SetValue("Smrk ztepilý " + std::to_string(g * kStrings + i));
+      group->AddElement(text);
+    }
+    root->AddElement(group);
+  }
+  return root;
+}
+
+std::string tempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          ("kuv_bench_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+// A report that keeps nothing (the benches measure the store, not the queue).
+class TQuiet : public TStoreReport {
+public:
+  void Text(const std::string&) override {}
+  void PumpMessages() override {}
+};
+
+struct Shared {
+  Shared() {
+    RegisterModelClasses();
+    tree = buildTree();
+    file = tempPath("tree.nel");
+    TQuiet quiet;
+    TElementStoreWriter writer(&quiet);
+    writer.WriteFile(tree, file);
+    size = std::filesystem::file_size(file);
+  }
+  ~Shared() {
+    std::filesystem::remove(file);
+    delete tree;
+  }
+  TOwnerEntity* tree;
+  std::string file;
+  uintmax_t size;
+};
+
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+void BM_BuildTreeInCode(benchmark::State& state) {
+  shared();
+  for (auto _ : state) {
+    TOwnerEntity* tree = buildTree();
+    state.PauseTiming();
+    delete tree;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildTreeInCode)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTreeFromFile(benchmark::State& state) {
+  Shared& s = shared();
+  TQuiet quiet;
+  for (auto _ : state) {
+    TElementStoreReader reader(&quiet);
+    TElement* tree = reader.LoadFile(s.file);
+    state.PauseTiming();
+    delete tree;
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(s.size);
+}
+BENCHMARK(BM_LoadTreeFromFile)->Unit(benchmark::kMillisecond);
+
+// Walks the tree, reads each stored property by name and writes the file's
+// size in bytes with fwrite: what a save has to do at the least.
+void walkAndWrite(TElement* e, std::string& buffer, FILE* out, uintmax_t& written) {
+  buffer += GetPropStringByName(e, "Name");
+  if (e->Is<TStringEntity>()) buffer += GetPropStringByName(e, "Value");
+  if (buffer.size() >= 65536) {
+    written += std::fwrite(buffer.data(), 1, buffer.size(), out);
+    buffer.clear();
+  }
+  if (auto* entity = As<TEntity>(e))
+    for (int i = 0; i < entity->Count(); ++i) walkAndWrite(entity->At(i), buffer, out, written);
+}
+
+void BM_WalkReadByNameAndFwrite(benchmark::State& state) {
+  Shared& s = shared();
+  std::string path = tempPath("walk.bin");
+  for (auto _ : state) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::string buffer;
+    uintmax_t written = 0;
+    walkAndWrite(s.tree, buffer, out, written);
+    written += std::fwrite(buffer.data(), 1, buffer.size(), out);
+    std::string pad(65536, 'x');
+    while (written < s.size)
+      written += std::fwrite(pad.data(), 1, std::min<uintmax_t>(pad.size(), s.size - written), out);
+    std::fclose(out);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_WalkReadByNameAndFwrite)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTreeToFile(benchmark::State& state) {
+  Shared& s = shared();
+  std::string path = tempPath("save.nel");
+  TQuiet quiet;
+  for (auto _ : state) {
+    TElementStoreWriter writer(&quiet);
+    writer.WriteFile(s.tree, path);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveTreeToFile)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,22 @@
+// Fuzz target of the XML element-store reader.
+#include "fuzz/fuzz_support.h"
+#include "model/xml_store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kuv;
+  fuzz::Prepare();
+  fuzz::TQuietReport report;
+  TQuickEntity all;
+  TXmlStoreReader reader(&report);
+  reader.ContainerEntity = &all;
+  try {
+    reader.Load(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
+  } catch (const ENelpa&) {
+  }
+  fuzz::CleanUp(all);
+  return 0;
+}

@@ -1,0 +1,880 @@
+// The binary element store: value encoding, round trips, compatibility rules and bad files.
+#include "model/element_store.h"
+
+#include "model/messages.h"
+#include "model/technologies.h"
+#include "model/tests/store_test_support.h"
+#include "model/worlds.h"
+#include "model/xml_store.h"
+#include "platform/application.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <unistd.h>
+
+namespace kuv {
+namespace test {
+
+KUV_IMPLEMENT_CLASS(TStoreProbe, TOwnerEntity, "tests") {
+  using T = TStoreProbe;
+  b.FieldInteger<&T::FInt>("Int");
+  b.FieldInteger<&T::FByte>("Byte", TOrdType::otUByte);
+  b.FieldInt64<&T::FBig>("Big");
+  b.FieldBoolean<&T::FFlag>("Flag");
+  b.FieldBoolean<&T::FTrueByDefault>("TrueByDefault");
+  b.FieldEnumeration<&T::FWood>("Wood", &woodNames);
+  b.FieldSet<&T::FSet>("Options", 5);
+  b.FieldChar<&T::FLetter>("Letter");
+  b.FieldChar<&T::FWide>("Wide", tkWChar);
+  b.FieldFloat<&T::FRatio>("Ratio");
+  b.FieldString<&T::FShort>("Short", tkString);
+  b.FieldString<&T::FText>("Text");
+  b.FieldString<&T::FDefaulted>("Defaulted");
+  b.FieldObject<TElement, &T::FRef>("Ref");
+  b.FieldObject<TElement, &T::FOther>("Other");
+  b.Integer<nullptr, &T::SetCommand>("Command").Stored(false);
+  b.Integer<&T::GetFailing, &T::SetFailing>("Failing");
+}
+
+// A class the registry does not know until the writer registers it.
+class TUnregisteredProbe : public TNameElement {
+  KUV_CLASS(TUnregisteredProbe)
+};
+KUV_IMPLEMENT_CLASS(TUnregisteredProbe, TNameElement, "tests") {}
+
+void RegisterStoreTestClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TStoreProbe::StaticClass());
+}
+
+} // namespace test
+
+namespace {
+
+using test::probe;
+using test::TRecordingReport;
+using test::TreeComparison;
+using test::TStoreProbe;
+using test::TUnregisteredProbe;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Bytes from text: quoted parts as ASCII, everything else hexadecimal pairs.
+std::string bytes(const std::string& spec) {
+  std::string out;
+  for (size_t i = 0; i < spec.size();) {
+    if (spec[i] == ' ') {
+      ++i;
+    } else if (spec[i] == '"') {
+      size_t end = spec.find('"', i + 1);
+      out += spec.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      out += static_cast<char>(std::stoi(spec.substr(i, 2), nullptr, 16));
+      i += 2;
+    }
+  }
+  return out;
+}
+
+class ElementStore : public test::ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    test::RegisterStoreTestClasses();
+    dir = std::filesystem::temp_directory_path() /
+          ("kuv_store_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    ClearMessageQueue();
+    ModelTest::TearDown();
+  }
+
+  std::string save(TElement* root, bool noGandalf = false) {
+    TElementStoreWriter writer(&report);
+    writer.NoGandalf = noGandalf;
+    TStringSink sink;
+    writer.Write(root, sink);
+    return sink.Bytes;
+  }
+  TElement* load(const std::string& data, TEntity* container = nullptr) {
+    TElementStoreReader reader(&report);
+    reader.ContainerEntity = container;
+    return reader.Load(data, "test.nel");
+  }
+
+  // A tree with every kind, Czech texts, shared children and references.
+  TStoreProbe* richTree() {
+    TStoreProbe* root = probe("Lesní hospodářský celek");
+    TStoreProbe* a = probe("Oddělení 12");
+    TStoreProbe* b = probe("Dílec ščřž");
+    auto* shared = new TOwnerElement;
+    shared->SetName("sdílený");
+    a->AddElement(shared);
+    b->AddElement(shared);
+    root->AddElement(a);
+    root->AddElement(b);
+    a->FInt = -123456;
+    a->FByte = 250;
+    a->FFlag = true;
+    a->FTrueByDefault = false;
+    a->FWood = test::TWood::Beech;
+    a->FSet = 0b10101;
+    a->FLetter = 0xE8; // the code of "è"
+    a->FWide = u'ř';
+    a->FRatio = std::numeric_limits<double>::denorm_min();
+    a->FShort = "plain ASCII";
+    a->FText = "Smrk ztepilý";   // tag 20
+    a->FDefaulted = "ěščřžýáíé"; // tag 18
+    a->FRef = b;                 // written after a: a forward reference
+    a->FOther = shared;          // written before a
+    b->FInt = std::numeric_limits<int32_t>::min();
+    b->FRatio = -std::numeric_limits<double>::max();
+    b->FText = std::string(300, 'x'); // tag 12
+    b->FDefaulted = "";               // differs from the default
+    b->FRef = root;                   // the root, written last
+    b->FWide = 0xD800;                // a lone surrogate code unit
+    root->FRatio = std::numeric_limits<double>::infinity();
+    root->FLetter = 'Z';
+    root->FText = "Buk lesní, habr";
+    return root;
+  }
+
+  std::filesystem::path dir;
+  TRecordingReport report;
+};
+
+// --- the value encoding -----------------------------------------------------------------------
+
+TEST_F(ElementStore, IntegersTakeTheShortestTag) {
+  struct Case {
+    int32_t value;
+    const char* encoded;
+  } cases[] = {
+      {0, "02 00"},
+      {-1, "02 FF"},
+      {127, "02 7F"},
+      {-128, "02 80"},
+      {128, "03 80 00"},
+      {-129, "03 7F FF"},
+      {32767, "03 FF 7F"},
+      {-32768, "03 00 80"},
+      {32768, "04 00 80 00 00"},
+      {-32769, "04 FF 7F FF FF"},
+      {INT32_MIN, "04 00 00 00 80"},
+  };
+  for (const Case& c : cases) {
+    TStringSink sink;
+    TValueWriter w(sink);
+    w.WriteInteger(c.value);
+    w.Flush();
+    EXPECT_EQ(sink.Bytes, bytes(c.encoded)) << c.value;
+    TValueReader r(sink.Bytes, "x");
+    EXPECT_EQ(r.ReadInteger(), c.value);
+  }
+}
+
+TEST_F(ElementStore, StringsTakeTheTagTheirLengthsCallFor) {
+  struct Case {
+    std::string text;
+    std::string encoded;
+  } cases[] = {
+      {"KUV", bytes("06 03 \"KUV\"")},
+      {"", bytes("12 00 00 00 00")},
+      {std::string(255, 'a'), bytes("06 FF") + std::string(255, 'a')},
+      {std::string(256, 'a'), bytes("0C 00 01 00 00") + std::string(256, 'a')},
+      {"Smrk ztepilý", bytes("14 0D 00 00 00 \"Smrk ztepil\" C3 BD")},
+      {"řž", bytes("12 02 00 00 00 59 01 7E 01")},
+      {"€", bytes("12 01 00 00 00 AC 20")},
+  };
+  for (const Case& c : cases) {
+    TStringSink sink;
+    TValueWriter w(sink);
+    w.WriteString(c.text);
+    w.Flush();
+    EXPECT_EQ(sink.Bytes, c.encoded) << c.text;
+    TValueReader r(sink.Bytes, "x");
+    EXPECT_EQ(r.ReadString(), c.text);
+  }
+}
+
+TEST_F(ElementStore, AnsiStringTagsReadAsWindows1250) {
+  std::string data = bytes("06 06 \"Dub \" EC 9A") + bytes("0C 03 00 00 00 C8 65 F8") +
+                     bytes("14 03 00 00 00 41 FF 42");
+  TValueReader r(data, "x");
+  EXPECT_EQ(r.ReadString(), "Dub ěš");
+  EXPECT_EQ(r.ReadString(), "Čeř");
+  EXPECT_EQ(r.ReadString(), "A\xEF\xBF\xBD"
+                            "B"); // a malformed UTF-8 byte becomes U+FFFD
+}
+
+TEST_F(ElementStore, FloatsAcceptEveryNumberTag) {
+  std::string data = bytes("05 00 00 00 00 00 00 00 80 FF 3F") + // 1.0 extended
+                     bytes("15 00 00 00 00 00 00 F8 3F") +       // 1.5 double
+                     bytes("13 FE FF FF FF FF FF FF FF") +       // -2 as 64 bits
+                     bytes("03 E8 03");                          // 1000
+  TValueReader r(data, "x");
+  EXPECT_EQ(r.ReadFloat(), 1.0);
+  EXPECT_EQ(r.ReadFloat(), 1.5);
+  EXPECT_EQ(r.ReadFloat(), -2.0);
+  EXPECT_EQ(r.ReadFloat(), 1000.0);
+}
+
+// --- writing the file ------------------------------------------------------------------------
+
+TEST_F(ElementStore, PlainElementFileMatchesTheFixtureByteForByte) {
+  TElement root;
+  std::string written = save(&root);
+  EXPECT_EQ(written, readFile(KUV_TEST_DATA "/element_store/plain_element.nel"));
+  // The end of every file written without NoGandalf: the marker's class
+  // record, its element record, the end of the element list and the trailer.
+  std::string tail =
+      bytes("02 FF 06 10 \"TYouShallNotPass\" 02 01 01"
+            " 06 02 \"ID\" 02 01 06 04 \"Name\" 02 0A 06 0B \"OwnersCount\" 02 01"
+            " 06 04 \"Size\" 02 01 06 09 \"WholeSize\" 02 01 06 0A \"_ClassName\" 02 0A 00"
+            " 02 01 02 01 01 00 02 00 00 00");
+  ASSERT_GE(written.size(), tail.size());
+  EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+  EXPECT_EQ(written.substr(0, 4 + 5 + 10 + 12 + 1),
+            bytes("\"NEL0\" 06 03 \"KUV\" 06 08 \"4.0 BETA\" 06 0A \"No comment\" 01"));
+}
+
+TEST_F(ElementStore, NilRootWritesOnlyTheTrailerAndDoesNotLoad) {
+  std::string written = save(nullptr);
+  EXPECT_EQ(written, std::string(1, '\0'));
+  EXPECT_THROW(load(written), EBadStream);
+}
+
+TEST_F(ElementStore, NoGandalfLeavesTheMarkerOutAndTheRootIsTheLastElement) {
+  TStoreProbe* root = probe("kořen");
+  root->AddElement(probe("dítě"));
+  std::string without = save(root, true);
+  EXPECT_EQ(without.find("TYouShallNotPass"), std::string::npos);
+  TElement* loaded = load(without);
+  EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+  delete loaded;
+  delete root;
+}
+
+// --- round trips ----------------------------------------------------------------------------
+
+TEST_F(ElementStore, TreeOfEveryKindComesBackPropertyByProperty) {
+  TStoreProbe* root = richTree();
+  std::string data = save(root);
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  auto diffs = TreeComparison().Compare(root, loaded);
+  for (auto& d : diffs) ADD_FAILURE() << d;
+  auto* a = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(0));
+  auto* b = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(1));
+  EXPECT_EQ(a->FRef, b);
+  EXPECT_EQ(b->FRef, loaded);
+  EXPECT_EQ(a->At(0), b->At(0)); // the shared child is one element with two owners
+  EXPECT_EQ(a->At(0)->GetOwnersCount(), 2);
+  EXPECT_EQ(loaded->GetID(), -1);
+  EXPECT_FALSE(report.Has("Loader"));
+  delete loaded;
+  delete root;
+}
+
+TEST_F(ElementStore, RoundTripThroughAFile) {
+  TStoreProbe* root = richTree();
+  std::string path = (dir / "les.nel").string();
+  TElementStoreWriter writer(&report);
+  writer.WriteFile(root, path);
+  TElementStoreReader reader(&report);
+  TElement* loaded = reader.LoadFile(path);
+  EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+  delete loaded;
+  delete root;
+}
+
+TEST_F(ElementStore, OnlyTheClassDefaultIsOmitted) {
+  TStoreProbe* root = probe();
+  root->FTrueByDefault = false; // default true
+  root->FDefaulted = "";        // default "výchozí"
+  root->FInt = 0;               // default 0: omitted
+  std::string data = save(root);
+  TElement* loaded = load(data);
+  auto* p = static_cast<TStoreProbe*>(loaded);
+  EXPECT_FALSE(p->FTrueByDefault);
+  EXPECT_EQ(p->FDefaulted, "");
+  delete loaded;
+  // A value equal to the default leaves the element record the same size as
+  // with no value at all.
+  TStoreProbe plain;
+  TStoreProbe same;
+  same.FTrueByDefault = true;
+  same.FDefaulted = "výchozí";
+  EXPECT_EQ(save(&plain), save(&same));
+  delete root;
+}
+
+TEST_F(ElementStore, ReferencesToLaterElementsAndStaleIndexesNameTheRightElement) {
+  TStoreProbe* root = probe("kořen");
+  TStoreProbe* first = probe("první");
+  TStoreProbe* second = probe("druhý");
+  root->AddElement(first);
+  root->AddElement(second);
+  first->FRef = second; // written after first
+  first->FOther = root; // written last
+  // An element outside the tree that carries index 0 from another save.
+  TStoreProbe outside;
+  outside.SetName("venku");
+  outside.SetID(0);
+  second->FRef = &outside;
+  TElement* loaded = load(save(root));
+  auto* e = static_cast<TEntity*>(loaded);
+  auto* lf = static_cast<TStoreProbe*>(e->At(0));
+  auto* ls = static_cast<TStoreProbe*>(e->At(1));
+  EXPECT_EQ(lf->FRef, ls);
+  EXPECT_EQ(lf->FOther, loaded);
+  ASSERT_NE(ls->FRef, nullptr);
+  EXPECT_NE(ls->FRef, lf); // not element 0 of the file
+  EXPECT_EQ(ls->FRef->GetName(), "venku");
+  EXPECT_EQ(outside.GetID(), 0); // put back after the save
+  TElement* copy = ls->FRef;
+  delete loaded;
+  delete copy;
+  delete root;
+}
+
+TEST_F(ElementStore, OutsideElementReferencedTwiceLoadsAsTwoElements) {
+  TStoreProbe* root = probe();
+  TStoreProbe* a = probe("a");
+  TStoreProbe* b = probe("b");
+  root->AddElement(a);
+  root->AddElement(b);
+  TStoreProbe* outside = probe("venku");
+  outside->AddElement(probe("jeho dítě"));
+  a->FRef = outside;
+  b->FRef = outside;
+  TElement* loaded = load(save(root));
+  auto* la = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(0));
+  auto* lb = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(1));
+  ASSERT_NE(la->FRef, nullptr);
+  ASSERT_NE(lb->FRef, nullptr);
+  EXPECT_NE(la->FRef, lb->FRef);
+  EXPECT_EQ(la->FRef->GetID(), -1);
+  EXPECT_EQ(static_cast<TEntity*>(la->FRef)->Count(), 1);
+  EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+  TElement* copies[2] = {la->FRef, lb->FRef};
+  delete loaded;
+  for (TElement* c : copies) delete c;
+  delete root;
+  delete outside;
+}
+
+TEST_F(ElementStore, ReferencesAmongOutsideElementsComeBackLinked) {
+  TStoreProbe* root = probe("kořen");
+  // Outside: an entity whose child refers back to it, and two elements
+  // that refer to each other.
+  TStoreProbe* outside = probe("venku");
+  TStoreProbe* inner = probe("uvnitř");
+  outside->AddElement(inner);
+  inner->FRef = outside;
+  TStoreProbe* p = probe("p");
+  TStoreProbe* q = probe("q");
+  p->FRef = q;
+  q->FRef = p;
+  root->FRef = outside;
+  root->FOther = p;
+  TElement* loaded = load(save(root));
+  auto* lr = static_cast<TStoreProbe*>(loaded);
+  auto* lo = static_cast<TStoreProbe*>(lr->FRef);
+  ASSERT_NE(lo, nullptr);
+  ASSERT_EQ(lo->Count(), 1) << lo->GetName();
+  EXPECT_EQ(static_cast<TStoreProbe*>(lo->At(0))->FRef, lo);
+  auto* lp = static_cast<TStoreProbe*>(lr->FOther);
+  ASSERT_NE(lp, nullptr);
+  auto* lq = static_cast<TStoreProbe*>(lp->FRef);
+  ASSERT_NE(lq, nullptr);
+  EXPECT_EQ(lq->GetName(), "q");
+  EXPECT_EQ(lq->FRef, lp);
+  EXPECT_FALSE(report.Has("Loader Error"));
+  delete loaded;
+  delete lo;
+  delete lp;
+  delete lq;
+  delete root;
+  delete outside;
+  delete p;
+  delete q;
+}
+
+TEST_F(ElementStore, RootReferencedThroughItsOwnerStaysTheRoot) {
+  // The saved tree lies in an entity that one of its elements refers to.
+  TStoreProbe* map = probe("mapa");
+  TStoreProbe* layer = probe("vrstva");
+  TStoreProbe* feature = probe("prvek");
+  map->AddElement(layer);
+  layer->AddElement(feature);
+  feature->FRef = map;
+  layer->FRef = map; // nested in the root's own record
+  TElement* loaded = load(save(layer));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetName(), "vrstva");
+  auto* lf = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(0));
+  ASSERT_NE(lf->FRef, nullptr);
+  EXPECT_EQ(lf->FRef->GetName(), "mapa");
+  EXPECT_NE(static_cast<TStoreProbe*>(loaded)->FRef, nullptr);
+  TElement* copies[2] = {lf->FRef, static_cast<TStoreProbe*>(loaded)->FRef};
+  delete loaded;
+  for (TElement* c : copies) delete c;
+  delete map;
+}
+
+TEST_F(ElementStore, WriterRegistersAClassTheRegistryDoesNotKnow) {
+  ASSERT_EQ(GetRegisteredClass("TUnregisteredProbe"), nullptr);
+  TUnregisteredProbe element;
+  element.SetName("nový");
+  std::string data = save(&element);
+  EXPECT_TRUE(report.Has("TUnregisteredProbe - Unknown class !"));
+  EXPECT_EQ(GetRegisteredClass("TUnregisteredProbe"), &TUnregisteredProbe::StaticClass());
+  TElement* loaded = load(data);
+  EXPECT_TRUE(loaded->Is<TUnregisteredProbe>());
+  EXPECT_EQ(loaded->GetName(), "nový");
+  delete loaded;
+}
+
+TEST_F(ElementStore, RootThatIsNotAnEntityIsOneRecord) {
+  TNameElement root;
+  root.SetName("samotný");
+  std::string data = save(&root);
+  EXPECT_TRUE(report.Starts.empty()); // the total is taken as 500: no progress
+  TElement* loaded = load(data);
+  EXPECT_EQ(loaded->GetName(), "samotný");
+  delete loaded;
+}
+
+TEST_F(ElementStore, LargeTreesReportProgressEveryFiveHundredElements) {
+  TStoreProbe* root = probe();
+  for (int i = 0; i < 1200; ++i) root->AddElement(new TNameElement);
+  std::string data = save(root);
+  ASSERT_EQ(report.Starts.size(), 1u);
+  EXPECT_EQ(report.Starts[0], "Ukládání modelu do souboru  -celkem 1200 Elementů");
+  EXPECT_EQ(report.Positions, (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(report.ProgressTexts[0], "Uloženo 500 elementů");
+  EXPECT_EQ(report.Ends, 1);
+  report = TRecordingReport();
+  TElement* loaded = load(data);
+  ASSERT_EQ(report.Starts.size(), 1u);
+  EXPECT_EQ(report.Starts[0], "Načítání modelu ze souboru test.nel");
+  EXPECT_EQ(report.Maximum, static_cast<int64_t>(data.size()));
+  EXPECT_EQ(static_cast<TEntity*>(loaded)->Count(), 1200);
+  delete loaded;
+  delete root;
+}
+
+TEST_F(ElementStore, ContainerEntityReceivesEveryLoadedElementInOrder) {
+  TStoreProbe* root = probe("kořen");
+  root->AddElement(probe("a"));
+  root->AddElement(probe("b"));
+  TOwnerEntity container;
+  TElement* loaded = load(save(root), &container);
+  ASSERT_EQ(container.Count(), 3);
+  EXPECT_EQ(container.At(0)->GetName(), "a");
+  EXPECT_EQ(container.At(2), loaded);
+  std::vector<TElement*> all(container.Elements().begin(), container.Elements().end());
+  FreeElementsApart(all.data(), all.size());
+  EXPECT_EQ(container.Count(), 0);
+  delete root;
+}
+
+// --- compatibility ----------------------------------------------------------------------------
+
+// A file of one TStoreProbe element whose class record lists the given
+// properties with the given kinds, and whose values the callback writes.
+std::string probeFile(const std::vector<std::pair<std::string, int>>& listed,
+                      const std::function<void(TValueWriter&)>& values,
+                      const std::string& className = "TStoreProbe") {
+  TStringSink sink;
+  TValueWriter w(sink);
+  w.WriteRaw("NEL0");
+  w.WriteString("KUV");
+  w.WriteString("4.0 BETA");
+  w.WriteString("No comment");
+  w.WriteListBegin();
+  w.WriteInteger(-1);
+  w.WriteString(className);
+  w.WriteInteger(0);
+  w.WriteListBegin();
+  for (auto& [name, kind] : listed) {
+    w.WriteString(name);
+    w.WriteInteger(kind);
+  }
+  w.WriteListEnd();
+  w.WriteInteger(0);
+  w.WriteInteger(0);
+  w.WriteListBegin();
+  values(w);
+  w.WriteListEnd();
+  w.WriteInteger(0);
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.Flush();
+  return sink.Bytes;
+}
+
+TEST_F(ElementStore, ChangedPropertyKindsConvertOrAreSkipped) {
+  struct Case {
+    const char* property;
+    int storedKind;
+    std::function<void(TValueWriter&)> value;
+    const char* expectedText; // the property read back as text
+    const char* message;      // part of a reported text, "" for none
+  } cases[] = {
+      {"Int", tkLString, [](TValueWriter& w) { w.WriteString("42"); }, "42",
+       "TStoreProbe property \"Int\" type conv.: tkLString to tkInteger"},
+      {"Int", tkString, [](TValueWriter& w) { w.WriteString("les"); }, "0", "type conv.:"},
+      {"Text", tkInteger, [](TValueWriter& w) { w.WriteInteger(7); }, "7",
+       "type conv.: tkInteger to tkUString"},
+      {"Text", tkFloat, [](TValueWriter& w) { w.WriteFloat(2.5); }, "2,5", "type conv.:"},
+      {"Ratio", tkLString, [](TValueWriter& w) { w.WriteString("2.25"); }, "2,25", "type conv.:"},
+      {"Letter", tkLString, [](TValueWriter& w) { w.WriteString(""); }, "-", "type conv.:"},
+      {"Int", tkFloat, [](TValueWriter& w) { w.WriteFloat(3); }, "0",
+       "TStoreProbe property \"Int\" type error: 4"},
+      {"Text", tkClass, [](TValueWriter& w) { w.WriteInteger(-1); }, "", "type error: 7"},
+      {"Big", tkInteger, [](TValueWriter& w) { w.WriteInteger(-5); }, "-5", ""},
+      {"Letter", tkChar, [](TValueWriter& w) { w.WriteChar('q'); }, "q", ""},
+      {"wood", tkEnumeration, [](TValueWriter& w) { w.WriteInteger(2); }, "wBeech", ""},
+      {"Wood", tkEnumeration, [](TValueWriter& w) { w.WriteInteger(9); }, "wSpruce",
+       "Loader Property Set Error: TStoreProbe Wood"},
+  };
+  for (const Case& c : cases) {
+    report = TRecordingReport();
+    std::string data =
+        probeFile({{c.property, c.storedKind}, {"Name", tkLString}}, [&](TValueWriter& w) {
+          w.WriteInteger(0);
+          c.value(w);
+          w.WriteInteger(1);
+          w.WriteString("za ním");
+        });
+    TElement* loaded = load(data);
+    ASSERT_NE(loaded, nullptr) << c.property;
+    EXPECT_EQ(loaded->GetPropertyStringByName(c.property), c.expectedText)
+        << c.property << " stored as " << c.storedKind;
+    EXPECT_EQ(loaded->GetName(), "za ním") << c.property; // the next value still reads
+    if (*c.message)
+      EXPECT_TRUE(report.Has(c.message)) << c.message;
+    else
+      EXPECT_FALSE(report.Has("type")) << c.property;
+    delete loaded;
+  }
+}
+
+TEST_F(ElementStore, LostPropertyIsReportedAndItsValueSkipped) {
+  std::string data = probeFile({{"Gone", tkLString}, {"Int", tkInteger}}, [](TValueWriter& w) {
+    w.WriteInteger(0);
+    w.WriteString("pryč");
+    w.WriteInteger(1);
+    w.WriteInteger(12);
+  });
+  TElementStoreReader reader(&report);
+  TElement* loaded = reader.Load(data, "x.nel");
+  EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FInt, 12);
+  EXPECT_TRUE(report.Has("TStoreProbe lost property: Gone"));
+  TNelpaClasses* table = reader.ClassTable();
+  ASSERT_EQ(table->Count(), 1);
+  auto* entry = table->Entry(0);
+  auto* gone = static_cast<TNelpaClassProperty*>(entry->At(0));
+  EXPECT_TRUE(gone->GetLostProperty());
+  EXPECT_EQ(gone->FTrueIndex, -1);
+  EXPECT_EQ(gone->GetLostTypeKind(), tkLString);
+  auto* kept = static_cast<TNelpaClassProperty*>(entry->At(1));
+  EXPECT_FALSE(kept->GetLostProperty());
+  EXPECT_EQ(kept->FTrueIndex, TStoreProbe::StaticClass().PropIndex("Int"));
+  delete loaded;
+}
+
+TEST_F(ElementStore, ClassNamesMatchWithoutRegardToCase) {
+  std::string data = probeFile(
+      {{"INT", tkInteger}},
+      [](TValueWriter& w) {
+        w.WriteInteger(0);
+        w.WriteInteger(5);
+      },
+      "tstoreprobe");
+  TElement* loaded = load(data);
+  ASSERT_TRUE(loaded->Is<TStoreProbe>());
+  EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FInt, 5);
+  delete loaded;
+}
+
+TEST_F(ElementStore, PropertiesWithoutSetterAreReportedAndNotApplied) {
+  std::string data = probeFile({{"Command", tkInteger}, {"Size", tkInteger}}, [](TValueWriter& w) {
+    w.WriteInteger(0);
+    w.WriteInteger(3);
+    w.WriteInteger(1);
+    w.WriteInteger(99);
+  });
+  TElement* loaded = load(data);
+  EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FCommand, 0);
+  EXPECT_TRUE(report.Has("TStoreProbe property \"Size\" is Read or Write Only!"));
+  delete loaded;
+}
+
+// --- unknown classes --------------------------------------------------------------------------
+
+// The file with the class name replaced by another of the same length.
+std::string renamed(std::string data, const std::string& from, const std::string& to) {
+  size_t at = data.find(from);
+  EXPECT_NE(at, std::string::npos);
+  data.replace(at, from.size(), to);
+  return data;
+}
+
+TEST_F(ElementStore, UnknownClassLoadsAsOwnerEntityAndSavesBackWhatItHad) {
+  TStoreProbe* root = probe("kořen");
+  TStoreProbe* ghost = probe("duch");
+  ghost->FInt = 77;
+  ghost->FText = "Jedle bělokorá";
+  ghost->FRatio = 0.1;
+  ghost->FWide = u'ž';
+  ghost->AddElement(probe("dítě ducha"));
+  root->AddElement(ghost);
+  root->FRef = ghost;
+  ghost->FRef = root;
+  std::string original = save(root);
+  // Each probe gets its own class record; make the second one unknown by
+  // giving the probe's descendant test class another name in the file.
+  std::string data = original;
+  // Only the probe class exists here; rename its class record.
+  data = renamed(data, "TStoreProbe", "TStoreGhost");
+  TElementStoreReader reader(&report);
+  TElement* loaded = reader.Load(data, "duch.nel");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(report.Has("TStoreGhost - Unknown class !"));
+  EXPECT_TRUE(report.Has("TStoreGhost ? lost property: Int"));
+  EXPECT_EQ(reader.ClassTable()->Entry(0)->GetName(), "TStoreGhost ?");
+  ASSERT_TRUE(loaded->Is<TOwnerEntity>());
+  auto* loadedRoot = static_cast<TEntity*>(loaded);
+  EXPECT_EQ(loaded->GetName(), "kořen");
+  ASSERT_EQ(loadedRoot->Count(), 1);
+  auto* loadedGhost = static_cast<TEntity*>(loadedRoot->At(0));
+  EXPECT_EQ(loadedGhost->GetName(), "duch");
+  EXPECT_EQ(loadedGhost->Count(), 1);
+  // Saved again, the file is the one it was loaded from.
+  std::string again = save(loaded);
+  EXPECT_EQ(again, data);
+  // The XML form carries the kept values too.
+  TXmlStoreWriter xml(&report);
+  TStringSink xmlText;
+  ASSERT_TRUE(xml.Write(loaded, xmlText));
+  EXPECT_NE(xmlText.Bytes.find("<TStoreGhost ID=\"1\" NAME='duch'"), std::string::npos)
+      << xmlText.Bytes;
+  EXPECT_NE(xmlText.Bytes.find("Int=\"77\""), std::string::npos);
+  TElement* back = load(renamed(again, "TStoreGhost", "TStoreProbe"));
+  auto diffs = TreeComparison().Compare(root, back);
+  for (auto& d : diffs) ADD_FAILURE() << d;
+  delete back;
+  delete loaded;
+  delete root;
+}
+
+TEST_F(ElementStore, UnknownClassIsReportedThroughTextMessage8) {
+  struct TMainTool : TTechnology {
+    std::vector<std::string> texts;
+    void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+      if (auto* t = As<TNelpaTextMessage>(message); t && message->GetMessage() == tm_AddToProtocol)
+        texts.push_back(t->GetText());
+      handled = true;
+    }
+  };
+  SetMainThread();
+  auto* world = new TWorld;
+  world->AttachToApplication();
+  auto* tool = new TMainTool;
+  world->SetMainTool(tool);
+  std::string data = probeFile(
+      {{"Int", tkInteger}},
+      [](TValueWriter& w) {
+        w.WriteInteger(0);
+        w.WriteInteger(1);
+      },
+      "TNeznamaTrida");
+  TElementStoreReader reader; // the default report posts message 8
+  TElement* loaded = reader.Load(data, "x.nel");
+  ProcessMessages();
+  EXPECT_NE(std::find(tool->texts.begin(), tool->texts.end(), "TNeznamaTrida - Unknown class !"),
+            tool->texts.end());
+  delete loaded;
+  delete world;
+}
+
+// --- bad files ------------------------------------------------------------------------------
+
+TEST_F(ElementStore, TruncatedFilesFailWithTheirByteOffset) {
+  TStoreProbe* root = richTree();
+  std::string data = save(root);
+  for (size_t length = 0; length < data.size(); ++length) {
+    report = TRecordingReport();
+    TElement* loaded = nullptr;
+    try {
+      loaded = load(data.substr(0, length));
+      // Only the trailer may be missing.
+      EXPECT_EQ(length, data.size() - 1);
+      if (length != data.size() - 1)
+        for (auto& t : report.Texts) ADD_FAILURE() << t;
+    } catch (const EBadStream& e) {
+      EXPECT_NE(std::string(e.what()).find("test.nel, byte "), std::string::npos) << e.what();
+    }
+    if (loaded) {
+      EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+      delete loaded;
+    }
+  }
+  delete root;
+}
+
+TEST_F(ElementStore, BadFilesAreRefusedWithWhatAndWhere) {
+  TStoreProbe root;
+  root.FText = "text";
+  std::string good = save(&root);
+  size_t textAt = good.find("text") - 2; // the tag of the value
+  std::string longLength = good;
+  longLength.replace(textAt, 2, bytes("0C FF FF FF 7F"));
+  std::string wideLength = good;
+  wideLength.replace(textAt, 2, bytes("12 FF FF FF FF"));
+  std::string wrongTag = good;
+  wrongTag[good.find("No comment") + 10] = 7; // the element list's start
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* message;
+  } cases[] = {
+      {"lower-case signature", "nel0" + good.substr(4), "test.nel ... neznámý typ souboru"},
+      {"foreign signature", "PK\x03\x04" + good.substr(4), "neznámý typ souboru"},
+      {"short file", "NE", "test.nel, byte 0: the file ends inside the signature"},
+      {"list start replaced", wrongTag, "a list start (tag 1) expected, tag 7 found"},
+      {"old format without its reader", "TPF0" + good.substr(4), "TPF0"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TElement* loaded = load(c.data);
+      delete loaded;
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const EBadStream& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+  // A length past the end spoils one element record, which is reported with its place.
+  for (const std::string& data : {longLength, wideLength}) {
+    report = TRecordingReport();
+    EXPECT_THROW(delete load(data), EBadStream);
+    // The payload starts after the tag and the four length bytes.
+    EXPECT_TRUE(report.Has("Loader Error: test.nel, byte " + std::to_string(textAt + 5) +
+                           ": the file ends inside a"))
+        << ::testing::PrintToString(report.Texts);
+  }
+}
+
+TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
+  const int depth = 100000;
+  TStringSink sink;
+  TValueWriter w(sink);
+  w.WriteRaw("NEL0");
+  for (int i = 0; i < 3; ++i) w.WriteString("x");
+  w.WriteListBegin();
+  w.WriteInteger(-1);
+  w.WriteString("TStoreProbe");
+  w.WriteInteger(0);
+  w.WriteListBegin();
+  w.WriteString("Ref");
+  w.WriteInteger(tkClass);
+  w.WriteListEnd();
+  for (int i = 0; i < depth; ++i) {
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    w.WriteListBegin();
+    w.WriteInteger(0);
+    w.WriteInteger(-2);
+    w.WriteListBegin();
+  }
+  for (int i = 0; i < depth; ++i) {
+    w.WriteListEnd();
+    w.WriteListEnd();
+    w.WriteInteger(0);
+  }
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.Flush();
+  try {
+    delete load(sink.Bytes);
+    ADD_FAILURE() << "loaded";
+  } catch (const EBadStream& e) {
+    EXPECT_NE(std::string(e.what()).find("nest deeper than 256"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ElementStore, ChildListsCannotMakeAnEntityContainItself) {
+  // Element 0 lists itself as its child.
+  std::string data = probeFile({}, [](TValueWriter&) {});
+  size_t end = data.size() - 2 - 2; // before "02 00 00 00": the sub-element flag
+  data.replace(end, 2, bytes("02 01 01 02 00 00"));
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(static_cast<TEntity*>(loaded)->Count(), 0);
+  EXPECT_TRUE(report.Has("cannot be a child"));
+  delete loaded;
+}
+
+TEST_F(ElementStore, FailedSaveLeavesThePreviousFile) {
+  std::string path = (dir / "les.nel").string();
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "previous";
+  }
+  TStoreProbe* root = probe();
+  TStoreProbe* broken = probe();
+  broken->FInt = 666; // its getter raises
+  root->AddElement(broken);
+  for (int i = 0; i < 20000; ++i) root->AddElement(new TNameElement); // more than one buffer
+  TElementStoreWriter writer(&report);
+  EXPECT_THROW(writer.WriteFile(root, path), EConvertError);
+  EXPECT_EQ(readFile(path), "previous");
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+  broken->FInt = 0;
+  writer.WriteFile(root, path);
+  EXPECT_EQ(readFile(path).substr(0, 4), "NEL0");
+  delete root;
+}
+
+TEST_F(ElementStore, MissingAndUnnamedFilesRaiseTheirTexts) {
+  TElementStoreReader reader(&report);
+  try {
+    reader.LoadFile("");
+    ADD_FAILURE();
+  } catch (const EBadStreamName& e) {
+    EXPECT_STREQ(e.what(), "Chybné jméno souboru :  !");
+  }
+  std::string path = (dir / "není.nel").string();
+  try {
+    reader.LoadFile(path);
+    ADD_FAILURE();
+  } catch (const EBadStream& e) {
+    EXPECT_EQ(std::string(e.what()), "Soubor " + path + " neexistuje!");
+  }
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,268 @@
+// TCommandLine: the interpreter of PEX scripts (statements, values, calls, flow control,
+// functions).
+#pragma once
+
+#include "model/tools.h"
+#include "model/typed_values.h"
+#include "script/kept_handle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+class TCommandLine;
+class TFlowInfo;
+struct TOperandCode;
+struct TOperandWord;
+struct TStatementCode;
+class TOperator;
+class TCondition;
+
+// A script variable that holds an element. ElementClass names the class of
+// its declaration; it is kept and never tested. Like every value element it
+// refers to the element by handle, so a freed element reads as nil.
+class TElementVar : public TPointerElement {
+  KUV_CLASS(TElementVar)
+public:
+  TElement* GetElement() const { return Get_Element(); }
+  void SetElement(TElement* element) { SetAsPointer(element); }
+  // Holds the element with that handle (the caller vouches for the pair).
+  void SetElementHandle(uint64_t handle, TElement* element) {
+    FValue = handle;
+    FKept.SetElement(handle, element);
+  }
+  // The referenced object, kept at hand between reads (see TKeptHandle).
+  TObject* GetAsPointer() const override {
+    if (FKept.Handle() != FValue) FKept.SetHandle(FValue);
+    return FKept.Get();
+  }
+  const TClass* ElementClass = nullptr;
+
+private:
+  mutable TKeptHandle FKept;
+};
+
+// One compiled operand: where the path went and what stands at its end.
+// A plain record, cleared before each use.
+struct TPropertyInfo {
+  TObject* Element = nullptr; // mostly an element; a path may reach a plain object
+  bool List = false;
+  bool IsConstant = false;
+  bool IsVariable = false;
+  TTypeElement* Variable = nullptr;
+  std::string PropertyName;
+  // PropertyName is the text of this whole number (the integer result of an
+  // expression): an integer variable takes the number without reading the
+  // text back.
+  bool HasWhole = false;
+  int32_t Whole = 0;
+  void Clear() { *this = TPropertyInfo(); }
+};
+
+// The interpreter. Created by whoever runs a script (the main tool, a call,
+// CALL and INCLUDE, a script function's activations, a script) and freed by
+// it; configured through Line, Lines or FileName and run with DoIt.
+//
+// Its variables ("VAR:"), local variables ("LOCVAR:"), functions ("FUNC:"),
+// open blocks ("Flow_Infos") and activation copies ("ICopies") are entities
+// created on first use as its children; "VAR:" and "FUNC:" may be shared
+// with other interpreters (INCLUDE, function activations), which keeps them
+// alive as long as one of the sharers holds them.
+//
+// Errors never leave DoIt: they are shown as message boxes, or with ByDDE
+// written into the result lines as "ERROR <code>: <text>". Exceptions that
+// are no std::exception pass on.
+//
+// Each distinct statement, condition and expression text is compiled once
+// and reused while the variables it was bound to stay the same (see
+// BumpScriptGeneration); what a statement does is the same as compiling it
+// afresh each time.
+class TCommandLine : public TTool {
+  KUV_CLASS(TCommandLine)
+public:
+  TCommandLine();
+  ~TCommandLine() override;
+
+  // --- published ---
+  const std::string& GetLine() const { return FLine; }
+  void SetLine(const std::string& value) { FLine = value; }
+  void SetNextLine(const std::string& value) { FLines.push_back(value); }
+  const std::string& GetActualDirectory() const { return FActualDirectory; }
+  void SetActualDirectory(const std::string& value);
+  const std::string& GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& value);
+  TEntity* GetVars();
+  void SetVars(TEntity* value);
+  TEntity* GetLocalVars();
+  bool GetLocVar() const { return FLocVar; }
+  void SetLocVar(bool value) { FLocVar = value; }
+  TEntity* GetFunctions();
+  void SetFunctions(TEntity* value);
+  TEntity* GetFlowInfos();
+  TTypeElement* GetActualVar() const;
+  void SetActualVar(TTypeElement* value);
+  TCommandLine* GetActualFunction() const;
+  void SetActualFunction(TCommandLine* value);
+  bool GetByDDE() const { return FByDDE; }
+  void SetByDDE(bool value) { FByDDE = value; }
+  bool GetSmartMode() const { return FSmartMode; }
+  void SetSmartMode(bool value) { FSmartMode = value; }
+  int32_t GetIteration() const { return FIteration; }
+  void SetIteration(int32_t value) { FIteration = value; }
+  TFlowInfo* GetLastFlowInfo();
+  TEntity* GetIterationCopies();
+  TCommandLine* GetLastIterationCopy();
+
+  // --- public ---
+  bool DeleteResult = true; // kept for callers; the result lines are held by value
+  int32_t LineNumber = 0;
+  bool Comment = false;
+  TElement* GetActiveElement() const;
+  void SetActiveElement(TElement* element);
+  const std::vector<std::string>& GetLines() const { return FLines; }
+  std::vector<std::string>& Lines() { return FLines; }
+  // Clears Line and takes the lines.
+  void SetLines(std::vector<std::string> lines);
+  const std::vector<std::string>& GetResultLines() const { return FResult; }
+  void SetResultLines(std::vector<std::string> lines);
+  // The first result line, empty when there is none.
+  std::string GetResultLine() const { return FResult.empty() ? std::string() : FResult[0]; }
+  // Appends a result line (sorted and without duplicates when asked so).
+  void SetResultLine(const std::string& line);
+  bool GetResultLinesNoDuplicates() const { return FResultLinesNoDuplicates; }
+  void SetResultLinesNoDuplicates(bool value);
+
+  // --- tool operations ---
+  void SetInput(TElement* aInput) override;
+  void DoIt() override;
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  std::string NumberToPropertyName(int32_t aNumber) override;
+  virtual void on_tm_CMDLNextLine(TNelpaMessage*& message, bool& handled);
+
+  // --- statements and operands ---
+  void Reset();
+  // Compiles the operand text S into Info, running the calls it contains.
+  void CompileLine(const std::string& S, TPropertyInfo& Info);
+  TElement* OnlyCreateElement(const std::string& aClass, const std::string& aName);
+  // The kind of a type word (7 for none); for 6 the class in aClass.
+  TType GetVarType(const std::string& Styp, const TClass*& aClass);
+  bool IsVar(const std::string& aName);
+  bool IsFunction(const std::string& aName);
+  std::string GetErrorPosition() const;
+
+  // --- flow control ---
+  bool CheckFlow(int& Row);
+  std::string GetFirstWord(int& Lasti) const;
+  std::string GetNextWord(int Firsti, int& Lasti, char& NextChar) const;
+  bool Process_IF(const std::string& S);
+  void IncIteration();
+  void DecIteration();
+  void NewIterationCopy();
+
+  // Deepest nesting of script-function activations; a deeper call raises
+  // an error instead of exhausting the stack.
+  static constexpr int MaxCallDepth = 400;
+
+protected:
+  void ForgetChild(TElement* child) override;
+
+private:
+  struct TSyntax;
+  struct TCaches;
+
+  void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
+  void ReportError(const std::string& aText, int aCode);
+  void ExecuteLine();
+  void executeStatement(TStatementCode& code);
+  TStatementCode& statementOf(const std::string& line);
+  TOperandCode& operandOf(const std::string& text);
+  void RunLines();
+  std::string InfoValue(const TPropertyInfo& Info);
+  void EvaluateInfo(const TPropertyInfo& Info);
+  void reportRunError(const std::exception& e);
+  void storeValue(const std::string& text, bool isList, TObject* element, bool isElement,
+                  const int32_t* whole = nullptr);
+  // CompileLine with the operand's compiled form and the active element.
+  void compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
+                      TElement* active);
+  TOperandWord& operandWord(TOperandCode& code, size_t index, const std::string& S, int pos,
+                            bool afterCall);
+  // The variable the word names (IsVar, remembered while the generation stays).
+  TTypeElement* variableOf(TOperandWord& word);
+  TTypeElement* findVar(const std::string& aName);
+  void compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active);
+  void pathStep(TOperandWord& word, bool first, TPropertyInfo& Info);
+  // A call whose "(" ended the word at byte position parenPos; answers the
+  // byte position where reading goes on (0: the operand is complete).
+  size_t call(const std::string& S, const std::string& word, size_t parenPos, TPropertyInfo& Info);
+  void callCallee(TCommandLine* function, const std::string& className, size_t parenChar,
+                  TPropertyInfo& Info);
+  void runFile(const std::string& file, bool share);
+  TSyntax& syntaxOf(const std::string& line);
+  TSyntax& syntaxOfRow(int row);
+  // CheckFlow on the syntax of Line (lineSet: Line already is syntax.line).
+  bool checkFlow(TSyntax& syntax, int& Row, bool lineSet = false);
+  bool flowStatement(TSyntax& syntax, int& Row);
+  bool evaluateCondition(TCondition* condition);
+  void recordLine(TFlowInfo* block);
+  TFlowInfo* openBlock(int type);
+  void dropBlock(TFlowInfo* block);
+  bool innermostShadows();
+  void flowError(const std::string& text, bool withPosition = true);
+  void defineFunctionLine(const TSyntax& syntax);
+  void forLine(const TSyntax& syntax, int Row);
+  TEntity* entityChild(TEntity*& field, const char* name, bool sorted = false);
+  TOperator* cachedExpression(const std::string& text);
+  TCondition* cachedCondition(const std::string& text);
+  // Drops the trees and variable lookups when the script generation has
+  // changed; answers the caches' generation.
+  uint64_t dropCaches();
+  TCommandLine* DefineFunction(const std::string& aName);
+  TElement* actualFunctionElement() const;
+  void setActualFunctionElement(TElement* value);
+  TElement* lastIterationCopyElement();
+
+  std::string FLine;
+  std::vector<std::string> FLines;
+  std::string FActualDirectory;
+  std::string FFileName;
+  std::vector<std::string> FResult;
+  TKeptHandle FActiveElement; // by handle: a freed active element reads as nil
+  TEntity* FVars = nullptr;
+  TEntity* FLocalVars = nullptr;
+  TEntity* FFunctions = nullptr;
+  TEntity* FFlowInfos = nullptr;
+  uint64_t FActualVar = 0;
+  bool FByDDE = false;
+  std::vector<std::string> FParamList;
+  bool FSmartMode = false;
+  uint64_t FActualFunction = 0;
+  bool FLocVar = false;
+  int32_t FIteration = -1;
+  TEntity* FIterationCopies = nullptr;
+  bool FResultLinesNoDuplicates = false;
+  bool ActiveElementSetting = false;
+  TPropertyInfo LeftSide;
+  TPropertyInfo RightSide;
+  std::unique_ptr<TCaches> FCaches;
+  uint64_t FCalls = 0; // calls run so far (a call may change the active element)
+};
+
+// The element at a path, as an interpreter evaluates it (nil when none).
+TElement* GetElementByPath(const std::string& aText);
+// The same, nil unless the element is an entity.
+TEntity* GetEntityByPath(const std::string& aText);
+
+// Changes whenever script variables may have come or gone, which makes
+// interpreters compile their statements again. Declarations, assignments
+// to properties, calls and the replacing of variable sets bump it.
+uint64_t ScriptGeneration();
+void BumpScriptGeneration();
+
+// Registers TCommandLine with the class registry (idempotent).
+void RegisterCommandLineClasses();
+
+} // namespace kuv

@@ -1,0 +1,216 @@
+// Calls in PEX operands: the built-in commands, script functions and tools created by class name.
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/string_utils.h"
+#include "model/technologies.h"
+#include "platform/exceptions.h"
+#include "platform/locale_text.h"
+#include "script/command_line.h"
+#include "script/command_line_internal.h"
+
+#include <memory>
+
+namespace kuv {
+
+using namespace cmdline;
+
+namespace {
+
+const TCharSet argumentDelimiters{'(', ')', ','};
+const TCharSet argumentQuotes{'"', '\''};
+const TCharSet delimitersAfterCall{'"', '\'', '(', ')', ',', '.'};
+
+[[noreturn]] void notA(int position, const char* what) {
+  throw ENelpa("Objekt na pozici " + str(position) + " " + what);
+}
+
+TEntity* entityAt(TObject* object, int position) {
+  auto* entity = As<TEntity>(object);
+  if (!entity) notA(position, "není Entita");
+  return entity;
+}
+
+} // namespace
+
+size_t TCommandLine::call(const std::string& S, const std::string& word, size_t parenPos,
+                          TPropertyInfo& Info) {
+  const std::string name = AsciiUpperCase(word);
+  const int n = charPosition(S, parenPos);
+  const int length = static_cast<int>(S.size());
+
+  // The arguments, up to ")" or the end of S.
+  FParamList.clear();
+  char32_t delimiter = 0;
+  int next = static_cast<int>(parenPos) + 1;
+  for (int pos = next; pos <= length; pos = next) {
+    const std::string argument =
+        trim(ReadQuotedToken(S, argumentDelimiters, argumentQuotes, pos, delimiter, next));
+    if (!argument.empty()) FParamList.push_back(argument);
+    if (delimiter == ')' || delimiter == 0) break;
+  }
+  if (next > length + 1) delimiter = 0;
+  const std::vector<std::string> arguments = FParamList;
+  const std::string a0 = arguments.empty() ? std::string() : arguments[0];
+  const std::string a1 = arguments.size() > 1 ? arguments[1] : a0;
+  const size_t closePos = delimiter == ')' ? static_cast<size_t>(next - 1) : S.size() + 1;
+
+  // Whatever a call does may change the variables and the tree.
+  BumpScriptGeneration();
+  ++FCalls;
+  TObject* current = Info.Element;
+
+  if (name == "CLOSE") {
+    PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  } else if (name == "FREE") {
+    if (auto* element = As<TElement>(current)) delete element;
+    Info.Element = nullptr;
+  } else if (name == "FREEALL") {
+    entityAt(current, n)->FreeAll();
+  } else if (name == "DOIT") {
+    auto* tool = As<TTool>(current);
+    if (!tool) notA(n, "není Tool");
+    tool->SetNoProgress(GetNoProgress());
+    tool->DoIt();
+  } else if (name == "FINDELEMENTBYNAME") {
+    Info.Element = entityAt(current, n)->FindElementName(a0);
+  } else if (name == "FINDELEMENTBYCLASS") {
+    TEntity* entity = entityAt(current, n);
+    std::string className = a0;
+    EnsureTPrefix(className);
+    Info.Element = entity->FindElementClass(FindRegisteredClass(className));
+  } else if (name == "FINDELEMENTBYPROPERTY") {
+    TEntity* entity = entityAt(current, n);
+    Info.Element = arguments.size() > 1 ? entity->FindElementByProperty(a0, a1)
+                                        : entity->FindElementByProperty(a0);
+  } else if (name == "CREATE") {
+    std::string className = a0;
+    EnsureTPrefix(className);
+    FindRegisteredClass(className);
+    Info.Element = OnlyCreateElement(className, a1);
+  } else if (name == "CREATEELEMENT") {
+    FindRegisteredClass(a0);
+    entityAt(current, n)->CreateElement(a0, a1);
+  } else if (name == "CREATETOOL") {
+    FindRegisteredClass(a0);
+    auto* technology = As<TTechnology>(current);
+    if (!technology) notA(n, "není Technology");
+    technology->CreateTool(a0, a1);
+  } else if (name == "CALL") {
+    runFile(ExpandProgramPath(a0), false);
+  } else if (name == "INCLUDE") {
+    TPropertyInfo file;
+    CompileLine(a0, file);
+    runFile(ExpandProgramPath(InfoValue(file)), true);
+  } else if (IsFunction(name)) {
+    callCallee(GetActualFunction(), {}, static_cast<size_t>(n), Info);
+  } else {
+    std::string className = name;
+    EnsureTPrefix(className);
+    callCallee(nullptr, className, static_cast<size_t>(n), Info);
+  }
+
+  // The call must be closed, and only a "." or nothing may follow it.
+  if (delimiter != ')')
+    throw ENelpa("Syntaktická chyba - na pozici " + str(charPosition(S, closePos)) + " " +
+                 "očekávám " + " " + "\")\"");
+  const int after = static_cast<int>(closePos) + 1;
+  if (after > length) return 0;
+  char32_t following = 0;
+  int goOn = 0;
+  const std::string rest = trim(ReadToken(S, delimitersAfterCall, after, following, goOn));
+  if (following == '.') return static_cast<size_t>(goOn);
+  if (following == 0 && rest.empty()) return 0;
+  throw ENelpa("Syntaktická chyba - na pozici " + str(charPosition(S, closePos)) + " " +
+               "očekávám " + "\".\"" + " nebo nic");
+}
+
+void TCommandLine::callCallee(TCommandLine* function, const std::string& className,
+                              size_t parenChar, TPropertyInfo& Info) {
+  TElement* input = As<TElement>(Info.Element);
+  if (!input) input = GetActiveElement();
+  const std::vector<std::string> arguments = FParamList;
+
+  TCommandLine* activation = nullptr;
+  std::unique_ptr<TTool> tool;
+  if (function) {
+    if (function->GetIteration() + 1 >= MaxCallDepth)
+      throw ENelpa("Příliš mnoho vnořených volání funkce " + function->GetName());
+    function->IncIteration();
+    activation = function->GetLastIterationCopy();
+    activation->SetVars(GetVars());
+    activation->SetFunctions(GetFunctions());
+    activation->SetNoProgress(GetNoProgress());
+    activation->SetInput(input);
+  } else {
+    const TClass* cls = GetRegisteredClass(className);
+    if (!cls || !cls->CanCreate()) throw ENelpa("chybná funkce: " + className);
+    if (!cls->InheritsFrom(&TTool::StaticClass()))
+      throw ENelpa("Objekt na pozici " + str(static_cast<int64_t>(parenChar)) + " není Tool");
+    tool.reset(static_cast<TTool*>(cls->CreateInstance()));
+    tool->SetNoProgress(GetNoProgress());
+    tool->SetInput(input);
+  }
+  TTool* callee = activation ? static_cast<TTool*>(activation) : tool.get();
+
+  auto positional = [&](int index, const std::string& text) {
+    if (!activation) {
+      tool->SetPropertyNumber(index, text);
+      return;
+    }
+    TElement* variable = activation->GetLocalVars()->Get(index);
+    if (auto* value = As<TTypeElement>(variable)) value->SetAsString(text);
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const int index = static_cast<int>(i);
+    if (argument[0] != '"' && argument[0] != '\'' && argument.find(':') != std::string::npos) {
+      std::string propertyName, value;
+      SplitAtChar(argument, U':', propertyName, value);
+      propertyName = trim(propertyName);
+      value = trim(value);
+      if (!value.empty() && value[0] == ':') {
+        positional(index, argument);
+        continue;
+      }
+      TPropertyInfo operand;
+      CompileLine(value, operand);
+      callee->SetPropertyStringByName(propertyName, InfoValue(operand));
+      continue;
+    }
+    TPropertyInfo operand;
+    CompileLine(argument, operand);
+    positional(index, InfoValue(operand));
+  }
+
+  if (activation) {
+    activation->DoIt();
+    Info.Element = nullptr;
+    Info.PropertyName = activation->GetResultLine();
+    Info.IsConstant = true;
+    function->DecIteration();
+    return;
+  }
+  tool->DoIt();
+  // The output is taken by handle: it may be the tool itself or one of its
+  // children, which go with the tool.
+  const uint64_t output = ObjectToHandle(tool->GetOutput());
+  if (auto* resultTool = As<TResultTool>(tool.get())) {
+    Info.PropertyName = resultTool->GetResult();
+    Info.IsConstant = true;
+  }
+  tool.reset();
+  Info.Element = HandleToObject(output);
+}
+
+void TCommandLine::runFile(const std::string& file, bool share) {
+  auto interpreter = std::make_unique<TCommandLine>();
+  interpreter->SetFileName(file);
+  interpreter->SetActiveElement(GetActiveElement());
+  if (share) {
+    interpreter->SetVars(GetVars());
+    interpreter->SetFunctions(GetFunctions());
+  }
+  interpreter->DoIt();
+}
+
+} // namespace kuv

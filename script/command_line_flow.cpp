@@ -1,0 +1,532 @@
+// The flow control of the PEX interpreter: comments, blocks, loops and script functions.
+#include "model/class_registry.h"
+#include "model/elements.h"
+#include "model/string_utils.h"
+#include "platform/locale_text.h"
+#include "script/command_line.h"
+#include "script/command_line_internal.h"
+#include "script/flow_info.h"
+
+namespace kuv {
+
+using namespace cmdline;
+
+namespace {
+
+bool wordEnd(char c) { return c == '\0' || c == '\t' || c == ' '; }
+
+TFlowKeyword keywordOf(const std::string& upper) {
+  static const std::pair<const char*, TFlowKeyword> table[] = {
+      {"FUNCTION", kwFunction}, {"IF", kwIf},         {"ELSE", kwElse},        {"FOR", kwFor},
+      {"WHILE", kwWhile},       {"REPEAT", kwRepeat}, {"END", kwEnd},          {"UNTIL", kwUntil},
+      {"EXIT", kwExit},         {"BREAK", kwBreak},   {"CONTINUE", kwContinue}};
+  for (const auto& [word, keyword] : table)
+    if (upper == word) return keyword;
+  return kwNone;
+}
+
+bool identifierChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         (static_cast<unsigned char>(c) >= 0x80);
+}
+
+// The byte offset of the word THEN (any case) that stands outside quoted
+// text and is no part of a longer word, searched from `from`; npos when none.
+size_t findThen(const std::string& line, size_t from) {
+  char quote = 0;
+  for (size_t i = from; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (i + 4 > line.size() || !AsciiSameText(std::string_view(line).substr(i, 4), "THEN"))
+      continue;
+    if (i > 0 && identifierChar(line[i - 1])) continue;
+    if (i + 4 < line.size() && identifierChar(line[i + 4])) continue;
+    return i;
+  }
+  return std::string::npos;
+}
+
+bool isLoop(TFlowInfoType type) { return type == fi_FOR || type == fi_While || type == fi_Repeat; }
+
+} // namespace
+
+std::string TCommandLine::GetFirstWord(int& Lasti) const {
+  const size_t n = FLine.size();
+  size_t i = 0;
+  while (i < n && wordEnd(FLine[i])) ++i;
+  size_t start = i;
+  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '.') ++i;
+  Lasti = static_cast<int>(i) + 1;
+  return FLine.substr(start, i - start);
+}
+
+std::string TCommandLine::GetNextWord(int Firsti, int& Lasti, char& NextChar) const {
+  const size_t n = FLine.size();
+  size_t i = Firsti < 1 ? 0 : static_cast<size_t>(Firsti - 1);
+  while (i < n && wordEnd(FLine[i])) ++i;
+  size_t start = std::min(i, n);
+  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '(' && FLine[i] != '.' && FLine[i] != '=') ++i;
+  Lasti = static_cast<int>(std::min(i, n)) + 1;
+  NextChar = i < n ? FLine[i] : '\0';
+  return FLine.substr(start, std::min(i, n) - start);
+}
+
+TFlowInfo* TCommandLine::openBlock(int type) {
+  auto* block = new TFlowInfo;
+  block->SetFlowType(static_cast<TFlowInfoType>(type));
+  GetFlowInfos()->AddElement(block);
+  return block;
+}
+
+void TCommandLine::dropBlock(TFlowInfo* block) { GetFlowInfos()->FreeElement(block); }
+
+bool TCommandLine::innermostShadows() {
+  TFlowInfo* last = GetLastFlowInfo();
+  return last && last->NewFlowIsShadow();
+}
+
+void TCommandLine::recordLine(TFlowInfo* block) {
+  if (!block) return;
+  if (TCommandLine* function = block->GetaFunction()) function->Lines().push_back(FLine);
+}
+
+void TCommandLine::flowError(const std::string& text, bool withPosition) {
+  ReportError(withPosition ? text + GetErrorPosition() : text, 0);
+  SetBreakWork(true);
+}
+
+TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& line) {
+  auto cached = FCaches->syntax.find(line);
+  if (cached != FCaches->syntax.end()) return cached->second;
+  TSyntax syntax;
+  const std::string original = FLine;
+  if (line.rfind("//", 0) == 0) {
+    syntax.wholeComment = true;
+  } else {
+    const size_t comment = line.find("//");
+    syntax.line = comment == std::string::npos ? line : line.substr(0, comment);
+    FLine = syntax.line;
+    syntax.firstWord = GetFirstWord(syntax.lasti);
+    syntax.keyword = keywordOf(AsciiUpperCase(syntax.firstWord));
+    if (syntax.keyword == kwIf) {
+      const size_t then = findThen(FLine, static_cast<size_t>(syntax.lasti - 1));
+      syntax.thenFound = then != std::string::npos;
+      if (syntax.thenFound)
+        syntax.condition = FLine.substr(syntax.lasti - 1, then - (syntax.lasti - 1));
+    }
+    FLine = original;
+  }
+  return FCaches->syntax.emplace(line, std::move(syntax)).first->second;
+}
+
+TCommandLine::TSyntax& TCommandLine::syntaxOfRow(int row) {
+  auto& rows = FCaches->rows;
+  const auto index = static_cast<size_t>(row);
+  const std::string& text = FLines[index];
+  if (index < rows.size() && rows[index] && rows[index]->first == text) return rows[index]->second;
+  TSyntax& syntax = syntaxOf(text);
+  if (rows.size() <= index) rows.resize(FLines.size() > index ? FLines.size() : index + 1);
+  rows[index] = &*FCaches->syntax.find(text);
+  return syntax;
+}
+
+bool TCommandLine::CheckFlow(int& Row) { return checkFlow(syntaxOf(FLine), Row); }
+
+bool TCommandLine::checkFlow(TSyntax& syntax, int& Row, bool lineSet) {
+  ++Row;
+  if (syntax.wholeComment) return false;
+  if (!lineSet) FLine = syntax.line;
+  if (syntax.firstWord.empty() || syntax.firstWord[0] == ';') return false;
+  if (syntax.firstWord[0] == '*') Comment = !Comment;
+  if (Comment) return false;
+  if (syntax.keyword == kwNone) {
+    TFlowInfo* last = GetLastFlowInfo();
+    if (last && last->NewFlowIsShadow()) {
+      recordLine(last);
+      return false;
+    }
+    return true;
+  }
+  flowStatement(syntax, Row);
+  return false;
+}
+
+bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
+  TFlowInfo* last = GetLastFlowInfo();
+  const bool shadowed = last && last->NewFlowIsShadow();
+  // A block opened inside a shadowing block is shadowed and recorded.
+  auto openShadowed = [&](TFlowInfoType type) {
+    TFlowInfo* block = openBlock(type);
+    block->SetStatus(fi_Shadow);
+    block->SetaFunction(last->GetaFunction());
+    recordLine(block);
+  };
+  // The text after the keyword (WHILE and UNTIL conditions).
+  auto rest = [&] {
+    return static_cast<size_t>(syntax.lasti) <= FLine.size() ? FLine.substr(syntax.lasti - 1)
+                                                             : std::string();
+  };
+
+  switch (syntax.keyword) {
+  case kwFunction:
+    defineFunctionLine(syntax);
+    return false;
+
+  case kwIf: {
+    if (!syntax.thenFound) {
+      flowError("Chyba Syntaxe, chybí THEN");
+      return false;
+    }
+    if (shadowed) {
+      openShadowed(fi_IF);
+      return false;
+    }
+    TFlowInfo* block = openBlock(fi_IF);
+    bool holds = false;
+    if (!trim(syntax.condition).empty()) {
+      const uint64_t generation = dropCaches();
+      if (syntax.conditionGeneration != generation) {
+        syntax.conditionTree = cachedCondition(syntax.condition);
+        syntax.conditionGeneration = generation;
+      }
+      holds = evaluateCondition(syntax.conditionTree);
+    }
+    block->SetStatus(holds ? fi_IF_RUN : fi_IF_SKIP);
+    return false;
+  }
+
+  case kwElse: {
+    if (!last || last->GetFlowType() != fi_IF) {
+      flowError("Chyba Syntaxe, chybí IF");
+      return false;
+    }
+    switch (last->GetStatus()) {
+    case fi_IF_RUN:
+      last->SetStatus(fi_ELSE_SKIP);
+      break;
+    case fi_IF_SKIP:
+      last->SetStatus(fi_ELSE_RUN);
+      break;
+    default:
+      last->SetStatus(fi_Shadow);
+      recordLine(last);
+      break;
+    }
+    return false;
+  }
+
+  case kwFor:
+    if (shadowed) {
+      openShadowed(fi_FOR);
+      return false;
+    }
+    forLine(syntax, Row);
+    return false;
+
+  case kwWhile: {
+    if (shadowed) {
+      openShadowed(fi_While);
+      return false;
+    }
+    TFlowInfo* block = openBlock(fi_While);
+    block->SetCondition(rest());
+    if (Process_IF(block->GetCondition())) {
+      block->SetStatus(fi_FOR_RUN);
+      block->SetFirstLine(Row);
+    } else {
+      block->SetStatus(fi_Shadow);
+    }
+    return false;
+  }
+
+  case kwRepeat: {
+    if (shadowed) {
+      openShadowed(fi_Repeat);
+      return false;
+    }
+    TFlowInfo* block = openBlock(fi_Repeat);
+    block->SetStatus(fi_FOR_RUN);
+    block->SetFirstLine(Row);
+    return false;
+  }
+
+  case kwEnd: {
+    if (!last) {
+      flowError("Chyba Syntaxe, chybí [IF,FOR,WHILE,Function] ");
+      return false;
+    }
+    if (last->GetStatus() == fi_Shadow) {
+      if (last->GetFlowType() != fi_Function) recordLine(last);
+      dropBlock(last);
+      return false;
+    }
+    switch (last->GetFlowType()) {
+    case fi_FOR: {
+      last->SetStatus(fi_FOR_RUN);
+      const int index = last->GetActualIndex() + 1;
+      last->SetActualIndex(index);
+      TElement* next = nullptr;
+      uint64_t handle = 0;
+      if (last->Get_In()) {
+        next = last->ChildAt(last->GetEntity(), index, handle);
+      } else {
+        TElement* element = last->Get_Element();
+        if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
+      }
+      if (!next) {
+        dropBlock(last);
+        break;
+      }
+      TTypeElement* variable = last->GetVariable();
+      if (auto* elementVar = As<TElementVar>(variable); elementVar && handle)
+        elementVar->SetElementHandle(handle, next);
+      else if (variable)
+        variable->SetAsPointer(next);
+      Row = last->GetFirstLine();
+      break;
+    }
+    case fi_While:
+      last->SetStatus(fi_FOR_RUN);
+      if (Process_IF(last->GetCondition()))
+        Row = last->GetFirstLine();
+      else
+        dropBlock(last);
+      break;
+    case fi_Repeat:
+      break;
+    default: // IF (and any other block)
+      dropBlock(last);
+      break;
+    }
+    return false;
+  }
+
+  case kwUntil: {
+    if (!last || last->GetFlowType() != fi_Repeat) {
+      flowError("Chyba Syntaxe, chybí REPEAT ");
+      return false;
+    }
+    if (last->GetStatus() == fi_Shadow) {
+      recordLine(last);
+      dropBlock(last);
+      return false;
+    }
+    last->SetStatus(fi_FOR_RUN);
+    if (Process_IF(rest()))
+      dropBlock(last);
+    else
+      Row = last->GetFirstLine();
+    return false;
+  }
+
+  case kwExit:
+    if (shadowed)
+      recordLine(last);
+    else
+      SetBreakWork(true);
+    return false;
+
+  case kwBreak:
+  case kwContinue: {
+    if (shadowed) {
+      recordLine(last);
+      return false;
+    }
+    TEntity* blocks = GetFlowInfos();
+    for (int i = blocks->Count() - 1; i >= 0; --i) {
+      auto* block = As<TFlowInfo>(blocks->At(i));
+      if (!block) continue;
+      if (isLoop(block->GetFlowType())) {
+        block->SetStatus(syntax.keyword == kwBreak ? fi_Shadow : fi_FOR_Continue);
+        return false;
+      }
+      block->SetStatus(fi_Shadow);
+    }
+    flowError("Chyba Syntaxe, chybí [FOR,WHILE,REPEAT] ");
+    return false;
+  }
+
+  case kwNone:
+    break;
+  }
+  return false;
+}
+
+void TCommandLine::forLine(const TSyntax& syntax, int Row) {
+  TFlowInfo* block = openBlock(fi_FOR);
+  int afterVariable = 0;
+  char nextChar = 0;
+  const std::string name = GetNextWord(syntax.lasti, afterVariable, nextChar);
+  if (name.empty()) {
+    flowError("Cyklus FOR, chybí proměnná");
+    return;
+  }
+  int afterDirection = 0;
+  const std::string direction =
+      AsciiUpperCase(GetNextWord(afterVariable, afterDirection, nextChar));
+  if (direction != "IN" && direction != "OUT") {
+    flowError("Cyklus FOR, chybí IN|OUT");
+    return;
+  }
+  const bool in = direction == "IN";
+  block->Set_In(in);
+  const std::string operand = static_cast<size_t>(afterDirection) <= FLine.size()
+                                  ? FLine.substr(static_cast<size_t>(afterDirection - 1))
+                                  : std::string();
+  TPropertyInfo info;
+  CompileLine(operand, info);
+  TElement* element = info.PropertyName.empty() ? As<TElement>(info.Element)
+                                                : As<TElement>(TextToObject(InfoValue(info)));
+  // The block may have been freed by what the operand ran.
+  block = GetLastFlowInfo();
+  if (!block) return;
+  TEntity* entity = in ? As<TEntity>(element) : nullptr;
+  if (in && !entity)
+    ReportError("Cyklus FOR,\"" + operand + "\" není entita " + GetErrorPosition(), 0);
+  if (!in && !element)
+    ReportError("Cyklus FOR,\"" + operand + "\" not Assigned " + GetErrorPosition(), 0);
+
+  TTypeElement* variable = nullptr;
+  if (IsVar(name)) {
+    variable = GetActualVar();
+    if (variable->GetTyp() != TType::_Pointer) {
+      ReportError("Cyklus FOR, redeklarace proměnné \"" + name + "\" jiného typu [" +
+                      variable->GetTypeAsString() + "] " + GetErrorPosition(),
+                  0);
+      block->SetStatus(fi_Shadow);
+      return;
+    }
+  } else {
+    DeclareVar(name, TType::_Pointer, &TElement::StaticClass());
+    variable = GetActualVar();
+  }
+  block->SetVariable(variable);
+  block->SetActualIndex(0);
+  if (in) {
+    block->SetEntity(entity);
+    if (!entity || entity->Count() == 0) {
+      block->SetStatus(fi_Shadow);
+      return;
+    }
+    uint64_t handle = 0;
+    TElement* first = block->ChildAt(entity, 0, handle);
+    if (auto* elementVar = As<TElementVar>(variable); elementVar && first)
+      elementVar->SetElementHandle(handle, first);
+    else
+      variable->SetAsPointer(first);
+  } else {
+    block->Set_Element(element);
+    if (!element || element->GetOwnersCount() == 0) {
+      block->SetStatus(fi_Shadow);
+      return;
+    }
+    variable->SetAsPointer(element->GetOwnerEntity(0));
+  }
+  block->SetStatus(fi_FOR_RUN);
+  block->SetFirstLine(Row);
+}
+
+// --- script functions ----------------------------------------------------------------------
+
+void TCommandLine::defineFunctionLine(const TSyntax& syntax) {
+  int afterName = 0;
+  char nextChar = 0;
+  const std::string name = GetNextWord(syntax.lasti, afterName, nextChar);
+  TEntity* functions = GetFunctions();
+  for (int i = 0; i < functions->Count(); ++i)
+    if (functions->At(i) && !functions->At(i)->StoreName()) { // a function without a name
+      flowError("Duplikované jméno funkce ");
+      return;
+    }
+  TCommandLine* function = DefineFunction(name);
+  const size_t open = FLine.find('(');
+  const size_t close = open == std::string::npos ? open : FLine.find(')', open);
+  if (close == std::string::npos) {
+    flowError("Function Závorky - Chybí nebo špatné pořadí ");
+    return;
+  }
+  const std::string parameters = FLine.substr(open + 1, close - open - 1);
+  size_t from = 0;
+  for (;;) {
+    const size_t end = parameters.find_first_of(",;", from);
+    const std::string item =
+        trim(std::string_view(parameters)
+                 .substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (item.empty()) break;
+    if (item.find(':') != std::string::npos) {
+      std::string parameter, typeWord;
+      SplitAtChar(item, U':', parameter, typeWord);
+      parameter = trim(parameter);
+      typeWord = trim(typeWord);
+      const TClass* cls = nullptr;
+      const TType kind = GetVarType(typeWord, cls);
+      if (kind == TType::_Other) {
+        flowError("Proměnná - neznámý typ: " + typeWord + " " + GetErrorPosition(), false);
+        return;
+      }
+      if (function->IsVar(parameter)) {
+        if (function->GetActualVar()->GetTyp() != kind) {
+          flowError("Proměnná - redeklarace jiného typu: " + item, false);
+          return;
+        }
+      } else {
+        function->DeclareVar(parameter, kind, cls);
+      }
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  TFlowInfo* block = openBlock(fi_Function);
+  block->SetStatus(fi_Shadow);
+  block->SetaFunction(function);
+}
+
+TCommandLine* TCommandLine::DefineFunction(const std::string& aName) {
+  auto* function = new TCommandLine;
+  function->SetName(aName);
+  function->SetLocVar(true);
+  GetFunctions()->AddElement(function);
+  SetActualFunction(function);
+  return function;
+}
+
+bool TCommandLine::IsFunction(const std::string& aName) {
+  if (!FFunctions) return false;
+  TElement* found = FFunctions->FindElementName(aName);
+  auto* function = As<TCommandLine>(found);
+  if (!function) return false;
+  SetActualFunction(function);
+  return true;
+}
+
+void TCommandLine::IncIteration() {
+  ++FIteration;
+  if (FIteration > 0) NewIterationCopy();
+}
+
+void TCommandLine::DecIteration() {
+  --FIteration;
+  if (FIterationCopies && FIterationCopies->Count() > 0)
+    FIterationCopies->FreeElement(FIterationCopies->At(FIterationCopies->Count() - 1));
+}
+
+void TCommandLine::NewIterationCopy() {
+  auto* copy = new TCommandLine;
+  GetIterationCopies()->AddElement(copy);
+  copy->SetLines(FLines);
+  copy->SetLocVar(FLocVar);
+  if (FLocalVars) {
+    TEntity* locals = copy->GetLocalVars();
+    for (int i = 0; i < FLocalVars->Count(); ++i)
+      if (TElement* variable = CreateElementCopy(FLocalVars->At(i))) locals->AddElement(variable);
+  }
+}
+
+} // namespace kuv

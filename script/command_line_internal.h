@@ -1,0 +1,117 @@
+// Private parts of the PEX interpreter shared by its source files: caches and text helpers.
+#pragma once
+
+#include "script/command_line.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kuv {
+
+// One word of an operand as the operand reader reads it (the word, trimmed,
+// up to its delimiter). What it reads depends on the text alone, so it is
+// worked out once; the variable it names is looked up again whenever the
+// script generation changes.
+struct TOperandWord {
+  // The words an operand treats specially (compared in upper case).
+  enum TSpecial : uint8_t { wdOther, wdVar, wdWorld, wdActiveElement, wdElement, wdSelf };
+  std::string word;
+  TSpecial special = wdOther;
+  char32_t delimiter = 0;
+  int pos = 0;                // where it was read from (1-based)
+  int next = 0;               // where reading goes on
+  bool afterCall = false;     // read with the delimiters that hold after a call
+  uint64_t varGeneration = 0; // the generation of the lookup below; 0: none yet
+  TKeptHandle variable;       // the variable the word named then; 0: none
+};
+
+// An operand text, read once: its words in the order they are read (a
+// deque, so a word stays put while a nested run of the same text reads
+// further), or the expression of an operand in braces with its compiled
+// tree (owned by TCaches::expressions, valid while treeGeneration is the
+// caches' generation).
+struct TOperandCode {
+  bool expression = false;
+  std::string expressionText;
+  std::deque<TOperandWord> words;
+  uint64_t treeGeneration = 0; // 0: not compiled yet
+  TOperator* tree = nullptr;
+};
+
+// A statement split into its two sides, with their operands.
+struct TStatementCode {
+  bool assignment = false;
+  bool activeElement = false; // the left side is ACTIVEELEMENT
+  std::string left, right;
+  TOperandCode* leftCode = nullptr;
+  TOperandCode* rightCode = nullptr;
+};
+
+// The block keywords, in the order the flow control tries them.
+enum TFlowKeyword : uint8_t {
+  kwNone,
+  kwFunction,
+  kwIf,
+  kwElse,
+  kwFor,
+  kwWhile,
+  kwRepeat,
+  kwEnd,
+  kwUntil,
+  kwExit,
+  kwBreak,
+  kwContinue,
+};
+
+// What the flow control reads from one line's text; the same text always
+// reads the same, so it is worked out once per distinct text.
+struct TCommandLine::TSyntax {
+  bool wholeComment = false; // begins with "//"
+  std::string line;          // the text cut before "//"
+  std::string firstWord;     // as GetFirstWord gives it
+  int lasti = 0;             // the position that ended the first word
+  TFlowKeyword keyword = kwNone;
+  TStatementCode* statement = nullptr; // of line, once run as a statement
+  // IF: whether THEN was found, and the condition before it with its tree
+  // (owned by TCaches::conditions, valid while conditionGeneration is the
+  // caches' generation).
+  bool thenFound = false;
+  std::string condition;
+  uint64_t conditionGeneration = 0; // 0: not compiled yet
+  TCondition* conditionTree = nullptr;
+};
+
+// The compiled forms an interpreter keeps. Texts read the same for good:
+// line syntax, statements and operand words stay; expression and condition
+// trees and variable lookups hold while the script generation stays. The
+// maps only grow (their entries stay put); rows points each line index at
+// the syntax of the text it had when last run.
+struct TCommandLine::TCaches {
+  std::unordered_map<std::string, TSyntax> syntax;
+  std::unordered_map<std::string, TStatementCode> statements;
+  std::unordered_map<std::string, TOperandCode> operands;
+  std::vector<std::pair<const std::string, TSyntax>*> rows;
+  uint64_t generation = 0;
+  std::unordered_map<std::string, TOperator*> expressions;
+  std::unordered_map<std::string, TCondition*> conditions;
+  ~TCaches();
+  void clearTrees();
+};
+
+namespace cmdline {
+
+// Blanks, NUL characters and tabs: what a word read from a statement is
+// trimmed of.
+bool isSpace(char c);
+std::string trim(std::string_view s);
+// The 1-based character position of a 1-based byte position in s.
+int charPosition(std::string_view s, size_t bytePos);
+// The text of a number.
+std::string str(int64_t n);
+
+} // namespace cmdline
+
+} // namespace kuv

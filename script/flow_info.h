@@ -1,0 +1,85 @@
+// TFlowInfo: one open block (IF, FOR, WHILE, REPEAT, FUNCTION) of a running PEX script.
+#pragma once
+
+#include "model/elements.h"
+#include "script/kept_handle.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+class TCommandLine;
+class TTypeElement;
+
+enum TFlowInfoType : uint8_t { fi_NULL, fi_IF, fi_FOR, fi_While, fi_Repeat, fi_Function };
+
+enum TFlowInfoStatus : uint8_t {
+  fi_IF_RUN,
+  fi_IF_SKIP,
+  fi_ELSE_RUN,
+  fi_ELSE_SKIP,
+  fi_FOR_Break,
+  fi_FOR_Continue,
+  fi_FOR_RUN,
+  fi_Shadow,
+};
+
+// Created by the interpreter's flow control when a block opens, as the last
+// child of its "Flow_Infos" entity (the stack of open blocks); freed when its
+// END or UNTIL closes it, or when the next run starts. The entity, element,
+// variable and function it names are kept by handle, so a loop whose entity
+// the body freed simply ends.
+class TFlowInfo : public TOwnerElement {
+  KUV_CLASS(TFlowInfo)
+public:
+  TFlowInfoType GetFlowType() const { return FFlowType; }
+  void SetFlowType(TFlowInfoType value) { FFlowType = value; }
+  TFlowInfoStatus GetStatus() const { return FStatus; }
+  void SetStatus(TFlowInfoStatus value) { FStatus = value; }
+  TTypeElement* GetVariable() const;
+  void SetVariable(TTypeElement* value);
+  TEntity* GetEntity() const;
+  void SetEntity(TEntity* value);
+  TElement* Get_Element() const;
+  void Set_Element(TElement* value);
+  int32_t GetActualIndex() const { return FActualIndex; }
+  void SetActualIndex(int32_t value) { FActualIndex = value; }
+  int32_t GetFirstLine() const { return FFirstLine; }
+  void SetFirstLine(int32_t value) { FFirstLine = value; }
+  const std::string& GetCondition() const { return FCondition; }
+  void SetCondition(const std::string& value) { FCondition = value; }
+  bool Get_In() const { return F_In; }
+  void Set_In(bool value) { F_In = value; }
+  TCommandLine* GetaFunction() const;
+  void SetaFunction(TCommandLine* value);
+
+  // True when the lines inside this block are not to run.
+  bool NewFlowIsShadow() const;
+
+  // The child of entity at index (nil past the end), with its handle. A FOR
+  // loop takes the handles of the next few children at once, so a loop over
+  // a large entity does not look each one up alone; a child replaced or
+  // freed since is looked up again.
+  TElement* ChildAt(TEntity* entity, int index, uint64_t& handle);
+
+private:
+  TFlowInfoStatus FStatus = fi_IF_RUN;
+  TFlowInfoType FFlowType = fi_NULL;
+  int32_t FActualIndex = 0;
+  int32_t FFirstLine = 0;
+  TKeptHandle FEntity;
+  TKeptHandle FVariable;
+  std::string FCondition;
+  TKeptHandle F_Element;
+  bool F_In = false;
+  uint64_t FaFunction = 0;
+  // The children from index FAheadFirst on and their handles (ChildAt).
+  std::vector<TElement*> FAhead;
+  std::vector<uint64_t> FAheadHandles;
+  int32_t FAheadFirst = 0;
+  uint64_t FAheadEpoch = 0; // HandledElementsFreed when they were taken
+};
+
+} // namespace kuv

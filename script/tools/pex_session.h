@@ -1,0 +1,24 @@
+// A headless run of one PEX script against a fresh world, with its protocol as text.
+#pragma once
+
+#include <string>
+
+namespace kuv {
+
+// Runs the script file against a fresh world in which every class is
+// registered, with a protocol-keeping main tool (it records the text
+// messages 8 and 14 and the progress messages 10 to 13 that reach it) and a
+// headless user interface (it records message boxes); the quit request
+// (message 2) is recorded too. Relative CALL and INCLUDE paths count from
+// the script's folder. Answers the protocol, one entry a line in the order
+// shown ("box: " for message boxes, "msg N: " for messages), then the
+// result lines of the last statement, each after "result: ".
+// Carriage returns in the texts are dropped. The previous world and main
+// tool, user interface and root folder are restored afterwards.
+std::string RunPexSession(const std::string& file);
+
+// Registers the classes that pexrun offers scripts, the probe tool
+// TEchoTool included (idempotent).
+void RegisterPexSessionClasses();
+
+} // namespace kuv

@@ -1,0 +1,359 @@
+// The main tool: the application's controller, receiver of every message without a receiver.
+#include "shell/main_tool.h"
+
+#include "model/class_registry.h"
+#include "model/host_events.h"
+#include "model/property_access.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/handles.h"
+#include "platform/ini_file.h"
+#include "platform/locale_text.h"
+#include "platform/paths.h"
+#include "platform/ui_service.h"
+#include "shell/options.h"
+#include "shell/progress_monitor.h"
+#include "shell/text_protocol.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kuv {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(ResolvePath(path), ec);
+}
+
+std::string withSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+template <class T> T* resolve(uint64_t handle) {
+  return As<T>(static_cast<TObject*>(ResolveHandle(handle)));
+}
+
+// The property number of LastIndex in the options element: options follow it.
+int firstOptionIndex(const TObject* options) {
+  return GetPropIndexByName(options, "LastIndex") + 1;
+}
+
+void threadTerminateThunk(TObject* data, TObject* sender) {
+  if (auto* tool = As<TOldMainTool>(data)) tool->onThreadTerminate(sender);
+}
+// The code of TNotifyEvent methods (data, sender).
+TMethodCode threadTerminateCode{"TOldMainTool.onThreadTerminate",
+                                reinterpret_cast<const void*>(&threadTerminateThunk)};
+
+} // namespace
+
+// --- TOldMainTool ---------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TOldMainTool, TTechnology, "T_maintl") {
+  using T = TOldMainTool;
+  b.Object<TTextProtocol, &T::GetProtocol, &T::SetProtocol>("Protocol");
+  b.Boolean<&T::GetNoProtocol, &T::SetNoProtocol>("NoProtocol");
+  b.Method<&T::GetOn_Progress_Event, &T::SetOn_Progress_Event>("On_Progress_Event");
+  b.Method<&T::GetOn_SelectDirectory_Event, &T::SetOn_SelectDirectory_Event>(
+      "On_SelectDirectory_Event");
+  b.Method<&T::GetOn_SelectFile_Event, &T::SetOn_SelectFile_Event>("On_SelectFile_Event");
+  b.Method<&T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>("On_DownloadURL_Event");
+  b.String<&T::GetProjectDataDirectoryEx, nullptr>("ProjectDataDirectoryEx");
+}
+
+TOldMainTool::~TOldMainTool() {
+  TTextProtocol* kept = GetProtocol();
+  if (kept && kept->NoOwners()) delete kept;
+}
+
+std::string TOldMainTool::programFolder() {
+  const std::string& exe = Application().ExeName;
+  size_t slash = exe.find_last_of("/\\");
+  if (slash == std::string::npos) return GetProgramDir();
+  return exe.substr(0, slash + 1);
+}
+
+void TOldMainTool::ReadOptions() {
+  TBaseOptions* options = GetOptions();
+  if (!options) return;
+  TIniFile ini(ResolvePath(GetIniFileName()));
+  for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i) {
+    std::string name = GetPropNameByIndex(options, i);
+    SetPropStringByIndex(options, i,
+                         ini.ReadString("Options", name, GetPropStringByIndex(options, i)));
+  }
+}
+
+void TOldMainTool::WriteOptions() {
+  TBaseOptions* options = GetOptions();
+  if (!options) return;
+  TIniFile ini(ResolvePath(GetIniFileName()));
+  for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i)
+    ini.WriteString("Options", GetPropNameByIndex(options, i), GetPropStringByIndex(options, i));
+}
+
+void TOldMainTool::LoadOptions() {}
+
+std::string TOldMainTool::GetIniFileName() {
+  for (const std::string& argument : Application().Arguments) {
+    if (argument.size() < 4 || !AsciiSameText(argument.substr(argument.size() - 4), ".INI"))
+      continue;
+    if (fileExists(argument)) return argument;
+    break; // the first one decides
+  }
+  std::string exe = Application().ExeName;
+  std::string name = exe.substr(exe.find_last_of("/\\") + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return GetWorkingDirectory() + name + ".INI";
+}
+
+std::string TOldMainTool::GetWorkingDirectory() {
+  std::string root = RootFolder();
+  return withSeparator(root.empty() ? programFolder() : root);
+}
+
+std::string TOldMainTool::GetProjectDataDirectoryEx() { return {}; }
+
+TTextProtocol* TOldMainTool::GetProtocol() const { return resolve<TTextProtocol>(FProtocol); }
+
+void TOldMainTool::SetProtocol(TTextProtocol* value) { FProtocol = value ? value->Handle() : 0; }
+
+TTextProtocol* TOldMainTool::protocol() {
+  TTextProtocol* p = GetProtocol();
+  if (!p) {
+    p = new TTextProtocol;
+    FProtocol = p->Handle();
+  }
+  return p;
+}
+
+TProgressMonitor* TOldMainTool::GetProgressMonitor() {
+  auto* monitor = resolve<TProgressMonitor>(FProgressMonitor);
+  if (!monitor) {
+    monitor = new TProgressMonitor;
+    AddTool(monitor);
+    FProgressMonitor = monitor->Handle();
+  }
+  return monitor;
+}
+
+void TOldMainTool::on_tm_Done(TNelpaMessage*& message, bool&) {
+  if (!message) return;
+  uint64_t sender = message->SenderHandle();
+  if (sender != 0 && sender == FProtocol)
+    FProtocol = 0;
+  else if (sender != 0 && sender == FProgressMonitor)
+    FProgressMonitor = 0;
+}
+
+void TOldMainTool::on_tm_AddToProtocol(TNelpaMessage*& message, bool&) {
+  if (FNoProtocol) return;
+  TTextProtocol* p = protocol();
+  auto* text = As<TNelpaTextMessage>(message);
+  if (text && !text->GetText().empty()) p->WriteLnText(text->GetText());
+}
+
+void TOldMainTool::On_ProgressEvents(TNelpaMessage*& message, bool& handled) {
+  auto hook = MethodFunction<TOnProgressEvent>(FOnProgressEvent);
+  if (!hook) {
+    GetProgressMonitor()->HandleMessage(message, handled);
+    return;
+  }
+  int32_t number = message->GetMessage();
+  auto id = static_cast<int32_t>(static_cast<uint32_t>(message->SenderHandle()));
+  TObject* data = FOnProgressEvent.Data;
+  if (number == tm_EndProgress) {
+    hook(data, id, number, "", "", 0, 0, 0);
+  } else if (number == tm_ProgressText) {
+    auto* text = As<TNelpaTextMessage>(message);
+    hook(data, id, number, "", text ? text->GetText() : std::string(), 0, 0, 0);
+  } else if (auto* progress = As<TProgressMessage>(message)) {
+    hook(data, id, number, progress->FProcessName, "", progress->FMinProgress,
+         progress->FMaxProgress, progress->FProgress);
+  } else {
+    hook(data, id, number, "", "", 0, 0, 0);
+  }
+  handled = true;
+}
+
+void TOldMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  handled = false;
+  TTechnology::HandleMessage(message, handled); // 0 to 3, Done included
+  if (handled || !message) return;
+  switch (message->GetMessage()) {
+  case tm_AddToProtocol:
+    on_tm_AddToProtocol(message, handled);
+    break;
+  case tm_StartProgress:
+  case tm_Progress:
+  case tm_MaxProgress:
+  case tm_EndProgress:
+  case tm_ProgressText:
+    On_ProgressEvents(message, handled);
+    break;
+  default:
+    break;
+  }
+}
+
+void TOldMainTool::on_tm_QuitTask(TNelpaMessage*&, bool&) {
+  if (UI().AskYesNo("Opravdu ukončit aplikaci ?")) Terminate();
+}
+
+void TOldMainTool::onThreadTerminate(TObject*) { UI().ShowMessage(" Thread end!"); }
+
+TMethod TOldMainTool::GetOnThreadTerminate() {
+  RegisterMethodCode(threadTerminateCode);
+  return TMethod{&threadTerminateCode, this};
+}
+
+std::string TOldMainTool::OptionPropString(const std::string& aPropName) {
+  TBaseOptions* options = GetOptions();
+  return options ? GetPropStringByName(options, aPropName) : std::string();
+}
+
+bool TOldMainTool::OptionBooleanProp(const std::string& aPropName) {
+  try {
+    std::string text = OptionPropString(aPropName);
+    return !text.empty() && (text[0] == 'T' || text[0] == 't');
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- TMainTool ------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
+  using T = TMainTool;
+  b.Object<TOptions, &T::Options, &T::SetOptions>("Options");
+  b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
+  b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
+}
+
+TMainTool::TMainTool() {
+  std::error_code ec;
+  Options()->FDataDirectory = std::filesystem::current_path(ec).string();
+}
+
+TMainTool* TMainTool::CreateWorld() {
+  auto* tool = new TMainTool(CreateWorldTag{});
+  auto* world = new TWorld;
+  SetWorld(world);
+  world->SetMainTool(tool);
+  world->AttachToApplication();
+  return tool;
+}
+
+void TMainTool::ReadOptions() {
+  std::string rootIni = programFolder() + "Root.ini";
+  if (fileExists(rootIni))
+    SetRootFolder(TIniFile(ResolvePath(rootIni)).ReadString("OPTIONS", "RootDirectory", ""));
+  TOldMainTool::ReadOptions();
+}
+
+void TMainTool::LoadOptions() { ReadOptions(); }
+
+TOptions* TMainTool::Options() {
+  if (!FOptions) {
+    FOptions = new TOptions;
+    AddElement(FOptions);
+  }
+  return FOptions;
+}
+
+TBaseOptions* TMainTool::GetOptions() { return Options(); }
+
+void TMainTool::SetOptions(TBaseOptions* options) {
+  auto* given = As<TOptions>(options);
+  if (!given || given == FOptions) return;
+  if (FOptions) FreeElement(FOptions); // forgets the field
+  FOptions = given;
+  AddElement(given);
+}
+
+void TMainTool::ForgetChild(TElement* child) {
+  TOldMainTool::ForgetChild(child);
+  if (child && child == FOptions) FOptions = nullptr;
+}
+
+void TMainTool::on_tm_QuitTask(TNelpaMessage*&, bool&) {
+  if (!IsPossibleToQuit()) return;
+  try {
+    WriteOptions();
+  } catch (const ENelpa& e) {
+    UI().ShowError(e.what());
+  }
+  if (!UI().AskYesNo("Opravdu ukončit aplikaci ?")) return;
+  ProcessMessages();
+  Terminate();
+}
+
+void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  handled = false;
+  TOldMainTool::HandleMessage(message, handled);
+  if (handled || !message) return;
+  if (message->GetMessage() == tm_Run) on_tm_Run(message, handled);
+}
+
+void TMainTool::on_tm_Run(TNelpaMessage*& message, bool&) {
+  auto* text = As<TNelpaTextMessage>(message);
+  if (!text) return;
+  FScriptSender = text->SenderHandle();
+  std::string path = text->GetText();
+  try {
+    SetExecuteScript(path);
+  } catch (...) {
+    FScriptSender = 0;
+    throw;
+  }
+  FScriptSender = 0;
+}
+
+TElement* TMainTool::GetScriptSender() const { return resolve<TElement>(FScriptSender); }
+
+void TMainTool::SetScriptSender(TElement* element) {
+  FScriptSender = element ? element->Handle() : 0;
+}
+
+std::string TMainTool::GetExePath() const { return withSeparator(programFolder()); }
+
+std::string TMainTool::GetScriptDirectory() {
+  std::string folder = Options()->FScriptDirectory;
+  return ExpandProgramPath(IncludeBackslash(folder));
+}
+
+void TMainTool::SetExecuteScript(const std::string& value) {
+  if (value.empty()) return;
+  std::string path;
+  const std::string& folder = Options()->FScriptDirectory;
+  for (size_t i = 0; i < value.size();) {
+    if (i + 7 <= value.size() && AsciiSameText(std::string_view(value).substr(i, 7), "$SCRIPT")) {
+      path += folder;
+      i += 7;
+    } else {
+      path += value[i++];
+    }
+  }
+  path = ExpandProgramPath(path);
+  const TClass* interpreterClass = GetRegisteredClass("TCommandLine");
+  if (auto* interpreter =
+          As<TTool>(interpreterClass ? interpreterClass->CreateInstance() : nullptr)) {
+    try {
+      interpreter->SetPropertyStringByName("FileName", path);
+      interpreter->DoIt();
+    } catch (...) {
+      delete interpreter;
+      throw;
+    }
+    delete interpreter;
+  }
+  ProcessMessages();
+}
+
+} // namespace kuv

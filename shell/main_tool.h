@@ -1,0 +1,164 @@
+// The main tool: the application's controller, receiver of every message without a receiver.
+#pragma once
+
+#include "model/technologies.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+class TBaseOptions;
+class TOptions;
+class TProgressMonitor;
+class TTextProtocol;
+
+// The framework's application controller, base of TMainTool (never created
+// itself). It lives as the world's child from CreateWorld to the end of the
+// run. It keeps the protocol of texts (message 8), hands progress messages
+// (10 to 14) to its progress monitor or to a host's progress event, forgets
+// either when it reports Done (3), and mirrors the options in the main ini
+// file. The protocol and the monitor are created on demand and held by
+// handle, so one that was freed elsewhere reads as nil; a protocol that no
+// entity holds is freed with the main tool.
+class TOldMainTool : public TTechnology {
+  KUV_CLASS(TOldMainTool)
+public:
+  ~TOldMainTool() override;
+
+  // Reads every option (each published property of the options element
+  // after LastIndex) from section "Options" of the main ini file, with the
+  // option's present value as default. Nothing without an options element.
+  virtual void ReadOptions();
+  // Writes every option's value as text into section "Options".
+  virtual void WriteOptions();
+  // Empty here; TMainTool reads the root folder and the options.
+  virtual void LoadOptions();
+  // The first command-line argument ending in ".INI" (any case) when that
+  // file exists, else WorkingDirectory + the program file's name with ".INI".
+  virtual std::string GetIniFileName();
+  // The root folder when one is set, else the program file's folder, with a
+  // trailing separator.
+  virtual std::string GetWorkingDirectory();
+  virtual TBaseOptions* GetOptions() = 0;
+  virtual void SetOptions(TBaseOptions* options) = 0;
+  // Message 8: unless NoProtocol, the protocol (created on first use) gets
+  // the message's text as one line when it is not empty.
+  virtual void on_tm_AddToProtocol(TNelpaMessage*& message, bool& handled);
+  virtual std::string GetProjectDataDirectoryEx();
+
+  // Message 3: forgets the protocol or the progress monitor when it sent it.
+  void on_tm_Done(TNelpaMessage*& message, bool& handled) override;
+  // Asks "Opravdu ukončit aplikaci ?"; on Yes the application terminates.
+  void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
+  // The task messages (0 to 3), then 8 and the progress messages 10 to 14.
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+
+  // The end of a worker thread, on the main thread: shows " Thread end!".
+  void onThreadTerminate(TObject* sender);
+  // onThreadTerminate as a method value (TNotifyEvent), for thread tools to
+  // install as their threads' end event.
+  TMethod GetOnThreadTerminate();
+
+  // The named option's value as text; empty without options or such option.
+  std::string OptionPropString(const std::string& aPropName);
+  // True when that text begins with "T" or "t".
+  bool OptionBooleanProp(const std::string& aPropName);
+
+  TTextProtocol* GetProtocol() const;
+  void SetProtocol(TTextProtocol* protocol);
+  bool GetNoProtocol() const { return FNoProtocol; }
+  void SetNoProtocol(bool value) { FNoProtocol = value; }
+  // The progress monitor, created and added as a sub-tool on first use.
+  TProgressMonitor* GetProgressMonitor();
+  bool GetCancelProcess() const { return FCancel; }
+  void SetCancelProcess(bool value) { FCancel = value; }
+
+  TMethod GetOn_Progress_Event() const { return FOnProgressEvent; }
+  void SetOn_Progress_Event(const TMethod& value) { FOnProgressEvent = value; }
+  TMethod GetOn_SelectDirectory_Event() const { return FOnSelectDirectoryEvent; }
+  void SetOn_SelectDirectory_Event(const TMethod& value) { FOnSelectDirectoryEvent = value; }
+  TMethod GetOn_SelectFile_Event() const { return FOnSelectFileEvent; }
+  void SetOn_SelectFile_Event(const TMethod& value) { FOnSelectFileEvent = value; }
+  TMethod GetOn_DownloadURL_Event() const { return FOnDownloadURLEvent; }
+  void SetOn_DownloadURL_Event(const TMethod& value) { FOnDownloadURLEvent = value; }
+
+protected:
+  // Messages 10 to 14: to the host's progress event when one is set (the
+  // message is then handled), else to the progress monitor.
+  void On_ProgressEvents(TNelpaMessage*& message, bool& handled);
+  // The protocol, created on first use.
+  TTextProtocol* protocol();
+  // The folder of the program file, with a trailing "/".
+  static std::string programFolder();
+
+  bool FCancel = false;
+  bool FNoProtocol = false;
+  uint64_t FProtocol = 0;        // handle
+  uint64_t FProgressMonitor = 0; // handle
+  TMethod FOnProgressEvent;
+  TMethod FOnSelectDirectoryEvent;
+  TMethod FOnSelectFileEvent;
+  TMethod FOnDownloadURLEvent;
+};
+
+// The application's main tool: owner of the options and runner of scripts
+// (message 113 and ExecuteScript). Built by CreateWorld, which makes the
+// world and puts the main tool in it; the plain constructor (not used at
+// start-up) also sets the option DataDirectory to the current folder.
+class TMainTool : public TOldMainTool {
+  KUV_CLASS(TMainTool)
+public:
+  TMainTool();
+
+  // A new world (the global one, attached to the application) with a new
+  // main tool as its main tool; answers the main tool.
+  static TMainTool* CreateWorld();
+
+  // The root folder from "Root.ini" beside the program file (section
+  // OPTIONS, key RootDirectory; kept as it is when there is no such file),
+  // then the options from the main ini file.
+  void ReadOptions() override;
+  void LoadOptions() override;
+  // The options element, created blank and added as a child on first use.
+  TBaseOptions* GetOptions() override;
+  // Frees the previous options element and keeps the given one as a child
+  // (nil or another class than TOptions is ignored).
+  void SetOptions(TBaseOptions* options) override;
+  TOptions* Options();
+
+  // Quits unless a sub-tool refuses: writes the options (a failed write is
+  // shown and does not stop the quit), asks "Opravdu ukončit aplikaci ?",
+  // and on Yes processes pending messages and terminates the application.
+  void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
+  // The base dispatch, then 113.
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // Message 113: a text message's text is run as a script file, with its
+  // sender as ScriptSender meanwhile; other messages are ignored.
+  virtual void on_tm_Run(TNelpaMessage*& message, bool& handled);
+
+  // Runs a script file to its end: "$SCRIPT" (any case) stands for the
+  // option ScriptDirectory, the path is resolved against the root folder and
+  // run by a new interpreter; pending messages are processed afterwards. An
+  // empty path does nothing; the interpreter reports a missing file.
+  void SetExecuteScript(const std::string& path);
+  // The sender of the message 113 whose script runs (nil otherwise, or once
+  // that element is freed).
+  TElement* GetScriptSender() const;
+  void SetScriptSender(TElement* element);
+  // The program file's folder with a trailing separator.
+  std::string GetExePath() const;
+  // The option ScriptDirectory with a trailing backslash, resolved against
+  // the root folder.
+  std::string GetScriptDirectory();
+
+protected:
+  struct CreateWorldTag {};
+  explicit TMainTool(CreateWorldTag) {}
+  void ForgetChild(TElement* child) override;
+
+  TOptions* FOptions = nullptr;
+  uint64_t FScriptSender = 0; // handle
+};
+
+} // namespace kuv
