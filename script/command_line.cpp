@@ -211,7 +211,8 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
 TFlowInfo* TCommandLine::GetLastFlowInfo() {
   if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
   TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
-  if (last && last->ClassType() == &TFlowInfo::StaticClass()) return static_cast<TFlowInfo*>(last);
+  static const TClass* const flowInfoClass = &TFlowInfo::StaticClass();
+  if (last && last->ClassType() == flowInfoClass) return static_cast<TFlowInfo*>(last);
   return As<TFlowInfo>(last);
 }
 
@@ -435,19 +436,27 @@ void TCommandLine::executeStatement(TStatementCode& code) {
   bool isElement = false;
   bool isList = false;
   TObject* element = nullptr;
-  std::string text;
+  std::string copy;
+  const std::string* text = &copy;
   if (RightSide.IsVariable && RightSide.Variable->GetTyp() == TType::_Pointer) {
     isElement = true;
     element = RightSide.Element;
   } else if (!RightSide.PropertyName.empty() || RightSide.IsConstant || RightSide.IsVariable) {
     EvaluateInfo(RightSide);
-    text = GetResultLine();
     isList = RightSide.List;
+    // A variable takes the text as it stands; a property setter, which may
+    // run anything, gets a copy.
+    if (!FResult.empty()) {
+      if (LeftSide.IsVariable && !LeftSide.List)
+        text = &FResult[0];
+      else
+        copy = FResult[0];
+    }
   } else {
     isElement = true;
     element = RightSide.Element;
   }
-  storeValue(text, isList, element, isElement, RightSide.HasWhole ? &RightSide.Whole : nullptr);
+  storeValue(*text, isList, element, isElement, RightSide.HasWhole ? &RightSide.Whole : nullptr);
 }
 
 namespace {
@@ -781,14 +790,16 @@ void TCommandLine::pathStep(TOperandWord& word, bool first, TPropertyInfo& Info)
 
 void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active) {
   Info.IsConstant = true;
-  Info.PropertyName = "0";
   const uint64_t generation = dropCaches();
   if (code.treeGeneration != generation) {
     code.tree = cachedExpression(code.expressionText);
     code.treeGeneration = generation;
   }
   TOperator* tree = code.tree;
-  if (!tree) return;
+  if (!tree) {
+    Info.PropertyName = "0"; // the value without a result
+    return;
+  }
   tree->SetParamItem(0, active);
   try {
     tree->DoIt();
@@ -798,6 +809,8 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
         Info.HasWhole = true;
         Info.Whole = value->GetAsInteger();
       }
+    } else {
+      Info.PropertyName = "0";
     }
   } catch (...) {
     tree->CleanData();

@@ -59,7 +59,13 @@ struct TPropertyInfo {
   // text back.
   bool HasWhole = false;
   int32_t Whole = 0;
-  void Clear() { *this = TPropertyInfo(); }
+  void Clear() {
+    Element = nullptr;
+    List = IsConstant = IsVariable = HasWhole = false;
+    Variable = nullptr;
+    PropertyName.clear();
+    Whole = 0;
+  }
 };
 
 // The interpreter. Created by whoever runs a script (the main tool, a call,
