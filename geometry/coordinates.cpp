@@ -20,7 +20,7 @@ constexpr double kEmptyMax = -1e30;
 
 KUV_IMPLEMENT_CLASS(TCoordinate, TElement, "Coordinates") {
   using T = TCoordinate;
-  b.FieldInteger<&T::FCS>("CS", TOrdType::otUByte);
+  b.Integer<&T::GetCS, &T::SetCS>("CS", TOrdType::otUByte);
   b.Float<&T::GetX, &T::SetX>("X");
   b.Float<&T::GetY, &T::SetY>("Y");
 }
@@ -37,7 +37,7 @@ TCoordinate* TCoordinate::CreateDuplicate() {
   copy->SetX(GetX());
   copy->SetY(GetY());
   copy->SetZ(GetZ());
-  copy->FCS = FCS;
+  copy->SetCS(GetCS());
   return copy;
 }
 
@@ -56,32 +56,24 @@ TElement* TCoordinate::CreateEnvelope() {
   return envelope;
 }
 
-void TCoordinate::AddOwner(TEntity*) { ++FHolders; }
-void TCoordinate::RemoveOwner(TEntity*) {
-  if (FHolders > 0) --FHolders;
+void TCoordinate::AddOwner(TEntity*) {
+  if (holders() < kMaxHolders) FFlags += 1u << kHoldersShift;
 }
-int32_t TCoordinate::GetOwnersCount() const { return static_cast<int32_t>(FHolders); }
-bool TCoordinate::NoOwners() const { return FHolders == 0; }
+
+void TCoordinate::RemoveOwner(TEntity*) {
+  uint32_t count = holders();
+  if (count > 0 && count < kMaxHolders) FFlags -= 1u << kHoldersShift;
+}
+
+int32_t TCoordinate::GetOwnersCount() const { return static_cast<int32_t>(holders()); }
+bool TCoordinate::NoOwners() const { return holders() == 0; }
 // The holders cannot be asked (they are not listed); an entity agrees to
 // free a shared child only when it says so, and the plain entity never does.
-bool TCoordinate::IsPossibleToFree() { return FHolders <= 1; }
+bool TCoordinate::IsPossibleToFree() { return holders() <= 1; }
 
 // --- T2DCoordinate, T3DCoordinate ----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(T2DCoordinate, TCoordinate, "Coordinates") {}
-
-using VertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;
-
-void* T2DCoordinate::operator new(size_t size) {
-  return size == sizeof(T2DCoordinate) ? VertexPool::Allocate() : ::operator new(size);
-}
-
-void T2DCoordinate::operator delete(void* p, size_t size) {
-  if (size == sizeof(T2DCoordinate))
-    VertexPool::Free(p);
-  else
-    ::operator delete(p);
-}
 
 KUV_IMPLEMENT_CLASS(T3DCoordinate, T2DCoordinate, "Coordinates") {
   b.Float<&T3DCoordinate::GetZ, &T3DCoordinate::SetZ>("Z");

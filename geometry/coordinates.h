@@ -3,7 +3,9 @@
 
 #include "geometry/geometry_types.h"
 #include "model/elements.h"
+#include "platform/fixed_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kuv {
@@ -17,13 +19,17 @@ namespace kuv {
 // owner's free or destruction releases one hold; the element is deleted when
 // it was the last). Deleting a held coordinate directly leaves its holders
 // with a dangling entry, as for any element without an owner list.
+//
+// To keep a vertex in 32 bytes, the coordinate system number and the holder
+// count live in the element's flag word. The count stops at 16383: a
+// coordinate held that often is never freed by its holders.
 class TCoordinate : public TElement {
   KUV_CLASS(TCoordinate)
 public:
   // Marks coordinates among the element flags, so that lists of vertices
   // can be told and freed without asking each element for its class; plane
   // points (T2DCoordinate and descendants) hold X and Y in their own fields.
-  enum : uint32_t { flagCoordinate = 0x100u, flagPlanePoint = 0x200u };
+  enum : uint32_t { flagCoordinate = 1u << 8, flagPlanePoint = 1u << 9 };
 
   TCoordinate() { FFlags |= flagCoordinate; }
 
@@ -39,8 +45,10 @@ public:
   virtual TDoubleRect GetRegion();
   TElement* CreateEnvelope() override;
 
-  uint8_t GetCS() const { return FCS; }
-  void SetCS(uint8_t cs) { FCS = cs; }
+  uint8_t GetCS() const { return static_cast<uint8_t>(FFlags >> kCSShift); }
+  void SetCS(uint8_t cs) {
+    FFlags = (FFlags & ~(0xFFu << kCSShift)) | (static_cast<uint32_t>(cs) << kCSShift);
+  }
 
   void AddOwner(TEntity* entity) override;
   void RemoveOwner(TEntity* entity) override;
@@ -48,19 +56,20 @@ public:
   bool NoOwners() const override;
   bool IsPossibleToFree() override;
   // Lets go of one hold as an owner freeing it would; true when that was
-  // the last one and the caller is to delete the coordinate.
+  // the last one and the caller is to delete the coordinate (the count is
+  // then left as it was).
   bool ReleaseHold() {
-    if (FHolders > 1) {
-      --FHolders;
-      return false;
-    }
-    FHolders = 0;
-    return true;
+    uint32_t holders = FFlags >> kHoldersShift;
+    if (holders <= 1) return true;
+    if (holders < kMaxHolders) FFlags -= 1u << kHoldersShift;
+    return false;
   }
 
 protected:
-  uint8_t FCS = 0;
-  uint32_t FHolders = 0; // entries in owners' child lists
+  static constexpr int kCSShift = 10;      // bits 10..17
+  static constexpr int kHoldersShift = 18; // bits 18..31: entries in owners' child lists
+  static constexpr uint32_t kMaxHolders = (1u << (32 - kHoldersShift)) - 1;
+  uint32_t holders() const { return FFlags >> kHoldersShift; }
 };
 
 // A plane point, the vertex of every line and area. Millions of them live at
@@ -85,6 +94,21 @@ protected:
 };
 
 static_assert(sizeof(T2DCoordinate) <= 40, "a vertex stays within 40 bytes");
+static_assert(sizeof(T2DCoordinate) == 32, "a vertex fills half a cache line");
+
+// The pool of vertices; reached inline, as vertices are made one by one.
+using TVertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;
+
+inline void* T2DCoordinate::operator new(size_t size) {
+  return size == sizeof(T2DCoordinate) ? TVertexPool::Allocate() : ::operator new(size);
+}
+
+inline void T2DCoordinate::operator delete(void* p, size_t size) {
+  if (size == sizeof(T2DCoordinate))
+    TVertexPool::Free(p);
+  else
+    ::operator delete(p);
+}
 
 // A point with a height.
 class T3DCoordinate : public T2DCoordinate {
@@ -148,10 +172,11 @@ public:
     if (FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint)) {
       auto* lo = static_cast<T2DCoordinate*>(FMin);
       auto* hi = static_cast<T2DCoordinate*>(FMax);
-      if (x < lo->GetX()) lo->SetX(x);
-      if (x > hi->GetX()) hi->SetX(x);
-      if (y < lo->GetY()) lo->SetY(y);
-      if (y > hi->GetY()) hi->SetY(y);
+      // x < MinX sets MinX, x > MaxX sets MaxX, and so on, without branches.
+      lo->SetX(std::min(lo->GetX(), x));
+      hi->SetX(std::max(hi->GetX(), x));
+      lo->SetY(std::min(lo->GetY(), y));
+      hi->SetY(std::max(hi->GetY(), y));
       return;
     }
     updateByXYSlow(x, y);

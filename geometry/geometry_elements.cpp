@@ -136,6 +136,7 @@ TPolyElement::~TPolyElement() {
   int n = Count();
   int i = n - 1;
   for (; i >= 0; --i) {
+    if (i >= 8) __builtin_prefetch(At(i - 8));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
     if (static_cast<TCoordinate*>(child)->ReleaseHold()) delete child;
@@ -257,7 +258,9 @@ void TPolyElement::GetOrientedCoord(int index, bool begin, double& x, double& y)
 
 void TPolyElement::AddXY(double x, double y) {
   AddElement(new T2DCoordinate(x, y));
-  GetRect()->UpdateByXY(x, y);
+  // The held rectangle when there is one (a class that redirects its
+  // rectangle holds none), else the virtual getter.
+  (FRect ? FRect : GetRect())->UpdateByXY(x, y);
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {

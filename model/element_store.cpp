@@ -561,6 +561,7 @@ private:
   TStoreReport& R;
   const TElementStoreWriter& O;
   bool FInProgress = false;
+  TElement* FRoot = nullptr;
   std::vector<TElement*> FOrder;   // the tree, children before their entity
   std::vector<TElement*> FWritten; // by element index
   std::vector<uint8_t> FWrittenTree;
@@ -575,6 +576,7 @@ private:
 
 void TStoreSaving::Run(TElement* root) {
   if (!root) return;
+  FRoot = root;
   collect(root);
   // The entity's whole count: every element below it, each once.
   int64_t total = As<TEntity>(root) ? static_cast<int64_t>(FOrder.size()) - 1 : 500;
@@ -914,6 +916,8 @@ void TStoreSaving::writeNested(TElement* target) {
   std::unordered_set<TElement*> seen;
   auto enter = [&](TElement* e) {
     if (!seen.insert(e).second || FNestedOpen.count(e)) return;
+    // The root stays for the outer list, where the reader looks for it last.
+    if (e == FRoot) return;
     bool written = isWritten(e);
     bool tree = isPending(e) || (written && FWrittenTree[static_cast<size_t>(e->GetID())]);
     if (written && (tree || !afresh)) return;
@@ -1138,6 +1142,7 @@ private:
   std::vector<uint8_t> FMarks;      // kLoad... bits by position
   std::vector<TFixup> FFixups;
   int32_t FLastIndex = -1;
+  int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
   size_t FLastGauge = 0;
 };
 
@@ -1149,12 +1154,15 @@ TElement* TStoreLoading::Run() {
   In.ReadString();
   loadAll(0);
   resolveFixups();
+  // The root is the last element of the outer list, the end marker aside.
+  // (Elements nested in the root's own record come after it in the file.)
   TElement* output = nullptr;
-  if (!FElements.empty()) {
-    TElement* last = FElements.back();
+  if (FTopLast >= 0) {
+    TElement* last = FElements[static_cast<size_t>(FTopLast)];
     if (As<TYouShallNotPass>(last)) {
-      output = FElements.size() > 1 ? FElements[FElements.size() - 2] : nullptr;
-      if (!FMarks.back() && last->NoOwners()) {
+      output = FTopBefore >= 0 ? FElements[static_cast<size_t>(FTopBefore)] : nullptr;
+      if (static_cast<size_t>(FTopLast) + 1 == FElements.size() && !FMarks.back() &&
+          last->NoOwners()) {
         O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
         FElements.pop_back();
         FMarks.pop_back();
@@ -1192,6 +1200,10 @@ void TStoreLoading::loadAll(int depth) {
         int32_t classIndex = -1;
         TElement* e = newElement(number, at, classIndex);
         int32_t self = count() - 1;
+        if (depth == 0) {
+          FTopBefore = FTopLast;
+          FTopLast = self;
+        }
         In.ReadInteger(); // the stored index: the position is what counts
         loadProperties(classIndex, e, self, depth);
         loadElements(e, self);

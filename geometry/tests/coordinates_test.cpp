@@ -2,6 +2,7 @@
 #include "geometry/coordinates.h"
 
 #include "geometry/tests/geometry_test_support.h"
+#include "model/property_access.h"
 
 namespace kuv {
 namespace {
@@ -55,6 +56,34 @@ TEST_F(Coordinates, VertexHeldTwiceByOneLineIsFreedOnce) {
   ring->AddXY(1, 0);
   ring->AddElement(vertex);
   delete ring; // ASan reports a double free if the vertex is deleted twice
+}
+
+TEST_F(Coordinates, SystemNumberAndHoldersShareTheFlagWordWithoutMixing) {
+  TEntity a, b;
+  auto* vertex = new T2DCoordinate(1, 2);
+  a.AddElement(vertex);
+  vertex->SetCS(255);
+  b.AddElement(vertex);
+  EXPECT_EQ(vertex->GetCS(), 255);
+  EXPECT_EQ(vertex->GetOwnersCount(), 2);
+  vertex->SetCS(3);
+  EXPECT_EQ(vertex->GetOwnersCount(), 2);
+  EXPECT_EQ(GetPropStringByName(vertex, "CS"), "3");
+  uint64_t handle = vertex->Handle(); // the model's own flag bit stays apart too
+  EXPECT_NE(handle, 0u);
+  EXPECT_EQ(vertex->GetCS(), 3);
+  a.FreeElement(vertex);
+  EXPECT_EQ(vertex->GetOwnersCount(), 1);
+}
+
+TEST_F(Coordinates, VertexHeldMoreOftenThanTheCountReachesIsNeverFreedByItsHolders) {
+  auto* holder = new TEntity;
+  auto* vertex = new T2DCoordinate(1, 2);
+  for (int i = 0; i < 20000; ++i) holder->AddElement(vertex);
+  EXPECT_EQ(vertex->GetOwnersCount(), 16383);
+  delete holder; // the count saturated: the vertex is kept rather than freed too early
+  EXPECT_EQ(vertex->GetX(), 1);
+  delete vertex;
 }
 
 TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {

@@ -5,6 +5,7 @@
 #include "model/technologies.h"
 #include "model/tests/store_test_support.h"
 #include "model/worlds.h"
+#include "model/xml_store.h"
 #include "platform/application.h"
 
 #include <cstdio>
@@ -38,6 +39,12 @@ KUV_IMPLEMENT_CLASS(TStoreProbe, TOwnerEntity, "tests") {
   b.Integer<&T::GetFailing, &T::SetFailing>("Failing");
 }
 
+// A class the registry does not know until the writer registers it.
+class TUnregisteredProbe : public TNameElement {
+  KUV_CLASS(TUnregisteredProbe)
+};
+KUV_IMPLEMENT_CLASS(TUnregisteredProbe, TNameElement, "tests") {}
+
 void RegisterStoreTestClasses() {
   static bool done = false;
   if (done) return;
@@ -53,6 +60,7 @@ using test::probe;
 using test::TRecordingReport;
 using test::TreeComparison;
 using test::TStoreProbe;
+using test::TUnregisteredProbe;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -370,6 +378,78 @@ TEST_F(ElementStore, OutsideElementReferencedTwiceLoadsAsTwoElements) {
   delete outside;
 }
 
+TEST_F(ElementStore, ReferencesAmongOutsideElementsComeBackLinked) {
+  TStoreProbe* root = probe("kořen");
+  // Outside: an entity whose child refers back to it, and two elements
+  // that refer to each other.
+  TStoreProbe* outside = probe("venku");
+  TStoreProbe* inner = probe("uvnitř");
+  outside->AddElement(inner);
+  inner->FRef = outside;
+  TStoreProbe* p = probe("p");
+  TStoreProbe* q = probe("q");
+  p->FRef = q;
+  q->FRef = p;
+  root->FRef = outside;
+  root->FOther = p;
+  TElement* loaded = load(save(root));
+  auto* lr = static_cast<TStoreProbe*>(loaded);
+  auto* lo = static_cast<TStoreProbe*>(lr->FRef);
+  ASSERT_NE(lo, nullptr);
+  ASSERT_EQ(lo->Count(), 1) << lo->GetName();
+  EXPECT_EQ(static_cast<TStoreProbe*>(lo->At(0))->FRef, lo);
+  auto* lp = static_cast<TStoreProbe*>(lr->FOther);
+  ASSERT_NE(lp, nullptr);
+  auto* lq = static_cast<TStoreProbe*>(lp->FRef);
+  ASSERT_NE(lq, nullptr);
+  EXPECT_EQ(lq->GetName(), "q");
+  EXPECT_EQ(lq->FRef, lp);
+  EXPECT_FALSE(report.Has("Loader Error"));
+  delete loaded;
+  delete lo;
+  delete lp;
+  delete lq;
+  delete root;
+  delete outside;
+  delete p;
+  delete q;
+}
+
+TEST_F(ElementStore, RootReferencedThroughItsOwnerStaysTheRoot) {
+  // The saved tree lies in an entity that one of its elements refers to.
+  TStoreProbe* map = probe("mapa");
+  TStoreProbe* layer = probe("vrstva");
+  TStoreProbe* feature = probe("prvek");
+  map->AddElement(layer);
+  layer->AddElement(feature);
+  feature->FRef = map;
+  layer->FRef = map; // nested in the root's own record
+  TElement* loaded = load(save(layer));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetName(), "vrstva");
+  auto* lf = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(0));
+  ASSERT_NE(lf->FRef, nullptr);
+  EXPECT_EQ(lf->FRef->GetName(), "mapa");
+  EXPECT_NE(static_cast<TStoreProbe*>(loaded)->FRef, nullptr);
+  TElement* copies[2] = {lf->FRef, static_cast<TStoreProbe*>(loaded)->FRef};
+  delete loaded;
+  for (TElement* c : copies) delete c;
+  delete map;
+}
+
+TEST_F(ElementStore, WriterRegistersAClassTheRegistryDoesNotKnow) {
+  ASSERT_EQ(GetRegisteredClass("TUnregisteredProbe"), nullptr);
+  TUnregisteredProbe element;
+  element.SetName("nový");
+  std::string data = save(&element);
+  EXPECT_TRUE(report.Has("TUnregisteredProbe - Unknown class !"));
+  EXPECT_EQ(GetRegisteredClass("TUnregisteredProbe"), &TUnregisteredProbe::StaticClass());
+  TElement* loaded = load(data);
+  EXPECT_TRUE(loaded->Is<TUnregisteredProbe>());
+  EXPECT_EQ(loaded->GetName(), "nový");
+  delete loaded;
+}
+
 TEST_F(ElementStore, RootThatIsNotAnEntityIsOneRecord) {
   TNameElement root;
   root.SetName("samotný");
@@ -590,6 +670,13 @@ TEST_F(ElementStore, UnknownClassLoadsAsOwnerEntityAndSavesBackWhatItHad) {
   // Saved again, the file is the one it was loaded from.
   std::string again = save(loaded);
   EXPECT_EQ(again, data);
+  // The XML form carries the kept values too.
+  TXmlStoreWriter xml(&report);
+  TStringSink xmlText;
+  ASSERT_TRUE(xml.Write(loaded, xmlText));
+  EXPECT_NE(xmlText.Bytes.find("<TStoreGhost ID=\"1\" NAME='duch'"), std::string::npos)
+      << xmlText.Bytes;
+  EXPECT_NE(xmlText.Bytes.find("Int=\"77\""), std::string::npos);
   TElement* back = load(renamed(again, "TStoreGhost", "TStoreProbe"));
   auto diffs = TreeComparison().Compare(root, back);
   for (auto& d : diffs) ADD_FAILURE() << d;

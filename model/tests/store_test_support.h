@@ -53,6 +53,8 @@ inline TStoreProbe* probe(const char* name = nullptr) {
   return p;
 }
 
+class TUnregisteredProbe;
+
 // Registers the test classes once.
 void RegisterStoreTestClasses();
 
