@@ -477,6 +477,16 @@ void storeText(TObject* target, const std::string& name, const std::string& text
     SetPropStringByName(target, name, text);
 }
 
+// Whether setting a property of the object may change what names are
+// variables: a value element (its Name), an interpreter (its variable sets)
+// or an entity that an interpreter holds (a variable set: its command
+// properties add and free children). Other elements hold no variables.
+bool mayChangeVariables(TObject* target) {
+  if (As<TTypeElement>(target) || As<TCommandLine>(target)) return true;
+  auto* entity = As<TEntity>(target);
+  return entity && entity->FindOwnerClass(&TCommandLine::StaticClass());
+}
+
 } // namespace
 
 void TCommandLine::storeValue(const std::string& text, bool isList, TObject* element,
@@ -489,7 +499,11 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
           7);
       return;
     }
-    BumpScriptGeneration();
+    for (int i = 0; i < entity->Count(); ++i)
+      if (mayChangeVariables(entity->At(i))) {
+        BumpScriptGeneration();
+        break;
+      }
     const std::vector<std::string> lines = FResult;
     for (int i = 0; i < entity->Count(); ++i) {
       TElement* child = entity->At(i);
@@ -527,7 +541,7 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
     ReportError("Chyba .. Chybný objekt nebo properta na levé straně výrazu : " + FLine, 9);
     return;
   }
-  BumpScriptGeneration();
+  if (mayChangeVariables(LeftSide.Element)) BumpScriptGeneration();
   if (isList)
     storeList(LeftSide.Element, LeftSide.PropertyName, FResult);
   else if (isElement)
