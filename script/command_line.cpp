@@ -211,7 +211,8 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
 TFlowInfo* TCommandLine::GetLastFlowInfo() {
   if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
   TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
-  if (last && last->ClassType() == &TFlowInfo::StaticClass()) return static_cast<TFlowInfo*>(last);
+  static const TClass* const flowInfoClass = &TFlowInfo::StaticClass();
+  if (last && last->ClassType() == flowInfoClass) return static_cast<TFlowInfo*>(last);
   return As<TFlowInfo>(last);
 }
 
@@ -435,19 +436,27 @@ void TCommandLine::executeStatement(TStatementCode& code) {
   bool isElement = false;
   bool isList = false;
   TObject* element = nullptr;
-  std::string text;
+  std::string copy;
+  const std::string* text = &copy;
   if (RightSide.IsVariable && RightSide.Variable->GetTyp() == TType::_Pointer) {
     isElement = true;
     element = RightSide.Element;
   } else if (!RightSide.PropertyName.empty() || RightSide.IsConstant || RightSide.IsVariable) {
     EvaluateInfo(RightSide);
-    text = GetResultLine();
     isList = RightSide.List;
+    // A variable takes the text as it stands; a property setter, which may
+    // run anything, gets a copy.
+    if (!FResult.empty()) {
+      if (LeftSide.IsVariable && !LeftSide.List)
+        text = &FResult[0];
+      else
+        copy = FResult[0];
+    }
   } else {
     isElement = true;
     element = RightSide.Element;
   }
-  storeValue(text, isList, element, isElement, RightSide.HasWhole ? &RightSide.Whole : nullptr);
+  storeValue(*text, isList, element, isElement, RightSide.HasWhole ? &RightSide.Whole : nullptr);
 }
 
 namespace {
@@ -468,6 +477,16 @@ void storeText(TObject* target, const std::string& name, const std::string& text
     SetPropStringByName(target, name, text);
 }
 
+// Whether setting a property of the object may change what names are
+// variables: a value element (its Name), an interpreter (its variable sets)
+// or an entity that an interpreter holds (a variable set: its command
+// properties add and free children). Other elements hold no variables.
+bool mayChangeVariables(TObject* target) {
+  if (As<TTypeElement>(target) || As<TCommandLine>(target)) return true;
+  auto* entity = As<TEntity>(target);
+  return entity && entity->FindOwnerClass(&TCommandLine::StaticClass());
+}
+
 } // namespace
 
 void TCommandLine::storeValue(const std::string& text, bool isList, TObject* element,
@@ -480,7 +499,11 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
           7);
       return;
     }
-    BumpScriptGeneration();
+    for (int i = 0; i < entity->Count(); ++i)
+      if (mayChangeVariables(entity->At(i))) {
+        BumpScriptGeneration();
+        break;
+      }
     const std::vector<std::string> lines = FResult;
     for (int i = 0; i < entity->Count(); ++i) {
       TElement* child = entity->At(i);
@@ -518,7 +541,7 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
     ReportError("Chyba .. Chybný objekt nebo properta na levé straně výrazu : " + FLine, 9);
     return;
   }
-  BumpScriptGeneration();
+  if (mayChangeVariables(LeftSide.Element)) BumpScriptGeneration();
   if (isList)
     storeList(LeftSide.Element, LeftSide.PropertyName, FResult);
   else if (isElement)
@@ -781,14 +804,16 @@ void TCommandLine::pathStep(TOperandWord& word, bool first, TPropertyInfo& Info)
 
 void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active) {
   Info.IsConstant = true;
-  Info.PropertyName = "0";
   const uint64_t generation = dropCaches();
   if (code.treeGeneration != generation) {
     code.tree = cachedExpression(code.expressionText);
     code.treeGeneration = generation;
   }
   TOperator* tree = code.tree;
-  if (!tree) return;
+  if (!tree) {
+    Info.PropertyName = "0"; // the value without a result
+    return;
+  }
   tree->SetParamItem(0, active);
   try {
     tree->DoIt();
@@ -798,6 +823,8 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
         Info.HasWhole = true;
         Info.Whole = value->GetAsInteger();
       }
+    } else {
+      Info.PropertyName = "0";
     }
   } catch (...) {
     tree->CleanData();

@@ -59,7 +59,13 @@ struct TPropertyInfo {
   // text back.
   bool HasWhole = false;
   int32_t Whole = 0;
-  void Clear() { *this = TPropertyInfo(); }
+  void Clear() {
+    Element = nullptr;
+    List = IsConstant = IsVariable = HasWhole = false;
+    Variable = nullptr;
+    PropertyName.clear();
+    Whole = 0;
+  }
 };
 
 // The interpreter. Created by whoever runs a script (the main tool, a call,
@@ -257,8 +263,10 @@ TElement* GetElementByPath(const std::string& aText);
 TEntity* GetEntityByPath(const std::string& aText);
 
 // Changes whenever script variables may have come or gone, which makes
-// interpreters compile their statements again. Declarations, assignments
-// to properties, calls and the replacing of variable sets bump it.
+// interpreters compile their expressions and conditions again and look their
+// variables up anew. Declarations, calls, the replacing of variable sets and
+// assignments to properties of value elements, interpreters and the entities
+// interpreters hold bump it.
 uint64_t ScriptGeneration();
 void BumpScriptGeneration();
 

@@ -451,7 +451,10 @@ void TReadPropOperator::BindVariables() {
   if (FSegments.size() < 2) return; // a name without a path reads no variable
   const TSegment& first = FSegments.front();
   if (first.Separator == U'\\' || first.IsWorld) return;
-  FBoundVariable.Set(findVariable(first.Name));
+  TElement* variable = findVariable(first.Name);
+  FBoundVariable.Set(variable);
+  auto* value = As<TTypeElement>(variable);
+  FBoundIsPointer = value && KindOf(value) == tyPointer;
   FBound = true;
 }
 
@@ -473,8 +476,12 @@ TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* ele
       continue;
     }
     if (i == 0) {
-      // The bound variable was kept as an element.
+      // The bound variable was kept as an element, and its kind stays.
       TElement* variable = bound ? static_cast<TElement*>(FBoundVariable.Get()) : nullptr;
+      if (variable && FBoundIsPointer) {
+        element = As<TElement>(static_cast<TTypeElement*>(variable)->GetAsPointer());
+        continue;
+      }
       // Unbound, or the bound variable has been freed since.
       if (!bound || (FBoundVariable.Handle() != 0 && !variable))
         variable = findVariable(segment.Name);

@@ -426,8 +426,9 @@ private:
   TEntity* FVars = nullptr;
   TEntity* FLocalVars = nullptr;
   std::vector<TSegment> FSegments;
-  bool FBound = false;        // BindVariables ran
-  TKeptHandle FBoundVariable; // the variable it found; handle 0: none
+  bool FBound = false;          // BindVariables ran
+  TKeptHandle FBoundVariable;   // the variable it found; handle 0: none
+  bool FBoundIsPointer = false; // that variable is a pointer value
 };
 
 // BindVariables on every property read of the tree.

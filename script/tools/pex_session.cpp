@@ -86,7 +86,10 @@ KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
 namespace {
 
 // The main tool of a session: keeps the protocol of the messages it gets
-// (2, 8 and 10 to 14).
+// (2, 8 and 10 to 14), in one order with the message boxes. (The shell's
+// TMainTool belongs to a library above this one, keeps the texts of message
+// 8 apart from the boxes, and answers message 2 by writing its options file
+// and asking whether to quit.)
 class TProtocolMainTool : public TTechnology {
   KUV_CLASS(TProtocolMainTool)
 public:
