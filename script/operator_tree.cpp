@@ -267,6 +267,17 @@ void TConstOperator::SetConstant(TTypeElement* value) {
   if (value) AddElement(value);
 }
 
+void TConstOperator::ForgetChild(TElement* child) {
+  TNoPtrOperator::ForgetChild(child);
+  if (!child || child != FConst) return;
+  FConst = nullptr;
+  FConstKind = -1;
+  if (FOutput == child) {
+    FOutput = nullptr;
+    FOutKind = -1;
+  }
+}
+
 void TConstOperator::DoIt() {
   FStatus |= 1u << st_FOCUSED;
   FOutput = FConst;

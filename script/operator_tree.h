@@ -313,6 +313,11 @@ public:
   void CleanData() override {}
   void GetTypeInfo() override;
 
+protected:
+  // A constant destroyed elsewhere (a bound variable freed by its script)
+  // is forgotten: the node then gives no result.
+  void ForgetChild(TElement* child) override;
+
 private:
   TTypeElement* FConst = nullptr;
   int8_t FConstKind = -1;

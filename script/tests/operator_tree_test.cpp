@@ -1,0 +1,86 @@
+// Operator trees kept between evaluations: bound variables that are freed or change.
+#include "script/operator_tree.h"
+
+#include "model/tests/test_support.h"
+#include "script/cond_creator.h"
+
+#include <gtest/gtest.h>
+
+namespace kuv {
+namespace {
+
+class KeptTree : public test::ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    vars = new TEntity;
+    for (const char* name : {"A", "B"}) {
+      auto* element = new TNameEntity;
+      element->SetName(name);
+      elements.AddElement(element);
+    }
+  }
+  void TearDown() override {
+    delete vars;
+    ModelTest::TearDown();
+  }
+
+  TOperator* compile(const std::string& text) {
+    TExpressionCreator creator;
+    creator.SetVars(vars);
+    creator.SetCommand(text);
+    creator.DoIt();
+    return static_cast<TOperator*>(creator.GetOutput());
+  }
+
+  // The result's text, "(none)" for no result.
+  static std::string evaluate(TOperator* root, TElement* element) {
+    root->SetParamItem(0, element);
+    root->DoIt();
+    auto* out = As<TTypeElement>(root->GetOutput());
+    std::string text = out ? out->GetAsString() : "(none)";
+    root->CleanData();
+    return text;
+  }
+
+  TElement* element(int index) { return elements.At(index); }
+
+  TEntity* vars = nullptr;
+  TOwnerEntity elements;
+};
+
+TEST_F(KeptTree, BoundPathReadsTheVariableLiveAndLooksAgainOnceItIsFreed) {
+  auto* e = TPointerElement::CreateAll("E", element(0));
+  vars->AddElement(e);
+  TOperator* root = compile("E.NAME");
+  BindTreeVariables(root);
+  EXPECT_EQ(evaluate(root, &elements), "A");
+  e->SetAsPointer(element(1));
+  EXPECT_EQ(evaluate(root, &elements), "B");
+  // A new variable of that name takes the place of the freed one.
+  delete e;
+  vars->AddElement(TPointerElement::CreateAll("E", element(0)));
+  EXPECT_EQ(evaluate(root, &elements), "A");
+  delete root;
+}
+
+TEST_F(KeptTree, BoundPathWithoutVariableStepsThroughChildren) {
+  TOperator* root = compile("A.NAME");
+  BindTreeVariables(root);
+  EXPECT_EQ(evaluate(root, &elements), "A");
+  delete root;
+}
+
+TEST_F(KeptTree, ConstantVariableFreedElsewhereGivesNoResult) {
+  auto* x = TIntegerElement::CreateValue(1);
+  x->SetName("X");
+  vars->AddElement(x);
+  TOperator* root = compile("X + 1");
+  EXPECT_EQ(evaluate(root, &elements), "2");
+  delete x; // as a script's FREE does
+  EXPECT_EQ(evaluate(root, &elements), "(none)");
+  delete root;
+}
+
+} // namespace
+} // namespace kuv
