@@ -284,16 +284,35 @@ std::string TGeometryElementRIP::GetTimeStampString() const { return DateTimeToT
 
 // --- TDeletedUUIDs -------------------------------------------------------------------------------
 
+namespace {
+
+// Marks the tombstone lists that layers made (among the element flags).
+constexpr uint32_t flagLayerTombstones = 0x400u;
+
+} // namespace
+
 TDeletedUUIDs::~TDeletedUUIDs() { delete FList; }
 
 TSortedEntity* TDeletedUUIDs::ensure() {
-  if (!FList) FList = new TSortedEntity;
+  if (!FList) {
+    FList = new TSortedEntity;
+    FList->SetFlag(flagLayerTombstones, true);
+  }
   return FList;
 }
 
 void TDeletedUUIDs::Assign(TElement* value) {
   auto* source = As<TSortedEntity>(value);
   if (!source || source == FList) return;
+  if (source->NoOwners() && !(source->Flags() & flagLayerTombstones)) {
+    // A list that nothing holds (as the element store hands over the list
+    // it read) becomes the layer's own: copying its tombstones would leave
+    // them to be freed with it.
+    delete FList;
+    FList = source;
+    FList->SetFlag(flagLayerTombstones, true);
+    return;
+  }
   TSortedEntity* list = ensure();
   list->FreeAll();
   list->SetAddAllFrom(source);

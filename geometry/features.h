@@ -140,7 +140,9 @@ public:
 
   TSortedEntity* List() const { return FList; }
   // Copies the children of a sorted entity into the own list (emptied
-  // first); anything else is ignored.
+  // first); anything else is ignored. A sorted entity that has no owner and
+  // is no layer's list is taken over as the own list instead (the previous
+  // one is freed).
   void Assign(TElement* value);
   // A tombstone of the UUID by the world's user at the present time; an
   // empty UUID adds nothing.

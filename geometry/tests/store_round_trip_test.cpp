@@ -1,0 +1,235 @@
+// A layer with every kind of geometry written to the binary element store and read back.
+#include "geometry/composite_geometries.h"
+#include "geometry/features.h"
+#include "geometry/notes.h"
+#include "geometry/tests/geometry_test_support.h"
+#include "model/element_store.h"
+#include "model/property_sets.h"
+#include "model/sorted_entities.h"
+#include "platform/application.h"
+
+#include <cmath>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using test::makePoly;
+
+class StoreRoundTrip : public test::GeometryTest {
+protected:
+  void TearDown() override {
+    ClearMessageQueue();
+    GeometryTest::TearDown();
+  }
+
+  TGeometryElement* addFeature(TGeometryElementCollection* layer, TGeometry* geometry,
+                               TGeometryElement* feature = nullptr) {
+    if (!feature) feature = new TGeometryElement;
+    feature->CreateUUID();
+    feature->SetUID("lesnik");
+    feature->SetTimeStamp(45000.5);
+    geometry->CreateUUID();
+    feature->SetGeometry(geometry);
+    layer->AddElement(feature);
+    return feature;
+  }
+
+  // Saves the tree and reads it back; the caller owns the result.
+  TElement* roundTrip(TElement* root) {
+    TStringSink sink;
+    TElementStoreWriter writer;
+    writer.Write(root, sink);
+    TElementStoreReader reader;
+    return reader.Load(sink.Bytes, "vrstva.nel");
+  }
+};
+
+std::vector<std::pair<double, double>> verticesOf(TPolyElement* poly) {
+  std::vector<std::pair<double, double>> v;
+  for (int i = 0; i < poly->GetCoordsCount(); ++i) v.emplace_back(poly->GetX(i), poly->GetY(i));
+  return v;
+}
+
+TEST_F(StoreRoundTrip, LayerWithEveryGeometryKindComesBackWhole) {
+  auto* layer = new TPolyLineCollection;
+  layer->SetName("Porosty");
+  layer->FColor = 0x00FF00;
+  layer->FUseColor = true;
+
+  auto* point = new TPointElement;
+  point->SetMinX(10);
+  point->SetMinY(20);
+  addFeature(layer, point);
+
+  auto* text = new TTextElement;
+  text->SetText("Lesní správa Žďár");
+  text->SetByDoubleRect({0, 0, 30, 5});
+  text->SetRefPosition(5);
+  text->SetAngle(0.25);
+  addFeature(layer, text);
+
+  auto* line = makePoly({{0, 0}, {3, 4}, {3, 0}});
+  line->CalculateLabelProps();
+  line->SetGIndex(17);
+  addFeature(layer, line);
+
+  // A second line sharing the first one's end vertex.
+  auto* shared = new TPolyLineElement;
+  shared->AddPolyLine(line, false);
+  addFeature(layer, shared);
+
+  auto* area = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  area->AddHole(makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
+  area->SetFixedArea(95.5);
+  area->SetFixedAreaIndex(3);
+  addFeature(layer, area);
+
+  auto* multiLine = new TMultiPolyLineElement;
+  multiLine->AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);
+  multiLine->AddPolyLine(makePoly({{2, 0}, {1, 0}}), false);
+  addFeature(layer, multiLine);
+
+  auto* boundary = makePoly({{0, 0}, {0, 1}, {1, 1}});
+  auto* lineArea = new TPolyLineAreaElement;
+  lineArea->AddPolyLine(boundary, true);
+  lineArea->AddPolyLine(makePoly({{0, 0}, {1, 0}, {1, 1}}), false);
+  addFeature(layer, lineArea);
+  addFeature(layer, boundary); // the boundary line is a feature of its own too
+
+  auto* multiArea = new TMultiAreaElement;
+  multiArea->AddAndUpdateRect(makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  multiArea->AddAndUpdateRect(makePoly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}}));
+  addFeature(layer, multiArea);
+
+  auto* string = new TPolyLineString;
+  string->AddElement(makePoly({{8, 8}, {9, 9}}));
+  addFeature(layer, string);
+
+  auto* note = new Tgis_Note;
+  note->SetMinX(4);
+  note->SetMinY(5);
+  note->SetText("Studánka");
+  note->CheckImages();
+  note->GetImages()->AddString("studanka.jpg");
+  addFeature(layer, note);
+
+  auto* attributed = new TPropertyGeometryElement;
+  auto* attributes = new TDynamicProperties;
+  attributes->SetPropertyStringByName("Porost", "12A3");
+  attributed->SetProperties(attributes);
+  auto* marker = new Tgis_PointElement;
+  marker->SetMinX(1);
+  marker->SetMinY(1);
+  marker->FSymbol = 42;
+  addFeature(layer, marker, attributed);
+
+  layer->AddDeletedUUID("{DELETED-ONE}");
+  layer->AddDeletedUUID("{DELETED-TWO}");
+
+  TElement* loaded = roundTrip(layer);
+  auto* copy = As<TPolyLineCollection>(loaded);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetName(), "Porosty");
+  EXPECT_EQ(copy->FColor, 0x00FF00);
+  EXPECT_TRUE(copy->FUseColor);
+  ASSERT_EQ(copy->Count(), layer->Count());
+
+  for (int i = 0; i < layer->Count(); ++i) {
+    auto* before = As<TGeometryElement>(layer->At(i));
+    auto* after = As<TGeometryElement>(copy->At(i));
+    ASSERT_NE(after, nullptr) << i;
+    SCOPED_TRACE(before->GetGeometry()->ClassName());
+    EXPECT_EQ(after->ClassType(), before->ClassType());
+    EXPECT_EQ(after->GetUUID(), before->GetUUID());
+    EXPECT_EQ(after->GetUID(), "lesnik");
+    EXPECT_EQ(after->GetTimeStamp(), 45000.5);
+    TGeometry* g = after->GetGeometry();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ClassType(), before->GetGeometry()->ClassType());
+    EXPECT_EQ(g->GetUUID(), before->GetGeometry()->GetUUID());
+    EXPECT_EQ(after->GetMinX(), before->GetMinX());
+    EXPECT_EQ(after->GetMinY(), before->GetMinY());
+    // A zero width or height is stored as 1e-5 and read back as that.
+    EXPECT_NEAR(after->GetMaxX(), before->GetMaxX(), 1.1e-5);
+    EXPECT_NEAR(after->GetMaxY(), before->GetMaxY(), 1.1e-5);
+    EXPECT_NEAR(after->GetAbsRefX(), before->GetAbsRefX(), 1e-9);
+    EXPECT_NEAR(after->GetAbsRefY(), before->GetAbsRefY(), 1e-9);
+    EXPECT_EQ(after->GetAngle(), before->GetAngle());
+    if (auto* poly = As<TPolyElement>(g)) {
+      auto* original = As<TPolyElement>(before->GetGeometry());
+      EXPECT_EQ(verticesOf(poly), verticesOf(original));
+      EXPECT_EQ(poly->GetArea(), original->GetArea());
+      EXPECT_EQ(poly->GetLength(), original->GetLength());
+    }
+  }
+
+  auto geometryAt = [&](int i) { return As<TGeometryElement>(copy->At(i))->GetGeometry(); };
+  EXPECT_EQ(As<TTextElement>(geometryAt(1))->GetText(), "Lesní správa Žďár");
+  EXPECT_EQ(geometryAt(2)->GetGIndex(), 17);
+  // The vertex shared by two lines is one element again, held by both.
+  auto* first = As<TPolyLineElement>(geometryAt(2));
+  auto* second = As<TPolyLineElement>(geometryAt(3));
+  EXPECT_EQ(first->GetCoordElement(2), second->GetCoordElement(0));
+  EXPECT_EQ(first->GetCoordElement(2)->GetOwnersCount(), 2);
+
+  auto* areaCopy = As<TAreaElement>(geometryAt(4));
+  ASSERT_NE(areaCopy->GetHolesEntity(), nullptr);
+  EXPECT_EQ(areaCopy->GetHolesEntity()->GetOwnerArea(), areaCopy);
+  EXPECT_EQ(areaCopy->GetArea(), 96);
+  EXPECT_EQ(areaCopy->GetFixedArea(), 95.5);
+  EXPECT_EQ(areaCopy->GetFixedAreaIndex(), 3);
+  EXPECT_FALSE(areaCopy->XYIsInside(3, 3));
+  auto* holeCopy = As<TAreaElement>(areaCopy->GetHoles()->At(0));
+  EXPECT_EQ(holeCopy->GetHoleOwnerArea(), areaCopy);
+
+  EXPECT_EQ(As<TMultiPolyLineElement>(geometryAt(5))->GetLinesOriginesHex(), "01");
+  auto* lineAreaCopy = As<TPolyLineAreaElement>(geometryAt(6));
+  EXPECT_EQ(lineAreaCopy->GetLinesOriginesHex(), "01");
+  EXPECT_EQ(lineAreaCopy->GetArea(), 1);
+  EXPECT_EQ(lineAreaCopy->At(0), geometryAt(7)); // the shared boundary line is one element
+  EXPECT_EQ(As<TMultiAreaElement>(geometryAt(8))->GetArea(), 5);
+  EXPECT_EQ(geometryAt(9)->Count(), 1);
+
+  auto* noteCopy = As<Tgis_Note>(geometryAt(10));
+  EXPECT_EQ(noteCopy->GetText(), "Studánka");
+  ASSERT_NE(noteCopy->GetImages(), nullptr);
+  EXPECT_EQ(noteCopy->GetImages()->GetString(0), "studanka.jpg");
+  EXPECT_EQ(noteCopy->Count(), 1);
+  EXPECT_EQ(noteCopy->GetMinX(), 4);
+
+  auto* attributedCopy = As<TPropertyGeometryElement>(copy->At(11));
+  EXPECT_EQ(attributedCopy->GetPropertyStringByName("Porost"), "12A3");
+  EXPECT_EQ(As<Tgis_PointElement>(attributedCopy->GetGeometry())->FSymbol, 42);
+
+  ASSERT_NE(copy->GetDeletedUUIDs(), nullptr);
+  EXPECT_EQ(copy->GetDeletedUUIDs()->Count(), 2);
+  TGeometryElementRIP* rip = copy->FindDeletedUUID("{deleted-one}");
+  ASSERT_NE(rip, nullptr);
+  EXPECT_EQ(rip->GetTimeStamp(), test::kFixedNow);
+  EXPECT_EQ(copy->FindElementByUUID(As<TGeometryElement>(layer->At(0))->GetUUID()), copy->At(0));
+
+  delete loaded;
+  delete layer;
+}
+
+TEST_F(StoreRoundTrip, FeatureWithoutGeometryKeepsItsOwnExtent) {
+  auto* layer = new TGeometryElementCollection;
+  auto* feature = new TGeometryElement;
+  feature->SetByDoubleRect({1, 2, 5, 2}); // height 0
+  feature->SetAbsRefX(3);
+  layer->AddElement(feature);
+  TElement* loaded = roundTrip(layer);
+  auto* copy = As<TGeometryElement>(As<TEntity>(loaded)->At(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->GetNoGeometry());
+  EXPECT_EQ(copy->GetMinX(), 1);
+  EXPECT_EQ(copy->GetMaxX(), 5);
+  EXPECT_EQ(copy->GetMaxY(), 2 + 1e-5);
+  EXPECT_EQ(copy->GetAbsRefX(), 3);
+  delete loaded;
+  delete layer;
+}
+
+} // namespace
+} // namespace kuv
