@@ -5,6 +5,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/notes.h"
 #include "geometry/rect_entity.h"
+#include "geometry/transformations.h"
 
 namespace kuv {
 
@@ -13,6 +14,7 @@ void RegisterGeometryClasses() {
   RegisterGeometryElementClasses();
   RegisterFeatureClasses();
   RegisterNoteClasses();
+  RegisterTransformationClasses();
 }
 
 } // namespace kuv
