@@ -148,10 +148,14 @@ std::atomic<uint64_t> handledElementsFreed{0};
 uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
 
 TElement::~TElement() {
-  if (FFlags & flagHasHandle) {
-    DropHandle(static_cast<const TObject*>(this));
-    handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (FFlags & flagHasHandle) DropElementHandle(this);
+}
+
+void DropElementHandle(const TElement* element) {
+  if (!element || !(element->Flags() & TElement::flagHasHandle)) return;
+  DropHandle(static_cast<const TObject*>(element));
+  element->SetFlag(TElement::flagHasHandle, false);
+  handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint64_t TElement::Handle() const {

@@ -151,6 +151,11 @@ static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vt
 // alive, so a cache may keep the pointer instead of resolving the handle again.
 uint64_t HandledElementsFreed();
 
+// Drops the element's handle as its destruction would (and counts it in
+// HandledElementsFreed), while the element lives on: every reference to it
+// as text reads nil from now on. Nothing when it has no handle.
+void DropElementHandle(const TElement* element);
+
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.
 int32_t NewVisitMarker();

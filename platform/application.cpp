@@ -1,6 +1,8 @@
 // The application object, the queue of posted messages and the message loop.
 #include "platform/application.h"
 
+#include "platform/threads.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +26,14 @@ TApplicationState& Application() {
 }
 
 namespace {
+
+// The number under which calls to the main thread travel; LParam holds the
+// TMainThreadCall, which the queue owns until it is run or dropped.
+constexpr uint32_t WM_MAIN_THREAD_CALL = 0x8000 + 101;
+
+TMainThreadCall* callOf(const TWinMessage& message) {
+  return reinterpret_cast<TMainThreadCall*>(message.LParam);
+}
 
 struct Queued {
   uint64_t seq;
@@ -58,8 +68,14 @@ struct Queue {
       items.clear();
     }
     waiting.fetch_sub(dropped.size(), std::memory_order_relaxed);
-    for (auto& q : dropped)
-      if (discard) discard(q.message);
+    for (auto& q : dropped) {
+      if (q.message.Msg == WM_MAIN_THREAD_CALL) {
+        std::unique_ptr<TMainThreadCall> call(callOf(q.message));
+        call->Drop();
+      } else if (discard) {
+        discard(q.message);
+      }
+    }
   }
 };
 
@@ -79,6 +95,15 @@ bool isMain(Queue& q) {
 
 // Delivers one message; exceptions of the hook go to the exception hook.
 void deliver(Queue& q, TWinMessage& message) {
+  if (message.Msg == WM_MAIN_THREAD_CALL) {
+    std::unique_ptr<TMainThreadCall> call(callOf(message));
+    try {
+      call->Run();
+    } catch (const std::exception& e) {
+      HandleApplicationException(e);
+    }
+    return;
+  }
   bool handled = false;
   try {
     if (q.hook) q.hook(message, handled);
@@ -119,6 +144,13 @@ void PostAppMessage(const TWinMessage& message) {
   q.posted.notify_one();
 }
 
+void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call) {
+  TWinMessage message;
+  message.Msg = WM_MAIN_THREAD_CALL;
+  message.LParam = reinterpret_cast<intptr_t>(call.release());
+  PostAppMessage(message);
+}
+
 void SendAppMessage(const TWinMessage& message) {
   TWinMessage m = message;
   deliver(queue(), m);
@@ -133,6 +165,7 @@ void ProcessMessages() {
   // threads calling at once may be counted once.
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
+  if (YieldMainThreadTurn()) return;
   // Long loops call this per item: with nothing posted there is nothing to do.
   if (q.waiting.load(std::memory_order_acquire) == 0) return;
   if (!isMain(q)) return;
