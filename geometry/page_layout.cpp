@@ -8,20 +8,6 @@
 
 namespace kuv {
 
-const std::vector<std::string>& PenStyleNames() {
-  static const auto* names = new std::vector<std::string>{
-      "psSolid", "psDash",        "psDot",       "psDashDot",  "psDashDotDot",
-      "psClear", "psInsideFrame", "psUserStyle", "psAlternate"};
-  return *names;
-}
-
-const std::vector<std::string>& BrushStyleNames() {
-  static const auto* names =
-      new std::vector<std::string>{"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
-                                   "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
-  return *names;
-}
-
 // --- TDrawRectangle ------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDrawRectangle, TRectEntity, "Coordinates") {
@@ -43,6 +29,16 @@ TElement* TDrawRectangle::CreateEnvelope() {
     e->FBrushStyle = FBrushStyle;
   }
   return envelope;
+}
+
+void TDrawRectangle::SetPen(const TPen& aPen) {
+  FPenColor = aPen.Color;
+  FPenStyle = aPen.Style;
+}
+
+void TDrawRectangle::SetBrush(const TBrush& aBrush) {
+  FBrushColor = aBrush.Color;
+  FBrushStyle = aBrush.Style;
 }
 
 // --- TText ---------------------------------------------------------------------------------------
@@ -85,6 +81,13 @@ void TText::Save(TValueWriter& writer) {
   writer.WriteString(FText);
   writer.WriteFloat(FOrientation);
   writer.WriteFloat(GetHeight());
+}
+
+void TText::SetFont(const TFont& aFont) {
+  FFontName = aFont.Name;
+  FColor = aFont.Color;
+  FFontStyle = aFont.Style;
+  FCharset = aFont.Charset;
 }
 
 // --- TSelectedElement ----------------------------------------------------------------------------
