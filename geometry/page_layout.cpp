@@ -2,6 +2,7 @@
 #include "geometry/page_layout.h"
 
 #include "geometry/coordinates.h"
+#include "model/element_store.h"
 #include "platform/date_time.h"
 #include "platform/handles.h"
 
@@ -67,6 +68,20 @@ TElement* TText::CreateEnvelope() {
 }
 
 void TText::Update() { SetHeight(GetMaxY() - GetMinY()); }
+
+void TText::Load(TValueReader& reader, TEntity* index) {
+  TRectEntity::Load(reader, index);
+  FText = reader.ReadString();
+  FOrientation = reader.ReadFloat();
+  SetHeight(reader.ReadFloat());
+}
+
+void TText::Save(TValueWriter& writer) {
+  TRectEntity::Save(writer);
+  writer.WriteString(FText);
+  writer.WriteFloat(FOrientation);
+  writer.WriteFloat(GetHeight());
+}
 
 void TText::SetFont(const TFont& aFont) {
   FFontName = aFont.Name;

@@ -35,6 +35,10 @@ class TText : public TRectEntity {
 public:
   TElement* CreateEnvelope() override;
   void Update() override;
+  // Record: the rectangle entity's, then Text (string), Orientation and
+  // Height (floats; Height read back through its setter).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
   // Font (write-only): takes the name, colour, style and character set of a
   // font. Its size is not taken: the text's height is its extent.
   void SetFont(const TFont& aFont);

@@ -13,6 +13,8 @@ namespace kuv {
 class TElement;
 class TEntity;
 class TNelpaMessage;
+class TValueReader;
+class TValueWriter;
 
 // An ordered list of element references, created on first use. It holds
 // references only and frees nothing. "No list" (nothing allocated) and "an
@@ -83,6 +85,13 @@ public:
   virtual void PutOwner(int index, TEntity* entity);
   virtual int32_t GetOwnersCount() const;
   virtual bool StoreName() const;
+  // The element's record in the old stream format ("TPF0"). Save writes it
+  // whole, the class name first; Load reads what follows the class name
+  // into an element that the reader has created, taking children and
+  // references from `index`, the elements read so far. A class that extends
+  // the record reads exactly what it writes; a malformed record raises.
+  virtual void Load(TValueReader& reader, TEntity* index);
+  virtual void Save(TValueWriter& writer);
   virtual bool NoElements() const;
   virtual TElement* CreateEnvelope();
   virtual void HandleMessage(TNelpaMessage*& message, bool& handled);
@@ -127,6 +136,12 @@ public:
 
   template <class T> T* FindOwner() { return static_cast<T*>(FindOwnerClass(&T::StaticClass())); }
 
+  // A reference inside an old-format record: the element's ID, -1 for nil.
+  // Read back, a negative number is nil and any other the element at that
+  // position of `index`; a position not read yet raises EListError.
+  static TElement* LoadElement(TValueReader& reader, TEntity* index);
+  static void SaveElement(const TElement* element, TValueWriter& writer);
+
   std::string Get_ClassName() const { return ClassName(); }
 
   // Flag bits kept in the element for the subsystems above (one is ours).
@@ -169,6 +184,8 @@ public:
   std::string GetName() const override;
   void SetName(const std::string& name) override;
   bool StoreName() const override;
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 protected:
   std::string FName;
@@ -205,6 +222,9 @@ public:
   ~TEntity() override;
 
   int32_t StampAndSize() override;
+  // The record lists the children by ID; a child not read yet fails the load.
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
   bool NoElements() const override;
   TElement* CreateEnvelope() override;
   void OnTimer() override;
@@ -326,6 +346,8 @@ public:
   std::string GetName() const override;
   void SetName(const std::string& name) override;
   bool StoreName() const override;
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 protected:
   std::string FName;

@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/meta_models.h"
+#include "model/old_stream.h"
 #include "model/property_sets.h"
 #include "model/recursors.h"
 #include "model/sorted_entities.h"
@@ -28,6 +29,7 @@ void RegisterModelClasses() {
   RegisterSortClasses();
   RegisterSortToolClasses();
   RegisterStoreToolsClasses();
+  RegisterOldStreamClasses();
 }
 
 } // namespace kuv
