@@ -4,6 +4,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/notes.h"
+#include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
 
 namespace kuv {
@@ -13,6 +14,7 @@ void RegisterGeometryClasses() {
   RegisterGeometryElementClasses();
   RegisterFeatureClasses();
   RegisterNoteClasses();
+  RegisterQuadTreeClasses();
 }
 
 } // namespace kuv

@@ -106,6 +106,12 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
        "Visible:b+ Enabled:b+ ObjectType:u+ Restriction:i- Modified:b- Group:i+"},
       {"Tgis_Note", "Text:u+ Images:o+ Audios:o+ NoImages:b-R NoAudios:b-R"},
       {"Tgis_PointElement", "Group:i+ Symbol:i+ Color:i+ Comment:i+ Status:i+"},
+      {"TQTree", "Level:i+ IsLeaf:b+R QXMin:f- QYMin:f- QWidth:i+ QMinWidth:i+ "
+                 "Elements_Count:i+R LeavesCount:i+R MaxLeafCount:i+"},
+      {"TRectEntityQTree", "NextRectEntity:o-W"},
+      {"TAddEntityToQTree", ""},
+      {"TFindRectEntityInQTreeByXY", "X:f+ Y:f+ Tolerance:f+"},
+      {"TQTreeHasElementOverRectangle", "REntity:o+"},
   };
   EXPECT_EQ(ownProperties(&TCoordinate::StaticClass()), "CS:i+ X:f+ Y:f+");
   for (const Case& c : cases) {
@@ -164,6 +170,11 @@ TEST_F(GeometryRegistration, EveryClassIsRegisteredInUnitOrder) {
       "TComplicatedGECollection",
       "Tgis_Note",
       "Tgis_PointElement",
+      "TQTree",
+      "TRectEntityQTree",
+      "TAddEntityToQTree",
+      "TFindRectEntityInQTreeByXY",
+      "TQTreeHasElementOverRectangle",
   };
   int previous = -1;
   for (const char* name : order) {
