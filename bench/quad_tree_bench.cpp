@@ -62,6 +62,7 @@ kuv::TEntity* layer() {
     for (const Box& b : entityBoxes()) {
       auto* e = new kuv::TRectEntity;
       e->SetByDoubleRect({b.x1, b.y1, b.x2, b.y2});
+      e->SetID(1); // never a visit marker (a new element's -1 can be one)
       l->AddElement(e);
     }
     return l;
@@ -77,19 +78,24 @@ kuv::TRectEntityQTree* buildTree() {
   return tree;
 }
 
-// Distinct elements over every query rectangle, each counted once per query
-// (marked with the visit marker, as callers of the walker do).
+// Distinct elements over every query rectangle, each counted once per query:
+// marked with the visit marker as callers of the walker do, and unmarked
+// after the query (markers come round again every 32,000 queries).
 int64_t runQueries(kuv::TQTree* tree) {
   int64_t hits = 0;
   kuv::TQTreeWalker walker;
+  std::vector<kuv::TElement*> found;
   for (const Box& q : queryBoxes()) {
     const int32_t marker = kuv::NewVisitMarker();
+    found.clear();
     for (kuv::TElement* e = walker.GetFirstElementForRectangle(tree, q.x1, q.y1, q.x2, q.y2, 0); e;
          e = walker.GetNextElement()) {
       if (e->GetID() == marker) continue;
       e->SetID(marker);
-      ++hits;
+      found.push_back(e);
     }
+    hits += static_cast<int64_t>(found.size());
+    for (kuv::TElement* e : found) e->SetID(1); // never a marker
   }
   return hits;
 }
