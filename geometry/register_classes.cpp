@@ -4,6 +4,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/notes.h"
+#include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
 #include "geometry/transformations.h"
 
@@ -15,6 +16,7 @@ void RegisterGeometryClasses() {
   RegisterFeatureClasses();
   RegisterNoteClasses();
   RegisterTransformationClasses();
+  RegisterQuadTreeClasses();
 }
 
 } // namespace kuv

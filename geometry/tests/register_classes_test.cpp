@@ -115,6 +115,12 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
        "TransformationTable:o+ Invert:b- Dimense:i+ EvalDiff:b-W"},
       {"TTransformation_Afinni2D", ""},
       {"TTransformation_Kolinearni2D", ""},
+      {"TQTree", "Level:i+ IsLeaf:b+R QXMin:f- QYMin:f- QWidth:i+ QMinWidth:i+ "
+                 "Elements_Count:i+R LeavesCount:i+R MaxLeafCount:i+"},
+      {"TRectEntityQTree", "NextRectEntity:o-W"},
+      {"TAddEntityToQTree", ""},
+      {"TFindRectEntityInQTreeByXY", "X:f+ Y:f+ Tolerance:f+"},
+      {"TQTreeHasElementOverRectangle", "REntity:o+"},
   };
   EXPECT_EQ(ownProperties(&TCoordinate::StaticClass()), "CS:i+ X:f+ Y:f+");
   for (const Case& c : cases) {
@@ -178,6 +184,11 @@ TEST_F(GeometryRegistration, EveryClassIsRegisteredInUnitOrder) {
       "TTransformation",
       "TTransformation_Afinni2D",
       "TTransformation_Kolinearni2D",
+      "TQTree",
+      "TRectEntityQTree",
+      "TAddEntityToQTree",
+      "TFindRectEntityInQTreeByXY",
+      "TQTreeHasElementOverRectangle",
   };
   int previous = -1;
   for (const char* name : order) {
