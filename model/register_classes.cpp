@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/file_system_elements.h"
 #include "model/meta_models.h"
 #include "model/property_sets.h"
 #include "model/recursors.h"
@@ -28,6 +29,7 @@ void RegisterModelClasses() {
   RegisterSortClasses();
   RegisterSortToolClasses();
   RegisterStoreToolsClasses();
+  RegisterFileSystemClasses();
 }
 
 } // namespace kuv
