@@ -11,6 +11,7 @@
 #include "model/store_tools.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
+#include "model/tree_comparison.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 
@@ -30,6 +31,7 @@ void RegisterModelClasses() {
   RegisterSortToolClasses();
   RegisterStoreToolsClasses();
   RegisterFileSystemClasses();
+  RegisterTreeComparisonClasses();
 }
 
 } // namespace kuv
