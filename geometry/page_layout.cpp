@@ -7,20 +7,6 @@
 
 namespace kuv {
 
-const std::vector<std::string>& PenStyleNames() {
-  static const auto* names = new std::vector<std::string>{
-      "psSolid", "psDash",        "psDot",       "psDashDot",  "psDashDotDot",
-      "psClear", "psInsideFrame", "psUserStyle", "psAlternate"};
-  return *names;
-}
-
-const std::vector<std::string>& BrushStyleNames() {
-  static const auto* names =
-      new std::vector<std::string>{"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
-                                   "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
-  return *names;
-}
-
 // --- TDrawRectangle ------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDrawRectangle, TRectEntity, "Coordinates") {
@@ -42,6 +28,16 @@ TElement* TDrawRectangle::CreateEnvelope() {
     e->FBrushStyle = FBrushStyle;
   }
   return envelope;
+}
+
+void TDrawRectangle::SetPen(const TPen& aPen) {
+  FPenColor = aPen.Color;
+  FPenStyle = aPen.Style;
+}
+
+void TDrawRectangle::SetBrush(const TBrush& aBrush) {
+  FBrushColor = aBrush.Color;
+  FBrushStyle = aBrush.Style;
 }
 
 // --- TText ---------------------------------------------------------------------------------------
@@ -71,6 +67,13 @@ TElement* TText::CreateEnvelope() {
 }
 
 void TText::Update() { SetHeight(GetMaxY() - GetMinY()); }
+
+void TText::SetFont(const TFont& aFont) {
+  FFontName = aFont.Name;
+  FColor = aFont.Color;
+  FFontStyle = aFont.Style;
+  FCharset = aFont.Charset;
+}
 
 // --- TSelectedElement ----------------------------------------------------------------------------
 
