@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/file_system_elements.h"
 #include "model/meta_models.h"
 #include "model/old_stream.h"
 #include "model/property_sets.h"
@@ -11,6 +12,7 @@
 #include "model/store_tools.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
+#include "model/tree_comparison.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 
@@ -30,6 +32,8 @@ void RegisterModelClasses() {
   RegisterSortToolClasses();
   RegisterStoreToolsClasses();
   RegisterOldStreamClasses();
+  RegisterFileSystemClasses();
+  RegisterTreeComparisonClasses();
 }
 
 } // namespace kuv
