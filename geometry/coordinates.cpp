@@ -2,9 +2,11 @@
 #include "geometry/coordinates.h"
 
 #include "model/class_registry.h"
+#include "model/element_store.h"
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kuv {
@@ -56,6 +58,16 @@ TElement* TCoordinate::CreateEnvelope() {
   return envelope;
 }
 
+void TCoordinate::Load(TValueReader& reader, TEntity* index) {
+  TElement::Load(reader, index);
+  SetCS(static_cast<uint8_t>(reader.ReadInteger()));
+}
+
+void TCoordinate::Save(TValueWriter& writer) {
+  TElement::Save(writer);
+  writer.WriteInteger(GetCS());
+}
+
 void TCoordinate::AddOwner(TEntity*) {
   if (holders() < kMaxHolders) FFlags += 1u << kHoldersShift;
 }
@@ -77,6 +89,41 @@ KUV_IMPLEMENT_CLASS(T2DCoordinate, TCoordinate, "Coordinates") {}
 
 KUV_IMPLEMENT_CLASS(T3DCoordinate, T2DCoordinate, "Coordinates") {
   b.Float<&T3DCoordinate::GetZ, &T3DCoordinate::SetZ>("Z");
+}
+
+void T2DCoordinate::Load(TValueReader& reader, TEntity* index) {
+  TCoordinate::Load(reader, index);
+  std::string_view raw = reader.ReadRaw(16, "the X and Y of a coordinate");
+  double xy[2];
+  for (int k = 0; k < 2; ++k) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+      bits |= uint64_t{static_cast<unsigned char>(raw[8 * k + i])} << (8 * i);
+    xy[k] = std::bit_cast<double>(bits);
+  }
+  FX = xy[0];
+  FY = xy[1];
+}
+
+void T2DCoordinate::Save(TValueWriter& writer) {
+  TCoordinate::Save(writer);
+  char raw[16];
+  const double xy[2] = {FX, FY};
+  for (int k = 0; k < 2; ++k) {
+    auto bits = std::bit_cast<uint64_t>(xy[k]);
+    for (int i = 0; i < 8; ++i) raw[8 * k + i] = static_cast<char>(bits >> (8 * i));
+  }
+  writer.WriteRaw(std::string_view(raw, sizeof raw));
+}
+
+void T3DCoordinate::Load(TValueReader& reader, TEntity* index) {
+  T2DCoordinate::Load(reader, index);
+  FZ = reader.ReadFloat();
+}
+
+void T3DCoordinate::Save(TValueWriter& writer) {
+  T2DCoordinate::Save(writer);
+  writer.WriteFloat(FZ);
 }
 
 // --- TRectangle ----------------------------------------------------------------------------------
@@ -176,6 +223,26 @@ int32_t TRectangle::GetSize() {
 }
 
 TElement* TRectangle::CreateEnvelope() { return CreateDuplicate(); }
+
+void TRectangle::Load(TValueReader& reader, TEntity* index) {
+  TElement::Load(reader, index);
+  double minX = reader.ReadFloat();
+  double minY = reader.ReadFloat();
+  double maxX = reader.ReadFloat();
+  double maxY = reader.ReadFloat();
+  SetMinX(minX);
+  SetMinY(minY);
+  SetMaxX(maxX);
+  SetMaxY(maxY);
+}
+
+void TRectangle::Save(TValueWriter& writer) {
+  TElement::Save(writer);
+  writer.WriteFloat(GetMinX());
+  writer.WriteFloat(GetMinY());
+  writer.WriteFloat(GetMaxX());
+  writer.WriteFloat(GetMaxY());
+}
 
 void TRectangle::Reset() {
   SetMinX(kEmptyMin);

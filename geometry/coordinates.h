@@ -44,6 +44,9 @@ public:
   // The point as a degenerate extent.
   virtual TDoubleRect GetRegion();
   TElement* CreateEnvelope() override;
+  // Record: the element's, then CS (integer).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
   uint8_t GetCS() const { return static_cast<uint8_t>(FFlags >> kCSShift); }
   void SetCS(uint8_t cs) {
@@ -87,6 +90,10 @@ public:
   double GetY() const final { return FY; }
   void SetX(double value) final { FX = value; }
   void SetY(double value) final { FY = value; }
+  // Record: the coordinate's, then X and Y as 16 raw bytes (two
+  // little-endian doubles, no tags).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 protected:
   double FX = 0;
@@ -116,6 +123,9 @@ class T3DCoordinate : public T2DCoordinate {
 public:
   double GetZ() const override { return FZ; }
   void SetZ(double value) override { FZ = value; }
+  // Record: the plane point's, then Z (float).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 private:
   double FZ = 0;
@@ -161,6 +171,10 @@ public:
   void Assign(TElement* source);
   int32_t GetSize() override;
   TElement* CreateEnvelope() override;
+  // Record: the element's, then MinX, MinY, MaxX, MaxY (floats), set as
+  // read (not sorted).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
   void Reset();
   void Sort();

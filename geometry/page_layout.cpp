@@ -2,24 +2,11 @@
 #include "geometry/page_layout.h"
 
 #include "geometry/coordinates.h"
+#include "model/element_store.h"
 #include "platform/date_time.h"
 #include "platform/handles.h"
 
 namespace kuv {
-
-const std::vector<std::string>& PenStyleNames() {
-  static const auto* names = new std::vector<std::string>{
-      "psSolid", "psDash",        "psDot",       "psDashDot",  "psDashDotDot",
-      "psClear", "psInsideFrame", "psUserStyle", "psAlternate"};
-  return *names;
-}
-
-const std::vector<std::string>& BrushStyleNames() {
-  static const auto* names =
-      new std::vector<std::string>{"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
-                                   "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
-  return *names;
-}
 
 // --- TDrawRectangle ------------------------------------------------------------------------------
 
@@ -42,6 +29,16 @@ TElement* TDrawRectangle::CreateEnvelope() {
     e->FBrushStyle = FBrushStyle;
   }
   return envelope;
+}
+
+void TDrawRectangle::SetPen(const TPen& aPen) {
+  FPenColor = aPen.Color;
+  FPenStyle = aPen.Style;
+}
+
+void TDrawRectangle::SetBrush(const TBrush& aBrush) {
+  FBrushColor = aBrush.Color;
+  FBrushStyle = aBrush.Style;
 }
 
 // --- TText ---------------------------------------------------------------------------------------
@@ -71,6 +68,27 @@ TElement* TText::CreateEnvelope() {
 }
 
 void TText::Update() { SetHeight(GetMaxY() - GetMinY()); }
+
+void TText::Load(TValueReader& reader, TEntity* index) {
+  TRectEntity::Load(reader, index);
+  FText = reader.ReadString();
+  FOrientation = reader.ReadFloat();
+  SetHeight(reader.ReadFloat());
+}
+
+void TText::Save(TValueWriter& writer) {
+  TRectEntity::Save(writer);
+  writer.WriteString(FText);
+  writer.WriteFloat(FOrientation);
+  writer.WriteFloat(GetHeight());
+}
+
+void TText::SetFont(const TFont& aFont) {
+  FFontName = aFont.Name;
+  FColor = aFont.Color;
+  FFontStyle = aFont.Style;
+  FCharset = aFont.Charset;
+}
 
 // --- TSelectedElement ----------------------------------------------------------------------------
 

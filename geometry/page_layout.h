@@ -3,29 +3,29 @@
 #pragma once
 
 #include "geometry/rect_entity.h"
+#include "platform/graphic_objects.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kuv {
 
-// The pen styles, brush styles and font styles of the drawing devices, by ordinal.
-const std::vector<std::string>& PenStyleNames();
-const std::vector<std::string>& BrushStyleNames();
-constexpr int kFontStyleCount = 4; // fsBold, fsItalic, fsUnderline, fsStrikeOut
-
-// A page-layout frame with a pen and a brush; it only stores them.
+// A page-layout frame with a pen and a brush; it only stores them. The pen
+// width is a length in the model, not the pixels of a canvas pen.
 class TDrawRectangle : public TRectEntity {
   KUV_CLASS(TDrawRectangle)
 public:
   TElement* CreateEnvelope() override;
+  // Pen and Brush (write-only): take the colour and style of a canvas pen or
+  // brush; PenWidth stays as it is.
+  void SetPen(const TPen& aPen);
+  void SetBrush(const TBrush& aBrush);
 
-  int32_t FPenColor = 0;
-  uint8_t FPenStyle = 0;
+  TColor FPenColor = 0;
+  TPenStyle FPenStyle = psSolid;
   double FPenWidth = 0;
-  int32_t FBrushColor = 0;
-  uint8_t FBrushStyle = 0;
+  TColor FBrushColor = 0;
+  TBrushStyle FBrushStyle = bsSolid;
 };
 
 // A page-layout text box. Its Update keeps the extent (it writes Height =
@@ -35,13 +35,20 @@ class TText : public TRectEntity {
 public:
   TElement* CreateEnvelope() override;
   void Update() override;
+  // Record: the rectangle entity's, then Text (string), Orientation and
+  // Height (floats; Height read back through its setter).
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
+  // Font (write-only): takes the name, colour, style and character set of a
+  // font. Its size is not taken: the text's height is its extent.
+  void SetFont(const TFont& aFont);
 
   std::string FText;
   double FOrientation = 0;
-  int32_t FColor = 0;
+  TColor FColor = 0;
   std::string FFontName;
-  uint32_t FFontStyle = 0;
-  uint8_t FCharset = 0;
+  TFontStyles FFontStyle = 0;
+  TFontCharset FCharset = 0;
 };
 
 // A page-layout marker pointing at one selected rectangle entity without

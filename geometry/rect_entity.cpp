@@ -4,6 +4,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/page_layout.h"
 #include "model/class_registry.h"
+#include "model/element_store.h"
 #include "platform/locale_text.h"
 
 #include <algorithm>
@@ -92,6 +93,23 @@ int32_t TRectEntity::GetSize() {
   if (FRect) size += FRect->GetSize();
   if (FRefCoords) size += FRefCoords->GetSize();
   return size;
+}
+
+void TRectEntity::Load(TValueReader& reader, TEntity* index) {
+  TOwnerEntity::Load(reader, index);
+  double minX = reader.ReadFloat();
+  double minY = reader.ReadFloat();
+  double maxX = reader.ReadFloat();
+  double maxY = reader.ReadFloat();
+  SetByDoubleRect({minX, minY, maxX, maxY});
+}
+
+void TRectEntity::Save(TValueWriter& writer) {
+  TOwnerEntity::Save(writer);
+  writer.WriteFloat(GetMinX());
+  writer.WriteFloat(GetMinY());
+  writer.WriteFloat(GetMaxX());
+  writer.WriteFloat(GetMaxY());
 }
 
 TElement* TRectEntity::CreateEnvelope() {

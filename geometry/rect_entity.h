@@ -44,6 +44,10 @@ public:
   virtual void Assign(TElement* source);
   int32_t GetSize() override;
   TElement* CreateEnvelope() override;
+  // Record: the named entity's, then MinX, MinY, MaxX, MaxY (floats, set
+  // through the setters); the reference point is not part of it.
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
   int32_t GetIndex() const { return FIndex; }
   void SetIndex(int32_t value) { FIndex = value; }

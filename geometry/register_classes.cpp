@@ -4,7 +4,9 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/notes.h"
+#include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
+#include "geometry/transformations.h"
 
 namespace kuv {
 
@@ -13,6 +15,8 @@ void RegisterGeometryClasses() {
   RegisterGeometryElementClasses();
   RegisterFeatureClasses();
   RegisterNoteClasses();
+  RegisterTransformationClasses();
+  RegisterQuadTreeClasses();
 }
 
 } // namespace kuv

@@ -1124,6 +1124,16 @@ private:
   void setFailed(const TClassEntry& entry, const TPropEntry& p) {
     R.Text("Loader Property Set Error: " + entry.Name + " " + p.Name);
   }
+  // Offers a reference to the hooks; true when they dealt with it (or failed trying).
+  bool takenByHooks(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target) {
+    if (!O.Hooks) return false;
+    try {
+      return O.Hooks->SetProperty(e, p.Name, target);
+    } catch (...) {
+      setFailed(entry, p);
+      return true;
+    }
+  }
   void loadElements(TElement* e, int32_t self);
   void updateGauge();
   void resolveFixups();
@@ -1219,9 +1229,27 @@ void TStoreLoading::loadAll(int depth) {
   In.ReadListEnd();
 }
 
+void RemapStoredCharKinds(TStoredClass& record) {
+  for (auto& [name, kind] : record.Properties)
+    if (kind == tkChar) kind = tkWChar;
+}
+
 void TStoreLoading::loadClass() {
-  std::string name = In.ReadString();
+  TStoredClass record;
+  record.Name = In.ReadString();
   In.ReadInteger(); // the class number: classes are numbered by their order
+  In.ReadListBegin();
+  while (!In.NextIsListEnd()) {
+    std::string property = In.ReadString();
+    int kind = In.ReadInteger();
+    record.Properties.emplace_back(std::move(property), kind);
+  }
+  In.ReadListEnd();
+  if (O.Hooks)
+    O.Hooks->LoadClass(record);
+  else
+    RemapStoredCharKinds(record);
+  const std::string& name = record.Name;
   TClassEntry entry;
   auto* table = new TNelpaClass;
   O.FClassTable->TEntity::AddElement(table);
@@ -1238,14 +1266,8 @@ void TStoreLoading::loadClass() {
     table->SetElementClass(&TOwnerEntity::StaticClass());
     table->SetName(entry.Name);
   }
-  In.ReadListBegin();
-  while (!In.NextIsListEnd()) {
-    std::string property = In.ReadString();
-    int kind = In.ReadInteger();
-    if (kind == tkChar) kind = tkWChar;
+  for (const auto& [property, kind] : record.Properties)
     addClassProperty(entry, table, property, kind);
-  }
-  In.ReadListEnd();
   FClasses.push_back(std::move(entry));
 }
 
@@ -1453,13 +1475,14 @@ void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e,
     } else if (v >= count()) {
       // An element written later in the file: set once the whole file is read.
       int32_t kept = p->Keep ? keep({}) : -1;
-      if (p->Keep || p->Mode == TMode::Apply)
+      if (p->Keep || p->Mode == TMode::Apply || O.Hooks)
         FFixups.push_back({self, v, classIndex, position, kept});
       return;
     } else if (v != -1) {
       R.Text("Loader Error: " + entryOf().Name + " ClassProperty " + p->Name + " (" +
              In.FileName() + ", byte " + std::to_string(at) + ")");
     }
+    if (target && takenByHooks(entryOf(), *p, e, target)) return;
     if (p->Keep) {
       TStoredValue value;
       value.Element = target ? target->Handle() : 0;
@@ -1528,6 +1551,8 @@ void TStoreLoading::resolveFixups() {
     const TPropEntry& p = entry.Props[static_cast<size_t>(f.Position)];
     TElement* e = FElements[static_cast<size_t>(f.Element)];
     TElement* target = f.Target < count() ? FElements[static_cast<size_t>(f.Target)] : nullptr;
+    if (target && takenByHooks(entry, p, e, target)) continue;
+    if (f.Kept < 0 && p.Mode != TMode::Apply) continue; // waited only for the hooks
     if (!target) R.Text("Loader Error: " + entry.Name + " ClassProperty " + p.Name);
     if (f.Kept >= 0) {
       auto* unknown = static_cast<TUnknownClassEntity*>(e);

@@ -212,6 +212,24 @@ struct TStoredClass {
   std::vector<std::pair<std::string, int>> Properties;
 };
 
+// How a reader takes the kinds of a class record: a stored 2 as 9.
+void RemapStoredCharKinds(TStoredClass& record);
+
+// What a loader changes in a load (the reader of 3.0 files does). Without
+// hooks the reader remaps the kinds of each class record and sets every
+// element reference as stored.
+class TStoreReadHooks {
+public:
+  virtual ~TStoreReadHooks() = default;
+  // A class record as the file gives it (kinds as stored), before the
+  // reader takes it; the hook may rename the class and settle the kinds.
+  virtual void LoadClass(TStoredClass& record) = 0;
+  // An element reference read for a property of element, before it is set
+  // (also when the property is lost or of another kind now). True when the
+  // hook dealt with the value: the property is then not set.
+  virtual bool SetProperty(TElement* element, const std::string& property, TElement* value) = 0;
+};
+
 // One value kept for a property of a class the program does not know:
 // position in the stored class's list, stored kind, and the value of that
 // kind. A reference is kept as the element's handle, so a freed element reads nil.
@@ -279,6 +297,8 @@ public:
   TEntity* ContainerEntity = nullptr;
   // Reads files of the old stream format ("TPF0"); without it they are refused.
   std::function<TElement*(const std::string& fileName)> OldFormatLoader;
+  // When set, see TStoreReadHooks; not owned.
+  TStoreReadHooks* Hooks = nullptr;
 
   // Reads the file ("Chybné jméno souboru", "Soubor ... neexistuje!",
   // unknown signature and read errors raise) and answers the loaded root.

@@ -2,6 +2,7 @@
 #include "model/elements.h"
 
 #include "model/class_registry.h"
+#include "model/element_store.h"
 #include "model/messages.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
@@ -187,10 +188,14 @@ thread_local RecentHandles recentHandles{};
 uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
 
 TElement::~TElement() {
-  if (FFlags & flagHasHandle) {
-    DropHandle(static_cast<const TObject*>(this));
-    handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (FFlags & flagHasHandle) DropElementHandle(this);
+}
+
+void DropElementHandle(const TElement* element) {
+  if (!element || !(element->Flags() & TElement::flagHasHandle)) return;
+  DropHandle(static_cast<const TObject*>(element));
+  element->SetFlag(TElement::flagHasHandle, false);
+  handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint64_t TElement::Handle() const {
@@ -357,6 +362,71 @@ bool TElement::GetPropertyBooleanByName(std::string_view name) {
 
 void TElement::SetPropertyBooleanByName(std::string_view name, bool value) {
   SetPropertyStringByName(name, value ? "TRUE" : "FALSE");
+}
+
+// --- the old stream form ------------------------------------------------------------
+
+namespace {
+
+// The element at a position of the elements read so far; a position not read
+// yet (or none at all) raises the list's index error.
+TElement* readAt(TEntity* index, int32_t position) {
+  if (!index || position < 0 || position >= index->Count())
+    throw EListError("List index out of bounds (" + std::to_string(position) + ")");
+  return index->Get(position);
+}
+
+} // namespace
+
+void TElement::Load(TValueReader& reader, TEntity*) { FID = reader.ReadInteger(); }
+
+void TElement::Save(TValueWriter& writer) {
+  writer.WriteString(ClassName());
+  writer.WriteInteger(FID);
+}
+
+TElement* TElement::LoadElement(TValueReader& reader, TEntity* index) {
+  int32_t position = reader.ReadInteger();
+  return position < 0 ? nullptr : readAt(index, position);
+}
+
+void TElement::SaveElement(const TElement* element, TValueWriter& writer) {
+  writer.WriteInteger(element ? element->GetID() : -1);
+}
+
+void TNameElement::Load(TValueReader& reader, TEntity* index) {
+  TElement::Load(reader, index);
+  SetName(reader.ReadString());
+}
+
+void TNameElement::Save(TValueWriter& writer) {
+  TElement::Save(writer);
+  writer.WriteString(GetName());
+}
+
+void TEntity::Load(TValueReader& reader, TEntity* index) {
+  TElement::Load(reader, index);
+  reader.ReadListBegin();
+  while (!reader.NextIsListEnd()) AddElement(readAt(index, reader.ReadInteger()));
+  reader.ReadListEnd();
+}
+
+void TEntity::Save(TValueWriter& writer) {
+  TElement::Save(writer);
+  writer.WriteListBegin();
+  for (TElement* child : FElements)
+    if (child) writer.WriteInteger(child->GetID());
+  writer.WriteListEnd();
+}
+
+void TNameEntity::Load(TValueReader& reader, TEntity* index) {
+  TEntity::Load(reader, index);
+  SetName(reader.ReadString());
+}
+
+void TNameEntity::Save(TValueWriter& writer) {
+  TEntity::Save(writer);
+  writer.WriteString(GetName());
 }
 
 // --- TNameElement --------------------------------------------------------------------

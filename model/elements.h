@@ -13,6 +13,8 @@ namespace kuv {
 class TElement;
 class TEntity;
 class TNelpaMessage;
+class TValueReader;
+class TValueWriter;
 
 // An ordered list of element references, created on first use. It holds
 // references only and frees nothing. "No list" (nothing allocated) and "an
@@ -86,6 +88,13 @@ public:
   virtual void PutOwner(int index, TEntity* entity);
   virtual int32_t GetOwnersCount() const;
   virtual bool StoreName() const;
+  // The element's record in the old stream format ("TPF0"). Save writes it
+  // whole, the class name first; Load reads what follows the class name
+  // into an element that the reader has created, taking children and
+  // references from `index`, the elements read so far. A class that extends
+  // the record reads exactly what it writes; a malformed record raises.
+  virtual void Load(TValueReader& reader, TEntity* index);
+  virtual void Save(TValueWriter& writer);
   virtual bool NoElements() const;
   virtual TElement* CreateEnvelope();
   virtual void HandleMessage(TNelpaMessage*& message, bool& handled);
@@ -130,6 +139,12 @@ public:
 
   template <class T> T* FindOwner() { return static_cast<T*>(FindOwnerClass(&T::StaticClass())); }
 
+  // A reference inside an old-format record: the element's ID, -1 for nil.
+  // Read back, a negative number is nil and any other the element at that
+  // position of `index`; a position not read yet raises EListError.
+  static TElement* LoadElement(TValueReader& reader, TEntity* index);
+  static void SaveElement(const TElement* element, TValueWriter& writer);
+
   std::string Get_ClassName() const { return ClassName(); }
 
   // Flag bits kept in the element for the subsystems above (one is ours).
@@ -154,6 +169,11 @@ static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vt
 // alive, so a cache may keep the pointer instead of resolving the handle again.
 uint64_t HandledElementsFreed();
 
+// Drops the element's handle as its destruction would (and counts it in
+// HandledElementsFreed), while the element lives on: every reference to it
+// as text reads nil from now on. Nothing when it has no handle.
+void DropElementHandle(const TElement* element);
+
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.
 int32_t NewVisitMarker();
@@ -167,6 +187,8 @@ public:
   std::string GetName() const override;
   void SetName(const std::string& name) override;
   bool StoreName() const override;
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 protected:
   std::string FName;
@@ -203,6 +225,9 @@ public:
   ~TEntity() override;
 
   int32_t StampAndSize() override;
+  // The record lists the children by ID; a child not read yet fails the load.
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
   bool NoElements() const override;
   TElement* CreateEnvelope() override;
   void OnTimer() override;
@@ -324,6 +349,8 @@ public:
   std::string GetName() const override;
   void SetName(const std::string& name) override;
   bool StoreName() const override;
+  void Load(TValueReader& reader, TEntity* index) override;
+  void Save(TValueWriter& writer) override;
 
 protected:
   std::string FName;

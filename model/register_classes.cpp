@@ -3,13 +3,16 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/file_system_elements.h"
 #include "model/meta_models.h"
+#include "model/old_stream.h"
 #include "model/property_sets.h"
 #include "model/recursors.h"
 #include "model/sorted_entities.h"
 #include "model/store_tools.h"
 #include "model/tamrel.h"
 #include "model/tools.h"
+#include "model/tree_comparison.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 
@@ -28,6 +31,9 @@ void RegisterModelClasses() {
   RegisterSortClasses();
   RegisterSortToolClasses();
   RegisterStoreToolsClasses();
+  RegisterOldStreamClasses();
+  RegisterFileSystemClasses();
+  RegisterTreeComparisonClasses();
 }
 
 } // namespace kuv

@@ -114,6 +114,15 @@ void TStreamLoader::DoIt() {
   reader.OldFormatLoader = [this](const std::string& fileName) { return UseOldLoader(fileName); };
   // The scratch list is visible as _Container from the start of the load on.
   report.OnStart = [this, &reader] { FContainer = reader.Container(); };
+  struct THooks : TStoreReadHooks {
+    explicit THooks(TStreamLoader& loader) : Loader(loader) {}
+    void LoadClass(TStoredClass& record) override { Loader.LoadClass(record); }
+    bool SetProperty(TElement* element, const std::string& property, TElement* value) override {
+      return Loader.SetProperty(element, property, value);
+    }
+    TStreamLoader& Loader;
+  } hooks(*this);
+  reader.Hooks = &hooks;
   TElement* output = nullptr;
   try {
     output = reader.LoadFile(FFileName);
@@ -139,6 +148,10 @@ TElement* TStreamLoader::UseOldLoader(const std::string& fileName) {
   loader->DoIt();
   return loader->GetOutput();
 }
+
+void TStreamLoader::LoadClass(TStoredClass& record) { RemapStoredCharKinds(record); }
+
+bool TStreamLoader::SetProperty(TElement*, const std::string&, TElement*) { return false; }
 
 KUV_IMPLEMENT_CLASS(TLoad, TStreamLoader, "NelpaStream") {}
 

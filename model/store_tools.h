@@ -10,6 +10,7 @@ namespace kuv {
 
 class TNelpaClasses;
 class TQuickEntity;
+struct TStoredClass;
 
 // The writer of element trees as a tool: Input is the root of the tree,
 // FileName the file. Progress and text messages 8 go to the main tool
@@ -86,6 +87,13 @@ public:
   // Reads a "TPF0" file with the registered old-format reader TLoader (named
   // after the file) and answers its Output; without that class it raises.
   virtual TElement* UseOldLoader(const std::string& fileName);
+  // Each class record of the file as stored, before it is taken: here a
+  // stored kind 2 becomes 9 (RemapStoredCharKinds).
+  virtual void LoadClass(TStoredClass& record);
+  // Each element reference read for a property of the element being read,
+  // before it is set; true when the loader dealt with it (the property then
+  // stays as it is). Here false: every reference is set as stored.
+  virtual bool SetProperty(TElement* element, const std::string& property, TElement* value);
 };
 
 // The registered name of the binary reader.

@@ -280,6 +280,39 @@ std::string RemoveBackslash(std::string& path) {
   return path;
 }
 
+namespace {
+size_t lastDelimiter(std::string_view fileName) { return fileName.find_last_of("\\/:"); }
+} // namespace
+
+std::string ExtractFilePath(std::string_view fileName) {
+  size_t at = lastDelimiter(fileName);
+  return at == std::string_view::npos ? std::string() : std::string(fileName.substr(0, at + 1));
+}
+
+std::string ExtractFileName(std::string_view fileName) {
+  size_t at = lastDelimiter(fileName);
+  return std::string(at == std::string_view::npos ? fileName : fileName.substr(at + 1));
+}
+
+std::string ExtractFileExt(std::string_view fileName) {
+  size_t dot = fileName.find_last_of(".\\/:");
+  if (dot == std::string_view::npos || fileName[dot] != '.') return {};
+  return std::string(fileName.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension) {
+  size_t dot = fileName.find_last_of(".\\/:");
+  if (dot != std::string_view::npos && fileName[dot] == '.') fileName = fileName.substr(0, dot);
+  return std::string(fileName) + std::string(extension);
+}
+
+std::string IncludePathDelimiter(std::string_view folder) {
+  std::string result(folder);
+  if (result.empty() || result.back() == '\\' || result.back() == '/') return result;
+  result += result.front() == '/' ? '/' : '\\';
+  return result;
+}
+
 bool IsPathRelative(std::string_view path) {
   if (path.find(':') != std::string_view::npos) return false;
   if (path.starts_with("\\\\")) return false;

@@ -162,6 +162,29 @@ std::string AppendBackslash(std::string& path);
 // Removes one trailing "\" when present and gives the path.
 std::string RemoveBackslash(std::string& path);
 
+// The parts of a file name. Both "\" and "/" separate folders, and ":"
+// ends a drive ("C:a.txt").
+
+// Everything up to and including the last "\", "/" or ":"; empty when
+// there is none.
+std::string ExtractFilePath(std::string_view fileName);
+
+// Everything after the last "\", "/" or ":".
+std::string ExtractFileName(std::string_view fileName);
+
+// From the last "." of the name part on, the dot included ("a.b.txt" gives
+// ".txt", "name." gives "."); empty when the name part has no dot.
+std::string ExtractFileExt(std::string_view fileName);
+
+// The file name with its extension (ExtractFileExt) replaced by `extension`,
+// which is put there as given (dot included); appended when there is none.
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
+
+// The folder with a separator at its end: unchanged when it ends with "\"
+// or "/"; else "/" is appended to a path of this system (one that begins
+// with "/") and "\" to any other. An empty folder stays empty (no folder).
+std::string IncludePathDelimiter(std::string_view folder);
+
 // False when the path contains ":" anywhere, begins with two backslashes, or
 // (on this platform) begins with "/"; true otherwise, so a path that begins
 // with a single "\" counts as relative.

@@ -16,6 +16,7 @@
 #include "platform/utf8.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace kuv {
 
@@ -87,6 +88,13 @@ const std::vector<std::string>& TypeNames() {
   return *names;
 }
 
+std::string TypeText(TType aTyp) {
+  static constexpr const char* texts[] = {"boolean", "char",    "byte",    "float",
+                                          "string",  "integer", "pointer", ""};
+  auto index = static_cast<size_t>(aTyp);
+  return index < std::size(texts) ? texts[index] : "";
+}
+
 // --- TTypeElement ----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TTypeElement, TOwnerElement, unitName) {
@@ -125,30 +133,12 @@ void TTypeElement::SetAsPointer(TObject*) {}
 std::string TTypeElement::GetUpperName() const { return AsciiUpperCase(GetName()); }
 TTypeElement* TTypeElement::SelfCopy() const { return nullptr; }
 
-template <class C> C* TTypeElement::newCopyOf(const C* self) {
-  C* copy = As<C>(self->ClassType()->CreateInstance());
-  if (!copy) copy = new C;
-  copy->FName = self->FName;
-  return copy;
-}
-
 // --- TBooleanElement -------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TBooleanElement, TTypeElement, unitName) {
   b.Boolean<&TBooleanElement::GetAsBoolean, &TBooleanElement::SetAsBoolean>("Value");
 }
 
-TBooleanElement* TBooleanElement::CreateValue(bool aValue) { return CreateAll({}, aValue); }
-
-TBooleanElement* TBooleanElement::CreateAll(const std::string& aName, bool aValue) {
-  auto* e = new TBooleanElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
-TType TBooleanElement::GetTyp() const { return TType::_Boolean; }
-std::string TBooleanElement::GetTypeAsString() const { return "boolean"; }
 bool TBooleanElement::GetAsBoolean() const { return FValue; }
 void TBooleanElement::SetAsBoolean(bool aValue) { FValue = aValue; }
 uint8_t TBooleanElement::GetAsByte() const { return FValue ? 1 : 0; }
@@ -163,29 +153,12 @@ void TBooleanElement::SetAsString(const std::string& aValue) {
     FValue = false;
 }
 
-TBooleanElement* TBooleanElement::SelfCopy() const {
-  TBooleanElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
-
 // --- TCharElement ----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TCharElement, TTypeElement, unitName) {
   b.Char<&TCharElement::GetAsChar, &TCharElement::SetAsChar>("Value", tkWChar);
 }
 
-TCharElement* TCharElement::CreateValue(char16_t aValue) { return CreateAll({}, aValue); }
-
-TCharElement* TCharElement::CreateAll(const std::string& aName, char16_t aValue) {
-  auto* e = new TCharElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
-TType TCharElement::GetTyp() const { return TType::_Char; }
-std::string TCharElement::GetTypeAsString() const { return "char"; }
 char16_t TCharElement::GetAsChar() const { return FValue; }
 void TCharElement::SetAsChar(char16_t aValue) { FValue = aValue; }
 uint8_t TCharElement::GetAsByte() const { return low8(FValue); }
@@ -216,29 +189,12 @@ void TCharElement::SetAsNativeInt(int64_t aValue) {
   if (aValue >= 1 && aValue <= 255) FValue = static_cast<char16_t>(aValue);
 }
 
-TCharElement* TCharElement::SelfCopy() const {
-  TCharElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
-
 // --- TByteElement ----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TByteElement, TTypeElement, unitName) {
   b.Integer<&TByteElement::GetAsByte, &TByteElement::SetAsByte>("Value", TOrdType::otUByte);
 }
 
-TByteElement* TByteElement::CreateValue(uint8_t aValue) { return CreateAll({}, aValue); }
-
-TByteElement* TByteElement::CreateAll(const std::string& aName, uint8_t aValue) {
-  auto* e = new TByteElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
-TType TByteElement::GetTyp() const { return TType::_Byte; }
-std::string TByteElement::GetTypeAsString() const { return "byte"; }
 uint8_t TByteElement::GetAsByte() const { return FValue; }
 void TByteElement::SetAsByte(uint8_t aValue) { FValue = aValue; }
 bool TByteElement::GetAsBoolean() const { return FValue != 0; }
@@ -282,29 +238,12 @@ void TByteElement::SetAsNativeInt(int64_t aValue) {
   }
 }
 
-TByteElement* TByteElement::SelfCopy() const {
-  TByteElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
-
 // --- TFloatElement ---------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TFloatElement, TTypeElement, unitName) {
   b.Float<&TFloatElement::GetAsFloat, &TFloatElement::SetAsFloat>("Value");
 }
 
-TFloatElement* TFloatElement::CreateValue(double aValue) { return CreateAll({}, aValue); }
-
-TFloatElement* TFloatElement::CreateAll(const std::string& aName, double aValue) {
-  auto* e = new TFloatElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
-TType TFloatElement::GetTyp() const { return TType::_Float; }
-std::string TFloatElement::GetTypeAsString() const { return "float"; }
 double TFloatElement::GetAsFloat() const { return FValue; }
 void TFloatElement::SetAsFloat(double aValue) { FValue = aValue; }
 std::string TFloatElement::GetAsString() const { return FloatToStrFixed23(FValue); }
@@ -330,12 +269,6 @@ int64_t TFloatElement::GetAsNativeInt() const {
 
 void TFloatElement::SetAsNativeInt(int64_t aValue) { FValue = static_cast<double>(aValue); }
 
-TFloatElement* TFloatElement::SelfCopy() const {
-  TFloatElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
-
 // --- TStringElement --------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TStringElement, TTypeElement, unitName) {
@@ -344,25 +277,12 @@ KUV_IMPLEMENT_CLASS(TStringElement, TTypeElement, unitName) {
   b.String<&T::GetNameIsValue, &T::SetNameIsValue>("NameIsValue").Stored(false);
 }
 
-TStringElement* TStringElement::CreateValue(const std::string& aValue) {
-  return CreateAll({}, aValue);
-}
-
-TStringElement* TStringElement::CreateAll(const std::string& aName, const std::string& aValue) {
-  auto* e = new TStringElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
 TStringElement* TStringElement::CreateAllFromString(const std::string& aValue) {
   auto* e = new TStringElement;
   e->SetNameIsValue(aValue);
   return e;
 }
 
-TType TStringElement::GetTyp() const { return TType::_String; }
-std::string TStringElement::GetTypeAsString() const { return "string"; }
 std::string TStringElement::GetAsString() const { return FValue; }
 void TStringElement::SetAsString(const std::string& aValue) { FValue = aValue; }
 
@@ -389,12 +309,6 @@ bool TStringElement::GetAsBoolean() const {
 }
 
 void TStringElement::SetAsBoolean(bool aValue) { FValue = BoolToTrueFalse(aValue); }
-
-TStringElement* TStringElement::SelfCopy() const {
-  TStringElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
 
 std::string TStringElement::GetNameIsValue() const { return GetName() + "=" + GetAsString(); }
 
@@ -462,14 +376,9 @@ KUV_IMPLEMENT_CLASS(TPointerElement, TTypeElement, unitName) {
 TPointerElement* TPointerElement::CreateValue(TObject* aValue) { return CreateAll({}, aValue); }
 
 TPointerElement* TPointerElement::CreateAll(const std::string& aName, TObject* aValue) {
-  auto* e = new TPointerElement;
-  e->FName = aName;
-  e->FValue = ObjectToHandle(aValue);
-  return e;
+  return created<TPointerElement>(aName, ObjectToHandle(aValue));
 }
 
-TType TPointerElement::GetTyp() const { return TType::_Pointer; }
-std::string TPointerElement::GetTypeAsString() const { return "pointer"; }
 TObject* TPointerElement::GetAsPointer() const { return HandleToObject(FValue); }
 void TPointerElement::SetAsPointer(TObject* aValue) { FValue = ObjectToHandle(aValue); }
 int32_t TPointerElement::GetAsInteger() const { return low32(GetAsNativeInt()); }
@@ -487,12 +396,6 @@ void TPointerElement::SetAsString(const std::string& aValue) {
   if (TryStrToInt64Text(aValue, n)) SetAsNativeInt(n);
 }
 
-TPointerElement* TPointerElement::SelfCopy() const {
-  TPointerElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
-}
-
 TElement* TPointerElement::Get_Element() const { return As<TElement>(GetAsPointer()); }
 
 // --- TPathElement ----------------------------------------------------------------------
@@ -502,10 +405,7 @@ KUV_IMPLEMENT_CLASS(TPathElement, TStringElement, unitName) {}
 TPathElement* TPathElement::CreateValue(const std::string& aValue) { return CreateAll({}, aValue); }
 
 TPathElement* TPathElement::CreateAll(const std::string& aName, const std::string& aValue) {
-  auto* e = new TPathElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
+  return created<TPathElement>(aName, aValue);
 }
 
 TPathElement* TPathElement::CreateAllFromString(const std::string& aValue) {
@@ -520,17 +420,6 @@ KUV_IMPLEMENT_CLASS(TIntegerElement, TTypeElement, unitName) {
   b.Integer<&TIntegerElement::GetAsInteger, &TIntegerElement::SetAsInteger>("Value");
 }
 
-TIntegerElement* TIntegerElement::CreateValue(int32_t aValue) { return CreateAll({}, aValue); }
-
-TIntegerElement* TIntegerElement::CreateAll(const std::string& aName, int32_t aValue) {
-  auto* e = new TIntegerElement;
-  e->FName = aName;
-  e->FValue = aValue;
-  return e;
-}
-
-TType TIntegerElement::GetTyp() const { return TType::_Integer; }
-std::string TIntegerElement::GetTypeAsString() const { return "integer"; }
 int32_t TIntegerElement::GetAsInteger() const { return FValue; }
 void TIntegerElement::SetAsInteger(int32_t aValue) { FValue = aValue; }
 bool TIntegerElement::GetAsBoolean() const { return FValue != 0; }
@@ -570,12 +459,6 @@ TObject* TIntegerElement::GetAsPointer() const { return objectOfNumber(FValue); 
 
 void TIntegerElement::SetAsPointer(TObject* aValue) {
   FValue = low32(static_cast<int64_t>(ObjectToHandle(aValue)));
-}
-
-TIntegerElement* TIntegerElement::SelfCopy() const {
-  TIntegerElement* copy = newCopyOf(this);
-  copy->FValue = FValue;
-  return copy;
 }
 
 // --- TIntegerListElement ---------------------------------------------------------------

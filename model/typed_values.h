@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -25,6 +27,8 @@ enum class TType : uint8_t {
 
 // The member names of TType, by number ("_Boolean" .. "_Other").
 const std::vector<std::string>& TypeNames();
+// The text of a kind as TypeAsString gives it ("boolean" .. "pointer"; empty for _Other).
+std::string TypeText(TType aTyp);
 
 // A single value of some kind. This base holds no value: its getters give the
 // zero of their kind (0, character #0, 0.0, false, empty text, nil) and its
@@ -62,45 +66,64 @@ public:
   // A new element of the same class with the same value and stored Name,
   // owned by the caller; nil here.
   virtual TTypeElement* SelfCopy() const;
+};
+
+// What every value class has in the same form: the value FValue of type V,
+// the kind code and its text, and the two constructors. Self is the value
+// class that derives from it. It adds no class record: the parent that
+// scripts and stored files see is TTypeElement.
+template <class Self, class V, TType Kind> class TTypedValue : public TTypeElement {
+public:
+  using TArg = std::conditional_t<std::is_scalar_v<V>, V, const V&>;
+
+  static Self* CreateValue(TArg aValue) { return CreateAll({}, aValue); }
+  static Self* CreateAll(const std::string& aName, TArg aValue) {
+    return created<Self>(aName, aValue);
+  }
+  TType GetTyp() const override { return Kind; }
+  std::string GetTypeAsString() const override { return TypeText(Kind); }
 
 protected:
-  // A new element of the class of `self` (its registered constructor), or of
-  // C when that class cannot be created, with the stored Name of `self`.
-  template <class C> static C* newCopyOf(const C* self);
+  // A new E with that name and value.
+  template <class E> static E* created(const std::string& aName, V aValue) {
+    auto* e = new E;
+    e->FName = aName;
+    e->FValue = std::move(aValue);
+    return e;
+  }
+  // The copy that SelfCopy gives: an element of this one's class (its
+  // registered constructor, or Self when that class cannot be created) with
+  // the stored Name and the value.
+  Self* copyValue() const {
+    Self* copy = As<Self>(ClassType()->CreateInstance());
+    if (!copy) copy = new Self;
+    copy->FName = FName;
+    copy->FValue = FValue;
+    return copy;
+  }
+
+  V FValue{};
 };
 
 // A Boolean. Reads 0 through AsInteger and nil through AsPointer, whatever
 // its value; its text is "true" or "false".
-class TBooleanElement : public TTypeElement {
+class TBooleanElement : public TTypedValue<TBooleanElement, bool, TType::_Boolean> {
   KUV_CLASS(TBooleanElement)
 public:
-  static TBooleanElement* CreateValue(bool aValue);
-  static TBooleanElement* CreateAll(const std::string& aName, bool aValue);
-
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   bool GetAsBoolean() const override;
   void SetAsBoolean(bool aValue) override;
   uint8_t GetAsByte() const override;
   void SetAsByte(uint8_t aValue) override;
   std::string GetAsString() const override;
   void SetAsString(const std::string& aValue) override;
-  TBooleanElement* SelfCopy() const override;
-
-protected:
-  bool FValue = false;
+  TBooleanElement* SelfCopy() const override { return copyValue(); }
 };
 
 // One UTF-16 code unit. Its text is that one character (a lone surrogate
 // reads as U+FFFD); set from a text it takes the first code unit.
-class TCharElement : public TTypeElement {
+class TCharElement : public TTypedValue<TCharElement, char16_t, TType::_Char> {
   KUV_CLASS(TCharElement)
 public:
-  static TCharElement* CreateValue(char16_t aValue);
-  static TCharElement* CreateAll(const std::string& aName, char16_t aValue);
-
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   char16_t GetAsChar() const override;
   void SetAsChar(char16_t aValue) override;
   uint8_t GetAsByte() const override;
@@ -111,22 +134,14 @@ public:
   void SetAsInteger(int32_t aValue) override;
   int64_t GetAsNativeInt() const override;
   void SetAsNativeInt(int64_t aValue) override;
-  TCharElement* SelfCopy() const override;
-
-protected:
-  char16_t FValue = 0;
+  TCharElement* SelfCopy() const override { return copyValue(); }
 };
 
 // An unsigned 8-bit number. Its numeric setters keep the low 8 bits and
 // store through AsByte; a failure there leaves the value as it was.
-class TByteElement : public TTypeElement {
+class TByteElement : public TTypedValue<TByteElement, uint8_t, TType::_Byte> {
   KUV_CLASS(TByteElement)
 public:
-  static TByteElement* CreateValue(uint8_t aValue);
-  static TByteElement* CreateAll(const std::string& aName, uint8_t aValue);
-
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   uint8_t GetAsByte() const override;
   void SetAsByte(uint8_t aValue) override;
   bool GetAsBoolean() const override;
@@ -141,23 +156,15 @@ public:
   void SetAsInteger(int32_t aValue) override;
   int64_t GetAsNativeInt() const override;
   void SetAsNativeInt(int64_t aValue) override;
-  TByteElement* SelfCopy() const override;
-
-protected:
-  uint8_t FValue = 0;
+  TByteElement* SelfCopy() const override { return copyValue(); }
 };
 
 // A double. Its text is the 23-character scientific form; it reads false
 // through AsBoolean whatever its value. Its integer getters truncate AsFloat
 // (a failure there gives 0).
-class TFloatElement : public TTypeElement {
+class TFloatElement : public TTypedValue<TFloatElement, double, TType::_Float> {
   KUV_CLASS(TFloatElement)
 public:
-  static TFloatElement* CreateValue(double aValue);
-  static TFloatElement* CreateAll(const std::string& aName, double aValue);
-
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   double GetAsFloat() const override;
   void SetAsFloat(double aValue) override;
   std::string GetAsString() const override;
@@ -166,10 +173,7 @@ public:
   void SetAsInteger(int32_t aValue) override;
   int64_t GetAsNativeInt() const override;
   void SetAsNativeInt(int64_t aValue) override;
-  TFloatElement* SelfCopy() const override;
-
-protected:
-  double FValue = 0;
+  TFloatElement* SelfCopy() const override { return copyValue(); }
 };
 
 class TIntegerListElement;
@@ -177,16 +181,12 @@ class TIntegerListElement;
 // A text (UTF-8). Numbers are read from it as integer or float texts and
 // written into it as their decimal texts; a Boolean is written as "TRUE" or
 // "FALSE".
-class TStringElement : public TTypeElement {
+class TStringElement : public TTypedValue<TStringElement, std::string, TType::_String> {
   KUV_CLASS(TStringElement)
 public:
-  static TStringElement* CreateValue(const std::string& aValue);
-  static TStringElement* CreateAll(const std::string& aName, const std::string& aValue);
   // A string value filled by the NameIsValue setter.
   static TStringElement* CreateAllFromString(const std::string& aValue);
 
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   std::string GetAsString() const override;
   void SetAsString(const std::string& aValue) override;
   int32_t GetAsInteger() const override;
@@ -197,7 +197,7 @@ public:
   void SetAsFloat(double aValue) override;
   bool GetAsBoolean() const override;
   void SetAsBoolean(bool aValue) override;
-  TStringElement* SelfCopy() const override;
+  TStringElement* SelfCopy() const override { return copyValue(); }
 
   // Name + "=" + value.
   std::string GetNameIsValue() const;
@@ -219,24 +219,21 @@ public:
   // The integers of the value (as a text-line reader finds them) in a new
   // list owned by the caller; nil when there is none.
   TIntegerListElement* CreateIntegerList() const;
-
-protected:
-  std::string FValue;
 };
 
 // A reference to an object. The reference is kept as the object's handle,
 // so it owns nothing and can never dangle: once the object is freed the
 // value reads as nil ("0" as text). As a number (AsInteger, AsNativeInt) it
 // is that handle number; a number written into it is resolved through the
-// table of handles, a number that names no live object giving nil.
-class TPointerElement : public TTypeElement {
+// table of handles, a number that names no live object giving nil. FValue
+// holds the handle, 0 for nil.
+class TPointerElement : public TTypedValue<TPointerElement, uint64_t, TType::_Pointer> {
   KUV_CLASS(TPointerElement)
 public:
+  // Constructors taking the object itself.
   static TPointerElement* CreateValue(TObject* aValue);
   static TPointerElement* CreateAll(const std::string& aName, TObject* aValue);
 
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   TObject* GetAsPointer() const override;
   void SetAsPointer(TObject* aValue) override;
   int32_t GetAsInteger() const override;
@@ -246,7 +243,7 @@ public:
   std::string GetAsString() const override;
   void SetAsString(const std::string& aValue) override;
   // Copies the reference, not aClassName.
-  TPointerElement* SelfCopy() const override;
+  TPointerElement* SelfCopy() const override { return copyValue(); }
 
   // Value: the reference (AsPointer).
   TObject* GetValue() const { return GetAsPointer(); }
@@ -260,7 +257,6 @@ public:
   void SetaClassName(const std::string& aValue) { FClassName = aValue; }
 
 protected:
-  uint64_t FValue = 0; // the handle of the referenced object, 0 for nil
   std::string FClassName;
 };
 
@@ -275,14 +271,9 @@ public:
 };
 
 // A 32-bit integer.
-class TIntegerElement : public TTypeElement {
+class TIntegerElement : public TTypedValue<TIntegerElement, int32_t, TType::_Integer> {
   KUV_CLASS(TIntegerElement)
 public:
-  static TIntegerElement* CreateValue(int32_t aValue);
-  static TIntegerElement* CreateAll(const std::string& aName, int32_t aValue);
-
-  TType GetTyp() const override;
-  std::string GetTypeAsString() const override;
   int32_t GetAsInteger() const override;
   void SetAsInteger(int32_t aValue) override;
   bool GetAsBoolean() const override;
@@ -300,10 +291,7 @@ public:
   // object, so this reads nil); set stores the low 32 bits of the handle.
   TObject* GetAsPointer() const override;
   void SetAsPointer(TObject* aValue) override;
-  TIntegerElement* SelfCopy() const override;
-
-protected:
-  int32_t FValue = 0;
+  TIntegerElement* SelfCopy() const override { return copyValue(); }
 };
 
 // An ordered list of integers: its children are TIntegerElement items that

@@ -2,6 +2,7 @@
 #include "platform/application.h"
 
 #include "platform/fixed_pool.h"
+#include "platform/threads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,14 @@ TApplicationState& Application() {
 }
 
 namespace {
+
+// The number under which calls to the main thread travel; LParam holds the
+// TMainThreadCall, which the queue owns until it is run or dropped.
+constexpr uint32_t WM_MAIN_THREAD_CALL = 0x8000 + 101;
+
+TMainThreadCall* callOf(const TWinMessage& message) {
+  return reinterpret_cast<TMainThreadCall*>(message.LParam);
+}
 
 // Posted messages in blocks of fixed size, chained in posting order, so that
 // posting costs no allocation of its own: emptied blocks are kept for reuse
@@ -142,8 +151,14 @@ struct Queue {
       takenIndex = 0;
       finished.store(lastSeq.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
-    for (auto& m : dropped)
-      if (discard) discard(m);
+    for (auto& m : dropped) {
+      if (m.Msg == WM_MAIN_THREAD_CALL) {
+        std::unique_ptr<TMainThreadCall> call(callOf(m));
+        call->Drop();
+      } else if (discard) {
+        discard(m);
+      }
+    }
   }
 };
 
@@ -163,6 +178,15 @@ bool isMain(Queue& q) {
 
 // Delivers one message; exceptions of the hook go to the exception hook.
 void deliver(Queue& q, TWinMessage& message) {
+  if (message.Msg == WM_MAIN_THREAD_CALL) {
+    std::unique_ptr<TMainThreadCall> call(callOf(message));
+    try {
+      call->Run();
+    } catch (const std::exception& e) {
+      HandleApplicationException(e);
+    }
+    return;
+  }
   bool handled = false;
   try {
     if (q.hook) q.hook(message, handled);
@@ -192,6 +216,13 @@ void PostAppMessage(const TWinMessage& message) {
   if (wake) q.posted.notify_one();
 }
 
+void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call) {
+  TWinMessage message;
+  message.Msg = WM_MAIN_THREAD_CALL;
+  message.LParam = reinterpret_cast<intptr_t>(call.release());
+  PostAppMessage(message);
+}
+
 void SendAppMessage(const TWinMessage& message) {
   TWinMessage m = message;
   deliver(queue(), m);
@@ -206,6 +237,7 @@ void ProcessMessages() {
   // threads calling at once may be counted once.
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
+  if (YieldMainThreadTurn()) return;
   // Long loops call this per item: with nothing posted there is nothing to do.
   if (!q.pending()) return;
   if (!isMain(q)) return;

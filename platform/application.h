@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,27 @@ void SetMessageHook(TMessageHook hook);
 using TMessageDiscard = std::function<void(const TWinMessage& message)>;
 void SetMessageDiscard(TMessageDiscard discard);
 
+// Work that another thread hands to the main thread through the queue
+// (the end of a worker thread, a worker's turn; platform/threads.h): Run
+// happens on the main thread when the queue comes to it, in posting order
+// with the messages and unseen by the message hook; Drop happens instead
+// when the queue discards it (ClearMessageQueue, program end), on the thread
+// that clears. The queue frees the call after either.
+class TMainThreadCall {
+public:
+  virtual ~TMainThreadCall() = default;
+  virtual void Run() = 0;
+  virtual void Drop() = 0;
+};
+
+// Appends the call to the queue; thread-safe.
+void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call);
+
 // Delivers every message pending at the call, in posting order; messages
 // posted meanwhile wait for the next call. May be called from inside a
-// handler. On any thread but the main one it delivers nothing.
+// handler. On any thread but the main one it delivers nothing; a worker
+// thread inside a turn on the main thread's objects gives the turn back
+// here and waits for its next one (platform/threads.h).
 void ProcessMessages();
 
 // How many times ProcessMessages has run (diagnostics and tests).

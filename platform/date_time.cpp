@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace kuv {
 
@@ -105,6 +106,78 @@ std::string DateTimeToText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d, mo, y, h, mi, s);
   return text;
+}
+
+namespace {
+
+// Reads the decimal digits at pos (at most maxDigits of them) into value.
+bool readNumber(std::string_view text, size_t& pos, int maxDigits, int& value) {
+  size_t start = pos;
+  value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' &&
+         pos - start < static_cast<size_t>(maxDigits))
+    value = value * 10 + (text[pos++] - '0');
+  return pos > start && (pos == text.size() || text[pos] < '0' || text[pos] > '9');
+}
+
+bool readTime(std::string_view text, size_t& pos, int& hour, int& minute, int& second) {
+  second = 0;
+  if (!readNumber(text, pos, 2, hour) || pos >= text.size() || text[pos] != ':') return false;
+  ++pos;
+  if (!readNumber(text, pos, 2, minute)) return false;
+  if (pos < text.size() && text[pos] == ':') {
+    ++pos;
+    if (!readNumber(text, pos, 2, second)) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool TryTextToDateTime(std::string_view text, double& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  size_t pos = 0;
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (!readNumber(text, pos, 2, day) || pos >= text.size() || text[pos] != '.') return false;
+  ++pos;
+  if (!readNumber(text, pos, 2, month) || pos >= text.size() || text[pos] != '.') return false;
+  ++pos;
+  if (!readNumber(text, pos, 4, year)) return false;
+  if (pos < text.size()) {
+    if (text[pos] != ' ') return false;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (!readTime(text, pos, hour, minute, second) || pos != text.size()) return false;
+  }
+  return TryEncodeDateTime(year, month, day, hour, minute, second, 0, value);
+}
+
+double UnixTimeToDateTime(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  double result = 0;
+  if (localtime_r(&t, &local) &&
+      TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec, 0, result))
+    return result;
+  // Outside the years 1..9999: the same count without the calendar.
+  return static_cast<double>(seconds) / 86400.0 - static_cast<double>(epochShift);
+}
+
+bool DateTimeToUnixTime(double value, int64_t& seconds, int& millisecond) {
+  if (!std::isfinite(value)) return false;
+  int year, month, day, hour, minute, second;
+  DecodeDateTime(value, year, month, day, hour, minute, second, millisecond);
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  seconds = static_cast<int64_t>(std::mktime(&local));
+  return true;
 }
 
 } // namespace kuv

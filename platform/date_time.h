@@ -1,7 +1,9 @@
 // Dates and times as day counts, their parts and their text.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -37,5 +39,21 @@ double Date();
 // without leading zeros, a four-digit year, hours without a leading zero,
 // minutes and seconds with two digits ("29.2.2024 7:05:00"). Used in logs.
 std::string DateTimeToText(double value);
+
+// Reads a date-time as DateTimeToText writes it, "d.m.yyyy h:nn:ss"; the
+// seconds or the whole time may be left out, parts may have leading zeros
+// and blanks may surround the text. False, with value unchanged, for any
+// other text and for a date or time that does not exist.
+bool TryTextToDateTime(std::string_view text, double& value);
+
+// The local date-time of a moment given in seconds since 1970-01-01 00:00
+// UTC (a file's time), by the time-zone rules in force at that moment.
+double UnixTimeToDateTime(int64_t seconds);
+
+// The moment of a local date-time, in seconds since 1970-01-01 00:00 UTC,
+// and its milliseconds. A local time that does not occur or occurs twice
+// (where the clocks change) gives a moment next to it. False for a NaN or
+// infinite value.
+bool DateTimeToUnixTime(double value, int64_t& seconds, int& millisecond);
 
 } // namespace kuv

@@ -29,6 +29,14 @@ std::string matchEntry(const std::string& folder, const std::string& component) 
 
 } // namespace
 
+std::string DriveMapping(char letter) {
+  if (!std::isalpha(static_cast<unsigned char>(letter))) return {};
+  std::string variable = "KUV_DRIVE_";
+  variable += static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  const char* mapped = std::getenv(variable.c_str());
+  return mapped ? std::string(mapped) : std::string();
+}
+
 std::string ResolvePath(std::string_view input) {
   std::string path(input);
   for (char& c : path)
@@ -37,11 +45,7 @@ std::string ResolvePath(std::string_view input) {
   std::string base; // empty: relative to the current folder
   bool absolute = false;
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    std::string variable = "KUV_DRIVE_";
-    variable += drive;
-    const char* mapped = std::getenv(variable.c_str());
-    if (mapped && *mapped) base.assign(mapped);
+    base = DriveMapping(path[0]);
     absolute = true;
     path.erase(0, 2);
   } else if (path.starts_with("/")) {

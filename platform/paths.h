@@ -19,4 +19,8 @@ namespace kuv {
 //   given, so new files keep the name they were given.
 std::string ResolvePath(std::string_view path);
 
+// The folder that the environment maps the drive letter to (KUV_DRIVE_C for
+// "C" or "c"); empty when it maps none or the character is no ASCII letter.
+std::string DriveMapping(char letter);
+
 } // namespace kuv

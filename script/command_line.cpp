@@ -892,24 +892,25 @@ bool TCommandLine::evaluateCondition(TCondition* condition) {
 
 // --- variables -----------------------------------------------------------------------------
 
-TType TCommandLine::GetVarType(const std::string& Styp, const TClass*& aClass) {
-  aClass = nullptr;
-  const std::string upper = AsciiUpperCase(Styp);
-  if (upper == "BOOLEAN") return TType::_Boolean;
-  if (upper == "CHAR") return TType::_Char;
-  if (upper == "FLOAT") return TType::_Float;
-  if (upper == "STRING") return TType::_String;
-  if (upper == "INTEGER") return TType::_Integer;
-  if (!Styp.empty() && (Styp[0] == 'T' || Styp[0] == 't')) {
-    if (const TClass* cls = GetRegisteredClass(Styp)) {
-      aClass = cls;
-      return TType::_Pointer;
-    }
-  }
-  return TType::_Other;
-}
-
 namespace {
+
+template <class V> TTypeElement* newPlainVariable() { return new V; }
+
+// The plain kinds of variables: the word that declares one (upper-cased) and
+// the value class that holds it.
+struct TPlainVarKind {
+  std::string_view word;
+  TType kind;
+  TTypeElement* (*create)();
+};
+
+constexpr TPlainVarKind plainVarKinds[] = {
+    {"BOOLEAN", TType::_Boolean, &newPlainVariable<TBooleanElement>},
+    {"CHAR", TType::_Char, &newPlainVariable<TCharElement>},
+    {"FLOAT", TType::_Float, &newPlainVariable<TFloatElement>},
+    {"STRING", TType::_String, &newPlainVariable<TStringElement>},
+    {"INTEGER", TType::_Integer, &newPlainVariable<TIntegerElement>},
+};
 
 TTypeElement* findVariable(TEntity* entity, const std::string& upperName) {
   if (!entity) return nullptr;
@@ -926,6 +927,20 @@ TTypeElement* findVariable(TEntity* entity, const std::string& upperName) {
 
 } // namespace
 
+TType TCommandLine::GetVarType(const std::string& Styp, const TClass*& aClass) {
+  aClass = nullptr;
+  const std::string upper = AsciiUpperCase(Styp);
+  for (const TPlainVarKind& plain : plainVarKinds)
+    if (upper == plain.word) return plain.kind;
+  if (!Styp.empty() && (Styp[0] == 'T' || Styp[0] == 't')) {
+    if (const TClass* cls = GetRegisteredClass(Styp)) {
+      aClass = cls;
+      return TType::_Pointer;
+    }
+  }
+  return TType::_Other;
+}
+
 bool TCommandLine::IsVar(const std::string& aName) { return findVar(aName) != nullptr; }
 
 TTypeElement* TCommandLine::findVar(const std::string& aName) {
@@ -938,29 +953,13 @@ TTypeElement* TCommandLine::findVar(const std::string& aName) {
 
 void TCommandLine::DeclareVar(const std::string& aName, TType aKind, const TClass* aClass) {
   TTypeElement* variable = nullptr;
-  switch (aKind) {
-  case TType::_Boolean:
-    variable = new TBooleanElement;
-    break;
-  case TType::_Char:
-    variable = new TCharElement;
-    break;
-  case TType::_Float:
-    variable = new TFloatElement;
-    break;
-  case TType::_String:
-    variable = new TStringElement;
-    break;
-  case TType::_Integer:
-    variable = new TIntegerElement;
-    break;
-  default: {
+  for (const TPlainVarKind& plain : plainVarKinds)
+    if (plain.kind == aKind) variable = plain.create();
+  if (!variable) { // every other kind holds an element
     auto* elementVar = new TElementVar;
     elementVar->ElementClass = aClass;
     if (aClass) elementVar->SetaClassName(aClass->Name());
     variable = elementVar;
-    break;
-  }
   }
   variable->SetName(AsciiUpperCase(aName));
   (FLocVar ? GetLocalVars() : GetVars())->AddElement(variable);

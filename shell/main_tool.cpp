@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
+#include "script/thread_tools.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/text_protocol.h"
@@ -49,6 +50,12 @@ void threadTerminateThunk(TObject* data, TObject* sender) {
 // The code of TNotifyEvent methods (data, sender).
 TMethodCode threadTerminateCode{"TOldMainTool.onThreadTerminate",
                                 reinterpret_cast<const void*>(&threadTerminateThunk)};
+
+// The thread-end handler of a main tool, for the script library's thread tools.
+TMethod threadTerminateHandlerOf(TElement* mainTool) {
+  auto* tool = As<TOldMainTool>(mainTool);
+  return tool ? tool->GetOnThreadTerminate() : TMethod{};
+}
 
 } // namespace
 
@@ -248,6 +255,7 @@ TMainTool* TMainTool::CreateWorld() {
   SetWorld(world);
   world->SetMainTool(tool);
   world->AttachToApplication();
+  SetThreadTerminateHandlerOf(&threadTerminateHandlerOf);
   return tool;
 }
 

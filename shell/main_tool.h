@@ -113,7 +113,8 @@ public:
   TMainTool();
 
   // A new world (the global one, attached to the application) with a new
-  // main tool as its main tool; answers the main tool.
+  // main tool as its main tool, whose onThreadTerminate the script library's
+  // thread tools then report their threads' ends to; answers the main tool.
   static TMainTool* CreateWorld();
 
   // The root folder from "Root.ini" beside the program file (section

@@ -106,6 +106,21 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
        "Visible:b+ Enabled:b+ ObjectType:u+ Restriction:i- Modified:b- Group:i+"},
       {"Tgis_Note", "Text:u+ Images:o+ Audios:o+ NoImages:b-R NoAudios:b-R"},
       {"Tgis_PointElement", "Group:i+ Symbol:i+ Color:i+ Comment:i+ Status:i+"},
+      {"TIDBod", "cX:f+ cY:f+ cZ:f+ zX:f+ zY:f+ zZ:f+ OdchX:f+ OdchY:f+ OdchZ:f+ Cislo:i+ Vaha:f+ "
+                 "Comment:u+ Active:b+"},
+      {"TTransformationTable",
+       "TransformationName:u+ ActivePointsCount:i-R mX:f+ mY:f+ mZ:f+ mP:f+"},
+      {"TTransformation",
+       "X:f- Y:f- Z:f- Tr_X:f- Tr_Y:f- Tr_Z:f- TransformationName:u+ TransformationTableName:u+ "
+       "TransformationTable:o+ Invert:b- Dimense:i+ EvalDiff:b-W"},
+      {"TTransformation_Afinni2D", ""},
+      {"TTransformation_Kolinearni2D", ""},
+      {"TQTree", "Level:i+ IsLeaf:b+R QXMin:f- QYMin:f- QWidth:i+ QMinWidth:i+ "
+                 "Elements_Count:i+R LeavesCount:i+R MaxLeafCount:i+"},
+      {"TRectEntityQTree", "NextRectEntity:o-W"},
+      {"TAddEntityToQTree", ""},
+      {"TFindRectEntityInQTreeByXY", "X:f+ Y:f+ Tolerance:f+"},
+      {"TQTreeHasElementOverRectangle", "REntity:o+"},
   };
   EXPECT_EQ(ownProperties(&TCoordinate::StaticClass()), "CS:i+ X:f+ Y:f+");
   for (const Case& c : cases) {
@@ -164,6 +179,16 @@ TEST_F(GeometryRegistration, EveryClassIsRegisteredInUnitOrder) {
       "TComplicatedGECollection",
       "Tgis_Note",
       "Tgis_PointElement",
+      "TIDBod",
+      "TTransformationTable",
+      "TTransformation",
+      "TTransformation_Afinni2D",
+      "TTransformation_Kolinearni2D",
+      "TQTree",
+      "TRectEntityQTree",
+      "TAddEntityToQTree",
+      "TFindRectEntityInQTreeByXY",
+      "TQTreeHasElementOverRectangle",
   };
   int previous = -1;
   for (const char* name : order) {
@@ -178,6 +203,7 @@ TEST_F(GeometryRegistration, EveryClassIsRegisteredInUnitOrder) {
   }
   EXPECT_EQ(GetRegisteredClass("TCoordinate"), nullptr);
   EXPECT_EQ(GetRegisteredClass("TGeometryString"), nullptr);
+  EXPECT_EQ(GetRegisteredClass("TTransformation2D"), nullptr);
 }
 
 } // namespace

@@ -87,11 +87,10 @@ std::string bytes(const std::string& spec) {
   return out;
 }
 
-class ElementStore : public test::ModelTest {
+class ElementStore : public test::StoreTest {
 protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    test::RegisterStoreTestClasses();
+    StoreTest::SetUp();
     dir = std::filesystem::temp_directory_path() /
           ("kuv_store_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -99,8 +98,7 @@ protected:
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
-    ClearMessageQueue();
-    ModelTest::TearDown();
+    StoreTest::TearDown();
   }
 
   std::string save(TElement* root, bool noGandalf = false) {
@@ -118,24 +116,9 @@ protected:
 
   // A tree with every kind, Czech texts, shared children and references.
   TStoreProbe* richTree() {
-    TStoreProbe* root = probe("Lesní hospodářský celek");
-    TStoreProbe* a = probe("Oddělení 12");
-    TStoreProbe* b = probe("Dílec ščřž");
-    auto* shared = new TOwnerElement;
-    shared->SetName("sdílený");
-    a->AddElement(shared);
-    b->AddElement(shared);
-    root->AddElement(a);
-    root->AddElement(b);
-    a->FInt = -123456;
-    a->FByte = 250;
-    a->FFlag = true;
-    a->FTrueByDefault = false;
-    a->FWood = test::TWood::Beech;
-    a->FSet = 0b10101;
-    a->FLetter = 0xE8; // the code of "è"
-    a->FWide = u'ř';
-    a->FRatio = std::numeric_limits<double>::denorm_min();
+    auto [root, a, b, shared] =
+        test::probeTree("Lesní hospodářský celek", "Oddělení 12", "Dílec ščřž");
+    test::setEdgeValues(a);
     a->FShort = "plain ASCII";
     a->FText = "Smrk ztepilý";   // tag 20
     a->FDefaulted = "ěščřžýáíé"; // tag 18
@@ -154,7 +137,6 @@ protected:
   }
 
   std::filesystem::path dir;
-  TRecordingReport report;
 };
 
 // --- the value encoding -----------------------------------------------------------------------

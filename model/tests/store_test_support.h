@@ -1,14 +1,17 @@
 // Shared pieces of the element-store tests: a class of every stored kind, a
-// recording report and a property-by-property comparison of two trees.
+// recording report, the fixture, a small tree of probes and a
+// property-by-property comparison of two trees.
 #pragma once
 
 #include "model/class_registry.h"
 #include "model/element_store.h"
 #include "model/elements.h"
 #include "model/tests/test_support.h"
+#include "platform/application.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -80,6 +83,55 @@ public:
   int64_t Maximum = 0;
   int Ends = 0, Pumps = 0;
 };
+
+// The fixture of the store tests: the test classes registered, a recording
+// report, and no message left in the queue for the next test.
+class StoreTest : public ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    RegisterStoreTestClasses();
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    ModelTest::TearDown();
+  }
+
+  TRecordingReport report;
+};
+
+// A root over two probes a and b that both hold one child named "sdílený".
+// The caller owns the root (and through it the rest).
+struct TProbeTree {
+  TStoreProbe* root;
+  TStoreProbe* a;
+  TStoreProbe* b;
+  TOwnerElement* shared;
+};
+
+inline TProbeTree probeTree(const char* rootName, const char* aName, const char* bName) {
+  TProbeTree tree{probe(rootName), probe(aName), probe(bName), new TOwnerElement};
+  tree.shared->SetName("sdílený");
+  tree.a->AddElement(tree.shared);
+  tree.b->AddElement(tree.shared);
+  tree.root->AddElement(tree.a);
+  tree.root->AddElement(tree.b);
+  return tree;
+}
+
+// Values of the ordinal kinds and a float that lie at the edges of their
+// encodings.
+inline void setEdgeValues(TStoreProbe* p) {
+  p->FInt = -123456;
+  p->FByte = 250;
+  p->FFlag = true;
+  p->FTrueByDefault = false;
+  p->FWood = TWood::Beech;
+  p->FSet = 0b10101;
+  p->FLetter = 0xE8; // the code of "è"
+  p->FWide = u'ř';
+  p->FRatio = std::numeric_limits<double>::denorm_min();
+}
 
 // Compares a saved tree with a loaded one, property by property, for every
 // property the store writes. A reference to an element of the saved tree

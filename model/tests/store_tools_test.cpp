@@ -108,7 +108,7 @@ TEST_F(StoreTools, FailuresOfTheLoadRaiseAndLoadElementFileAnswersNil) {
     std::ofstream f(path("old.nel"), std::ios::binary);
     f << "TPF0\x01\x00";
   }
-  EXPECT_EQ(LoadElementFile(path("old.nel")), nullptr); // no old-format reader here
+  EXPECT_EQ(LoadElementFile(path("old.nel")), nullptr); // an old-format file without elements
   TNameElement one;
   one.SetName("jeden");
   TSave* saver = TSave::CreateAll(path("jeden.nel"));

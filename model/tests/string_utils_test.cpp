@@ -307,6 +307,44 @@ TEST(Backslashes, AreAddedAndRemovedOnce) {
   }
 }
 
+TEST(FileNameParts, SplitAtEitherSeparatorOrADrive) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* file;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\porost.shp", "C:\\Data\\", "porost.shp", ".shp"},
+      {"/srv/data/a.tar.gz", "/srv/data/", "a.tar.gz", ".gz"},
+      {"C:a.txt", "C:", "a.txt", ".txt"},
+      {"name.", "", "name.", "."},
+      {"dir.x\\noext", "dir.x\\", "noext", ""},
+      {"folder/", "folder/", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name;
+    EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name;
+    EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
+  }
+  EXPECT_EQ(ChangeFileExt("C:\\a.b\\x.dat", ".txt"), "C:\\a.b\\x.txt");
+  EXPECT_EQ(ChangeFileExt("C:\\a.b\\x", ".txt"), "C:\\a.b\\x.txt");
+  EXPECT_EQ(ChangeFileExt("x.dat", ""), "x");
+}
+
+TEST(IncludePathDelimiter, FollowsTheKindOfPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Data", "C:\\Data\\"},
+      {"C:\\Data\\", "C:\\Data\\"},
+      {"/srv/data", "/srv/data/"},
+      {"/srv/data/", "/srv/data/"},
+      {"C:", "C:\\"},
+      {"", ""},
+  };
+  for (const auto& [folder, expected] : cases) EXPECT_EQ(IncludePathDelimiter(folder), expected);
+}
+
 TEST(IsPathRelative, KnowsDrivesNetworkAndRootedPaths) {
   const std::pair<const char*, bool> cases[] = {
       {"Etc\\a.txt", true}, {"\\Etc\\a.txt", true}, {"", true},

@@ -3,29 +3,17 @@
 
 #include "model/tests/store_test_support.h"
 #include "model/typed_values.h"
-#include "platform/application.h"
 #include "platform/code_pages.h"
-
-#include <limits>
 
 namespace kuv {
 namespace {
 
 using test::probe;
-using test::TRecordingReport;
 using test::TreeComparison;
 using test::TStoreProbe;
 
-class XmlStore : public test::ModelTest {
+class XmlStore : public test::StoreTest {
 protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    test::RegisterStoreTestClasses();
-  }
-  void TearDown() override {
-    ClearMessageQueue();
-    ModelTest::TearDown();
-  }
   std::string save(TElement* root, bool noGandalf = false) {
     TXmlStoreWriter writer(&report);
     writer.NoGandalf = noGandalf;
@@ -39,7 +27,6 @@ protected:
     reader.Input = input;
     return reader.Load(text, "les.xml");
   }
-  TRecordingReport report;
 };
 
 TEST_F(XmlStore, WritesTheIndentedLayout) {
@@ -65,25 +52,10 @@ TEST_F(XmlStore, WritesTheIndentedLayout) {
 }
 
 TEST_F(XmlStore, TreeOfEveryKindComesBack) {
-  TStoreProbe* root = probe("Lesní hospodářský celek");
-  TStoreProbe* a = probe("Oddělení 12 'A'");
-  TStoreProbe* b = probe("Dílec ščřž & spol.");
-  auto* shared = new TOwnerElement;
-  shared->SetName("sdílený");
-  a->AddElement(shared);
-  b->AddElement(shared);
-  root->AddElement(a);
-  root->AddElement(b);
-  a->FInt = -123456;
-  a->FByte = 250;
+  auto [root, a, b, shared] =
+      test::probeTree("Lesní hospodářský celek", "Oddělení 12 'A'", "Dílec ščřž & spol.");
+  test::setEdgeValues(a);
   a->FBig = -(int64_t{1} << 40);
-  a->FFlag = true;
-  a->FTrueByDefault = false;
-  a->FWood = test::TWood::Beech;
-  a->FSet = 0b10101;
-  a->FLetter = 0xE8;
-  a->FWide = u'ř';
-  a->FRatio = std::numeric_limits<double>::denorm_min();
   a->FShort = "Řekl \"ahoj\" & it's\r\nnový  řádek\ttab <tag>";
   a->FText = "€ 中文 ✓";
   a->FDefaulted = "";

@@ -110,6 +110,46 @@ TEST(DateTimeToText, WritesCzechShortDateAndLongTime) {
   for (const auto& [value, text] : cases) EXPECT_EQ(DateTimeToText(value), text) << value;
 }
 
+TEST(TryTextToDateTime, ReadsWhatDateTimeToTextWrites) {
+  const std::pair<const char*, double> cases[] = {
+      {"29.2.2024 7:05:00", EncodeDateTime(2024, 2, 29, 7, 5, 0, 0)},
+      {" 01.02.2024  07:05 ", EncodeDateTime(2024, 2, 1, 7, 5, 0, 0)},
+      {"31.12.2023", EncodeDateTime(2023, 12, 31, 0, 0, 0, 0)},
+      {"2.1.0812 0:00:09", EncodeDateTime(812, 1, 2, 0, 0, 9, 0)},
+  };
+  for (const auto& [text, expected] : cases) {
+    double value = -7;
+    EXPECT_TRUE(TryTextToDateTime(text, value)) << text;
+    EXPECT_EQ(value, expected) << text;
+  }
+  for (const char* bad : {"", "29.2.2023", "1.13.2024", "1.1.2024 24:00", "1.1.2024 7",
+                          "1.1.2024 7:5:60", "1.1.12345", "1.1.2024x", "7:05", "1-1-2024"}) {
+    double value = -7;
+    EXPECT_FALSE(TryTextToDateTime(bad, value)) << bad;
+    EXPECT_EQ(value, -7) << bad;
+  }
+}
+
+TEST(UnixTime, ConvertsToTheLocalDateTimeAndBack) {
+  for (int64_t seconds : {int64_t{0}, int64_t{1623745230}, int64_t{1700000000}, int64_t{-86400}}) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    double expected = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                     local.tm_hour, local.tm_min, local.tm_sec, 0);
+    double value = UnixTimeToDateTime(seconds);
+    EXPECT_EQ(value, expected) << seconds;
+    int64_t back = 0;
+    int millisecond = -1;
+    EXPECT_TRUE(DateTimeToUnixTime(value + 0.25 / 86400, back, millisecond));
+    EXPECT_EQ(back, seconds);
+    EXPECT_EQ(millisecond, 250);
+  }
+  int64_t seconds = 7;
+  int millisecond = 7;
+  EXPECT_FALSE(DateTimeToUnixTime(std::numeric_limits<double>::quiet_NaN(), seconds, millisecond));
+}
+
 double fixedClock() { return -1.25; }
 
 TEST(Clock, ReplacedClockFeedsNowAndDate) {

@@ -14,8 +14,8 @@ namespace kuv {
 namespace {
 
 // A tool that counts its runs and answers its input as output.
-class TEchoTool : public TTool {
-  KUV_CLASS(TEchoTool)
+class TRecordingTool : public TTool {
+  KUV_CLASS(TRecordingTool)
 public:
   void DoIt() override {
     ++runs;
@@ -23,7 +23,7 @@ public:
   }
   int runs = 0;
 };
-KUV_IMPLEMENT_CLASS(TEchoTool, TTool, "tests") {}
+KUV_IMPLEMENT_CLASS(TRecordingTool, TTool, "tests") {}
 
 // Classes to exchange: an entity and its replacement.
 class TOldLayer : public TOwnerEntity {
@@ -41,7 +41,7 @@ protected:
     test::ModelTest::SetUp();
     RegisterScriptClasses();
     for (const TClass* cls :
-         {&TEchoTool::StaticClass(), &TOldLayer::StaticClass(), &TNewLayer::StaticClass()})
+         {&TRecordingTool::StaticClass(), &TOldLayer::StaticClass(), &TNewLayer::StaticClass()})
       RegisterElementClass(cls);
     world = new TWorld;
     SetWorld(world);
@@ -99,17 +99,17 @@ TEST_F(ObjectModelProcedures, CreateMakesAnElementNoEntityHolds) {
 
 TEST_F(ObjectModelProcedures, CreateToolAddsOnlyToolsToATechnology) {
   TTechnology technology;
-  TElement* tool = call("TCreateTool", &technology, {"TEchoTool", "Echo"});
+  TElement* tool = call("TCreateTool", &technology, {"TRecordingTool", "Echo"});
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(technology.GetToolByName("Echo"), tool);
   EXPECT_EQ(call("TCreateTool", &technology, {"TNameEntity", "NoTool"}), nullptr);
-  EXPECT_EQ(call("TCreateTool", model, {"TEchoTool", "Echo"}), nullptr);
+  EXPECT_EQ(call("TCreateTool", model, {"TRecordingTool", "Echo"}), nullptr);
   EXPECT_EQ(technology.GetTools()->GetCount(), 1);
 }
 
 TEST_F(ObjectModelProcedures, DoItRunsTheInputToolAndAnswersItsOutput) {
   TSeqTechnology technology;
-  auto* echo = new TEchoTool;
+  auto* echo = new TRecordingTool;
   technology.AddTool(echo);
   TElement* leaf = named(model, "TOwnerElement", "Leaf");
   technology.SetInput(leaf);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace kuv {
@@ -32,12 +34,26 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-class PexScript : public ::testing::TestWithParam<std::string> {};
+// Each script runs from a copy of the scripts' folder of its own, so that
+// the files it writes go there and nowhere else.
+class PexScript : public ::testing::TestWithParam<std::string> {
+protected:
+  void SetUp() override {
+    copy = fs::temp_directory_path() / ("kuv_pex_" + std::to_string(::getpid()) + "_" + GetParam());
+    fs::remove_all(copy);
+    fs::copy(KUV_PEX_SCRIPTS, copy, fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(copy, ec);
+  }
+  fs::path copy;
+};
 
 // KUV_UPDATE_PEX_OUT=1 writes the protocols as the new expected files.
 TEST_P(PexScript, ProtocolMatchesExpected) {
   SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
-  const fs::path script = fs::path(KUV_PEX_SCRIPTS) / (GetParam() + ".pex");
+  const fs::path script = copy / (GetParam() + ".pex");
   const fs::path expectedFile = fs::path(KUV_PEX_SCRIPTS) / (GetParam() + ".out");
   const std::string actual = RunPexSession(script.string());
   if (const char* update = std::getenv("KUV_UPDATE_PEX_OUT"); update && *update == '1') {

@@ -9,8 +9,12 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
+#include "script/ini_file_element.h"
+#include "script/ini_tools.h"
+#include "script/thread_tools.h"
 
 #include <filesystem>
 #include <vector>
@@ -114,6 +118,9 @@ KUV_IMPLEMENT_CLASS(TProtocolMainTool, TTechnology, "PexSession") {}
 void RegisterPexSessionClasses() {
   RegisterModelClasses();
   RegisterCommandLineClasses();
+  RegisterIniFileElementClasses();
+  RegisterIniToolsClasses();
+  RegisterThreadToolsClasses();
   RegisterElementClass(&TEchoTool::StaticClass());
 }
 
@@ -146,6 +153,7 @@ std::string RunPexSession(const std::string& file) {
     for (int round = 0; round < 100000 && PendingMessageCount() > 0; ++round) ProcessMessages();
     result = interpreter.GetResultLines();
   }
+  WaitForThreads(); // threads the script started end before the world goes
   ProcessMessages();
 
   delete world;

@@ -12,7 +12,8 @@ namespace kuv {
 // (message 2) is recorded too. Relative CALL and INCLUDE paths count from
 // the script's folder. Answers the protocol, one entry a line in the order
 // shown ("box: " for message boxes, "msg N: " for messages), then the
-// result lines of the last statement, each after "result: ".
+// result lines of the last statement, each after "result: ". Worker threads
+// that the script started are waited for before the world is freed.
 // Carriage returns in the texts are dropped. The previous world and main
 // tool, user interface and root folder are restored afterwards.
 std::string RunPexSession(const std::string& file);

@@ -6,6 +6,7 @@
 #include "model/string_utils.h"
 #include "model/tools.h"
 #include "platform/handles.h"
+#include "platform/threads.h"
 #include "script/command_line.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
@@ -322,6 +323,17 @@ TEST_F(MainTool, ThreadEndShowsAMessage) {
   auto fn = MethodFunction<void (*)(TObject*, TObject*)>(handler);
   ASSERT_NE(fn, nullptr);
   fn(handler.Data, nullptr);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{" Thread end!"});
+}
+
+// The thread tools of scripts report their threads' ends to the main tool
+// that CreateWorld made.
+TEST_F(MainTool, ScriptThreadEndShowsTheMainToolsMessage) {
+  writeFile("job.pex", "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Done)\r\n");
+  writeFile("run.pex", "TPEX_('" + (folder / "job.pex").string() + "')\r\n");
+  tool->SetExecuteScript((folder / "run.pex").string());
+  WaitForThreads();
+  EXPECT_NE(World()->GetObjectModel()->FindElementName("Done"), nullptr);
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{" Thread end!"});
 }
 

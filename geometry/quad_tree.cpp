@@ -1,0 +1,518 @@
+// The quad tree of rectangle entities, its walker and the script tools that fill and ask it.
+#include "geometry/quad_tree.h"
+
+#include "geometry/plane_geometry.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+namespace kuv {
+
+namespace {
+
+[[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
+[[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
+
+// Coordinates the integer cell arithmetic can take without leaving 64-bit
+// integers: finite and within 2^40 of the origin.
+constexpr double kGridLimit = 1099511627776.0;
+
+void requireGrid(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v) || std::fabs(v) > kGridLimit) growthError();
+}
+
+// A square side that QWidth can hold.
+int32_t gridWidth(int64_t width) {
+  if (width < 0 || width > std::numeric_limits<int32_t>::max()) growthError();
+  return static_cast<int32_t>(width);
+}
+
+// A corner rounded to the grid (ties to even); the value is on the grid.
+int64_t gridOrigin(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+
+bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double xmax,
+                    double ymax) {
+  if (!node->IsOverRectangle(xmin, ymin, xmax, ymax)) return false;
+  if (node->GetIsLeaf()) {
+    for (int i = 0; i < node->Count(); ++i)
+      if (TElement* e = node->At(i); e && tree->ElementIsOverRectangle(e, xmin, ymin, xmax, ymax))
+        return true;
+    return false;
+  }
+  for (int i = 0; i < node->Count(); ++i)
+    if (auto* child = As<TQTree>(node->At(i));
+        child && hasElementOver(tree, child, xmin, ymin, xmax, ymax))
+      return true;
+  return false;
+}
+
+} // namespace
+
+// --- TQTree --------------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TQTree, TRectEntity, "QTree") {
+  using T = TQTree;
+  b.Integer<&T::GetLevel, &T::SetLevel>("Level");
+  b.Boolean<&T::GetIsLeaf, nullptr>("IsLeaf");
+  b.Float<&T::GetQXMin, &T::SetQXMin>("QXMin").Stored(false);
+  b.Float<&T::GetQYMin, &T::SetQYMin>("QYMin").Stored(false);
+  b.Integer<&T::GetQWidth, &T::SetQWidth>("QWidth");
+  b.Integer<&T::GetQMinWidth, &T::SetQMinWidth>("QMinWidth");
+  b.Integer<&T::GetElements_Count, nullptr>("Elements_Count");
+  b.Integer<&T::GetLeavesCount, nullptr>("LeavesCount");
+  b.Integer<&T::GetMaxLeafCountSetting, &T::SetMaxLeafCount>("MaxLeafCount");
+}
+
+TQTree::TQTree() { syncRect(); }
+
+void TQTree::syncRect() {
+  TRectEntity::SetMinX(FQXMin);
+  TRectEntity::SetMinY(FQYMin);
+  SetMaxX(FQXMin + FQWidth);
+  SetMaxY(FQYMin + FQWidth);
+}
+
+void TQTree::SetQXMin(double value) {
+  FQXMin = value;
+  syncRect();
+}
+
+void TQTree::SetQYMin(double value) {
+  FQYMin = value;
+  syncRect();
+}
+
+void TQTree::SetQWidth(int32_t value) {
+  FQWidth = value;
+  syncRect();
+}
+
+void TQTree::SetMinX(double value) { SetQXMin(value); }
+void TQTree::SetMinY(double value) { SetQYMin(value); }
+
+bool TQTree::GetIsLeaf() const {
+  if (Count() == 0) return true;
+  TElement* first = At(0);
+  return !first || !first->Is<TQTree>();
+}
+
+int32_t TQTree::GetElements_Count() const {
+  if (GetIsLeaf()) return Count();
+  int32_t n = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = As<TQTree>(At(i))) n += child->GetElements_Count();
+  return n;
+}
+
+int32_t TQTree::GetLeavesCount() const {
+  if (GetIsLeaf()) return 1;
+  int32_t n = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = As<TQTree>(At(i))) n += child->GetLeavesCount();
+  return n;
+}
+
+int32_t TQTree::GetMaxLeafCount() {
+  if (FMaxLeafCount > 0) return FMaxLeafCount;
+  abstractError();
+}
+
+void TQTree::AddToLeaf(TElement* element) {
+  double xmin, ymin, xmax, ymax;
+  if (GetElementRect(element, xmin, ymin, xmax, ymax) && IsOverRectangle(xmin, ymin, xmax, ymax))
+    AddElement(element);
+}
+
+bool TQTree::GetElementRect(TElement*, double&, double&, double&, double&) { abstractError(); }
+
+bool TQTree::ElementIsOverRectangle(TElement* element, double xmin, double ymin, double xmax,
+                                    double ymax) {
+  auto* entity = As<TRectEntity>(element);
+  return entity && entity->IsOverRegion(xmin, ymin, xmax, ymax);
+}
+
+void TQTree::on_tm_DivideGeometry(TNelpaMessage* message) {
+  if (!message) return;
+  auto* piece = As<TRectEntity>(message->GetData());
+  double xmin, ymin, xmax, ymax;
+  if (piece && GetElementRect(piece, xmin, ymin, xmax, ymax))
+    PutIntoLeaves(piece, xmin, ymin, xmax, ymax);
+}
+
+void TQTree::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  handled = false;
+  TRectEntity::HandleMessage(message, handled);
+  if (!handled && message && message->GetMessage() == tm_DivideGeometry)
+    on_tm_DivideGeometry(message);
+}
+
+bool TQTree::IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const {
+  return !(FQXMin > xmax || FQXMin + FQWidth < xmin || FQYMin > ymax || FQYMin + FQWidth < ymin);
+}
+
+bool TQTree::XYIsIn(double x, double y) const {
+  return FQXMin < x && x <= FQXMin + FQWidth && FQYMin < y && y <= FQYMin + FQWidth;
+}
+
+bool TQTree::HasLeafOverRectangle(double xmin, double ymin, double xmax, double ymax) {
+  if (!IsOverRectangle(xmin, ymin, xmax, ymax)) return false;
+  if (GetIsLeaf()) return true;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = As<TQTree>(At(i));
+        child && child->HasLeafOverRectangle(xmin, ymin, xmax, ymax))
+      return true;
+  return false;
+}
+
+bool TQTree::HasElementOverRectangle(double xmin, double ymin, double xmax, double ymax) {
+  return hasElementOver(this, this, xmin, ymin, xmax, ymax);
+}
+
+void TQTree::GetPaterAndSelfIndex(TQTree*& pater, int& index) {
+  pater = nullptr;
+  index = -1;
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
+    if (auto* owner = As<TQTree>(GetOwnerEntity(i))) {
+      pater = owner;
+      index = owner->IndexOf(this);
+      return;
+    }
+  }
+}
+
+void TQTree::SetForRectangle(double xmin, double ymin, double xmax, double ymax) {
+  requireGrid({xmin, ymin, xmax, ymax});
+  int64_t ox, oy, size;
+  QuadSquareForRect(xmin, ymin, xmax, ymax, ox, oy, size);
+  FQWidth = gridWidth(size);
+  FQXMin = static_cast<double>(ox);
+  FQYMin = static_cast<double>(oy);
+  syncRect();
+}
+
+void TQTree::Add(TElement* element) {
+  double xmin, ymin, xmax, ymax;
+  if (GetElementRect(element, xmin, ymin, xmax, ymax))
+    PutIntoLeaves(element, xmin, ymin, xmax, ymax);
+}
+
+void TQTree::Extend(TElement* element) {
+  double xmin, ymin, xmax, ymax;
+  if (!GetElementRect(element, xmin, ymin, xmax, ymax)) return;
+  if (FQWidth == 0)
+    SetForRectangle(xmin, ymin, xmax, ymax);
+  else
+    ExtendQuad(xmin, ymin, xmax, ymax);
+  PutIntoLeaves(element, xmin, ymin, xmax, ymax);
+}
+
+void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {
+  if (FQXMin <= xmin && xmax <= FQXMin + FQWidth && FQYMin <= ymin && ymax <= FQYMin + FQWidth)
+    return;
+  requireGrid({xmin, ymin, xmax, ymax, FQXMin, FQYMin});
+  const int64_t oldX = gridOrigin(FQXMin), oldY = gridOrigin(FQYMin), oldWidth = FQWidth;
+  int64_t newX, newY, widthX, widthY;
+  ExtendQuadSpan(oldX, oldWidth, xmin, xmax, newX, widthX);
+  ExtendQuadSpan(oldY, oldWidth, ymin, ymax, newY, widthY);
+  const int32_t newWidth = gridWidth(std::max(widthX, widthY));
+
+  if (GetIsLeaf()) {
+    if (FLevel != 0) return;
+    FQXMin = static_cast<double>(newX);
+    FQYMin = static_cast<double>(newY);
+    FQWidth = newWidth;
+    syncRect();
+    return;
+  }
+
+  // The way down from the new square to the cell that is the old square,
+  // found before anything changes: a failure leaves the tree as it was.
+  std::vector<int> path;
+  for (int64_t x = newX, y = newY, width = newWidth; width > oldWidth;) {
+    const int64_t half = width / 2;
+    int pick = -1;
+    for (int k = 0; k < 4 && pick < 0; ++k) {
+      const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
+      if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY && oldY + oldWidth <= cy + half)
+        pick = k;
+    }
+    if (pick < 0) growthError();
+    path.push_back(pick);
+    x += (pick & 1) * half;
+    y += (pick >> 1) * half;
+    width = half;
+  }
+
+  std::vector<TElement*> kept;
+  for (int i = 0; i < Count() && kept.size() < 4; ++i) kept.push_back(At(i));
+  for (TElement* child : kept) RemoveElement(child);
+  FreeAll();
+  FQXMin = static_cast<double>(newX);
+  FQYMin = static_cast<double>(newY);
+  FQWidth = newWidth;
+  syncRect();
+  TQTree* node = this;
+  for (int pick : path) {
+    TQTree* quarters[4];
+    node->makeQuarters(quarters);
+    for (TQTree* quarter : quarters) node->AddElement(quarter);
+    node = quarters[pick];
+  }
+  for (TElement* child : kept) node->AddElement(child);
+}
+
+void TQTree::Empty() {
+  if (GetIsLeaf()) {
+    FreeAll();
+    return;
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = As<TQTree>(At(i))) child->Empty();
+}
+
+void TQTree::PutIntoLeaves(TElement* element, double xmin, double ymin, double xmax, double ymax) {
+  if (!IsOverRectangle(xmin, ymin, xmax, ymax)) return;
+  if (GetIsLeaf()) {
+    AddToLeaf(element);
+    // A cell of width 1 keeps whatever it is given.
+    if (FQWidth < 2) return;
+    if (Count() > GetMaxLeafCount()) SplitLeaf();
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    try {
+      if (auto* child = As<TQTree>(Get(i))) child->PutIntoLeaves(element, xmin, ymin, xmax, ymax);
+    } catch (...) {
+      // A child that fails is passed over; the others still get the element.
+    }
+  }
+}
+
+void TQTree::makeQuarters(TQTree* quarters[4]) {
+  const int32_t half = FQWidth / 2;
+  for (int k = 0; k < 4; ++k) {
+    TObject* made = ClassType()->CreateInstance();
+    auto* node = As<TQTree>(made);
+    if (!node) {
+      delete made;
+      for (int j = 0; j < k; ++j) delete quarters[j];
+      abstractError();
+    }
+    node->FQXMin = FQXMin + (k & 1) * half;
+    node->FQYMin = FQYMin + (k >> 1) * half;
+    node->FQWidth = half;
+    node->FLevel = FLevel + 1;
+    node->FMaxLeafCount = FMaxLeafCount;
+    node->syncRect();
+    quarters[k] = node;
+  }
+}
+
+void TQTree::SplitLeaf() {
+  TQTree* quarters[4];
+  makeQuarters(quarters);
+  try {
+    for (int i = 0; i < Count(); ++i)
+      if (TElement* element = At(i))
+        for (TQTree* quarter : quarters) quarter->AddToLeaf(element);
+  } catch (...) {
+    // The leaf still holds every element: the quarters only let go of them.
+    for (TQTree* quarter : quarters) delete quarter;
+    throw;
+  }
+  FreeAll();
+  for (TQTree* quarter : quarters) AddElement(quarter);
+}
+
+// --- TRectEntityQTree ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TRectEntityQTree, TQTree, "QTree") {
+  using T = TRectEntityQTree;
+  b.Object<TRectEntity, nullptr, &T::SetNextRectEntity>("NextRectEntity").Stored(false);
+}
+
+int32_t TRectEntityQTree::GetMaxLeafCount() { return FMaxLeafCount > 0 ? FMaxLeafCount : 64; }
+
+void TRectEntityQTree::AddToLeaf(TElement* element) {
+  auto* entity = As<TRectEntity>(element);
+  if (entity && entity->IsOverRegionEx(FQXMin, FQYMin, FQXMin + FQWidth, FQYMin + FQWidth))
+    AddElement(element);
+}
+
+bool TRectEntityQTree::GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,
+                                      double& ymax) {
+  auto* entity = As<TRectEntity>(element);
+  if (!entity) return false;
+  xmin = entity->GetMinX();
+  ymin = entity->GetMinY();
+  xmax = entity->GetMaxX();
+  ymax = entity->GetMaxY();
+  return true;
+}
+
+void TRectEntityQTree::SetNextRectEntity(TRectEntity* value) {
+  if (value) Extend(value);
+}
+
+// --- TQTreeWalker --------------------------------------------------------------------------------
+
+bool TQTreeWalker::CellIsOverSearch(TQTree* node) {
+  return node->IsOverRectangle(FXmin - FTolerance, FYmin - FTolerance, FXmax + FTolerance,
+                               FYmax + FTolerance);
+}
+
+TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, double ymin,
+                                                    double xmax, double ymax, double tolerance) {
+  FNode = nullptr;
+  FIndex = 0;
+  if (!tree || !tree->IsOverRectangle(xmin - tolerance, ymin - tolerance, xmax + tolerance,
+                                      ymax + tolerance))
+    return nullptr;
+  FTree = tree;
+  FXmin = xmin;
+  FYmin = ymin;
+  FXmax = xmax;
+  FYmax = ymax;
+  FTolerance = tolerance;
+  FNode = tree;
+  return GetNextElement();
+}
+
+TElement* TQTreeWalker::GetNextElement() {
+  const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
+  const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
+  while (FNode) {
+    const int count = FNode->Count();
+    TElement* child = FIndex < count ? FNode->At(FIndex) : nullptr;
+    const bool isNode = child && child->Is<TQTree>();
+    if (child && !isNode && FTree->ElementIsOverRectangle(child, xmin, ymin, xmax, ymax)) {
+      ++FIndex;
+      return child;
+    }
+    if (FIndex >= count) {
+      TQTree* pater;
+      int index;
+      FNode->GetPaterAndSelfIndex(pater, index);
+      FNode = pater;
+      FIndex = index + 1;
+    } else if (isNode && !FNode->GetIsLeaf() && CellIsOverSearch(static_cast<TQTree*>(child))) {
+      FNode = static_cast<TQTree*>(child);
+      FIndex = 0;
+    } else {
+      ++FIndex;
+    }
+  }
+  return nullptr;
+}
+
+// --- TAddEntityToQTree ---------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAddEntityToQTree, TTool, "QTree") {}
+
+std::string TAddEntityToQTree::NumberToPropertyName(int32_t number) {
+  return number == 0 ? "Output" : std::string();
+}
+
+void TAddEntityToQTree::DoIt() {
+  auto* input = As<TEntity>(GetInput());
+  if (!input) return;
+  if (!GetOutput()) {
+    auto* made = new TRectEntityQTree;
+    made->SetName("REQT");
+    SetOutput(made);
+  }
+  auto* tree = As<TRectEntityQTree>(GetOutput());
+  if (!tree || input->NoElements()) return;
+  const int32_t last = input->GetLastIndex();
+  StartProgress("Tvorba QTree", 0, last);
+  SetProgressText("Bude se ukládat " + input->GetPropertyStringByName("Count") + " elementů");
+  const int32_t step = std::max(last / 30, 10);
+  // Messages handled between the steps may shorten the list: the count is read anew.
+  for (int32_t i = 0; i <= last && i < input->Count(); ++i) {
+    auto* entity = As<TRectEntity>(input->At(i));
+    if (entity && entity->GetIsValid()) tree->SetNextRectEntity(entity);
+    if (i % step == 0) {
+      SetProgress(i);
+      ProcessMessages();
+    }
+  }
+  SetProgressText("OK.");
+  ProcessMessages();
+}
+
+// --- TFindRectEntityInQTreeByXY ------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TFindRectEntityInQTreeByXY, TTool, "QTree") {
+  using T = TFindRectEntityInQTreeByXY;
+  b.Float<&T::GetX, &T::SetX>("X");
+  b.Float<&T::GetY, &T::SetY>("Y");
+  b.Float<&T::GetTolerance, &T::SetTolerance>("Tolerance");
+}
+
+void TFindRectEntityInQTreeByXY::DoIt() {
+  if (GetBusy()) return;
+  SetBusy(true);
+  struct BusyEnd {
+    TTool* tool;
+    ~BusyEnd() { tool->SetBusy(false); }
+  } busyEnd{this};
+  auto* tree = As<TRectEntityQTree>(GetInput());
+  if (!tree) return;
+  SetOutput(nullptr);
+  if (!tree->XYIsIn(FX, FY)) return;
+  TQTree* node = tree;
+  while (!node->GetIsLeaf()) {
+    TQTree* next = nullptr;
+    for (int i = 0; i < node->Count() && !next; ++i)
+      if (auto* child = As<TQTree>(node->At(i)); child && child->XYIsIn(FX, FY)) next = child;
+    if (!next) return;
+    node = next;
+  }
+  for (int i = 0; i < node->Count(); ++i) {
+    auto* entity = As<TRectEntity>(node->At(i));
+    if (entity && entity->IsHitByXY(FX, FY, FTolerance)) {
+      SetOutput(entity);
+      return;
+    }
+  }
+}
+
+// --- TQTreeHasElementOverRectangle ---------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TQTreeHasElementOverRectangle, TResultTool, "QTree") {
+  using T = TQTreeHasElementOverRectangle;
+  b.Object<TRectEntity, &T::GetREntity, &T::SetREntity>("REntity");
+}
+
+std::string TQTreeHasElementOverRectangle::NumberToPropertyName(int32_t number) {
+  return number == 0 ? "REntity" : std::string();
+}
+
+void TQTreeHasElementOverRectangle::DoIt() {
+  auto* tree = As<TQTree>(GetInput());
+  if (!tree || !FREntity) return;
+  const bool over = tree->HasElementOverRectangle(FREntity->GetMinX(), FREntity->GetMinY(),
+                                                  FREntity->GetMaxX(), FREntity->GetMaxY());
+  SetResult(over ? "true" : "false");
+}
+
+void RegisterQuadTreeClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TClass* cls :
+       {&TQTree::StaticClass(), &TRectEntityQTree::StaticClass(), &TAddEntityToQTree::StaticClass(),
+        &TFindRectEntityInQTreeByXY::StaticClass(), &TQTreeHasElementOverRectangle::StaticClass()})
+    RegisterElementClass(cls);
+}
+
+} // namespace kuv

@@ -1,0 +1,211 @@
+// The quad tree of rectangle entities, its walker and the script tools that fill and ask it.
+#pragma once
+
+#include "geometry/rect_entity.h"
+#include "model/tools.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+class TNelpaMessage;
+
+// A node of a quad tree covering the closed square [QXMin, QXMin + QWidth] x
+// [QYMin, QYMin + QWidth]; the rectangle entity's extent is kept equal to the
+// square. Its children are either exactly four sub-nodes (in the order
+// lower-left, lower-right, upper-left, upper-right) or, in a leaf, the indexed
+// elements. The root belongs to whoever created it; every other node is owned
+// by its parent and freed with it. A leaf is one more owner of each element
+// stored in it: releasing a leaf (Empty, a split, destroying the tree) frees
+// only elements that no other owner holds. Leaves split; nodes never merge.
+// This class knows no element extent: the subclasses define what is stored
+// (GetElementRect, and a split threshold when MaxLeafCount is 0 or less);
+// inserting into a plain TQTree raises "Abstract Error".
+class TQTree : public TRectEntity {
+  KUV_CLASS(TQTree)
+public:
+  TQTree();
+
+  // The split threshold: MaxLeafCount when above 0, else the class default.
+  virtual int32_t GetMaxLeafCount();
+  // Stores the element in this leaf when its extent overlaps or touches the square.
+  virtual void AddToLeaf(TElement* element);
+  // The element's extent; false when the element has none (it is then never stored).
+  virtual bool GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,
+                              double& ymax);
+  // Whether a stored element lies over a query rectangle (closed test).
+  virtual bool ElementIsOverRectangle(TElement* element, double xmin, double ymin, double xmax,
+                                      double ymax);
+  // Message 64: indexes the new piece from this node, without growing the tree.
+  virtual void on_tm_DivideGeometry(TNelpaMessage* message);
+
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // The corner is the square's: setting MinX or MinY moves the square.
+  void SetMinX(double value) override;
+  void SetMinY(double value) override;
+
+  // Gives the root the aligned square of the rectangle; children untouched.
+  void SetForRectangle(double xmin, double ymin, double xmax, double ymax);
+  // Inserts the element into every leaf it meets; the tree does not grow.
+  void Add(TElement* element);
+  // Grows the tree to cover the element, then inserts it as Add does. An
+  // extent the integer grid cannot take (not finite, beyond 2^40, or a
+  // square wider than the 32-bit QWidth) raises "Chyba při rozšiřování QTree".
+  void Extend(TElement* element);
+  // Grows the root's square over the rectangle; the old subtree becomes one
+  // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
+  // changes nothing) when it cannot place the old square.
+  void ExtendQuad(double xmin, double ymin, double xmax, double ymax);
+  // Releases the elements of every leaf; the cells stay.
+  void Empty();
+  bool IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const;
+  // The point lies in the square, lower edges excluded, upper edges included.
+  bool XYIsIn(double x, double y) const;
+  bool HasLeafOverRectangle(double xmin, double ymin, double xmax, double ymax);
+  bool HasElementOverRectangle(double xmin, double ymin, double xmax, double ymax);
+  // The first owner that is a quad-tree node (nil for the root) and this
+  // node's position among its children (-1 without one).
+  void GetPaterAndSelfIndex(TQTree*& pater, int& index);
+
+  int32_t GetLevel() const { return FLevel; }
+  void SetLevel(int32_t value) { FLevel = value; }
+  bool GetIsLeaf() const;
+  double GetQXMin() const { return FQXMin; }
+  double GetQYMin() const { return FQYMin; }
+  void SetQXMin(double value);
+  void SetQYMin(double value);
+  int32_t GetQWidth() const { return FQWidth; }
+  void SetQWidth(int32_t value);
+  int32_t GetQMinWidth() const { return FQMinWidth; }
+  void SetQMinWidth(int32_t value) { FQMinWidth = value; }
+  int32_t GetElements_Count() const;
+  int32_t GetLeavesCount() const;
+  int32_t GetMaxLeafCountSetting() const { return FMaxLeafCount; }
+  void SetMaxLeafCount(int32_t value) { FMaxLeafCount = value; }
+
+protected:
+  // Inserts the element with its extent into every leaf under this node
+  // that it meets, splitting leaves that grow past the threshold.
+  void PutIntoLeaves(TElement* element, double xmin, double ymin, double xmax, double ymax);
+  void SplitLeaf();
+
+  int32_t FLevel = 0;
+  double FQXMin = 0;
+  double FQYMin = 0;
+  int32_t FQWidth = 0;
+  int32_t FQMinWidth = 1;
+  int32_t FMaxLeafCount = 0;
+
+private:
+  // Four empty nodes of this node's class covering its quarters, one level down.
+  void makeQuarters(TQTree* quarters[4]);
+  void syncRect();
+};
+
+// The quad tree of rectangle entities used throughout the system: it stores
+// TRectEntity elements that their own IsOverRegionEx places in a leaf; other
+// elements are ignored. A leaf splits above 64 elements unless MaxLeafCount
+// says otherwise.
+class TRectEntityQTree : public TQTree {
+  KUV_CLASS(TRectEntityQTree)
+public:
+  int32_t GetMaxLeafCount() override;
+  void AddToLeaf(TElement* element) override;
+  bool GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,
+                      double& ymax) override;
+
+  // Adds a rectangle entity with Extend (the tree grows to cover it); nil is ignored.
+  void SetNextRectEntity(TRectEntity* value);
+};
+
+// The walk over the elements of a quad tree that lie over a search rectangle
+// grown by a tolerance, leaf by leaf in child order, depth first. A plain
+// object made on the stack by its caller; it refers to the tree without
+// owning it, so the tree must outlive the walk. An element stored in several
+// leaves that the search touches is returned once per such leaf.
+class TQTreeWalker {
+public:
+  virtual ~TQTreeWalker() = default;
+
+  // Whether the node's square overlaps or touches the search rectangle grown
+  // by Tolerance on every side.
+  virtual bool CellIsOverSearch(TQTree* node);
+
+  // Starts a walk at the tree (its root) and answers the first element, nil
+  // when there is none or the tree lies away from the grown rectangle.
+  TElement* GetFirstElementForRectangle(TQTree* tree, double xmin, double ymin, double xmax,
+                                        double ymax, double tolerance);
+  // The next element of the walk, nil when it is over.
+  TElement* GetNextElement();
+
+  double Xmin() const { return FXmin; }
+  double Ymin() const { return FYmin; }
+  double Xmax() const { return FXmax; }
+  double Ymax() const { return FYmax; }
+  double Tolerance() const { return FTolerance; }
+
+protected:
+  double FXmin = 0;
+  double FYmin = 0;
+  double FXmax = 0;
+  double FYmax = 0;
+  double FTolerance = 0;
+  TQTree* FTree = nullptr;
+  TQTree* FNode = nullptr;
+  int FIndex = 0;
+};
+
+// Fills a rectangle-entity quad tree with the rectangle entities among the
+// children of its Input (growing the tree as needed), reporting progress and
+// letting the application process messages as it goes. Without an Output it
+// makes a TRectEntityQTree named "REQT" and answers it as Output; that tree
+// belongs to the caller. An Output of another class leaves everything as it was.
+class TAddEntityToQTree : public TTool {
+  KUV_CLASS(TAddEntityToQTree)
+public:
+  void DoIt() override;
+  std::string NumberToPropertyName(int32_t number) override;
+};
+
+// Finds the element at (X, Y) in the rectangle-entity quad tree that is its
+// Input: the first element of the one leaf containing the point that is hit
+// within Tolerance becomes Output (nil when none). Does nothing while Busy.
+class TFindRectEntityInQTreeByXY : public TTool {
+  KUV_CLASS(TFindRectEntityInQTreeByXY)
+public:
+  void DoIt() override;
+
+  double GetX() const { return FX; }
+  void SetX(double value) { FX = value; }
+  double GetY() const { return FY; }
+  void SetY(double value) { FY = value; }
+  double GetTolerance() const { return FTolerance; }
+  void SetTolerance(double value) { FTolerance = value; }
+
+private:
+  double FX = 0;
+  double FY = 0;
+  double FTolerance = 0;
+};
+
+// Answers "true" or "false": whether an element of the quad tree that is its
+// Input lies over the rectangle of REntity. Without a tree or REntity the
+// Result stays as it was. REntity is a plain reference, not owned.
+class TQTreeHasElementOverRectangle : public TResultTool {
+  KUV_CLASS(TQTreeHasElementOverRectangle)
+public:
+  void DoIt() override;
+  std::string NumberToPropertyName(int32_t number) override;
+
+  TRectEntity* GetREntity() const { return FREntity; }
+  void SetREntity(TRectEntity* value) { FREntity = value; }
+
+private:
+  TRectEntity* FREntity = nullptr;
+};
+
+// Registers the classes of the quad-tree unit (idempotent).
+void RegisterQuadTreeClasses();
+
+} // namespace kuv

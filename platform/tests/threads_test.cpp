@@ -1,0 +1,190 @@
+#include "platform/threads.h"
+
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+// A thread that runs a function and counts its own destruction.
+class TProbeThread : public TThread {
+public:
+  TProbeThread(std::function<void()> work, std::atomic<int>& freed)
+      : FWork(std::move(work)), FFreed(freed) {}
+  ~TProbeThread() override { ++FFreed; }
+
+protected:
+  void Execute() override { FWork(); }
+
+private:
+  std::function<void()> FWork;
+  std::atomic<int>& FFreed;
+};
+
+// Waits (delivering nothing) until the condition holds or a few seconds pass.
+bool waitUntil(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class Threads : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetMainThread();
+    ClearMessageQueue();
+  }
+  void TearDown() override {
+    WaitForThreads();
+    ClearMessageQueue();
+  }
+};
+
+TEST_F(Threads, EndEventRunsOnTheMainThreadAfterExecuteAndFreesTheThread) {
+  std::atomic<int> freed{0};
+  std::atomic<bool> executed{false};
+  std::thread::id workerId, endId;
+  bool executedBeforeEnd = false;
+  auto* thread = new TProbeThread(
+      [&] {
+        workerId = std::this_thread::get_id();
+        executed = true;
+      },
+      freed);
+  thread->SetOnTerminate([&] {
+    endId = std::this_thread::get_id();
+    executedBeforeEnd = executed;
+  });
+  thread->Start();
+  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  EXPECT_EQ(freed, 0); // the end waits for the main thread
+  EXPECT_EQ(LiveThreadCount(), 1u);
+  WaitForThreads();
+  EXPECT_TRUE(executedBeforeEnd);
+  EXPECT_EQ(endId, std::this_thread::get_id());
+  EXPECT_NE(workerId, std::this_thread::get_id());
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(LiveThreadCount(), 0u);
+}
+
+TEST_F(Threads, ExceptionLeavingExecuteIsDroppedAndTheEndStillRuns) {
+  std::atomic<int> freed{0};
+  int ends = 0;
+  for (auto raise : std::vector<std::function<void()>>{[] { throw std::runtime_error("failed"); },
+                                                       [] { throw 42; }}) {
+    auto* thread = new TProbeThread(raise, freed);
+    thread->SetOnTerminate([&] { ++ends; });
+    thread->Start();
+  }
+  WaitForThreads();
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(freed, 2);
+}
+
+TEST_F(Threads, DiscardedEndFreesTheThreadWithoutItsEvent) {
+  std::atomic<int> freed{0};
+  bool ended = false;
+  auto* thread = new TProbeThread([] {}, freed);
+  thread->SetOnTerminate([&] { ended = true; });
+  thread->Start();
+  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ClearMessageQueue();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(LiveThreadCount(), 0u);
+}
+
+TEST_F(Threads, ThreadNeverStartedIsFreedByItsMaker) {
+  std::atomic<int> freed{0};
+  delete new TProbeThread([] {}, freed);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(LiveThreadCount(), 0u);
+}
+
+// The worker's steps (inside its turn, one a ProcessMessages apart) and the
+// main thread's steps (one a ProcessMessages apart) alternate and never
+// overlap.
+TEST_F(Threads, TurnsInterleaveWithTheMainThreadAndNeverOverlap) {
+  std::atomic<int> freed{0};
+  std::atomic<bool> mainWorking{false};
+  std::atomic<bool> overlap{false};
+  std::vector<std::string> log; // written by both threads, never at once
+  auto* thread = new TProbeThread(
+      [&] {
+        TMainThreadTurn turn;
+        for (int step = 1; step <= 3; ++step) {
+          if (mainWorking) overlap = true;
+          log.push_back("w" + std::to_string(step));
+          ProcessMessages();
+        }
+      },
+      freed);
+  thread->Start();
+  for (int i = 0; i < 200 && LiveThreadCount() > 0; ++i) {
+    mainWorking = true;
+    log.push_back("m");
+    mainWorking = false;
+    ProcessMessages();
+    if (PendingMessageCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  WaitForThreads();
+  EXPECT_FALSE(overlap);
+  std::vector<std::string> workerSteps;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == "m") continue;
+    workerSteps.push_back(log[i]);
+    if (i > 0) {
+      EXPECT_EQ(log[i - 1], "m") << "two worker steps without a main step between";
+    }
+  }
+  EXPECT_EQ(workerSteps, (std::vector<std::string>{"w1", "w2", "w3"}));
+}
+
+TEST_F(Threads, TurnOnTheMainThreadDoesNothing) {
+  bool delivered = false;
+  struct TProbeCall : TMainThreadCall {
+    explicit TProbeCall(bool& delivered) : delivered(delivered) {}
+    void Run() override { delivered = true; }
+    void Drop() override {}
+    bool& delivered;
+  };
+  {
+    TMainThreadTurn turn;
+    PostMainThreadCall(std::make_unique<TProbeCall>(delivered));
+    ProcessMessages();
+  }
+  EXPECT_TRUE(delivered);
+  EXPECT_FALSE(YieldMainThreadTurn());
+}
+
+TEST_F(Threads, DiscardedTurnRequestIsGrantedAllTheSame) {
+  std::atomic<int> freed{0};
+  std::atomic<bool> worked{false};
+  auto* thread = new TProbeThread(
+      [&] {
+        TMainThreadTurn turn;
+        worked = true;
+      },
+      freed);
+  thread->Start();
+  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ClearMessageQueue(); // grants the turn while discarding
+  EXPECT_TRUE(worked);
+  WaitForThreads();
+  EXPECT_EQ(freed, 1);
+}
+
+} // namespace
+} // namespace kuv
