@@ -21,7 +21,8 @@ namespace kuv {
 // when the thread ends; blocks freed on it after that go there too.
 // With ChunkBlocks above 0 new blocks are carved from chunks of that many
 // blocks (for objects made by the million); every freed block stays in the
-// freeing thread's cache for reuse, however many there are.
+// freeing thread's cache for reuse, however many there are, until the
+// thread ends: then its blocks go to the depot.
 // Both caches are arrays of block addresses rather than lists threaded
 // through the blocks, so that taking blocks one after another never waits
 // for a block's memory to be read.
@@ -61,10 +62,7 @@ public:
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
       if (c.spareCount > 0) return c.spare[--c.spareCount];
-      if (c.chunkLeft == 0) {
-        c.chunk = static_cast<char*>(::operator new(Size* ChunkBlocks));
-        c.chunkLeft = ChunkBlocks;
-      }
+      if (c.chunkLeft == 0) return allocateChunkSlow(c);
       void* block = c.chunk + Size * (ChunkBlocks - c.chunkLeft);
       --c.chunkLeft;
       return block;
@@ -83,7 +81,10 @@ public:
     }
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
-      if (c.spareCount == c.spareCapacity) growSpare(c);
+      if (c.spareCount == c.spareCapacity) {
+        freeChunkSlow(c, p);
+        return;
+      }
       c.spare[c.spareCount++] = p;
     } else {
       Cache& c = cache();
@@ -155,17 +156,67 @@ private:
   }
   // The cache of a pool with chunks: plain data, so that reaching it costs
   // no initialisation check. Blocks of chunks may still be in use elsewhere
-  // when the thread ends: chunks and the spare array are kept.
+  // when the thread ends, so chunks are never given back; the thread's spare
+  // blocks and the unused rest of its chunk go to the depot instead, where
+  // threads whose spares run dry take them before they carve a new chunk
+  // (a worker that frees a large tree leaves its blocks for the others).
   struct ChunkCache {
     void** spare;
     size_t spareCount;
     size_t spareCapacity;
     char* chunk;
     size_t chunkLeft;
+    bool opened;
+    bool ended;
   };
   static ChunkCache& chunkCache() {
     thread_local ChunkCache c{};
     return c;
+  }
+  struct ChunkThreadEnd {
+    ~ChunkThreadEnd() {
+      ChunkCache& c = chunkCache();
+      if (c.spareCount > 0) PoolDepotPut(Size, c.spare, c.spareCount);
+      void* rest[256];
+      while (c.chunkLeft > 0) {
+        size_t n = 0;
+        for (; n < 256 && c.chunkLeft > 0; ++n, --c.chunkLeft)
+          rest[n] = c.chunk + Size * (ChunkBlocks - c.chunkLeft);
+        PoolDepotPut(Size, rest, n);
+      }
+      ::operator delete(c.spare);
+      c = ChunkCache{};
+      c.ended = true;
+    }
+  };
+  static void openChunk(ChunkCache& c) {
+    if (c.opened) return;
+    thread_local ChunkThreadEnd end;
+    (void)end;
+    c.opened = true;
+  }
+  // Spares and chunk are used up: blocks from the depot, else a new chunk.
+  static void* allocateChunkSlow(ChunkCache& c) {
+    if (c.ended) {
+      void* p;
+      return PoolDepotTake(Size, &p, 1) ? p : ::operator new(Size);
+    }
+    openChunk(c);
+    if (c.spareCapacity == 0) growSpare(c);
+    c.spareCount = PoolDepotTake(Size, c.spare, c.spareCapacity);
+    if (c.spareCount > 0) return c.spare[--c.spareCount];
+    c.chunk = static_cast<char*>(::operator new(Size* ChunkBlocks));
+    c.chunkLeft = ChunkBlocks - 1;
+    return c.chunk;
+  }
+  static void freeChunkSlow(ChunkCache& c, void* p) {
+    if (c.ended) {
+      PoolDepotPut(Size, &p, 1);
+      return;
+    }
+    openChunk(c);
+    growSpare(c);
+    c.spare[c.spareCount++] = p;
   }
   static void growSpare(ChunkCache& c) {
     size_t capacity = c.spareCapacity ? c.spareCapacity * 2 : 1024;

@@ -74,6 +74,42 @@ TEST(FixedPool, BlocksFreedOnOneThreadServeAnothersBurst) {
   for (void* b : again) Pool::Free(b);
 }
 
+// A worker that frees a large tree leaves its blocks, and the unused rest of
+// its chunk, to the threads that come after it.
+TEST(FixedPool, ChunkBlocksOfAnEndedThreadServeOthers) {
+  if (!kPoolBlocks) GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system";
+  constexpr size_t chunk = 64;
+  using Pool = TFixedPool<8 * 1013, 4096, chunk>;
+  constexpr size_t count = 3 * chunk + 5; // ends inside a chunk
+  std::vector<void*> made(count);
+  std::thread([&] {
+    for (void*& b : made) b = Pool::Allocate();
+    for (void* b : made) Pool::Free(b);
+  }).join();
+  std::set<void*> first(made.begin(), made.end());
+  ASSERT_EQ(first.size(), count);
+  // What the worker left: its freed blocks and the chunk's last unused ones.
+  const size_t left = count + (chunk - count % chunk);
+  std::vector<void*> again(left);
+  std::thread([&] {
+    for (void*& b : again) b = Pool::Allocate();
+  }).join();
+  std::set<void*> second(again.begin(), again.end());
+  EXPECT_EQ(second.size(), left);
+  for (void* b : first) EXPECT_EQ(second.count(b), 1u);
+  // The worker's last chunk lies inside its address range, so the extra
+  // blocks are that chunk's rest and nothing new.
+  auto* lastChunk = static_cast<char*>(made[count - count % chunk]);
+  for (void* b : second)
+    if (!first.count(b)) {
+      EXPECT_GE(static_cast<char*>(b), lastChunk);
+      EXPECT_LT(static_cast<char*>(b), lastChunk + chunk * 8 * 1013);
+    }
+  std::thread([&] {
+    for (void* b : again) Pool::Free(b);
+  }).join();
+}
+
 TEST(AllocateLasting, PiecesAreAlignedAndApart) {
   const size_t sizes[] = {
       1, 64, 100, 8192, (size_t(2) << 20) - 64, size_t(2) << 20, (size_t(5) << 20) + 3, 40};
