@@ -143,7 +143,46 @@ KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
 }
 
 namespace {
+
 std::atomic<uint64_t> handledElementsFreed{0};
+
+// The element-handle pairs this thread used last (messages name the same
+// sender and receiver over and over), with the count of freed elements they
+// were taken at: while no element with a handle has been freed since, an
+// element at a remembered address is the same element with the same handle.
+// Plain data, so that reaching it costs no initialisation check.
+struct RecentHandles {
+  static constexpr unsigned kSize = 4;
+  const TElement* element[kSize];
+  uint64_t handle[kSize];
+  uint64_t freed;
+  unsigned next;
+
+  // Forgets everything once an element with a handle has been freed.
+  void check() {
+    uint64_t now = handledElementsFreed.load(std::memory_order_relaxed);
+    if (now != freed) *this = RecentHandles{{}, {}, now, 0};
+  }
+  uint64_t handleOf(const TElement* e) const {
+    for (unsigned i = 0; i < kSize; ++i)
+      if (element[i] == e) return handle[i];
+    return 0;
+  }
+  const TElement* elementOf(uint64_t h) const {
+    for (unsigned i = 0; i < kSize; ++i)
+      if (handle[i] == h) return element[i];
+    return nullptr;
+  }
+  void remember(const TElement* e, uint64_t h) {
+    if (handleOf(e)) return;
+    element[next] = e;
+    handle[next] = h;
+    next = (next + 1) % kSize;
+  }
+};
+
+thread_local RecentHandles recentHandles{};
+
 } // namespace
 
 uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
@@ -160,20 +199,51 @@ void DropElementHandle(const TElement* element) {
 }
 
 uint64_t TElement::Handle() const {
+  RecentHandles& r = recentHandles;
+  r.check();
+  if (uint64_t h = r.handleOf(this)) return h;
   uint64_t h = AcquireHandle(static_cast<const TObject*>(this));
   FFlags |= flagHasHandle;
+  r.remember(this, h);
   return h;
 }
 
 void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t count) {
+  RecentHandles& r = recentHandles;
+  r.check();
+  // The ones not remembered are looked up in the table eight at a time.
   const void* objects[8];
-  for (size_t done = 0; done < count; done += 8) {
-    size_t n = std::min<size_t>(8, count - done);
-    for (size_t i = 0; i < n; ++i) objects[i] = static_cast<const TObject*>(elements[done + i]);
-    AcquireHandles(objects, handles + done, n);
-    for (size_t i = 0; i < n; ++i)
-      if (elements[done + i]) elements[done + i]->FFlags |= flagHasHandle;
+  uint64_t found[8];
+  size_t at[8];
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    TElement* e = elements[i];
+    handles[i] = e ? r.handleOf(e) : 0;
+    if (e && !handles[i]) {
+      objects[n] = static_cast<const TObject*>(e);
+      at[n++] = i;
+    }
+    if (n == 8 || (n > 0 && i + 1 == count)) {
+      AcquireHandles(objects, found, n);
+      for (size_t k = 0; k < n; ++k) {
+        TElement* missed = elements[at[k]];
+        handles[at[k]] = found[k];
+        missed->FFlags |= flagHasHandle;
+        r.remember(missed, found[k]);
+      }
+      n = 0;
+    }
   }
+}
+
+TElement* TElement::FromHandle(uint64_t handle) {
+  if (!handle) return nullptr;
+  RecentHandles& r = recentHandles;
+  r.check();
+  if (const TElement* e = r.elementOf(handle)) return const_cast<TElement*>(e);
+  TElement* e = As<TElement>(static_cast<TObject*>(ResolveHandle(handle)));
+  if (e) r.remember(e, handle);
+  return e;
 }
 
 int32_t TElement::GetSize() { return static_cast<int32_t>(ClassType()->InstanceSize()); }

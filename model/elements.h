@@ -75,6 +75,9 @@ public:
   uint64_t Handle() const;
   // The handles of several elements at once (nil entries give 0).
   static void Handles(TElement* const* elements, uint64_t* handles, size_t count);
+  // The live element with that handle; nil for 0, for unknown or stale
+  // handles and for objects that are no element.
+  static TElement* FromHandle(uint64_t handle);
 
   virtual int32_t GetSize();
   virtual int32_t GetWholeSize();

@@ -5,16 +5,13 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/fixed_pool.h"
-#include "platform/handles.h"
 #include "platform/ui_service.h"
 
 namespace kuv {
 
 namespace {
 
-TElement* resolve(uint64_t handle) {
-  return handle ? As<TElement>(static_cast<TObject*>(ResolveHandle(handle))) : nullptr;
-}
+TElement* resolve(uint64_t handle) { return TElement::FromHandle(handle); }
 
 uint64_t handleOf(TElement* element) { return element ? element->Handle() : 0; }
 
@@ -57,7 +54,7 @@ void TNelpaMessage::operator delete(void* p, size_t size) {
     ::operator delete(p);
 }
 
-TNelpaMessage::TNelpaMessage() : FTime(ClockNow()) {}
+TNelpaMessage::TNelpaMessage() : FTime(ClockNowCoarse()) {}
 
 TNelpaMessage::~TNelpaMessage() {
   if (!FKillData) return;

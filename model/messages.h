@@ -104,6 +104,7 @@ enum : int32_t {
 // sender, receiver and data by handle: a message whose receiver was freed
 // before delivery is dropped, and data freed elsewhere reads nil (so it is
 // never freed twice). With KillData set, destroying the message frees its data.
+// Its Time is the creation time to within the system clock's tick.
 class TNelpaMessage : public TElement {
   KUV_CLASS(TNelpaMessage)
 public:

@@ -1,16 +1,18 @@
 // The application object, the queue of posted messages and the message loop.
 #include "platform/application.h"
 
+#include "platform/fixed_pool.h"
 #include "platform/threads.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -35,45 +37,126 @@ TMainThreadCall* callOf(const TWinMessage& message) {
   return reinterpret_cast<TMainThreadCall*>(message.LParam);
 }
 
-struct Queued {
-  uint64_t seq;
-  TWinMessage message;
+// Posted messages in blocks of fixed size, chained in posting order, so that
+// posting costs no allocation of its own: emptied blocks are kept for reuse
+// (the queue keeps the memory of its longest backlog, as lasting memory;
+// under AddressSanitizer from the heap, so that it stays checked).
+struct Block {
+  static constexpr uint32_t kCapacity = 340; // about 8 KB
+  Block* next = nullptr;
+  uint32_t count = 0;
+  TWinMessage items[kCapacity];
+
+  static Block* make() {
+    return kPoolBlocks ? new (AllocateLasting(sizeof(Block))) Block : new Block;
+  }
 };
 
+// Posting threads append to the posted chain under the lock. The main thread
+// moves the whole chain over to its own taken chain under the lock and
+// delivers from there without it; nested calls share the taken chain, so the
+// order holds across re-entrant delivery. Messages are numbered by counting:
+// the n-th message ever posted is number n, and since delivery keeps posting
+// order, the next one to deliver is number finished + 1.
 struct Queue {
   std::mutex lock;
   std::condition_variable posted;
-  std::deque<Queued> items; // posted, guarded by lock
-  std::deque<Queued> taken; // moved over by the main thread, delivered from here
-  uint64_t lastSeq = 0;
+  bool loopWaiting = false;         // RunMessageLoop sleeps on `posted`; guarded by lock
+  Block* postedHead = nullptr;      // guarded by lock
+  Block* postedTail = nullptr;      // guarded by lock
+  Block* spare = nullptr;           // emptied blocks; guarded by lock
+  std::atomic<uint64_t> lastSeq{0}; // messages ever posted; written under lock
+  // The main thread's side.
+  Block* taken = nullptr;  // delivered from its front
+  uint32_t takenIndex = 0; // the next message in the front block
+  // Messages delivered or dropped so far, written by the main thread:
+  // ProcessMessages returns without taking the lock when it equals lastSeq.
+  std::atomic<uint64_t> finished{0};
   TMessageHook hook;
   TMessageDiscard discard;
   TExceptionHook exceptionHook;
   std::atomic<bool> terminated{false};
   std::atomic<uint64_t> processCount{0};
-  // Messages posted and not yet delivered or dropped: ProcessMessages
-  // returns without taking the lock when there are none.
-  std::atomic<uint64_t> waiting{0};
   std::thread::id mainThread;
   bool mainThreadSet = false;
 
-  ~Queue() { clear(); }
+  ~Queue() {
+    clear();
+    if (!kPoolBlocks)
+      while (spare) delete std::exchange(spare, spare->next);
+  }
+
+  bool pending() const {
+    return lastSeq.load(std::memory_order_acquire) != finished.load(std::memory_order_relaxed);
+  }
+
+  // Appends one message; the caller holds the lock.
+  void append(const TWinMessage& message) {
+    if (!postedTail || postedTail->count == Block::kCapacity) {
+      Block* b = spare;
+      if (b)
+        spare = b->next;
+      else
+        b = Block::make();
+      b->next = nullptr;
+      b->count = 0;
+      (postedTail ? postedTail->next : postedHead) = b;
+      postedTail = b;
+    }
+    postedTail->items[postedTail->count++] = message;
+    lastSeq.store(lastSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
+  // The next message of the taken chain, moving the posted chain over when
+  // the taken one is used up; false when nothing is queued. Main thread only.
+  bool take(TWinMessage& message) {
+    while (!taken || takenIndex == taken->count) {
+      std::lock_guard<std::mutex> guard(lock);
+      if (taken) {
+        // Used up: back to the spare blocks, then on to the next block.
+        Block* done = taken;
+        taken = done->next;
+        done->next = spare;
+        spare = done;
+      } else {
+        taken = postedHead;
+        postedHead = postedTail = nullptr;
+        if (!taken) return false;
+      }
+      takenIndex = 0;
+    }
+    message = taken->items[takenIndex++];
+    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
+  }
 
   void clear() {
-    std::deque<Queued> dropped;
-    dropped.swap(taken);
+    std::vector<TWinMessage> dropped;
     {
       std::lock_guard<std::mutex> guard(lock);
-      for (auto& q : items) dropped.push_back(q);
-      items.clear();
+      for (Block* b = taken; b; b = b->next)
+        for (uint32_t i = b == taken ? takenIndex : 0; i < b->count; ++i)
+          dropped.push_back(b->items[i]);
+      for (Block* b = postedHead; b; b = b->next)
+        dropped.insert(dropped.end(), b->items, b->items + b->count);
+      for (Block* chain : {taken, postedHead}) {
+        while (chain) {
+          Block* b = chain;
+          chain = b->next;
+          b->next = spare;
+          spare = b;
+        }
+      }
+      taken = postedHead = postedTail = nullptr;
+      takenIndex = 0;
+      finished.store(lastSeq.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
-    waiting.fetch_sub(dropped.size(), std::memory_order_relaxed);
-    for (auto& q : dropped) {
-      if (q.message.Msg == WM_MAIN_THREAD_CALL) {
-        std::unique_ptr<TMainThreadCall> call(callOf(q.message));
+    for (auto& m : dropped) {
+      if (m.Msg == WM_MAIN_THREAD_CALL) {
+        std::unique_ptr<TMainThreadCall> call(callOf(m));
         call->Drop();
       } else if (discard) {
-        discard(q.message);
+        discard(m);
       }
     }
   }
@@ -114,34 +197,23 @@ void deliver(Queue& q, TWinMessage& message) {
   if (!handled && q.discard) q.discard(message);
 }
 
-// Delivers the queued messages up to the given sequence number. Posted
-// messages are moved in bulk to the main thread's own list; nested calls
-// share that list, so the order holds across re-entrant delivery.
+// Delivers the queued messages up to the given number (see Queue).
 void deliverUpTo(Queue& q, uint64_t last) {
-  for (;;) {
-    if (q.taken.empty()) {
-      std::lock_guard<std::mutex> guard(q.lock);
-      if (q.items.empty()) return;
-      q.taken.swap(q.items);
-    }
-    if (q.taken.front().seq > last) return;
-    TWinMessage message = q.taken.front().message;
-    q.taken.pop_front();
-    q.waiting.fetch_sub(1, std::memory_order_relaxed);
-    deliver(q, message);
-  }
+  TWinMessage message;
+  while (q.finished.load(std::memory_order_relaxed) < last && q.take(message)) deliver(q, message);
 }
 
 } // namespace
 
 void PostAppMessage(const TWinMessage& message) {
   Queue& q = queue();
+  bool wake;
   {
     std::lock_guard<std::mutex> guard(q.lock);
-    q.items.push_back({++q.lastSeq, message});
-    q.waiting.fetch_add(1, std::memory_order_release);
+    q.append(message);
+    wake = q.loopWaiting;
   }
-  q.posted.notify_one();
+  if (wake) q.posted.notify_one();
 }
 
 void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call) {
@@ -167,14 +239,9 @@ void ProcessMessages() {
                        std::memory_order_relaxed);
   if (YieldMainThreadTurn()) return;
   // Long loops call this per item: with nothing posted there is nothing to do.
-  if (q.waiting.load(std::memory_order_acquire) == 0) return;
+  if (!q.pending()) return;
   if (!isMain(q)) return;
-  uint64_t last;
-  {
-    std::lock_guard<std::mutex> guard(q.lock);
-    last = q.lastSeq;
-  }
-  deliverUpTo(q, last);
+  deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));
 }
 
 uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_order_relaxed); }
@@ -182,7 +249,8 @@ uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_o
 size_t PendingMessageCount() {
   Queue& q = queue();
   std::lock_guard<std::mutex> guard(q.lock);
-  return q.items.size() + q.taken.size();
+  return static_cast<size_t>(q.lastSeq.load(std::memory_order_relaxed) -
+                             q.finished.load(std::memory_order_relaxed));
 }
 
 void ClearMessageQueue() { queue().clear(); }
@@ -193,14 +261,11 @@ void RunMessageLoop() {
   while (!q.terminated) {
     {
       std::unique_lock<std::mutex> guard(q.lock);
-      q.posted.wait(guard, [&] { return !q.items.empty() || q.terminated.load(); });
+      q.loopWaiting = true;
+      q.posted.wait(guard, [&] { return q.pending() || q.terminated.load(); });
+      q.loopWaiting = false;
     }
-    uint64_t last;
-    {
-      std::lock_guard<std::mutex> guard(q.lock);
-      last = q.lastSeq;
-    }
-    deliverUpTo(q, last);
+    deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));
   }
 }
 

@@ -6,15 +6,20 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <time.h>
 
 namespace kuv {
 
 static TClockFn installedClock = nullptr;
 
-double SystemClock() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+namespace {
+
+// Milliseconds since 1970 UTC as a local day count.
+double localDays(int64_t ms) {
+  // Time stamps come in bursts within one millisecond.
+  thread_local int64_t cachedMs = INT64_MIN;
+  thread_local double cachedDays = 0;
+  if (ms == cachedMs) return cachedDays;
   int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   // The local offset is looked up once a minute per thread (offsets change
   // only on quarter hours), since the time zone lookup is costly.
@@ -29,11 +34,28 @@ double SystemClock() {
     cachedMinute = minute;
   }
   // 25569 days lie between 1899-12-30 and 1970-01-01.
-  return 25569.0 + static_cast<double>(ms + cachedOffset * 1000) / 86400000.0;
+  cachedMs = ms;
+  cachedDays = 25569.0 + static_cast<double>(ms + cachedOffset * 1000) / 86400000.0;
+  return cachedDays;
+}
+
+} // namespace
+
+double SystemClock() {
+  using namespace std::chrono;
+  return localDays(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+double CoarseSystemClock() {
+  timespec now;
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return SystemClock();
+  return localDays(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 void SetClock(TClockFn clock) { installedClock = clock; }
 
 double ClockNow() { return installedClock ? installedClock() : SystemClock(); }
+
+double ClockNowCoarse() { return installedClock ? installedClock() : CoarseSystemClock(); }
 
 } // namespace kuv

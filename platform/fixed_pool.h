@@ -1,4 +1,4 @@
-// A per-thread cache of fixed-size memory blocks for small, frequently made objects.
+// Pools of fixed-size memory blocks for small objects made by the million.
 #pragma once
 
 #include <cstddef>
@@ -7,16 +7,24 @@
 namespace kuv {
 
 // Blocks of Size bytes: a freed block goes to the freeing thread's cache
-// (at most MaxCached blocks; the rest go back to the system) and the next
-// allocation on that thread takes it. A block may be freed on another thread
-// than the one that made it. Classes use it through their operator new and
-// delete, falling back to the global ones for other sizes (derived classes).
+// and the next allocation on that thread takes it. A block may be freed on
+// another thread than the one that made it. Classes use it through their
+// operator new and delete, falling back to the global ones for other sizes
+// (derived classes). Blocks never go back to the system: a pool keeps the
+// memory of the most blocks that were ever in use at once.
+// Without chunks (ChunkBlocks 0) a thread's cache holds at most MaxCached
+// blocks: when it is full, half of them go to a depot shared by all threads,
+// where a thread whose cache runs dry takes them again before it makes new
+// blocks (kFreshBlocks at a time, from lasting memory). So blocks that one
+// thread frees serve the next burst of any thread, as when workers post
+// messages that the main thread frees. A thread's cache goes to the depot
+// when the thread ends; blocks freed on it after that go there too.
 // With ChunkBlocks above 0 new blocks are carved from chunks of that many
-// blocks (no per-block header or system call, for objects made by the
-// million); such blocks never go back to the system: every freed one stays
-// in the freeing thread's cache for reuse. That cache is an array of block
-// addresses rather than a list threaded through the blocks, so that taking
-// blocks one after another never waits for a block's memory to be read.
+// blocks (for objects made by the million); every freed block stays in the
+// freeing thread's cache for reuse, however many there are.
+// Both caches are arrays of block addresses rather than lists threaded
+// through the blocks, so that taking blocks one after another never waits
+// for a block's memory to be read.
 // Under AddressSanitizer every block goes straight to the system, so that
 // use after free stays detectable.
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,9 +33,27 @@ inline constexpr bool kPoolBlocks = false;
 inline constexpr bool kPoolBlocks = true;
 #endif
 
+// How many new blocks a pool without chunks makes at a time.
+inline constexpr size_t kFreshBlocks = 256;
+
+// The depot of the pools without chunks: spare blocks of one size that
+// threads hand over in batches. Thread-safe. Put keeps count blocks; Take
+// moves up to capacity of the blocks put last into blocks and says how many
+// it moved (0 when there are none).
+void PoolDepotPut(size_t size, void* const* blocks, size_t count);
+size_t PoolDepotTake(size_t size, void** blocks, size_t capacity);
+
+// Memory that lasts as long as the process, for pools that keep what they
+// get: carved from 2 MB regions that the system may back with huge pages
+// (faulting in fresh memory page by page costs more than the work of the
+// objects a burst makes). At least 64-byte aligned; never freed;
+// thread-safe. Raises std::bad_alloc when the system has no memory.
+void* AllocateLasting(size_t bytes);
+
 template <size_t Size, size_t MaxCached = 4096, size_t ChunkBlocks = 0> class TFixedPool {
   static_assert(Size >= sizeof(void*));
-  static_assert(ChunkBlocks == 0 || Size % alignof(void*) == 0);
+  static_assert(ChunkBlocks > 0 || MaxCached >= 2 * kFreshBlocks);
+  static_assert(Size % alignof(void*) == 0);
 
 public:
   static void* Allocate() {
@@ -44,13 +70,8 @@ public:
       return block;
     } else {
       Cache& c = cache();
-      if (c.head) {
-        Node* n = c.head;
-        c.head = n->next;
-        --c.count;
-        return n;
-      }
-      return ::operator new(Size);
+      if (c.count == 0) return allocateSlow(c);
+      return c.blocks[--c.count];
     }
   }
 
@@ -66,36 +87,71 @@ public:
       c.spare[c.spareCount++] = p;
     } else {
       Cache& c = cache();
-      if (c.count >= MaxCached) {
-        ::operator delete(p);
+      if (c.count == c.capacity) {
+        freeSlow(c, p);
         return;
       }
-      Node* n = static_cast<Node*>(p);
-      n->next = c.head;
-      c.head = n;
-      ++c.count;
+      c.blocks[c.count++] = p;
     }
   }
 
 private:
-  struct Node {
-    Node* next;
-  };
-  // The cache of a pool without chunks.
+  // The cache of a pool without chunks: plain data, so that reaching it
+  // costs no initialisation check. The array is made when the thread first
+  // frees or needs a block; a thread-exit object then hands the blocks to
+  // the depot and marks the cache ended (further blocks go through the
+  // depot one by one).
   struct Cache {
-    Node* head = nullptr;
-    size_t count = 0;
-    ~Cache() {
-      while (head) {
-        Node* n = head;
-        head = n->next;
-        ::operator delete(n);
-      }
-    }
+    void** blocks;
+    size_t count;
+    size_t capacity;
+    bool ended;
   };
   static Cache& cache() {
-    thread_local Cache c;
+    thread_local Cache c{};
     return c;
+  }
+  struct ThreadEnd {
+    ~ThreadEnd() {
+      Cache& c = cache();
+      if (c.count > 0) PoolDepotPut(Size, c.blocks, c.count);
+      delete[] c.blocks;
+      c = Cache{nullptr, 0, 0, true};
+    }
+  };
+  static void open(Cache& c) {
+    thread_local ThreadEnd end;
+    (void)end;
+    c.blocks = new void*[MaxCached];
+    c.capacity = MaxCached;
+  }
+  // An empty cache takes a batch from the depot, else new blocks.
+  static void* allocateSlow(Cache& c) {
+    if (c.ended) {
+      void* p;
+      return PoolDepotTake(Size, &p, 1) ? p : ::operator new(Size);
+    }
+    if (!c.blocks) open(c);
+    c.count = PoolDepotTake(Size, c.blocks, MaxCached / 2);
+    if (c.count == 0) {
+      auto* fresh = static_cast<char*>(AllocateLasting(Size * kFreshBlocks));
+      for (size_t i = kFreshBlocks; i-- > 0;) c.blocks[c.count++] = fresh + Size * i;
+    }
+    return c.blocks[--c.count];
+  }
+  // A full cache hands half of its blocks to the depot.
+  static void freeSlow(Cache& c, void* p) {
+    if (c.ended) {
+      PoolDepotPut(Size, &p, 1);
+      return;
+    }
+    if (!c.blocks) {
+      open(c);
+    } else {
+      c.count -= MaxCached / 2;
+      PoolDepotPut(Size, c.blocks + c.count, MaxCached / 2);
+    }
+    c.blocks[c.count++] = p;
   }
   // The cache of a pool with chunks: plain data, so that reaching it costs
   // no initialisation check. Blocks of chunks may still be in use elsewhere

@@ -7,6 +7,9 @@
 #include "platform/exceptions.h"
 #include "platform/handles.h"
 
+#include <new>
+#include <thread>
+
 namespace kuv {
 namespace {
 
@@ -460,6 +463,60 @@ TEST_F(Elements, HandleOfAFreedElementResolvesNil) {
   EXPECT_EQ(probe->Handle(), h);
   delete probe;
   EXPECT_FALSE(isLive(h));
+}
+
+// Handles are remembered per thread for elements used over and over; an
+// element made where a freed one lived is another element all the same.
+TEST_F(Elements, ElementAtAFreedElementsAddressGetsItsOwnHandle) {
+  alignas(TProbe) unsigned char place[sizeof(TProbe)];
+  auto* first = new (place) TProbe;
+  uint64_t h = first->Handle();
+  EXPECT_EQ(TElement::FromHandle(h), first);
+  EXPECT_EQ(first->Handle(), h);
+  first->~TProbe();
+  EXPECT_EQ(TElement::FromHandle(h), nullptr);
+
+  auto* second = new (place) TProbe;
+  TElement* const both[2] = {second, nullptr};
+  uint64_t handles[2];
+  TElement::Handles(both, handles, 2);
+  EXPECT_NE(handles[0], h);
+  EXPECT_EQ(handles[1], 0u);
+  EXPECT_EQ(second->Handle(), handles[0]);
+  EXPECT_EQ(TElement::FromHandle(handles[0]), second);
+  EXPECT_EQ(TElement::FromHandle(h), nullptr);
+  second->~TProbe();
+}
+
+// The same when the element is freed on another thread than the one that
+// remembers its handle.
+TEST_F(Elements, HandleRememberedOnAnotherThreadIsDroppedWithTheElement) {
+  alignas(TProbe) unsigned char place[sizeof(TProbe)];
+  auto* first = new (place) TProbe;
+  uint64_t h = 0;
+  std::thread([&] { h = first->Handle(); }).join();
+  EXPECT_EQ(first->Handle(), h); // remembered here too
+  first->~TProbe();
+  auto* second = new (place) TProbe;
+  uint64_t again = 0;
+  TElement* found = nullptr;
+  std::thread([&] {
+    found = TElement::FromHandle(h);
+    again = second->Handle();
+  }).join();
+  EXPECT_EQ(found, nullptr);
+  EXPECT_NE(again, h);
+  EXPECT_EQ(second->Handle(), again);
+  second->~TProbe();
+}
+
+TEST_F(Elements, FromHandleIsNilForObjectsThatAreNoElements) {
+  TObject plain;
+  uint64_t h = ObjectToHandle(&plain);
+  EXPECT_EQ(HandleToObject(h), &plain);
+  EXPECT_EQ(TElement::FromHandle(h), nullptr);
+  EXPECT_EQ(TElement::FromHandle(0), nullptr);
+  EXPECT_EQ(TElement::FromHandle(12), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace kuv {
 namespace {
@@ -196,6 +197,36 @@ TEST_F(Messages, ReceiverFreedAfterPostingIsNotCalled) {
   ProcessMessages();
   EXPECT_TRUE(deliveries.empty());
   EXPECT_EQ(TProbe::alive, 0);
+}
+
+// Receivers are found again for each message: one freed by an earlier
+// handler of the same delivery is not called, however recently it was.
+TEST_F(Messages, ReceiverFreedByAnEarlierHandlerIsNotCalled) {
+  class TFreer : public TRecorder {
+  public:
+    TElement* victim = nullptr;
+    void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+      TRecorder::HandleMessage(message, handled);
+      if (victim) world()->FreeElement(std::exchange(victim, nullptr));
+    }
+    TWorld* world() { return static_cast<TWorld*>(GetOwnerEntity(0)); }
+  };
+  std::vector<TRecorder*> others;
+  for (int i = 0; i < 6; ++i) others.push_back(addRecorder());
+  auto* freer = new TFreer;
+  world->AddElement(freer);
+  TRecorder* doomed = others[2];
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6; ++i) others[i]->PostMsg(round * 10 + i, others[i], nullptr, false);
+    if (round == 1) freer->PostMsg(99, freer, nullptr, false);
+  }
+  freer->victim = doomed;
+  ProcessMessages();
+  std::vector<int32_t> order;
+  for (auto& d : deliveries) order.push_back(d.number);
+  EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 99, 20, 21, 23,
+                                         24, 25}));
+  for (auto& d : deliveries) EXPECT_EQ(d.receiver, d.handler);
 }
 
 TEST_F(Messages, FailingHandlerDoesNotStopTheQueue) {

@@ -160,6 +160,24 @@ TEST(Clock, ReplacedClockFeedsNowAndDate) {
   EXPECT_GT(Now(), 40000.0);
 }
 
+TEST(Clock, CoarseClockFollowsTheReplacedClock) {
+  SetClock(fixedClock);
+  EXPECT_EQ(ClockNowCoarse(), -1.25);
+  SetClock(nullptr);
+  EXPECT_GT(ClockNowCoarse(), 40000.0);
+}
+
+TEST(Clock, CoarseSystemClockKeepsToTheSystemClock) {
+  const double tick = 0.05 / 86400; // 50 ms: well above any coarse clock's tick
+  for (int i = 0; i < 3; ++i) {
+    double before = SystemClock();
+    double coarse = CoarseSystemClock();
+    double after = SystemClock();
+    EXPECT_GE(coarse, before - tick);
+    EXPECT_LE(coarse, after + tick);
+  }
+}
+
 TEST(Clock, SystemClockIsTheLocalTimeOfTheMachine) {
   SetClock(nullptr);
   std::time_t before = std::time(nullptr);

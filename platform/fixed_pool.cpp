@@ -1,0 +1,134 @@
+// The depot the block pools share between threads, and the lasting memory they grow from.
+#include "platform/fixed_pool.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace kuv {
+
+namespace {
+
+constexpr size_t kRegion = size_t(2) << 20;
+
+// A fresh mapping of size bytes (a multiple of kRegion) aligned to kRegion,
+// so that the system can back it with huge pages.
+char* mapRegion(size_t size) {
+  void* p =
+      mmap(nullptr, size + kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<char*>(p);
+  auto* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kRegion - 1) &
+                                          ~(uintptr_t(kRegion) - 1));
+  if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+  size_t tail = static_cast<size_t>(start + size + kRegion - (aligned + size));
+  if (tail > 0) munmap(aligned + size, tail);
+  madvise(aligned, size, MADV_HUGEPAGE); // only advice: without huge pages it stays as it is
+  return aligned;
+}
+
+// Where lasting memory comes from: the rest of the latest region.
+struct Regions {
+  char* next = nullptr;
+  size_t left = 0;
+
+  void* carve(size_t bytes) {
+    bytes = (bytes + 63) & ~size_t(63);
+    if (bytes > left) {
+      // The rest of the old region is left unused.
+      size_t size = (bytes + kRegion - 1) / kRegion * kRegion;
+      next = mapRegion(size);
+      left = size;
+    }
+    char* p = next;
+    next += bytes;
+    left -= bytes;
+    return p;
+  }
+};
+
+// Spare blocks of one size: a stack of their addresses, kept in pages of
+// lasting memory (so handing blocks over allocates nothing once the stack
+// has grown, and growing never copies it). The blocks never go back to the
+// system; the depot lives as long as the process, so blocks handed over at
+// thread or program end stay valid.
+class Shelf {
+public:
+  explicit Shelf(size_t size) : size(size) {}
+  const size_t size;
+
+  void put(void* const* blocks, size_t count, Regions& regions) {
+    while (count > 0) {
+      size_t page = kept / kPage, at = kept % kPage;
+      if (page == pages.size()) pages.push_back(new (regions.carve(sizeof(Page))) Page);
+      size_t n = std::min(count, kPage - at);
+      std::copy(blocks, blocks + n, pages[page]->data() + at);
+      blocks += n;
+      count -= n;
+      kept += n;
+    }
+  }
+
+  size_t take(void** blocks, size_t capacity) {
+    size_t taken = 0;
+    while (taken < capacity && kept > 0) {
+      size_t page = (kept - 1) / kPage, at = (kept - 1) % kPage + 1; // entries [0, at) of page
+      size_t n = std::min(capacity - taken, at);
+      std::copy(pages[page]->data() + at - n, pages[page]->data() + at, blocks + taken);
+      taken += n;
+      kept -= n;
+    }
+    return taken;
+  }
+
+private:
+  static constexpr size_t kPage = 2048;
+  using Page = std::array<void*, kPage>;
+  std::vector<Page*> pages; // lasting memory
+  size_t kept = 0;
+};
+
+struct Depot {
+  std::mutex lock;
+  std::vector<std::unique_ptr<Shelf>> shelves; // a few sizes: searched in order
+  Regions regions;
+
+  Shelf& shelf(size_t size) {
+    for (auto& s : shelves)
+      if (s->size == size) return *s;
+    return *shelves.emplace_back(std::make_unique<Shelf>(size));
+  }
+};
+
+Depot& depot() {
+  static Depot* d = new Depot; // outlives every static object and thread
+  return *d;
+}
+
+} // namespace
+
+void PoolDepotPut(size_t size, void* const* blocks, size_t count) {
+  Depot& d = depot();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.shelf(size).put(blocks, count, d.regions);
+}
+
+size_t PoolDepotTake(size_t size, void** blocks, size_t capacity) {
+  Depot& d = depot();
+  std::lock_guard<std::mutex> guard(d.lock);
+  return d.shelf(size).take(blocks, capacity);
+}
+
+void* AllocateLasting(size_t bytes) {
+  Depot& d = depot();
+  std::lock_guard<std::mutex> guard(d.lock);
+  return d.regions.carve(bytes);
+}
+
+} // namespace kuv

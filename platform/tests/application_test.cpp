@@ -1,0 +1,142 @@
+// The queue of posted messages: order, nested delivery, clearing, waking the loop.
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+constexpr uint32_t kTestMessage = 0x8000 + 7;
+
+// Records what the hook delivers and what the queue discards; a test may
+// give the hook something to do at one message number.
+class Queue : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetMainThread();
+    ClearMessageQueue();
+    SetMessageHook([this](TWinMessage& m, bool& handled) {
+      delivered.push_back(m.LParam);
+      handled = true;
+      if (m.LParam == actAt && action) action();
+    });
+    SetMessageDiscard([this](const TWinMessage& m) { discarded.push_back(m.LParam); });
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    SetMessageHook(nullptr);
+    SetMessageDiscard(nullptr);
+  }
+  static void post(intptr_t number) { PostAppMessage(TWinMessage{kTestMessage, 0, number}); }
+  static void postRange(intptr_t from, intptr_t to) {
+    for (intptr_t i = from; i < to; ++i) post(i);
+  }
+  static std::vector<intptr_t> range(intptr_t from, intptr_t to) {
+    std::vector<intptr_t> r;
+    for (intptr_t i = from; i < to; ++i) r.push_back(i);
+    return r;
+  }
+
+  std::vector<intptr_t> delivered;
+  std::vector<intptr_t> discarded;
+  intptr_t actAt = -1;
+  std::function<void()> action;
+};
+
+TEST_F(Queue, ManyMessagesArriveInPostingOrder) {
+  postRange(0, 5000);
+  EXPECT_EQ(PendingMessageCount(), 5000u);
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(0, 5000));
+  EXPECT_EQ(PendingMessageCount(), 0u);
+  postRange(5000, 5100); // the queue's storage is used again
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(0, 5100));
+}
+
+// A handler pumps the queue at various places, also where the queue's
+// storage blocks meet: the nested call goes on where the outer one was and
+// delivers what was posted before it, and the outer call stops at what was
+// pending when it began.
+TEST_F(Queue, NestedCallGoesOnWhereTheOuterOneWas) {
+  for (intptr_t at : {0, 1, 338, 339, 340, 341, 679, 680, 999}) {
+    SCOPED_TRACE(at);
+    delivered.clear();
+    actAt = at;
+    action = [] {
+      post(2000); // before the nested call: delivered by it
+      ProcessMessages();
+      post(3000); // after it: waits for the next call
+    };
+    postRange(0, 1000);
+    ProcessMessages();
+    std::vector<intptr_t> expected = range(0, 1000);
+    expected.push_back(2000);
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(PendingMessageCount(), 1u);
+    ProcessMessages();
+    EXPECT_EQ(delivered.back(), 3000);
+    EXPECT_EQ(PendingMessageCount(), 0u);
+  }
+}
+
+TEST_F(Queue, ClearInsideDeliveryDiscardsTheRestOnce) {
+  actAt = 400;
+  action = [] { ClearMessageQueue(); };
+  postRange(0, 1000);
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(0, 401));
+  EXPECT_EQ(discarded, range(401, 1000));
+  EXPECT_EQ(PendingMessageCount(), 0u);
+  post(5);
+  ProcessMessages();
+  EXPECT_EQ(delivered.back(), 5);
+  EXPECT_EQ(discarded.size(), 599u);
+}
+
+TEST_F(Queue, UnhandledMessagesAreDiscarded) {
+  SetMessageHook([this](TWinMessage& m, bool& handled) {
+    delivered.push_back(m.LParam);
+    handled = m.LParam % 2 == 0;
+  });
+  postRange(0, 4);
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(0, 4));
+  EXPECT_EQ(discarded, (std::vector<intptr_t>{1, 3}));
+}
+
+TEST_F(Queue, MessagesPostedWhileTheMainThreadDeliversKeepTheirOrder) {
+  std::thread poster([] { postRange(0, 20000); });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (delivered.size() < 20000 && std::chrono::steady_clock::now() < deadline) {
+    ProcessMessages();
+    std::this_thread::yield();
+  }
+  poster.join();
+  EXPECT_EQ(delivered, range(0, 20000));
+}
+
+// The loop sleeps while the queue is empty; a message posted later wakes it.
+TEST_F(Queue, PostWakesTheSleepingLoop) {
+  ResetTerminated();
+  actAt = 2;
+  action = [] { Terminate(); };
+  std::thread poster([] {
+    for (intptr_t i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      post(i);
+    }
+  });
+  RunMessageLoop();
+  poster.join();
+  ResetTerminated();
+  EXPECT_EQ(delivered, range(0, 3));
+}
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,93 @@
+// Fixed-size block pools: the depot that threads share and the lasting memory pools grow from.
+#include "platform/fixed_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+// The depot never reads the blocks: any distinct addresses will do.
+std::vector<void*> fakeBlocks(size_t count) {
+  std::vector<void*> blocks(count);
+  for (size_t i = 0; i < count; ++i) blocks[i] = reinterpret_cast<void*>((i + 1) * 64);
+  return blocks;
+}
+
+// Each test uses block sizes of its own: the depot lives as long as the process.
+
+TEST(PoolDepot, TakesTheBlocksPutLastAcrossItsPages) {
+  constexpr size_t size = 8 * 1001;
+  std::vector<void*> put = fakeBlocks(5000);
+  PoolDepotPut(size, put.data(), 3000);
+  PoolDepotPut(size, put.data() + 3000, 2000);
+  std::vector<void*> got(3000);
+  ASSERT_EQ(PoolDepotTake(size, got.data(), 3000), 3000u);
+  EXPECT_EQ(std::set<void*>(got.begin(), got.end()),
+            std::set<void*>(put.begin() + 2000, put.end()));
+  ASSERT_EQ(PoolDepotTake(size, got.data(), 3000), 2000u);
+  EXPECT_EQ(std::set<void*>(got.begin(), got.begin() + 2000),
+            std::set<void*>(put.begin(), put.begin() + 2000));
+  EXPECT_EQ(PoolDepotTake(size, got.data(), 3000), 0u);
+  // Once grown, it keeps taking and giving.
+  PoolDepotPut(size, put.data(), 1);
+  ASSERT_EQ(PoolDepotTake(size, got.data(), 3000), 1u);
+  EXPECT_EQ(got[0], put[0]);
+}
+
+TEST(PoolDepot, KeepsSizesApart) {
+  std::vector<void*> put = fakeBlocks(1);
+  PoolDepotPut(8 * 1002, put.data(), 1);
+  void* got = nullptr;
+  EXPECT_EQ(PoolDepotTake(8 * 1003, &got, 1), 0u);
+  EXPECT_EQ(PoolDepotTake(8 * 1002, &got, 1), 1u);
+  EXPECT_EQ(got, put[0]);
+}
+
+// Workers make blocks that another thread frees (as with posted messages):
+// the next burst reuses them instead of making new ones.
+TEST(FixedPool, BlocksFreedOnOneThreadServeAnothersBurst) {
+  if (!kPoolBlocks) GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system";
+  using Pool = TFixedPool<40, 2 * kFreshBlocks>;
+  constexpr size_t count = 20 * kFreshBlocks;
+  std::vector<void*> made(count);
+  std::thread([&] {
+    for (void*& b : made) b = Pool::Allocate();
+  }).join();
+  std::thread([&] {
+    for (void* b : made) Pool::Free(b);
+  }).join();
+  std::vector<void*> again(count);
+  std::thread([&] {
+    for (void*& b : again) b = Pool::Allocate();
+  }).join();
+  std::set<void*> first(made.begin(), made.end()), second(again.begin(), again.end());
+  EXPECT_EQ(first.size(), count);
+  EXPECT_EQ(second, first);
+  for (void* b : again) Pool::Free(b);
+}
+
+TEST(AllocateLasting, PiecesAreAlignedAndApart) {
+  const size_t sizes[] = {
+      1, 64, 100, 8192, (size_t(2) << 20) - 64, size_t(2) << 20, (size_t(5) << 20) + 3, 40};
+  std::vector<std::pair<char*, size_t>> pieces;
+  for (size_t size : sizes) {
+    auto* p = static_cast<char*>(AllocateLasting(size));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << size;
+    std::memset(p, 0xab, size);
+    pieces.emplace_back(p, size);
+  }
+  std::sort(pieces.begin(), pieces.end());
+  for (size_t i = 1; i < pieces.size(); ++i)
+    EXPECT_LE(pieces[i - 1].first + pieces[i - 1].second, pieces[i].first);
+}
+
+} // namespace
+} // namespace kuv
