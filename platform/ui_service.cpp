@@ -1,6 +1,8 @@
 // The user-interface service and its headless implementation.
 #include "platform/ui_service.h"
 
+#include <utility>
+
 namespace kuv {
 
 void THeadlessUserInterface::ShowMessage(const std::string& text) {
@@ -19,6 +21,17 @@ bool THeadlessUserInterface::AskYesNo(const std::string& text) {
   return answer;
 }
 
+bool THeadlessUserInterface::AskOpenFile(const TOpenFileRequest& request,
+                                         std::vector<std::string>& files) {
+  FileRequests.push_back(request);
+  files.clear();
+  if (FileAnswers.empty()) return false;
+  files = std::move(FileAnswers.front());
+  FileAnswers.pop_front();
+  if (!request.MultiSelect && files.size() > 1) files.resize(1);
+  return !files.empty();
+}
+
 void THeadlessUserInterface::Beep() { ++Beeps; }
 
 std::vector<std::string> THeadlessUserInterface::Texts() const {
@@ -30,6 +43,8 @@ std::vector<std::string> THeadlessUserInterface::Texts() const {
 void THeadlessUserInterface::Clear() {
   Shown.clear();
   Answers.clear();
+  FileRequests.clear();
+  FileAnswers.clear();
   Beeps = 0;
 }
 

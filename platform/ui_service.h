@@ -1,4 +1,4 @@
-// The user-interface service: message boxes, questions and the beep.
+// The user-interface service: message boxes, questions, the open-file dialog and the beep.
 #pragma once
 
 #include <deque>
@@ -6,6 +6,15 @@
 #include <vector>
 
 namespace kuv {
+
+// How an open-file dialog is set up.
+struct TOpenFileRequest {
+  std::string Title;
+  std::string Filter;     // file-type filter as scripts write it ("Text|*.txt|All|*.*")
+  std::string InitialDir; // the folder the dialog opens in
+  std::string FileName;   // the proposed file
+  bool MultiSelect = false;
+};
 
 // Every text the system shows the user goes through the one installed
 // service. The GUI installs its dialog implementation; tests and batch runs
@@ -19,6 +28,9 @@ public:
   virtual void ShowError(const std::string& text) = 0;
   // A question with Yes and No buttons; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  // The system's open-file dialog, modal; true when the user confirmed, with
+  // the chosen files (at least one; one unless MultiSelect) in `files`.
+  virtual bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) = 0;
   // The system beep.
   virtual void Beep() = 0;
 };
@@ -30,16 +42,21 @@ struct TShownText {
 };
 
 // Records every text and answers questions from a queue that the test fills;
-// an empty queue answers No.
+// an empty queue answers No. Open-file dialogs are recorded apart and
+// answered from FileAnswers: a list of chosen files, or an empty list (and
+// an empty queue) for Cancel.
 class THeadlessUserInterface : public TUserInterface {
 public:
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
   void Beep() override;
 
   std::vector<TShownText> Shown;
   std::deque<bool> Answers;
+  std::vector<TOpenFileRequest> FileRequests;
+  std::deque<std::vector<std::string>> FileAnswers;
   int Beeps = 0;
 
   // The texts shown so far, without their kinds.

@@ -12,8 +12,11 @@
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
+#include "script/custom_recursor.h"
 #include "script/ini_file_element.h"
 #include "script/ini_tools.h"
+#include "script/interpret_tables.h"
+#include "script/select_file_dialog.h"
 #include "script/thread_tools.h"
 
 #include <filesystem>
@@ -44,6 +47,11 @@ public:
   void ShowError(const std::string& text) override { note("error box: " + text); }
   bool AskYesNo(const std::string& text) override {
     note("question: " + text);
+    return false;
+  }
+  bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override {
+    note("open file: " + request.Title);
+    files.clear();
     return false;
   }
   void Beep() override {}
@@ -121,6 +129,9 @@ void RegisterPexSessionClasses() {
   RegisterIniFileElementClasses();
   RegisterIniToolsClasses();
   RegisterThreadToolsClasses();
+  RegisterCustomRecursorClasses();
+  RegisterInterpretTablesClasses();
+  RegisterSelectFileDialogClasses();
   RegisterElementClass(&TEchoTool::StaticClass());
 }
 
