@@ -163,6 +163,13 @@ public:
   double GetMaxY() { return GetMax()->GetY(); }
   // The four numbers at once; plane-point corners are read without a virtual call.
   void GetExtent(double& minX, double& minY, double& maxX, double& maxY) {
+    if (FMin == &FMinCorner && FMax == &FMaxCorner) {
+      minX = FMinCorner.GetX();
+      minY = FMinCorner.GetY();
+      maxX = FMaxCorner.GetX();
+      maxY = FMaxCorner.GetY();
+      return;
+    }
     if (FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint)) {
       auto* lo = static_cast<const T2DCoordinate*>(FMin);
       auto* hi = static_cast<const T2DCoordinate*>(FMax);
@@ -231,10 +238,12 @@ private:
   // Deletes an adopted corner; the inner ones stay.
   void releaseCorner(TCoordinate* corner);
 
-  TCoordinate* FMin = nullptr;
-  TCoordinate* FMax = nullptr;
+  // The numbers GetExtent reads lie within 64 bytes: corners first, then
+  // the pointers to the corners in use.
   T2DCoordinate FMinCorner;
   T2DCoordinate FMaxCorner;
+  TCoordinate* FMin = nullptr;
+  TCoordinate* FMax = nullptr;
 };
 
 } // namespace kuv
