@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 
 namespace kuv {
 
@@ -152,9 +153,9 @@ void TRectangle::operator delete(void* p, size_t size) {
     ::operator delete(p);
 }
 
-TRectangle::TRectangle() : FMin(new T2DCoordinate), FMax(new T2DCoordinate) { Reset(); }
+TRectangle::TRectangle() : FMin(&FMinCorner), FMax(&FMaxCorner) { Reset(); }
 
-TRectangle::TRectangle(const TDoubleRect& rect) {
+TRectangle::TRectangle(const TDoubleRect& rect) : FMin(&FMinCorner), FMax(&FMaxCorner) {
   SetMinX(rect.MinX);
   SetMinY(rect.MinY);
   SetMaxX(rect.MaxX);
@@ -162,30 +163,42 @@ TRectangle::TRectangle(const TDoubleRect& rect) {
 }
 
 TRectangle::~TRectangle() {
-  delete FMin;
-  delete FMax;
+  releaseCorner(FMin);
+  releaseCorner(FMax);
+}
+
+void TRectangle::releaseCorner(TCoordinate* corner) {
+  if (corner != &FMinCorner && corner != &FMaxCorner) delete corner;
 }
 
 TCoordinate* TRectangle::GetMin() {
-  if (!FMin) FMin = new T2DCoordinate;
+  if (!FMin) {
+    FMinCorner.SetX(0);
+    FMinCorner.SetY(0);
+    FMin = &FMinCorner;
+  }
   return FMin;
 }
 
 TCoordinate* TRectangle::GetMax() {
-  if (!FMax) FMax = new T2DCoordinate;
+  if (!FMax) {
+    FMaxCorner.SetX(0);
+    FMaxCorner.SetY(0);
+    FMax = &FMaxCorner;
+  }
   return FMax;
 }
 
 void TRectangle::SetMin(TCoordinate* value) {
   if (value == FMin) return;
-  delete FMin;
+  releaseCorner(FMin);
   FMin = value;
   Sort();
 }
 
 void TRectangle::SetMax(TCoordinate* value) {
   if (value == FMax) return;
-  delete FMax;
+  releaseCorner(FMax);
   FMax = value;
   Sort();
 }
@@ -216,9 +229,10 @@ void TRectangle::Assign(TElement* source) {
 }
 
 int32_t TRectangle::GetSize() {
+  // The inner corners are part of the rectangle's own size.
   int32_t size = TElement::GetSize();
-  if (FMin) size += FMin->GetSize();
-  if (FMax) size += FMax->GetSize();
+  for (TCoordinate* corner : {FMin, FMax})
+    if (corner && corner != &FMinCorner && corner != &FMaxCorner) size += corner->GetSize();
   return size;
 }
 

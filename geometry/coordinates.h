@@ -136,6 +136,11 @@ private:
 // Min at (1e30, 1e30), Max at (-1e30, -1e30), so the first point added
 // becomes both corners. A missing corner (after writing nil) is created at
 // (0, 0) on the next read.
+//
+// The corners the rectangle makes itself live inside it, so that an extent
+// is read from one block (indexes test millions of them); a corner given
+// through SetMin or SetMax is adopted as it is and deleted when replaced or
+// with the rectangle, while an inner corner is only let go of.
 class TRectangle : public TElement {
   KUV_CLASS(TRectangle)
 public:
@@ -156,6 +161,29 @@ public:
   double GetMinY() { return GetMin()->GetY(); }
   double GetMaxX() { return GetMax()->GetX(); }
   double GetMaxY() { return GetMax()->GetY(); }
+  // The four numbers at once; plane-point corners are read without a virtual call.
+  void GetExtent(double& minX, double& minY, double& maxX, double& maxY) {
+    if (FMin == &FMinCorner && FMax == &FMaxCorner) {
+      minX = FMinCorner.GetX();
+      minY = FMinCorner.GetY();
+      maxX = FMaxCorner.GetX();
+      maxY = FMaxCorner.GetY();
+      return;
+    }
+    if (FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint)) {
+      auto* lo = static_cast<const T2DCoordinate*>(FMin);
+      auto* hi = static_cast<const T2DCoordinate*>(FMax);
+      minX = lo->GetX();
+      minY = lo->GetY();
+      maxX = hi->GetX();
+      maxY = hi->GetY();
+      return;
+    }
+    minX = GetMinX();
+    minY = GetMinY();
+    maxX = GetMaxX();
+    maxY = GetMaxY();
+  }
   void SetMinX(double v) { GetMin()->SetX(v); }
   void SetMinY(double v) { GetMin()->SetY(v); }
   void SetMaxX(double v) { GetMax()->SetX(v); }
@@ -207,7 +235,13 @@ public:
 
 private:
   void updateByXYSlow(double x, double y);
+  // Deletes an adopted corner; the inner ones stay.
+  void releaseCorner(TCoordinate* corner);
 
+  // The numbers GetExtent reads lie within 64 bytes: corners first, then
+  // the pointers to the corners in use.
+  T2DCoordinate FMinCorner;
+  T2DCoordinate FMaxCorner;
   TCoordinate* FMin = nullptr;
   TCoordinate* FMax = nullptr;
 };

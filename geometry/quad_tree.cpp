@@ -18,6 +18,27 @@ namespace kuv {
 
 namespace {
 
+// Going through the elements of a leaf (walks, splits), how many places
+// ahead the next elements are asked into the cache, and the rectangles of
+// rectangle entities (read from the elements asked for earlier). Only the
+// cache is told: every test still reads the extent as it is then.
+constexpr int kElementAhead = 8;
+constexpr int kRectAhead = 4;
+
+// The first two cache lines of an object (an element's own fields and those
+// of a rectangle entity).
+void prefetchLines(const void* block) {
+  if (!block) return;
+  __builtin_prefetch(block);
+  __builtin_prefetch(static_cast<const char*>(block) + 64);
+}
+
+void prefetchRect(const TElement* element) {
+  if (element && (element->Flags() & TRectEntity::flagRectEntity))
+    if (const TRectangle* rect = static_cast<const TRectEntity*>(element)->HeldRect())
+      prefetchLines(rect);
+}
+
 [[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
 [[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
 
@@ -39,6 +60,19 @@ int32_t gridWidth(int64_t width) {
 // A corner rounded to the grid (ties to even); the value is on the grid.
 int64_t gridOrigin(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
+// The element as a quad-tree node; nil for anything else.
+TQTree* asNode(TElement* element) {
+  return element && (element->Flags() & TQTree::flagQuadNode) ? static_cast<TQTree*>(element)
+                                                              : nullptr;
+}
+
+// The element as a rectangle entity; nil for anything else.
+TRectEntity* asRectEntity(TElement* element) {
+  return element && (element->Flags() & TRectEntity::flagRectEntity)
+             ? static_cast<TRectEntity*>(element)
+             : nullptr;
+}
+
 bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double xmax,
                     double ymax) {
   if (!node->IsOverRectangle(xmin, ymin, xmax, ymax)) return false;
@@ -49,7 +83,7 @@ bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double
     return false;
   }
   for (int i = 0; i < node->Count(); ++i)
-    if (auto* child = As<TQTree>(node->At(i));
+    if (auto* child = asNode(node->At(i));
         child && hasElementOver(tree, child, xmin, ymin, xmax, ymax))
       return true;
   return false;
@@ -72,7 +106,10 @@ KUV_IMPLEMENT_CLASS(TQTree, TRectEntity, "QTree") {
   b.Integer<&T::GetMaxLeafCountSetting, &T::SetMaxLeafCount>("MaxLeafCount");
 }
 
-TQTree::TQTree() { syncRect(); }
+TQTree::TQTree() {
+  FFlags |= flagQuadNode;
+  syncRect();
+}
 
 void TQTree::syncRect() {
   TRectEntity::SetMinX(FQXMin);
@@ -102,14 +139,14 @@ void TQTree::SetMinY(double value) { SetQYMin(value); }
 bool TQTree::GetIsLeaf() const {
   if (Count() == 0) return true;
   TElement* first = At(0);
-  return !first || !first->Is<TQTree>();
+  return !first || !(first->Flags() & flagQuadNode);
 }
 
 int32_t TQTree::GetElements_Count() const {
   if (GetIsLeaf()) return Count();
   int32_t n = 0;
   for (int i = 0; i < Count(); ++i)
-    if (auto* child = As<TQTree>(At(i))) n += child->GetElements_Count();
+    if (auto* child = asNode(At(i))) n += child->GetElements_Count();
   return n;
 }
 
@@ -117,7 +154,7 @@ int32_t TQTree::GetLeavesCount() const {
   if (GetIsLeaf()) return 1;
   int32_t n = 0;
   for (int i = 0; i < Count(); ++i)
-    if (auto* child = As<TQTree>(At(i))) n += child->GetLeavesCount();
+    if (auto* child = asNode(At(i))) n += child->GetLeavesCount();
   return n;
 }
 
@@ -136,7 +173,7 @@ bool TQTree::GetElementRect(TElement*, double&, double&, double&, double&) { abs
 
 bool TQTree::ElementIsOverRectangle(TElement* element, double xmin, double ymin, double xmax,
                                     double ymax) {
-  auto* entity = As<TRectEntity>(element);
+  TRectEntity* entity = asRectEntity(element);
   return entity && entity->IsOverRegion(xmin, ymin, xmax, ymax);
 }
 
@@ -167,8 +204,7 @@ bool TQTree::HasLeafOverRectangle(double xmin, double ymin, double xmax, double 
   if (!IsOverRectangle(xmin, ymin, xmax, ymax)) return false;
   if (GetIsLeaf()) return true;
   for (int i = 0; i < Count(); ++i)
-    if (auto* child = As<TQTree>(At(i));
-        child && child->HasLeafOverRectangle(xmin, ymin, xmax, ymax))
+    if (auto* child = asNode(At(i)); child && child->HasLeafOverRectangle(xmin, ymin, xmax, ymax))
       return true;
   return false;
 }
@@ -181,7 +217,7 @@ void TQTree::GetPaterAndSelfIndex(TQTree*& pater, int& index) {
   pater = nullptr;
   index = -1;
   for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
-    if (auto* owner = As<TQTree>(GetOwnerEntity(i))) {
+    if (auto* owner = asNode(GetOwnerEntity(i))) {
       pater = owner;
       index = owner->IndexOf(this);
       return;
@@ -276,7 +312,7 @@ void TQTree::Empty() {
     return;
   }
   for (int i = 0; i < Count(); ++i)
-    if (auto* child = As<TQTree>(At(i))) child->Empty();
+    if (auto* child = asNode(At(i))) child->Empty();
 }
 
 void TQTree::PutIntoLeaves(TElement* element, double xmin, double ymin, double xmax, double ymax) {
@@ -290,7 +326,7 @@ void TQTree::PutIntoLeaves(TElement* element, double xmin, double ymin, double x
   }
   for (int i = 0; i < 4; ++i) {
     try {
-      if (auto* child = As<TQTree>(Get(i))) child->PutIntoLeaves(element, xmin, ymin, xmax, ymax);
+      if (auto* child = asNode(Get(i))) child->PutIntoLeaves(element, xmin, ymin, xmax, ymax);
     } catch (...) {
       // A child that fails is passed over; the others still get the element.
     }
@@ -321,9 +357,12 @@ void TQTree::SplitLeaf() {
   TQTree* quarters[4];
   makeQuarters(quarters);
   try {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < Count(); ++i) {
+      if (i + kElementAhead < Count()) prefetchLines(At(i + kElementAhead));
+      if (i + kRectAhead < Count()) prefetchRect(At(i + kRectAhead));
       if (TElement* element = At(i))
         for (TQTree* quarter : quarters) quarter->AddToLeaf(element);
+    }
   } catch (...) {
     // The leaf still holds every element: the quarters only let go of them.
     for (TQTree* quarter : quarters) delete quarter;
@@ -343,19 +382,16 @@ KUV_IMPLEMENT_CLASS(TRectEntityQTree, TQTree, "QTree") {
 int32_t TRectEntityQTree::GetMaxLeafCount() { return FMaxLeafCount > 0 ? FMaxLeafCount : 64; }
 
 void TRectEntityQTree::AddToLeaf(TElement* element) {
-  auto* entity = As<TRectEntity>(element);
+  TRectEntity* entity = asRectEntity(element);
   if (entity && entity->IsOverRegionEx(FQXMin, FQYMin, FQXMin + FQWidth, FQYMin + FQWidth))
     AddElement(element);
 }
 
 bool TRectEntityQTree::GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,
                                       double& ymax) {
-  auto* entity = As<TRectEntity>(element);
+  TRectEntity* entity = asRectEntity(element);
   if (!entity) return false;
-  xmin = entity->GetMinX();
-  ymin = entity->GetMinY();
-  xmax = entity->GetMaxX();
-  ymax = entity->GetMaxY();
+  entity->GetExtent(xmin, ymin, xmax, ymax);
   return true;
 }
 
@@ -391,24 +427,36 @@ TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
   while (FNode) {
-    const int count = FNode->Count();
-    TElement* child = FIndex < count ? FNode->At(FIndex) : nullptr;
-    const bool isNode = child && child->Is<TQTree>();
-    if (child && !isNode && FTree->ElementIsOverRectangle(child, xmin, ymin, xmax, ymax)) {
-      ++FIndex;
-      return child;
-    }
+    const TSuperList& items = FNode->Elements();
+    const int count = items.Count();
     if (FIndex >= count) {
       TQTree* pater;
       int index;
       FNode->GetPaterAndSelfIndex(pater, index);
       FNode = pater;
       FIndex = index + 1;
-    } else if (isNode && !FNode->GetIsLeaf() && CellIsOverSearch(static_cast<TQTree*>(child))) {
-      FNode = static_cast<TQTree*>(child);
-      FIndex = 0;
-    } else {
-      ++FIndex;
+      continue;
+    }
+    TElement* const* children = items.begin();
+    // The children of this node in a row: elements are tested where they
+    // lie, the ones a few places ahead already on their way to the cache.
+    for (; FIndex < count; ++FIndex) {
+      if (FIndex + kElementAhead < count) prefetchLines(children[FIndex + kElementAhead]);
+      if (FIndex + kRectAhead < count) prefetchRect(children[FIndex + kRectAhead]);
+      TElement* child = children[FIndex];
+      if (!child) continue;
+      if (child->Flags() & TQTree::flagQuadNode) {
+        if (!FNode->GetIsLeaf() && CellIsOverSearch(static_cast<TQTree*>(child))) {
+          FNode = static_cast<TQTree*>(child);
+          FIndex = 0;
+          break;
+        }
+        continue;
+      }
+      if (FTree->ElementIsOverRectangle(child, xmin, ymin, xmax, ymax)) {
+        ++FIndex;
+        return child;
+      }
     }
   }
   return nullptr;
@@ -473,7 +521,7 @@ void TFindRectEntityInQTreeByXY::DoIt() {
   while (!node->GetIsLeaf()) {
     TQTree* next = nullptr;
     for (int i = 0; i < node->Count() && !next; ++i)
-      if (auto* child = As<TQTree>(node->At(i)); child && child->XYIsIn(FX, FY)) next = child;
+      if (auto* child = asNode(node->At(i)); child && child->XYIsIn(FX, FY)) next = child;
     if (!next) return;
     node = next;
   }

@@ -25,6 +25,10 @@ class TNelpaMessage;
 class TQTree : public TRectEntity {
   KUV_CLASS(TQTree)
 public:
+  // Set on every node from its construction on (among the element flags):
+  // walks tell nodes from indexed elements without asking for the class.
+  enum : uint32_t { flagQuadNode = 1u << 2 };
+
   TQTree();
 
   // The split threshold: MaxLeafCount when above 0, else the class default.

@@ -122,6 +122,10 @@ double TRectEntity::GetMinX() { return GetRect()->GetMinX(); }
 double TRectEntity::GetMinY() { return GetRect()->GetMinY(); }
 double TRectEntity::GetMaxX() { return GetRect()->GetMaxX(); }
 double TRectEntity::GetMaxY() { return GetRect()->GetMaxY(); }
+
+void TRectEntity::GetExtent(double& minX, double& minY, double& maxX, double& maxY) {
+  GetRect()->GetExtent(minX, minY, maxX, maxY);
+}
 void TRectEntity::SetMinX(double value) { GetRect()->SetMinX(value); }
 void TRectEntity::SetMinY(double value) { GetRect()->SetMinY(value); }
 void TRectEntity::SetMaxX(double value) { GetRect()->SetMaxX(value); }
@@ -294,15 +298,21 @@ void TRectEntity::ResetAndUpdate() {
 void TRectEntity::Move(double deltaX, double deltaY) { GetRect()->Move(deltaX, deltaY); }
 
 bool TRectEntity::IsInsideRegion(double minX, double minY, double maxX, double maxY) {
-  return GetMinX() >= minX && GetMaxX() <= maxX && GetMinY() >= minY && GetMaxY() <= maxY;
+  double x1, y1, x2, y2;
+  GetExtent(x1, y1, x2, y2);
+  return x1 >= minX && x2 <= maxX && y1 >= minY && y2 <= maxY;
 }
 
 bool TRectEntity::RegionIsInside(double minX, double minY, double maxX, double maxY) {
-  return minX >= GetMinX() && maxX <= GetMaxX() && minY >= GetMinY() && maxY <= GetMaxY();
+  double x1, y1, x2, y2;
+  GetExtent(x1, y1, x2, y2);
+  return minX >= x1 && maxX <= x2 && minY >= y1 && maxY <= y2;
 }
 
 bool TRectEntity::IsOverRegion(double minX, double minY, double maxX, double maxY) {
-  return !(GetMinX() > maxX || GetMaxX() < minX || GetMinY() > maxY || GetMaxY() < minY);
+  double x1, y1, x2, y2;
+  GetExtent(x1, y1, x2, y2);
+  return !(x1 > maxX || x2 < minX || y1 > maxY || y2 < minY);
 }
 
 bool TRectEntity::IsOverRegionEx(double minX, double minY, double maxX, double maxY) {
@@ -310,7 +320,9 @@ bool TRectEntity::IsOverRegionEx(double minX, double minY, double maxX, double m
 }
 
 bool TRectEntity::PointIsInside(double x, double y) {
-  return GetMinX() <= x && x <= GetMaxX() && GetMinY() <= y && y <= GetMaxY();
+  double x1, y1, x2, y2;
+  GetExtent(x1, y1, x2, y2);
+  return x1 <= x && x <= x2 && y1 <= y && y <= y2;
 }
 
 bool TRectEntity::IsHit(TCoordinate* coordEl, double) {

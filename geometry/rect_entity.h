@@ -24,6 +24,11 @@ using TRefPosition = uint8_t;
 class TRectEntity : public TOwnerEntity {
   KUV_CLASS(TRectEntity)
 public:
+  // Set on every rectangle entity from its construction on (among the
+  // element flags), so that indexes tell them without asking for the class.
+  enum : uint32_t { flagRectEntity = 1u << 1 };
+
+  TRectEntity() { FFlags |= flagRectEntity; }
   ~TRectEntity() override;
 
   virtual void SetMinX(double value);
@@ -55,6 +60,11 @@ public:
   double GetMinY();
   double GetMaxX();
   double GetMaxY();
+  // The four numbers of the rectangle (GetRect) read at once.
+  void GetExtent(double& minX, double& minY, double& maxX, double& maxY);
+  // The rectangle held by this entity itself, nil before the first read
+  // (nothing is created; a subclass may answer another one from GetRect).
+  TRectangle* HeldRect() const { return FRect; }
   void SetMaxX(double value);
   void SetMaxY(double value);
   bool GetIsValid();

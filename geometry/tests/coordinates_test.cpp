@@ -118,6 +118,46 @@ TEST_F(Coordinates, RectangleSortsWhenACornerIsReplaced) {
   EXPECT_EQ(r.GetMaxX(), 0);
 }
 
+// A plane point that counts its living instances.
+class TCountedCorner : public T2DCoordinate {
+  KUV_CLASS(TCountedCorner)
+public:
+  TCountedCorner(double x, double y) : T2DCoordinate(x, y) { ++alive; }
+  ~TCountedCorner() override { --alive; }
+  static inline int alive = 0;
+};
+KUV_IMPLEMENT_CLASS(TCountedCorner, T2DCoordinate, "tests") {}
+
+TEST_F(Coordinates, RectangleReadsItsAdoptedCornerAndFreesItOnlyWhenReplaced) {
+  TCountedCorner::alive = 0;
+  {
+    TRectangle r(TDoubleRect{0, 0, 4, 4});
+    auto* corner = new TCountedCorner(-2, -1);
+    r.SetMin(corner);
+    ASSERT_EQ(r.GetMin(), corner);
+    corner->SetX(-3); // the rectangle reads the corner it was given, as it is now
+    double minX, minY, maxX, maxY;
+    r.GetExtent(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, -3);
+    EXPECT_EQ(minY, -1);
+    EXPECT_EQ(maxX, 4);
+    EXPECT_EQ(r.GetMinX(), -3);
+    r.SetMin(nullptr);
+    EXPECT_EQ(TCountedCorner::alive, 0);
+    EXPECT_EQ(r.GetMinX(), 0); // made anew at 0, 0
+    EXPECT_EQ(r.GetMinY(), 0);
+    r.GetMin()->SetX(2); // the corner made by the rectangle is its own
+    EXPECT_EQ(r.GetMinX(), 2);
+    r.SetMax(new TCountedCorner(9, 9));
+    r.SetMin(new TCountedCorner(1, 1));
+    EXPECT_EQ(TCountedCorner::alive, 2);
+    r.GetExtent(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, 1);
+    EXPECT_EQ(maxY, 9);
+  }
+  EXPECT_EQ(TCountedCorner::alive, 0); // freed with the rectangle
+}
+
 TEST_F(Coordinates, RectangleArithmetic) {
   TRectangle unit(TDoubleRect{0, 0, 1, 1});
   TDoubleRect widened = unit.AsDoubleRect();

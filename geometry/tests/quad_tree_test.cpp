@@ -467,6 +467,36 @@ TEST_F(QuadTree, WalksAndLookupsAgreeWithAScanOfEveryElement) {
   delete layer;
 }
 
+TEST_F(QuadTree, WalkTestsEveryElementByTheExtentItHasWhenReached) {
+  auto* layer = new TEntity;
+  TRectEntityQTree* tree = treeOver(0, 0, 256);
+  std::vector<TRectEntity*> all;
+  for (int i = 0; i < 40; ++i) { // one leaf, longer than a walk reads ahead
+    TRectEntity* e = rectEntity(i * 6, 10, i * 6 + 2, 12);
+    all.push_back(e);
+    layer->AddElement(e);
+    tree->Add(e);
+  }
+  ASSERT_TRUE(tree->GetIsLeaf());
+  ASSERT_EQ(tree->Count(), 40);
+
+  all[3]->Move(0, 100);                               // away from the search
+  all[20]->SetRect(new TRectangle({60, 50, 70, 52})); // into it, by a new rectangle
+  auto* corner = new T2DCoordinate(0, 0);
+  all[39]->GetRect()->SetMin(corner);
+  corner->SetY(40); // a corner given to the rectangle, moved afterwards
+  all[39]->GetRect()->SetMaxY(41);
+  std::vector<TElement*> found = walk(tree, 0, 11, 100, 60);
+  std::vector<TElement*> expected;
+  for (int i = 0; i <= 16; ++i)
+    if (i != 3) expected.push_back(all[i]);
+  expected.push_back(all[20]);
+  expected.push_back(all[39]);
+  EXPECT_EQ(found, expected);
+  delete tree;
+  delete layer;
+}
+
 TEST_F(QuadTree, DividedFeatureHasItsNewPieceIndexed) {
   auto* layer = new TPolyLineCollection;
   world->GetObjectModel()->AddElement(layer);
