@@ -1528,7 +1528,16 @@ void TStoreLoading::loadElements(TElement* e, int32_t self) {
              std::to_string(index) + " cannot be a child of element " + std::to_string(self));
       continue;
     }
-    entity->AddElement(FElements[static_cast<size_t>(index)]);
+    TElement* child = FElements[static_cast<size_t>(index)];
+    if ((FMarks[static_cast<size_t>(index)] & kLoadParented) && child->GetOwnersCount() == 0) {
+      // An element that keeps no list of its owners would be freed by each
+      // of its entities.
+      R.Text("Loader Error: " + In.FileName() + ", byte " + std::to_string(at) + ": element " +
+             std::to_string(index) + " (" + child->ClassName() +
+             ") keeps no list of its owners and already has an entity");
+      continue;
+    }
+    entity->AddElement(child);
     FMarks[static_cast<size_t>(index)] |= kLoadParented;
   }
   In.ReadListEnd();

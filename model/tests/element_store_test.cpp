@@ -803,6 +803,31 @@ TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
   }
 }
 
+TEST_F(ElementStore, ElementWithoutOwnerListGetsOneEntityOnly) {
+  // A plain element listed by two entities would be freed by both.
+  auto* root = new TEntity;
+  auto* a = new TEntity;
+  auto* b = new TEntity;
+  auto* shared = new TNameElement;
+  shared->SetName("shared");
+  root->AddElement(a);
+  root->AddElement(b);
+  a->AddElement(shared);
+  b->AddElement(shared);
+  const std::string data = save(root);
+  b->RemoveElement(shared);
+  delete root;
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  auto* entities = static_cast<TEntity*>(loaded);
+  ASSERT_EQ(entities->Count(), 2);
+  EXPECT_EQ(static_cast<TEntity*>(entities->Get(0))->Count() +
+                static_cast<TEntity*>(entities->Get(1))->Count(),
+            1);
+  EXPECT_TRUE(report.Has("keeps no list of its owners"));
+  delete loaded; // the sanitizer build shows the one free
+}
+
 TEST_F(ElementStore, ChildListsCannotMakeAnEntityContainItself) {
   // Element 0 lists itself as its child.
   std::string data = probeFile({}, [](TValueWriter&) {});
