@@ -266,6 +266,18 @@ void fitModel(TTransformation& self, bool collinear, const std::vector<TTrBod>& 
 
 } // namespace
 
+void TTransformation2D::TransformXYZ(double srcX, double srcY, double, double& DestX, double& DestY,
+                                     double& DestZ) {
+  DestZ = 0;
+  TransformXY(srcX, srcY, DestX, DestY);
+}
+
+void TTransformation2D::InvTransformXYZ(double srcX, double srcY, double, double& DestX,
+                                        double& DestY, double& DestZ) {
+  DestZ = 0;
+  InvTransformXY(srcX, srcY, DestX, DestY);
+}
+
 KUV_IMPLEMENT_CLASS(TTransformation_Afinni2D, TTransformation2D, "Transformations") {}
 
 void TTransformation_Afinni2D::Initialize() {
@@ -295,18 +307,6 @@ void TTransformation_Afinni2D::InvTransformXY(double srcX, double srcY, double& 
   const TKlic& K = InvKlic;
   DestX = K[0] * tx + K[1] * ty + K[2] + ZdrojStred.x;
   DestY = K[3] * tx + K[4] * ty + K[5] + ZdrojStred.y;
-}
-
-void TTransformation_Afinni2D::TransformXYZ(double srcX, double srcY, double, double& DestX,
-                                            double& DestY, double& DestZ) {
-  DestZ = 0;
-  TransformXY(srcX, srcY, DestX, DestY);
-}
-
-void TTransformation_Afinni2D::InvTransformXYZ(double srcX, double srcY, double, double& DestX,
-                                               double& DestY, double& DestZ) {
-  DestZ = 0;
-  InvTransformXY(srcX, srcY, DestX, DestY);
 }
 
 KUV_IMPLEMENT_CLASS(TTransformation_Kolinearni2D, TTransformation2D, "Transformations") {}
@@ -357,18 +357,6 @@ void TTransformation_Kolinearni2D::TransformXY(double srcX, double srcY, double&
 void TTransformation_Kolinearni2D::InvTransformXY(double srcX, double srcY, double& DestX,
                                                   double& DestY) {
   collinear(InvKlic, CilStred, ZdrojStred, srcX, srcY, DestX, DestY);
-}
-
-void TTransformation_Kolinearni2D::TransformXYZ(double srcX, double srcY, double, double& DestX,
-                                                double& DestY, double& DestZ) {
-  DestZ = 0;
-  TransformXY(srcX, srcY, DestX, DestY);
-}
-
-void TTransformation_Kolinearni2D::InvTransformXYZ(double srcX, double srcY, double, double& DestX,
-                                                   double& DestY, double& DestZ) {
-  DestZ = 0;
-  InvTransformXY(srcX, srcY, DestX, DestY);
 }
 
 // --- the least-squares solver --------------------------------------------------------------------

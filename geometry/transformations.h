@@ -125,6 +125,11 @@ class TTransformation2D : public TTransformation {
 public:
   TTransformation2D() { FDimense = 2; }
   void Initialize() override;
+  // The plane transformation of X and Y; Z becomes 0.
+  void TransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
+                    double& DestZ) override;
+  void InvTransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
+                       double& DestZ) override;
 };
 
 // The plane affine transformation: 6 coefficients, at least 3 points.
@@ -134,10 +139,6 @@ public:
   void Initialize() override;
   void TransformXY(double srcX, double srcY, double& DestX, double& DestY) override;
   void InvTransformXY(double srcX, double srcY, double& DestX, double& DestY) override;
-  void TransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
-                    double& DestZ) override;
-  void InvTransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
-                       double& DestZ) override;
 };
 
 // The plane collinear (projective) transformation: 8 coefficients, at least
@@ -149,10 +150,6 @@ public:
   void Initialize() override;
   void TransformXY(double srcX, double srcY, double& DestX, double& DestY) override;
   void InvTransformXY(double srcX, double srcY, double& DestX, double& DestY) override;
-  void TransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
-                    double& DestZ) override;
-  void InvTransformXYZ(double srcX, double srcY, double srcZ, double& DestX, double& DestY,
-                       double& DestZ) override;
 };
 
 // Inverts the row-major n × n matrix in place by Gauss-Jordan elimination
