@@ -7,11 +7,11 @@
 #include "model/class_registry.h"
 #include "model/old_stream.h"
 #include "platform/application.h"
+#include "platform/tests/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -46,10 +46,7 @@ class OldStreamRoundTrip : public test::GeometryTest {
 protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("kuv_old_stream_geometry_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = test::MakeTestFolder("kuv_old_stream_geometry_");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);

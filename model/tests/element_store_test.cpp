@@ -7,13 +7,13 @@
 #include "model/worlds.h"
 #include "model/xml_store.h"
 #include "platform/application.h"
+#include "platform/tests/test_folder.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 namespace kuv {
 namespace test {
@@ -91,10 +91,7 @@ class ElementStore : public test::StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("kuv_store_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = test::MakeTestFolder("kuv_store_");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);

@@ -6,11 +6,11 @@
 #include "model/property_access.h"
 #include "model/tests/test_support.h"
 #include "platform/application.h"
+#include "platform/tests/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -119,10 +119,7 @@ protected:
   void SetUp() override {
     ModelTest::SetUp();
     RegisterElementClass(&TOldStreamPointer::StaticClass());
-    dir = std::filesystem::temp_directory_path() /
-          ("kuv_old_stream_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = test::MakeTestFolder("kuv_old_stream_");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);

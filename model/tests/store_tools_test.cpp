@@ -5,10 +5,10 @@
 #include "model/element_store.h"
 #include "model/tests/store_test_support.h"
 #include "model/tests/tool_test_support.h"
+#include "platform/tests/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -21,10 +21,7 @@ protected:
   void SetUp() override {
     ToolTest::SetUp();
     test::RegisterStoreTestClasses();
-    dir = std::filesystem::temp_directory_path() /
-          ("kuv_store_tools_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = test::MakeTestFolder("kuv_store_tools_");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);

@@ -2,11 +2,11 @@
 #include "platform/file_io.h"
 
 #include "platform/exceptions.h"
+#include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -14,10 +14,7 @@ namespace {
 class FileIo : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kuv_file_io_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = test::MakeTestFolder("kuv_file_io_");
     target = (dir / "soubor.bin").string();
     WriteWholeFile(target, "previous");
   }
