@@ -113,20 +113,28 @@ void BM_Wgs84ToJtsk(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
 }
 
-void BM_ProjForward(benchmark::State& state) {
+// PROJ over all points in place; `fill` puts its input into x and y
+// before each round, outside the time measured.
+template <class Fill> void timeProj(benchmark::State& state, PJ_DIRECTION direction, Fill fill) {
   if (!agree(state)) return;
   TData& d = data();
   std::vector<double> x(kPoints), y(kPoints);
   for (auto _ : state) {
     state.PauseTiming();
-    x = d.longitude;
-    y = d.latitude;
+    fill(d, x, y);
     state.ResumeTiming();
-    proj_trans_generic(d.pj, PJ_FWD, x.data(), sizeof(double), kPoints, y.data(), sizeof(double),
+    proj_trans_generic(d.pj, direction, x.data(), sizeof(double), kPoints, y.data(), sizeof(double),
                        kPoints, nullptr, 0, 0, nullptr, 0, 0);
     benchmark::DoNotOptimize(x.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+}
+
+void BM_ProjForward(benchmark::State& state) {
+  timeProj(state, PJ_FWD, [](const TData& d, std::vector<double>& x, std::vector<double>& y) {
+    x = d.longitude;
+    y = d.latitude;
+  });
 }
 
 void BM_JtskToWgs84(benchmark::State& state) {
@@ -142,21 +150,12 @@ void BM_JtskToWgs84(benchmark::State& state) {
 }
 
 void BM_ProjInverse(benchmark::State& state) {
-  if (!agree(state)) return;
-  TData& d = data();
-  std::vector<double> x(kPoints), y(kPoints);
-  for (auto _ : state) {
-    state.PauseTiming();
+  timeProj(state, PJ_INV, [](const TData& d, std::vector<double>& x, std::vector<double>& y) {
     for (size_t i = 0; i < kPoints; ++i) {
       x[i] = -d.jtskY[i]; // PROJ's Křovák gives the negated S-JTSK values
       y[i] = -d.jtskX[i];
     }
-    state.ResumeTiming();
-    proj_trans_generic(d.pj, PJ_INV, x.data(), sizeof(double), kPoints, y.data(), sizeof(double),
-                       kPoints, nullptr, 0, 0, nullptr, 0, 0);
-    benchmark::DoNotOptimize(x.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+  });
 }
 
 BENCHMARK(BM_Wgs84ToJtsk)->Unit(benchmark::kMillisecond);

@@ -30,19 +30,21 @@ TEST(GaussKrueger, ForwardGivesTheSystemsFigures) {
   }
 }
 
-TEST(GaussKrueger, ForwardAgreesWithProjsTransverseMercator) {
+TEST(GaussKrueger, AgreesWithProjAndReturnsByTheInverse) {
   test::TProjOracle tmerc(test::kProjGaussKrueger);
   ASSERT_TRUE(tmerc.Valid());
-  double worst = 0;
-  for (int i = 0; i <= 52; ++i)
-    for (int j = 0; j <= 140; ++j) {
-      const double latitude = 48.5 + 0.05 * i, longitude = 12 + 0.05 * j;
-      double northing, easting, x, y;
-      GeographicToGaussKrueger(latitude, longitude, northing, easting);
-      tmerc.Trans(true, longitude, latitude, x, y);
-      worst = std::fmax(worst, std::hypot(easting - x, northing - y));
-    }
-  EXPECT_LT(worst, 1e-4);
+  double worstPlane = 0, worstAngle = 0;
+  for (const test::TGeoPoint& g : test::TerritoryGrid()) {
+    double northing, easting, x, y, latitude, longitude;
+    GeographicToGaussKrueger(g.Latitude, g.Longitude, northing, easting);
+    tmerc.Trans(true, g.Longitude, g.Latitude, x, y);
+    worstPlane = std::fmax(worstPlane, std::hypot(easting - x, northing - y));
+    GaussKruegerToGeographic(northing, easting, latitude, longitude);
+    worstAngle = std::fmax(worstAngle, std::fmax(std::fabs(latitude - g.Latitude),
+                                                 std::fabs(longitude - g.Longitude)));
+  }
+  EXPECT_LT(worstPlane, 1e-4);
+  EXPECT_LT(worstAngle, 1e-9);
 }
 
 TEST(GaussKrueger, InverseTakesOffExactlyTheForwardsOffsets) {
@@ -56,19 +58,6 @@ TEST(GaussKrueger, InverseTakesOffExactlyTheForwardsOffsets) {
   GaussKruegerToGeographic(northing, easting, latitude, longitude);
   EXPECT_NEAR(latitude, 49.5, 1e-9);
   EXPECT_NEAR(longitude, 17.0, 1e-9);
-}
-
-TEST(GaussKrueger, ForwardThenInverseReturnsThePosition) {
-  double worst = 0;
-  for (int i = 0; i <= 52; ++i)
-    for (int j = 0; j <= 140; ++j) {
-      const double latitude = 48.5 + 0.05 * i, longitude = 12 + 0.05 * j;
-      double northing, easting, lat, lon;
-      GeographicToGaussKrueger(latitude, longitude, northing, easting);
-      GaussKruegerToGeographic(northing, easting, lat, lon);
-      worst = std::fmax(worst, std::fmax(std::fabs(lat - latitude), std::fabs(lon - longitude)));
-    }
-  EXPECT_LT(worst, 1e-9);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// PROJ as the oracle of the coordinate conversions: transformations built from pipeline strings.
+// PROJ as the oracle of the coordinate conversions: transformations built from pipeline strings,
+// and the grid of the territory they are compared on.
 #pragma once
 
 #include <proj.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kuv::test {
 
@@ -31,6 +33,21 @@ inline const char* const kProjGaussKrueger =
     "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
     " +step +proj=tmerc +ellps=bessel +lat_0=0 +lon_0=16.33333333333333 +k=1"
     " +x_0=85.203 +y_0=-4999934.494";
+
+struct TGeoPoint {
+  double Latitude, Longitude;
+};
+
+// The territory's grid: 48.5..51.1 N by 12..19 E in steps of 0.05 degrees.
+inline const std::vector<TGeoPoint>& TerritoryGrid() {
+  static const std::vector<TGeoPoint> grid = [] {
+    std::vector<TGeoPoint> points;
+    for (int i = 0; i <= 52; ++i)
+      for (int j = 0; j <= 140; ++j) points.push_back({48.5 + 0.05 * i, 12 + 0.05 * j});
+    return points;
+  }();
+  return grid;
+}
 
 // One PROJ transformation with its own context, freed with the object.
 class TProjOracle {

@@ -8,25 +8,12 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace kuv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct TGeoPoint {
-  double Latitude, Longitude;
-};
-
-// 48.5..51.1 N by 12..19 E in steps of 0.05 degrees.
-std::vector<TGeoPoint> territoryGrid() {
-  std::vector<TGeoPoint> grid;
-  for (int i = 0; i <= 52; ++i)
-    for (int j = 0; j <= 140; ++j) grid.push_back({48.5 + 0.05 * i, 12 + 0.05 * j});
-  return grid;
-}
 
 TEST(Wgs84Jtsk, ForwardGivesTheChainsOwnFigures) {
   TDoubleCoord p;
@@ -76,42 +63,33 @@ TEST(Wgs84Jtsk, ForwardAcceptsItsBoundsAndRefusesBeyond) {
   }
 }
 
-TEST(Wgs84Jtsk, ForwardAgreesWithProjOnTheTerritory) {
+TEST(Wgs84Jtsk, AgreesWithProjBothWaysOnTheTerritory) {
   test::TProjOracle proj(test::kProjWgs84ToKrovak);
   ASSERT_TRUE(proj.Valid());
-  double worst = 0;
-  for (const TGeoPoint& g : territoryGrid()) {
+  double worstPlane = 0, worstAngle = 0;
+  for (const test::TGeoPoint& g : test::TerritoryGrid()) {
     TDoubleCoord p;
     ASSERT_TRUE(Wgs84ToJtsk(g.Latitude, g.Longitude, p));
     double x, y;
     proj.Trans(true, g.Longitude, g.Latitude, x, y);
-    worst = std::fmax(worst, std::hypot(p.X + x, p.Y + y));
-  }
-  // The datum change's rotations act the other way round than PROJ's: a few millimetres.
-  EXPECT_LT(worst, 0.006);
-}
+    worstPlane = std::fmax(worstPlane, std::hypot(p.X + x, p.Y + y));
 
-TEST(Wgs84Jtsk, InverseAgreesWithProjsInverse) {
-  test::TProjOracle proj(test::kProjWgs84ToKrovak);
-  ASSERT_TRUE(proj.Valid());
-  double worst = 0;
-  for (const TGeoPoint& g : territoryGrid()) {
-    TDoubleCoord p;
-    ASSERT_TRUE(Wgs84ToJtsk(g.Latitude, g.Longitude, p));
     double latitude, longitude, projLongitude, projLatitude;
     ASSERT_TRUE(JtskToWgs84(p, latitude, longitude));
     proj.Trans(false, -p.X, -p.Y, projLongitude, projLatitude);
-    worst = std::fmax(
-        worst, std::fmax(std::fabs(latitude - projLatitude), std::fabs(longitude - projLongitude)));
+    worstAngle = std::fmax(worstAngle, std::fmax(std::fabs(latitude - projLatitude),
+                                                 std::fabs(longitude - projLongitude)));
   }
-  EXPECT_LT(worst, 1e-7);
+  // The datum change's rotations act the other way round than PROJ's: a few millimetres.
+  EXPECT_LT(worstPlane, 0.006);
+  EXPECT_LT(worstAngle, 1e-7);
 }
 
 TEST(Wgs84Jtsk, InverseUndoesTheForwardExactly) {
   test::TProjOracle proj(test::kProjWgs84ToKrovak);
   ASSERT_TRUE(proj.Valid());
   double worstPlane = 0, worstAngle = 0;
-  for (const TGeoPoint& g : territoryGrid()) {
+  for (const test::TGeoPoint& g : test::TerritoryGrid()) {
     // S-JTSK points that are not our own forward results: PROJ's.
     double x, y;
     proj.Trans(true, g.Longitude, g.Latitude, x, y);
