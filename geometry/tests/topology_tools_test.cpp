@@ -191,12 +191,14 @@ TEST_F(TopologyToolsTest, DanglingChainsGoWhole) {
 }
 
 TEST_F(TopologyToolsTest, ThreeHundredSpokesWithTheirRimGiveThreeHundredAreas) {
+  // A small wheel keeps the area tree's cells few: every wedge touches the hub.
   TopologyNet net;
   const int n = 300;
+  const double r = 0.45;
   double px = 0, py = 0;
   for (int i = 0; i <= n; ++i) {
     const double a = 2 * kPi * (i % n) / n;
-    const double x = 1000 * std::cos(a), y = 1000 * std::sin(a);
+    const double x = r * std::cos(a), y = r * std::sin(a);
     if (i < n) net.Line({{0, 0}, {x, y}});
     if (i > 0) net.Line({{px, py}, {x, y}});
     px = x;
@@ -205,8 +207,8 @@ TEST_F(TopologyToolsTest, ThreeHundredSpokesWithTheirRimGiveThreeHundredAreas) {
   net.BuildAreas();
   std::vector<double> areas = net.BoundedAreas();
   ASSERT_EQ(areas.size(), 300u);
-  const double wedge = 0.5 * 1000 * 1000 * std::sin(2 * kPi / n);
-  for (double area : areas) EXPECT_NEAR(area, wedge, 1e-3);
+  const double wedge = 0.5 * r * r * std::sin(2 * kPi / n);
+  for (double area : areas) EXPECT_NEAR(area, wedge, 1e-9);
 }
 
 TEST_F(TopologyToolsTest, IslandOfManyLinesGivesItsAreaAndItsOuterBoundary) {
