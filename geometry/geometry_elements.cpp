@@ -155,35 +155,39 @@ T2DCoordinate* TPolyElement::GetCoordElement(int index) {
   return As<T2DCoordinate>(At(index));
 }
 
-double TPolyElement::GetLength() {
-  int n = GetCoordsCount();
-  double length = 0;
-  T2DCoordinate* previous = n > 0 ? GetCoordElement(0) : nullptr;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetCoordElement(i);
-    if (previous && current)
-      length += PointDistance(previous->GetX(), previous->GetY(), current->GetX(), current->GetY());
+template <class Segment> void TPolyElement::forEachSegment(bool forwards, Segment segment) {
+  const int n = GetCoordsCount();
+  T2DCoordinate* previous = nullptr;
+  for (int i = 0; i < n; ++i) {
+    T2DCoordinate* current = GetCoordElement(forwards ? i : n - 1 - i);
+    if (!current) continue; // no vertex: the walk joins its neighbours
+    if (previous && segment(previous, current)) return;
     previous = current;
   }
+}
+
+double TPolyElement::GetLength() {
+  double length = 0;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    length += PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY());
+    return false;
+  });
   return length;
 }
 
 double TPolyElement::ringArea(bool forwards) {
   int n = GetCoordsCount();
   if (n <= 0) return 0;
-  auto vertex = [&](int i) { return GetCoordElement(forwards ? i : n - 1 - i); };
-  auto x = [](T2DCoordinate* c) { return c ? c->GetX() : 0.0; };
-  auto y = [](T2DCoordinate* c) { return c ? c->GetY() : 0.0; };
-  T2DCoordinate* first = vertex(0);
+  T2DCoordinate* first = GetCoordElement(forwards ? 0 : n - 1);
   if (!first) return 0;
   double sum = 0;
-  T2DCoordinate* previous = first;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = vertex(i);
-    sum += (x(current) - x(previous)) * (y(current) + y(previous)) / 2;
-    previous = current;
-  }
-  sum += (x(first) - x(previous)) * (y(first) + y(previous)) / 2;
+  T2DCoordinate* last = first;
+  forEachSegment(forwards, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    sum += (b->GetX() - a->GetX()) * (b->GetY() + a->GetY()) / 2;
+    last = b;
+    return false;
+  });
+  sum += (first->GetX() - last->GetX()) * (first->GetY() + last->GetY()) / 2;
   return sum;
 }
 
@@ -237,11 +241,13 @@ void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double new
 }
 
 double TPolyElement::GetLastLength() {
-  int n = GetCoordsCount();
-  if (n < 2) return 0;
-  T2DCoordinate* a = GetCoordElement(n - 2);
-  T2DCoordinate* b = GetCoordElement(n - 1);
-  return a && b ? PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY()) : 0;
+  // The first segment of the walk from the end.
+  double length = 0;
+  forEachSegment(false, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    length = PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY());
+    return true;
+  });
+  return length;
 }
 
 T2DCoordinate* TPolyElement::GetOrientedCoordElement(int index, bool begin) {
@@ -279,16 +285,11 @@ void TPolyElement::InsertXY(int index, double x, double y) {
 }
 
 double TPolyElement::GetSubAreaValue(bool fromBegin) {
-  int n = GetCoordsCount();
-  if (n < 2) return 0;
   double sum = 0;
-  T2DCoordinate* previous = GetOrientedCoordElement(0, fromBegin);
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetOrientedCoordElement(i, fromBegin);
-    if (previous && current)
-      sum += (current->GetX() - previous->GetX()) * (current->GetY() + previous->GetY());
-    previous = current;
-  }
+  forEachSegment(fromBegin, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    sum += (b->GetX() - a->GetX()) * (b->GetY() + a->GetY());
+    return false;
+  });
   return sum / 2;
 }
 
@@ -308,20 +309,20 @@ void TPolyElement::GivePointPropsForLength(double length, double& x, double& y, 
     return;
   }
   double s = 0;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* a = GetCoordElement(i - 1);
-    T2DCoordinate* b = GetCoordElement(i);
-    if (!a || !b) continue;
+  bool found = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
     double ax = a->GetX(), ay = a->GetY(), bx = b->GetX(), by = b->GetY();
     double segment = PointDistance(ax, ay, bx, by);
     if (length < s + segment) {
       StepTowardsPoint(ax, ay, bx, by, length - s, 0, x, y);
       angle = DirectionAngle(bx - ax, by - ay) + kPi / 2;
-      return;
+      found = true;
+      return true;
     }
     s += segment;
-  }
-  takeLast(); // a length in a part that the vertex sequence does not cover
+    return false;
+  });
+  if (!found) takeLast(); // a length in a part that the vertex sequence does not cover
 }
 
 void TPolyElement::GiveLabelProps(double& x, double& y, double& angle) {
@@ -354,18 +355,13 @@ void TPolyElement::RecalculateRect() {
 KUV_IMPLEMENT_CLASS(TPolyLineElement, TPolyElement, "GeometryElements") {}
 
 bool TPolyLineElement::IsOverRegionEx(double minX, double minY, double maxX, double maxY) {
-  int n = GetCoordsCount();
-  if (n < 2) return false;
-  T2DCoordinate* previous = GetCoordElement(0);
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetCoordElement(i);
-    if (previous && current &&
-        SegmentBoxesOverlap(previous->GetX(), previous->GetY(), current->GetX(), current->GetY(),
-                            minX, minY, maxX, maxY, 0))
-      return true;
-    previous = current;
-  }
-  return false;
+  bool over = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    over =
+        SegmentBoxesOverlap(a->GetX(), a->GetY(), b->GetX(), b->GetY(), minX, minY, maxX, maxY, 0);
+    return over;
+  });
+  return over;
 }
 
 bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
@@ -373,17 +369,16 @@ bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
   for (int i = 0; i < n; ++i)
     if (T2DCoordinate* v = GetCoordElement(i))
       if (PointsAreNear(x, y, v->GetX(), v->GetY(), tolerance)) return true;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* a = GetCoordElement(i - 1);
-    T2DCoordinate* b = GetCoordElement(i);
-    if (!a || !b) continue;
+  bool hit = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
     bool onSegment;
     double fx, fy, distance;
     ProjectPointOnLine(x, y, a->GetX(), a->GetY(), b->GetX(), b->GetY(), onSegment, fx, fy,
                        distance);
-    if (onSegment && distance < tolerance) return true;
-  }
-  return false;
+    hit = onSegment && distance < tolerance;
+    return hit;
+  });
+  return hit;
 }
 
 double TPolyLineElement::GetAreaFromBegin(bool begin) { return ringArea(begin); }

@@ -160,6 +160,10 @@ protected:
   virtual T2DCoordinate* chainEndVertex() { return nullptr; }
   // The trapezoid sum over the closed ring, in vertex order or reversed.
   double ringArea(bool forwards);
+  // Calls segment(a, b) for each pair of consecutive vertices, in vertex order or reversed,
+  // until it answers true; a child that is no vertex is passed over, so the vertices on
+  // either side of it make the segment.
+  template <class Segment> void forEachSegment(bool forwards, Segment segment);
   // After a vertex moved from (oldX, oldY): the rectangle follows.
   void vertexMoved(double oldX, double oldY, double newX, double newY);
 };

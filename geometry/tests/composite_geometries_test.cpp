@@ -1,6 +1,7 @@
 // Composite geometries: orientation bits, chain vertices, division, swapping and multi-part areas.
 #include "geometry/composite_geometries.h"
 
+#include "geometry/plane_geometry.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/messages.h"
 
@@ -270,6 +271,76 @@ TEST_F(CompositeGeometries, MultiPartAreaSumsItsParts) {
   EXPECT_EQ(multi.GetAreaElement(2), nullptr);
   multi.SetSwapBorder(true);
   EXPECT_EQ(multi.At(0), first);
+}
+
+// A point is in a multi-part area when it is in one of its parts (holes of the parts included);
+// as a hole of another area the multi-part area cuts out all its parts.
+TEST_F(CompositeGeometries, MultiPartAreaAnswersPointsOverItsParts) {
+  auto* multi = new TMultiAreaElement;
+  auto* first = makePoly<TAreaElement>({{1, 1}, {1, 4}, {4, 4}, {4, 1}});
+  auto* second = makePoly<TAreaElement>({{6, 6}, {6, 9}, {9, 9}, {9, 6}});
+  second->AddHole(makePoly<TAreaElement>({{7, 7}, {7, 8}, {8, 8}, {8, 7}}));
+  multi->AddAndUpdateRect(first);
+  multi->AddAndUpdateRect(second);
+  struct Case {
+    double x, y;
+    bool inside;
+  } cases[] = {
+      {2, 2, true},     {6.5, 6.5, true}, {7.5, 7.5, false}, // in the second part's hole
+      {5, 5, false},    {1, 2, false},    {0, 0, false},
+      {8.5, 8.5, true}, {4, 2.5, false}, // on the first part's outline
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(multi->XYIsInside(c.x, c.y), c.inside);
+    EXPECT_EQ(multi->XYIsInsideNoHoles(c.x, c.y), c.inside);
+  }
+  auto* outer = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  outer->AddHole(multi);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "outer " << c.x << "," << c.y);
+    EXPECT_EQ(outer->XYIsInside(c.x, c.y), !c.inside && c.x > 0);
+  }
+  EXPECT_FALSE(outer->IsHitByXY(2, 2, 0.1));
+  EXPECT_TRUE(outer->IsHitByXY(5, 5, 0.1));
+  EXPECT_EQ(outer->GetHoleByXY(6.5, 6.5), multi);
+  delete outer;
+}
+
+// The ray crossings of a line-bounded area follow its chain of lines; of a multi-part area, the
+// outlines of its parts.
+TEST_F(CompositeGeometries, RayCrossingsWalkTheVerticesOfCompositeAreas) {
+  TPolyLineAreaElement chain;
+  chain.AddPolyLine(makePoly({{0, 0}, {0, 10}, {10, 10}}), true);
+  chain.AddPolyLine(makePoly({{0, 0}, {10, 0}, {10, 10}}), false);
+  TMultiAreaElement multi;
+  multi.AddAndUpdateRect(makePoly<TAreaElement>({{0, 0}, {0, 10}, {4, 10}, {4, 0}}));
+  multi.AddAndUpdateRect(makePoly<TAreaElement>({{6, 0}, {6, 10}, {10, 10}, {10, 0}}));
+  double nearest, second, left, right;
+  int32_t count;
+  HorizontalRayCrossings(&chain, -5, 5, nearest, second, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(nearest, 0);
+  EXPECT_EQ(second, 10);
+  TwoSidedRayCrossings(&chain, 5, 5, left, right, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 10);
+  T2DCoordinate inside(5, 5), outside(15, 5);
+  EXPECT_TRUE(PointInPolygon(&chain, &inside));
+  EXPECT_FALSE(PointInPolygon(&chain, &outside));
+
+  HorizontalRayCrossings(&multi, 5, 5, nearest, second, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(nearest, 6);
+  EXPECT_EQ(second, 10);
+  TwoSidedRayCrossings(&multi, 5, 5, left, right, count);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(left, 4);
+  EXPECT_EQ(right, 6);
+  T2DCoordinate inFirst(2, 5);
+  EXPECT_FALSE(PointInPolygon(&multi, &inside));
+  EXPECT_TRUE(PointInPolygon(&multi, &inFirst));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Geometry elements: identity, vertices and extents, lengths and areas, labels, hit tests, holes.
 #include "geometry/geometry_elements.h"
 
+#include "geometry/plane_geometry.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
@@ -298,6 +299,51 @@ TEST_F(GeometryElements, IsolationLooksForSharedChildGeometries) {
   b.AddElement(line);
   EXPECT_FALSE(a.IsIsolatedFrom(&b));
   EXPECT_TRUE(TPolyLineString().IsIsolatedFrom(&b));
+}
+
+// A store may load any child into a geometry: a child that is no vertex is passed over by every
+// walk of the vertices, which join the vertices before and after it.
+TEST_F(GeometryElements, ChildThatIsNoVertexIsPassedOver) {
+  const std::initializer_list<std::pair<double, double>> ring = {
+      {0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  for (int at = 0; at <= 4; ++at) {
+    SCOPED_TRACE(at);
+    std::unique_ptr<TAreaElement> clean(makePoly<TAreaElement>(ring));
+    std::unique_ptr<TAreaElement> area(makePoly<TAreaElement>(ring));
+    area->InsertElement(at, new TRectangle(TDoubleRect{100, 100, 200, 200}));
+    ASSERT_EQ(area->Count(), 5);
+    for (auto [x, y] : {std::pair{5.0, 5.0}, {0.0, 5.0}, {15.0, 5.0}, {5.0, 10.0}, {9.9, 0.1}}) {
+      EXPECT_EQ(area->XYIsInside(x, y), clean->XYIsInside(x, y)) << x << "," << y;
+      EXPECT_EQ(area->IsHitByXY(x, y, 0.05), clean->IsHitByXY(x, y, 0.05)) << x << "," << y;
+    }
+    // The area needs a vertex as its first child.
+    EXPECT_EQ(area->GetArea(), at == 0 ? 0 : 100);
+    EXPECT_EQ(area->GetRealWholeArea(), at == 0 ? 0 : 100);
+    EXPECT_EQ(area->GetLength(), 30);
+    EXPECT_EQ(area->GetLastLength(), clean->GetLastLength());
+    double x, y, angle, cx, cy, cangle;
+    area->GiveLabelProps(x, y, angle);
+    clean->GiveLabelProps(cx, cy, cangle);
+    EXPECT_EQ(x, cx);
+    EXPECT_EQ(y, cy);
+    EXPECT_EQ(angle, cangle);
+    area->RecalculateRect();
+    expectRect(area.get(), 0, 0, 10, 10);
+    double nearest, second;
+    int32_t count;
+    HorizontalRayCrossings(area.get(), -5, 5, nearest, second, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(nearest, 0);
+    EXPECT_EQ(second, 10);
+
+    std::unique_ptr<TPolyLineElement> line(makePoly(ring));
+    line->InsertElement(at, new TRectangle(TDoubleRect{100, 100, 200, 200}));
+    EXPECT_EQ(line->GetLength(), 30);
+    EXPECT_EQ(line->GetSubAreaValue(true), clean->GetSubAreaValue(true));
+    EXPECT_TRUE(line->IsHitByXY(5, 10, 0.1)); // on the segment from (0, 10) to (10, 10)
+    EXPECT_TRUE(line->IsOverRegionEx(4, 9, 6, 11));
+    EXPECT_FALSE(line->IsOverRegionEx(150, 150, 160, 160));
+  }
 }
 
 } // namespace
