@@ -6,12 +6,17 @@
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/worlds.h"
 #include "platform/date_time.h"
 #include "platform/fixed_pool.h"
 #include "platform/guid.h"
 #include "platform/handles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace kuv {
 
@@ -218,17 +223,162 @@ double TPolyElement::GetY(int index) {
 void TPolyElement::SetX(int index, double value) {
   T2DCoordinate* vertex = GetCoordElement(index);
   if (!vertex) return;
-  double oldX = vertex->GetX();
+  const double oldX = vertex->GetX(), oldY = vertex->GetY();
   vertex->SetX(value);
-  vertexMoved(oldX, vertex->GetY(), value, vertex->GetY());
+  holdersFollow(vertex, index, oldX, oldY);
 }
 
 void TPolyElement::SetY(int index, double value) {
   T2DCoordinate* vertex = GetCoordElement(index);
   if (!vertex) return;
-  double oldY = vertex->GetY();
+  const double oldX = vertex->GetX(), oldY = vertex->GetY();
   vertex->SetY(value);
-  vertexMoved(vertex->GetX(), oldY, vertex->GetX(), value);
+  holdersFollow(vertex, index, oldX, oldY);
+}
+
+namespace {
+
+// The holders found for shared vertices by earlier searches, by handle. A
+// remembered holder counts only while it lives and still lists the vertex, so
+// the memory is never wrong, only incomplete; it is forgotten as a whole when
+// it grows large.
+std::unordered_map<const TCoordinate*, std::vector<uint64_t>>& knownVertexHolders() {
+  static std::unordered_map<const TCoordinate*, std::vector<uint64_t>> known;
+  return known;
+}
+
+constexpr size_t kKnownVertexHoldersLimit = 4096;
+
+// The entities that list the vertex, each once, with the number of entries
+// they hold together; searched outwards from the holders known.
+class VertexHolderSearch {
+public:
+  VertexHolderSearch(TCoordinate* vertex) : FVertex(vertex), FHolds(vertex->GetOwnersCount()) {}
+
+  bool Complete() const { return FFound >= FHolds; }
+  const std::vector<TEntity*>& Holders() const { return FHolders; }
+
+  void Consider(TEntity* entity) {
+    if (!entity || FSearched.count(entity)) return;
+    FSearched.insert(entity);
+    note(entity);
+  }
+
+  // Every entity under the root, each once, until all holders are found.
+  void SearchTree(TEntity* root) {
+    std::vector<TEntity*> pending;
+    if (root && FSearched.insert(root).second) {
+      note(root);
+      pending.push_back(root);
+    }
+    while (!pending.empty() && !Complete()) {
+      TEntity* entity = pending.back();
+      pending.pop_back();
+      for (TElement* child : entity->Elements()) {
+        if (!child || (child->Flags() & TCoordinate::flagCoordinate)) continue; // vertices
+        if (auto* sub = As<TEntity>(child); sub && FSearched.insert(sub).second) {
+          note(sub);
+          pending.push_back(sub);
+        }
+      }
+    }
+  }
+
+private:
+  void note(TEntity* entity) {
+    int entries = 0;
+    for (TElement* child : entity->Elements()) entries += child == FVertex;
+    if (entries == 0) return;
+    FHolders.push_back(entity);
+    FFound += entries;
+  }
+
+  TCoordinate* FVertex;
+  int FHolds;
+  int FFound = 0;
+  std::vector<TEntity*> FHolders;
+  std::unordered_set<const TEntity*> FSearched;
+};
+
+// The owners of the entities, those already searched left out.
+std::vector<TEntity*> ownersOf(const std::vector<TEntity*>& entities) {
+  std::vector<TEntity*> owners;
+  for (TEntity* entity : entities)
+    for (int i = 0, n = entity->GetOwnersCount(); i < n; ++i)
+      if (TEntity* owner = entity->GetOwnerEntity(i);
+          owner && std::find(owners.begin(), owners.end(), owner) == owners.end())
+        owners.push_back(owner);
+  return owners;
+}
+
+// The entities that hold the vertex. A vertex keeps only the number of its
+// holders, so they are looked for: the one known, those remembered from an
+// earlier search, then the trees of their owners, their owners' owners and so
+// on outwards, and last the world's tree, until the holders found account
+// for every hold. Holders outside all these trees are not found.
+std::vector<TEntity*> findVertexHolders(TCoordinate* vertex, TEntity* known) {
+  VertexHolderSearch search(vertex);
+  search.Consider(known);
+  auto& remembered = knownVertexHolders();
+  if (auto it = remembered.find(vertex); it != remembered.end())
+    for (uint64_t handle : it->second)
+      search.Consider(As<TEntity>(static_cast<TObject*>(ResolveHandle(handle))));
+  std::vector<TEntity*> level = search.Holders();
+  while (!search.Complete() && !level.empty()) {
+    level = ownersOf(level);
+    for (TEntity* owner : level) search.SearchTree(owner);
+  }
+  if (!search.Complete()) search.SearchTree(World());
+  if (remembered.size() >= kKnownVertexHoldersLimit) remembered.clear();
+  std::vector<uint64_t>& handles = remembered[vertex];
+  handles.clear();
+  for (TEntity* holder : search.Holders()) handles.push_back(holder->Handle());
+  return search.Holders();
+}
+
+// The composite geometries made of the geometry: those of its owners that
+// take it as a line or a part.
+void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& pending) {
+  for (int i = 0, n = geometry->GetOwnersCount(); i < n; ++i) {
+    TEntity* owner = geometry->GetOwnerEntity(i);
+    if (As<TMultiPolyLineElement>(owner) || As<TPolyLineAreaElement>(owner) ||
+        As<TMultiAreaElement>(owner))
+      pending.push_back(static_cast<TPolyElement*>(owner));
+  }
+}
+
+} // namespace
+
+TEntity* TPolyElement::vertexHolder(T2DCoordinate* vertex, int index) {
+  if (index < Count() && At(index) == vertex) return this;
+  for (TElement* child : Elements()) // a chain: the line that gives the vertex
+    if (auto* line = As<TPolyElement>(child); line && line->IndexOf(vertex) >= 0) return line;
+  return nullptr;
+}
+
+void TPolyElement::holdersFollow(T2DCoordinate* vertex, int index, double oldX, double oldY) {
+  const double newX = vertex->GetX(), newY = vertex->GetY();
+  TEntity* known = vertexHolder(vertex, index);
+  std::vector<TPolyElement*> pending;
+  if (known && vertex->GetOwnersCount() <= 1) {
+    pending.push_back(static_cast<TPolyElement*>(known)); // both ways it is a TPolyElement
+  } else {
+    for (TEntity* holder : findVertexHolders(vertex, known))
+      if (auto* geometry = As<TPolyElement>(holder)) pending.push_back(geometry);
+  }
+  if (pending.empty()) pending.push_back(this);
+  std::vector<TPolyElement*> done;
+  while (!pending.empty()) {
+    TPolyElement* geometry = pending.back();
+    pending.pop_back();
+    if (std::find(done.begin(), done.end(), geometry) != done.end()) continue;
+    done.push_back(geometry);
+    if (As<TMultiAreaElement>(geometry))
+      geometry->ResetAndUpdate(); // the parts' extents together
+    else
+      geometry->vertexMoved(oldX, oldY, newX, newY);
+    addComposites(geometry, pending);
+  }
 }
 
 void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double newY) {

@@ -76,6 +76,73 @@ TEST_F(CompositeGeometries, NeighbouringAreasShareTheirBoundaryLine) {
   delete right;
 }
 
+// Areas that share a boundary line follow it when one of its vertices moves, through the line
+// or through either area's chain of vertices; so does a multi-part line made of it.
+TEST_F(CompositeGeometries, MovedVertexOfASharedLineMovesEveryAreaOverIt) {
+  enum Through { Line, LeftArea, RightArea, MultiLine };
+  for (Through through : {Line, LeftArea, RightArea, MultiLine}) {
+    SCOPED_TRACE(through);
+    auto* shared = makePoly({{1, 0}, {1, 0.5}, {1, 1}});
+    auto* left = new TPolyLineAreaElement;
+    auto* right = new TPolyLineAreaElement;
+    auto* multi = new TMultiPolyLineElement;
+    left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
+    left->AddPolyLine(shared, true);
+    right->AddPolyLine(shared, false);
+    right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+    multi->AddPolyLine(shared, true);
+    multi->AddPolyLine(makePoly({{1, 1}, {1, 2}}), true);
+    // The middle vertex of the shared line, (1, 0.5), in each holder's own numbering.
+    switch (through) {
+    case Line:
+      shared->SetX(1, 3);
+      break;
+    case LeftArea:
+      ASSERT_EQ(left->GetX(4), 1);
+      ASSERT_EQ(left->GetY(4), 0.5);
+      left->SetX(4, 3);
+      break;
+    case RightArea:
+      ASSERT_EQ(right->GetY(1), 0.5);
+      right->SetX(1, 3);
+      break;
+    case MultiLine:
+      ASSERT_EQ(multi->GetY(1), 0.5);
+      multi->SetX(1, 3);
+      break;
+    }
+    EXPECT_EQ(shared->GetMaxX(), 3);
+    EXPECT_EQ(left->GetMaxX(), 3);
+    EXPECT_EQ(left->GetMinX(), 0);
+    EXPECT_EQ(right->GetMaxX(), 3);
+    EXPECT_EQ(multi->GetMaxX(), 3);
+    EXPECT_EQ(multi->GetMaxY(), 2);
+    shared->SetX(1, 1); // back: every extent shrinks
+    EXPECT_EQ(shared->GetMaxX(), 1);
+    EXPECT_EQ(left->GetMaxX(), 1);
+    EXPECT_EQ(right->GetMaxX(), 2);
+    EXPECT_EQ(multi->GetMaxX(), 1);
+    delete multi;
+    delete left;
+    delete right;
+  }
+}
+
+// A part of a multi-part area that changes shape takes the multi-part area's extent along.
+TEST_F(CompositeGeometries, MovedVertexOfAPartMovesTheMultiPartArea) {
+  TMultiAreaElement multi;
+  auto* first = makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  auto* second = makePoly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}});
+  multi.AddAndUpdateRect(first);
+  multi.AddAndUpdateRect(second);
+  second->SetX(2, 9);
+  EXPECT_EQ(multi.GetMaxX(), 9);
+  first->SetY(0, -3);
+  EXPECT_EQ(multi.GetMinY(), -3);
+  second->SetX(2, 7);
+  EXPECT_EQ(multi.GetMaxX(), 7);
+}
+
 TEST_F(CompositeGeometries, MultiPartLineOmitsTheFinalVertexFromItsSequence) {
   TMultiPolyLineElement multi;
   multi.AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);

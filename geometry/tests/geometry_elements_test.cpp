@@ -5,6 +5,8 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
+#include "model/worlds.h"
+#include "platform/application.h"
 #include "platform/exceptions.h"
 
 #include <cmath>
@@ -211,6 +213,83 @@ TEST_F(GeometryElements, ExtentFollowsTheGeometrysOwnVertexOperations) {
   line.AddPolyLine(&other, true);
   expectRect(&line, 0, -1, 10, 9);
   EXPECT_EQ(line.GetCoordElement(3), other.GetCoordElement(0));
+}
+
+// Lines of a layer that hold one vertex element: moving it through any of them moves every
+// holder's extent with it, however the vertex came to be shared.
+TEST_F(GeometryElements, MovingASharedVertexMovesTheExtentOfEveryHolder) {
+  enum Sharing { ByAddPolyLine, ByAddElement, ThreeHolders };
+  for (Sharing sharing : {ByAddPolyLine, ByAddElement, ThreeHolders}) {
+    for (bool throughFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << sharing << " " << throughFirst);
+      auto* layer = new TEntity;
+      auto* first = makePoly({{0, 0}, {10, 0}});
+      auto* second = new TPolyLineElement;
+      auto* third = makePoly({{10, 10}});
+      for (TPolyElement* line : {first, second, third}) layer->AddElement(line);
+      T2DCoordinate* shared = first->GetCoordElement(1);
+      if (sharing == ByAddPolyLine) {
+        auto* end = new TPolyLineElement;
+        end->AddElement(shared);
+        second->AddPolyLine(end, true);
+        delete end;
+      } else {
+        second->AddElement(shared);
+      }
+      second->AddXY(10, 10);
+      second->RecalculateRect();
+      if (sharing == ThreeHolders) third->InsertElement(0, shared);
+      third->RecalculateRect();
+      ASSERT_EQ(shared->GetOwnersCount(), sharing == ThreeHolders ? 3 : 2);
+
+      TPolyElement* mover = throughFirst ? static_cast<TPolyElement*>(first) : second;
+      const int at = throughFirst ? 1 : 0;
+      mover->SetX(at, 20);
+      expectRect(first, 0, 0, 20, 0);
+      expectRect(second, 10, 0, 20, 10);
+      mover->SetY(at, -5);
+      expectRect(first, 0, -5, 20, 0);
+      expectRect(second, 10, -5, 20, 10);
+      mover->SetX(at, 10); // inwards: the extents shrink again
+      mover->SetY(at, 0);
+      expectRect(first, 0, 0, 10, 0);
+      expectRect(second, 10, 0, 10, 10);
+      if (sharing == ThreeHolders)
+        expectRect(third, 10, 0, 10, 10);
+      else
+        expectRect(third, 10, 10, 10, 10);
+      layer->FreeElement(first);
+      layer->FreeElement(third);
+      second->SetX(0, 30); // the last holder alone
+      expectRect(second, 10, 0, 30, 10);
+      delete layer;
+    }
+  }
+}
+
+// Holders that the vertex met before it was shared are found in the world's tree: vertices of
+// lines read from a store, say.
+TEST_F(GeometryElements, SharedVertexFindsItsFirstHolderInTheWorld) {
+  SetMainThread();
+  auto* world = new TWorld;
+  SetWorld(world);
+  auto* layer = new TEntity;
+  world->GetObjectModel()->AddElement(layer);
+  auto* first = makePoly({{0, 0}, {10, 0}});
+  auto* second = new TPolyLineElement;
+  layer->AddElement(first);
+  layer->AddElement(second);
+  // As a reader shares it: the vertex goes to the second line as one of its children.
+  second->AddElement(first->GetCoordElement(1));
+  second->AddXY(10, 10);
+  second->RecalculateRect();
+  second->SetX(0, 25);
+  expectRect(first, 0, 0, 25, 0);
+  expectRect(second, 10, 0, 25, 10);
+  first->SetY(1, 3);
+  expectRect(second, 10, 3, 25, 10);
+  delete world;
+  SetWorld(nullptr);
 }
 
 TEST_F(GeometryElements, InsertOutsideTheVerticesFailsWithoutLeaking) {
