@@ -60,14 +60,25 @@ TEST_F(CompositeGeometries, SquareBoundaryOfTwoLines) {
   EXPECT_TRUE(area.IsHitByXY(0.5, 0.5, 0.1));
 }
 
+// Two unit squares side by side, bounded by chains of lines; the line from (1, 0) to (1, 1)
+// between them is shared: the left square takes it forwards, the right one backwards.
+struct Neighbours {
+  TPolyLineAreaElement* left = new TPolyLineAreaElement;
+  TPolyLineAreaElement* right = new TPolyLineAreaElement;
+};
+
+Neighbours neighboursOver(TPolyLineElement* shared) {
+  Neighbours n;
+  n.left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
+  n.left->AddPolyLine(shared, true);
+  n.right->AddPolyLine(shared, false);
+  n.right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+  return n;
+}
+
 TEST_F(CompositeGeometries, NeighbouringAreasShareTheirBoundaryLine) {
   auto* shared = makePoly({{1, 0}, {1, 1}});
-  auto* left = new TPolyLineAreaElement;
-  auto* right = new TPolyLineAreaElement;
-  left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
-  left->AddPolyLine(shared, true);
-  right->AddPolyLine(shared, false);
-  right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+  auto [left, right] = neighboursOver(shared);
   EXPECT_EQ(left->GetArea(), 1);
   EXPECT_EQ(right->GetArea(), 1);
   delete left; // the shared line stays with the right area
@@ -83,13 +94,8 @@ TEST_F(CompositeGeometries, MovedVertexOfASharedLineMovesEveryAreaOverIt) {
   for (Through through : {Line, LeftArea, RightArea, MultiLine}) {
     SCOPED_TRACE(through);
     auto* shared = makePoly({{1, 0}, {1, 0.5}, {1, 1}});
-    auto* left = new TPolyLineAreaElement;
-    auto* right = new TPolyLineAreaElement;
+    auto [left, right] = neighboursOver(shared);
     auto* multi = new TMultiPolyLineElement;
-    left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
-    left->AddPolyLine(shared, true);
-    right->AddPolyLine(shared, false);
-    right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
     multi->AddPolyLine(shared, true);
     multi->AddPolyLine(makePoly({{1, 1}, {1, 2}}), true);
     // The middle vertex of the shared line, (1, 0.5), in each holder's own numbering.
