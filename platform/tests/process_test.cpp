@@ -108,9 +108,13 @@ TEST(Process, ChildLeftByItsOwnerIsReapedWhenItEnds) {
       auto child = StartProcess("/bin/sh", {"-c", endedFirst ? "exit 0" : "sleep 0.2"});
       ASSERT_TRUE(child);
       pid = child->Pid();
-      if (endedFirst) ASSERT_TRUE(waitUntil([&] { return !child->Running(); }));
+      if (endedFirst) {
+        ASSERT_TRUE(waitUntil([&] { return !child->Running(); }));
+      }
     }
-    if (endedFirst) EXPECT_FALSE(isOurChild(pid));
+    if (endedFirst) {
+      EXPECT_FALSE(isOurChild(pid));
+    }
     EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); }));
   }
 }
