@@ -130,7 +130,7 @@ struct TTurnRequest : TMainThreadCall {
       guard.unlock();
       std::exception_ptr error = runCaught(work);
       guard.lock();
-      channel->mainWorkError = error;
+      channel->mainWorkError = std::move(error);
       channel->mainWork = nullptr;
       channel->changed.notify_all();
     }
@@ -190,7 +190,7 @@ struct TMainThreadWork : TMainThreadCall {
     std::lock_guard<std::mutex> guard(done->lock);
     done->finished = true;
     done->ran = ran;
-    done->error = error;
+    done->error = std::move(error); // the worker holds the last reference
     done->changed.notify_all();
   }
   const std::function<void()>& work;
@@ -210,15 +210,20 @@ bool RunOnMainThread(const std::function<void()>& work) {
     channel.mainWork = &work;
     channel.changed.notify_all();
     channel.changed.wait(guard, [&] { return channel.mainWork == nullptr; });
-    if (std::exception_ptr error = std::exchange(channel.mainWorkError, nullptr))
-      std::rethrow_exception(error);
+    std::exception_ptr error = std::exchange(channel.mainWorkError, nullptr);
+    guard.unlock();
+    if (error) std::rethrow_exception(error);
     return true;
   }
   auto done = std::make_shared<TMainThreadWork::TDone>();
   PostMainThreadCall(std::make_unique<TMainThreadWork>(work, done));
-  std::unique_lock<std::mutex> guard(done->lock);
-  done->changed.wait(guard, [&] { return done->finished; });
-  if (done->error) std::rethrow_exception(done->error);
+  std::exception_ptr error;
+  {
+    std::unique_lock<std::mutex> guard(done->lock);
+    done->changed.wait(guard, [&] { return done->finished; });
+    error = std::exchange(done->error, nullptr);
+  }
+  if (error) std::rethrow_exception(error);
   return done->ran;
 }
 
