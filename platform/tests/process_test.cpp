@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include "platform/tests/test_folder.h"
+#include "platform/tests/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,6 @@ bool isAsleep(pid_t pid) {
   return isOurChild(pid, &state) && state == 'S';
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 TEST(Process, ChildSeesNoDescriptorOfOursBeyondTheStandardStreams) {
   int plain = ::open("/dev/null", O_RDONLY); // not close-on-exec
   int high = ::fcntl(plain, F_DUPFD, 200);
@@ -75,7 +67,7 @@ TEST(Process, ChildSeesNoDescriptorOfOursBeyondTheStandardStreams) {
   auto child = StartProcess("/bin/sleep", {"30"});
   ASSERT_TRUE(child);
   // Asleep: past the loader, which opens libraries of its own.
-  ASSERT_TRUE(waitUntil([&] { return isAsleep(child->Pid()); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return isAsleep(child->Pid()); }));
   EXPECT_EQ(openDescriptors(child->Pid()), (std::set<int>{0, 1, 2}));
   EXPECT_TRUE(child->Signal(SIGKILL));
   EXPECT_EQ(child->Wait(), 128 + SIGKILL);
@@ -87,7 +79,7 @@ TEST(Process, ChildSeesNoDescriptorOfOursBeyondTheStandardStreams) {
 TEST(Process, EndedChildKeepsItsPidUntilItsOwnerIsDone) {
   auto child = StartProcess("/bin/sh", {"-c", "exit 3"});
   ASSERT_TRUE(child);
-  ASSERT_TRUE(waitUntil([&] { return !child->Running(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return !child->Running(); }));
   EXPECT_TRUE(isOurZombie(child->Pid()));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(isOurZombie(child->Pid()));
@@ -109,13 +101,13 @@ TEST(Process, ChildLeftByItsOwnerIsReapedWhenItEnds) {
       ASSERT_TRUE(child);
       pid = child->Pid();
       if (endedFirst) {
-        ASSERT_TRUE(waitUntil([&] { return !child->Running(); }));
+        ASSERT_TRUE(test::WaitUntil([&] { return !child->Running(); }));
       }
     }
     if (endedFirst) {
       EXPECT_FALSE(isOurChild(pid));
     }
-    EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return !isOurChild(pid); }));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include "platform/application.h"
+#include "platform/tests/wait_until.h"
 #include "platform/ui_service.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,6 @@ private:
   std::atomic<int>& FFreed;
 };
 
-// Waits (delivering nothing) until the condition holds or a few seconds pass.
-bool waitUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class Threads : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -70,7 +61,7 @@ TEST_F(Threads, EndEventRunsOnTheMainThreadAfterExecuteAndFreesTheThread) {
     executedBeforeEnd = executed;
   });
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   EXPECT_EQ(freed, 0); // the end waits for the main thread
   EXPECT_EQ(LiveThreadCount(), 1u);
   WaitForThreads();
@@ -101,7 +92,7 @@ TEST_F(Threads, DiscardedEndFreesTheThreadWithoutItsEvent) {
   auto* thread = new TProbeThread([] {}, freed);
   thread->SetOnTerminate([&] { ended = true; });
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   ClearMessageQueue();
   EXPECT_FALSE(ended);
   EXPECT_EQ(freed, 1);
@@ -181,7 +172,7 @@ TEST_F(Threads, DiscardedTurnRequestIsGrantedAllTheSame) {
       },
       freed);
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   ClearMessageQueue(); // grants the turn while discarding
   EXPECT_TRUE(worked);
   WaitForThreads();
@@ -271,9 +262,9 @@ TEST_F(Threads, QuestionDiscardedWithTheQueueAnswersNo) {
   std::atomic<int> answer{-1};
   auto* thread = new TProbeThread([&] { answer = UI().AskYesNo("go?") ? 1 : 0; }, freed);
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   ClearMessageQueue();
-  ASSERT_TRUE(waitUntil([&] { return answer >= 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return answer >= 0; }));
   EXPECT_EQ(answer, 0);
   EXPECT_TRUE(ui.Shown.empty());
   WaitForThreads();
