@@ -4,6 +4,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_end_tree.h"
+#include "geometry/line_joining.h"
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
@@ -23,6 +24,7 @@ void RegisterGeometryClasses() {
   RegisterLineEndTreeClasses();
   RegisterTopologyNodeClasses();
   RegisterTopologyToolClasses();
+  RegisterLineJoiningClasses();
 }
 
 } // namespace kuv

@@ -191,10 +191,9 @@ TEST_F(TopologyToolsTest, DanglingChainsGoWhole) {
 }
 
 TEST_F(TopologyToolsTest, ThreeHundredSpokesWithTheirRimGiveThreeHundredAreas) {
-  // A small wheel keeps the area tree's cells few: every wedge touches the hub.
   TopologyNet net;
   const int n = 300;
-  const double r = 0.45;
+  const double r = 100;
   double px = 0, py = 0;
   for (int i = 0; i <= n; ++i) {
     const double a = 2 * kPi * (i % n) / n;
@@ -208,7 +207,7 @@ TEST_F(TopologyToolsTest, ThreeHundredSpokesWithTheirRimGiveThreeHundredAreas) {
   std::vector<double> areas = net.BoundedAreas();
   ASSERT_EQ(areas.size(), 300u);
   const double wedge = 0.5 * r * r * std::sin(2 * kPi / n);
-  for (double area : areas) EXPECT_NEAR(area, wedge, 1e-9);
+  for (double area : areas) EXPECT_NEAR(area, wedge, 1e-6);
 }
 
 TEST_F(TopologyToolsTest, IslandOfManyLinesGivesItsAreaAndItsOuterBoundary) {
