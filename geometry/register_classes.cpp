@@ -1,9 +1,11 @@
 // Registration of the geometry library's classes with the class registry.
 #include "geometry/register_classes.h"
 
+#include "geometry/areas_from_lines.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_end_tree.h"
+#include "geometry/line_extractor.h"
 #include "geometry/line_joining.h"
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
@@ -25,6 +27,8 @@ void RegisterGeometryClasses() {
   RegisterTopologyNodeClasses();
   RegisterTopologyToolClasses();
   RegisterLineJoiningClasses();
+  RegisterAreasFromLinesClasses();
+  RegisterLineExtractorClasses();
 }
 
 } // namespace kuv

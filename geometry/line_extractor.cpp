@@ -1,0 +1,94 @@
+// The line extractor: every polyline under an element tree, holes of areas included, collected
+// into one entity.
+#include "geometry/line_extractor.h"
+
+#include "geometry/composite_geometries.h"
+#include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
+
+namespace kuv {
+
+KUV_IMPLEMENT_CLASS(TLineExtractor, TRecursor, "LineExtractor") {
+  using T = TLineExtractor;
+  b.Boolean<&T::GetCopyLines, &T::SetCopyLines>("CopyLines");
+  b.Boolean<&T::GetNoDuplicates, &T::SetNoDuplicates>("NoDuplicates");
+  b.Integer<&T::GetMaxLevel, &T::SetMaxLevel>("MaxLevel");
+}
+
+TLineExtractor::~TLineExtractor() = default;
+
+TEntity* TLineExtractor::GetLines() const { return As<TEntity>(GetOutput()); }
+
+void TLineExtractor::SetOutput(TElement* element) {
+  if (element == GetOutput()) return;
+  TElement* field = GetOutput();
+  if (field) {
+    TTool::SetOutput(nullptr);
+    FreeElement(field);
+  }
+  if (element && IndexOf(element) < 0) AddElement(element);
+  TTool::SetOutput(element);
+}
+
+bool TLineExtractor::QProcessBefore(TElement* element) {
+  return As<TPolyLineElement>(element) != nullptr;
+}
+
+void TLineExtractor::Process(TElement* element) {
+  if (!FFirstLines) return;
+  if (FNoDuplicates && element->IsMyOwner(FFirstLines)) return;
+  FFirstLines->AddElement(element);
+}
+
+bool TLineExtractor::QGoInside(TElement* element) {
+  const bool limited = !FInHole && FMaxLevel > 0 && FLevel >= FMaxLevel;
+  if (limited) return false;
+  auto* area = As<TAreaElement>(element);
+  if (area && !As<TMultiAreaElement>(element))
+    if (TRectEntity* holes = area->GetHoles()) {
+      FInHole = true;
+      Walk(holes);
+      FInHole = false;
+    }
+  return As<TEntity>(element) && !As<TPolyLineElement>(element);
+}
+
+void TLineExtractor::DoIt() {
+  if (!GetOutput()) SetOutput(new TOwnerEntity);
+  auto* output = As<TEntity>(GetOutput());
+  if (!output) {
+    PostTextMsgToOwners(8, "ERROR: LineExtractor expected TEntity at output!");
+    return;
+  }
+  FFirstLines = new TOwnerEntity;
+  FInHole = false;
+  try {
+    TRecursor::DoIt();
+  } catch (...) {
+    delete FFirstLines;
+    FFirstLines = nullptr;
+    throw;
+  }
+  if (FCopyLines) {
+    for (TElement* e : FFirstLines->Elements()) {
+      auto* line = static_cast<TPolyLineElement*>(e);
+      auto* copy = As<TPolyLineElement>(CreateElementCopy(line));
+      if (!copy) continue;
+      for (int i = 0; i < line->GetCoordsCount(); ++i) copy->AddXY(line->GetX(i), line->GetY(i));
+      output->AddElement(copy);
+    }
+  } else {
+    output->SetAddAllFrom(FFirstLines);
+  }
+  delete FFirstLines;
+  FFirstLines = nullptr;
+}
+
+void RegisterLineExtractorClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TLineExtractor::StaticClass());
+}
+
+} // namespace kuv
