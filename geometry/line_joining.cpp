@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -33,9 +34,22 @@ bool inFirstRun(TLinesAbscEntity* list, int index, TPolyLineElement* first) {
   return index < list->Count() && list->GetLine(index) == first;
 }
 
+// A segment's bounding box, read once: the scans below compare one segment
+// with every item of the list.
+struct TBox {
+  double minX, minY, maxX, maxY;
+};
+
+TBox boxOf(const TTopLinAbscissa* absc) {
+  const double x1 = absc->GetX1(), y1 = absc->GetY1(), x2 = absc->GetX2(), y2 = absc->GetY2();
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
 // The boxes of the two segments, A's grown by tolerance, overlap or touch.
-bool boxesMeet(const TTopLinAbscissa* a, const TTopLinAbscissa* b, double tolerance) {
-  return a->IsOverRectangle(b->GetXmin(), b->GetYmin(), b->GetXmax(), b->GetYmax(), tolerance);
+bool boxesMeet(const TBox& a, const TTopLinAbscissa* b, double tolerance) {
+  const TBox bb = boxOf(b);
+  return a.minX - tolerance <= bb.maxX && a.maxX + tolerance >= bb.minX &&
+         a.minY - tolerance <= bb.maxY && a.maxY + tolerance >= bb.minY;
 }
 
 // B is the segment right after A in the same line.
@@ -157,6 +171,7 @@ KUV_IMPLEMENT_CLASS(TPoinPointJoiner, TProtocolTool, "LineJoining") {
 
 void TPoinPointJoiner::joinEnd(TLinesAbscEntity* list, int index, int firstEnd, bool begin) {
   TTopLinAbscissa* a = list->GetAbsc(index);
+  const TBox box = boxOf(a);
   double keptX = 0, keptY = 0;
   // The nearest acceptable vertex of the items from..to.
   auto scan = [&](int from, int to) {
@@ -164,7 +179,7 @@ void TPoinPointJoiner::joinEnd(TLinesAbscEntity* list, int index, int firstEnd, 
     double best = 0;
     for (int j = from; j <= to && j < list->Count(); ++j) {
       TTopLinAbscissa* b = list->GetAbsc(j);
-      if (!boxesMeet(a, b, FSnapDistance)) continue;
+      if (!boxesMeet(box, b, FSnapDistance)) continue;
       for (bool bBegin : {true, false}) {
         if (bBegin && !b->GetIsFirst()) continue;
         double distance = 0, x = 0, y = 0;
@@ -233,20 +248,26 @@ void TNewPointOldAbscJoiner::DoIt() {
       list->InsertAbsc(j + 1, half);
       return true;
     };
+    TBox box = boxOf(a);
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
-      if (!boxesMeet(a, b, FSnapDistance)) {
+      if (!boxesMeet(box, b, FSnapDistance)) {
         ++j;
         continue;
       }
       double px = 0, py = 0;
+      // A moved end moves A's box.
+      auto moved = [&] {
+        box = boxOf(a);
+        return true;
+      };
       if (!a->GetFixedBegin() && (!FOnlyEnds || a->GetIsFirst()) &&
-          a->JoinToAbsc(true, b, FSnapDistance, px, py) && divide(b, px, py)) {
+          a->JoinToAbsc(true, b, FSnapDistance, px, py) && moved() && divide(b, px, py)) {
         ++j; // the new half is examined next
         continue;
       }
       if (a->GetIsLast() && !a->GetFixedEnd() && a->JoinToAbsc(false, b, FSnapDistance, px, py) &&
-          divide(b, px, py)) {
+          moved() && divide(b, px, py)) {
         j += 2;
         continue;
       }
@@ -289,9 +310,10 @@ void TNewAbscOldPointJoiner::DoIt() {
       point->Line = b->GetLine();
       points->AddPoint(point);
     };
+    const TBox box = boxOf(a);
     for (int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1; j < list->Count(); ++j) {
       TTopLinAbscissa* b = list->GetAbsc(j);
-      if (followsIn(a, b) || !boxesMeet(a, b, FSnapDistance)) continue;
+      if (followsIn(a, b) || !boxesMeet(box, b, FSnapDistance)) continue;
       test(b, true);
       if (b->GetIsLast()) test(b, false);
     }
@@ -327,9 +349,10 @@ void TAbscAbscJoiner::DoIt() {
     itemStep(i, "Porovnávání nových úseček s úsečkami: ");
     TTopLinAbscissa* a = list->GetAbsc(i);
     int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1;
+    TBox box = boxOf(a);
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
-      if (!boxesMeet(a, b, 0)) {
+      if (!boxesMeet(box, b, 0)) {
         ++j;
         continue;
       }
@@ -371,6 +394,7 @@ void TAbscAbscJoiner::DoIt() {
               half->SetIsNewEnd(true);
               list->InsertAbsc(i + 1, half);
               ++j; // B moved one place on
+              box = boxOf(a);
             }
           }
           if (!atB) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 namespace kuv {
 
@@ -415,13 +416,38 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
   auto* stored = As<TQTreeTopLin>(GetInput());
   if (!FLinesAbsc || !FQTreeAbsc || !stored) return;
   const double t = FTolerance;
-  const double x0 = FQTreeAbsc->GetQXMin(), y0 = FQTreeAbsc->GetQYMin();
-  const double w = FQTreeAbsc->GetQWidth();
+  // Only stored segments within Tolerance of a segment of the tree are
+  // taken: they lie in the box of those segments grown by Tolerance, and
+  // the walk need not cover the rest of the tree's square.
+  double minX = 0, minY = 0, maxX = -1, maxY = -1;
+  for (TElement* e : FQTreeAbsc->Elements()) {
+    auto* absc = As<TTopLinAbscissa>(e);
+    if (!absc) continue;
+    if (maxX < minX) {
+      minX = absc->GetXmin(), minY = absc->GetYmin(), maxX = absc->GetXmax(), maxY = absc->GetYmax();
+      continue;
+    }
+    minX = std::min(minX, absc->GetXmin());
+    minY = std::min(minY, absc->GetYmin());
+    maxX = std::max(maxX, absc->GetXmax());
+    maxY = std::max(maxY, absc->GetYmax());
+  }
+  if (maxX < minX) {
+    SetOutput(FLinesAbsc);
+    return;
+  }
+  // The lines of the list and those examined: a line returned by several
+  // leaves is weighed once (it gives the same segments each time).
+  std::unordered_set<const TElement*> seen;
+  for (int i = 0; i < FLinesAbsc->Count(); ++i) seen.insert(FLinesAbsc->GetLine(i));
   TQTreeWalker walker;
-  for (TElement* e = walker.GetFirstElementForRectangle(stored, x0, y0, x0 + w, y0 + w, t); e;
+  for (TElement* e = walker.GetFirstElementForRectangle(stored, minX, minY, maxX, maxY, t); e;
        e = walker.GetNextElement()) {
     auto* line = As<TPolyLineElement>(e);
-    if (!line || FLinesAbsc->ContainLine(line) || !passesSourceFilter(line)) continue;
+    if (!line || !seen.insert(line).second || !passesSourceFilter(line)) continue;
+    double lx0, ly0, lx1, ly1;
+    line->GetExtent(lx0, ly0, lx1, ly1);
+    if (lx0 > maxX + t || lx1 < minX - t || ly0 > maxY + t || ly1 < minY - t) continue;
     for (int i = 0; i + 1 < line->GetCoordsCount(); ++i) {
       ProcessMessages();
       auto* absc = new TTopLinAbscissa;
