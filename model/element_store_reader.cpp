@@ -1,0 +1,590 @@
+// The reader of element files: class records matched against the running
+// classes, element records, nested reference lists, and what is freed after.
+#include "model/element_store.h"
+
+#include "model/class_registry.h"
+#include "model/element_store_layout.h"
+#include "model/string_utils.h"
+#include "platform/file_io.h"
+#include "platform/number_text.h"
+#include "platform/utf8.h"
+
+#include <unordered_map>
+
+namespace kuv {
+
+using namespace store;
+
+namespace {
+
+std::string unitText(uint32_t unit) {
+  std::string text;
+  Utf8Append(text, unit >= 0xD800 && unit <= 0xDFFF ? kReplacementCharacter : char32_t(unit));
+  return text;
+}
+
+// Sets an ordinal value, refusing an enumeration ordinal that names no member.
+void setOrdinal(TElement* element, const TPropInfo& info, int64_t value) {
+  if (info.Kind == tkEnumeration && info.EnumNames &&
+      (value < 0 || value >= static_cast<int64_t>(info.EnumNames->size())))
+    throw EConvertError("ordinal " + std::to_string(value) + " out of range");
+  if (info.Kind == tkChar) value &= 0xFF;
+  if (info.Kind == tkWChar) value &= 0xFFFF;
+  info.SetOrd(element, value);
+}
+
+} // namespace
+
+// Raised when a file nests deeper than the store goes: ends the load at once.
+class EStoreTooDeep : public EBadStream {
+public:
+  using EBadStream::EBadStream;
+};
+
+class TStoreLoading {
+public:
+  TStoreLoading(TElementStoreReader& owner, TValueReader& reader, TStoreReport& report)
+      : O(owner), In(reader), R(report) {}
+
+  TElement* Run();
+  void FreeAll();
+
+private:
+  enum class TMode : uint8_t { Skip, Apply, Convert };
+  struct TPropEntry {
+    int S = 0; // stored kind (2 read as 9)
+    int Running = 0;
+    const TPropInfo* Info = nullptr;
+    TMode Mode = TMode::Skip;
+    bool Keep = false; // an unknown class keeps the value
+    std::string Name;
+  };
+  struct TClassEntry {
+    const TClass* Class = nullptr; // nil: unknown
+    std::string Name;
+    std::shared_ptr<TStoredClass> Stored;
+    std::vector<TPropEntry> Props;
+  };
+  struct TFixup {
+    int32_t Element, Target;
+    int32_t ClassIndex, Position;
+    int32_t Kept; // index into the unknown entity's kept values, -1 none
+  };
+
+  void loadAll(int depth);
+  void loadClass();
+  void addClassProperty(TClassEntry& entry, TNelpaClass* table, const std::string& name, int kind);
+  TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
+  void loadProperties(int32_t classIndex, TElement* e, int32_t self, int depth);
+  void readValue(int32_t classIndex, int32_t position, TElement* e, int32_t self, int depth);
+  void applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target,
+                   int32_t targetIndex);
+  void setFailed(const TClassEntry& entry, const TPropEntry& p) {
+    R.Text("Loader Property Set Error: " + entry.Name + " " + p.Name);
+  }
+  // Offers a reference to the hooks; true when they dealt with it (or failed trying).
+  bool takenByHooks(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target) {
+    if (!O.Hooks) return false;
+    try {
+      return O.Hooks->SetProperty(e, p.Name, target);
+    } catch (...) {
+      setFailed(entry, p);
+      return true;
+    }
+  }
+  void loadElements(TElement* e, int32_t self);
+  void updateGauge();
+  void resolveFixups();
+  int32_t count() const { return static_cast<int32_t>(FElements.size()); }
+  void append(TElement* e) {
+    FElements.push_back(e);
+    O.FContainer->AddElement(e);
+    FMarks.push_back(0);
+  }
+
+  TElementStoreReader& O;
+  TValueReader& In;
+  TStoreReport& R;
+  std::vector<TClassEntry> FClasses;
+  std::vector<TElement*> FElements; // the container's elements, for quick access
+  std::vector<uint8_t> FMarks;      // kLoad... bits by position
+  std::vector<TFixup> FFixups;
+  int32_t FLastIndex = -1;
+  int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
+  size_t FLastGauge = 0;
+};
+
+TElement* TStoreLoading::Run() {
+  R.StartProgress("Načítání modelu ze souboru " + In.FileName(), static_cast<int64_t>(In.Size()));
+  R.PumpMessages();
+  In.ReadString();
+  In.ReadString();
+  In.ReadString();
+  loadAll(0);
+  resolveFixups();
+  // The root is the last element of the outer list, the end marker aside.
+  // (Elements nested in the root's own record come after it in the file.)
+  TElement* output = nullptr;
+  if (FTopLast >= 0) {
+    TElement* last = FElements[static_cast<size_t>(FTopLast)];
+    if (As<TYouShallNotPass>(last)) {
+      output = FTopBefore >= 0 ? FElements[static_cast<size_t>(FTopBefore)] : nullptr;
+      if (static_cast<size_t>(FTopLast) + 1 == FElements.size() && !FMarks.back() &&
+          last->NoOwners()) {
+        O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
+        FElements.pop_back();
+        FMarks.pop_back();
+        delete last;
+      }
+    } else {
+      output = last;
+    }
+  }
+  if (O.ContainerEntity) {
+    for (TElement* e : FElements) O.ContainerEntity->AddElement(e);
+  } else {
+    FreeUnreachableElements(FElements, FMarks, output);
+  }
+  return output;
+}
+
+void TStoreLoading::FreeAll() {
+  FreeElementsApart(FElements.data(), FElements.size());
+  FElements.clear();
+}
+
+void TStoreLoading::loadAll(int depth) {
+  if (depth > kMaxStoreNesting)
+    throw EStoreTooDeep(In.FileName() + ", byte " + std::to_string(In.Position()) +
+                        ": reference records nest deeper than " + std::to_string(kMaxStoreNesting));
+  In.ReadListBegin();
+  while (!In.NextIsListEnd()) {
+    size_t at = In.Position();
+    int32_t number = In.ReadInteger();
+    if (number == -1) {
+      loadClass();
+    } else {
+      try {
+        int32_t classIndex = -1;
+        TElement* e = newElement(number, at, classIndex);
+        int32_t self = count() - 1;
+        if (depth == 0) {
+          FTopBefore = FTopLast;
+          FTopLast = self;
+        }
+        In.ReadInteger(); // the stored index: the position is what counts
+        loadProperties(classIndex, e, self, depth);
+        loadElements(e, self);
+        FLastIndex = self;
+      } catch (const EStoreTooDeep&) {
+        throw;
+      } catch (const std::exception& error) {
+        R.Text(std::string("Loader Error: ") + error.what());
+      }
+    }
+    updateGauge();
+  }
+  In.ReadListEnd();
+}
+
+void RemapStoredCharKinds(TStoredClass& record) {
+  for (auto& [name, kind] : record.Properties)
+    if (kind == tkChar) kind = tkWChar;
+}
+
+void TStoreLoading::loadClass() {
+  TStoredClass record;
+  record.Name = In.ReadString();
+  In.ReadInteger(); // the class number: classes are numbered by their order
+  In.ReadListBegin();
+  while (!In.NextIsListEnd()) {
+    std::string property = In.ReadString();
+    int kind = In.ReadInteger();
+    record.Properties.emplace_back(std::move(property), kind);
+  }
+  In.ReadListEnd();
+  if (O.Hooks)
+    O.Hooks->LoadClass(record);
+  else
+    RemapStoredCharKinds(record);
+  const std::string& name = record.Name;
+  TClassEntry entry;
+  auto* table = new TNelpaClass;
+  O.FClassTable->TEntity::AddElement(table);
+  const TClass* cls = GetRegisteredClass(name);
+  if (cls && cls->IsElementClass()) {
+    entry.Class = cls;
+    entry.Name = cls->Name();
+    table->SetElementClass(cls);
+  } else {
+    R.Text(name + " - Unknown class !");
+    entry.Name = name + " ?";
+    entry.Stored = std::make_shared<TStoredClass>();
+    entry.Stored->Name = name;
+    table->SetElementClass(&TOwnerEntity::StaticClass());
+    table->SetName(entry.Name);
+  }
+  for (const auto& [property, kind] : record.Properties)
+    addClassProperty(entry, table, property, kind);
+  FClasses.push_back(std::move(entry));
+}
+
+void TStoreLoading::addClassProperty(TClassEntry& entry, TNelpaClass* table,
+                                     const std::string& name, int kind) {
+  TPropEntry p;
+  p.S = kind;
+  p.Name = name;
+  auto* child = new TNelpaClassProperty;
+  child->SetName(name);
+  child->FIndex = static_cast<int32_t>(entry.Props.size());
+  child->FLostTypeKind = kind;
+  const TClass* running = entry.Class ? entry.Class : &TUnknownClassEntity::StaticClass();
+  int index = running->PropIndex(name);
+  if (index < 0) {
+    child->FLostProperty = true;
+    child->FTrueIndex = -1;
+    R.Text(entry.Name + " lost property: " + name);
+  } else {
+    const TPropInfo& info = running->Prop(index);
+    p.Name = info.Name;
+    p.Info = &info;
+    p.Running = info.Kind;
+    child->SetName(info.Name);
+    child->FPropInfo = &info;
+    child->FTrueIndex = index;
+    TCompat c = compatibility(kind, info.Kind);
+    std::string head = entry.Name + " property " + quoted(info.Name);
+    if (c == TCompat::Convert) {
+      R.Text(head + " type conv.: " + std::string(TypeKindName(kind)) + " to " +
+             std::string(TypeKindName(info.Kind)));
+      child->FTypeMishmash = true;
+      p.Mode = TMode::Convert;
+    } else if (c == TCompat::Incompatible) {
+      R.Text(head + " type error: " + std::to_string(kind));
+      child->FTrueIndex = -1;
+    } else {
+      p.Mode = TMode::Apply;
+    }
+    if (c != TCompat::Incompatible && info.IsStoredByClass() && kind == tkClass &&
+        !(info.PropClass && info.PropClass->IsElementClass()))
+      R.Text(head + " is not Element!");
+    if (c != TCompat::Incompatible && info.IsStoredByClass() &&
+        (!info.HasGetter() || !info.HasSetter()))
+      R.Text(head + " is Read or Write Only!");
+    if (!info.HasGetter() || !info.HasSetter()) p.Mode = TMode::Skip;
+  }
+  if (!entry.Class) {
+    p.Keep = p.Mode != TMode::Apply;
+    entry.Stored->Properties.emplace_back(name, kind);
+  }
+  table->TEntity::AddElement(child);
+  entry.Props.push_back(std::move(p));
+}
+
+TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classIndex) {
+  if (number < 0 || number >= static_cast<int32_t>(FClasses.size()))
+    In.FailAt(at, "class number " + std::to_string(number) + " has no class record");
+  classIndex = number;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
+  TElement* e;
+  if (entry.Class) {
+    TObject* object = entry.Class->CreateInstance();
+    if (!object) In.FailAt(at, "class " + entry.Name + " cannot be created");
+    e = static_cast<TElement*>(object);
+  } else {
+    auto* unknown = new TUnknownClassEntity;
+    unknown->StoredClass = entry.Stored;
+    e = unknown;
+  }
+  append(e);
+  return e;
+}
+
+void TStoreLoading::loadProperties(int32_t classIndex, TElement* e, int32_t self, int depth) {
+  In.ReadListBegin();
+  while (!In.NextIsListEnd()) {
+    size_t at = In.Position();
+    int32_t position = In.ReadInteger();
+    const TClassEntry& entry = FClasses[static_cast<size_t>(classIndex)];
+    if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
+      In.FailAt(at, "property position " + std::to_string(position) +
+                        " is not in the class record of " + entry.Name);
+    readValue(classIndex, position, e, self, depth);
+  }
+  In.ReadListEnd();
+}
+
+void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e, int32_t self,
+                              int depth) {
+  // FClasses may grow while a nested list is read: look the entry up again after it.
+  auto entryOf = [&]() -> const TClassEntry& { return FClasses[static_cast<size_t>(classIndex)]; };
+  const TPropEntry* p = &entryOf().Props[static_cast<size_t>(position)];
+  auto keep = [&](TStoredValue v) {
+    v.Position = position;
+    v.Kind = p->S;
+    auto& values = static_cast<TUnknownClassEntity*>(e)->StoredValues;
+    values.push_back(std::move(v));
+    return static_cast<int32_t>(values.size() - 1);
+  };
+  auto keepOrdinal = [&](int64_t ordinal) {
+    TStoredValue value;
+    value.Ordinal = ordinal;
+    keep(std::move(value));
+  };
+  auto apply = [&](auto&& setter) {
+    try {
+      setter(*p->Info);
+    } catch (...) {
+      setFailed(entryOf(), *p);
+    }
+  };
+  switch (p->S) {
+  case tkInteger:
+  case tkEnumeration:
+  case tkSet: {
+    int32_t v = In.ReadInteger();
+    if (p->Keep) keepOrdinal(v);
+    if (p->Mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { setOrdinal(e, info, v); });
+    else if (p->Mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, std::to_string(v)); });
+    return;
+  }
+  case tkChar:
+  case tkWChar: {
+    uint32_t unit = In.ReadChar();
+    if (p->Keep) keepOrdinal(unit);
+    if (p->Mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { setOrdinal(e, info, unit); });
+    else if (p->Mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, unitText(unit)); });
+    return;
+  }
+  case tkFloat: {
+    double v = In.ReadFloat();
+    if (p->Keep) {
+      TStoredValue value;
+      value.Float = v;
+      keep(std::move(value));
+    }
+    if (p->Mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { info.SetFloat(e, v); });
+    else if (p->Mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, FloatToStrGeneral(v)); });
+    return;
+  }
+  case tkString:
+  case tkLString:
+  case tkUString: {
+    std::string text = In.ReadString();
+    if (p->Mode == TMode::Apply) {
+      apply([&](const TPropInfo& info) { info.SetStr(e, text); });
+    } else if (p->Mode == TMode::Convert) {
+      apply([&](const TPropInfo& info) {
+        switch (info.Kind) {
+        case tkInteger:
+        case tkEnumeration:
+        case tkSet: {
+          int64_t number = 0;
+          if (!TryStrToInt64Text(text, number)) number = 0;
+          setOrdinal(e, info, number);
+          break;
+        }
+        case tkChar:
+        case tkWChar: {
+          std::u16string units = Utf8ToUtf16(text);
+          setOrdinal(e, info, units.empty() ? u'-' : units[0]);
+          break;
+        }
+        case tkFloat:
+          info.SetFloat(e, StrToFloatAnySep(text));
+          break;
+        default:
+          break;
+        }
+      });
+    }
+    if (p->Keep) {
+      TStoredValue value;
+      value.Text = std::move(text);
+      keep(std::move(value));
+    }
+    return;
+  }
+  case tkClass: {
+    size_t at = In.Position();
+    int32_t v = In.ReadInteger();
+    TElement* target = nullptr;
+    int32_t targetIndex = -1;
+    if (v == -2) {
+      int32_t saved = FLastIndex;
+      FLastIndex = -1;
+      loadAll(depth + 1);
+      targetIndex = FLastIndex;
+      FLastIndex = saved;
+      p = &entryOf().Props[static_cast<size_t>(position)];
+      if (targetIndex >= 0) {
+        target = FElements[static_cast<size_t>(targetIndex)];
+        target->SetID(-1);
+      }
+    } else if (v >= 0 && v < count()) {
+      target = FElements[static_cast<size_t>(v)];
+      targetIndex = v;
+    } else if (v >= count()) {
+      // An element written later in the file: set once the whole file is read.
+      int32_t kept = p->Keep ? keep({}) : -1;
+      if (p->Keep || p->Mode == TMode::Apply || O.Hooks)
+        FFixups.push_back({self, v, classIndex, position, kept});
+      return;
+    } else if (v != -1) {
+      R.Text("Loader Error: " + entryOf().Name + " ClassProperty " + p->Name + " (" +
+             In.FileName() + ", byte " + std::to_string(at) + ")");
+    }
+    if (target && takenByHooks(entryOf(), *p, e, target)) return;
+    if (p->Keep) {
+      TStoredValue value;
+      value.Element = target ? target->Handle() : 0;
+      keep(std::move(value));
+      if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+    }
+    if (p->Mode == TMode::Apply) applyObject(entryOf(), *p, e, target, targetIndex);
+    return;
+  }
+  default:
+    return; // no value is read for other kinds
+  }
+}
+
+void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e,
+                                TElement* target, int32_t targetIndex) {
+  const TPropInfo& info = *p.Info;
+  if (target && info.PropClass && !target->InheritsFrom(info.PropClass)) {
+    setFailed(entry, p);
+    return;
+  }
+  try {
+    info.SetObj(e, target);
+    if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+  } catch (...) {
+    setFailed(entry, p);
+  }
+}
+
+void TStoreLoading::loadElements(TElement* e, int32_t self) {
+  int32_t flag = In.ReadInteger();
+  if ((flag & 0xFF) == 0) return;
+  In.ReadListBegin();
+  auto* entity = As<TEntity>(e);
+  while (!In.NextIsListEnd()) {
+    size_t at = In.Position();
+    int32_t index = In.ReadInteger();
+    if (!entity || index < 0 || index >= count()) continue;
+    if (index >= self) {
+      // Only elements read before their entity can be its children: anything
+      // else would let a file build an entity that contains itself.
+      R.Text("Loader Error: " + In.FileName() + ", byte " + std::to_string(at) + ": element " +
+             std::to_string(index) + " cannot be a child of element " + std::to_string(self));
+      continue;
+    }
+    TElement* child = FElements[static_cast<size_t>(index)];
+    if ((FMarks[static_cast<size_t>(index)] & kLoadParented) && child->GetOwnersCount() == 0) {
+      // An element that keeps no list of its owners would be freed by each
+      // of its entities.
+      R.Text("Loader Error: " + In.FileName() + ", byte " + std::to_string(at) + ": element " +
+             std::to_string(index) + " (" + child->ClassName() +
+             ") keeps no list of its owners and already has an entity");
+      continue;
+    }
+    entity->AddElement(child);
+    FMarks[static_cast<size_t>(index)] |= kLoadParented;
+  }
+  In.ReadListEnd();
+}
+
+void TStoreLoading::updateGauge() {
+  // The position of a stream read through 4096-byte buffers that is a new
+  // multiple of 200: every 102,400 bytes.
+  size_t reached = In.Position() / 102400 * 102400;
+  if (reached <= FLastGauge) return;
+  FLastGauge = reached;
+  R.Progress(static_cast<int64_t>(reached));
+  R.ProgressText(std::to_string(reached) + " bytů z celkových " + std::to_string(In.Size()));
+  R.PumpMessages();
+}
+
+void TStoreLoading::resolveFixups() {
+  for (const TFixup& f : FFixups) {
+    const TClassEntry& entry = FClasses[static_cast<size_t>(f.ClassIndex)];
+    const TPropEntry& p = entry.Props[static_cast<size_t>(f.Position)];
+    TElement* e = FElements[static_cast<size_t>(f.Element)];
+    TElement* target = f.Target < count() ? FElements[static_cast<size_t>(f.Target)] : nullptr;
+    if (target && takenByHooks(entry, p, e, target)) continue;
+    if (f.Kept < 0 && p.Mode != TMode::Apply) continue; // waited only for the hooks
+    if (!target) R.Text("Loader Error: " + entry.Name + " ClassProperty " + p.Name);
+    if (f.Kept >= 0) {
+      auto* unknown = static_cast<TUnknownClassEntity*>(e);
+      unknown->StoredValues[static_cast<size_t>(f.Kept)].Element = target ? target->Handle() : 0;
+      if (target) FMarks[static_cast<size_t>(f.Target)] |= kLoadReferenced;
+    }
+    if (p.Mode == TMode::Apply) applyObject(entry, p, e, target, target ? f.Target : -1);
+  }
+  FFixups.clear();
+}
+
+// --- TElementStoreReader ----------------------------------------------------------------------
+
+TElementStoreReader::TElementStoreReader(TStoreReport* report)
+    : FReport(report ? report : &defaultReport()) {}
+
+TElementStoreReader::~TElementStoreReader() { delete FClassTable; }
+
+TNelpaClasses* TElementStoreReader::TakeClassTable() {
+  TNelpaClasses* table = FClassTable;
+  FClassTable = nullptr;
+  return table;
+}
+
+TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
+  if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
+  std::string bytes;
+  try {
+    if (!ReadWholeFile(fileName, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+  } catch (const EBadStream&) {
+    throw;
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+  return Load(bytes, fileName);
+}
+
+TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
+  TValueReader reader(bytes, fileName);
+  std::string_view signature = reader.ReadRaw(4, "the signature");
+  if (signature == "TPF0") {
+    if (!OldFormatLoader)
+      throw EBadStream(fileName + " ... starý formát (TPF0) tento program nenačítá");
+    return OldFormatLoader(fileName);
+  }
+  if (signature != "NEL0") throw EBadStream(fileName + " ... neznámý typ souboru");
+  delete FClassTable;
+  FClassTable = new TNelpaClasses;
+  FContainer = new TQuickEntity;
+  TStoreLoading loading(*this, reader, *FReport);
+  TElement* output = nullptr;
+  try {
+    output = loading.Run();
+  } catch (...) {
+    FContainer->Clear();
+    delete FContainer;
+    FContainer = nullptr;
+    loading.FreeAll();
+    FReport->EndProgress();
+    throw;
+  }
+  FContainer->Clear();
+  delete FContainer;
+  FContainer = nullptr;
+  FReport->EndProgress();
+  return output;
+}
+} // namespace kuv
