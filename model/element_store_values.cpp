@@ -16,9 +16,19 @@ namespace kuv {
 
 // --- sinks ---------------------------------------------------------------------------------
 
-void TStringSink::Overwrite(uint64_t offset, const char* data, size_t size) {
-  if (offset > Bytes.size() || size > Bytes.size() - offset)
+namespace {
+
+// Only bytes already appended can be replaced: anything past them would be
+// overwritten again by the next append.
+void checkOverwrite(uint64_t offset, size_t size, uint64_t appended) {
+  if (offset > appended || size > appended - offset)
     throw EBadStream("overwriting past the end of the written bytes");
+}
+
+} // namespace
+
+void TStringSink::Overwrite(uint64_t offset, const char* data, size_t size) {
+  checkOverwrite(offset, size, Bytes.size());
   Bytes.replace(static_cast<size_t>(offset), size, data, size);
 }
 
@@ -35,12 +45,14 @@ TFileSink::~TFileSink() = default;
 void TFileSink::Append(const char* data, size_t size) {
   try {
     FFile->Write(data, size);
+    FAppended += size;
   } catch (const ENelpa& e) {
     throw EBadStream(e.what());
   }
 }
 
 void TFileSink::Overwrite(uint64_t offset, const char* data, size_t size) {
+  checkOverwrite(offset, size, FAppended);
   try {
     FFile->WriteAt(offset, data, size);
   } catch (const ENelpa& e) {
@@ -114,10 +126,15 @@ uint64_t TValueWriter::WriteIntegerPlaceholder() {
 void TValueWriter::Patch(uint64_t position, int32_t value) {
   char bytes[4];
   littleEndian(bytes, static_cast<uint32_t>(value), 4);
-  if (position >= FFlushed)
-    std::memcpy(FBuffer.get() + (position - FFlushed), bytes, 4);
-  else
-    FSink.Overwrite(position, bytes, 4);
+  if (position > Position() || Position() - position < 4)
+    throw EBadStream("patching past the end of the written bytes");
+  // The four bytes may lie in the sink, in the buffer, or across both when
+  // a flush fell inside them.
+  size_t inSink =
+      position >= FFlushed ? 0 : static_cast<size_t>(std::min<uint64_t>(4, FFlushed - position));
+  if (inSink > 0) FSink.Overwrite(position, bytes, inSink);
+  if (inSink < 4)
+    std::memcpy(FBuffer.get() + (position + inSink - FFlushed), bytes + inSink, 4 - inSink);
 }
 
 void TValueWriter::WriteFloat(double value) {

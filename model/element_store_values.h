@@ -48,7 +48,8 @@ class TByteSink {
 public:
   virtual ~TByteSink() = default;
   virtual void Append(const char* data, size_t size) = 0;
-  // Replaces bytes appended earlier, from offset on.
+  // Replaces bytes appended earlier, from offset on; bytes not appended yet
+  // raise EBadStream.
   virtual void Overwrite(uint64_t offset, const char* data, size_t size) = 0;
 };
 
@@ -72,6 +73,7 @@ public:
 
 private:
   std::unique_ptr<TReplacingFile> FFile;
+  uint64_t FAppended = 0;
 };
 
 // Writes values of the encoding through a 64 KiB buffer into a sink.
@@ -90,8 +92,11 @@ public:
   void WriteString(std::string_view utf8);
   // A one-character string of the UTF-16 code unit.
   void WriteChar(uint32_t unit);
-  // A 4-byte integer (tag 4) whose value Patch gives later; answers its position.
+  // A 4-byte integer (tag 4) whose value Patch gives later; answers the
+  // position of its four value bytes.
   uint64_t WriteIntegerPlaceholder();
+  // Writes the value into the four bytes at position, wherever they are by
+  // now (sink, buffer or both); past the written bytes it raises EBadStream.
   void Patch(uint64_t position, int32_t value);
   uint64_t Position() const { return FFlushed + FUsed; }
   void Flush();

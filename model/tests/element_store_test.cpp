@@ -9,10 +9,13 @@
 #include "platform/application.h"
 #include "platform/tests/test_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace kuv {
@@ -877,6 +880,102 @@ TEST_F(ElementStore, MissingAndUnnamedFilesRaiseTheirTexts) {
     ADD_FAILURE();
   } catch (const EBadStream& e) {
     EXPECT_EQ(std::string(e.what()), "Soubor " + path + " neexistuje!");
+  }
+}
+
+// --- references to later elements across the write buffer ----------------------------------
+
+// The placeholder of a reference to a later element, with its four value
+// bytes at every offset around a boundary of the 64 KiB write buffer, patched
+// while it is still (partly) in the buffer and after it went to the sink.
+TEST_F(ElementStore, PlaceholderIsPatchedWholeAtEveryOffsetAroundTheBufferBoundary) {
+  constexpr uint64_t boundary = 64 * 1024;
+  const std::string value = bytes("78 56 34 12");
+  for (int shift = -6; shift <= 2; ++shift) {
+    for (bool late : {false, true}) {
+      for (bool toFile : {true, false}) {
+        SCOPED_TRACE("value bytes at the boundary " + std::to_string(shift) +
+                     (late ? ", patched late" : ", patched at once") +
+                     (toFile ? ", into a file" : ", in memory"));
+        std::string path = (dir / "patch.bin").string();
+        TStringSink memory;
+        std::unique_ptr<TFileSink> file;
+        if (toFile) file = std::make_unique<TFileSink>(path);
+        TByteSink& sink = toFile ? static_cast<TByteSink&>(*file) : memory;
+        TValueWriter w(sink);
+        const size_t head = boundary + shift - 1;
+        w.WriteRaw(std::string(head, 'x'));
+        uint64_t at = w.WriteIntegerPlaceholder();
+        ASSERT_EQ(at, head + 1);
+        if (!late) w.Patch(at, 0x12345678);
+        w.WriteRaw(std::string(boundary + 3, 'y')); // the next buffer goes out too
+        if (late) w.Patch(at, 0x12345678);
+        w.Flush();
+        if (file) file->Commit();
+        std::string written = toFile ? readFile(path) : memory.Bytes;
+        std::string expected =
+            std::string(head, 'x') + "\x04" + value + std::string(boundary + 3, 'y');
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_EQ(written.substr(head - 2, 10), expected.substr(head - 2, 10));
+        EXPECT_EQ(written, expected);
+      }
+    }
+  }
+}
+
+// A pointer element that refers to its next sibling, with a filler text
+// whose length moves the placeholder of that reference across the boundary.
+TEST_F(ElementStore, ReferenceToTheNextSiblingSurvivesEveryPlaceAroundTheBufferBoundary) {
+  auto build = [](size_t fillerLength) {
+    TStoreProbe* root = probe("kořen");
+    TStoreProbe* filler = probe("výplň");
+    filler->FText = std::string(fillerLength, 'x');
+    TStoreProbe* pointer = probe("ukazatel");
+    TStoreProbe* target = probe("cíl");
+    pointer->FRef = target;
+    root->AddElement(filler);
+    root->AddElement(pointer);
+    root->AddElement(target);
+    root->AddElement(probe("za cílem"));
+    return root;
+  };
+  constexpr size_t boundary = 64 * 1024;
+  // Where the placeholder lies with a filler of one buffer: the target is
+  // element 2, written as a four-byte integer.
+  TStoreProbe* first = build(boundary);
+  const std::string firstData = save(first);
+  delete first;
+  const std::string patched = bytes("04 02 00 00 00");
+  size_t found = firstData.find(patched);
+  ASSERT_NE(found, std::string::npos);
+  ASSERT_EQ(firstData.rfind(patched), found);
+  const size_t placeholder = found + 1;
+  for (int shift = -5; shift <= 1; ++shift) {
+    for (bool toFile : {true, false}) {
+      SCOPED_TRACE("value bytes at the boundary " + std::to_string(shift) +
+                   (toFile ? ", through a file" : ", in memory"));
+      TStoreProbe* root = build(boundary + (2 * boundary + shift - placeholder));
+      TElement* loaded = nullptr;
+      std::string data;
+      if (toFile) {
+        std::string path = (dir / "les.nel").string();
+        TElementStoreWriter(&report).WriteFile(root, path);
+        data = readFile(path);
+        loaded = TElementStoreReader(&report).LoadFile(path);
+      } else {
+        data = save(root);
+        loaded = load(data);
+      }
+      EXPECT_EQ(data.find(patched), 2 * boundary + shift - 1);
+      ASSERT_NE(loaded, nullptr);
+      auto* pointer = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(1));
+      ASSERT_NE(pointer->FRef, nullptr);
+      EXPECT_EQ(pointer->FRef, static_cast<TEntity*>(loaded)->At(2));
+      EXPECT_EQ(pointer->FRef->GetName(), "cíl");
+      EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+      delete loaded;
+      delete root;
+    }
   }
 }
 
