@@ -10,6 +10,7 @@
 #include "platform/handles.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,7 +30,29 @@ void TStoreReport::ProgressText(const std::string&) {}
 void TStoreReport::EndProgress() {}
 void TStoreReport::PumpMessages() { ProcessMessages(); }
 
+namespace {
+
+// The class faults told so far: class, property and fault.
+std::mutex toldMutex;
+std::unordered_set<std::string> told;
+
+} // namespace
+
+void ForgetReportedClassFaults() {
+  std::lock_guard<std::mutex> lock(toldMutex);
+  told.clear();
+}
+
 namespace store {
+
+void reportClassFault(TStoreReport& report, const std::string& className,
+                      const std::string& property, const char* fault) {
+  {
+    std::lock_guard<std::mutex> lock(toldMutex);
+    if (!told.insert(className + '\0' + property + '\0' + fault).second) return;
+  }
+  report.Text(className + " property " + quoted(property) + fault);
+}
 
 TStoreReport& defaultReport() {
   static TStoreReport report;

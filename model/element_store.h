@@ -30,6 +30,14 @@ public:
   virtual void PumpMessages();
 };
 
+// The writer and the reader report a class's property that is stored but
+// lacks a getter or a setter (" is Read or Write Only!"), or that is an
+// object of no element class (" is not Element!"): that is a fact about the
+// class, told once per class and property while the program runs, not at
+// every save and load. This forgets what was told (the next save or load of
+// such a class tells again).
+void ForgetReportedClassFaults();
+
 // The deepest nesting of reference records that the store writes and reads.
 constexpr int kMaxStoreNesting = 256;
 

@@ -41,6 +41,15 @@ struct TClassDefaults {
 
 const TClassDefaults& classDefaults(const TClass* cls);
 
+// What reportClassFault tells after the class and property.
+constexpr const char* kReadOrWriteOnly = " is Read or Write Only!";
+constexpr const char* kNotElement = " is not Element!";
+
+// Tells class + " property " + the quoted property + fault, unless that was
+// told before (see ForgetReportedClassFaults).
+void reportClassFault(TStoreReport& report, const std::string& className,
+                      const std::string& property, const char* fault);
+
 // An element of a class the program does not know (the class has no
 // descendants: the exact class tells).
 inline bool isUnknown(const TElement* e) {

@@ -267,10 +267,10 @@ void TStoreLoading::addClassProperty(TClassEntry& entry, TNelpaClass* table,
     }
     if (c != TCompat::Incompatible && info.IsStoredByClass() && kind == tkClass &&
         !(info.PropClass && info.PropClass->IsElementClass()))
-      R.Text(head + " is not Element!");
+      reportClassFault(R, entry.Name, info.Name, kNotElement);
     if (c != TCompat::Incompatible && info.IsStoredByClass() &&
         (!info.HasGetter() || !info.HasSetter()))
-      R.Text(head + " is Read or Write Only!");
+      reportClassFault(R, entry.Name, info.Name, kReadOrWriteOnly);
     if (!info.HasGetter() || !info.HasSetter()) p.Mode = TMode::Skip;
   }
   if (!entry.Class) {

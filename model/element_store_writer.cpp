@@ -275,9 +275,9 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
     }
     if (!stored) continue;
     if (info.Kind == tkClass && !(info.PropClass && info.PropClass->IsElementClass()))
-      R.Text(cls->Name() + " property " + quoted(info.Name) + " is not Element!");
+      reportClassFault(R, cls->Name(), info.Name, kNotElement);
     else if (!info.HasGetter() || !info.HasSetter())
-      R.Text(cls->Name() + " property " + quoted(info.Name) + " is Read or Write Only!");
+      reportClassFault(R, cls->Name(), info.Name, kReadOrWriteOnly);
   }
 }
 

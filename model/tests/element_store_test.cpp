@@ -48,11 +48,22 @@ class TUnregisteredProbe : public TNameElement {
 };
 KUV_IMPLEMENT_CLASS(TUnregisteredProbe, TNameElement, "tests") {}
 
+// A class with a stored property that has no setter.
+class TReadOnlyProbe : public TNameElement {
+  KUV_CLASS(TReadOnlyProbe)
+public:
+  int32_t GetArea() const { return 7; }
+};
+KUV_IMPLEMENT_CLASS(TReadOnlyProbe, TNameElement, "tests") {
+  b.Integer<&TReadOnlyProbe::GetArea, nullptr>("Area");
+}
+
 void RegisterStoreTestClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterElementClass(&TStoreProbe::StaticClass());
+  RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
 
 } // namespace test
@@ -60,6 +71,7 @@ void RegisterStoreTestClasses() {
 namespace {
 
 using test::probe;
+using test::TReadOnlyProbe;
 using test::TRecordingReport;
 using test::TreeComparison;
 using test::TStoreProbe;
@@ -596,7 +608,33 @@ TEST_F(ElementStore, ClassNamesMatchWithoutRegardToCase) {
   delete loaded;
 }
 
+TEST_F(ElementStore, ReadOrWriteOnlyPropertiesAreReportedOncePerClass) {
+  ForgetReportedClassFaults();
+  TStoreProbe* root = probe("kořen");
+  root->AddElement(new TReadOnlyProbe);
+  root->AddElement(new TReadOnlyProbe);
+  std::string data = save(root);
+  save(root);
+  delete load(data);
+  delete load(data);
+  auto count = [&](const std::string& text) {
+    return std::count(report.Texts.begin(), report.Texts.end(), text);
+  };
+  for (const char* text : {"TReadOnlyProbe property \"Area\" is Read or Write Only!",
+                           "TReadOnlyProbe property \"OwnersCount\" is Read or Write Only!",
+                           "TStoreProbe property \"OwnersCount\" is Read or Write Only!",
+                           "TStoreProbe property \"Count\" is Read or Write Only!"})
+    EXPECT_EQ(count(text), 1) << text;
+  // Forgotten, the next save tells again.
+  ForgetReportedClassFaults();
+  report = TRecordingReport();
+  save(root);
+  EXPECT_EQ(count("TReadOnlyProbe property \"Area\" is Read or Write Only!"), 1);
+  delete root;
+}
+
 TEST_F(ElementStore, PropertiesWithoutSetterAreReportedAndNotApplied) {
+  ForgetReportedClassFaults();
   std::string data = probeFile({{"Command", tkInteger}, {"Size", tkInteger}}, [](TValueWriter& w) {
     w.WriteInteger(0);
     w.WriteInteger(3);
