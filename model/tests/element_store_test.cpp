@@ -48,6 +48,16 @@ class TUnregisteredProbe : public TNameElement {
 };
 KUV_IMPLEMENT_CLASS(TUnregisteredProbe, TNameElement, "tests") {}
 
+// A probe that counts its live instances: what a load made and did not free.
+class TCountedProbe : public TStoreProbe {
+  KUV_CLASS(TCountedProbe)
+public:
+  TCountedProbe() { ++Live; }
+  ~TCountedProbe() override { --Live; }
+  static inline int Live = 0;
+};
+KUV_IMPLEMENT_CLASS(TCountedProbe, TStoreProbe, "tests") {}
+
 // A class with a stored property that has no setter.
 class TReadOnlyProbe : public TNameElement {
   KUV_CLASS(TReadOnlyProbe)
@@ -63,6 +73,7 @@ void RegisterStoreTestClasses() {
   if (done) return;
   done = true;
   RegisterElementClass(&TStoreProbe::StaticClass());
+  RegisterElementClass(&TCountedProbe::StaticClass());
   RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
 
@@ -71,6 +82,7 @@ void RegisterStoreTestClasses() {
 namespace {
 
 using test::probe;
+using test::TCountedProbe;
 using test::TReadOnlyProbe;
 using test::TRecordingReport;
 using test::TreeComparison;
@@ -1014,6 +1026,124 @@ TEST_F(ElementStore, ReferenceToTheNextSiblingSurvivesEveryPlaceAroundTheBufferB
       delete loaded;
       delete root;
     }
+  }
+}
+
+// --- what a load makes and nothing keeps ----------------------------------------------------
+
+// Writes a file by hand: the header, the element list that body writes, the trailer.
+std::string handFile(const std::function<void(TValueWriter&)>& body) {
+  TStringSink sink;
+  TValueWriter w(sink);
+  w.WriteRaw("NEL0");
+  for (const char* text : {"KUV", "4.0 BETA", "No comment"}) w.WriteString(text);
+  w.WriteListBegin();
+  body(w);
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.Flush();
+  return sink.Bytes;
+}
+
+// The class record of TCountedProbe as class 0, listing Name (text) and Ref (an element).
+void countedClass(TValueWriter& w) {
+  w.WriteInteger(-1);
+  w.WriteString("TCountedProbe");
+  w.WriteInteger(0);
+  w.WriteListBegin();
+  w.WriteString("Name");
+  w.WriteInteger(tkLString);
+  w.WriteString("Ref");
+  w.WriteInteger(tkClass);
+  w.WriteListEnd();
+}
+
+// The start of an element record of class 0, its properties open.
+void openRecord(TValueWriter& w, int32_t index) {
+  w.WriteInteger(0);
+  w.WriteInteger(index);
+  w.WriteListBegin();
+}
+
+// A nested list that holds one named element of class 0 (no children).
+void nestedElement(TValueWriter& w, int32_t index, const char* name) {
+  w.WriteInteger(-2);
+  w.WriteListBegin();
+  openRecord(w, index);
+  w.WriteInteger(0);
+  w.WriteString(name);
+  w.WriteListEnd();
+  w.WriteInteger(0);
+  w.WriteListEnd();
+}
+
+TEST_F(ElementStore, ReferencesOverwrittenInTheirRecordLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(TValueWriter&)> body;
+    const char* kept; // the name of the element Ref holds after the load, "" nil
+  } cases[] = {
+      {"nested, then nil",
+       [](TValueWriter& w) {
+         countedClass(w);
+         openRecord(w, 0);
+         w.WriteInteger(1);
+         nestedElement(w, 1, "první");
+         w.WriteInteger(1);
+         w.WriteInteger(-1);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       ""},
+      {"nested twice",
+       [](TValueWriter& w) {
+         countedClass(w);
+         openRecord(w, 0);
+         w.WriteInteger(1);
+         nestedElement(w, 1, "první");
+         w.WriteInteger(1);
+         nestedElement(w, 2, "druhý");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       "druhý"},
+      {"nested, then a later element",
+       [](TValueWriter& w) {
+         // 0 refers to a nested 1, then to 2, the root, which holds 0.
+         countedClass(w);
+         openRecord(w, 0);
+         w.WriteInteger(1);
+         nestedElement(w, 1, "první");
+         w.WriteInteger(1);
+         w.WriteInteger(2);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         openRecord(w, 2);
+         w.WriteInteger(0);
+         w.WriteString("kořen");
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(0);
+         w.WriteListEnd();
+       },
+       "kořen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TCountedProbe::Live, 0);
+    report = TRecordingReport();
+    TElement* loaded = load(handFile(c.body));
+    ASSERT_NE(loaded, nullptr);
+    auto* root = static_cast<TStoreProbe*>(loaded);
+    auto* holder = root->Count() ? static_cast<TStoreProbe*>(root->At(0)) : root;
+    TElement* kept = holder->FRef;
+    EXPECT_EQ(kept ? kept->GetName() : "", c.kept);
+    bool outside = kept && kept != loaded;
+    delete loaded;
+    if (outside) delete kept; // a nested element is the holder's to free
+    EXPECT_EQ(TCountedProbe::Live, 0);
+    for (auto& t : report.Texts) EXPECT_EQ(t.find("Loader Error"), std::string::npos) << t;
   }
 }
 
