@@ -38,9 +38,6 @@ public:
 // such a class tells again).
 void ForgetReportedClassFaults();
 
-// The deepest nesting of reference records that the store writes and reads.
-constexpr int kMaxStoreNesting = 256;
-
 // A class that a file listed: its name and its properties with their kinds
 // as the file gave them (a stored 2 read as 9).
 struct TStoredClass {

@@ -35,12 +35,6 @@ void setOrdinal(TElement* element, const TPropInfo& info, int64_t value) {
 
 } // namespace
 
-// Raised when a file nests deeper than the store goes: ends the load at once.
-class EStoreTooDeep : public EBadStream {
-public:
-  using EBadStream::EBadStream;
-};
-
 class TStoreLoading {
 public:
   TStoreLoading(TElementStoreReader& owner, TValueReader& reader, TStoreReport& report)
@@ -70,13 +64,34 @@ private:
     int32_t ClassIndex, Position;
     int32_t Kept; // index into the unknown entity's kept values, -1 none
   };
+  // What is being read, innermost last: lists of records (the outer list,
+  // and the nested lists that give references their values) and the element
+  // records inside them. A record waits while the nested list of one of its
+  // references is read; the C++ stack stays flat however deep files nest.
+  struct TFrame {
+    bool List = false;
+    int Depth = 0; // the nesting of the list (of a record: of its list); 0 is the outer list
+    // an element record
+    TElement* Element = nullptr;
+    int32_t ClassIndex = -1;
+    int32_t Self = -1;      // the element's position
+    int32_t Waiting = -1;   // the property whose nested list is being read
+    int32_t SavedLast = -1; // the last record read before that list
+  };
 
-  void loadAll(int depth);
+  void readLists();
+  void listStep();
+  void recordStep();
+  void closeReference();
   void loadClass();
   void addClassProperty(TClassEntry& entry, TNelpaClass* table, const std::string& name, int kind);
   TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
-  void loadProperties(int32_t classIndex, TElement* e, int32_t self, int depth);
-  void readValue(int32_t classIndex, int32_t position, TElement* e, int32_t self, int depth);
+  // Reads the value of the property at position of the record; true when it
+  // opened a nested list (the record then waits for it).
+  bool readValue(TFrame& record, int32_t position);
+  // Takes a reference read for the property at position of the record.
+  void setReference(const TFrame& record, int32_t position, TElement* target, int32_t targetIndex);
+  int32_t keep(const TFrame& record, int32_t position, TStoredValue value);
   void applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target,
                    int32_t targetIndex);
   void setFailed(const TClassEntry& entry, const TPropEntry& p) {
@@ -109,6 +124,7 @@ private:
   std::vector<TElement*> FElements; // the container's elements, for quick access
   std::vector<uint8_t> FMarks;      // kLoad... bits by position
   std::vector<TFixup> FFixups;
+  std::vector<TFrame> FStack;
   int32_t FLastIndex = -1;
   int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
   size_t FLastGauge = 0;
@@ -120,7 +136,7 @@ TElement* TStoreLoading::Run() {
   In.ReadString();
   In.ReadString();
   In.ReadString();
-  loadAll(0);
+  readLists();
   resolveFixups();
   // The root is the last element of the outer list, the end marker aside.
   // (Elements nested in the root's own record come after it in the file.)
@@ -153,38 +169,95 @@ void TStoreLoading::FreeAll() {
   FElements.clear();
 }
 
-void TStoreLoading::loadAll(int depth) {
-  if (depth > kMaxStoreNesting)
-    throw EStoreTooDeep(In.FileName() + ", byte " + std::to_string(In.Position()) +
-                        ": reference records nest deeper than " + std::to_string(kMaxStoreNesting));
+void TStoreLoading::readLists() {
   In.ReadListBegin();
+  TFrame outer;
+  outer.List = true;
+  FStack.push_back(outer);
+  while (!FStack.empty()) {
+    try {
+      if (FStack.back().List)
+        listStep();
+      else
+        recordStep();
+    } catch (const std::exception& error) {
+      // The innermost record is abandoned with what was read of it, and its
+      // list goes on at the next value. Outside any record the load ends.
+      size_t record = FStack.size();
+      while (record > 0 && FStack[record - 1].List) --record;
+      if (record == 0) throw;
+      FStack.resize(record - 1);
+      R.Text(std::string("Loader Error: ") + error.what());
+      updateGauge();
+    }
+  }
+}
+
+void TStoreLoading::listStep() {
+  const int depth = FStack.back().Depth;
+  if (In.NextIsListEnd()) {
+    In.ReadListEnd();
+    FStack.pop_back();
+    if (depth > 0) closeReference();
+    return;
+  }
+  size_t at = In.Position();
+  int32_t number = In.ReadInteger();
+  if (number == -1) {
+    loadClass();
+    updateGauge();
+    return;
+  }
+  // The record is on the stack before anything of it is read: what fails
+  // from here on fails the record.
+  TFrame record;
+  record.Depth = depth;
+  FStack.push_back(record);
+  int32_t classIndex = -1;
+  TElement* e = newElement(number, at, classIndex);
+  TFrame& r = FStack.back();
+  r.Element = e;
+  r.ClassIndex = classIndex;
+  r.Self = count() - 1;
+  if (depth == 0) {
+    FTopBefore = FTopLast;
+    FTopLast = r.Self;
+  }
+  In.ReadInteger(); // the stored index: the position is what counts
+  In.ReadListBegin();
+}
+
+void TStoreLoading::recordStep() {
+  TFrame& r = FStack.back();
   while (!In.NextIsListEnd()) {
     size_t at = In.Position();
-    int32_t number = In.ReadInteger();
-    if (number == -1) {
-      loadClass();
-    } else {
-      try {
-        int32_t classIndex = -1;
-        TElement* e = newElement(number, at, classIndex);
-        int32_t self = count() - 1;
-        if (depth == 0) {
-          FTopBefore = FTopLast;
-          FTopLast = self;
-        }
-        In.ReadInteger(); // the stored index: the position is what counts
-        loadProperties(classIndex, e, self, depth);
-        loadElements(e, self);
-        FLastIndex = self;
-      } catch (const EStoreTooDeep&) {
-        throw;
-      } catch (const std::exception& error) {
-        R.Text(std::string("Loader Error: ") + error.what());
-      }
-    }
-    updateGauge();
+    int32_t position = In.ReadInteger();
+    const TClassEntry& entry = FClasses[static_cast<size_t>(r.ClassIndex)];
+    if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
+      In.FailAt(at, "property position " + std::to_string(position) +
+                        " is not in the class record of " + entry.Name);
+    if (readValue(r, position)) return; // r waits for the nested list
   }
   In.ReadListEnd();
+  loadElements(r.Element, r.Self);
+  FLastIndex = r.Self;
+  FStack.pop_back();
+  updateGauge();
+}
+
+void TStoreLoading::closeReference() {
+  // The referenced element is the last record of the nested list.
+  TFrame& r = FStack.back();
+  int32_t targetIndex = FLastIndex;
+  FLastIndex = r.SavedLast;
+  int32_t position = r.Waiting;
+  r.Waiting = -1;
+  TElement* target = nullptr;
+  if (targetIndex >= 0) {
+    target = FElements[static_cast<size_t>(targetIndex)];
+    target->SetID(-1);
+  }
+  setReference(r, position, target, targetIndex);
 }
 
 void RemapStoredCharKinds(TStoredClass& record) {
@@ -300,42 +373,29 @@ TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classInd
   return e;
 }
 
-void TStoreLoading::loadProperties(int32_t classIndex, TElement* e, int32_t self, int depth) {
-  In.ReadListBegin();
-  while (!In.NextIsListEnd()) {
-    size_t at = In.Position();
-    int32_t position = In.ReadInteger();
-    const TClassEntry& entry = FClasses[static_cast<size_t>(classIndex)];
-    if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
-      In.FailAt(at, "property position " + std::to_string(position) +
-                        " is not in the class record of " + entry.Name);
-    readValue(classIndex, position, e, self, depth);
-  }
-  In.ReadListEnd();
+int32_t TStoreLoading::keep(const TFrame& record, int32_t position, TStoredValue value) {
+  value.Position = position;
+  value.Kind =
+      FClasses[static_cast<size_t>(record.ClassIndex)].Props[static_cast<size_t>(position)].S;
+  auto& values = static_cast<TUnknownClassEntity*>(record.Element)->StoredValues;
+  values.push_back(std::move(value));
+  return static_cast<int32_t>(values.size() - 1);
 }
 
-void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e, int32_t self,
-                              int depth) {
-  // FClasses may grow while a nested list is read: look the entry up again after it.
-  auto entryOf = [&]() -> const TClassEntry& { return FClasses[static_cast<size_t>(classIndex)]; };
-  const TPropEntry* p = &entryOf().Props[static_cast<size_t>(position)];
-  auto keep = [&](TStoredValue v) {
-    v.Position = position;
-    v.Kind = p->S;
-    auto& values = static_cast<TUnknownClassEntity*>(e)->StoredValues;
-    values.push_back(std::move(v));
-    return static_cast<int32_t>(values.size() - 1);
-  };
+bool TStoreLoading::readValue(TFrame& record, int32_t position) {
+  TElement* e = record.Element;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
+  const TPropEntry* p = &entry.Props[static_cast<size_t>(position)];
   auto keepOrdinal = [&](int64_t ordinal) {
     TStoredValue value;
     value.Ordinal = ordinal;
-    keep(std::move(value));
+    keep(record, position, std::move(value));
   };
   auto apply = [&](auto&& setter) {
     try {
       setter(*p->Info);
     } catch (...) {
-      setFailed(entryOf(), *p);
+      setFailed(entry, *p);
     }
   };
   switch (p->S) {
@@ -348,7 +408,7 @@ void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e,
       apply([&](const TPropInfo& info) { setOrdinal(e, info, v); });
     else if (p->Mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, std::to_string(v)); });
-    return;
+    return false;
   }
   case tkChar:
   case tkWChar: {
@@ -358,20 +418,20 @@ void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e,
       apply([&](const TPropInfo& info) { setOrdinal(e, info, unit); });
     else if (p->Mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, unitText(unit)); });
-    return;
+    return false;
   }
   case tkFloat: {
     double v = In.ReadFloat();
     if (p->Keep) {
       TStoredValue value;
       value.Float = v;
-      keep(std::move(value));
+      keep(record, position, std::move(value));
     }
     if (p->Mode == TMode::Apply)
       apply([&](const TPropInfo& info) { info.SetFloat(e, v); });
     else if (p->Mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, FloatToStrGeneral(v)); });
-    return;
+    return false;
   }
   case tkString:
   case tkLString:
@@ -407,52 +467,60 @@ void TStoreLoading::readValue(int32_t classIndex, int32_t position, TElement* e,
     if (p->Keep) {
       TStoredValue value;
       value.Text = std::move(text);
-      keep(std::move(value));
+      keep(record, position, std::move(value));
     }
-    return;
+    return false;
   }
   case tkClass: {
     size_t at = In.Position();
     int32_t v = In.ReadInteger();
-    TElement* target = nullptr;
-    int32_t targetIndex = -1;
     if (v == -2) {
-      int32_t saved = FLastIndex;
+      // The value is the last record of the nested list that follows.
+      record.Waiting = position;
+      record.SavedLast = FLastIndex;
       FLastIndex = -1;
-      loadAll(depth + 1);
-      targetIndex = FLastIndex;
-      FLastIndex = saved;
-      p = &entryOf().Props[static_cast<size_t>(position)];
-      if (targetIndex >= 0) {
-        target = FElements[static_cast<size_t>(targetIndex)];
-        target->SetID(-1);
-      }
-    } else if (v >= 0 && v < count()) {
-      target = FElements[static_cast<size_t>(v)];
-      targetIndex = v;
-    } else if (v >= count()) {
+      In.ReadListBegin();
+      TFrame list;
+      list.List = true;
+      list.Depth = record.Depth + 1;
+      FStack.push_back(list);
+      return true;
+    }
+    if (v >= count()) {
       // An element written later in the file: set once the whole file is read.
-      int32_t kept = p->Keep ? keep({}) : -1;
+      int32_t kept = p->Keep ? keep(record, position, {}) : -1;
       if (p->Keep || p->Mode == TMode::Apply || O.Hooks)
-        FFixups.push_back({self, v, classIndex, position, kept});
-      return;
-    } else if (v != -1) {
-      R.Text("Loader Error: " + entryOf().Name + " ClassProperty " + p->Name + " (" +
-             In.FileName() + ", byte " + std::to_string(at) + ")");
+        FFixups.push_back({record.Self, v, record.ClassIndex, position, kept});
+      return false;
     }
-    if (target && takenByHooks(entryOf(), *p, e, target)) return;
-    if (p->Keep) {
-      TStoredValue value;
-      value.Element = target ? target->Handle() : 0;
-      keep(std::move(value));
-      if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+    if (v >= 0) {
+      setReference(record, position, FElements[static_cast<size_t>(v)], v);
+      return false;
     }
-    if (p->Mode == TMode::Apply) applyObject(entryOf(), *p, e, target, targetIndex);
-    return;
+    if (v != -1)
+      R.Text("Loader Error: " + entry.Name + " ClassProperty " + p->Name + " (" + In.FileName() +
+             ", byte " + std::to_string(at) + ")");
+    setReference(record, position, nullptr, -1);
+    return false;
   }
   default:
-    return; // no value is read for other kinds
+    return false; // no value is read for other kinds
   }
+}
+
+void TStoreLoading::setReference(const TFrame& record, int32_t position, TElement* target,
+                                 int32_t targetIndex) {
+  TElement* e = record.Element;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
+  const TPropEntry& p = entry.Props[static_cast<size_t>(position)];
+  if (target && takenByHooks(entry, p, e, target)) return;
+  if (p.Keep) {
+    TStoredValue value;
+    value.Element = target ? target->Handle() : 0;
+    keep(record, position, std::move(value));
+    if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+  }
+  if (p.Mode == TMode::Apply) applyObject(entry, p, e, target, targetIndex);
 }
 
 void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e,

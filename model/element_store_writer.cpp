@@ -5,6 +5,7 @@
 #include "model/class_registry.h"
 #include "model/element_store_layout.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,12 +15,13 @@ using namespace store;
 
 namespace {
 
-// IDs during a save, besides the element indexes: an element whose children
-// are being collected is kEnteredBase - its depth, a collected tree element
-// waiting to be written kPendingBase - its rank.
-constexpr int32_t kEnteredBase = -40000;
-constexpr int32_t kMaxCollectDepth = 1000000;
-constexpr int32_t kPendingBase = kEnteredBase - kMaxCollectDepth;
+// IDs during a save, besides the element indexes: an element of the tree
+// that the collecting walk has met is kSlotBase - its slot (its place in
+// FSlots, which tells whether its children are still being collected). The
+// ID is trusted only together with the slot that names the element back, so
+// no ID left over from elsewhere is mistaken for one.
+constexpr int32_t kSlotBase = -40000;
+constexpr size_t kMaxSlots = size_t{INT32_MAX} + 1 + kSlotBase;
 
 struct TPropPlan {
   int Position;
@@ -50,22 +52,58 @@ private:
     int32_t id = e->GetID();
     return id >= 0 && static_cast<size_t>(id) < FWritten.size() && FWritten[id] == e;
   }
-  bool isPending(const TElement* e) const {
+  // The slot of a tree element the collecting walk has met, or -1.
+  int64_t slotOf(const TElement* e) const {
     int32_t id = e->GetID();
-    if (id > kPendingBase) return false;
-    size_t rank = static_cast<size_t>(int64_t{kPendingBase} - id);
-    return rank < FOrder.size() && FOrder[rank] == e;
+    if (id > kSlotBase) return -1;
+    auto slot = static_cast<size_t>(int64_t{kSlotBase} - id);
+    return slot < FSlots.size() && FSlots[slot] == e ? static_cast<int64_t>(slot) : -1;
   }
+  // A tree element collected and not written yet.
+  bool isPending(const TElement* e) const { return slotOf(e) >= 0; }
+
+  // What is being written, innermost last: element records, whose
+  // properties are written one by one, and the nested lists that references
+  // to elements outside the tree open inside them. A record waits while a
+  // list it opened is written, a list while a record of its walk is; the C++
+  // stack stays flat however deep the tree and the references go.
+  struct TFrame {
+    TElement* Element = nullptr;      // the record's element, or the list's target
+    const TClassPlan* Plan = nullptr; // a record's; nil for a list
+    size_t Next = 0;                  // a record's next property
+    // a list's
+    int32_t EntryID = 0; // the target's ID when the list began
+    bool Afresh = false; // written with its whole subtree afresh (see openList)
+    size_t WalkBase = 0; // where its walk begins in FWalk
+    // What its walk met besides the target, made when first needed.
+    std::unique_ptr<std::unordered_set<TElement*>> Seen;
+  };
+  // One element of the walk of a nested list: children before their entity.
+  struct TWalkStep {
+    TElement* Element;
+    TEntity* Entity;
+    int Next, Count;
+    bool Tree;
+  };
+
   void collect(TElement* root);
-  void writeElement(TElement* e, bool tree);
+  // Writes the element's record and all that it opens.
+  void write(TElement* e, bool tree);
+  void beginRecord(TElement* e, bool tree);
   TClassPlan& planFor(TElement* e);
   void writeClassRecord(TElement* e, const std::string& name, const TClassPlan& plan,
                         const std::vector<std::pair<std::string, int>>& list);
-  void writeProperties(TElement* e, const TClassPlan& plan);
-  void writeLiveValue(TElement* e, const TPropPlan& p);
-  void writeKeptValue(const TStoredValue& v);
-  void writeReference(TElement* target);
-  void writeNested(TElement* target);
+  // Writes the record's properties from where it stopped; false when a
+  // value opened a nested list (the record then waits for it).
+  bool writeProperties(TFrame& record);
+  // Each answers true when it opened a nested list.
+  bool writeLiveValue(TElement* e, const TPropPlan& p);
+  bool writeKeptValue(const TStoredValue& v);
+  bool writeReference(TElement* target);
+  void openList(TElement* target);
+  void enterWalk(TFrame& list, TElement* e, bool begin = false);
+  // The next element of the list's walk to write, nil when the walk is done.
+  TElement* nextOfWalk(TFrame& list, bool& tree);
   void writeChildren(TElement* e);
 
   TValueWriter& W;
@@ -73,16 +111,19 @@ private:
   const TElementStoreWriter& O;
   bool FInProgress = false;
   TElement* FRoot = nullptr;
-  std::vector<TElement*> FOrder;   // the tree, children before their entity
-  std::vector<TElement*> FWritten; // by element index
+  std::vector<TElement*> FSlots;    // the tree elements the collecting walk met
+  std::vector<uint8_t> FCollecting; // by slot: its children are being collected
+  std::vector<TElement*> FOrder;    // the tree, children before their entity
+  std::vector<TElement*> FWritten;  // by element index
   std::vector<uint8_t> FWrittenTree;
   std::unordered_map<TElement*, std::vector<uint64_t>> FForward;
-  std::unordered_set<TElement*> FNestedOpen;
+  std::unordered_set<TElement*> FNestedOpen; // entered by a list's walk, not written yet
+  std::vector<TFrame> FStack;
+  std::vector<TWalkStep> FWalk;
   std::unordered_map<const void*, TClassPlan> FPlans;
   const void* FLastKey = nullptr;
   TClassPlan* FLastPlan = nullptr;
   int32_t FNextClass = 0;
-  int FDepth = 0;
 };
 
 void TStoreSaving::Run(TElement* root) {
@@ -103,10 +144,10 @@ void TStoreSaving::Run(TElement* root) {
   W.WriteString(O.Comment.empty() ? std::string("No comment") : O.Comment);
   W.WriteListBegin();
   for (TElement* e : FOrder)
-    if (!isWritten(e)) writeElement(e, true);
+    if (!isWritten(e)) write(e, true);
   if (!O.NoGandalf) {
     TYouShallNotPass marker;
-    writeElement(&marker, false);
+    write(&marker, false);
     marker.SetID(-1);
   }
   W.WriteListEnd();
@@ -116,27 +157,20 @@ void TStoreSaving::Run(TElement* root) {
 }
 
 void TStoreSaving::collect(TElement* root) {
-  // Children before their entity, each element once. An element is known as
-  // collected or as being collected only by its ID together with the list
-  // that holds it, so no ID left over from elsewhere is mistaken for either.
+  // Children before their entity, each element once.
   struct Frame {
     TElement* element;
     TEntity* entity;
     int next, count;
   };
   std::vector<Frame> stack;
-  auto entered = [&](const TElement* e) {
-    int32_t id = e->GetID();
-    if (id > kEnteredBase || id <= kPendingBase) return false;
-    auto depth = static_cast<size_t>(int64_t{kEnteredBase} - id);
-    return depth < stack.size() && stack[depth].element == e;
-  };
   auto enter = [&](TElement* e) {
-    if (isPending(e) || entered(e)) return; // collected, or an entity that contains itself
-    if (stack.size() >= static_cast<size_t>(kMaxCollectDepth))
-      throw EBadStream(O.FileName + ": the tree is deeper than " +
-                       std::to_string(kMaxCollectDepth) + " levels");
-    e->SetID(kEnteredBase - static_cast<int32_t>(stack.size()));
+    if (slotOf(e) >= 0) return; // collected, or an entity that contains itself
+    if (FSlots.size() >= kMaxSlots)
+      throw EBadStream(O.FileName + ": the tree holds more elements than a file can");
+    e->SetID(static_cast<int32_t>(int64_t{kSlotBase} - static_cast<int64_t>(FSlots.size())));
+    FSlots.push_back(e);
+    FCollecting.push_back(1);
     TEntity* entity = e->NoElements() ? nullptr : As<TEntity>(e);
     stack.push_back({e, entity, 0, entity ? entity->Count() : 0});
   };
@@ -150,12 +184,34 @@ void TStoreSaving::collect(TElement* root) {
     }
     TElement* e = f.element;
     stack.pop_back();
-    e->SetID(kPendingBase - static_cast<int32_t>(FOrder.size()));
+    FCollecting[static_cast<size_t>(slotOf(e))] = 0;
     FOrder.push_back(e);
   }
 }
 
-void TStoreSaving::writeElement(TElement* e, bool tree) {
+void TStoreSaving::write(TElement* e, bool tree) {
+  beginRecord(e, tree);
+  while (!FStack.empty()) {
+    TFrame& f = FStack.back();
+    if (f.Plan) {
+      if (!writeProperties(f)) continue; // a nested list was opened
+      TElement* done = f.Element;
+      FStack.pop_back();
+      writeChildren(done);
+      continue;
+    }
+    bool tree = false;
+    if (TElement* next = nextOfWalk(f, tree)) {
+      beginRecord(next, tree);
+      continue;
+    }
+    W.WriteListEnd();
+    f.Element->SetID(f.EntryID);
+    FStack.pop_back();
+  }
+}
+
+void TStoreSaving::beginRecord(TElement* e, bool tree) {
   auto index = static_cast<int32_t>(FWritten.size());
   e->SetID(index);
   FWritten.push_back(e);
@@ -177,8 +233,11 @@ void TStoreSaving::writeElement(TElement* e, bool tree) {
   const TClassPlan& plan = planFor(e);
   W.WriteInteger(plan.Number);
   W.WriteInteger(index);
-  writeProperties(e, plan);
-  writeChildren(e);
+  W.WriteListBegin();
+  TFrame record;
+  record.Element = e;
+  record.Plan = &plan;
+  FStack.push_back(std::move(record));
 }
 
 TClassPlan& TStoreSaving::planFor(TElement* e) {
@@ -281,56 +340,61 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
   }
 }
 
-void TStoreSaving::writeProperties(TElement* e, const TClassPlan& plan) {
-  W.WriteListBegin();
-  if (auto* unknown = isUnknown(e) ? static_cast<TUnknownClassEntity*>(e) : nullptr;
-      unknown && unknown->StoredClass) {
-    std::vector<const TStoredValue*> kept(static_cast<size_t>(plan.PositionCount), nullptr);
-    for (const TStoredValue& v : unknown->StoredValues)
-      if (v.Position >= 0 && v.Position < plan.PositionCount) kept[v.Position] = &v;
-    for (const TPropPlan& p : plan.Props) {
-      if (p.Info)
-        writeLiveValue(e, p);
-      else if (const TStoredValue* v = kept[p.Position])
-        writeKeptValue(*v);
+bool TStoreSaving::writeProperties(TFrame& record) {
+  TElement* e = record.Element;
+  const TClassPlan& plan = *record.Plan;
+  while (record.Next < plan.Props.size()) {
+    const TPropPlan& p = plan.Props[record.Next++];
+    bool opened = false;
+    if (p.Info) {
+      opened = writeLiveValue(e, p);
+    } else if (isUnknown(e)) {
+      // A kept value of a class the program does not know (the last one
+      // kept for the position).
+      const auto& values = static_cast<TUnknownClassEntity*>(e)->StoredValues;
+      for (size_t i = values.size(); i-- > 0;)
+        if (values[i].Position == p.Position) {
+          opened = writeKeptValue(values[i]);
+          break;
+        }
     }
-  } else {
-    for (const TPropPlan& p : plan.Props) writeLiveValue(e, p);
+    if (opened) return false; // record is not to be touched: the stack grew
   }
   W.WriteListEnd();
+  return true;
 }
 
-void TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
+bool TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
   const TPropInfo& info = *p.Info;
-  if (p.Predicate && !info.IsStored(e)) return;
+  if (p.Predicate && !info.IsStored(e)) return false;
   switch (p.Kind) {
   case tkInteger:
   case tkEnumeration:
   case tkSet: {
     auto value = static_cast<int32_t>(info.GetOrd(e));
-    if (p.HasDefault ? value == static_cast<int32_t>(p.DefaultOrdinal) : value == 0) return;
+    if (p.HasDefault ? value == static_cast<int32_t>(p.DefaultOrdinal) : value == 0) return false;
     W.WriteInteger(p.Position);
     W.WriteInteger(value);
-    return;
+    return false;
   }
   case tkChar:
   case tkWChar: {
     auto unit = static_cast<uint32_t>(info.GetOrd(e)) & (p.Kind == tkChar ? 0xFFu : 0xFFFFu);
     W.WriteInteger(p.Position);
     W.WriteChar(unit);
-    return;
+    return false;
   }
   case tkFloat:
     W.WriteInteger(p.Position);
     W.WriteFloat(info.GetFloat(e));
-    return;
+    return false;
   case tkString:
   case tkUString: {
     std::string text = info.GetStr(e);
-    if (p.HasDefault ? text == p.DefaultText : text.empty()) return;
+    if (p.HasDefault ? text == p.DefaultText : text.empty()) return false;
     W.WriteInteger(p.Position);
     W.WriteString(text);
-    return;
+    return false;
   }
   case tkClass: {
     TObject* object = nullptr;
@@ -339,7 +403,7 @@ void TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
     } catch (...) {
       W.WriteInteger(p.Position);
       W.WriteInteger(-1);
-      return;
+      return false;
     }
     auto* target = As<TElement>(object);
     if (!target) {
@@ -348,110 +412,111 @@ void TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
         W.WriteInteger(p.Position);
         W.WriteInteger(-1);
       }
-      return;
+      return false;
     }
     W.WriteInteger(p.Position);
-    writeReference(target);
-    return;
+    return writeReference(target);
   }
   default:
-    return;
+    return false;
   }
 }
 
-void TStoreSaving::writeKeptValue(const TStoredValue& v) {
+bool TStoreSaving::writeKeptValue(const TStoredValue& v) {
   switch (v.Kind) {
   case tkInteger:
   case tkEnumeration:
   case tkSet:
     W.WriteInteger(v.Position);
     W.WriteInteger(static_cast<int32_t>(v.Ordinal));
-    return;
+    return false;
   case tkChar:
   case tkWChar:
     W.WriteInteger(v.Position);
     W.WriteChar(static_cast<uint32_t>(v.Ordinal));
-    return;
+    return false;
   case tkFloat:
     W.WriteInteger(v.Position);
     W.WriteFloat(v.Float);
-    return;
+    return false;
   case tkString:
   case tkLString:
   case tkUString:
     W.WriteInteger(v.Position);
     W.WriteString(v.Text);
-    return;
+    return false;
   case tkClass: {
     W.WriteInteger(v.Position);
-    if (TElement* target = TUnknownClassEntity::ElementOf(v))
-      writeReference(target);
-    else
-      W.WriteInteger(-1);
-    return;
+    if (TElement* target = TUnknownClassEntity::ElementOf(v)) return writeReference(target);
+    W.WriteInteger(-1);
+    return false;
   }
   default:
-    return;
+    return false;
   }
 }
 
-void TStoreSaving::writeReference(TElement* target) {
+bool TStoreSaving::writeReference(TElement* target) {
   if (isWritten(target)) {
     W.WriteInteger(target->GetID());
   } else if (isPending(target) || FNestedOpen.count(target)) {
     // Written later in this file: its index is filled in when it is written.
     FForward[target].push_back(W.WriteIntegerPlaceholder());
   } else {
-    writeNested(target);
+    openList(target);
+    return true;
   }
+  return false;
 }
 
-void TStoreSaving::writeNested(TElement* target) {
-  if (FDepth >= kMaxStoreNesting)
-    throw EBadStream(O.FileName + ": references to elements outside the tree nest deeper than " +
-                     std::to_string(kMaxStoreNesting) + " (" + target->GetName() + ")");
-  ++FDepth;
-  const int32_t entryID = target->GetID();
-  // An element of ID -2 is written by itself plus what is not written yet;
-  // any other (-1, or an index of another save) with its whole subtree afresh.
-  const bool afresh = entryID != -2;
+void TStoreSaving::openList(TElement* target) {
   W.WriteInteger(-2);
   W.WriteListBegin();
-  struct Frame {
-    TElement* element;
-    TEntity* entity;
-    int next, count;
-    bool tree;
-  };
-  std::vector<Frame> stack;
-  std::unordered_set<TElement*> seen;
-  auto enter = [&](TElement* e) {
-    if (!seen.insert(e).second || FNestedOpen.count(e)) return;
-    // The root stays for the outer list, where the reader looks for it last.
-    if (e == FRoot) return;
-    bool written = isWritten(e);
-    bool tree = isPending(e) || (written && FWrittenTree[static_cast<size_t>(e->GetID())]);
-    if (written && (tree || !afresh)) return;
-    TEntity* entity = As<TEntity>(e);
-    FNestedOpen.insert(e);
-    stack.push_back({e, entity, 0, entity ? entity->Count() : 0, tree});
-  };
-  enter(target);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next < f.count && f.next < f.entity->Count()) {
-      TElement* child = f.entity->At(f.next++);
-      if (child) enter(child);
+  TFrame list;
+  list.Element = target;
+  list.EntryID = target->GetID();
+  // An element of ID -2 is written by itself plus what is not written yet;
+  // any other (-1, or an index of another save) with its whole subtree afresh.
+  list.Afresh = list.EntryID != -2;
+  list.WalkBase = FWalk.size();
+  FStack.push_back(std::move(list));
+  enterWalk(FStack.back(), target, true);
+}
+
+void TStoreSaving::enterWalk(TFrame& list, TElement* e, bool begin) {
+  // Each element once per list: the target when the list begins.
+  if (e == list.Element) {
+    if (!begin) return;
+  } else {
+    if (!list.Seen) list.Seen = std::make_unique<std::unordered_set<TElement*>>();
+    if (!list.Seen->insert(e).second) return;
+  }
+  if (FNestedOpen.count(e)) return;
+  // The root stays for the outer list, where the reader looks for it last.
+  if (e == FRoot) return;
+  bool written = isWritten(e);
+  bool tree = isPending(e) || (written && FWrittenTree[static_cast<size_t>(e->GetID())]);
+  if (written && (tree || !list.Afresh)) return;
+  TEntity* entity = As<TEntity>(e);
+  FNestedOpen.insert(e);
+  FWalk.push_back({e, entity, 0, entity ? entity->Count() : 0, tree});
+}
+
+TElement* TStoreSaving::nextOfWalk(TFrame& list, bool& tree) {
+  while (FWalk.size() > list.WalkBase) {
+    TWalkStep& step = FWalk.back();
+    if (step.Next < step.Count && step.Next < step.Entity->Count()) {
+      TElement* child = step.Entity->At(step.Next++);
+      if (child) enterWalk(list, child);
       continue;
     }
-    Frame done = f;
-    stack.pop_back();
-    FNestedOpen.erase(done.element);
-    writeElement(done.element, done.tree);
+    TWalkStep done = step;
+    FWalk.pop_back();
+    FNestedOpen.erase(done.Element);
+    tree = done.Tree;
+    return done.Element;
   }
-  W.WriteListEnd();
-  target->SetID(entryID);
-  --FDepth;
+  return nullptr;
 }
 
 void TStoreSaving::writeChildren(TElement* e) {

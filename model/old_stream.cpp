@@ -215,7 +215,7 @@ void TSaver::DoIt() {
   writer.WriteListBegin();
   FRun = &run;
   try {
-    TRecursor::DoIt();
+    walk();
   } catch (...) {
     FRun = nullptr;
     throw;
@@ -224,6 +224,49 @@ void TSaver::DoIt() {
   writer.WriteListEnd();
   writer.Flush();
   file.Commit();
+}
+
+void TSaver::walk() {
+  // The recursor's walk (children in order, each asked QProcessBefore,
+  // QGoInside and QProcessAfter at the level of its entity), kept on a list
+  // of its own rather than on the C++ stack.
+  FLevel = 1;
+  TElement* input = GetInput();
+  if (!input) return;
+  StartWalk();
+  struct Frame {
+    TElement* element;
+    TEntity* entity;
+    int next, count;
+  };
+  std::vector<Frame> stack;
+  // Descends into the element as Walk does: nothing for a non-entity or with NotInside.
+  auto enter = [&](TElement* element) {
+    auto* entity = As<TEntity>(element);
+    if (FNotInside || !entity) return false;
+    ++FLevel;
+    stack.push_back({element, entity, 0, entity->Count()});
+    return true;
+  };
+  if (QProcessBefore(input)) Process(input);
+  if (QGoInside(input)) enter(input);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    // Children removed by the walk itself end it early.
+    if (f.next < f.count && f.next < f.entity->Count()) {
+      TElement* child = f.entity->At(f.next++);
+      if (!child) continue;
+      if (QProcessBefore(child)) Process(child);
+      if (QGoInside(child) && enter(child)) continue;
+      if (QProcessAfter(child)) Process(child);
+      continue;
+    }
+    TElement* done = f.element;
+    stack.pop_back();
+    --FLevel;
+    if (!stack.empty() && QProcessAfter(done)) Process(done);
+  }
+  if (QProcessAfter(input)) Process(input);
 }
 
 bool TSaver::QGoInside(TElement* element) {

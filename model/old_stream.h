@@ -57,6 +57,9 @@ public:
   void Process(TElement* element) override;
 
 private:
+  // The walk of the recursor from Input, without recursion.
+  void walk();
+
   int32_t FElementIndex = 0;
   TSaveRun* FRun = nullptr; // while DoIt runs
 };

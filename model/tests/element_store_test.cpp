@@ -58,6 +58,16 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TCountedProbe, TStoreProbe, "tests") {}
 
+// A small element with one reference, for long chains of references.
+class TLink : public TNameElement {
+  KUV_CLASS(TLink)
+public:
+  TElement* FNext = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TLink, TNameElement, "tests") {
+  b.FieldObject<TElement, &TLink::FNext>("Next");
+}
+
 // A class with a stored property that has no setter.
 class TReadOnlyProbe : public TNameElement {
   KUV_CLASS(TReadOnlyProbe)
@@ -74,6 +84,7 @@ void RegisterStoreTestClasses() {
   done = true;
   RegisterElementClass(&TStoreProbe::StaticClass());
   RegisterElementClass(&TCountedProbe::StaticClass());
+  RegisterElementClass(&TLink::StaticClass());
   RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
 
@@ -83,6 +94,7 @@ namespace {
 
 using test::probe;
 using test::TCountedProbe;
+using test::TLink;
 using test::TReadOnlyProbe;
 using test::TRecordingReport;
 using test::TreeComparison;
@@ -815,7 +827,8 @@ TEST_F(ElementStore, BadFilesAreRefusedWithWhatAndWhere) {
   }
 }
 
-TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
+TEST_F(ElementStore, DeeplyNestedReferenceRecordsLoadAsAChain) {
+  // Each record refers to the element of the nested list inside it.
   const int depth = 100000;
   TStringSink sink;
   TValueWriter w(sink);
@@ -845,12 +858,12 @@ TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
   w.WriteListEnd();
   w.WriteListEnd();
   w.Flush();
-  try {
-    delete load(sink.Bytes);
-    ADD_FAILURE() << "loaded";
-  } catch (const EBadStream& e) {
-    EXPECT_NE(std::string(e.what()).find("nest deeper than 256"), std::string::npos) << e.what();
-  }
+  TElement* loaded = load(sink.Bytes);
+  ASSERT_NE(loaded, nullptr);
+  std::vector<TElement*> chain;
+  for (TElement* e = loaded; e; e = static_cast<TStoreProbe*>(e)->FRef) chain.push_back(e);
+  EXPECT_EQ(chain.size(), static_cast<size_t>(depth));
+  for (TElement* e : chain) delete e;
 }
 
 TEST_F(ElementStore, ElementWithoutOwnerListGetsOneEntityOnly) {
@@ -1145,6 +1158,51 @@ TEST_F(ElementStore, ReferencesOverwrittenInTheirRecordLeaveNothingBehind) {
     EXPECT_EQ(TCountedProbe::Live, 0);
     for (auto& t : report.Texts) EXPECT_EQ(t.find("Loader Error"), std::string::npos) << t;
   }
+}
+
+// --- depth ------------------------------------------------------------------------------------
+
+constexpr int kDeep = 1000000;
+
+TEST_F(ElementStore, ChainAMillionDeepSavesAndLoads) {
+  TOwnerEntity* chain = test::DeepChain(kDeep);
+  std::string data = save(chain);
+  test::FreeChain(chain);
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  TElement* innermost = nullptr;
+  EXPECT_EQ(test::ChainDepth(loaded, &innermost), kDeep);
+  EXPECT_EQ(innermost->GetName(), "dno");
+  EXPECT_EQ(innermost->GetOwnersCount(), 1);
+  test::FreeChain(loaded);
+}
+
+TEST_F(ElementStore, ChainOfAMillionReferencesOutsideTheTreeSavesAndLoads) {
+  // The root refers to an element outside the tree, that one to the next...
+  std::vector<TLink*> links(kDeep);
+  for (auto& link : links) link = new TLink;
+  for (int i = 0; i + 1 < kDeep; ++i) links[i]->FNext = links[i + 1];
+  links.back()->SetName("poslední");
+  auto* root = new TOwnerEntity;
+  auto* holder = new TLink;
+  root->AddElement(holder);
+  holder->FNext = links[0];
+  std::string data = save(root);
+  delete root;
+  for (TLink* link : links) delete link;
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  auto* loadedHolder = As<TLink>(static_cast<TEntity*>(loaded)->At(0));
+  ASSERT_NE(loadedHolder, nullptr);
+  std::vector<TElement*> copies;
+  for (TElement* e = loadedHolder->FNext; e; e = static_cast<TLink*>(e)->FNext) {
+    ASSERT_TRUE(e->Is<TLink>());
+    copies.push_back(e);
+  }
+  ASSERT_EQ(copies.size(), static_cast<size_t>(kDeep));
+  EXPECT_EQ(copies.back()->GetName(), "poslední");
+  delete loaded;
+  for (TElement* copy : copies) delete copy;
 }
 
 } // namespace

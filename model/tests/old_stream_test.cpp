@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/element_store.h"
 #include "model/property_access.h"
+#include "model/tests/store_test_support.h"
 #include "model/tests/test_support.h"
 #include "platform/application.h"
 #include "platform/tests/test_folder.h"
@@ -406,6 +407,27 @@ TEST_F(OldStream, StoreReaderHandsOldFilesToTheLoader) {
   ASSERT_EQ(As<TEntity>(loaded)->Count(), 1);
   EXPECT_EQ(As<TEntity>(loaded)->At(0)->GetName(), "list");
   delete loaded;
+}
+
+TEST_F(OldStream, ChainAMillionDeepSavesAndLoads) {
+  constexpr int depth = 1000000;
+  TOwnerEntity* chain = test::DeepChain(depth);
+  // Stamp the chain with the current marker, as a traversal would.
+  int32_t marker = NewVisitMarker();
+  for (TElement* e = chain; e;) {
+    e->SetID(marker);
+    auto* entity = As<TEntity>(e);
+    e = entity->Count() ? entity->At(0) : nullptr;
+  }
+  std::string file = save(chain);
+  test::FreeChain(chain);
+  TElement* loaded = LoadOldStream(file, "řetěz.nel");
+  ASSERT_NE(loaded, nullptr);
+  TElement* innermost = nullptr;
+  EXPECT_EQ(test::ChainDepth(loaded, &innermost), depth);
+  EXPECT_EQ(innermost->GetName(), "dno");
+  EXPECT_EQ(loaded->GetID(), depth - 1); // children first: the top is written last
+  test::FreeChain(loaded);
 }
 
 // --- 3.0 files ---------------------------------------------------------------------------------
