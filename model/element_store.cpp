@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/handles.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -154,10 +155,60 @@ TElement* TUnknownClassEntity::ElementOf(const TStoredValue& value) {
   return As<TElement>(static_cast<TObject*>(ResolveHandle(value.Element)));
 }
 
+// --- watching a load -------------------------------------------------------------------------
+
+namespace store {
+
+TLoadWatch::TLoadWatch(std::vector<TElement*>& elements, TEntity* scratch)
+    : FElements(elements), FScratch(scratch), FOuter(SetElementWatch(this)) {}
+
+TLoadWatch::~TLoadWatch() { End(); }
+
+void TLoadWatch::End() {
+  if (FEnded) return;
+  FEnded = true;
+  for (TElement* e : FElements)
+    if (e) e->SetFlag(TElement::flagWatched, false);
+  SetElementWatch(FOuter);
+}
+
+void TLoadWatch::ElementDestroyed(TElement* element) {
+  if (!FEnded) {
+    for (; FIndexed < FElements.size(); ++FIndexed)
+      if (FElements[FIndexed]) FPositions[FElements[FIndexed]] = FIndexed;
+    auto it = FPositions.find(element);
+    if (it != FPositions.end() && it->second < FElements.size() &&
+        FElements[it->second] == element) {
+      size_t position = it->second;
+      FElements[position] = nullptr;
+      if (FScratch && position < static_cast<size_t>(FScratch->Count()) &&
+          FScratch->At(static_cast<int>(position)) == element)
+        FScratch->Put(static_cast<int>(position), nullptr);
+      FPositions.erase(it);
+      return;
+    }
+  }
+  if (FOuter) FOuter->ElementDestroyed(element);
+}
+
+} // namespace store
+
 // --- freeing loaded elements --------------------------------------------------------------------
 
-void FreeUnreachableElements(const std::vector<TElement*>& loaded,
-                             const std::vector<uint8_t>& marks, TElement* output) {
+void FreeUnreachableElements(const std::vector<TElement*>& elements,
+                             const std::vector<uint8_t>& elementMarks, TElement* output) {
+  // Elements that the load's own code freed meanwhile are nil: leave them out.
+  std::vector<TElement*> compact;
+  std::vector<uint8_t> compactMarks;
+  bool holes = std::find(elements.begin(), elements.end(), nullptr) != elements.end();
+  if (holes)
+    for (size_t i = 0; i < elements.size(); ++i)
+      if (elements[i]) {
+        compact.push_back(elements[i]);
+        compactMarks.push_back(elementMarks[i]);
+      }
+  const std::vector<TElement*>& loaded = holes ? compact : elements;
+  const std::vector<uint8_t>& marks = holes ? compactMarks : elementMarks;
   // Whether any element may be held by nothing: not the result, not handed
   // out, no owner, and in no child list of the load. A reference the load set
   // proves nothing (the record may have set the property again), nor does a

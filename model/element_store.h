@@ -160,7 +160,8 @@ enum : uint8_t {
   kLoadKept = 4,       // handed to an outside entity (the reader's Input or ContainerEntity)
 };
 
-// After a load: frees the created elements that nothing keeps. Kept are the
+// After a load: frees the created elements that nothing keeps (nil entries,
+// elements freed meanwhile, are left out). Kept are the
 // result, what the load handed out, elements with owners the load did not
 // give them, and everything these reach through children and element
 // properties; a kept element that is the child of a freed one is taken out

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kuv::store {
@@ -55,5 +56,35 @@ void reportClassFault(TStoreReport& report, const std::string& className,
 inline bool isUnknown(const TElement* e) {
   return e->ClassType() == &TUnknownClassEntity::StaticClass();
 }
+
+// Watches the elements of a load while it is under way (TElementWatch): an
+// element that code run by the load frees (a setter replacing a field, an
+// AddElement replacing a child) becomes nil in the load's list, and in the
+// scratch list beside it, so the load never touches it again. Lives on the
+// stack of the load; when it ends, the survivors are no longer watched and
+// the previous watch of the thread is back.
+class TLoadWatch final : public TElementWatch {
+public:
+  // elements: the load's list by position; scratch: a list kept beside it
+  // (same positions), or nil.
+  TLoadWatch(std::vector<TElement*>& elements, TEntity* scratch);
+  ~TLoadWatch();
+  TLoadWatch(const TLoadWatch&) = delete;
+  TLoadWatch& operator=(const TLoadWatch&) = delete;
+
+  // Watches an element of the list.
+  static void Watch(TElement* element) { element->SetFlag(TElement::flagWatched, true); }
+  // Stops watching; what the list holds then is alive and unwatched.
+  void End();
+  void ElementDestroyed(TElement* element) override;
+
+private:
+  std::vector<TElement*>& FElements;
+  TEntity* FScratch;
+  std::unordered_map<const TElement*, size_t> FPositions; // made at the first death
+  size_t FIndexed = 0;                                    // positions entered so far
+  TElementWatch* FOuter;
+  bool FEnded = false;
+};
 
 } // namespace kuv::store

@@ -107,7 +107,7 @@ private:
       return true;
     }
   }
-  void loadElements(TElement* e, int32_t self);
+  void loadElements(int32_t self);
   void updateGauge();
   void resolveFixups();
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
@@ -115,14 +115,18 @@ private:
     FElements.push_back(e);
     O.FContainer->AddElement(e);
     FMarks.push_back(0);
+    TLoadWatch::Watch(e);
   }
+  // The element at the position, nil when code run by the load freed it.
+  TElement* elementAt(int32_t position) const { return FElements[static_cast<size_t>(position)]; }
 
   TElementStoreReader& O;
   TValueReader& In;
   TStoreReport& R;
   std::vector<TClassEntry> FClasses;
   std::vector<TElement*> FElements; // the container's elements, for quick access
-  std::vector<uint8_t> FMarks;      // kLoad... bits by position
+  TLoadWatch FWatch{FElements, O.FContainer};
+  std::vector<uint8_t> FMarks; // kLoad... bits by position
   std::vector<TFixup> FFixups;
   std::vector<TFrame> FStack;
   int32_t FLastIndex = -1;
@@ -138,13 +142,15 @@ TElement* TStoreLoading::Run() {
   In.ReadString();
   readLists();
   resolveFixups();
+  // The load runs no element code from here on but the caller's entity's.
+  FWatch.End();
   // The root is the last element of the outer list, the end marker aside.
   // (Elements nested in the root's own record come after it in the file.)
   TElement* output = nullptr;
-  if (FTopLast >= 0) {
-    TElement* last = FElements[static_cast<size_t>(FTopLast)];
+  if (FTopLast >= 0 && elementAt(FTopLast)) {
+    TElement* last = elementAt(FTopLast);
     if (As<TYouShallNotPass>(last)) {
-      output = FTopBefore >= 0 ? FElements[static_cast<size_t>(FTopBefore)] : nullptr;
+      output = FTopBefore >= 0 ? elementAt(FTopBefore) : nullptr;
       if (static_cast<size_t>(FTopLast) + 1 == FElements.size() && !FMarks.back() &&
           last->NoOwners()) {
         O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
@@ -157,7 +163,8 @@ TElement* TStoreLoading::Run() {
     }
   }
   if (O.ContainerEntity) {
-    for (TElement* e : FElements) O.ContainerEntity->AddElement(e);
+    for (TElement* e : FElements)
+      if (e) O.ContainerEntity->AddElement(e);
   } else {
     FreeUnreachableElements(FElements, FMarks, output);
   }
@@ -165,6 +172,7 @@ TElement* TStoreLoading::Run() {
 }
 
 void TStoreLoading::FreeAll() {
+  FWatch.End();
   FreeElementsApart(FElements.data(), FElements.size());
   FElements.clear();
 }
@@ -239,7 +247,7 @@ void TStoreLoading::recordStep() {
     if (readValue(r, position)) return; // r waits for the nested list
   }
   In.ReadListEnd();
-  loadElements(r.Element, r.Self);
+  loadElements(r.Self);
   FLastIndex = r.Self;
   FStack.pop_back();
   updateGauge();
@@ -252,12 +260,9 @@ void TStoreLoading::closeReference() {
   FLastIndex = r.SavedLast;
   int32_t position = r.Waiting;
   r.Waiting = -1;
-  TElement* target = nullptr;
-  if (targetIndex >= 0) {
-    target = FElements[static_cast<size_t>(targetIndex)];
-    target->SetID(-1);
-  }
-  setReference(r, position, target, targetIndex);
+  TElement* target = targetIndex >= 0 ? elementAt(targetIndex) : nullptr;
+  if (target) target->SetID(-1);
+  setReference(r, position, target, target ? targetIndex : -1);
 }
 
 void RemapStoredCharKinds(TStoredClass& record) {
@@ -383,9 +388,16 @@ int32_t TStoreLoading::keep(const TFrame& record, int32_t position, TStoredValue
 }
 
 bool TStoreLoading::readValue(TFrame& record, int32_t position) {
-  TElement* e = record.Element;
+  // An element freed meanwhile by code the load ran gets nothing more: its
+  // values are read and dropped.
+  TElement* e = record.Element = elementAt(record.Self);
   const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
   const TPropEntry* p = &entry.Props[static_cast<size_t>(position)];
+  TPropEntry dropped;
+  if (!e) {
+    dropped.S = p->S;
+    p = &dropped;
+  }
   auto keepOrdinal = [&](int64_t ordinal) {
     TStoredValue value;
     value.Ordinal = ordinal;
@@ -494,7 +506,8 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
       return false;
     }
     if (v >= 0) {
-      setReference(record, position, FElements[static_cast<size_t>(v)], v);
+      TElement* target = elementAt(v);
+      setReference(record, position, target, target ? v : -1);
       return false;
     }
     if (v != -1)
@@ -510,7 +523,8 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
 
 void TStoreLoading::setReference(const TFrame& record, int32_t position, TElement* target,
                                  int32_t targetIndex) {
-  TElement* e = record.Element;
+  TElement* e = elementAt(record.Self);
+  if (!e) return;
   const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
   const TPropEntry& p = entry.Props[static_cast<size_t>(position)];
   if (target && takenByHooks(entry, p, e, target)) return;
@@ -538,14 +552,15 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
   }
 }
 
-void TStoreLoading::loadElements(TElement* e, int32_t self) {
+void TStoreLoading::loadElements(int32_t self) {
   int32_t flag = In.ReadInteger();
   if ((flag & 0xFF) == 0) return;
   In.ReadListBegin();
-  auto* entity = As<TEntity>(e);
   while (!In.NextIsListEnd()) {
     size_t at = In.Position();
     int32_t index = In.ReadInteger();
+    // Looked up at every child: adding one runs the entity's code.
+    auto* entity = As<TEntity>(elementAt(self));
     if (!entity || index < 0 || index >= count()) continue;
     if (index >= self) {
       // Only elements read before their entity can be its children: anything
@@ -554,7 +569,8 @@ void TStoreLoading::loadElements(TElement* e, int32_t self) {
              std::to_string(index) + " cannot be a child of element " + std::to_string(self));
       continue;
     }
-    TElement* child = FElements[static_cast<size_t>(index)];
+    TElement* child = elementAt(index);
+    if (!child) continue;
     if ((FMarks[static_cast<size_t>(index)] & kLoadParented) && child->GetOwnersCount() == 0) {
       // An element that keeps no list of its owners would be freed by each
       // of its entities.
@@ -584,11 +600,12 @@ void TStoreLoading::resolveFixups() {
   for (const TFixup& f : FFixups) {
     const TClassEntry& entry = FClasses[static_cast<size_t>(f.ClassIndex)];
     const TPropEntry& p = entry.Props[static_cast<size_t>(f.Position)];
-    TElement* e = FElements[static_cast<size_t>(f.Element)];
-    TElement* target = f.Target < count() ? FElements[static_cast<size_t>(f.Target)] : nullptr;
+    TElement* e = elementAt(f.Element);
+    if (!e) continue; // freed meanwhile by code the load ran
+    TElement* target = f.Target < count() ? elementAt(f.Target) : nullptr;
     if (target && takenByHooks(entry, p, e, target)) continue;
     if (f.Kept < 0 && p.Mode != TMode::Apply) continue; // waited only for the hooks
-    if (!target) R.Text("Loader Error: " + entry.Name + " ClassProperty " + p.Name);
+    if (f.Target >= count()) R.Text("Loader Error: " + entry.Name + " ClassProperty " + p.Name);
     if (f.Kept >= 0) {
       auto* unknown = static_cast<TUnknownClassEntity*>(e);
       unknown->StoredValues[static_cast<size_t>(f.Kept)].Element = target ? target->Handle() : 0;

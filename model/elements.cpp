@@ -187,7 +187,20 @@ thread_local RecentHandles recentHandles{};
 
 uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
 
+namespace {
+
+thread_local TElementWatch* elementWatch = nullptr;
+
+} // namespace
+
+TElementWatch* SetElementWatch(TElementWatch* watch) {
+  TElementWatch* previous = elementWatch;
+  elementWatch = watch;
+  return previous;
+}
+
 TElement::~TElement() {
+  if ((FFlags & flagWatched) && elementWatch) elementWatch->ElementDestroyed(this);
   if (FFlags & flagHasHandle) DropElementHandle(this);
 }
 

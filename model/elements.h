@@ -147,8 +147,9 @@ public:
 
   std::string Get_ClassName() const { return ClassName(); }
 
-  // Flag bits kept in the element for the subsystems above (one is ours).
-  enum : uint32_t { flagHasHandle = 1u };
+  // Flag bits kept in the element for the subsystems above (one is ours;
+  // flagWatched: the destructor tells the thread's TElementWatch).
+  enum : uint32_t { flagHasHandle = 1u, flagWatched = 2u };
   uint32_t Flags() const { return FFlags; }
   void SetFlag(uint32_t flag, bool on) const {
     if (on)
@@ -173,6 +174,22 @@ uint64_t HandledElementsFreed();
 // HandledElementsFreed), while the element lives on: every reference to it
 // as text reads nil from now on. Nothing when it has no handle.
 void DropElementHandle(const TElement* element);
+
+// Told, on the thread that destroys it, when an element with flagWatched set
+// is destroyed. The element store's readers watch what a load makes this
+// way: code that a load runs (a setter, an AddElement) may free an element
+// of the load while the load still knows it.
+class TElementWatch {
+public:
+  virtual void ElementDestroyed(TElement* element) = 0;
+
+protected:
+  ~TElementWatch() = default;
+};
+
+// Installs the watch of this thread and answers the one it replaces (the
+// new watch passes on what is not its own, and puts it back when it ends).
+TElementWatch* SetElementWatch(TElementWatch* watch);
 
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.

@@ -4,6 +4,7 @@
 
 #include "model/class_registry.h"
 #include "model/element_store.h"
+#include "model/element_store_layout.h"
 #include "model/property_access.h"
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
@@ -36,7 +37,9 @@ public:
 
 // Frees the elements of a load that did not succeed, and the one whose
 // record failed, whatever links their records made among them.
-void freeAll(TOldStreamIndex& index, std::vector<TElement*>& loaded, TElement* failed) {
+void freeAll(store::TLoadWatch& watch, TOldStreamIndex& index, std::vector<TElement*>& loaded,
+             TElement* failed) {
+  watch.End();
   index.Clear();
   if (failed) loaded.push_back(failed);
   FreeElementsApart(loaded.data(), loaded.size());
@@ -50,10 +53,12 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
                    TElement* output) {
   size_t n = loaded.size();
   std::unordered_map<const TElement*, size_t> position;
-  for (size_t i = 0; i < n; ++i) position.emplace(loaded[i], i);
+  for (size_t i = 0; i < n; ++i)
+    if (loaded[i]) position.emplace(loaded[i], i);
   std::vector<std::vector<size_t>> links(n);
   for (auto [from, to] : index.Links)
-    if (from >= 0 && static_cast<size_t>(from) < n) links[from].push_back(static_cast<size_t>(to));
+    if (from >= 0 && static_cast<size_t>(from) < n && to >= 0 && static_cast<size_t>(to) < n)
+      links[from].push_back(static_cast<size_t>(to));
   std::vector<uint8_t> parented(n, 0);
   for (TElement* e : loaded)
     if (auto* entity = As<TEntity>(e))
@@ -64,7 +69,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
   std::vector<uint8_t> live(n, 0);
   std::vector<size_t> work;
   auto reach = [&](size_t i) {
-    if (live[i]) return;
+    if (live[i] || !loaded[i]) return; // nil: freed by code the load ran
     live[i] = 1;
     work.push_back(i);
   };
@@ -74,7 +79,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
   };
   reach(n - 1);
   for (size_t i = 0; i < n; ++i)
-    if (!parented[i] && !loaded[i]->NoOwners()) reach(i);
+    if (loaded[i] && !parented[i] && !loaded[i]->NoOwners()) reach(i);
   while (!work.empty()) {
     size_t i = work.back();
     work.pop_back();
@@ -107,6 +112,7 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
   reader.ReadRaw(4, "the signature");
   TOldStreamIndex index;
   std::vector<TElement*> loaded;
+  store::TLoadWatch watch(loaded, &index);
   // How many child entries of the records hold each element read so far.
   std::unordered_map<const TElement*, int32_t> holds;
   try {
@@ -119,7 +125,7 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
         const TClass* cls = GetRegisteredClass(name);
         if (!cls) {
           UI().ShowError("Neregistrovaný element: " + name);
-          freeAll(index, loaded, nullptr);
+          freeAll(watch, index, loaded, nullptr);
           return nullptr;
         }
         if (!cls->IsElementClass()) reader.Fail("class " + cls->Name() + " is no element class");
@@ -139,19 +145,21 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
           }
       } catch (...) {
         UI().ShowError("Chyba při čtení elementu: " + name);
-        freeAll(index, loaded, element);
+        freeAll(watch, index, loaded, element);
         return nullptr;
       }
       index.AddElement(element);
       loaded.push_back(element);
-      holds.emplace(element, 0);
+      store::TLoadWatch::Watch(element);
+      holds[element] = 0; // a new element may take the place of one freed meanwhile
     }
     reader.ReadListEnd();
     if (loaded.empty()) throw EListError("List index out of bounds (-1)");
   } catch (...) {
-    freeAll(index, loaded, nullptr);
+    freeAll(watch, index, loaded, nullptr);
     throw;
   }
+  watch.End();
   TElement* output = loaded.back();
   freeUnreached(index, loaded, output);
   index.Clear();

@@ -58,6 +58,20 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TCountedProbe, TStoreProbe, "tests") {}
 
+// An entity that holds the element of its field as its child: setting the
+// field again frees the element it held (as notes and attributed features
+// do with their lists).
+class TFieldProbe : public TCountedProbe {
+  KUV_CLASS(TFieldProbe)
+public:
+  TElement* GetField() const { return FField; }
+  void SetField(TElement* value) { ExchangeFieldElement(FField, value); }
+  TElement* FField = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TFieldProbe, TCountedProbe, "tests") {
+  b.Object<TElement, &TFieldProbe::GetField, &TFieldProbe::SetField>("Field");
+}
+
 // A small element with one reference, for long chains of references.
 class TLink : public TNameElement {
   KUV_CLASS(TLink)
@@ -84,6 +98,7 @@ void RegisterStoreTestClasses() {
   done = true;
   RegisterElementClass(&TStoreProbe::StaticClass());
   RegisterElementClass(&TCountedProbe::StaticClass());
+  RegisterElementClass(&TFieldProbe::StaticClass());
   RegisterElementClass(&TLink::StaticClass());
   RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
@@ -94,6 +109,7 @@ namespace {
 
 using test::probe;
 using test::TCountedProbe;
+using test::TFieldProbe;
 using test::TLink;
 using test::TReadOnlyProbe;
 using test::TRecordingReport;
@@ -1058,22 +1074,23 @@ std::string handFile(const std::function<void(TValueWriter&)>& body) {
   return sink.Bytes;
 }
 
-// The class record of TCountedProbe as class 0, listing Name (text) and Ref (an element).
-void countedClass(TValueWriter& w) {
+// The class record of TCountedProbe as class 0, listing Name (text) and Ref
+// (an element); with a field, of TFieldProbe as class 1, listing Name and Field.
+void countedClass(TValueWriter& w, bool field = false) {
   w.WriteInteger(-1);
-  w.WriteString("TCountedProbe");
-  w.WriteInteger(0);
+  w.WriteString(field ? "TFieldProbe" : "TCountedProbe");
+  w.WriteInteger(field ? 1 : 0);
   w.WriteListBegin();
   w.WriteString("Name");
   w.WriteInteger(tkLString);
-  w.WriteString("Ref");
+  w.WriteString(field ? "Field" : "Ref");
   w.WriteInteger(tkClass);
   w.WriteListEnd();
 }
 
-// The start of an element record of class 0, its properties open.
-void openRecord(TValueWriter& w, int32_t index) {
-  w.WriteInteger(0);
+// The start of an element record, its properties open.
+void openRecord(TValueWriter& w, int32_t index, int32_t classNumber = 0) {
+  w.WriteInteger(classNumber);
   w.WriteInteger(index);
   w.WriteListBegin();
 }
@@ -1157,6 +1174,97 @@ TEST_F(ElementStore, ReferencesOverwrittenInTheirRecordLeaveNothingBehind) {
     if (outside) delete kept; // a nested element is the holder's to free
     EXPECT_EQ(TCountedProbe::Live, 0);
     for (auto& t : report.Texts) EXPECT_EQ(t.find("Loader Error"), std::string::npos) << t;
+  }
+}
+
+// Code that a load runs may free an element of the load: a field set again
+// frees what it held. The load then leaves that element alone.
+TEST_F(ElementStore, ElementsThatTheLoadsOwnSettersFreeAreLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(TValueWriter&)> body;
+    std::vector<std::string> children; // of the result, by name; "-" for no result
+  } cases[] = {
+      {"a field set twice to nested elements",
+       [](TValueWriter& w) {
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0, 1);
+         w.WriteInteger(0);
+         w.WriteString("kořen");
+         w.WriteInteger(1);
+         nestedElement(w, 1, "první");
+         w.WriteInteger(1);
+         nestedElement(w, 2, "druhý");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       {"druhý"}},
+      {"a field set to an element that a child list names later",
+       [](TValueWriter& w) {
+         // 0; 1 holds 0 in its field, then a nested 2 instead (0 is freed);
+         // 3 lists 0 and 1 as its children.
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         openRecord(w, 1, 1);
+         w.WriteInteger(0);
+         w.WriteString("pole");
+         w.WriteInteger(1);
+         w.WriteInteger(0);
+         w.WriteInteger(1);
+         nestedElement(w, 2, "nový");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         openRecord(w, 3);
+         w.WriteInteger(0);
+         w.WriteString("kořen");
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(0);
+         w.WriteInteger(1);
+         w.WriteListEnd();
+       },
+       {"pole"}},
+      {"a nested element frees the element whose record it is in",
+       [](TValueWriter& w) {
+         // 0 refers to a nested 1, whose field takes 0 and lets it go again.
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0, 1);
+         w.WriteInteger(1);
+         w.WriteInteger(-2);
+         w.WriteListBegin();
+         openRecord(w, 1, 1);
+         w.WriteInteger(1);
+         w.WriteInteger(0);
+         w.WriteInteger(1);
+         w.WriteInteger(-1);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         w.WriteString("pozdě");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       {"-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TCountedProbe::Live, 0);
+    report = TRecordingReport();
+    TElement* loaded = load(handFile(c.body));
+    std::vector<std::string> children;
+    if (!loaded) children.push_back("-");
+    if (auto* entity = As<TEntity>(loaded))
+      for (int i = 0; i < entity->Count(); ++i) children.push_back(entity->At(i)->GetName());
+    EXPECT_EQ(children, c.children);
+    delete loaded;
+    EXPECT_EQ(TCountedProbe::Live, 0);
   }
 }
 
