@@ -28,8 +28,16 @@ namespace kuv {
 // for a block's memory to be read.
 // Under AddressSanitizer every block goes straight to the system, so that
 // use after free stays detectable.
+// (GCC says so with __SANITIZE_ADDRESS__, clang before 15 only through
+// __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kPoolBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPoolBlocks = false;
+#else
+inline constexpr bool kPoolBlocks = true;
+#endif
 #else
 inline constexpr bool kPoolBlocks = true;
 #endif
