@@ -209,32 +209,6 @@ void FreeUnreachableElements(const std::vector<TElement*>& elements,
       }
   const std::vector<TElement*>& loaded = holes ? compact : elements;
   const std::vector<uint8_t>& marks = holes ? compactMarks : elementMarks;
-  // Whether any element may be held by nothing: not the result, not handed
-  // out, no owner, and in no child list of the load. A reference the load set
-  // proves nothing (the record may have set the property again), nor does a
-  // child list it added to (a setter may have taken the child out again):
-  // the lists are looked at as they are now, with IDs standing for positions
-  // meanwhile.
-  const size_t n = loaded.size();
-  std::vector<int32_t> ids(n);
-  for (size_t i = 0; i < n; ++i) {
-    ids[i] = loaded[i]->GetID();
-    loaded[i]->SetID(static_cast<int32_t>(i));
-  }
-  std::vector<uint8_t> listed(n, 0);
-  for (TElement* e : loaded)
-    if (auto* entity = As<TEntity>(e))
-      for (int k = 0; k < entity->Count(); ++k) {
-        TElement* child = entity->At(k);
-        int32_t id = child ? child->GetID() : -1;
-        if (id >= 0 && static_cast<size_t>(id) < n && loaded[static_cast<size_t>(id)] == child)
-          listed[static_cast<size_t>(id)] = 1;
-      }
-  for (size_t i = 0; i < n; ++i) loaded[i]->SetID(ids[i]);
-  bool any = false;
-  for (size_t i = 0; i < n && !any; ++i)
-    any = loaded[i] != output && !(marks[i] & kLoadKept) && !listed[i] && loaded[i]->NoOwners();
-  if (!any) return;
   // Mark what the result and the elements owned or referenced from outside reach.
   std::unordered_map<TElement*, size_t> position;
   for (size_t i = 0; i < loaded.size(); ++i) position.emplace(loaded[i], i);

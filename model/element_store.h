@@ -161,7 +161,8 @@ enum : uint8_t {
 };
 
 // After a load: frees the created elements that nothing keeps (nil entries,
-// elements freed meanwhile, are left out). Kept are the
+// elements freed meanwhile, are left out). It walks everything; a reader
+// calls it only when some element may be held by nothing. Kept are the
 // result, what the load handed out, elements with owners the load did not
 // give them, and everything these reach through children and element
 // properties; a kept element that is the child of a freed one is taken out

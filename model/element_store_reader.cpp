@@ -80,15 +80,22 @@ private:
   };
 
   void readLists();
+  // Reads the records of the list on top of the stack until it ends or one
+  // of them waits for a nested list.
   void listStep();
+  // Goes on with the record on top of the stack.
   void recordStep();
+  // Reads the rest of a record; false when it went to wait on the stack for
+  // a nested list (onStack: it is there already).
+  bool readRest(TFrame& record, bool onStack);
   void closeReference();
   void loadClass();
   void addClassProperty(TClassEntry& entry, TNelpaClass* table, const std::string& name, int kind);
   TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
   // Reads the value of the property at position of the record; true when it
-  // opened a nested list (the record then waits for it).
-  bool readValue(TFrame& record, int32_t position);
+  // opened a nested list (the record then waits for it on the stack, below
+  // the list; onStack: it is there already).
+  bool readValue(TFrame& record, int32_t position, bool onStack);
   // Takes a reference read for the property at position of the record.
   void setReference(const TFrame& record, int32_t position, TElement* target, int32_t targetIndex);
   int32_t keep(const TFrame& record, int32_t position, TStoredValue value);
@@ -108,13 +115,21 @@ private:
     }
   }
   void loadElements(int32_t self);
-  void updateGauge();
+  // Whether some element of the load may be held by nothing (see Run).
+  bool anyUnheld(const TElement* output);
+  // The position of a stream read through 4096-byte buffers that is a new
+  // multiple of 200: every 102,400 bytes.
+  void updateGauge() {
+    if (In.Position() >= FLastGauge + kGaugeStep) reportGauge();
+  }
+  void reportGauge();
   void resolveFixups();
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
   void append(TElement* e) {
     FElements.push_back(e);
     O.FContainer->AddElement(e);
     FMarks.push_back(0);
+    FHeldAt.push_back({-1, -1});
     TLoadWatch::Watch(e);
   }
   // The element at the position, nil when code run by the load freed it.
@@ -128,9 +143,16 @@ private:
   TLoadWatch FWatch{FElements, O.FContainer};
   std::vector<uint8_t> FMarks; // kLoad... bits by position
   std::vector<TFixup> FFixups;
+  // Where the load put each element last: its entity and the place in its
+  // list (-1: not at the end of the list when added).
+  struct THeldAt {
+    int32_t Entity, Slot;
+  };
+  std::vector<THeldAt> FHeldAt;
   std::vector<TFrame> FStack;
   int32_t FLastIndex = -1;
   int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
+  static constexpr size_t kGaugeStep = 102400;
   size_t FLastGauge = 0;
 };
 
@@ -165,10 +187,58 @@ TElement* TStoreLoading::Run() {
   if (O.ContainerEntity) {
     for (TElement* e : FElements)
       if (e) O.ContainerEntity->AddElement(e);
-  } else {
+  } else if (anyUnheld(output)) {
     FreeUnreachableElements(FElements, FMarks, output);
   }
   return output;
+}
+
+bool TStoreLoading::anyUnheld(const TElement* output) {
+  // Held are the result, elements with owners, and elements in a child list
+  // of the load. A reference the load set proves nothing (the record may
+  // have set the property again), nor does adding a child (code run later
+  // may have taken it out): an element is taken as listed where the load put
+  // it, else the child lists are looked at as they are now.
+  const size_t n = FElements.size();
+  bool unsure = false;
+  for (size_t i = 0; i < n && !unsure; ++i) {
+    TElement* e = FElements[i];
+    if (!e || e == output) continue;
+    const THeldAt& held = FHeldAt[i];
+    auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
+    if (entity && held.Slot >= 0 && held.Slot < entity->Count() && entity->At(held.Slot) == e)
+      continue; // where the load put it
+    unsure = e->NoOwners();
+  }
+  if (!unsure) return false;
+  // The lists as they are now, with IDs standing for positions meanwhile.
+  std::vector<int32_t> ids(n);
+  for (size_t i = 0; i < n; ++i)
+    if (TElement* e = FElements[i]) {
+      ids[i] = e->GetID();
+      e->SetID(static_cast<int32_t>(i));
+    }
+  std::vector<uint8_t> listed(n, 0), looked(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    int32_t parent = FHeldAt[i].Entity;
+    if (parent < 0 || looked[static_cast<size_t>(parent)]) continue;
+    looked[static_cast<size_t>(parent)] = 1;
+    auto* entity = static_cast<TEntity*>(elementAt(parent));
+    if (!entity) continue;
+    for (int k = 0; k < entity->Count(); ++k) {
+      TElement* child = entity->At(k);
+      int32_t id = child ? child->GetID() : -1;
+      if (id >= 0 && static_cast<size_t>(id) < n && FElements[static_cast<size_t>(id)] == child)
+        listed[static_cast<size_t>(id)] = 1;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (TElement* e = FElements[i]) e->SetID(ids[i]);
+  for (size_t i = 0; i < n; ++i) {
+    TElement* e = FElements[i];
+    if (e && !listed[i] && e != output && e->NoOwners()) return true;
+  }
+  return false;
 }
 
 void TStoreLoading::FreeAll() {
@@ -203,40 +273,49 @@ void TStoreLoading::readLists() {
 
 void TStoreLoading::listStep() {
   const int depth = FStack.back().Depth;
-  if (In.NextIsListEnd()) {
-    In.ReadListEnd();
-    FStack.pop_back();
-    if (depth > 0) closeReference();
-    return;
+  for (;;) {
+    if (In.NextIsListEnd()) {
+      In.ReadListEnd();
+      FStack.pop_back();
+      if (depth > 0) closeReference();
+      return;
+    }
+    size_t at = In.Position();
+    int32_t number = In.ReadInteger();
+    if (number == -1) {
+      loadClass();
+      updateGauge();
+      continue;
+    }
+    // A record is read here, off the stack, unless a reference of it opens a
+    // nested list: then it goes on the stack to wait. Until then what fails
+    // fails the record, here.
+    TFrame record;
+    record.Depth = depth;
+    const size_t stacked = FStack.size();
+    try {
+      int32_t classIndex = -1;
+      record.Element = newElement(number, at, classIndex);
+      record.ClassIndex = classIndex;
+      record.Self = count() - 1;
+      if (depth == 0) {
+        FTopBefore = FTopLast;
+        FTopLast = record.Self;
+      }
+      In.ReadInteger(); // the stored index: the position is what counts
+      In.ReadListBegin();
+      if (!readRest(record, false)) return; // it waits on the stack
+    } catch (const std::exception& error) {
+      if (FStack.size() > stacked) throw; // it went on the stack: failed there
+      R.Text(std::string("Loader Error: ") + error.what());
+      updateGauge();
+    }
   }
-  size_t at = In.Position();
-  int32_t number = In.ReadInteger();
-  if (number == -1) {
-    loadClass();
-    updateGauge();
-    return;
-  }
-  // The record is on the stack before anything of it is read: what fails
-  // from here on fails the record.
-  TFrame record;
-  record.Depth = depth;
-  FStack.push_back(record);
-  int32_t classIndex = -1;
-  TElement* e = newElement(number, at, classIndex);
-  TFrame& r = FStack.back();
-  r.Element = e;
-  r.ClassIndex = classIndex;
-  r.Self = count() - 1;
-  if (depth == 0) {
-    FTopBefore = FTopLast;
-    FTopLast = r.Self;
-  }
-  In.ReadInteger(); // the stored index: the position is what counts
-  In.ReadListBegin();
 }
 
-void TStoreLoading::recordStep() {
-  TFrame& r = FStack.back();
+void TStoreLoading::recordStep() { readRest(FStack.back(), true); }
+
+bool TStoreLoading::readRest(TFrame& r, bool onStack) {
   while (!In.NextIsListEnd()) {
     size_t at = In.Position();
     int32_t position = In.ReadInteger();
@@ -244,13 +323,14 @@ void TStoreLoading::recordStep() {
     if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
       In.FailAt(at, "property position " + std::to_string(position) +
                         " is not in the class record of " + entry.Name);
-    if (readValue(r, position)) return; // r waits for the nested list
+    if (readValue(r, position, onStack)) return false; // r waits for the nested list
   }
   In.ReadListEnd();
   loadElements(r.Self);
   FLastIndex = r.Self;
-  FStack.pop_back();
+  if (onStack) FStack.pop_back();
   updateGauge();
+  return true;
 }
 
 void TStoreLoading::closeReference() {
@@ -387,17 +467,14 @@ int32_t TStoreLoading::keep(const TFrame& record, int32_t position, TStoredValue
   return static_cast<int32_t>(values.size() - 1);
 }
 
-bool TStoreLoading::readValue(TFrame& record, int32_t position) {
+bool TStoreLoading::readValue(TFrame& record, int32_t position, bool onStack) {
   // An element freed meanwhile by code the load ran gets nothing more: its
   // values are read and dropped.
   TElement* e = record.Element = elementAt(record.Self);
   const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
   const TPropEntry* p = &entry.Props[static_cast<size_t>(position)];
-  TPropEntry dropped;
-  if (!e) {
-    dropped.S = p->S;
-    p = &dropped;
-  }
+  const TMode mode = e ? p->Mode : TMode::Skip;
+  const bool keepIt = e && p->Keep;
   auto keepOrdinal = [&](int64_t ordinal) {
     TStoredValue value;
     value.Ordinal = ordinal;
@@ -415,33 +492,33 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
   case tkEnumeration:
   case tkSet: {
     int32_t v = In.ReadInteger();
-    if (p->Keep) keepOrdinal(v);
-    if (p->Mode == TMode::Apply)
+    if (keepIt) keepOrdinal(v);
+    if (mode == TMode::Apply)
       apply([&](const TPropInfo& info) { setOrdinal(e, info, v); });
-    else if (p->Mode == TMode::Convert)
+    else if (mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, std::to_string(v)); });
     return false;
   }
   case tkChar:
   case tkWChar: {
     uint32_t unit = In.ReadChar();
-    if (p->Keep) keepOrdinal(unit);
-    if (p->Mode == TMode::Apply)
+    if (keepIt) keepOrdinal(unit);
+    if (mode == TMode::Apply)
       apply([&](const TPropInfo& info) { setOrdinal(e, info, unit); });
-    else if (p->Mode == TMode::Convert)
+    else if (mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, unitText(unit)); });
     return false;
   }
   case tkFloat: {
     double v = In.ReadFloat();
-    if (p->Keep) {
+    if (keepIt) {
       TStoredValue value;
       value.Float = v;
       keep(record, position, std::move(value));
     }
-    if (p->Mode == TMode::Apply)
+    if (mode == TMode::Apply)
       apply([&](const TPropInfo& info) { info.SetFloat(e, v); });
-    else if (p->Mode == TMode::Convert)
+    else if (mode == TMode::Convert)
       apply([&](const TPropInfo& info) { info.SetStr(e, FloatToStrGeneral(v)); });
     return false;
   }
@@ -449,9 +526,9 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
   case tkLString:
   case tkUString: {
     std::string text = In.ReadString();
-    if (p->Mode == TMode::Apply) {
+    if (mode == TMode::Apply) {
       apply([&](const TPropInfo& info) { info.SetStr(e, text); });
-    } else if (p->Mode == TMode::Convert) {
+    } else if (mode == TMode::Convert) {
       apply([&](const TPropInfo& info) {
         switch (info.Kind) {
         case tkInteger:
@@ -476,7 +553,7 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
         }
       });
     }
-    if (p->Keep) {
+    if (keepIt) {
       TStoredValue value;
       value.Text = std::move(text);
       keep(record, position, std::move(value));
@@ -488,20 +565,23 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position) {
     int32_t v = In.ReadInteger();
     if (v == -2) {
       // The value is the last record of the nested list that follows.
-      record.Waiting = position;
-      record.SavedLast = FLastIndex;
+      int32_t saved = FLastIndex;
       FLastIndex = -1;
       In.ReadListBegin();
+      if (!onStack) FStack.push_back(record);
+      TFrame& waiting = FStack.back();
+      waiting.Waiting = position;
+      waiting.SavedLast = saved;
       TFrame list;
       list.List = true;
-      list.Depth = record.Depth + 1;
+      list.Depth = waiting.Depth + 1;
       FStack.push_back(list);
       return true;
     }
     if (v >= count()) {
       // An element written later in the file: set once the whole file is read.
-      int32_t kept = p->Keep ? keep(record, position, {}) : -1;
-      if (p->Keep || p->Mode == TMode::Apply || O.Hooks)
+      int32_t kept = keepIt ? keep(record, position, {}) : -1;
+      if (keepIt || mode == TMode::Apply || O.Hooks)
         FFixups.push_back({record.Self, v, record.ClassIndex, position, kept});
       return false;
     }
@@ -556,11 +636,10 @@ void TStoreLoading::loadElements(int32_t self) {
   int32_t flag = In.ReadInteger();
   if ((flag & 0xFF) == 0) return;
   In.ReadListBegin();
+  auto* entity = As<TEntity>(elementAt(self));
   while (!In.NextIsListEnd()) {
     size_t at = In.Position();
     int32_t index = In.ReadInteger();
-    // Looked up at every child: adding one runs the entity's code.
-    auto* entity = As<TEntity>(elementAt(self));
     if (!entity || index < 0 || index >= count()) continue;
     if (index >= self) {
       // Only elements read before their entity can be its children: anything
@@ -581,15 +660,19 @@ void TStoreLoading::loadElements(int32_t self) {
     }
     entity->AddElement(child);
     FMarks[static_cast<size_t>(index)] |= kLoadParented;
+    if (!elementAt(self)) {
+      entity = nullptr; // adding ran the entity's code, which freed it
+      continue;
+    }
+    int last = entity->Count() - 1;
+    FHeldAt[static_cast<size_t>(index)] = {self,
+                                           last >= 0 && entity->At(last) == child ? last : -1};
   }
   In.ReadListEnd();
 }
 
-void TStoreLoading::updateGauge() {
-  // The position of a stream read through 4096-byte buffers that is a new
-  // multiple of 200: every 102,400 bytes.
-  size_t reached = In.Position() / 102400 * 102400;
-  if (reached <= FLastGauge) return;
+void TStoreLoading::reportGauge() {
+  size_t reached = In.Position() / kGaugeStep * kGaugeStep;
   FLastGauge = reached;
   R.Progress(static_cast<int64_t>(reached));
   R.ProgressText(std::to_string(reached) + " bytů z celkových " + std::to_string(In.Size()));

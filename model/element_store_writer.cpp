@@ -15,13 +15,13 @@ using namespace store;
 
 namespace {
 
-// IDs during a save, besides the element indexes: an element of the tree
-// that the collecting walk has met is kSlotBase - its slot (its place in
-// FSlots, which tells whether its children are still being collected). The
-// ID is trusted only together with the slot that names the element back, so
-// no ID left over from elsewhere is mistaken for one.
-constexpr int32_t kSlotBase = -40000;
-constexpr size_t kMaxSlots = size_t{INT32_MAX} + 1 + kSlotBase;
+// IDs during a save, besides the element indexes: an element whose children
+// are being collected is kBase - 2 x its depth, a collected tree element
+// waiting to be written kBase - 2 x its rank - 1. Either is trusted only
+// together with the list that names the element back at that place, so no
+// ID left over from elsewhere is mistaken for one.
+constexpr int32_t kBase = -40000;
+constexpr size_t kMaxPlaces = (size_t{INT32_MAX} + 1 + kBase) / 2;
 
 struct TPropPlan {
   int Position;
@@ -52,21 +52,22 @@ private:
     int32_t id = e->GetID();
     return id >= 0 && static_cast<size_t>(id) < FWritten.size() && FWritten[id] == e;
   }
-  // The slot of a tree element the collecting walk has met, or -1.
-  int64_t slotOf(const TElement* e) const {
-    int32_t id = e->GetID();
-    if (id > kSlotBase) return -1;
-    auto slot = static_cast<size_t>(int64_t{kSlotBase} - id);
-    return slot < FSlots.size() && FSlots[slot] == e ? static_cast<int64_t>(slot) : -1;
-  }
   // A tree element collected and not written yet.
-  bool isPending(const TElement* e) const { return slotOf(e) >= 0; }
+  bool isPending(const TElement* e) const {
+    int32_t id = e->GetID();
+    if (id > kBase) return false;
+    auto place = static_cast<uint64_t>(int64_t{kBase} - id);
+    if (!(place & 1)) return false;
+    auto rank = static_cast<size_t>(place >> 1);
+    return rank < FOrder.size() && FOrder[rank] == e;
+  }
 
   // What is being written, innermost last: element records, whose
   // properties are written one by one, and the nested lists that references
-  // to elements outside the tree open inside them. A record waits while a
-  // list it opened is written, a list while a record of its walk is; the C++
-  // stack stays flat however deep the tree and the references go.
+  // to elements outside the tree open inside them. A record goes on the stack
+  // only when it opens a list, and waits there while the list is written; a
+  // list waits while a record of its walk is written. The C++ stack stays
+  // flat however deep the tree and the references go.
   struct TFrame {
     TElement* Element = nullptr;      // the record's element, or the list's target
     const TClassPlan* Plan = nullptr; // a record's; nil for a list
@@ -75,8 +76,6 @@ private:
     int32_t EntryID = 0; // the target's ID when the list began
     bool Afresh = false; // written with its whole subtree afresh (see openList)
     size_t WalkBase = 0; // where its walk begins in FWalk
-    // What its walk met besides the target, made when first needed.
-    std::unique_ptr<std::unordered_set<TElement*>> Seen;
   };
   // One element of the walk of a nested list: children before their entity.
   struct TWalkStep {
@@ -88,38 +87,57 @@ private:
 
   void collect(TElement* root);
   // Writes the element's record and all that it opens.
-  void write(TElement* e, bool tree);
-  void beginRecord(TElement* e, bool tree);
+  void write(TElement* e, bool tree) {
+    writeRecord(e, tree);
+    if (!FStack.empty()) writeStacked();
+  }
+  // Writes a record; when a value needs a nested list, the record goes on
+  // the stack with the list above it.
+  void writeRecord(TElement* e, bool tree);
+  // Goes on with what is on the stack until it is empty.
+  void writeStacked();
   TClassPlan& planFor(TElement* e);
   void writeClassRecord(TElement* e, const std::string& name, const TClassPlan& plan,
                         const std::vector<std::pair<std::string, int>>& list);
-  // Writes the record's properties from where it stopped; false when a
-  // value opened a nested list (the record then waits for it).
-  bool writeProperties(TFrame& record);
-  // Each answers true when it opened a nested list.
-  bool writeLiveValue(TElement* e, const TPropPlan& p);
-  bool writeKeptValue(const TStoredValue& v);
-  bool writeReference(TElement* target);
+  // Writes the element's values from next on. Stops at a reference that
+  // needs a nested list and answers the element the list is to hold (its
+  // position is written, next is past it); nil when all are written.
+  TElement* writeValues(TElement* e, const TClassPlan& plan, size_t& next) {
+    const std::vector<TPropPlan>& props = plan.Props;
+    while (next < props.size()) {
+      const TPropPlan& p = props[next++];
+      if (TElement* nested = p.Info ? writeLiveValue(e, p) : writeKeptValue(e, p.Position))
+        return nested;
+    }
+    return nullptr;
+  }
+  // Each answers the element for which a nested list is to follow, or nil.
+  TElement* writeLiveValue(TElement* e, const TPropPlan& p);
+  TElement* writeKeptValue(TElement* e, int position);
+  TElement* writeKeptValue(const TStoredValue& v);
+  TElement* writeReference(TElement* target);
   void openList(TElement* target);
   void enterWalk(TFrame& list, TElement* e, bool begin = false);
   // The next element of the list's walk to write, nil when the walk is done.
   TElement* nextOfWalk(TFrame& list, bool& tree);
-  void writeChildren(TElement* e);
+  // (Inlined: it follows every record.)
+  [[gnu::always_inline]] inline void writeChildren(TElement* e);
 
   TValueWriter& W;
   TStoreReport& R;
   const TElementStoreWriter& O;
   bool FInProgress = false;
   TElement* FRoot = nullptr;
-  std::vector<TElement*> FSlots;    // the tree elements the collecting walk met
-  std::vector<uint8_t> FCollecting; // by slot: its children are being collected
-  std::vector<TElement*> FOrder;    // the tree, children before their entity
-  std::vector<TElement*> FWritten;  // by element index
+  std::vector<TElement*> FOrder;   // the tree, children before their entity
+  std::vector<TElement*> FWritten; // by element index
   std::vector<uint8_t> FWrittenTree;
   std::unordered_map<TElement*, std::vector<uint64_t>> FForward;
   std::unordered_set<TElement*> FNestedOpen; // entered by a list's walk, not written yet
   std::vector<TFrame> FStack;
   std::vector<TWalkStep> FWalk;
+  // Of each open list, innermost last: what its walk met besides the target
+  // (made when first needed).
+  std::vector<std::unique_ptr<std::unordered_set<TElement*>>> FSeen;
   std::unordered_map<const void*, TClassPlan> FPlans;
   const void* FLastKey = nullptr;
   TClassPlan* FLastPlan = nullptr;
@@ -164,13 +182,19 @@ void TStoreSaving::collect(TElement* root) {
     int next, count;
   };
   std::vector<Frame> stack;
+  auto entered = [&](const TElement* e) {
+    int32_t id = e->GetID();
+    if (id > kBase) return false;
+    auto place = static_cast<uint64_t>(int64_t{kBase} - id);
+    if (place & 1) return false;
+    auto depth = static_cast<size_t>(place >> 1);
+    return depth < stack.size() && stack[depth].element == e;
+  };
   auto enter = [&](TElement* e) {
-    if (slotOf(e) >= 0) return; // collected, or an entity that contains itself
-    if (FSlots.size() >= kMaxSlots)
-      throw EBadStream(O.FileName + ": the tree holds more elements than a file can");
-    e->SetID(static_cast<int32_t>(int64_t{kSlotBase} - static_cast<int64_t>(FSlots.size())));
-    FSlots.push_back(e);
-    FCollecting.push_back(1);
+    if (isPending(e) || entered(e)) return; // collected, or an entity that contains itself
+    if (stack.size() >= kMaxPlaces)
+      throw EBadStream(O.FileName + ": the tree is deeper than a file can hold");
+    e->SetID(static_cast<int32_t>(int64_t{kBase} - 2 * static_cast<int64_t>(stack.size())));
     TEntity* entity = e->NoElements() ? nullptr : As<TEntity>(e);
     stack.push_back({e, entity, 0, entity ? entity->Count() : 0});
   };
@@ -184,34 +208,40 @@ void TStoreSaving::collect(TElement* root) {
     }
     TElement* e = f.element;
     stack.pop_back();
-    FCollecting[static_cast<size_t>(slotOf(e))] = 0;
+    if (FOrder.size() >= kMaxPlaces)
+      throw EBadStream(O.FileName + ": the tree holds more elements than a file can");
+    e->SetID(static_cast<int32_t>(int64_t{kBase} - 2 * static_cast<int64_t>(FOrder.size()) - 1));
     FOrder.push_back(e);
   }
 }
 
-void TStoreSaving::write(TElement* e, bool tree) {
-  beginRecord(e, tree);
+void TStoreSaving::writeStacked() {
   while (!FStack.empty()) {
     TFrame& f = FStack.back();
     if (f.Plan) {
-      if (!writeProperties(f)) continue; // a nested list was opened
-      TElement* done = f.Element;
+      TElement* e = f.Element;
+      if (TElement* nested = writeValues(e, *f.Plan, f.Next)) {
+        openList(nested);
+        continue;
+      }
       FStack.pop_back();
-      writeChildren(done);
+      W.WriteListEnd();
+      writeChildren(e);
       continue;
     }
-    bool tree = false;
-    if (TElement* next = nextOfWalk(f, tree)) {
-      beginRecord(next, tree);
+    bool inTree = false;
+    if (TElement* next = nextOfWalk(f, inTree)) {
+      writeRecord(next, inTree);
       continue;
     }
     W.WriteListEnd();
     f.Element->SetID(f.EntryID);
     FStack.pop_back();
+    FSeen.pop_back();
   }
 }
 
-void TStoreSaving::beginRecord(TElement* e, bool tree) {
+void TStoreSaving::writeRecord(TElement* e, bool tree) {
   auto index = static_cast<int32_t>(FWritten.size());
   e->SetID(index);
   FWritten.push_back(e);
@@ -234,10 +264,18 @@ void TStoreSaving::beginRecord(TElement* e, bool tree) {
   W.WriteInteger(plan.Number);
   W.WriteInteger(index);
   W.WriteListBegin();
-  TFrame record;
-  record.Element = e;
-  record.Plan = &plan;
-  FStack.push_back(std::move(record));
+  size_t next = 0;
+  if (TElement* nested = writeValues(e, plan, next)) {
+    TFrame record;
+    record.Element = e;
+    record.Plan = &plan;
+    record.Next = next;
+    FStack.push_back(record);
+    openList(nested);
+    return;
+  }
+  W.WriteListEnd();
+  writeChildren(e);
 }
 
 TClassPlan& TStoreSaving::planFor(TElement* e) {
@@ -340,61 +378,37 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
   }
 }
 
-bool TStoreSaving::writeProperties(TFrame& record) {
-  TElement* e = record.Element;
-  const TClassPlan& plan = *record.Plan;
-  while (record.Next < plan.Props.size()) {
-    const TPropPlan& p = plan.Props[record.Next++];
-    bool opened = false;
-    if (p.Info) {
-      opened = writeLiveValue(e, p);
-    } else if (isUnknown(e)) {
-      // A kept value of a class the program does not know (the last one
-      // kept for the position).
-      const auto& values = static_cast<TUnknownClassEntity*>(e)->StoredValues;
-      for (size_t i = values.size(); i-- > 0;)
-        if (values[i].Position == p.Position) {
-          opened = writeKeptValue(values[i]);
-          break;
-        }
-    }
-    if (opened) return false; // record is not to be touched: the stack grew
-  }
-  W.WriteListEnd();
-  return true;
-}
-
-bool TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
+TElement* TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
   const TPropInfo& info = *p.Info;
-  if (p.Predicate && !info.IsStored(e)) return false;
+  if (p.Predicate && !info.IsStored(e)) return nullptr;
   switch (p.Kind) {
   case tkInteger:
   case tkEnumeration:
   case tkSet: {
     auto value = static_cast<int32_t>(info.GetOrd(e));
-    if (p.HasDefault ? value == static_cast<int32_t>(p.DefaultOrdinal) : value == 0) return false;
+    if (p.HasDefault ? value == static_cast<int32_t>(p.DefaultOrdinal) : value == 0) return nullptr;
     W.WriteInteger(p.Position);
     W.WriteInteger(value);
-    return false;
+    return nullptr;
   }
   case tkChar:
   case tkWChar: {
     auto unit = static_cast<uint32_t>(info.GetOrd(e)) & (p.Kind == tkChar ? 0xFFu : 0xFFFFu);
     W.WriteInteger(p.Position);
     W.WriteChar(unit);
-    return false;
+    return nullptr;
   }
   case tkFloat:
     W.WriteInteger(p.Position);
     W.WriteFloat(info.GetFloat(e));
-    return false;
+    return nullptr;
   case tkString:
   case tkUString: {
     std::string text = info.GetStr(e);
-    if (p.HasDefault ? text == p.DefaultText : text.empty()) return false;
+    if (p.HasDefault ? text == p.DefaultText : text.empty()) return nullptr;
     W.WriteInteger(p.Position);
     W.WriteString(text);
-    return false;
+    return nullptr;
   }
   case tkClass: {
     TObject* object = nullptr;
@@ -403,7 +417,7 @@ bool TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
     } catch (...) {
       W.WriteInteger(p.Position);
       W.WriteInteger(-1);
-      return false;
+      return nullptr;
     }
     auto* target = As<TElement>(object);
     if (!target) {
@@ -412,61 +426,70 @@ bool TStoreSaving::writeLiveValue(TElement* e, const TPropPlan& p) {
         W.WriteInteger(p.Position);
         W.WriteInteger(-1);
       }
-      return false;
+      return nullptr;
     }
     W.WriteInteger(p.Position);
     return writeReference(target);
   }
   default:
-    return false;
+    return nullptr;
   }
 }
 
-bool TStoreSaving::writeKeptValue(const TStoredValue& v) {
+TElement* TStoreSaving::writeKeptValue(TElement* e, int position) {
+  // A kept value of a class the program does not know: the last one kept
+  // for the position.
+  if (!isUnknown(e)) return nullptr;
+  const auto& values = static_cast<TUnknownClassEntity*>(e)->StoredValues;
+  for (size_t i = values.size(); i-- > 0;)
+    if (values[i].Position == position) return writeKeptValue(values[i]);
+  return nullptr;
+}
+
+TElement* TStoreSaving::writeKeptValue(const TStoredValue& v) {
   switch (v.Kind) {
   case tkInteger:
   case tkEnumeration:
   case tkSet:
     W.WriteInteger(v.Position);
     W.WriteInteger(static_cast<int32_t>(v.Ordinal));
-    return false;
+    return nullptr;
   case tkChar:
   case tkWChar:
     W.WriteInteger(v.Position);
     W.WriteChar(static_cast<uint32_t>(v.Ordinal));
-    return false;
+    return nullptr;
   case tkFloat:
     W.WriteInteger(v.Position);
     W.WriteFloat(v.Float);
-    return false;
+    return nullptr;
   case tkString:
   case tkLString:
   case tkUString:
     W.WriteInteger(v.Position);
     W.WriteString(v.Text);
-    return false;
+    return nullptr;
   case tkClass: {
     W.WriteInteger(v.Position);
     if (TElement* target = TUnknownClassEntity::ElementOf(v)) return writeReference(target);
     W.WriteInteger(-1);
-    return false;
+    return nullptr;
   }
   default:
-    return false;
+    return nullptr;
   }
 }
 
-bool TStoreSaving::writeReference(TElement* target) {
+TElement* TStoreSaving::writeReference(TElement* target) {
   if (isWritten(target)) {
     W.WriteInteger(target->GetID());
   } else if (isPending(target) || FNestedOpen.count(target)) {
     // Written later in this file: its index is filled in when it is written.
     FForward[target].push_back(W.WriteIntegerPlaceholder());
   } else {
-    openList(target);
-    return true;
+    return target; // written in a nested list here
   }
-  return false;
+  return nullptr;
 }
 
 void TStoreSaving::openList(TElement* target) {
@@ -479,7 +502,8 @@ void TStoreSaving::openList(TElement* target) {
   // any other (-1, or an index of another save) with its whole subtree afresh.
   list.Afresh = list.EntryID != -2;
   list.WalkBase = FWalk.size();
-  FStack.push_back(std::move(list));
+  FStack.push_back(list);
+  FSeen.emplace_back();
   enterWalk(FStack.back(), target, true);
 }
 
@@ -488,8 +512,9 @@ void TStoreSaving::enterWalk(TFrame& list, TElement* e, bool begin) {
   if (e == list.Element) {
     if (!begin) return;
   } else {
-    if (!list.Seen) list.Seen = std::make_unique<std::unordered_set<TElement*>>();
-    if (!list.Seen->insert(e).second) return;
+    auto& seen = FSeen.back(); // the list's: it is the innermost
+    if (!seen) seen = std::make_unique<std::unordered_set<TElement*>>();
+    if (!seen->insert(e).second) return;
   }
   if (FNestedOpen.count(e)) return;
   // The root stays for the outer list, where the reader looks for it last.
@@ -519,7 +544,7 @@ TElement* TStoreSaving::nextOfWalk(TFrame& list, bool& tree) {
   return nullptr;
 }
 
-void TStoreSaving::writeChildren(TElement* e) {
+inline void TStoreSaving::writeChildren(TElement* e) {
   auto* entity = e->NoElements() ? nullptr : As<TEntity>(e);
   if (!entity) {
     W.WriteInteger(0);

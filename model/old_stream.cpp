@@ -96,8 +96,12 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
     }
   }
   std::vector<uint8_t> marks(n);
-  for (size_t i = 0; i < n; ++i) marks[i] = live[i] ? kLoadKept : parented[i] ? kLoadParented : 0;
-  FreeUnreachableElements(loaded, marks, output);
+  bool anyDead = false;
+  for (size_t i = 0; i < n; ++i) {
+    marks[i] = live[i] ? kLoadKept : parented[i] ? kLoadParented : 0;
+    anyDead = anyDead || (loaded[i] && !live[i]);
+  }
+  if (anyDead) FreeUnreachableElements(loaded, marks, output);
 }
 
 } // namespace

@@ -60,16 +60,22 @@ KUV_IMPLEMENT_CLASS(TCountedProbe, TStoreProbe, "tests") {}
 
 // An entity that holds the element of its field as its child: setting the
 // field again frees the element it held (as notes and attributed features
-// do with their lists).
+// do with their lists). Setting Take takes an element out of every entity
+// that lists it.
 class TFieldProbe : public TCountedProbe {
   KUV_CLASS(TFieldProbe)
 public:
   TElement* GetField() const { return FField; }
   void SetField(TElement* value) { ExchangeFieldElement(FField, value); }
+  TElement* GetTake() const { return nullptr; }
+  void SetTake(TElement* value) {
+    while (value && value->GetOwnersCount() > 0) value->GetOwnerEntity(0)->RemoveElement(value);
+  }
   TElement* FField = nullptr;
 };
 KUV_IMPLEMENT_CLASS(TFieldProbe, TCountedProbe, "tests") {
   b.Object<TElement, &TFieldProbe::GetField, &TFieldProbe::SetField>("Field");
+  b.Object<TElement, &TFieldProbe::GetTake, &TFieldProbe::SetTake>("Take");
 }
 
 // A small element with one reference, for long chains of references.
@@ -1075,7 +1081,8 @@ std::string handFile(const std::function<void(TValueWriter&)>& body) {
 }
 
 // The class record of TCountedProbe as class 0, listing Name (text) and Ref
-// (an element); with a field, of TFieldProbe as class 1, listing Name and Field.
+// (an element); with a field, of TFieldProbe as class 1, listing Name, Field
+// and Take.
 void countedClass(TValueWriter& w, bool field = false) {
   w.WriteInteger(-1);
   w.WriteString(field ? "TFieldProbe" : "TCountedProbe");
@@ -1085,6 +1092,10 @@ void countedClass(TValueWriter& w, bool field = false) {
   w.WriteInteger(tkLString);
   w.WriteString(field ? "Field" : "Ref");
   w.WriteInteger(tkClass);
+  if (field) {
+    w.WriteString("Take");
+    w.WriteInteger(tkClass);
+  }
   w.WriteListEnd();
 }
 
@@ -1107,7 +1118,7 @@ void nestedElement(TValueWriter& w, int32_t index, const char* name) {
   w.WriteListEnd();
 }
 
-TEST_F(ElementStore, ReferencesOverwrittenInTheirRecordLeaveNothingBehind) {
+TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
   struct Case {
     const char* name;
     std::function<void(TValueWriter&)> body;
@@ -1158,6 +1169,30 @@ TEST_F(ElementStore, ReferencesOverwrittenInTheirRecordLeaveNothingBehind) {
          w.WriteListEnd();
        },
        "kořen"},
+      {"a child taken out of its list by a later record",
+       [](TValueWriter& w) {
+         // 1 holds 0; 2, the root, takes 0 out of 1 and holds 1.
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         openRecord(w, 1);
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         openRecord(w, 2, 1);
+         w.WriteInteger(2);
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(1);
+         w.WriteListEnd();
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
