@@ -5,6 +5,7 @@
 #include "model/register_classes.h"
 #include "script/register_classes.h"
 #include "shell/register_classes.h"
+#include "symbology/register_classes.h"
 
 namespace kuv {
 
@@ -13,6 +14,7 @@ void RegisterAllClasses() {
   RegisterScriptClasses();
   RegisterGeometryClasses();
   RegisterShellClasses();
+  RegisterSymbologyClasses();
 }
 
 } // namespace kuv

@@ -291,6 +291,13 @@ bool TMultiAreaElement::IsHitByXY(double x, double y, double tolerance) {
   return false;
 }
 
+bool TMultiAreaElement::XYIsInsideNoHoles(double x, double y) {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* part = As<TAreaElement>(At(i)); part && part != this && part->XYIsInside(x, y))
+      return true;
+  return false;
+}
+
 TGeometry* TMultiAreaElement::GetSimpleGeometryByXY(double x, double y, double tolerance) {
   for (int i = 0; i < Count(); ++i)
     if (auto* part = As<TGeometry>(At(i)))

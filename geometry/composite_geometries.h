@@ -99,11 +99,15 @@ private:
 };
 
 // An area made of several part areas (its children); it has no vertices of
-// its own. Its users work on the parts.
+// its own. Its users work on the parts; a point lies in it when it lies in
+// one of them.
 class TMultiAreaElement : public TAreaElement {
   KUV_CLASS(TMultiAreaElement)
 public:
   bool IsHitByXY(double x, double y, double tolerance) override;
+  // The point lies inside a part (outside that part's holes); the holes of
+  // the multi-part area itself are left to XYIsInside.
+  bool XYIsInsideNoHoles(double x, double y) override;
   TGeometry* GetSimpleGeometryByXY(double x, double y, double tolerance) override;
   double GetArea() override;
   double GetFixedArea() override;

@@ -6,12 +6,17 @@
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/worlds.h"
 #include "platform/date_time.h"
 #include "platform/fixed_pool.h"
 #include "platform/guid.h"
 #include "platform/handles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace kuv {
 
@@ -155,35 +160,39 @@ T2DCoordinate* TPolyElement::GetCoordElement(int index) {
   return As<T2DCoordinate>(At(index));
 }
 
-double TPolyElement::GetLength() {
-  int n = GetCoordsCount();
-  double length = 0;
-  T2DCoordinate* previous = n > 0 ? GetCoordElement(0) : nullptr;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetCoordElement(i);
-    if (previous && current)
-      length += PointDistance(previous->GetX(), previous->GetY(), current->GetX(), current->GetY());
+template <class Segment> void TPolyElement::forEachSegment(bool forwards, Segment segment) {
+  const int n = GetCoordsCount();
+  T2DCoordinate* previous = nullptr;
+  for (int i = 0; i < n; ++i) {
+    T2DCoordinate* current = GetCoordElement(forwards ? i : n - 1 - i);
+    if (!current) continue; // no vertex: the walk joins its neighbours
+    if (previous && segment(previous, current)) return;
     previous = current;
   }
+}
+
+double TPolyElement::GetLength() {
+  double length = 0;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    length += PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY());
+    return false;
+  });
   return length;
 }
 
 double TPolyElement::ringArea(bool forwards) {
   int n = GetCoordsCount();
   if (n <= 0) return 0;
-  auto vertex = [&](int i) { return GetCoordElement(forwards ? i : n - 1 - i); };
-  auto x = [](T2DCoordinate* c) { return c ? c->GetX() : 0.0; };
-  auto y = [](T2DCoordinate* c) { return c ? c->GetY() : 0.0; };
-  T2DCoordinate* first = vertex(0);
+  T2DCoordinate* first = GetCoordElement(forwards ? 0 : n - 1);
   if (!first) return 0;
   double sum = 0;
-  T2DCoordinate* previous = first;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = vertex(i);
-    sum += (x(current) - x(previous)) * (y(current) + y(previous)) / 2;
-    previous = current;
-  }
-  sum += (x(first) - x(previous)) * (y(first) + y(previous)) / 2;
+  T2DCoordinate* last = first;
+  forEachSegment(forwards, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    sum += (b->GetX() - a->GetX()) * (b->GetY() + a->GetY()) / 2;
+    last = b;
+    return false;
+  });
+  sum += (first->GetX() - last->GetX()) * (first->GetY() + last->GetY()) / 2;
   return sum;
 }
 
@@ -214,17 +223,162 @@ double TPolyElement::GetY(int index) {
 void TPolyElement::SetX(int index, double value) {
   T2DCoordinate* vertex = GetCoordElement(index);
   if (!vertex) return;
-  double oldX = vertex->GetX();
+  const double oldX = vertex->GetX(), oldY = vertex->GetY();
   vertex->SetX(value);
-  vertexMoved(oldX, vertex->GetY(), value, vertex->GetY());
+  holdersFollow(vertex, index, oldX, oldY);
 }
 
 void TPolyElement::SetY(int index, double value) {
   T2DCoordinate* vertex = GetCoordElement(index);
   if (!vertex) return;
-  double oldY = vertex->GetY();
+  const double oldX = vertex->GetX(), oldY = vertex->GetY();
   vertex->SetY(value);
-  vertexMoved(vertex->GetX(), oldY, vertex->GetX(), value);
+  holdersFollow(vertex, index, oldX, oldY);
+}
+
+namespace {
+
+// The holders found for shared vertices by earlier searches, by handle. A
+// remembered holder counts only while it lives and still lists the vertex, so
+// the memory is never wrong, only incomplete; it is forgotten as a whole when
+// it grows large.
+std::unordered_map<const TCoordinate*, std::vector<uint64_t>>& knownVertexHolders() {
+  static std::unordered_map<const TCoordinate*, std::vector<uint64_t>> known;
+  return known;
+}
+
+constexpr size_t kKnownVertexHoldersLimit = 4096;
+
+// The entities that list the vertex, each once, with the number of entries
+// they hold together; searched outwards from the holders known.
+class VertexHolderSearch {
+public:
+  VertexHolderSearch(TCoordinate* vertex) : FVertex(vertex), FHolds(vertex->GetOwnersCount()) {}
+
+  bool Complete() const { return FFound >= FHolds; }
+  const std::vector<TEntity*>& Holders() const { return FHolders; }
+
+  void Consider(TEntity* entity) {
+    if (!entity || FSearched.count(entity)) return;
+    FSearched.insert(entity);
+    note(entity);
+  }
+
+  // Every entity under the root, each once, until all holders are found.
+  void SearchTree(TEntity* root) {
+    std::vector<TEntity*> pending;
+    if (root && FSearched.insert(root).second) {
+      note(root);
+      pending.push_back(root);
+    }
+    while (!pending.empty() && !Complete()) {
+      TEntity* entity = pending.back();
+      pending.pop_back();
+      for (TElement* child : entity->Elements()) {
+        if (!child || (child->Flags() & TCoordinate::flagCoordinate)) continue; // vertices
+        if (auto* sub = As<TEntity>(child); sub && FSearched.insert(sub).second) {
+          note(sub);
+          pending.push_back(sub);
+        }
+      }
+    }
+  }
+
+private:
+  void note(TEntity* entity) {
+    int entries = 0;
+    for (TElement* child : entity->Elements()) entries += child == FVertex;
+    if (entries == 0) return;
+    FHolders.push_back(entity);
+    FFound += entries;
+  }
+
+  TCoordinate* FVertex;
+  int FHolds;
+  int FFound = 0;
+  std::vector<TEntity*> FHolders;
+  std::unordered_set<const TEntity*> FSearched;
+};
+
+// The owners of the entities, those already searched left out.
+std::vector<TEntity*> ownersOf(const std::vector<TEntity*>& entities) {
+  std::vector<TEntity*> owners;
+  for (TEntity* entity : entities)
+    for (int i = 0, n = entity->GetOwnersCount(); i < n; ++i)
+      if (TEntity* owner = entity->GetOwnerEntity(i);
+          owner && std::find(owners.begin(), owners.end(), owner) == owners.end())
+        owners.push_back(owner);
+  return owners;
+}
+
+// The entities that hold the vertex. A vertex keeps only the number of its
+// holders, so they are looked for: the one known, those remembered from an
+// earlier search, then the trees of their owners, their owners' owners and so
+// on outwards, and last the world's tree, until the holders found account
+// for every hold. Holders outside all these trees are not found.
+std::vector<TEntity*> findVertexHolders(TCoordinate* vertex, TEntity* known) {
+  VertexHolderSearch search(vertex);
+  search.Consider(known);
+  auto& remembered = knownVertexHolders();
+  if (auto it = remembered.find(vertex); it != remembered.end())
+    for (uint64_t handle : it->second)
+      search.Consider(As<TEntity>(static_cast<TObject*>(ResolveHandle(handle))));
+  std::vector<TEntity*> level = search.Holders();
+  while (!search.Complete() && !level.empty()) {
+    level = ownersOf(level);
+    for (TEntity* owner : level) search.SearchTree(owner);
+  }
+  if (!search.Complete()) search.SearchTree(World());
+  if (remembered.size() >= kKnownVertexHoldersLimit) remembered.clear();
+  std::vector<uint64_t>& handles = remembered[vertex];
+  handles.clear();
+  for (TEntity* holder : search.Holders()) handles.push_back(holder->Handle());
+  return search.Holders();
+}
+
+// The composite geometries made of the geometry: those of its owners that
+// take it as a line or a part.
+void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& pending) {
+  for (int i = 0, n = geometry->GetOwnersCount(); i < n; ++i) {
+    TEntity* owner = geometry->GetOwnerEntity(i);
+    if (As<TMultiPolyLineElement>(owner) || As<TPolyLineAreaElement>(owner) ||
+        As<TMultiAreaElement>(owner))
+      pending.push_back(static_cast<TPolyElement*>(owner));
+  }
+}
+
+} // namespace
+
+TEntity* TPolyElement::vertexHolder(T2DCoordinate* vertex, int index) {
+  if (index < Count() && At(index) == vertex) return this;
+  for (TElement* child : Elements()) // a chain: the line that gives the vertex
+    if (auto* line = As<TPolyElement>(child); line && line->IndexOf(vertex) >= 0) return line;
+  return nullptr;
+}
+
+void TPolyElement::holdersFollow(T2DCoordinate* vertex, int index, double oldX, double oldY) {
+  const double newX = vertex->GetX(), newY = vertex->GetY();
+  TEntity* known = vertexHolder(vertex, index);
+  std::vector<TPolyElement*> pending;
+  if (known && vertex->GetOwnersCount() <= 1) {
+    pending.push_back(static_cast<TPolyElement*>(known)); // both ways it is a TPolyElement
+  } else {
+    for (TEntity* holder : findVertexHolders(vertex, known))
+      if (auto* geometry = As<TPolyElement>(holder)) pending.push_back(geometry);
+  }
+  if (pending.empty()) pending.push_back(this);
+  std::vector<TPolyElement*> done;
+  while (!pending.empty()) {
+    TPolyElement* geometry = pending.back();
+    pending.pop_back();
+    if (std::find(done.begin(), done.end(), geometry) != done.end()) continue;
+    done.push_back(geometry);
+    if (As<TMultiAreaElement>(geometry))
+      geometry->ResetAndUpdate(); // the parts' extents together
+    else
+      geometry->vertexMoved(oldX, oldY, newX, newY);
+    addComposites(geometry, pending);
+  }
 }
 
 void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double newY) {
@@ -237,11 +391,13 @@ void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double new
 }
 
 double TPolyElement::GetLastLength() {
-  int n = GetCoordsCount();
-  if (n < 2) return 0;
-  T2DCoordinate* a = GetCoordElement(n - 2);
-  T2DCoordinate* b = GetCoordElement(n - 1);
-  return a && b ? PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY()) : 0;
+  // The first segment of the walk from the end.
+  double length = 0;
+  forEachSegment(false, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    length = PointDistance(a->GetX(), a->GetY(), b->GetX(), b->GetY());
+    return true;
+  });
+  return length;
 }
 
 T2DCoordinate* TPolyElement::GetOrientedCoordElement(int index, bool begin) {
@@ -279,16 +435,11 @@ void TPolyElement::InsertXY(int index, double x, double y) {
 }
 
 double TPolyElement::GetSubAreaValue(bool fromBegin) {
-  int n = GetCoordsCount();
-  if (n < 2) return 0;
   double sum = 0;
-  T2DCoordinate* previous = GetOrientedCoordElement(0, fromBegin);
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetOrientedCoordElement(i, fromBegin);
-    if (previous && current)
-      sum += (current->GetX() - previous->GetX()) * (current->GetY() + previous->GetY());
-    previous = current;
-  }
+  forEachSegment(fromBegin, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    sum += (b->GetX() - a->GetX()) * (b->GetY() + a->GetY());
+    return false;
+  });
   return sum / 2;
 }
 
@@ -308,20 +459,20 @@ void TPolyElement::GivePointPropsForLength(double length, double& x, double& y, 
     return;
   }
   double s = 0;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* a = GetCoordElement(i - 1);
-    T2DCoordinate* b = GetCoordElement(i);
-    if (!a || !b) continue;
+  bool found = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
     double ax = a->GetX(), ay = a->GetY(), bx = b->GetX(), by = b->GetY();
     double segment = PointDistance(ax, ay, bx, by);
     if (length < s + segment) {
       StepTowardsPoint(ax, ay, bx, by, length - s, 0, x, y);
       angle = DirectionAngle(bx - ax, by - ay) + kPi / 2;
-      return;
+      found = true;
+      return true;
     }
     s += segment;
-  }
-  takeLast(); // a length in a part that the vertex sequence does not cover
+    return false;
+  });
+  if (!found) takeLast(); // a length in a part that the vertex sequence does not cover
 }
 
 void TPolyElement::GiveLabelProps(double& x, double& y, double& angle) {
@@ -354,18 +505,13 @@ void TPolyElement::RecalculateRect() {
 KUV_IMPLEMENT_CLASS(TPolyLineElement, TPolyElement, "GeometryElements") {}
 
 bool TPolyLineElement::IsOverRegionEx(double minX, double minY, double maxX, double maxY) {
-  int n = GetCoordsCount();
-  if (n < 2) return false;
-  T2DCoordinate* previous = GetCoordElement(0);
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* current = GetCoordElement(i);
-    if (previous && current &&
-        SegmentBoxesOverlap(previous->GetX(), previous->GetY(), current->GetX(), current->GetY(),
-                            minX, minY, maxX, maxY, 0))
-      return true;
-    previous = current;
-  }
-  return false;
+  bool over = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
+    over =
+        SegmentBoxesOverlap(a->GetX(), a->GetY(), b->GetX(), b->GetY(), minX, minY, maxX, maxY, 0);
+    return over;
+  });
+  return over;
 }
 
 bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
@@ -373,17 +519,16 @@ bool TPolyLineElement::IsHitByXY(double x, double y, double tolerance) {
   for (int i = 0; i < n; ++i)
     if (T2DCoordinate* v = GetCoordElement(i))
       if (PointsAreNear(x, y, v->GetX(), v->GetY(), tolerance)) return true;
-  for (int i = 1; i < n; ++i) {
-    T2DCoordinate* a = GetCoordElement(i - 1);
-    T2DCoordinate* b = GetCoordElement(i);
-    if (!a || !b) continue;
+  bool hit = false;
+  forEachSegment(true, [&](T2DCoordinate* a, T2DCoordinate* b) {
     bool onSegment;
     double fx, fy, distance;
     ProjectPointOnLine(x, y, a->GetX(), a->GetY(), b->GetX(), b->GetY(), onSegment, fx, fy,
                        distance);
-    if (onSegment && distance < tolerance) return true;
-  }
-  return false;
+    hit = onSegment && distance < tolerance;
+    return hit;
+  });
+  return hit;
 }
 
 double TPolyLineElement::GetAreaFromBegin(bool begin) { return ringArea(begin); }

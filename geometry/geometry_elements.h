@@ -109,8 +109,10 @@ private:
 // (T2DCoordinate), in order. Vertices may be shared with other polylines
 // (AddPolyLine); each is freed by the last holder that lets it go. The
 // geometry's own vertex operations (AddXY, InsertXY, AddPolyLine, Xi, Yi)
-// keep the rectangle covering the vertices; other changes (a vertex moved
-// directly, a child removed) need RecalculateRect.
+// keep the rectangle covering the vertices; a vertex moved through Xi or Yi
+// also moves the rectangles of the other geometries that hold it and of the
+// composite geometries made of those (see holdersFollow). Other changes (a
+// vertex moved directly, a child removed) need RecalculateRect.
 class TPolyElement : public TGeometry {
   KUV_CLASS(TPolyElement)
 public:
@@ -131,6 +133,7 @@ public:
   using TRectEntity::SetX;
   using TRectEntity::SetY;
   // Xi[index], Yi[index]: 0 outside the vertices; writes there do nothing.
+  // A write moves the extent of every holder of the vertex.
   double GetX(int index);
   double GetY(int index);
   void SetX(int index, double value);
@@ -160,8 +163,21 @@ protected:
   virtual T2DCoordinate* chainEndVertex() { return nullptr; }
   // The trapezoid sum over the closed ring, in vertex order or reversed.
   double ringArea(bool forwards);
+  // Calls segment(a, b) for each pair of consecutive vertices, in vertex order or reversed,
+  // until it answers true; a child that is no vertex is passed over, so the vertices on
+  // either side of it make the segment.
+  template <class Segment> void forEachSegment(bool forwards, Segment segment);
   // After a vertex moved from (oldX, oldY): the rectangle follows.
   void vertexMoved(double oldX, double oldY, double newX, double newY);
+  // After the vertex at the index moved from (oldX, oldY): the rectangles of
+  // the geometries that hold it follow, and those of the composite geometries
+  // (line chains, multi-part areas) made of them, and so on upwards. Holders
+  // of a shared vertex are looked for outwards from this geometry, up to the
+  // world's tree; one that none of these trees holds is not found.
+  void holdersFollow(T2DCoordinate* vertex, int index, double oldX, double oldY);
+  // The entity that lists the vertex at the index itself: this geometry, or
+  // the line of a chain that gives it; nil when none does.
+  TEntity* vertexHolder(T2DCoordinate* vertex, int index);
 };
 
 // An open polyline.

@@ -1,12 +1,15 @@
 // Plane geometry on double coordinates.
 #include "geometry/plane_geometry.h"
 
+#include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace kuv {
 
@@ -32,7 +35,76 @@ int32_t roundToInt32(double x) {
   return static_cast<int32_t>(r);
 }
 
-bool between(double v, double a, double b) { return a <= b ? a <= v && v <= b : b <= v && v <= a; }
+// The sign of the exact determinant (bx - ax)(cy - ay) - (by - ay)(cx - ax), from the six
+// products of the given coordinates, each split exactly into two doubles, summed without
+// rounding as an expansion; the sign is that of its largest component.
+int exactOrientation(double ax, double ay, double bx, double by, double cx, double cy) {
+  double terms[12];
+  int k = 0;
+  auto product = [&](double a, double b, bool negative) {
+    double p = a * b;
+    double e = std::fma(a, b, -p);
+    terms[k++] = negative ? -p : p;
+    terms[k++] = negative ? -e : e;
+  };
+  product(bx, cy, false);
+  product(bx, ay, true);
+  product(ax, cy, true);
+  product(by, cx, true);
+  product(by, ax, false);
+  product(ay, cx, false);
+  double expansion[12];
+  int n = 0;
+  for (double term : terms) {
+    double q = term;
+    for (int i = 0; i < n; ++i) {
+      double sum = q + expansion[i];
+      double virtualB = sum - q;
+      expansion[i] = (q - (sum - virtualB)) + (expansion[i] - virtualB);
+      q = sum;
+    }
+    expansion[n++] = q;
+  }
+  for (int i = n - 1; i >= 0; --i)
+    if (expansion[i] != 0) return expansion[i] > 0 ? 1 : -1;
+  return 0;
+}
+
+// The side of the directed line a->b on which c lies: 1 left, -1 right, 0 on the line, decided
+// exactly. The rounded determinant decides when it is clearly away from 0.
+int orientation(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double left = (ax - cx) * (by - cy);
+  const double right = (ay - cy) * (bx - cx);
+  const double det = left - right;
+  double magnitude;
+  if (left > 0) {
+    if (right <= 0) return det > 0 ? 1 : (det < 0 ? -1 : 0);
+    magnitude = left + right;
+  } else if (left < 0) {
+    if (right >= 0) return det > 0 ? 1 : (det < 0 ? -1 : 0);
+    magnitude = -left - right;
+  } else {
+    return det > 0 ? 1 : (det < 0 ? -1 : 0);
+  }
+  // (3 + 16 eps) eps: the largest relative error of the rounded determinant.
+  const double bound = 3.3306690738754716e-16 * magnitude;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return exactOrientation(ax, ay, bx, by, cx, cy);
+}
+
+// The side of the segment's line on which the point lies; the line of a segment that is a
+// single point is the horizontal through it, as LineIntersection takes it.
+int sideOf(double ax, double ay, double bx, double by, double px, double py) {
+  if (ax == bx && ay == by) return py > ay ? 1 : (py < ay ? -1 : 0);
+  return orientation(ax, ay, bx, by, px, py);
+}
+
+// The segment p->q reaches the line of a->b: its ends are not strictly on one side.
+bool reachesLine(double ax, double ay, double bx, double by, double px, double py, double qx,
+                 double qy) {
+  return sideOf(ax, ay, bx, by, px, py) * sideOf(ax, ay, bx, by, qx, qy) <= 0;
+}
 
 TDoubleCoord coordOf(TCoordinate* c) { return {c->GetX(), c->GetY()}; }
 
@@ -328,9 +400,15 @@ void LineIntersection(double x1, double y1, double x2, double y2, double x3, dou
   } else {
     SolveLinePair(k1, q1, k2, q2, x, y, parallel);
   }
+  // Whether the crossing lies on a segment is decided on the given coordinates: rounding the
+  // crossing point would miss a touch at a segment's end.
+  const bool firstIsPoint = x1 == x2 && y1 == y2, secondIsPoint = x3 == x4 && y3 == y4;
+  if (!parallel && !firstIsPoint && !secondIsPoint && orientation(x1, y1, x2, y2, x3, y3) == 0 &&
+      orientation(x1, y1, x2, y2, x4, y4) == 0)
+    parallel = true; // one line: rounding made the two slopes differ
   if (!parallel) {
-    onFirst = firstHorizontal ? between(x, 0, c) : between(y, 0, d);
-    onSecond = secondHorizontal ? between(x, e, g) : between(y, f, h);
+    onFirst = reachesLine(x3, y3, x4, y4, x1, y1, x2, y2);
+    onSecond = reachesLine(x1, y1, x2, y2, x3, y3, x4, y4);
   }
   x += x1;
   y += y1;
@@ -350,19 +428,54 @@ namespace {
 
 constexpr double kFar = 1e20;
 
-// One walk of the polygon's edges with a ray from (x, y) towards +X, counting
+using Ring = std::vector<TDoubleCoord>;
+
+void addRing(std::vector<Ring>& rings, Ring&& ring) {
+  if (ring.size() >= 3) rings.push_back(std::move(ring));
+}
+
+// The outlines of a polygon, each its vertices in order. A geometry gives its vertices through
+// its vertex operations (a chain of lines the chain's, children that are no vertices passed
+// over), a multi-part area the outlines of its parts, any other entity its children that are
+// coordinates. Outlines of fewer than three vertices are left out.
+std::vector<Ring> ringsOf(TEntity* polygon) {
+  std::vector<Ring> rings;
+  std::vector<TEntity*> pending{polygon};
+  std::vector<const TEntity*> seen;
+  while (!pending.empty()) {
+    TEntity* entity = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), entity) != seen.end()) continue;
+    seen.push_back(entity);
+    Ring ring;
+    if (auto* multi = As<TMultiAreaElement>(entity)) {
+      for (int i = multi->Count() - 1; i >= 0; --i)
+        if (auto* part = As<TAreaElement>(multi->At(i))) pending.push_back(part);
+    } else if (auto* poly = As<TPolyElement>(entity)) {
+      for (int i = 0, n = poly->GetCoordsCount(); i < n; ++i)
+        if (T2DCoordinate* vertex = poly->GetCoordElement(i))
+          ring.push_back({vertex->GetX(), vertex->GetY()});
+    } else {
+      for (TElement* child : entity->Elements())
+        if (child && (child->Flags() & TCoordinate::flagCoordinate)) {
+          auto* vertex = static_cast<TCoordinate*>(child);
+          ring.push_back({vertex->GetX(), vertex->GetY()});
+        }
+    }
+    addRing(rings, std::move(ring));
+  }
+  return rings;
+}
+
+// One walk of a ring's edges with a ray from (x, y) towards +X, counting
 // crossings the way PointInPolygon and HorizontalRayCrossings do. With
 // stopOnOutline the walk ends (answering false) at an edge through (x, y).
 // onCrossing receives the X of each counted crossing.
 template <class OnCrossing>
-bool walkRay(TEntity* polygon, double x, double y, bool stopOnOutline, int32_t& count,
+bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& count,
              OnCrossing onCrossing) {
-  count = 0;
-  int n = polygon->Count();
-  if (n < 3) return true;
-  auto vertex = [polygon](int i) { return static_cast<TCoordinate*>(polygon->At(i)); };
-  TCoordinate* c0 = vertex(0);
-  double c0x = c0->GetX(), c0y = c0->GetY();
+  const int n = static_cast<int>(ring.size());
+  const double c0x = ring[0].X, c0y = ring[0].Y;
   bool deferred = c0y == y && !(c0x < x); // the crossing at C0 is decided at the end
   bool awaitingFirstLeave = deferred;     // the first edge leaving the ray counts nothing
   double firstLeaveY = 0, lastOffY = 0;
@@ -371,8 +484,8 @@ bool walkRay(TEntity* polygon, double x, double y, bool stopOnOutline, int32_t& 
   bool cameFromAbove = false;
   double sx = c0x, sy = c0y;
   for (int i = 0; i < n; ++i) {
-    TCoordinate* end = vertex((i + 1) % n);
-    double ex = end->GetX(), ey = end->GetY();
+    const TDoubleCoord& end = ring[(i + 1) % n];
+    double ex = end.X, ey = end.Y;
     double startX = sx, startY = sy;
     sx = ex;
     sy = ey;
@@ -418,9 +531,10 @@ bool walkRay(TEntity* polygon, double x, double y, bool stopOnOutline, int32_t& 
 } // namespace
 
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
-  if (!polygon || !p || polygon->Count() < 3) return false;
+  if (!polygon || !p) return false;
   int32_t count = 0;
-  if (!walkRay(polygon, p->GetX(), p->GetY(), true, count, [](double) {})) return false;
+  for (const Ring& ring : ringsOf(polygon))
+    if (!walkRay(ring, p->GetX(), p->GetY(), true, count, [](double) {})) return false;
   return count % 2 == 1;
 }
 
@@ -429,16 +543,17 @@ void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& neares
   nearest = kFar;
   second = kFar;
   count = 0;
-  if (!polygon || polygon->Count() < 3) return;
-  walkRay(polygon, x, y, false, count, [&](double cx) {
-    double distance = std::fabs(cx - x);
-    if (distance < std::fabs(nearest - x)) {
-      second = nearest;
-      nearest = cx;
-    } else if (distance < std::fabs(second - x)) {
-      second = cx;
-    }
-  });
+  if (!polygon) return;
+  for (const Ring& ring : ringsOf(polygon))
+    walkRay(ring, x, y, false, count, [&](double cx) {
+      double distance = std::fabs(cx - x);
+      if (distance < std::fabs(nearest - x)) {
+        second = nearest;
+        nearest = cx;
+      } else if (distance < std::fabs(second - x)) {
+        second = cx;
+      }
+    });
 }
 
 void TwoSidedRayCrossings(TEntity* polygon, double x, double y, double& nearestLeft,
@@ -447,25 +562,26 @@ void TwoSidedRayCrossings(TEntity* polygon, double x, double y, double& nearestL
   nearestRight = kFar;
   count = 0;
   if (!polygon) return;
-  int n = polygon->Count();
-  if (n < 3) return;
-  for (int i = 0; i < n; ++i) {
-    auto* a = static_cast<TCoordinate*>(polygon->At(i));
-    auto* b = static_cast<TCoordinate*>(polygon->At((i + 1) % n));
-    double ax = a->GetX(), ay = a->GetY(), bx = b->GetX(), by = b->GetY();
-    if ((ay > y && by > y) || (ay < y && by < y)) continue;
-    double px, py;
-    bool parallel, onEdge, onRay;
-    LineIntersection(ax, ay, bx, by, x, y, kFar, y, px, py, parallel, onEdge, onRay);
-    if (onEdge && onRay) {
-      ++count;
-      if (std::fabs(px - x) < std::fabs(nearestRight - x)) nearestRight = px;
-      continue;
-    }
-    LineIntersection(ax, ay, bx, by, x, y, -kFar, y, px, py, parallel, onEdge, onRay);
-    if (onEdge && onRay) {
-      ++count;
-      if (std::fabs(px - x) < std::fabs(nearestLeft - x)) nearestLeft = px;
+  for (const Ring& ring : ringsOf(polygon)) {
+    const int n = static_cast<int>(ring.size());
+    for (int i = 0; i < n; ++i) {
+      const TDoubleCoord& a = ring[i];
+      const TDoubleCoord& b = ring[(i + 1) % n];
+      double ax = a.X, ay = a.Y, bx = b.X, by = b.Y;
+      if ((ay > y && by > y) || (ay < y && by < y)) continue;
+      double px, py;
+      bool parallel, onEdge, onRay;
+      LineIntersection(ax, ay, bx, by, x, y, kFar, y, px, py, parallel, onEdge, onRay);
+      if (onEdge && onRay) {
+        ++count;
+        if (std::fabs(px - x) < std::fabs(nearestRight - x)) nearestRight = px;
+        continue;
+      }
+      LineIntersection(ax, ay, bx, by, x, y, -kFar, y, px, py, parallel, onEdge, onRay);
+      if (onEdge && onRay) {
+        ++count;
+        if (std::fabs(px - x) < std::fabs(nearestLeft - x)) nearestLeft = px;
+      }
     }
   }
 }

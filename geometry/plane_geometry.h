@@ -80,17 +80,25 @@ void SortIntegerPair(int32_t& a, int32_t& b);
 
 // The crossing of the line through the first segment with the line through
 // the second. OnFirst and OnSecond tell whether it lies on each segment, ends
-// included; with Parallel set the point means nothing and both flags are false.
+// included, decided exactly on the given coordinates (a touch at an end is a
+// touch, however the crossing point rounds); with Parallel set (also for two
+// segments on one line) the point means nothing and both flags are false.
 void LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                       double y4, double& x, double& y, bool& parallel, bool& onFirst,
                       bool& onSecond);
 // The crossing of x = k1*y + q1 and x = k2*y + q2.
 void SolveLinePair(double k1, double q1, double k2, double q2, double& x, double& y,
                    bool& parallel);
+// The segments meet (OnFirst and OnSecond); parallel ones never do.
 bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4);
 
-// --- ray crossings (the polygon is the ordered child list, every child a coordinate) -------------
+// --- ray crossings -------------------------------------------------------------------------------
+// The polygon's outline is its vertices in order, closed back to the first: a
+// geometry's vertices as its vertex operations give them (a line-bounded
+// area's chain), the outlines of a multi-part area's parts, or the children
+// of any other entity that are coordinates. Children that are no vertices are
+// passed over; an outline of fewer than three vertices counts nothing.
 
 // P lies strictly inside the polygon; a point on the outline is outside.
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p);

@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -164,9 +165,15 @@ int32_t TQTree::GetMaxLeafCount() {
 }
 
 void TQTree::AddToLeaf(TElement* element) {
-  double xmin, ymin, xmax, ymax;
-  if (GetElementRect(element, xmin, ymin, xmax, ymax) && IsOverRectangle(xmin, ymin, xmax, ymax))
+  if (ElementMeetsSquare(element, FQXMin, FQYMin, FQXMin + FQWidth, FQYMin + FQWidth))
     AddElement(element);
+}
+
+bool TQTree::ElementMeetsSquare(TElement* element, double xmin, double ymin, double xmax,
+                                double ymax) {
+  double exmin, eymin, exmax, eymax;
+  return GetElementRect(element, exmin, eymin, exmax, eymax) &&
+         !(xmin > exmax || xmax < exmin || ymin > eymax || ymax < eymin);
 }
 
 bool TQTree::GetElementRect(TElement*, double&, double&, double&, double&) { abstractError(); }
@@ -183,6 +190,16 @@ void TQTree::on_tm_DivideGeometry(TNelpaMessage* message) {
   double xmin, ymin, xmax, ymax;
   if (piece && GetElementRect(piece, xmin, ymin, xmax, ymax))
     PutIntoLeaves(piece, xmin, ymin, xmax, ymax);
+}
+
+void TQTree::RemoveElement(TElement* element) {
+  FInseparable = 0;
+  TRectEntity::RemoveElement(element);
+}
+
+void TQTree::FreeAll() {
+  FInseparable = 0;
+  TRectEntity::FreeAll();
 }
 
 void TQTree::HandleMessage(TNelpaMessage*& message, bool& handled) {
@@ -321,7 +338,7 @@ void TQTree::PutIntoLeaves(TElement* element, double xmin, double ymin, double x
     AddToLeaf(element);
     // A cell of width 1 keeps whatever it is given.
     if (FQWidth < 2) return;
-    if (Count() > GetMaxLeafCount()) SplitLeaf();
+    if (Count() > GetMaxLeafCount() && splitSeparates()) SplitLeaf();
     return;
   }
   for (int i = 0; i < 4; ++i) {
@@ -353,6 +370,38 @@ void TQTree::makeQuarters(TQTree* quarters[4]) {
   }
 }
 
+unsigned TQTree::quartersOf(TElement* element) {
+  if (!element) return 0;
+  const int32_t half = FQWidth / 2;
+  unsigned quarters = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double x = FQXMin + (k & 1) * half, y = FQYMin + (k >> 1) * half;
+    if (ElementMeetsSquare(element, x, y, x + half, y + half)) quarters |= 1u << k;
+  }
+  return quarters;
+}
+
+bool TQTree::splitSeparates() {
+  const int count = Count();
+  // Entries taken out by other means than RemoveElement (the list no longer
+  // reaches the last entry weighed, or holds another one there) are weighed anew.
+  if (FInseparable > count || (FInseparable > 0 && At(FInseparable - 1) != FInseparableLast))
+    FInseparable = 0;
+  for (int i = FInseparable; i < count; ++i) {
+    TElement* entry = At(i);
+    const unsigned quarters = quartersOf(entry);
+    if (i == 0) {
+      FInseparableQuarters = quarters;
+    } else if (quarters != FInseparableQuarters) {
+      FInseparable = 0;
+      return true;
+    }
+    FInseparable = i + 1;
+    FInseparableLast = entry;
+  }
+  return std::popcount(FInseparableQuarters) == 1;
+}
+
 void TQTree::SplitLeaf() {
   TQTree* quarters[4];
   makeQuarters(quarters);
@@ -382,9 +431,15 @@ KUV_IMPLEMENT_CLASS(TRectEntityQTree, TQTree, "QTree") {
 int32_t TRectEntityQTree::GetMaxLeafCount() { return FMaxLeafCount > 0 ? FMaxLeafCount : 64; }
 
 void TRectEntityQTree::AddToLeaf(TElement* element) {
-  TRectEntity* entity = asRectEntity(element);
-  if (entity && entity->IsOverRegionEx(FQXMin, FQYMin, FQXMin + FQWidth, FQYMin + FQWidth))
+  if (TRectEntityQTree::ElementMeetsSquare(element, FQXMin, FQYMin, FQXMin + FQWidth,
+                                           FQYMin + FQWidth))
     AddElement(element);
+}
+
+bool TRectEntityQTree::ElementMeetsSquare(TElement* element, double xmin, double ymin, double xmax,
+                                          double ymax) {
+  TRectEntity* entity = asRectEntity(element);
+  return entity && entity->IsOverRegionEx(xmin, ymin, xmax, ymax);
 }
 
 bool TRectEntityQTree::GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,

@@ -19,6 +19,14 @@ class TNelpaMessage;
 // by its parent and freed with it. A leaf is one more owner of each element
 // stored in it: releasing a leaf (Empty, a split, destroying the tree) frees
 // only elements that no other owner holds. Leaves split; nodes never merge.
+//
+// A leaf past the threshold splits only when the split separates its entries
+// (they would not all go to the same quarters) or hands them all down to one
+// quarter. Entries that would all go to the same two or more quarters stay
+// together in the leaf, however many: splitting them would only copy each of
+// them into every one of those quarters, and the copies again at each level
+// below, down to cells of width 1. The leaf remembers how far its entries
+// were found inseparable, so each insertion weighs only the new ones.
 // This class knows no element extent: the subclasses define what is stored
 // (GetElementRect, and a split threshold when MaxLeafCount is 0 or less);
 // inserting into a plain TQTree raises "Abstract Error".
@@ -33,7 +41,7 @@ public:
 
   // The split threshold: MaxLeafCount when above 0, else the class default.
   virtual int32_t GetMaxLeafCount();
-  // Stores the element in this leaf when its extent overlaps or touches the square.
+  // Stores the element in this leaf when it meets the square (ElementMeetsSquare).
   virtual void AddToLeaf(TElement* element);
   // The element's extent; false when the element has none (it is then never stored).
   virtual bool GetElementRect(TElement* element, double& xmin, double& ymin, double& xmax,
@@ -45,6 +53,9 @@ public:
   virtual void on_tm_DivideGeometry(TNelpaMessage* message);
 
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // Entries taken out make the leaf weigh its entries anew at the next split.
+  void RemoveElement(TElement* element) override;
+  void FreeAll() override;
   // The corner is the square's: setting MinX or MinY moves the square.
   void SetMinX(double value) override;
   void SetMinY(double value) override;
@@ -93,6 +104,11 @@ protected:
   // that it meets, splitting leaves that grow past the threshold.
   void PutIntoLeaves(TElement* element, double xmin, double ymin, double xmax, double ymax);
   void SplitLeaf();
+  // Whether a leaf keeps the element within the square: here the element's
+  // extent overlaps or touches it. AddToLeaf applies it to the leaf's own
+  // square, the split rule to the quarters.
+  virtual bool ElementMeetsSquare(TElement* element, double xmin, double ymin, double xmax,
+                                  double ymax);
 
   int32_t FLevel = 0;
   double FQXMin = 0;
@@ -104,6 +120,16 @@ protected:
 private:
   // Four empty nodes of this node's class covering its quarters, one level down.
   void makeQuarters(TQTree* quarters[4]);
+  // The quarters (bits 0 to 3) that would keep the element after a split.
+  unsigned quartersOf(TElement* element);
+  // Whether splitting this leaf separates its entries or hands them all to one quarter.
+  bool splitSeparates();
+
+  // The first FInseparable entries, the last of them FInseparableLast, all go
+  // to the quarters FInseparableQuarters.
+  int32_t FInseparable = 0;
+  unsigned FInseparableQuarters = 0;
+  const TElement* FInseparableLast = nullptr;
   void syncRect();
 };
 
@@ -121,6 +147,11 @@ public:
 
   // Adds a rectangle entity with Extend (the tree grows to cover it); nil is ignored.
   void SetNextRectEntity(TRectEntity* value);
+
+protected:
+  // A rectangle entity whose own IsOverRegionEx meets the square.
+  bool ElementMeetsSquare(TElement* element, double xmin, double ymin, double xmax,
+                          double ymax) override;
 };
 
 // The walk over the elements of a quad tree that lie over a search rectangle

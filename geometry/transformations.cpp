@@ -446,9 +446,13 @@ bool SolveNormalEquations(const std::vector<double>& weights, const std::vector<
   // The unknowns of one fit differ by many orders of magnitude (a shift
   // against a product of coordinates), so the matrix is first scaled to a
   // diagonal near 1 by powers of two, which round nothing. Its singularity
-  // then shows whatever the units: a pivot of 0, or a condition number so
-  // large that rounding alone could have made the matrix regular, in which
-  // case not even the third digit of the key could be trusted.
+  // then shows whatever the units: a pivot of 0, or a condition number c too
+  // large for the key to be good to three digits. Rounding leaves the scaled
+  // key wrong by about eps·c of its size, in any direction; what the key does
+  // across the narrowest spread of the points is smaller than what it does
+  // along the widest by about the square root of c, so there the error is
+  // eps·c·√c of the effect (for points along a 10 km strip 1 cm wide, a key
+  // good to four digits still puts them centimetres off across the strip).
   double scale[20];
   for (size_t i = 0; i < u; ++i) {
     const double d = std::fabs(N[i * u + i]);
@@ -462,7 +466,8 @@ bool SolveNormalEquations(const std::vector<double>& weights, const std::vector<
   const double norm = oneNorm(M, u);
   if (!InvertMatrixInPlace(M, unknowns)) return false;
   const double condition = norm * oneNorm(M, u);
-  if (!(condition <= 1e-3 / std::numeric_limits<double>::epsilon())) return false;
+  if (!(std::numeric_limits<double>::epsilon() * condition * std::sqrt(condition) <= 1e-3))
+    return false;
   solution.assign(u, 0.0);
   for (size_t i = 0; i < u; ++i)
     for (size_t j = 0; j < u; ++j) solution[i] += scale[i] * M[i * u + j] * scale[j] * b[j];

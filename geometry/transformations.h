@@ -164,7 +164,9 @@ bool InvertMatrixInPlace(double* matrix, int n);
 // solution (resized to `unknowns`) when it could be inverted; false for more
 // than 20 unknowns, for a singular matrix, and for one whose condition number
 // (of the scaled matrix) is so large that the solution would not be good to
-// three digits, the solution then left as it was.
+// three digits in every direction the points span, the narrowest included
+// (points along a strip about 20,000 times longer than wide are refused), the
+// solution then left as it was.
 bool SolveNormalEquations(const std::vector<double>& weights, const std::vector<double>& design,
                           const std::vector<double>& observations, int rowsPerPoint, int unknowns,
                           std::vector<double>& solution);

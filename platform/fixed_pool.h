@@ -28,19 +28,20 @@ namespace kuv {
 // for a block's memory to be read.
 // Under AddressSanitizer every block goes straight to the system, so that
 // use after free stays detectable.
-// (GCC says so with __SANITIZE_ADDRESS__, clang before 15 only through
-// __has_feature.)
+// (GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPoolBlocks = false;
+#define KUV_POOLS_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define KUV_POOLS_UNDER_ASAN 1
+#endif
+#endif
+#ifdef KUV_POOLS_UNDER_ASAN
 inline constexpr bool kPoolBlocks = false;
 #else
 inline constexpr bool kPoolBlocks = true;
 #endif
-#else
-inline constexpr bool kPoolBlocks = true;
-#endif
+#undef KUV_POOLS_UNDER_ASAN
 
 // How many new blocks a pool without chunks makes at a time.
 inline constexpr size_t kFreshBlocks = 256;

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace kuv {
 
@@ -88,11 +90,25 @@ namespace {
 
 // Who runs: the worker (inside its turn) or the main thread. Shared by the
 // worker and its pending request, since either may be the last to let go.
+// While the worker runs, the main thread waits in the turn and runs the
+// work that the worker hands it (mainWork) until the worker hands back.
 struct TTurnChannel {
   std::mutex lock;
   std::condition_variable changed;
   bool workerRuns = false;
+  const std::function<void()>* mainWork = nullptr;
+  std::exception_ptr mainWorkError;
 };
+
+// Runs the work, keeping what it raises for the thread that asked.
+std::exception_ptr runCaught(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 // The channel of the turn the calling worker thread holds.
 thread_local std::shared_ptr<TTurnChannel> heldTurn;
@@ -107,7 +123,17 @@ struct TTurnRequest : TMainThreadCall {
     std::unique_lock<std::mutex> guard(channel->lock);
     channel->workerRuns = true;
     channel->changed.notify_all();
-    channel->changed.wait(guard, [&] { return !channel->workerRuns; });
+    for (;;) {
+      channel->changed.wait(guard, [&] { return !channel->workerRuns || channel->mainWork; });
+      if (!channel->mainWork) return;
+      const std::function<void()>& work = *channel->mainWork;
+      guard.unlock();
+      std::exception_ptr error = runCaught(work);
+      guard.lock();
+      channel->mainWorkError = std::move(error);
+      channel->mainWork = nullptr;
+      channel->changed.notify_all();
+    }
   }
   std::shared_ptr<TTurnChannel> channel;
 };
@@ -142,6 +168,63 @@ TMainThreadTurn::~TMainThreadTurn() {
   if (!FHolds) return;
   handBack(*heldTurn);
   heldTurn.reset();
+}
+
+namespace {
+
+// Work handed to the main thread through the queue by a worker that holds no
+// turn; the worker waits for it.
+struct TMainThreadWork : TMainThreadCall {
+  struct TDone {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool finished = false;
+    bool ran = false;
+    std::exception_ptr error;
+  };
+  TMainThreadWork(const std::function<void()>& work, std::shared_ptr<TDone> done)
+      : work(work), done(std::move(done)) {}
+  void Run() override { finish(true, runCaught(work)); }
+  void Drop() override { finish(false, nullptr); }
+  void finish(bool ran, std::exception_ptr error) {
+    std::lock_guard<std::mutex> guard(done->lock);
+    done->finished = true;
+    done->ran = ran;
+    done->error = std::move(error); // the worker holds the last reference
+    done->changed.notify_all();
+  }
+  const std::function<void()>& work;
+  std::shared_ptr<TDone> done;
+};
+
+} // namespace
+
+bool RunOnMainThread(const std::function<void()>& work) {
+  if (IsMainThread()) {
+    work();
+    return true;
+  }
+  if (heldTurn) {
+    TTurnChannel& channel = *heldTurn;
+    std::unique_lock<std::mutex> guard(channel.lock);
+    channel.mainWork = &work;
+    channel.changed.notify_all();
+    channel.changed.wait(guard, [&] { return channel.mainWork == nullptr; });
+    std::exception_ptr error = std::exchange(channel.mainWorkError, nullptr);
+    guard.unlock();
+    if (error) std::rethrow_exception(error);
+    return true;
+  }
+  auto done = std::make_shared<TMainThreadWork::TDone>();
+  PostMainThreadCall(std::make_unique<TMainThreadWork>(work, done));
+  std::exception_ptr error;
+  {
+    std::unique_lock<std::mutex> guard(done->lock);
+    done->changed.wait(guard, [&] { return done->finished; });
+    error = std::exchange(done->error, nullptr);
+  }
+  if (error) std::rethrow_exception(error);
+  return done->ran;
 }
 
 bool YieldMainThreadTurn() {

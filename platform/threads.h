@@ -80,6 +80,17 @@ private:
   bool FHolds = false;
 };
 
+// Runs work on the main thread and waits until it has run: at once on the
+// main thread; from a worker inside a turn, by the main thread that waits in
+// that turn; from any other worker, through the application's queue, when
+// the main thread comes to it in posting order. An exception that the work
+// raises is raised again on the calling thread. False when the queue
+// discarded the work before it ran (ClearMessageQueue, program end), true
+// when it ran. The main thread must not wait for the calling worker
+// meanwhile. The user-interface service is main-thread only; UI() on a
+// worker answers a service that forwards every call through here.
+bool RunOnMainThread(const std::function<void()>& work);
+
 // What ProcessMessages does on a worker thread inside a turn: hands control
 // back to the main thread and waits for the next turn; true then. False, at
 // once, on a thread that holds no turn.

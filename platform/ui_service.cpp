@@ -1,6 +1,9 @@
 // The user-interface service and its headless implementation.
 #include "platform/ui_service.h"
 
+#include "platform/application.h"
+#include "platform/threads.h"
+
 #include <utility>
 
 namespace kuv {
@@ -55,7 +58,46 @@ THeadlessUserInterface& DefaultHeadlessUI() {
 
 static TUserInterface* installed = nullptr;
 
-TUserInterface& UI() { return installed ? *installed : DefaultHeadlessUI(); }
+namespace {
+
+// What a worker thread gets for UI(): every call runs on the main thread,
+// against the service installed there, and the worker waits for it. A call
+// that the queue discards before it ran shows nothing and answers No or
+// Cancel.
+class TMainThreadUserInterface : public TUserInterface {
+public:
+  void ShowMessage(const std::string& text) override {
+    RunOnMainThread([&] { UI().ShowMessage(text); });
+  }
+  void ShowError(const std::string& text) override {
+    RunOnMainThread([&] { UI().ShowError(text); });
+  }
+  bool AskYesNo(const std::string& text) override {
+    bool answer = false;
+    RunOnMainThread([&] { answer = UI().AskYesNo(text); });
+    return answer;
+  }
+  bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override {
+    bool chosen = false;
+    std::vector<std::string> chosenFiles;
+    RunOnMainThread([&] { chosen = UI().AskOpenFile(request, chosenFiles); });
+    files = std::move(chosenFiles);
+    return chosen;
+  }
+  void Beep() override {
+    RunOnMainThread([] { UI().Beep(); });
+  }
+};
+
+} // namespace
+
+TUserInterface& UI() {
+  if (!IsMainThread()) {
+    static TMainThreadUserInterface forwarder;
+    return forwarder;
+  }
+  return installed ? *installed : DefaultHeadlessUI();
+}
 
 void SetUserInterface(TUserInterface* ui) { installed = ui; }
 

@@ -65,6 +65,8 @@ public:
 };
 
 // The installed service. A headless one is installed until something else is.
+// The service is the main thread's: on any other thread UI() answers one
+// that runs each call on the main thread and waits for it (RunOnMainThread).
 TUserInterface& UI();
 
 // Installs a service (not owned; nullptr restores the default headless one).

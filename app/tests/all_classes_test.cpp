@@ -10,9 +10,9 @@ namespace {
 
 TEST(AllClasses, RegistersAClassOfEveryLibrary) {
   RegisterAllClasses();
-  for (const char* name :
-       {"TWorld", "TTool", "TCommandLine", "TAllSelector", "TCreateElement", "TFree_",
-        "TPolyLineElement", "TQTree", "TProgressMonitor", "TTextProtocol"})
+  for (const char* name : {"TWorld", "TTool", "TCommandLine", "TAllSelector", "TCreateElement",
+                           "TFree_", "TPolyLineElement", "TQTree", "TProgressMonitor",
+                           "TTextProtocol", "TColorPalette", "TRGB_Color"})
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
 }
 

@@ -2,6 +2,7 @@
 #include "app/tools/pex_session.h"
 
 #include "app/all_classes.h"
+#include "geometry/coordinate_systems.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
@@ -140,7 +141,7 @@ std::string RunPexSession(const std::string& file) {
 
   const std::filesystem::path path = std::filesystem::absolute(file);
   SetRootFolder(path.parent_path().string() + "/");
-  auto* world = new TWorld;
+  auto* world = new TWCSWorld;
   SetWorld(world);
   world->AttachToApplication();
   auto* mainTool = new TProtocolMainTool;

@@ -5,7 +5,8 @@
 
 namespace kuv {
 
-// Runs the script file against a fresh world in which every class is
+// Runs the script file against a fresh world (a TWCSWorld, so with the
+// reset colour palette and the coordinate systems) in which every class is
 // registered, with a protocol-keeping main tool (it records the text
 // messages 8 and 14 and the progress messages 10 to 13 that reach it) and a
 // headless user interface (it records message boxes); the quit request

@@ -1,6 +1,7 @@
 // Composite geometries: orientation bits, chain vertices, division, swapping and multi-part areas.
 #include "geometry/composite_geometries.h"
 
+#include "geometry/plane_geometry.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/messages.h"
 
@@ -59,20 +60,93 @@ TEST_F(CompositeGeometries, SquareBoundaryOfTwoLines) {
   EXPECT_TRUE(area.IsHitByXY(0.5, 0.5, 0.1));
 }
 
+// Two unit squares side by side, bounded by chains of lines; the line from (1, 0) to (1, 1)
+// between them is shared: the left square takes it forwards, the right one backwards.
+struct Neighbours {
+  TPolyLineAreaElement* left = new TPolyLineAreaElement;
+  TPolyLineAreaElement* right = new TPolyLineAreaElement;
+};
+
+Neighbours neighboursOver(TPolyLineElement* shared) {
+  Neighbours n;
+  n.left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
+  n.left->AddPolyLine(shared, true);
+  n.right->AddPolyLine(shared, false);
+  n.right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+  return n;
+}
+
 TEST_F(CompositeGeometries, NeighbouringAreasShareTheirBoundaryLine) {
   auto* shared = makePoly({{1, 0}, {1, 1}});
-  auto* left = new TPolyLineAreaElement;
-  auto* right = new TPolyLineAreaElement;
-  left->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
-  left->AddPolyLine(shared, true);
-  right->AddPolyLine(shared, false);
-  right->AddPolyLine(makePoly({{1, 0}, {2, 0}, {2, 1}, {1, 1}}), true);
+  auto [left, right] = neighboursOver(shared);
   EXPECT_EQ(left->GetArea(), 1);
   EXPECT_EQ(right->GetArea(), 1);
   delete left; // the shared line stays with the right area
   EXPECT_EQ(shared->GetOwnersCount(), 1);
   EXPECT_EQ(right->GetArea(), 1);
   delete right;
+}
+
+// Areas that share a boundary line follow it when one of its vertices moves, through the line
+// or through either area's chain of vertices; so does a multi-part line made of it.
+TEST_F(CompositeGeometries, MovedVertexOfASharedLineMovesEveryAreaOverIt) {
+  enum Through { Line, LeftArea, RightArea, MultiLine };
+  for (Through through : {Line, LeftArea, RightArea, MultiLine}) {
+    SCOPED_TRACE(through);
+    auto* shared = makePoly({{1, 0}, {1, 0.5}, {1, 1}});
+    auto [left, right] = neighboursOver(shared);
+    auto* multi = new TMultiPolyLineElement;
+    multi->AddPolyLine(shared, true);
+    multi->AddPolyLine(makePoly({{1, 1}, {1, 2}}), true);
+    // The middle vertex of the shared line, (1, 0.5), in each holder's own numbering.
+    switch (through) {
+    case Line:
+      shared->SetX(1, 3);
+      break;
+    case LeftArea:
+      ASSERT_EQ(left->GetX(4), 1);
+      ASSERT_EQ(left->GetY(4), 0.5);
+      left->SetX(4, 3);
+      break;
+    case RightArea:
+      ASSERT_EQ(right->GetY(1), 0.5);
+      right->SetX(1, 3);
+      break;
+    case MultiLine:
+      ASSERT_EQ(multi->GetY(1), 0.5);
+      multi->SetX(1, 3);
+      break;
+    }
+    EXPECT_EQ(shared->GetMaxX(), 3);
+    EXPECT_EQ(left->GetMaxX(), 3);
+    EXPECT_EQ(left->GetMinX(), 0);
+    EXPECT_EQ(right->GetMaxX(), 3);
+    EXPECT_EQ(multi->GetMaxX(), 3);
+    EXPECT_EQ(multi->GetMaxY(), 2);
+    shared->SetX(1, 1); // back: every extent shrinks
+    EXPECT_EQ(shared->GetMaxX(), 1);
+    EXPECT_EQ(left->GetMaxX(), 1);
+    EXPECT_EQ(right->GetMaxX(), 2);
+    EXPECT_EQ(multi->GetMaxX(), 1);
+    delete multi;
+    delete left;
+    delete right;
+  }
+}
+
+// A part of a multi-part area that changes shape takes the multi-part area's extent along.
+TEST_F(CompositeGeometries, MovedVertexOfAPartMovesTheMultiPartArea) {
+  TMultiAreaElement multi;
+  auto* first = makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  auto* second = makePoly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}});
+  multi.AddAndUpdateRect(first);
+  multi.AddAndUpdateRect(second);
+  second->SetX(2, 9);
+  EXPECT_EQ(multi.GetMaxX(), 9);
+  first->SetY(0, -3);
+  EXPECT_EQ(multi.GetMinY(), -3);
+  second->SetX(2, 7);
+  EXPECT_EQ(multi.GetMaxX(), 7);
 }
 
 TEST_F(CompositeGeometries, MultiPartLineOmitsTheFinalVertexFromItsSequence) {
@@ -270,6 +344,76 @@ TEST_F(CompositeGeometries, MultiPartAreaSumsItsParts) {
   EXPECT_EQ(multi.GetAreaElement(2), nullptr);
   multi.SetSwapBorder(true);
   EXPECT_EQ(multi.At(0), first);
+}
+
+// A point is in a multi-part area when it is in one of its parts (holes of the parts included);
+// as a hole of another area the multi-part area cuts out all its parts.
+TEST_F(CompositeGeometries, MultiPartAreaAnswersPointsOverItsParts) {
+  auto* multi = new TMultiAreaElement;
+  auto* first = makePoly<TAreaElement>({{1, 1}, {1, 4}, {4, 4}, {4, 1}});
+  auto* second = makePoly<TAreaElement>({{6, 6}, {6, 9}, {9, 9}, {9, 6}});
+  second->AddHole(makePoly<TAreaElement>({{7, 7}, {7, 8}, {8, 8}, {8, 7}}));
+  multi->AddAndUpdateRect(first);
+  multi->AddAndUpdateRect(second);
+  struct Case {
+    double x, y;
+    bool inside;
+  } cases[] = {
+      {2, 2, true},     {6.5, 6.5, true}, {7.5, 7.5, false}, // in the second part's hole
+      {5, 5, false},    {1, 2, false},    {0, 0, false},
+      {8.5, 8.5, true}, {4, 2.5, false}, // on the first part's outline
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(multi->XYIsInside(c.x, c.y), c.inside);
+    EXPECT_EQ(multi->XYIsInsideNoHoles(c.x, c.y), c.inside);
+  }
+  auto* outer = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  outer->AddHole(multi);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "outer " << c.x << "," << c.y);
+    EXPECT_EQ(outer->XYIsInside(c.x, c.y), !c.inside && c.x > 0);
+  }
+  EXPECT_FALSE(outer->IsHitByXY(2, 2, 0.1));
+  EXPECT_TRUE(outer->IsHitByXY(5, 5, 0.1));
+  EXPECT_EQ(outer->GetHoleByXY(6.5, 6.5), multi);
+  delete outer;
+}
+
+// The ray crossings of a line-bounded area follow its chain of lines; of a multi-part area, the
+// outlines of its parts.
+TEST_F(CompositeGeometries, RayCrossingsWalkTheVerticesOfCompositeAreas) {
+  TPolyLineAreaElement chain;
+  chain.AddPolyLine(makePoly({{0, 0}, {0, 10}, {10, 10}}), true);
+  chain.AddPolyLine(makePoly({{0, 0}, {10, 0}, {10, 10}}), false);
+  TMultiAreaElement multi;
+  multi.AddAndUpdateRect(makePoly<TAreaElement>({{0, 0}, {0, 10}, {4, 10}, {4, 0}}));
+  multi.AddAndUpdateRect(makePoly<TAreaElement>({{6, 0}, {6, 10}, {10, 10}, {10, 0}}));
+  double nearest, second, left, right;
+  int32_t count;
+  HorizontalRayCrossings(&chain, -5, 5, nearest, second, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(nearest, 0);
+  EXPECT_EQ(second, 10);
+  TwoSidedRayCrossings(&chain, 5, 5, left, right, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 10);
+  T2DCoordinate inside(5, 5), outside(15, 5);
+  EXPECT_TRUE(PointInPolygon(&chain, &inside));
+  EXPECT_FALSE(PointInPolygon(&chain, &outside));
+
+  HorizontalRayCrossings(&multi, 5, 5, nearest, second, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(nearest, 6);
+  EXPECT_EQ(second, 10);
+  TwoSidedRayCrossings(&multi, 5, 5, left, right, count);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(left, 4);
+  EXPECT_EQ(right, 6);
+  T2DCoordinate inFirst(2, 5);
+  EXPECT_FALSE(PointInPolygon(&multi, &inside));
+  EXPECT_TRUE(PointInPolygon(&multi, &inFirst));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Geometry elements: identity, vertices and extents, lengths and areas, labels, hit tests, holes.
 #include "geometry/geometry_elements.h"
 
+#include "geometry/plane_geometry.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
+#include "model/worlds.h"
+#include "platform/application.h"
 #include "platform/exceptions.h"
 
 #include <cmath>
@@ -212,6 +215,83 @@ TEST_F(GeometryElements, ExtentFollowsTheGeometrysOwnVertexOperations) {
   EXPECT_EQ(line.GetCoordElement(3), other.GetCoordElement(0));
 }
 
+// Lines of a layer that hold one vertex element: moving it through any of them moves every
+// holder's extent with it, however the vertex came to be shared.
+TEST_F(GeometryElements, MovingASharedVertexMovesTheExtentOfEveryHolder) {
+  enum Sharing { ByAddPolyLine, ByAddElement, ThreeHolders };
+  for (Sharing sharing : {ByAddPolyLine, ByAddElement, ThreeHolders}) {
+    for (bool throughFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << sharing << " " << throughFirst);
+      auto* layer = new TEntity;
+      auto* first = makePoly({{0, 0}, {10, 0}});
+      auto* second = new TPolyLineElement;
+      auto* third = makePoly({{10, 10}});
+      for (TPolyElement* line : {first, second, third}) layer->AddElement(line);
+      T2DCoordinate* shared = first->GetCoordElement(1);
+      if (sharing == ByAddPolyLine) {
+        auto* end = new TPolyLineElement;
+        end->AddElement(shared);
+        second->AddPolyLine(end, true);
+        delete end;
+      } else {
+        second->AddElement(shared);
+      }
+      second->AddXY(10, 10);
+      second->RecalculateRect();
+      if (sharing == ThreeHolders) third->InsertElement(0, shared);
+      third->RecalculateRect();
+      ASSERT_EQ(shared->GetOwnersCount(), sharing == ThreeHolders ? 3 : 2);
+
+      TPolyElement* mover = throughFirst ? static_cast<TPolyElement*>(first) : second;
+      const int at = throughFirst ? 1 : 0;
+      mover->SetX(at, 20);
+      expectRect(first, 0, 0, 20, 0);
+      expectRect(second, 10, 0, 20, 10);
+      mover->SetY(at, -5);
+      expectRect(first, 0, -5, 20, 0);
+      expectRect(second, 10, -5, 20, 10);
+      mover->SetX(at, 10); // inwards: the extents shrink again
+      mover->SetY(at, 0);
+      expectRect(first, 0, 0, 10, 0);
+      expectRect(second, 10, 0, 10, 10);
+      if (sharing == ThreeHolders)
+        expectRect(third, 10, 0, 10, 10);
+      else
+        expectRect(third, 10, 10, 10, 10);
+      layer->FreeElement(first);
+      layer->FreeElement(third);
+      second->SetX(0, 30); // the last holder alone
+      expectRect(second, 10, 0, 30, 10);
+      delete layer;
+    }
+  }
+}
+
+// Holders that the vertex met before it was shared are found in the world's tree: vertices of
+// lines read from a store, say.
+TEST_F(GeometryElements, SharedVertexFindsItsFirstHolderInTheWorld) {
+  SetMainThread();
+  auto* world = new TWorld;
+  SetWorld(world);
+  auto* layer = new TEntity;
+  world->GetObjectModel()->AddElement(layer);
+  auto* first = makePoly({{0, 0}, {10, 0}});
+  auto* second = new TPolyLineElement;
+  layer->AddElement(first);
+  layer->AddElement(second);
+  // As a reader shares it: the vertex goes to the second line as one of its children.
+  second->AddElement(first->GetCoordElement(1));
+  second->AddXY(10, 10);
+  second->RecalculateRect();
+  second->SetX(0, 25);
+  expectRect(first, 0, 0, 25, 0);
+  expectRect(second, 10, 0, 25, 10);
+  first->SetY(1, 3);
+  expectRect(second, 10, 3, 25, 10);
+  delete world;
+  SetWorld(nullptr);
+}
+
 TEST_F(GeometryElements, InsertOutsideTheVerticesFailsWithoutLeaking) {
   TPolyLineElement line;
   line.InsertXY(3, 1, 1); // no vertices yet: only index 0 is taken
@@ -298,6 +378,51 @@ TEST_F(GeometryElements, IsolationLooksForSharedChildGeometries) {
   b.AddElement(line);
   EXPECT_FALSE(a.IsIsolatedFrom(&b));
   EXPECT_TRUE(TPolyLineString().IsIsolatedFrom(&b));
+}
+
+// A store may load any child into a geometry: a child that is no vertex is passed over by every
+// walk of the vertices, which join the vertices before and after it.
+TEST_F(GeometryElements, ChildThatIsNoVertexIsPassedOver) {
+  const std::initializer_list<std::pair<double, double>> ring = {
+      {0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  for (int at = 0; at <= 4; ++at) {
+    SCOPED_TRACE(at);
+    std::unique_ptr<TAreaElement> clean(makePoly<TAreaElement>(ring));
+    std::unique_ptr<TAreaElement> area(makePoly<TAreaElement>(ring));
+    area->InsertElement(at, new TRectangle(TDoubleRect{100, 100, 200, 200}));
+    ASSERT_EQ(area->Count(), 5);
+    for (auto [x, y] : {std::pair{5.0, 5.0}, {0.0, 5.0}, {15.0, 5.0}, {5.0, 10.0}, {9.9, 0.1}}) {
+      EXPECT_EQ(area->XYIsInside(x, y), clean->XYIsInside(x, y)) << x << "," << y;
+      EXPECT_EQ(area->IsHitByXY(x, y, 0.05), clean->IsHitByXY(x, y, 0.05)) << x << "," << y;
+    }
+    // The area needs a vertex as its first child.
+    EXPECT_EQ(area->GetArea(), at == 0 ? 0 : 100);
+    EXPECT_EQ(area->GetRealWholeArea(), at == 0 ? 0 : 100);
+    EXPECT_EQ(area->GetLength(), 30);
+    EXPECT_EQ(area->GetLastLength(), clean->GetLastLength());
+    double x, y, angle, cx, cy, cangle;
+    area->GiveLabelProps(x, y, angle);
+    clean->GiveLabelProps(cx, cy, cangle);
+    EXPECT_EQ(x, cx);
+    EXPECT_EQ(y, cy);
+    EXPECT_EQ(angle, cangle);
+    area->RecalculateRect();
+    expectRect(area.get(), 0, 0, 10, 10);
+    double nearest, second;
+    int32_t count;
+    HorizontalRayCrossings(area.get(), -5, 5, nearest, second, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(nearest, 0);
+    EXPECT_EQ(second, 10);
+
+    std::unique_ptr<TPolyLineElement> line(makePoly(ring));
+    line->InsertElement(at, new TRectangle(TDoubleRect{100, 100, 200, 200}));
+    EXPECT_EQ(line->GetLength(), 30);
+    EXPECT_EQ(line->GetSubAreaValue(true), clean->GetSubAreaValue(true));
+    EXPECT_TRUE(line->IsHitByXY(5, 10, 0.1)); // on the segment from (0, 10) to (10, 10)
+    EXPECT_TRUE(line->IsOverRegionEx(4, 9, 6, 11));
+    EXPECT_FALSE(line->IsOverRegionEx(150, 150, 160, 160));
+  }
 }
 
 } // namespace

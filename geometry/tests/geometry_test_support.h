@@ -6,6 +6,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
+#include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/regional_settings.h"
@@ -48,6 +49,7 @@ protected:
     SetGuidGenerator(&numberedGuid);
   }
   void TearDown() override {
+    ClearMessageQueue(); // reports a test left behind are not the next test's
     SetGuidGenerator(nullptr);
     SetClock(nullptr);
     SetUserInterface(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 
 #include <cmath>
+#include <random>
 
 namespace kuv {
 namespace {
@@ -173,6 +174,58 @@ TEST(PlaneGeometryIntersection, CrossingsParallelsAndEnds) {
     EXPECT_EQ(SegmentsIntersect(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4),
               c.onFirst && c.onSecond);
   }
+}
+
+// Touches are decided on the given coordinates, not on the rounded crossing point.
+TEST(PlaneGeometryIntersection, TouchingSegmentsAreDecidedExactly) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2, x3, y3, x4, y4;
+    bool touch;
+  } cases[] = {
+      {"shared end", 0, 0, 2, 4, 2, 4, 0, 1, true},
+      {"shared end, both reversed", 2, 4, 0, 0, 0, 1, 2, 4, true},
+      {"shared start", 0.1, 0.2, 0.7, 0.3, 0.1, 0.2, -0.3, 0.9, true},
+      {"shared end in S-JTSK", -700000.13, -1100000.71, -700123.37, -1100456.93, -700123.37,
+       -1100456.93, -699871.03, -1100012.29, true},
+      {"end of the second inside the first", 0, 0, 6, 2, 3, 1, 5, -7, true},
+      {"end of the first inside the second", 3, 1, 5, -7, 0, 0, 6, 2, true},
+      {"end on the first, far from the origin", -700000, -1100000, -699994, -1099998, -699997,
+       -1099999, -699990, -1100011, true},
+      {"crossing", 0, 0, 2, 2, 0, 2, 2, 0, true},
+      {"collinear overlap counts as parallel", 0, 0, 4, 2, 2, 1, 6, 3, false},
+      {"collinear, touching ends, counts as parallel", 0, 0, 2, 1, 2, 1, 4, 2, false},
+      {"end a step above the shared end", 0, 0, 2, 4, 2, 4.000000000000001, 0, 1, false},
+      {"end a step off the first", 0, 0, 6, 2, 3, 1.0000000000000002, 5, 7, false},
+      {"end a step short of the first", 0, 0, 6, 2, 3, 0.9999999999999999, 5, -7, false},
+      {"apart", 0, 0, 1, 1, 2, 0, 3, -5, false},
+      {"a point on the first", 0, 0, 6, 2, 3, 1, 3, 1, true},
+      {"a point off the first", 0, 0, 6, 2, 3, 1.0000000000000002, 3, 1.0000000000000002, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SegmentsIntersect(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4), c.touch);
+    EXPECT_EQ(SegmentsIntersect(c.x3, c.y3, c.x4, c.y4, c.x1, c.y1, c.x2, c.y2), c.touch);
+  }
+  // Segments with a common end always touch, whatever their coordinates.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> east(-900000, -400000), north(-1300000, -900000);
+  int missed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    double px = east(random), py = north(random);
+    double ax = east(random), ay = north(random), bx = east(random), by = north(random);
+    if (!SegmentsIntersect(ax, ay, px, py, px, py, bx, by)) ++missed;
+  }
+  EXPECT_EQ(missed, 0);
+  // The crossing point itself is still the rounded one; the flags are exact.
+  double x, y;
+  bool parallel, onFirst, onSecond;
+  LineIntersection(0, 0, 2, 4, 2, 4, 0, 1, x, y, parallel, onFirst, onSecond);
+  EXPECT_FALSE(parallel);
+  EXPECT_TRUE(onFirst);
+  EXPECT_TRUE(onSecond);
+  EXPECT_NEAR(x, 2, 1e-12);
+  EXPECT_NEAR(y, 4, 1e-12);
 }
 
 TEST(PlaneGeometryIntersection, SolveLinePairReportsParallelLines) {

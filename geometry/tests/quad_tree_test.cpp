@@ -140,6 +140,124 @@ TEST_F(QuadTree, OverfullQuarterSplitsOnTheNextInsertionThatReachesIt) {
   delete tree;
 }
 
+// Boxes of about 300 m in S-JTSK, all over one spot: the same box, or one jittered by up to
+// `jitter` metres.
+std::vector<TRectEntity*> boxesOverOneSpot(int count, double jitter, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> shift(0, jitter);
+  std::vector<TRectEntity*> boxes;
+  for (int i = 0; i < count; ++i) {
+    const double x = -700123.37 + shift(random), y = -1100456.93 + shift(random);
+    boxes.push_back(
+        rectEntity<TCountedRect>(x, y, x + 300 + shift(random), y + 300 + shift(random)));
+  }
+  return boxes;
+}
+
+// A leaf whose entries would all go to the same two or more quarters stays a leaf, however
+// many it holds: splitting would only copy every entry into each of those quarters.
+TEST_F(QuadTree, LeafOfEntriesThatASplitCannotSeparateStaysWhole) {
+  struct Case {
+    const char* name;
+    int count;
+    double jitter;
+  } cases[] = {
+      {"73 near-identical boxes", 73, 0.05},  {"74 near-identical boxes", 74, 0.05},
+      {"1000 identical boxes", 1000, 0},      {"1000 near-identical boxes", 1000, 0.05},
+      {"1000 boxes within 30 cm", 1000, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* layer = new TEntity;
+    auto* tree = new TRectEntityQTree;
+    std::vector<TRectEntity*> boxes = boxesOverOneSpot(c.count, c.jitter, 12345);
+    for (TRectEntity* box : boxes) {
+      layer->AddElement(box);
+      tree->SetNextRectEntity(box);
+    }
+    EXPECT_LE(tree->GetLeavesCount(), 16);
+    EXPECT_LE(tree->GetElements_Count(), 4 * c.count);
+    for (TRectEntity* box : boxes) EXPECT_LE(box->GetOwnersCount(), 5);
+    std::set<TElement*> found;
+    for (TElement* e : walk(tree, -700000, -1100300, -699999, -1100299)) found.insert(e);
+    EXPECT_EQ(found.size(), boxes.size());
+    delete tree;
+    delete layer;
+    EXPECT_EQ(TCountedRect::alive, 0);
+  }
+}
+
+// The split goes ahead as soon as it separates the entries of the leaf: at the first entry
+// that would go to other quarters than the rest, even after refusals.
+TEST_F(QuadTree, SplitHappensAsSoonAsItSeparatesTheEntries) {
+  TRectEntityQTree* tree = treeOver(0, 0, 16);
+  for (int i = 0; i < 100; ++i) tree->Add(rectEntity<TCountedRect>(6, 6, 10, 10)); // all four
+  EXPECT_TRUE(tree->GetIsLeaf());
+  EXPECT_EQ(tree->Count(), 100);
+  auto* corner = rectEntity<TCountedRect>(1, 1, 2, 2); // only the lower-left quarter
+  tree->Add(corner);
+  ASSERT_FALSE(tree->GetIsLeaf());
+  EXPECT_EQ(child(tree, 0)->Count(), 101);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(child(tree, k)->Count(), 100) << k;
+  EXPECT_EQ(corner->GetOwnersCount(), 1);
+
+  // Entries that all fall into one quarter are handed down to it: nothing is copied.
+  TRectEntityQTree* narrowing = treeOver(0, 0, 16);
+  for (int i = 0; i < 65; ++i) narrowing->Add(rectEntity<TCountedRect>(9, 9, 10, 10));
+  ASSERT_FALSE(narrowing->GetIsLeaf());
+  EXPECT_EQ(narrowing->GetElements_Count(), 65);
+  EXPECT_EQ(child(narrowing, 3)->Count(), 65);
+
+  // Entries that only touch the quarters' common border stay together.
+  TRectEntityQTree* border = treeOver(0, 0, 16);
+  for (int i = 0; i < 65; ++i) border->Add(rectEntity<TCountedRect>(8, 1, 8, 2));
+  EXPECT_TRUE(border->GetIsLeaf());
+  border->Add(rectEntity<TCountedRect>(12, 1, 13, 2));
+  EXPECT_FALSE(border->GetIsLeaf());
+  EXPECT_EQ(child(border, 1)->Count(), 66);
+  EXPECT_EQ(child(border, 0)->Count(), 65);
+  for (TQTree* t :
+       {static_cast<TQTree*>(tree), static_cast<TQTree*>(narrowing), static_cast<TQTree*>(border)})
+    delete t;
+  EXPECT_EQ(TCountedRect::alive, 0);
+}
+
+// Entries taken out of a leaf that refused to split leave it ready to split by the others.
+TEST_F(QuadTree, RefusedLeafWeighsItsEntriesAnewAfterLosingSome) {
+  auto* layer = new TEntity;
+  TRectEntityQTree* tree = treeOver(0, 0, 16, 2);
+  std::vector<TRectEntity*> whole;
+  for (int i = 0; i < 3; ++i) {
+    whole.push_back(rectEntity<TCountedRect>(6, 6, 10, 10));
+    layer->AddElement(whole.back());
+    tree->Add(whole.back());
+  }
+  ASSERT_TRUE(tree->GetIsLeaf());
+  for (TRectEntity* e : whole) layer->FreeElement(e); // the leaf still holds them
+  ASSERT_EQ(tree->Count(), 3);
+  tree->RemoveElement(whole[0]);
+  tree->RemoveElement(whole[1]);
+  delete whole[0];
+  delete whole[1];
+  tree->Add(rectEntity<TCountedRect>(1, 1, 2, 2));
+  tree->Add(rectEntity<TCountedRect>(1, 1, 2, 2));
+  EXPECT_FALSE(tree->GetIsLeaf()); // three entries, two of them in one quarter only
+  delete tree;
+
+  // Emptied, the leaf weighs the entries it is given afterwards.
+  tree = treeOver(0, 0, 16, 2);
+  for (int i = 0; i < 3; ++i) tree->Add(rectEntity<TCountedRect>(6, 6, 10, 10));
+  ASSERT_TRUE(tree->GetIsLeaf());
+  tree->Empty();
+  tree->Add(rectEntity<TCountedRect>(6, 6, 10, 10));
+  tree->Add(rectEntity<TCountedRect>(1, 1, 2, 2));
+  tree->Add(rectEntity<TCountedRect>(1, 1, 2, 2));
+  EXPECT_FALSE(tree->GetIsLeaf());
+  delete tree;
+  delete layer;
+  EXPECT_EQ(TCountedRect::alive, 0);
+}
+
 TEST_F(QuadTree, AGeometryIsStoredOnlyInTheLeavesItsOwnTestMeets) {
   // An L along the left and the lower edge: its box covers the whole square,
   // the line itself never enters the upper-right quarter.

@@ -347,6 +347,58 @@ TEST_F(TransformationTest, DegenerateTablesLeaveNoKey) {
   }
 }
 
+// Identical points along a 10 km strip in S-JTSK, `width` metres across, turned by `turn`
+// radians; their targets by a map turned by `mapTurn`. A key is refused (Error 2) when rounding
+// leaves it less than three digits in the narrow direction, whatever the units; a key that keeps
+// them fits the points, across the strip too.
+TEST_F(TransformationTest, StripKeyIsRefusedUnlessGoodToThreeDigitsAcross) {
+  struct Case {
+    const char* name;
+    double width, turn, mapTurn;
+    bool refused;
+  } cases[] = {
+      {"1 cm, along the axes both ways", 0.01, 0, 0, false},
+      {"1 cm, targets turned", 0.01, 0, 0.5, true},
+      {"1 cm, sources turned", 0.01, 0.3, 0, true},
+      {"1 cm, both turned", 0.01, 0.785398, 0.5, true},
+      {"10 cm, targets turned", 0.1, 0, 0.5, true},
+      {"1 m, targets turned", 1, 0, 0.5, false},
+      {"1 m, both turned", 1, 0.785398, 0.5, false},
+      {"100 m, both turned", 100, 0.785398, 0.5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double cs = std::cos(c.mapTurn), sn = std::sin(c.mapTurn);
+    Map map = affine(0.9 * cs, -1.1 * sn, -745000.25, 0.9 * sn, 1.1 * cs, -1043000.5);
+    std::vector<std::pair<double, double>> sources;
+    for (int i = 0; i <= 10; ++i) {
+      const double along = 1000.0 * i, across = c.width * ((i * 7) % 5) / 4.0;
+      sources.push_back({-700000 + along * std::cos(c.turn) - across * std::sin(c.turn),
+                         -1100000 + along * std::sin(c.turn) + across * std::cos(c.turn)});
+    }
+    for (bool collinear : {false, true}) {
+      SCOPED_TRACE(collinear ? "collinear" : "affine");
+      std::unique_ptr<TTransformation> t;
+      if (collinear)
+        t = fitted<TTransformation_Kolinearni2D>(pairsOf(sources, map));
+      else
+        t = fitted<TTransformation_Afinni2D>(pairsOf(sources, map));
+      EXPECT_EQ(t->GetError(), c.refused ? 2 : 0);
+      EXPECT_EQ(t->GetKlicVypocten(), !c.refused);
+      if (c.refused) continue;
+      // Both ways, every identical point lands within a thousandth of the width.
+      for (auto [x, y] : sources) {
+        double ex, ey, fx, fy, bx, by;
+        map(x, y, ex, ey);
+        t->TransformXY(x, y, fx, fy);
+        EXPECT_LT(std::hypot(fx - ex, fy - ey), 1e-3 * c.width);
+        t->InvTransformXY(ex, ey, bx, by);
+        EXPECT_LT(std::hypot(bx - x, by - y), 1e-3 * c.width);
+      }
+    }
+  }
+}
+
 TEST_F(TransformationTest, FailedRefitKeepsTheEarlierKeyButReportsNone) {
   auto t = fitted<TTransformation_Afinni2D>({{0, 0, 10, 20}, {1, 0, 12, 20}, {0, 1, 10, 23}});
   ASSERT_TRUE(t->GetKlicVypocten());

@@ -1,12 +1,15 @@
 #include "platform/threads.h"
 
 #include "platform/application.h"
+#include "platform/tests/wait_until.h"
+#include "platform/ui_service.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,16 +32,6 @@ private:
   std::function<void()> FWork;
   std::atomic<int>& FFreed;
 };
-
-// Waits (delivering nothing) until the condition holds or a few seconds pass.
-bool waitUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class Threads : public ::testing::Test {
 protected:
@@ -68,7 +61,7 @@ TEST_F(Threads, EndEventRunsOnTheMainThreadAfterExecuteAndFreesTheThread) {
     executedBeforeEnd = executed;
   });
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   EXPECT_EQ(freed, 0); // the end waits for the main thread
   EXPECT_EQ(LiveThreadCount(), 1u);
   WaitForThreads();
@@ -99,7 +92,7 @@ TEST_F(Threads, DiscardedEndFreesTheThreadWithoutItsEvent) {
   auto* thread = new TProbeThread([] {}, freed);
   thread->SetOnTerminate([&] { ended = true; });
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   ClearMessageQueue();
   EXPECT_FALSE(ended);
   EXPECT_EQ(freed, 1);
@@ -179,11 +172,102 @@ TEST_F(Threads, DiscardedTurnRequestIsGrantedAllTheSame) {
       },
       freed);
   thread->Start();
-  ASSERT_TRUE(waitUntil([&] { return PendingMessageCount() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
   ClearMessageQueue(); // grants the turn while discarding
   EXPECT_TRUE(worked);
   WaitForThreads();
   EXPECT_EQ(freed, 1);
+}
+
+// A headless service that notes the thread of every call.
+class TThreadNotingUI : public THeadlessUserInterface {
+public:
+  void ShowMessage(const std::string& text) override {
+    threads.push_back(std::this_thread::get_id());
+    THeadlessUserInterface::ShowMessage(text);
+  }
+  bool AskYesNo(const std::string& text) override {
+    threads.push_back(std::this_thread::get_id());
+    return THeadlessUserInterface::AskYesNo(text);
+  }
+  std::vector<std::thread::id> threads;
+};
+
+// Installs a service for one test and restores the default one.
+struct TInstalledUI {
+  explicit TInstalledUI(TUserInterface& ui) { SetUserInterface(&ui); }
+  ~TInstalledUI() { SetUserInterface(nullptr); }
+};
+
+// A worker, in a turn or not, that asks the user: the service runs on the
+// main thread, and the answer comes back to the worker.
+TEST_F(Threads, UserInterfaceAskedFromAWorkerRunsOnTheMainThread) {
+  for (bool inTurn : {false, true}) {
+    SCOPED_TRACE(inTurn ? "in a turn" : "without a turn");
+    TThreadNotingUI ui;
+    TInstalledUI installed(ui);
+    ui.Answers = {true};
+    std::atomic<int> freed{0};
+    std::atomic<bool> answer{false};
+    auto* thread = new TProbeThread(
+        [&] {
+          std::optional<TMainThreadTurn> turn;
+          if (inTurn) turn.emplace();
+          UI().ShowMessage("hi");
+          answer = UI().AskYesNo("go?");
+        },
+        freed);
+    thread->Start();
+    WaitForThreads();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"hi", "go?"}));
+    EXPECT_EQ(ui.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+    EXPECT_TRUE(answer);
+  }
+}
+
+TEST_F(Threads, ErrorOfWorkOnTheMainThreadIsRaisedOnTheWorker) {
+  for (bool inTurn : {false, true}) {
+    SCOPED_TRACE(inTurn ? "in a turn" : "without a turn");
+    std::atomic<int> freed{0};
+    std::string caught;
+    std::thread::id ranOn;
+    auto* thread = new TProbeThread(
+        [&] {
+          std::optional<TMainThreadTurn> turn;
+          if (inTurn) turn.emplace();
+          try {
+            RunOnMainThread([&] {
+              ranOn = std::this_thread::get_id();
+              throw std::runtime_error("refused");
+            });
+          } catch (const std::runtime_error& e) {
+            caught = e.what();
+          }
+        },
+        freed);
+    thread->Start();
+    WaitForThreads();
+    EXPECT_EQ(caught, "refused");
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+  }
+}
+
+// A question that the queue discards before the main thread came to it is
+// never shown and answers No; the worker goes on.
+TEST_F(Threads, QuestionDiscardedWithTheQueueAnswersNo) {
+  THeadlessUserInterface ui;
+  TInstalledUI installed(ui);
+  ui.Answers = {true};
+  std::atomic<int> freed{0};
+  std::atomic<int> answer{-1};
+  auto* thread = new TProbeThread([&] { answer = UI().AskYesNo("go?") ? 1 : 0; }, freed);
+  thread->Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return PendingMessageCount() > 0; }));
+  ClearMessageQueue();
+  ASSERT_TRUE(test::WaitUntil([&] { return answer >= 0; }));
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(ui.Shown.empty());
+  WaitForThreads();
 }
 
 } // namespace

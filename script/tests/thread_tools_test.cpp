@@ -7,10 +7,13 @@
 #include "model/typed_values.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
+#include "platform/ui_service.h"
 #include "script/tests/world_fixture.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kuv {
 
@@ -150,6 +153,30 @@ TEST_F(ThreadTools, MissingScriptIsReportedByTheInterpreterAndTheEndStillArrives
             std::vector<std::string>{"Skriptový soubor " + ExpandProgramPath("nothere.pex") +
                                      " nenalezen !"});
   EXPECT_EQ(ends.size(), 1u);
+}
+
+// The user-interface service is the main thread's: what a script thread
+// shows goes there, and the thread waits for it.
+TEST_F(ThreadTools, ScriptThreadShowsItsMessagesOnTheMainThread) {
+  struct TThreadNotingUI : THeadlessUserInterface {
+    void ShowMessage(const std::string& text) override {
+      threads.push_back(std::this_thread::get_id());
+      THeadlessUserInterface::ShowMessage(text);
+    }
+    void ShowError(const std::string& text) override {
+      threads.push_back(std::this_thread::get_id());
+      THeadlessUserInterface::ShowError(text);
+    }
+    std::vector<std::thread::id> threads;
+  } noting;
+  SetUserInterface(&noting);
+  TPEX_ pex;
+  pex.SetFileName("nothere.pex");
+  pex.DoIt();
+  WaitForThreads();
+  SetUserInterface(&ui);
+  EXPECT_EQ(noting.Texts().size(), 1u);
+  EXPECT_EQ(noting.threads, std::vector<std::thread::id>(1, TCountedElement::mainThread));
 }
 
 TEST_F(ThreadTools, ThreadEndReportsNothingWithoutAHandlerOrOnceTheMainToolIsGone) {

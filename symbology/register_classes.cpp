@@ -1,0 +1,10 @@
+// Registration of the symbology library's classes with the class registry.
+#include "symbology/register_classes.h"
+
+#include "symbology/color_palette.h"
+
+namespace kuv {
+
+void RegisterSymbologyClasses() { RegisterColorPaletteClasses(); }
+
+} // namespace kuv
