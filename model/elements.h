@@ -147,9 +147,10 @@ public:
 
   std::string Get_ClassName() const { return ClassName(); }
 
-  // Flag bits kept in the element for the subsystems above (one is ours;
-  // flagWatched: the destructor tells the thread's TElementWatch).
-  enum : uint32_t { flagHasHandle = 1u, flagWatched = 2u };
+  // Flag bits kept in the element for the subsystems above (two are ours:
+  // the lowest, and the highest, flagWatched, on which the destructor tells
+  // the thread's TElementWatch).
+  enum : uint32_t { flagHasHandle = 1u, flagWatched = 1u << 31 };
   uint32_t Flags() const { return FFlags; }
   void SetFlag(uint32_t flag, bool on) const {
     if (on)
