@@ -14,6 +14,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/notes.h"
 #include "geometry/page_layout.h"
+#include "geometry/tests/every_geometry_layer.h"
 #include "geometry/transformations.h"
 #include "model/element_store.h"
 #include "model/old_stream.h"
@@ -21,13 +22,12 @@
 #include "model/typed_values.h"
 #include "platform/application.h"
 #include "platform/clock.h"
+#include "platform/guid.h"
 #include "platform/ui_service.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -45,97 +45,15 @@ public:
   void PumpMessages() override {}
 };
 
-template <class T = TPolyLineElement>
-T* poly(std::initializer_list<std::pair<double, double>> points) {
-  auto* p = new T;
-  for (auto [x, y] : points) p->AddXY(x, y);
-  return p;
-}
+using test::makePoly;
 
-int serial = 0;
-
-// A feature over the geometry, with fixed UUIDs (the corpus stays the same
-// from run to run).
-TGeometryElement* feature(TEntity* layer, TGeometry* geometry, TGeometryElement* f = nullptr) {
-  if (!f) f = new TGeometryElement;
-  ++serial;
-  f->SetUUID("{0000000" + std::to_string(serial % 10) + "-F00D-4000-8000-00000000000" +
-             std::to_string(serial % 10) + "}");
-  f->SetUID("lesnik");
-  f->SetTimeStamp(45000.5 + serial);
-  geometry->SetUUID("{0000000" + std::to_string(serial % 10) + "-6E0E-4000-8000-00000000000" +
-                    std::to_string(serial % 10) + "}");
+// A feature over the geometry in the layer.
+void feature(TEntity* layer, TGeometry* geometry) {
+  auto* f = new TGeometryElement;
+  f->CreateUUID();
+  geometry->CreateUUID();
   f->SetGeometry(geometry);
   layer->AddElement(f);
-  return f;
-}
-
-// A layer with every kind of geometry: points, texts, lines sharing a
-// vertex, areas with holes, multi-lines, areas from lines, multi-areas,
-// strings of geometries, notes and features with attributes.
-TElement* geometryLayer() {
-  auto* layer = new TPolyLineCollection;
-  layer->SetName("Porosty");
-  layer->FColor = 0x00FF00;
-  layer->FUseColor = true;
-  auto* point = new TPointElement;
-  point->SetMinX(10);
-  point->SetMinY(20);
-  feature(layer, point);
-  auto* text = new TTextElement;
-  text->SetText("Lesní správa Žďár");
-  text->SetByDoubleRect({0, 0, 30, 5});
-  text->SetRefPosition(5);
-  text->SetAngle(0.25);
-  feature(layer, text);
-  auto* line = poly({{0, 0}, {3, 4}, {3, 0}});
-  line->CalculateLabelProps();
-  line->SetGIndex(17);
-  feature(layer, line);
-  auto* shared = new TPolyLineElement;
-  shared->AddPolyLine(line, false);
-  feature(layer, shared);
-  auto* area = poly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
-  area->AddHole(poly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
-  area->SetFixedArea(95.5);
-  area->SetFixedAreaIndex(3);
-  feature(layer, area);
-  auto* multiLine = new TMultiPolyLineElement;
-  multiLine->AddPolyLine(poly({{0, 0}, {1, 0}}), true);
-  multiLine->AddPolyLine(poly({{2, 0}, {1, 0}}), false);
-  feature(layer, multiLine);
-  auto* boundary = poly({{0, 0}, {0, 1}, {1, 1}});
-  auto* lineArea = new TPolyLineAreaElement;
-  lineArea->AddPolyLine(boundary, true);
-  lineArea->AddPolyLine(poly({{0, 0}, {1, 0}, {1, 1}}), false);
-  feature(layer, lineArea);
-  feature(layer, boundary);
-  auto* multiArea = new TMultiAreaElement;
-  multiArea->AddAndUpdateRect(poly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
-  multiArea->AddAndUpdateRect(poly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}}));
-  feature(layer, multiArea);
-  auto* string = new TPolyLineString;
-  string->AddElement(poly({{8, 8}, {9, 9}}));
-  feature(layer, string);
-  auto* note = new Tgis_Note;
-  note->SetMinX(4);
-  note->SetMinY(5);
-  note->SetText("Studánka");
-  note->CheckImages();
-  note->GetImages()->AddString("studanka.jpg");
-  feature(layer, note);
-  auto* attributed = new TPropertyGeometryElement;
-  auto* attributes = new TDynamicProperties;
-  attributes->SetPropertyStringByName("Porost", "12A3");
-  attributes->SetPropertyLongIntByName("Vymera", 1250);
-  attributed->SetProperties(attributes);
-  auto* marker = new Tgis_PointElement;
-  marker->SetMinX(1);
-  marker->SetMinY(1);
-  marker->FSymbol = 42;
-  feature(layer, marker, attributed);
-  layer->AddDeletedUUID("{DELETED-ONE}");
-  return layer;
 }
 
 // Several layers of a map, areas sharing their boundary lines.
@@ -146,12 +64,12 @@ TElement* mapOfLayers() {
   lines->SetName("Hranice");
   auto* areas = new TAreaCollection;
   areas->SetName("Dílce");
-  auto* edge = poly({{0, 0}, {0, 10}});
+  auto* edge = makePoly({{0, 0}, {0, 10}});
   feature(lines, edge);
   for (int i = 0; i < 3; ++i) {
     auto* area = new TPolyLineAreaElement;
     area->AddPolyLine(edge, i % 2 == 0);
-    area->AddPolyLine(poly({{0, 10}, {5.0 + i, 5}, {0, 0}}), true);
+    area->AddPolyLine(makePoly({{0, 10}, {5.0 + i, 5}, {0, 0}}), true);
     feature(areas, area);
   }
   auto* points = new TPointCollection;
@@ -296,14 +214,16 @@ int main(int argc, char** argv) {
   }
   RegisterAllClasses();
   SetMainThread();
-  SetClock([] { return 45352.4375; }); // the tombstones' time stamps
+  // The same UUIDs and time stamps at every run.
+  SetClock(&test::fixedClock);
+  SetGuidGenerator(&test::numberedGuid);
   std::filesystem::path corpus(argv[1]);
   std::filesystem::path store = corpus / "element_store";
   std::filesystem::path old = corpus / "old_stream";
   std::filesystem::create_directories(store);
   std::filesystem::create_directories(old);
 
-  TElement* layer = geometryLayer();
+  TElement* layer = test::LayerOfEveryGeometry();
   save(layer, store / "geometry_layer.nel");
   saveOld(layer, old / "geometry_layer.nel");
   delete layer;

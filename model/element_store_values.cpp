@@ -286,11 +286,10 @@ double TValueReader::ReadFloat() {
   case vaInt64:
     return static_cast<double>(readLittle<int64_t>("an integer"));
   case vaInt8:
-    return readLittle<int8_t>("an integer");
   case vaInt16:
-    return readLittle<int16_t>("an integer");
   case vaInt32:
-    return readLittle<int32_t>("an integer");
+    FPos = at;
+    return readIntegerSlow();
   default:
     FailAt(at,
            "a float (tag 5, 21, 19, 2, 3 or 4) expected, tag " + std::to_string(tag) + " found");

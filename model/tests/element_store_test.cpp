@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -1118,6 +1119,37 @@ void nestedElement(TValueWriter& w, int32_t index, const char* name) {
   w.WriteListEnd();
 }
 
+// The root: an element of class 0 named "kořen" that holds the children.
+void rootHolding(TValueWriter& w, int32_t index, std::initializer_list<int32_t> children) {
+  openRecord(w, index);
+  w.WriteInteger(0);
+  w.WriteString("kořen");
+  w.WriteListEnd();
+  w.WriteInteger(1);
+  w.WriteListBegin();
+  for (int32_t child : children) w.WriteInteger(child);
+  w.WriteListEnd();
+}
+
+// Classes 0 and 1, and element 0 of class 0 with nothing of its own.
+void bothClassesAndElement0(TValueWriter& w) {
+  countedClass(w);
+  countedClass(w, true);
+  openRecord(w, 0);
+  w.WriteListEnd();
+  w.WriteInteger(0);
+}
+
+// Class 0 and the start of element 0, whose Ref is a nested 1 and then the
+// value that follows.
+void refersToNestedThenAgain(TValueWriter& w) {
+  countedClass(w);
+  openRecord(w, 0);
+  w.WriteInteger(1);
+  nestedElement(w, 1, "první");
+  w.WriteInteger(1);
+}
+
 TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
   struct Case {
     const char* name;
@@ -1126,11 +1158,7 @@ TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
   } cases[] = {
       {"nested, then nil",
        [](TValueWriter& w) {
-         countedClass(w);
-         openRecord(w, 0);
-         w.WriteInteger(1);
-         nestedElement(w, 1, "první");
-         w.WriteInteger(1);
+         refersToNestedThenAgain(w);
          w.WriteInteger(-1);
          w.WriteListEnd();
          w.WriteInteger(0);
@@ -1138,11 +1166,7 @@ TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
        ""},
       {"nested twice",
        [](TValueWriter& w) {
-         countedClass(w);
-         openRecord(w, 0);
-         w.WriteInteger(1);
-         nestedElement(w, 1, "první");
-         w.WriteInteger(1);
+         refersToNestedThenAgain(w);
          nestedElement(w, 2, "druhý");
          w.WriteListEnd();
          w.WriteInteger(0);
@@ -1151,32 +1175,17 @@ TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
       {"nested, then a later element",
        [](TValueWriter& w) {
          // 0 refers to a nested 1, then to 2, the root, which holds 0.
-         countedClass(w);
-         openRecord(w, 0);
-         w.WriteInteger(1);
-         nestedElement(w, 1, "první");
-         w.WriteInteger(1);
+         refersToNestedThenAgain(w);
          w.WriteInteger(2);
          w.WriteListEnd();
          w.WriteInteger(0);
-         openRecord(w, 2);
-         w.WriteInteger(0);
-         w.WriteString("kořen");
-         w.WriteListEnd();
-         w.WriteInteger(1);
-         w.WriteListBegin();
-         w.WriteInteger(0);
-         w.WriteListEnd();
+         rootHolding(w, 2, {0});
        },
        "kořen"},
       {"a child taken out of its list by a later record",
        [](TValueWriter& w) {
          // 1 holds 0; 2, the root, takes 0 out of 1 and holds 1.
-         countedClass(w);
-         countedClass(w, true);
-         openRecord(w, 0);
-         w.WriteListEnd();
-         w.WriteInteger(0);
+         bothClassesAndElement0(w);
          openRecord(w, 1);
          w.WriteListEnd();
          w.WriteInteger(1);
@@ -1239,11 +1248,7 @@ TEST_F(ElementStore, ElementsThatTheLoadsOwnSettersFreeAreLeftAlone) {
        [](TValueWriter& w) {
          // 0; 1 holds 0 in its field, then a nested 2 instead (0 is freed);
          // 3 lists 0 and 1 as its children.
-         countedClass(w);
-         countedClass(w, true);
-         openRecord(w, 0);
-         w.WriteListEnd();
-         w.WriteInteger(0);
+         bothClassesAndElement0(w);
          openRecord(w, 1, 1);
          w.WriteInteger(0);
          w.WriteString("pole");
@@ -1253,15 +1258,7 @@ TEST_F(ElementStore, ElementsThatTheLoadsOwnSettersFreeAreLeftAlone) {
          nestedElement(w, 2, "nový");
          w.WriteListEnd();
          w.WriteInteger(0);
-         openRecord(w, 3);
-         w.WriteInteger(0);
-         w.WriteString("kořen");
-         w.WriteListEnd();
-         w.WriteInteger(1);
-         w.WriteListBegin();
-         w.WriteInteger(0);
-         w.WriteInteger(1);
-         w.WriteListEnd();
+         rootHolding(w, 3, {0, 1});
        },
        {"pole"}},
       {"a nested element frees the element whose record it is in",
