@@ -89,7 +89,10 @@ public:
 };
 
 // Writes element trees in the binary format. Made, used and freed by its
-// caller (the TSave tool holds one); it keeps nothing between saves.
+// caller (the TSave tool holds one); it keeps nothing between saves (but
+// the class faults it told, see ForgetReportedClassFaults). Trees and
+// chains of references go to any depth: it walks them with stacks of its
+// own, not the C++ stack.
 class TElementStoreWriter {
 public:
   explicit TElementStoreWriter(TStoreReport* report = nullptr);
@@ -118,7 +121,9 @@ private:
 // holds one). The loaded tree belongs to the caller from Load's result on;
 // elements of the file that end up neither in that tree, nor in
 // ContainerEntity, nor referenced by a loaded element are freed, and after a
-// failed load every element it created is freed.
+// failed load every element it created is freed. An element that code run
+// by the load frees meanwhile (a setter, an AddElement) is left alone from
+// then on. Files nest to any depth: the reader keeps its own stack.
 class TElementStoreReader {
 public:
   explicit TElementStoreReader(TStoreReport* report = nullptr);
