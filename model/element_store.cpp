@@ -2,6 +2,7 @@
 #include "model/element_store.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
 #include "platform/application.h"
@@ -1600,6 +1601,7 @@ TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
 }
 
 TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
   std::string_view signature = reader.ReadRaw(4, "the signature");
   if (signature == "TPF0") {
