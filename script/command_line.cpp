@@ -100,7 +100,12 @@ KUV_IMPLEMENT_CLASS(TCommandLine, TTool, "CmdLine") {
   b.Object<TElement, &T::lastIterationCopyElement, nullptr>("LastIterationCopy");
 }
 
-void RegisterCommandLineClasses() { RegisterElementClass(&TCommandLine::StaticClass()); }
+void RegisterCommandLineClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TCommandLine::StaticClass());
+}
 
 TCommandLine::TCommandLine() : FCaches(std::make_unique<TCaches>()) { SetActiveElement(World()); }
 

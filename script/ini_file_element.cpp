@@ -133,6 +133,11 @@ void TIniFileElement::SetPropertyStringByName(std::string_view AName, const std:
   SetValue(aValue);
 }
 
-void RegisterIniFileElementClasses() { RegisterElementClass(&TIniFileElement::StaticClass()); }
+void RegisterIniFileElementClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TIniFileElement::StaticClass());
+}
 
 } // namespace kuv

@@ -139,6 +139,9 @@ void T_IniRead::DoIt() {
 }
 
 void RegisterIniToolsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   for (const TClass* cls :
        {&T_IniFile::StaticClass(), &T_IniWrite::StaticClass(), &T_IniRead::StaticClass()})
     RegisterElementClass(cls);

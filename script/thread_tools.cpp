@@ -145,6 +145,9 @@ void TPEX_::DoIt() {
 }
 
 void RegisterThreadToolsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TFree_::StaticClass());
   RegisterElementClass(&TPEX_::StaticClass());
 }

@@ -2,8 +2,8 @@
 // file.
 #pragma once
 
+#include "app/tools/pex_session.h"
 #include "platform/regional_settings.h"
-#include "script/tools/pex_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A headless run of one PEX script against a fresh world, with its protocol as text.
-#include "script/tools/pex_session.h"
+#include "app/tools/pex_session.h"
 
+#include "app/all_classes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
-#include "model/register_classes.h"
 #include "model/string_utils.h"
 #include "model/technologies.h"
 #include "model/worlds.h"
@@ -12,12 +12,6 @@
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
-#include "script/custom_recursor.h"
-#include "script/ini_file_element.h"
-#include "script/ini_tools.h"
-#include "script/interpret_tables.h"
-#include "script/select_file_dialog.h"
-#include "script/thread_tools.h"
 
 #include <filesystem>
 #include <vector>
@@ -124,20 +118,18 @@ public:
 KUV_IMPLEMENT_CLASS(TProtocolMainTool, TTechnology, "PexSession") {}
 
 void RegisterPexSessionClasses() {
-  RegisterModelClasses();
-  RegisterCommandLineClasses();
-  RegisterIniFileElementClasses();
-  RegisterIniToolsClasses();
-  RegisterThreadToolsClasses();
-  RegisterCustomRecursorClasses();
-  RegisterInterpretTablesClasses();
-  RegisterSelectFileDialogClasses();
+  RegisterAllClasses();
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TEchoTool::StaticClass());
 }
 
 std::string RunPexSession(const std::string& file) {
   RegisterPexSessionClasses();
   SetMainThread();
+  // Messages posted before the session belong to the world that is there now.
+  ProcessMessages();
   TProtocol protocol;
   TProtocol* previousProtocol = currentProtocol;
   currentProtocol = &protocol;

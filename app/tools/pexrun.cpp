@@ -1,5 +1,5 @@
 // pexrun: runs one PEX script headless against a fresh world and prints its protocol.
-#include "script/tools/pex_session.h"
+#include "app/tools/pex_session.h"
 
 #include <cstdio>
 #include <filesystem>

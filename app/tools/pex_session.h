@@ -18,8 +18,8 @@ namespace kuv {
 // tool, user interface and root folder are restored afterwards.
 std::string RunPexSession(const std::string& file);
 
-// Registers the classes that pexrun offers scripts, the probe tool
-// TEchoTool included (idempotent).
+// Registers the classes that pexrun offers scripts: every class of every
+// library (RegisterAllClasses) and the probe tool TEchoTool (idempotent).
 void RegisterPexSessionClasses();
 
 } // namespace kuv

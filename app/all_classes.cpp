@@ -1,0 +1,18 @@
+// Registration of every class of every library with the class registry.
+#include "app/all_classes.h"
+
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "script/register_classes.h"
+#include "shell/register_classes.h"
+
+namespace kuv {
+
+void RegisterAllClasses() {
+  RegisterModelClasses();
+  RegisterScriptClasses();
+  RegisterGeometryClasses();
+  RegisterShellClasses();
+}
+
+} // namespace kuv

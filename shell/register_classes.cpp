@@ -1,0 +1,21 @@
+// Registration of the application shell's classes with the class registry.
+#include "shell/register_classes.h"
+
+#include "model/class_registry.h"
+#include "shell/options.h"
+#include "shell/progress_monitor.h"
+#include "shell/text_protocol.h"
+
+namespace kuv {
+
+void RegisterShellClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TBaseOptions::StaticClass());
+  RegisterElementClass(&TTextProtocol::StaticClass());
+  RegisterElementClass(&TProcessMonitor::StaticClass());
+  RegisterElementClass(&TProgressMonitor::StaticClass());
+}
+
+} // namespace kuv
