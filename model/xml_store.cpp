@@ -653,20 +653,30 @@ private:
       return false;
     }
     step(); // "<"
+    if (FLook == '/') {
+      token(">");
+      if (parentIndex != kTop) FStack.pop_back(); // the content ends; the name is not checked
+    } else {
+      tag(parentIndex, nullptr);
+    }
+    return true;
+  }
+
+  // Reads the tag after a "<" and does what it says: a comment, a
+  // declaration, a processing instruction or a start tag, the last two for
+  // the parent's property when there is one.
+  void tag(int64_t parentIndex, const std::string* property) {
     size_t tagAt = FPos - 1;
     int line = FLine;
-    std::string tag = token(">");
-    if (tag.starts_with("!--"))
-      comment(tag);
-    else if (tag.starts_with("!"))
-      declaration(tag);
-    else if (tag.starts_with("?"))
-      instruction(tag, parentIndex, nullptr);
-    else if (tag.starts_with("/")) {
-      if (parentIndex != kTop) FStack.pop_back(); // the content ends; the name is not checked
-    } else
-      beginElement(tag, tagAt, line, parentIndex, nullptr);
-    return true;
+    std::string t = token(">");
+    if (t.starts_with("!--"))
+      comment(t);
+    else if (t.starts_with("!"))
+      declaration(t);
+    else if (t.starts_with("?"))
+      instruction(t, parentIndex, property);
+    else
+      beginElement(t, tagAt, line, parentIndex, property);
   }
 
   // Reads one more piece of the frame's start tag: an attribute, a comment,
@@ -850,17 +860,7 @@ private:
       return;
     }
     if (quote == '<') {
-      size_t tagAt = FPos - 1;
-      int line = FLine;
-      std::string tag = token(">");
-      if (tag.starts_with("!--"))
-        comment(tag);
-      else if (tag.starts_with("!"))
-        declaration(tag);
-      else if (tag.starts_with("?"))
-        instruction(tag, index, &name);
-      else
-        beginElement(tag, tagAt, line, index, &name);
+      tag(index, &name);
       return;
     }
     std::string value;

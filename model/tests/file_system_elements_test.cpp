@@ -6,6 +6,7 @@
 #include "model/old_stream.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
+#include "model/tests/crafted_store.h"
 #include "model/tests/test_support.h"
 #include "model/xml_store.h"
 #include "platform/application.h"
@@ -419,9 +420,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
 std::string fileElementsAsBinary(const std::string& file, const std::string& folder) {
   TStringSink sink;
   TValueWriter w(sink);
-  w.WriteRaw("NEL0");
-  for (const char* header : {"KUV", "4.0 BETA", "No comment"}) w.WriteString(header);
-  w.WriteListBegin();
+  test::BeginStoreFile(w);
   const std::vector<std::pair<std::string, int>> props = {
       {"FileName", tkLString},       {"Name", tkLString},       {"AttrReadOnly", tkEnumeration},
       {"AttrHidden", tkEnumeration}, {"Attributes", tkInteger}, {"FileTime", tkFloat},
@@ -429,15 +428,7 @@ std::string fileElementsAsBinary(const std::string& file, const std::string& fol
   const std::string names[] = {file, folder};
   const char* classes[] = {"TFileElement", "TDirectoryElement"};
   for (int i = 0; i < 2; ++i) {
-    w.WriteInteger(-1);
-    w.WriteString(classes[i]);
-    w.WriteInteger(i);
-    w.WriteListBegin();
-    for (const auto& [name, kind] : props) {
-      w.WriteString(name);
-      w.WriteInteger(kind);
-    }
-    w.WriteListEnd();
+    test::WriteClassRecord(w, classes[i], i, props);
     w.WriteInteger(i); // class number
     w.WriteInteger(i); // element index
     w.WriteListBegin();
@@ -458,9 +449,7 @@ std::string fileElementsAsBinary(const std::string& file, const std::string& fol
     w.WriteListEnd();
     w.WriteInteger(0); // no children
   }
-  w.WriteListEnd();
-  w.WriteListEnd();
-  w.Flush();
+  test::EndStoreFile(w);
   return sink.Bytes;
 }
 

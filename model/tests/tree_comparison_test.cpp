@@ -401,8 +401,11 @@ TEST_F(TreeComparison, FreeingTheComparisonKeepsTheComparedTrees) {
   EXPECT_EQ(one->Count(), 1);
 }
 
-TEST_F(TreeComparison, ChainsAMillionDeepAreComparedWithoutRecursion) {
-  constexpr int depth = 1000000;
+// Far deeper than a comparison calling itself per level could go on any
+// thread's stack; a million levels compare as well, but take two nodes
+// and two compared elements per level, more memory than a test should.
+TEST_F(TreeComparison, DeepChainsAreComparedWithoutRecursion) {
+  constexpr int depth = 200000;
   TOwnerEntity* one = test::MakeChain<TOwnerEntity>(depth);
   TOwnerEntity* two = test::MakeChain<TOwnerEntity>(depth);
   for (TEntity* chain : {one, two})

@@ -2,6 +2,7 @@
 #include "script/ini_file_element.h"
 
 #include "model/element_store.h"
+#include "model/tests/crafted_store.h"
 #include "model/typed_values.h"
 #include "script/tests/world_fixture.h"
 
@@ -230,35 +231,13 @@ TEST_F(IniFileElement, StoredModelKeepsTheAddressNotTheContents) {
 // is loaded without writing them: loading sets data only.
 TEST_F(IniFileElement, LoadingAFileThatGivesValuesWritesNothing) {
   write("set.ini", "[S]\r\nA=1\r\n");
-  TStringSink sink;
-  TValueWriter w(sink);
-  w.WriteRaw("NEL0");
-  for (const char* header : {"KUV", "4.0 BETA", "No comment"}) w.WriteString(header);
-  w.WriteListBegin();
-  w.WriteInteger(-1);
-  w.WriteString("TIniFileElement");
-  w.WriteInteger(0);
-  w.WriteListBegin();
-  for (const char* property : {"FileName", "Section", "Ident", "Value"}) {
-    w.WriteString(property);
-    w.WriteInteger(tkLString);
-  }
-  w.WriteListEnd();
-  w.WriteInteger(0); // class 0, element 0
-  w.WriteInteger(0);
-  w.WriteListBegin();
-  const std::string values[] = {(folder / "set.ini").string(), "S", "A", "9"};
-  for (int i = 0; i < 4; ++i) {
-    w.WriteInteger(i);
-    w.WriteString(values[i]);
-  }
-  w.WriteListEnd();
-  w.WriteInteger(0);
-  w.WriteListEnd();
-  w.WriteListEnd();
-  w.Flush();
+  std::string file =
+      test::OneElementFile("TIniFileElement", {{"FileName", (folder / "set.ini").string()},
+                                               {"Section", "S"},
+                                               {"Ident", "A"},
+                                               {"Value", "9"}});
   TElementStoreReader reader;
-  std::unique_ptr<TElement> loaded(reader.Load(sink.Bytes, "ini.nel"));
+  std::unique_ptr<TElement> loaded(reader.Load(file, "ini.nel"));
   auto* copy = As<TIniFileElement>(loaded.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetIdent(), "A");

@@ -3,6 +3,7 @@
 
 #include "model/element_store.h"
 #include "model/string_utils.h"
+#include "model/tests/crafted_store.h"
 #include "model/typed_values.h"
 #include "platform/ini_file.h"
 #include "script/tests/world_fixture.h"
@@ -195,35 +196,12 @@ TEST_F(IniTools, StoredToolKeepsTheAddressNotTheContents) {
 // foreign file may) is loaded without writing them: loading sets data only.
 TEST_F(IniTools, LoadingAFileThatGivesValuesWritesNothing) {
   write("set.ini", "[S]\r\nA=1\r\n");
-  TStringSink sink;
-  TValueWriter w(sink);
-  w.WriteRaw("NEL0");
-  for (const char* header : {"KUV", "4.0 BETA", "No comment"}) w.WriteString(header);
-  w.WriteListBegin();
-  w.WriteInteger(-1);
-  w.WriteString("T_IniFile");
-  w.WriteInteger(0);
-  w.WriteListBegin();
-  for (const char* property : {"FileName", "Section", "Ident", "Value"}) {
-    w.WriteString(property);
-    w.WriteInteger(tkLString);
-  }
-  w.WriteListEnd();
-  w.WriteInteger(0); // class 0, element 0
-  w.WriteInteger(0);
-  w.WriteListBegin();
-  const std::string values[] = {(folder / "set.ini").string(), "S", "A", "9"};
-  for (int i = 0; i < 4; ++i) {
-    w.WriteInteger(i);
-    w.WriteString(values[i]);
-  }
-  w.WriteListEnd();
-  w.WriteInteger(0);
-  w.WriteListEnd();
-  w.WriteListEnd();
-  w.Flush();
+  std::string file = test::OneElementFile("T_IniFile", {{"FileName", (folder / "set.ini").string()},
+                                                        {"Section", "S"},
+                                                        {"Ident", "A"},
+                                                        {"Value", "9"}});
   TElementStoreReader reader;
-  std::unique_ptr<TElement> loaded(reader.Load(sink.Bytes, "ini.nel"));
+  std::unique_ptr<TElement> loaded(reader.Load(file, "ini.nel"));
   auto* copy = As<T_IniFile>(loaded.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(read("set.ini"), "[S]\r\nA=1\r\n");
