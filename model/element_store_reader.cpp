@@ -4,6 +4,7 @@
 
 #include "model/class_registry.h"
 #include "model/element_store_layout.h"
+#include "model/loading_scope.h"
 #include "model/string_utils.h"
 #include "platform/file_io.h"
 #include "platform/number_text.h"
@@ -726,6 +727,7 @@ TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
 }
 
 TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
   std::string_view signature = reader.ReadRaw(4, "the signature");
   if (signature == "TPF0") {

@@ -5,6 +5,7 @@
 #include "model/class_registry.h"
 #include "model/element_store.h"
 #include "model/element_store_layout.h"
+#include "model/loading_scope.h"
 #include "model/property_access.h"
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
@@ -109,6 +110,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
 KUV_IMPLEMENT_CLASS(TOldStreamIndex, TQuickEntity, "T_loader") {}
 
 TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
   if (bytes.substr(0, 4) != "TPF0")
     throw EBadStream(fileName +

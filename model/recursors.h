@@ -17,7 +17,10 @@ namespace kuv {
 class TRecursor : public TTechnology {
   KUV_CLASS(TRecursor)
 public:
-  // Descends into the children of an entity (nothing with NotInside set).
+  // Walks the tree below an entity (nothing with NotInside set). The walk
+  // keeps a stack of its own and does not call itself for the entities
+  // below, so trees of any depth are walked; an override sees the walk from
+  // the input only.
   virtual void Walk(TElement* element);
   // True for an entity.
   virtual bool QGoInside(TElement* element);

@@ -120,7 +120,8 @@ public:
   bool GetZeroActivity() const { return HasStatus(st_ZeroActivity); }
   void SetZeroActivity(bool value) { SetStatus(st_ZeroActivity, value); }
   bool GetHighActivity() const { return HasStatus(st_HighActivity); }
-  // false while ZeroActivity is set tells the main tool (message 30).
+  // false while ZeroActivity is set tells the main tool (message 30), except
+  // while a load is under way.
   void SetHighActivity(bool value);
   bool GetInProgress() const { return HasStatus(st_Progress); }
   void SetInProgress(bool value) { SetStatus(st_Progress, value); }

@@ -2,6 +2,7 @@
 #include "model/worlds.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
 #include "model/technologies.h"
@@ -89,6 +90,7 @@ void TWorld::HandleWinMessage(TWinMessage& message, bool& handled) {
 
 void TWorld::DeliverMessage(TNelpaMessage* message, bool& handled) {
   if (!message) return;
+  TLoadPause notPartOfALoad; // a load that pumps messages does not load what they do
   try {
     if (message->HasReceiver()) {
       if (TElement* receiver = message->GetReceiver()) receiver->HandleMessage(message, handled);
