@@ -259,7 +259,11 @@ void TNelpaInstance::SetPropertyValue(int index, const TPropValue& value) {
     if (object && p->PropClass && !object->InheritsFrom(p->PropClass)) object = nullptr;
     p->SetObj(FInstance, object);
   }
-  if (p->SetMeth) p->SetMeth(FInstance, value.Method);
+  if (p->SetMeth) {
+    // Only a handler of the property's own event type may go in.
+    const TMethod& method = value.Method;
+    p->SetMeth(FInstance, method.Code && method.Code->Type == p->EventType ? method : TMethod{});
+  }
 }
 
 TElement* TNelpaInstance::CreateInstanceCopy() {
