@@ -351,15 +351,11 @@ void TMainTool::SetExecuteScript(const std::string& value) {
       path += value[i++];
     }
   }
-  auto* interpreter = new TCommandLine;
-  try {
+  {
+    TCommandLineUse interpreter(new TCommandLine, true);
     interpreter->SetFileName(ExpandProgramPath(path));
     interpreter->DoIt();
-  } catch (...) {
-    delete interpreter;
-    throw;
   }
-  delete interpreter;
   ProcessMessages();
 }
 
