@@ -55,7 +55,7 @@ void FreeElementEverywhere(TElement* element) {
   if (!element) return;
   if (!keepsOwnerList(element))
     for (TEntity* holder : FindHolders(element)) holder->RemoveElement(element);
-  delete element;
+  DestroyElement(element);
 }
 
 } // namespace kuv
