@@ -195,7 +195,7 @@ private:
 
 // Answers "true" or "false": whether an element of the quad tree that is its
 // Input lies over the rectangle of REntity. Without a tree or REntity the
-// Result stays as it was. REntity is a plain reference, not owned.
+// Result stays as it was. REntity is not owned; a freed one reads nil.
 class TQTreeHasElementOverRectangle : public TResultTool {
   KUV_CLASS(TQTreeHasElementOverRectangle)
 public:
@@ -206,7 +206,7 @@ public:
   void SetREntity(TRectEntity* value) { FREntity = value; }
 
 private:
-  TRectEntity* FREntity = nullptr;
+  TElementRef<TRectEntity> FREntity;
 };
 
 // Registers the classes of the quad-tree unit (idempotent).

@@ -37,8 +37,8 @@ public:
 
 protected:
   std::string FCommand;
-  TEntity* FVars = nullptr;
-  TEntity* FLocalVars = nullptr;
+  TElementRef<TEntity> FVars;
+  TElementRef<TEntity> FLocalVars;
 
 private:
   // Compiling in byte positions; a nested part's errors are moved by offset.
