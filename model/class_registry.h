@@ -40,7 +40,7 @@ private:
   // Found index (or -1) and insertion position (-1: append).
   void search(std::string_view name, int& found, int& insertAt) const;
 
-  TNelpaClass* FActualClass = nullptr;
+  TElementRef<TNelpaClass> FActualClass;
   bool FShowProperties = false;
   bool FSortByName = false;
   int32_t FIndex = 0;
@@ -127,7 +127,7 @@ public:
   TElement* CreateInstanceCopy();
 
 private:
-  TElement* FInstance = nullptr;
+  TElementRef<TElement> FInstance;
 };
 
 // The global registry (nullptr before the first registration).

@@ -297,6 +297,15 @@ template <class C, auto F, class P> void setObjField(TObject* o, TObject* v) {
 template <class F> struct member_of;
 template <class C, class V> struct member_of<V C::*> { using type = V; };
 
+// The class of object that an object field holds: a pointer's target, or
+// the element_type of a reference that does not own (model/element_ref.h).
+template <class V> struct field_target { using type = std::remove_pointer_t<V>; };
+template <class V>
+requires requires { typename V::element_type; }
+struct field_target<V> {
+  using type = typename V::element_type;
+};
+
 template <auto F> constexpr bool absent = std::is_null_pointer_v<decltype(F)>;
 
 // The parameter type of a one-argument member function.
@@ -444,7 +453,7 @@ public:
     p.PropClass = propClass<P>();
     p.GetObj = &detail::getObjField<C, F>;
     using V = typename detail::member_of<decltype(F)>::type;
-    p.SetObj = &detail::setObjField<C, F, std::remove_pointer_t<V>>;
+    p.SetObj = &detail::setObjField<C, F, typename detail::field_target<V>::type>;
     return *this;
   }
 

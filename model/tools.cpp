@@ -44,6 +44,8 @@ KUV_IMPLEMENT_CLASS(TTool, TOwnerEntity, "Tools") {
 }
 
 TTool::~TTool() {
+  // Ending the progress delivers messages: none of them reaches the tool.
+  RetireElement(this);
   if (GetInProgress()) EndProgress();
 }
 

@@ -173,13 +173,13 @@ protected:
   virtual void ForgetChild(TElement* child);
 
   TToolStatus FStatus = 0;
-  TParameters* FParameters = nullptr;
+  TElementRef<TParameters> FParameters;
   int32_t FError = 0;
   bool FDynamicTool = false;
   bool FClient = false;
   int32_t FMuteFileEvents = 0;
-  TElement* FInPut = nullptr;
-  TElement* FOutput = nullptr;
+  TElementRef<TElement> FInPut;
+  TElementRef<TElement> FOutput;
 };
 
 // A tool that answers a text: the result of a tool used as a script function.

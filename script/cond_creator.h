@@ -44,8 +44,8 @@ public:
 
 protected:
   std::string FCommand;
-  TEntity* FVars = nullptr;
-  TEntity* FLocalVars = nullptr;
+  TElementRef<TEntity> FVars;
+  TElementRef<TEntity> FLocalVars;
 };
 
 // Compiles Command into a TCondition named "Condition" (left in Output even

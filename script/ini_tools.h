@@ -71,7 +71,7 @@ protected:
   std::string FSection;
   std::string FIdent;
   std::string FDefaultValue;
-  TStringListElement* FSLE = nullptr;
+  TElementRef<TStringListElement> FSLE;
   std::unique_ptr<TIniFile> FIni;
 };
 
