@@ -344,32 +344,46 @@ TEST_F(Parser, NestingUpToTheLimitCompilesAndDeeperIsASyntaxError) {
 }
 
 // Long chains of operators are no nesting: they compile, evaluate, infer
-// their types and free at any length, in time linear in the text.
+// their types and free at any length, in time linear in the text. Eight
+// times the length may take about eight times as long, never the sixty-four
+// times of a parser that scans each part again from its start.
 TEST_F(Parser, LongChainsCompileEvaluateAndFreeQuickly) {
   auto parcel = std::make_unique<TTreeParcel>();
   struct TCase {
     std::string first, piece, last;
-    int times;
-    std::string value;
+    std::string (*value)(int times);
   };
   const TCase cases[] = {
-      {"1", " + 1", "", 49999, "50000"},
-      {"Plocha", " - 1", "", 49999, "-49992"},
-      {"(Plocha = 1)", " OR (Plocha = 1)", " OR (Plocha = 7)", 30000, "true"},
-      {"Plocha = 7", " AND Plocha = 7", "", 30000, "true"},
-      {"'x'", " + 'x'", "", 2000, repeat("x", 2001)},
-      {"2", " * 1", "", 49999, "2"},
+      {"1", " + 1", "", [](int n) { return std::to_string(n + 1); }},
+      {"Plocha", " - 1", "", [](int n) { return std::to_string(7 - n); }},
+      {"(Plocha = 1)", " OR (Plocha = 1)", " OR (Plocha = 7)",
+       [](int) { return std::string("true"); }},
+      {"Plocha = 7", " AND Plocha = 7", "", [](int) { return std::string("true"); }},
+      {"2", " * 1", "", [](int) { return std::string("2"); }},
   };
-  const auto start = std::chrono::steady_clock::now();
-  for (const TCase& c : cases) {
-    TOperator* root = compile(c.first + repeat(c.piece, c.times) + c.last);
-    ASSERT_NE(root, nullptr) << c.piece;
-    EXPECT_EQ(evaluate(root, parcel.get()), c.value) << c.piece;
-    EXPECT_TRUE(root->TypeCheck()) << c.piece;
-    delete root;
-  }
-  // A parser that scans each part again from its start takes minutes here.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  auto run = [&](int times) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const TCase& c : cases) {
+      TOperator* root = compile(c.first + repeat(c.piece, times) + c.last);
+      if (!root) {
+        ADD_FAILURE() << c.piece << " x " << times;
+        continue;
+      }
+      EXPECT_EQ(evaluate(root, parcel.get()), c.value(times)) << c.piece;
+      EXPECT_TRUE(root->TypeCheck()) << c.piece;
+      delete root;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  run(250); // warm
+  const double shorter = run(1000);
+  const double longer = run(8000);
+  EXPECT_LT(longer, 24 * shorter) << shorter << " s, then " << longer << " s";
+
+  TOperator* text = compile("'x'" + repeat(" + 'x'", 2000));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(evaluate(text, parcel.get()), repeat("x", 2001));
+  delete text;
 }
 
 // The parser compiles each text as the splitting parser of the language
