@@ -130,8 +130,8 @@ Result geosRun(const Lines& lines, bool node, benchmark::State* state) {
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> geoms = kuv::test::GeosLines(ctx, lines);
   if (state) state->ResumeTiming();
-  GEOSGeometry* polygons = node ? kuv::test::GeosNodeAndPolygonize(ctx, geoms)
-                                : kuv::test::GeosPolygonize(ctx, geoms);
+  GEOSGeometry* polygons =
+      node ? kuv::test::GeosNodeAndPolygonize(ctx, geoms) : kuv::test::GeosPolygonize(ctx, geoms);
   if (state) state->PauseTiming();
   std::vector<double> areas = kuv::test::GeosPolygonAreas(ctx, polygons);
   for (GEOSGeometry* g : geoms) GEOSGeom_destroy_r(ctx, g);

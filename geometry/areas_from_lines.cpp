@@ -152,7 +152,8 @@ void TAreasFromClearLines::DoIt() {
   };
   TRectEntityQTree* areaTree = nullptr;
   try {
-    setQTree(As<TSpaceLineBegEndCell>(walk(new TReadLinesIntoQTree, input, "Načítání linií do QTREE")));
+    setQTree(
+        As<TSpaceLineBegEndCell>(walk(new TReadLinesIntoQTree, input, "Načítání linií do QTREE")));
     done();
     TSpaceLineBegEndCell* tree = FQTree;
     walk(new TPutNodesIntoQTree, tree, "Vytváření uzlů v QTREE");

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/line_end_tree.h"
-#include "geometry/topology_nodes.h"
+#include "model/element_ref.h"
 #include "model/sorted_entities.h"
 #include "model/technologies.h"
 
@@ -40,7 +40,7 @@ public:
 private:
   double FSnapDistance = 0.01;
   bool FSelfTest = true;
-  TTopoRef FFixedLines;
+  TElementRef<TElement> FFixedLines;
   bool FOnlyEnds = false;
 };
 
@@ -89,7 +89,7 @@ public:
   void SetAreaQTree(TRectEntityQTree* value);
 
 private:
-  TTopoRef FAreaQTree;
+  TElementRef<TElement> FAreaQTree;
 };
 
 void RegisterAreasFromLinesClasses();

@@ -195,8 +195,7 @@ void TPoinPointJoiner::joinEnd(TLinesAbscEntity* list, int index, int firstEnd, 
     return found;
   };
   if (FSelfTest && scan(index + 1, firstEnd)) a->JoinToPoint(begin, keptX, keptY, FSnapDistance);
-  if (scan(firstEnd + 1, list->Count() - 1) &&
-      a->JoinToPoint(begin, keptX, keptY, FSnapDistance)) {
+  if (scan(firstEnd + 1, list->Count() - 1) && a->JoinToPoint(begin, keptX, keptY, FSnapDistance)) {
     if (begin)
       a->SetFixedBegin(true);
     else
@@ -385,8 +384,10 @@ void TAbscAbscJoiner::DoIt() {
                          b->GetX2(), b->GetY2(), x, y, parallel, onA, onB);
         if (!parallel && onA && onB) {
           // A crossing at an existing vertex divides only the other segment.
-          const bool atA = (x == a->GetX1() && y == a->GetY1()) || (x == a->GetX2() && y == a->GetY2());
-          const bool atB = (x == b->GetX1() && y == b->GetY1()) || (x == b->GetX2() && y == b->GetY2());
+          const bool atA =
+              (x == a->GetX1() && y == a->GetY1()) || (x == a->GetX2() && y == a->GetY2());
+          const bool atB =
+              (x == b->GetX1() && y == b->GetY1()) || (x == b->GetX2() && y == b->GetY2());
           TTopLinAbscissa* half = nullptr;
           if (!atA) {
             a->CreateDividedWith(x, y, half);
@@ -597,7 +598,7 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
   if (!line) return;
   // The features whose geometry this line is: once every piece is announced
   // they are replaced by their copies and go with the line.
-  std::vector<TTopoRef> features;
+  std::vector<TElementRef<TElement>> features;
   for (int o = 0; o < line->GetOwnersCount(); ++o)
     if (auto* feature = As<TGeometryElement>(line->GetOwnerEntity(o));
         feature && feature->GetGeometry() == line) {
@@ -657,7 +658,7 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
     k = e + 1;
   }
   delete line;
-  for (TTopoRef& ref : features)
+  for (TElementRef<TElement>& ref : features)
     if (auto* feature = As<TGeometryElement>(ref.Get()); feature && !feature->GetGeometry())
       delete feature;
 }
@@ -682,8 +683,8 @@ void TSaveChangedLines::DoIt() {
     }
   } catch (const std::exception& e) {
     TTopLinAbscissa* head = list->GetAbsc(0);
-    UI().ShowMessage("Chyba při ukládání linie č. " + std::to_string(head ? head->GetLineNo() : -1) +
-                     " : " + e.what());
+    UI().ShowMessage("Chyba při ukládání linie č. " +
+                     std::to_string(head ? head->GetLineNo() : -1) + " : " + e.what());
   }
 }
 

@@ -2,7 +2,7 @@
 // shared ends, and cutting them into pieces at the new nodes.
 #pragma once
 
-#include "geometry/topology_nodes.h"
+#include "model/element_ref.h"
 #include "model/tools.h"
 
 #include <cstdint>
@@ -155,12 +155,12 @@ private:
   void compare(TPolyLineElement* line, TLinesAbscEntity*& list);
   void runJoiner(TProtocolTool* tool, TLinesAbscEntity* list);
 
-  TTopoRef FQTree;
+  TElementRef<TElement> FQTree;
   double FSnapDistance = 0;
   bool FOnlyEnds = false;
   bool FSelfTest = false;
   bool FCompareOnlyDifferentSource = false;
-  TTopoRef FRefContainer;
+  TElementRef<TElement> FRefContainer;
 };
 
 // Divides the segments longer than MaxOutputAbscLength into equal pieces.
@@ -200,8 +200,8 @@ public:
 private:
   void cutLine(TLinesAbscEntity* list, int first, int last);
 
-  TTopoRef FNewLines;
-  TTopoRef FQTree;
+  TElementRef<TElement> FNewLines;
+  TElementRef<TElement> FQTree;
   double FMinLength = 0;
   bool FSetLinesLabelPoint = false;
 };
@@ -261,7 +261,7 @@ private:
   std::string FProtocol;
   bool FUseProtocol = false;
   int32_t FProtocoledLine = 0;
-  TTopoRef FFixedLines;
+  TElementRef<TElement> FFixedLines;
 };
 
 void RegisterLineJoiningClasses();

@@ -424,7 +424,8 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
     auto* absc = As<TTopLinAbscissa>(e);
     if (!absc) continue;
     if (maxX < minX) {
-      minX = absc->GetXmin(), minY = absc->GetYmin(), maxX = absc->GetXmax(), maxY = absc->GetYmax();
+      minX = absc->GetXmin(), minY = absc->GetYmin(), maxX = absc->GetXmax(),
+      maxY = absc->GetYmax();
       continue;
     }
     minX = std::min(minX, absc->GetXmin());

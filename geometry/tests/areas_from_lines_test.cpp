@@ -18,22 +18,16 @@ namespace {
 
 using Points = std::vector<std::pair<double, double>>;
 
-class AreasFromLinesTest : public GeometryTest {
+class AreasFromLinesTest : public WorldGeometryTest {
 public:
   void SetUp() override {
-    GeometryTest::SetUp();
-    SetMainThread();
-    world = new TWorld;
-    SetWorld(world);
-    world->AttachToApplication();
+    WorldGeometryTest::SetUp();
     layer = new TPolyLineString;
   }
   void TearDown() override {
     delete areas;
     delete layer;
-    ClearMessageQueue();
-    delete world;
-    GeometryTest::TearDown();
+    WorldGeometryTest::TearDown();
   }
 
   void Line(Points points) {
@@ -57,7 +51,8 @@ public:
     delete tool;
     std::vector<double> result;
     if (!areas) return result;
-    for (TElement* e : areas->Elements()) result.push_back(static_cast<TAreaElement*>(e)->GetArea());
+    for (TElement* e : areas->Elements())
+      result.push_back(static_cast<TAreaElement*>(e)->GetArea());
     std::sort(result.begin(), result.end());
     return result;
   }
@@ -68,7 +63,6 @@ public:
     return holes;
   }
 
-  TWorld* world = nullptr;
   TPolyLineString* layer = nullptr;
   TEntity* areas = nullptr;
 };

@@ -75,22 +75,7 @@ Lines islands(std::mt19937& random) {
   return lines;
 }
 
-class AreasOracleTest : public GeometryTest {
-protected:
-  void SetUp() override {
-    GeometryTest::SetUp();
-    SetMainThread();
-    world = new TWorld;
-    SetWorld(world);
-    world->AttachToApplication();
-  }
-  void TearDown() override {
-    ClearMessageQueue();
-    delete world;
-    GeometryTest::TearDown();
-  }
-  TWorld* world = nullptr;
-};
+class AreasOracleTest : public WorldGeometryTest {};
 
 std::vector<double> builtAreas(const Lines& lines) {
   auto* layer = new TPolyLineString;

@@ -6,6 +6,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
+#include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
@@ -56,6 +57,27 @@ protected:
   }
 
   THeadlessUserInterface ui;
+};
+
+// A geometry test with a world attached to the application, through which
+// posted messages (the division of lines among them) are delivered.
+class WorldGeometryTest : public GeometryTest {
+protected:
+  void SetUp() override {
+    GeometryTest::SetUp();
+    SetMainThread();
+    world = new TWorld;
+    SetWorld(world);
+    world->AttachToApplication();
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    delete world;
+    SetWorld(nullptr);
+    GeometryTest::TearDown();
+  }
+
+  TWorld* world = nullptr;
 };
 
 template <class T = TPolyLineElement>

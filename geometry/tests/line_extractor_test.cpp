@@ -82,7 +82,9 @@ TEST_F(LineExtractorTest, LevelsDuplicatesAndHoles) {
     int sharedTimes;
     bool holeLines;
   } cases[] = {
-      {false, 0, 7, 2, true}, {true, 0, 6, 1, true}, {true, 2, 1, 0, false},
+      {false, 0, 7, 2, true},
+      {true, 0, 6, 1, true},
+      {true, 2, 1, 0, false},
       {true, 3, 6, 1, true},
   };
   for (const Case& c : cases) {

@@ -60,30 +60,25 @@ using Points = std::vector<std::pair<double, double>>;
 
 Points pointsOf(TPolyElement* line) {
   Points points;
-  for (int i = 0; i < line->GetCoordsCount(); ++i) points.emplace_back(line->GetX(i), line->GetY(i));
+  for (int i = 0; i < line->GetCoordsCount(); ++i)
+    points.emplace_back(line->GetX(i), line->GetY(i));
   return points;
 }
 
-class LineJoiningTest : public GeometryTest {
+class LineJoiningTest : public WorldGeometryTest {
 protected:
   void SetUp() override {
-    GeometryTest::SetUp();
+    WorldGeometryTest::SetUp();
     RegisterElementClass(&TDivisionRecorder::StaticClass());
     RegisterElementClass(&TNumberedLine::StaticClass());
     RegisterElementClass(&TBrokenRegisterOwner::StaticClass());
-    SetMainThread();
-    world = new TWorld;
-    SetWorld(world);
-    world->AttachToApplication();
     input = new TRectEntity;
   }
   void TearDown() override {
     delete tree;
     delete input;
     for (TElement* owner : extraOwners) delete owner;
-    ClearMessageQueue();
-    delete world;
-    GeometryTest::TearDown();
+    WorldGeometryTest::TearDown();
   }
 
   // A line in the layer to join; the last added is joined first.
@@ -123,7 +118,6 @@ protected:
     return result;
   }
 
-  TWorld* world = nullptr;
   TRectEntity* input = nullptr;
   TQTreeTopLin* tree = nullptr;
   std::vector<TElement*> extraOwners;
@@ -154,8 +148,7 @@ TEST_F(LineJoiningTest, EndNearTheMiddleOfAStoredLineCutsItInTwo) {
   TPolyLineElement* stored = Line({{0, 0}, {20, 0}}, owner);
   const uint64_t storedHandle = stored->Handle();
   Join(0.01);
-  const std::vector<Points> expected = {
-      {{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 0}, {20, 0}}};
+  const std::vector<Points> expected = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 0}, {20, 0}}};
   EXPECT_EQ(Stored(), expected);
   ASSERT_EQ(owner->Pieces.size(), 2u);
   EXPECT_EQ(pointsOf(static_cast<TPolyElement*>(owner->Pieces[0])), expected[0]);
@@ -230,7 +223,9 @@ TEST_F(LineJoiningTest, LongSegmentsAreDividedIntoEqualPieces) {
     std::vector<Points> stored;
   } cases[] = {
       {0, false, {{{0, 0}, {25.0 / 3, 0}, {50.0 / 3, 0}, {25, 0}}}},
-      {0, true, {{{0, 0}, {25.0 / 3, 0}}, {{25.0 / 3, 0}, {50.0 / 3, 0}}, {{50.0 / 3, 0}, {25, 0}}}},
+      {0,
+       true,
+       {{{0, 0}, {25.0 / 3, 0}}, {{25.0 / 3, 0}, {50.0 / 3, 0}}, {{50.0 / 3, 0}, {25, 0}}}},
   };
   for (const Case& c : cases) {
     Line({{0, 0}, {25, 0}});
