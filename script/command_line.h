@@ -174,12 +174,15 @@ public:
 
 protected:
   void ForgetChild(TElement* child) override;
+  // Declares a new variable of that name (in upper case) and kind in the
+  // variables (or the local ones), and makes it the actual variable.
+  void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
 
 private:
   struct TSyntax;
   struct TCaches;
 
-  void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
+
   void ReportError(const std::string& aText, int aCode);
   void ExecuteLine();
   void executeStatement(TStatementCode& code);
