@@ -144,8 +144,9 @@ template <class Tool> T2DCoordinate* coordOf(Tool* tool, bool& fromInput) {
 bool TWGS84toJTSK::convert(double& x, double& y) {
   TDoubleCoord point;
   const bool ok = Wgs84ToJtsk(FLatitude, FLongitude, point);
-  x = -point.Y;
-  y = -point.X;
+  // The point holds the national Y (westing) first, as internal X does.
+  x = -point.X;
+  y = -point.Y;
   return ok;
 }
 

@@ -57,6 +57,7 @@ KUV_IMPLEMENT_CLASS(TGroupper, TTool, "t_Groupper") {
   b.FieldBoolean<&T::FDoItEmpty>("DoItEmpty");
 }
 
+TGroupper::TGroupper() = default;
 TGroupper::~TGroupper() { delete FAssigments; }
 
 void TGroupper::SetCriterion(TEntity* value) {

@@ -34,6 +34,7 @@ public:
 class TGroupper : public TTool {
   KUV_CLASS(TGroupper)
 public:
+  TGroupper();
   ~TGroupper() override;
   void DoIt() override;
 
