@@ -94,18 +94,19 @@ GroupFixture& groupFixture() {
 void BM_GroupperTool(benchmark::State& state) {
   GroupFixture& f = groupFixture();
   for (auto _ : state) {
-    kuv::TGroupper groupper;
+    auto* groupper = new kuv::TGroupper;
     auto* criterion = new kuv::TPropertyList;
     criterion->AddNameString("Value", "");
-    groupper.SetCriterion(criterion);
+    groupper->SetCriterion(criterion);
     for (int i = 0; i < f.items.Count(); ++i) {
-      groupper.SetInput(f.items.At(i));
-      groupper.DoIt();
+      groupper->SetInput(f.items.At(i));
+      groupper->DoIt();
     }
     state.PauseTiming();
-    if (static_cast<kuv::TEntity*>(groupper.GetOutput())->Count() != kGroups)
+    if (static_cast<kuv::TEntity*>(groupper->GetOutput())->Count() != kGroups)
       state.SkipWithError("wrong number of groups");
-    delete groupper.GetOutput();
+    delete groupper->GetOutput();
+    delete groupper;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kElements);

@@ -149,8 +149,12 @@ THttpResponse HttpPost(const std::string& url, const std::string& body,
       throw EHttpError("Invalid header: " + name);
     const std::string key = lower(name);
     if (key == "content-type") contentType = true;
-    // An empty value asks curl to send no such header (and none of its own).
-    lines.push_back(value.empty() ? name + ":" : name + ": " + value);
+    // An empty Content-Type or Accept sends no such header (and none of the
+    // client's own); any other empty header is sent empty ("name;").
+    if (value.empty())
+      lines.push_back(key == "content-type" || key == "accept" ? name + ":" : name + ";");
+    else
+      lines.push_back(name + ": " + value);
   }
   if (!contentType) lines.emplace_back("Content-Type:");
   initCurl();

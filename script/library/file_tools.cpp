@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 namespace kuv {
 
@@ -161,23 +160,22 @@ void TCopyFile::DoIt() {
     SetProgressText(FFileName1);
     SetProgress(0);
   }
-  // Large blocks: the copy moves every byte to the end of the file; the
-  // progress follows it block by block.
-  std::vector<char> buffer(256 * 1024);
+  // Large blocks, copied inside the kernel where it can: the copy goes on to
+  // the end of the file, and the progress follows it block by block.
+  constexpr size_t kBlock = 1 << 20;
   uint64_t done = 0;
   for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(2); // the unfinished target goes with `out`
+    bool readFailed = false;
+    size_t n = 0;
+    try {
+      n = out->CopyFrom(in.Get(), kBlock, &readFailed);
+    } catch (const ENelpa&) {
+      return fail(3); // the unfinished target goes with `out`
+    }
+    if (readFailed) return fail(2);
     if (n == 0) break;
     ProcessMessages();
-    try {
-      out->Write(buffer.data(), static_cast<size_t>(n));
-    } catch (const ENelpa&) {
-      return fail(3);
-    }
-    ProcessMessages();
-    done += static_cast<uint64_t>(n);
+    done += n;
     SetProgress(clampToInt32(done));
   }
   try {

@@ -37,16 +37,39 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 // --- TGroupper ---------------------------------------------------------------------------------
 
 // The groups found or made lately, by parent and key, so that a large
-// group tree is not searched by name for every element. An entry is used
-// only while the group is alive, still a child of its parent under that
-// name, and the parent has not changed its count since (a group of the same
-// name could have been put before it).
+// group tree is not searched by name for every element. A parent's entries
+// hold while its child count is the one the cache expects (groups that the
+// tool appends keep them: an appended group comes after every known one);
+// any other change of the parent drops them. An entry is used only while
+// its group is alive and still at its place under that name.
 struct TGroupper::TGroupCache {
   struct TEntry {
     uint64_t child = 0;
-    int parentCount = 0;
+    int index = 0;
   };
-  std::unordered_map<uint64_t, std::unordered_map<std::string, TEntry>> byParent;
+  struct TParent {
+    int count = -1;
+    std::unordered_map<std::string, TEntry> groups;
+  };
+  std::unordered_map<uint64_t, TParent> byParent;
+  // The parent met last (a group tree is mostly filled level by level).
+  uint64_t lastHandle = 0;
+  TParent* last = nullptr;
+
+  // The parent's entries, emptied when the parent changed behind the cache.
+  TParent& of(TEntity* parent) {
+    const uint64_t handle = parent->Handle();
+    if (!last || handle != lastHandle) {
+      last = &byParent[handle];
+      lastHandle = handle;
+    }
+    TParent& known = *last;
+    if (known.count != parent->Count()) {
+      known.groups.clear();
+      known.count = parent->Count();
+    }
+    return known;
+  }
 };
 
 KUV_IMPLEMENT_CLASS(TGroupper, TTool, "t_Groupper") {
@@ -84,25 +107,28 @@ TStringListElement* TGroupper::Assigments() {
 void TGroupper::SetNextAssigment(const std::string& value) { Assigments()->AddNameIsValue(value); }
 
 TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
-  if (FCache) {
-    auto parentIt = FCache->byParent.find(parent->Handle());
-    if (parentIt != FCache->byParent.end()) {
-      auto it = parentIt->second.find(key);
-      if (it != parentIt->second.end() && it->second.parentCount == parent->Count()) {
-        TElement* child = TElement::FromHandle(it->second.child);
-        if (child && child->IsMyOwner(parent) && LocaleSameText(child->GetName(), key))
-          return child;
-      }
+  if (!FCache) FCache = std::make_unique<TGroupCache>();
+  TGroupCache::TParent& known = FCache->of(parent);
+  if (auto it = known.groups.find(key); it != known.groups.end()) {
+    TElement* child = TElement::FromHandle(it->second.child);
+    if (child && it->second.index < parent->Count() && parent->At(it->second.index) == child) {
+      const std::string name = child->GetName();
+      if (name == key || LocaleSameText(name, key)) return child;
     }
   }
   TElement* child = parent->FindElementName(key);
-  if (child) remember(parent, key, child);
+  if (child) known.groups[key] = {child->Handle(), parent->IndexOf(child)};
   return child;
 }
 
-void TGroupper::remember(TEntity* parent, const std::string& key, TElement* child) {
+void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* group) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
-  FCache->byParent[parent->Handle()][key] = {child->Handle(), parent->Count()};
+  TGroupCache::TParent& known = FCache->of(parent);
+  parent->AddElement(group);
+  if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
+    known.count = parent->Count();
+    known.groups[key] = {group->Handle(), parent->Count() - 1};
+  }
 }
 
 namespace {
@@ -147,8 +173,7 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   if (!groupClass) groupClass = &TOwnerEntity::StaticClass();
   TElement* made = createNamed(groupClass, key);
   if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
-  parent->AddElement(made);
-  remember(parent, key, made);
+  appendGroup(parent, key, made);
   auto* group = As<TEntity>(made);
   if (!socketClass || !group) return group;
   TElement* socket = createNamed(socketClass, props->FSocketName);

@@ -57,7 +57,8 @@ private:
   // The group below parent for the level; nil when none can be made.
   TEntity* groupStep(TEntity* parent, TPropertyList* level, TElement* input);
   TElement* findChild(TEntity* parent, const std::string& key);
-  void remember(TEntity* parent, const std::string& key, TElement* child);
+  // Adds the new group to the parent and remembers it.
+  void appendGroup(TEntity* parent, const std::string& key, TElement* group);
 
   TEntity* FCriterion = nullptr;
   const TClass* FOwnerClass = nullptr;
