@@ -62,8 +62,8 @@ class TEchoTool : public TResultTool {
 public:
   const std::string& GetText() const { return FText; }
   void SetText(const std::string& value) { FText = value; }
-  int32_t GetCount() const { return FCount; }
-  void SetCount(int32_t value) { FCount = value; }
+  int32_t GetEchoCount() const { return FCount; }
+  void SetEchoCount(int32_t value) { FCount = value; }
   std::string NumberToPropertyName(int32_t aNumber) override {
     return aNumber == 0 ? "Text" : aNumber == 1 ? "Count" : std::string();
   }
@@ -87,7 +87,7 @@ private:
 KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
   using T = TEchoTool;
   b.String<&T::GetText, &T::SetText>("Text");
-  b.Integer<&T::GetCount, &T::SetCount>("Count");
+  b.Integer<&T::GetEchoCount, &T::SetEchoCount>("Count");
 }
 
 namespace {
@@ -144,23 +144,25 @@ std::string RunPexSession(const std::string& file) {
   auto* world = new TWCSWorld;
   SetWorld(world);
   world->AttachToApplication();
+  // By handle: the script may free the world (WORLD.FREE()).
+  const uint64_t worldHandle = world->Handle();
   auto* mainTool = new TProtocolMainTool;
   mainTool->SetName("MainTool");
   world->SetMainTool(mainTool);
 
   std::vector<std::string> result;
   {
-    TCommandLine interpreter;
-    interpreter.SetFileName(path.string());
-    interpreter.DoIt();
+    TCommandLineUse interpreter(new TCommandLine, true);
+    interpreter->SetFileName(path.string());
+    interpreter->DoIt();
     // Deliver what the script left posted (smart mode goes on from here).
     for (int round = 0; round < 100000 && PendingMessageCount() > 0; ++round) ProcessMessages();
-    result = interpreter.GetResultLines();
+    result = interpreter->GetResultLines();
   }
   WaitForThreads(); // threads the script started end before the world goes
   ProcessMessages();
 
-  delete world;
+  delete As<TWorld>(HandleToObject(worldHandle));
   SetWorld(previousWorld);
   if (previousWorld) previousWorld->AttachToApplication();
   SetRootFolder(previousRoot);
