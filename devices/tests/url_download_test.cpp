@@ -26,7 +26,8 @@ public:
 
 KUV_IMPLEMENT_CLASS(TDownloadingMainTool, TTechnology, "tests") {
   using T = TDownloadingMainTool;
-  b.Method<&T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>("On_DownloadURL_Event");
+  b.Method<TOnDownloadURLEvent, &T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>(
+      "On_DownloadURL_Event");
 }
 
 std::vector<std::pair<std::string, std::string>> hostCalls;
@@ -37,7 +38,7 @@ bool hostDownload(TObject*, const std::string& url, const std::string& path) {
   if (hostMode == 2) throw ENelpa("host failed");
   return hostMode == 0;
 }
-TMethodCode hostDownloadCode{"Test.Download", reinterpret_cast<const void*>(&hostDownload)};
+TMethodCode hostDownloadCode{"Test.Download", &hostDownload};
 
 std::string fileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

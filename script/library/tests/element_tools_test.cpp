@@ -85,7 +85,7 @@ TEST_F(ElementTools, Aggregates) {
   const struct {
     std::string tool;
     Rows rows;
-    std::initializer_list<std::string> arguments;
+    std::vector<std::string> arguments;
     std::string result;
   } cases[] = {
       {"TSumProperty", {{{"V", "1,5"}}, {{"V", "2.5"}}, {{"V", "x"}}}, {"V"}, "4"},
@@ -109,12 +109,7 @@ TEST_F(ElementTools, Aggregates) {
   };
   for (const auto& c : cases) {
     TEntity* entity = valuesEntity(c.rows);
-    TTool* t = tool(c.tool, entity, {});
-    int32_t position = 0;
-    for (const std::string& argument : c.arguments) t->SetPropertyNumber(position++, argument);
-    t->DoIt();
-    EXPECT_EQ(c.result, t->GetPropertyStringByName("Result")) << c.tool;
-    delete t;
+    EXPECT_EQ(c.result, callRow(c.tool, entity, c.arguments)) << c.tool;
     delete entity;
   }
 }

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace kuv::test {
 
@@ -44,6 +45,18 @@ protected:
   }
   std::string call(const std::string& className, std::initializer_list<std::string> arguments) {
     return call(className, nullptr, arguments);
+  }
+  // The same with the arguments of a table row.
+  std::string callRow(const std::string& className, TElement* input,
+                      const std::vector<std::string>& arguments) {
+    TTool* made = tool(className, input, {});
+    if (!made) return "<no tool>";
+    int32_t position = 0;
+    for (const std::string& argument : arguments) made->SetPropertyNumber(position++, argument);
+    made->DoIt();
+    std::string result = made->GetPropertyStringByName("Result");
+    delete made;
+    return result;
   }
 };
 

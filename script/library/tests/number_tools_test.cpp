@@ -94,7 +94,7 @@ TEST_F(NumberTools, IncChangesOnlyIntegerElements) {
 TEST_F(NumberTools, AnglesAndRounding) {
   const struct {
     std::string tool;
-    std::initializer_list<std::string> arguments;
+    std::vector<std::string> arguments;
     std::string result;
   } cases[] = {
       {"TAngle22PI", {"7"}, "0,716814692820414"},
@@ -108,15 +108,8 @@ TEST_F(NumberTools, AnglesAndRounding) {
       {"T_Angle", {"0", "0", "1", "-1"}, "-0,785398163397448"},
       {"T_Angle", {"0", "0", "-1", "0"}, "3,14159265358979"},
   };
-  for (const auto& c : cases) {
-    TTool* t = tool(c.tool, nullptr, {});
-    int32_t position = 0;
-    for (const std::string& argument : c.arguments) t->SetPropertyNumber(position++, argument);
-    t->DoIt();
-    EXPECT_EQ(c.result, t->GetPropertyStringByName("Result"))
-        << c.tool << " " << *c.arguments.begin();
-    delete t;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(c.result, callRow(c.tool, nullptr, c.arguments)) << c.tool << " " << c.arguments[0];
 }
 
 TEST_F(NumberTools, FloatElementInputReceivesResult) {

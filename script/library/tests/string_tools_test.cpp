@@ -13,7 +13,7 @@ class StringTools : public test::LibraryTest {};
 TEST_F(StringTools, TextFunctions) {
   const struct {
     std::string tool;
-    std::initializer_list<std::string> arguments;
+    std::vector<std::string> arguments;
     std::string result;
   } cases[] = {
       {"TCat", {"a", "b"}, "ab"},
@@ -43,15 +43,8 @@ TEST_F(StringTools, TextFunctions) {
       {"TStringReplace", {"aaa", "a", "aa"}, "aaaaaa"},
       {"TStringReplace", {"abc", "", "x"}, "abc"},
   };
-  for (const auto& c : cases) {
-    TTool* t = tool(c.tool, nullptr, {});
-    int32_t position = 0;
-    for (const std::string& argument : c.arguments) t->SetPropertyNumber(position++, argument);
-    t->DoIt();
-    EXPECT_EQ(c.result, t->GetPropertyStringByName("Result"))
-        << c.tool << " " << *c.arguments.begin();
-    delete t;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(c.result, callRow(c.tool, nullptr, c.arguments)) << c.tool << " " << c.arguments[0];
 }
 
 TEST_F(StringTools, CatAppendsToStringElementInput) {
