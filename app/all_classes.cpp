@@ -1,8 +1,10 @@
 // Registration of every class of every library with the class registry.
 #include "app/all_classes.h"
 
+#include "exchange/register_classes.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
+#include "script/library/register_classes.h"
 #include "script/register_classes.h"
 #include "shell/register_classes.h"
 #include "symbology/register_classes.h"
@@ -15,6 +17,8 @@ void RegisterAllClasses() {
   RegisterGeometryClasses();
   RegisterShellClasses();
   RegisterSymbologyClasses();
+  RegisterExchangeClasses();
+  RegisterScriptLibraryClasses();
 }
 
 } // namespace kuv

@@ -3,11 +3,13 @@
 
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kuv {
 
@@ -77,6 +79,33 @@ void TReplacingFile::Write(const char* data, size_t size) {
     (void)::sync_file_range(FFd, static_cast<off_t>(FFlushedTo),
                             static_cast<off_t>(FWritten - FFlushedTo), SYNC_FILE_RANGE_WRITE);
     FFlushedTo = FWritten;
+  }
+}
+
+size_t TReplacingFile::CopyFrom(int sourceFd, size_t size, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  if (FFd < 0) fail();
+  for (;;) {
+    ssize_t n = ::copy_file_range(sourceFd, nullptr, FFd, nullptr, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n >= 0) {
+      FWritten += static_cast<uint64_t>(n);
+      return static_cast<size_t>(n);
+    }
+    break;
+  }
+  // Not in the kernel (another kind of file, or a failure): read and write,
+  // which also tells a failing read from a failing write.
+  std::vector<char> buffer(std::min<size_t>(size, 1 << 20));
+  for (;;) {
+    ssize_t n = ::read(sourceFd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (readFailed) *readFailed = true;
+      return 0;
+    }
+    Write(buffer.data(), static_cast<size_t>(n));
+    return static_cast<size_t>(n);
   }
 }
 

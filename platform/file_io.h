@@ -29,6 +29,11 @@ public:
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
   void Write(const char* data, size_t size);
+  // Appends up to `size` bytes read from the descriptor at its position,
+  // inside the kernel where it can; answers the bytes copied (0 at the end
+  // of the source). A failure to read gives false in *readFailed (when
+  // given) and answers 0; a failure to write raises as Write does.
+  size_t CopyFrom(int sourceFd, size_t size, bool* readFailed = nullptr);
   // Replaces bytes written earlier, from offset on.
   void WriteAt(uint64_t offset, const char* data, size_t size);
   void Commit();

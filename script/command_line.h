@@ -192,6 +192,9 @@ public:
 
 protected:
   void ForgetChild(TElement* child) override;
+  // Declares a new variable of that name (in upper case) and kind in the
+  // variables (or the local ones), and makes it the actual variable.
+  void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
 
 private:
   friend class TCommandLineUse;
@@ -205,7 +208,7 @@ private:
   // was asked meanwhile and nothing owns it.
   static void endUse(TCommandLine* interpreter);
 
-  void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
+
   void ReportError(const std::string& aText, int aCode);
   // DoIt within the run's scope.
   void runScript();

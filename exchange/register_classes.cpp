@@ -1,0 +1,10 @@
+// Registration of the classes of the data exchange formats.
+#include "exchange/register_classes.h"
+
+#include "exchange/table_definitions.h"
+
+namespace kuv {
+
+void RegisterExchangeClasses() { RegisterTableDefinitionClasses(); }
+
+} // namespace kuv

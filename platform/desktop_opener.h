@@ -1,0 +1,24 @@
+// Opening a document, folder or address with the desktop's default application.
+#pragma once
+
+#include <string>
+
+namespace kuv {
+
+// Opens the target with the desktop's default action; true when the opener
+// could be started. Nothing is waited for.
+using TDesktopOpener = bool (*)(const std::string& target);
+
+// Hands the target to the desktop opener in use: by default xdg-open (found
+// in PATH), started with the target as its one argument, no shell between.
+// A target that is no address (no "scheme://" and no "mailto:") is a path as
+// scripts write it and is resolved with ResolvePath first.
+bool OpenWithDesktop(const std::string& target);
+
+// Replaces the opener (tests record the targets); nullptr restores xdg-open.
+void SetDesktopOpener(TDesktopOpener opener);
+
+// The default opener: xdg-open with the target as its one argument.
+bool XdgOpen(const std::string& target);
+
+} // namespace kuv

@@ -1,0 +1,380 @@
+// Tools around the interpreter: grouping elements into group trees, running a script for each
+// child, gathering block layers, running a script file and showing a message.
+#include "script/library/script_tools.h"
+
+#include "geometry/features.h"
+#include "geometry/rect_entity.h"
+#include "model/class_registry.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/locale_text.h"
+#include "platform/ui_service.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kuv {
+
+// True when the element's class or one of its ancestors bears the name
+// (classes whose libraries are above this one).
+static bool isOfClassNamed(const TElement* element, std::string_view name) {
+  for (const TClass* cls = element ? element->ClassType() : nullptr; cls; cls = cls->Parent())
+    if (cls->Name() == name) return true;
+  return false;
+}
+
+// --- TPropsAndClass ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
+  using T = TPropsAndClass;
+  b.FieldString<&T::FOwnerClassName>("OwnerClassName");
+  b.FieldString<&T::FSocketName>("SocketName");
+  b.FieldString<&T::FSocketClassName>("SocketClassName");
+}
+
+// --- TGroupper ---------------------------------------------------------------------------------
+
+// The groups found or made lately, by parent and key, so that a large
+// group tree is not searched by name for every element. A parent's entries
+// hold while its child count is the one the cache expects (groups that the
+// tool appends keep them: an appended group comes after every known one);
+// any other change of the parent drops them. An entry is used only while
+// its group is alive and still at its place under that name.
+struct TGroupper::TGroupCache {
+  struct TEntry {
+    uint64_t child = 0;
+    int index = 0;
+  };
+  struct TParent {
+    int count = -1;
+    std::unordered_map<std::string, TEntry> groups;
+  };
+  std::unordered_map<uint64_t, TParent> byParent;
+  // The parent met last (a group tree is mostly filled level by level).
+  uint64_t lastHandle = 0;
+  TParent* last = nullptr;
+
+  // The parent's entries, emptied when the parent changed behind the cache.
+  TParent& of(TEntity* parent) {
+    const uint64_t handle = parent->Handle();
+    if (!last || handle != lastHandle) {
+      last = &byParent[handle];
+      lastHandle = handle;
+    }
+    TParent& known = *last;
+    if (known.count != parent->Count()) {
+      known.groups.clear();
+      known.count = parent->Count();
+    }
+    return known;
+  }
+};
+
+KUV_IMPLEMENT_CLASS(TGroupper, TTool, "t_Groupper") {
+  using T = TGroupper;
+  b.Object<TEntity, &T::GetCriterion, &T::SetCriterion>("Criterion");
+  b.String<&T::GetOwnerClass, &T::SetOwnerClass>("OwnerClass");
+  b.String<nullptr, &T::SetNextAssigment>("NextAssigment");
+  b.FieldBoolean<&T::FDoItEmpty>("DoItEmpty");
+}
+
+TGroupper::TGroupper() = default;
+TGroupper::~TGroupper() { delete FAssigments; }
+
+void TGroupper::SetCriterion(TEntity* value) {
+  if (value == FCriterion) return;
+  if (FCriterion) FreeElement(FCriterion);
+  FCriterion = value;
+  if (value) AddElement(value);
+}
+
+void TGroupper::ForgetChild(TElement* child) {
+  TTool::ForgetChild(child);
+  if (child && child == FCriterion) FCriterion = nullptr;
+}
+
+std::string TGroupper::GetOwnerClass() const { return FOwnerClass ? FOwnerClass->Name() : ""; }
+
+void TGroupper::SetOwnerClass(const std::string& value) { FOwnerClass = GetRegisteredClass(value); }
+
+TStringListElement* TGroupper::Assigments() {
+  if (!FAssigments) FAssigments = new TStringListElement;
+  return FAssigments;
+}
+
+void TGroupper::SetNextAssigment(const std::string& value) { Assigments()->AddNameIsValue(value); }
+
+TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
+  if (!FCache) FCache = std::make_unique<TGroupCache>();
+  TGroupCache::TParent& known = FCache->of(parent);
+  if (auto it = known.groups.find(key); it != known.groups.end()) {
+    TElement* child = TElement::FromHandle(it->second.child);
+    if (child && it->second.index < parent->Count() && parent->At(it->second.index) == child) {
+      const std::string name = child->GetName();
+      if (name == key || LocaleSameText(name, key)) return child;
+    }
+  }
+  TElement* child = parent->FindElementName(key);
+  if (child) known.groups[key] = {child->Handle(), parent->IndexOf(child)};
+  return child;
+}
+
+void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* group) {
+  if (!FCache) FCache = std::make_unique<TGroupCache>();
+  TGroupCache::TParent& known = FCache->of(parent);
+  parent->AddElement(group);
+  if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
+    known.count = parent->Count();
+    known.groups[key] = {group->Handle(), parent->Count() - 1};
+  }
+}
+
+namespace {
+
+TElement* createNamed(const TClass* cls, const std::string& name) {
+  TObject* object = cls ? cls->CreateInstance() : nullptr;
+  auto* element = As<TElement>(object);
+  if (!element) {
+    delete object;
+    return nullptr;
+  }
+  element->SetName(name);
+  return element;
+}
+
+} // namespace
+
+TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* input) {
+  level->SetElement(input);
+  std::string key = level->GetCatenation();
+  if (key.empty()) key = "___";
+  auto* props = As<TPropsAndClass>(level);
+  const TClass* socketClass = nullptr;
+  if (props && !props->FSocketClassName.empty())
+    socketClass = GetRegisteredClass(props->FSocketClassName);
+  if (TElement* found = findChild(parent, key)) {
+    auto* group = As<TEntity>(found);
+    if (!socketClass) return group;
+    if (!group) return nullptr;
+    if (auto* socket = As<TEntity>(group->FindElementName(props->FSocketName))) return socket;
+    if (group->FindElementName(props->FSocketName)) return nullptr;
+    TElement* socket = createNamed(socketClass, props->FSocketName);
+    if (!socket) return nullptr;
+    group->AddElement(socket);
+    return As<TEntity>(socket);
+  }
+  const TClass* groupClass = nullptr;
+  if (props && !props->FOwnerClassName.empty())
+    groupClass = GetRegisteredClass(props->FOwnerClassName);
+  else
+    groupClass = FOwnerClass;
+  if (!groupClass) groupClass = &TOwnerEntity::StaticClass();
+  TElement* made = createNamed(groupClass, key);
+  if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
+  appendGroup(parent, key, made);
+  auto* group = As<TEntity>(made);
+  if (!socketClass || !group) return group;
+  TElement* socket = createNamed(socketClass, props->FSocketName);
+  if (!socket) return nullptr;
+  group->AddElement(socket);
+  return As<TEntity>(socket);
+}
+
+void TGroupper::DoIt() {
+  ProcessMessages();
+  TElement* input = GetInput();
+  if (!input || !FCriterion) return;
+  if (!FOwnerClass) FOwnerClass = &TNameEntity::StaticClass();
+  if (!GetOutput()) SetOutput(new TOwnerEntity);
+  auto* root = As<TEntity>(GetOutput());
+  if (!root) return;
+  TEntity* target = nullptr;
+  if (auto* single = As<TPropertyList>(FCriterion)) {
+    target = groupStep(root, single, input);
+  } else {
+    target = root;
+    for (int i = 0; i < FCriterion->Count() && target; ++i)
+      if (auto* level = As<TPropertyList>(FCriterion->At(i)))
+        target = groupStep(target, level, input);
+  }
+  if (!target) return;
+  if (FAssigments) {
+    for (int i = 0; i < FAssigments->Count(); ++i) {
+      try {
+        target->SetPropertyStringByName(FAssigments->GetNameAtIndex(i),
+                                        input->GetPropertyStringByName(FAssigments->GetString(i)));
+      } catch (const std::exception&) {
+        // a failing assignment is passed over
+      }
+    }
+  }
+  if (FDoItEmpty) return;
+  target->AddElement(input);
+  if (!target->Is<TRectEntity>()) return;
+  // The rectangles of the target and of every rectangle entity above it.
+  std::vector<TEntity*> pending{target};
+  std::unordered_set<TEntity*> seen{target};
+  while (!pending.empty()) {
+    auto* rect = static_cast<TRectEntity*>(pending.back());
+    pending.pop_back();
+    rect->UpdateRect(input);
+    for (int i = 0; i < rect->GetOwnersCount(); ++i) {
+      TEntity* owner = rect->GetOwnerEntity(i);
+      if (owner && owner->Is<TRectEntity>() && seen.insert(owner).second) pending.push_back(owner);
+    }
+  }
+}
+
+// --- TForEachDoScript --------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TForEachDoScript, TCommandLine, "t_ForEachDoScript") {
+  using T = TForEachDoScript;
+  b.Object<TElement, nullptr, &T::SetNextAutoVar>("NextAutoVar");
+}
+
+std::string TForEachDoScript::NumberToPropertyName(int32_t number) {
+  if (number == 0) return "ActualDirectory";
+  if (number == 1) return "FileName";
+  return number > 1 ? "NextAutoVar" : std::string();
+}
+
+void TForEachDoScript::SetNextAutoVar(TElement* element) {
+  if (!element) return;
+  DeclareVar(element->GetName(), TType::_Pointer, nullptr);
+  if (auto* variable = As<TElementVar>(GetActualVar())) variable->SetElement(element);
+}
+
+void TForEachDoScript::DoIt() {
+  auto* entity = As<TEntity>(GetInput());
+  if (!entity) return;
+  const uint64_t handle = entity->Handle();
+  const int count = entity->Count();
+  for (int i = 0; i < count; ++i) {
+    // The script may free the entity or its children.
+    auto* live = As<TEntity>(TElement::FromHandle(handle));
+    if (!live || i >= live->Count()) break;
+    SetInput(live->At(i));
+    TCommandLine::DoIt();
+  }
+}
+
+// --- block layers ------------------------------------------------------------------------------
+
+std::string BlockNameOfPath(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = last.find('.');
+  return dot == std::string::npos ? std::string() : last.substr(0, dot);
+}
+
+namespace {
+
+// The input's children, a TInterpretLayer replaced by its own children.
+std::vector<TElement*> visitedLayers(TEntity* input) {
+  std::vector<TElement*> layers;
+  for (int i = 0; i < input->Count(); ++i) {
+    TElement* child = input->At(i);
+    if (!child) continue;
+    if (auto* layer = As<TEntity>(child); layer && isOfClassNamed(child, "TInterpretLayer")) {
+      for (int j = 0; j < layer->Count(); ++j)
+        if (layer->At(j)) layers.push_back(layer->At(j));
+    } else {
+      layers.push_back(child);
+    }
+  }
+  return layers;
+}
+
+} // namespace
+
+KUV_IMPLEMENT_CLASS(TFindBlockLayer, TTool, "t_BlockLayers") {
+  using T = TFindBlockLayer;
+  b.FieldString<&T::FLayerType>("LayerType");
+  b.FieldString<&T::FLayerName>("LayerName");
+}
+
+void TFindBlockLayer::DoIt() {
+  auto* input = As<TEntity>(GetInput());
+  auto* output = As<TEntity>(GetOutput());
+  if (!input || !output) return;
+  for (TElement* layer : visitedLayers(input)) {
+    const std::string path = layer->GetPropertyStringByName("BlockName");
+    if (path.empty()) continue;
+    const std::string block = BlockNameOfPath(path);
+    const std::string type = layer->GetPropertyStringByName("TYPE");
+    if ((FLayerName.empty() || LocaleSameText(FLayerName, block)) &&
+        (FLayerType.empty() || LocaleSameText(FLayerType, type)))
+      output->AddElement(layer);
+  }
+}
+
+KUV_IMPLEMENT_CLASS(TBlockLayersTool, TTool, "t_BlockLayers") {}
+
+void TBlockLayersTool::DoIt() {
+  auto* input = As<TEntity>(GetInput());
+  auto* output = As<TEntity>(GetOutput());
+  if (!input || !output) return;
+  for (TElement* layer : visitedLayers(input)) {
+    std::string groupName;
+    if (isOfClassNamed(layer, "TRaster"))
+      groupName = "RAS_RAK";
+    else if (layer->Is<TGeometryElementCollection>())
+      groupName = layer->GetPropertyStringByName("TYPE") + "_" +
+                  BlockNameOfPath(layer->GetPropertyStringByName("BlockName"));
+    else
+      continue;
+    TElement* found = output->FindElementName(groupName);
+    auto* group = As<TRectEntity>(found);
+    if (!found) {
+      group = new TRectEntity;
+      group->SetName(groupName);
+      output->AddElement(group);
+    }
+    if (!group) continue;
+    group->AddAndUpdateRect(layer);
+    if (auto* rect = As<TRectEntity>(output)) rect->UpdateRect(group);
+  }
+}
+
+// --- TScriptTool, TShowMessage -----------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TScriptTool, TTool, "t_ScriptTool") {
+  b.FieldString<&TScriptTool::FScript>("Script");
+}
+
+std::string TScriptTool::NumberToPropertyName(int32_t) { return "Script"; }
+
+void TScriptTool::DoIt() {
+  TTool::DoIt();
+  if (FScript.empty()) return;
+  TCommandLine interpreter;
+  interpreter.SetFileName(ExpandProgramPath(FScript));
+  if (TWorld* world = World()) interpreter.SetActiveElement(world);
+  interpreter.DoIt();
+}
+
+KUV_IMPLEMENT_CLASS(TShowMessage, TTool, "t_ShowMessage") {
+  b.FieldString<&TShowMessage::FText>("Text");
+}
+
+std::string TShowMessage::NumberToPropertyName(int32_t) { return "Text"; }
+
+void TShowMessage::DoIt() {
+  TTool::DoIt();
+  UI().ShowMessage(FText);
+}
+
+void RegisterScriptToolsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TClass* cls :
+       {&TGroupper::StaticClass(), &TPropsAndClass::StaticClass(), &TForEachDoScript::StaticClass(),
+        &TBlockLayersTool::StaticClass(), &TFindBlockLayer::StaticClass(),
+        &TScriptTool::StaticClass(), &TShowMessage::StaticClass()})
+    RegisterElementClass(cls);
+}
+
+} // namespace kuv

@@ -1,0 +1,353 @@
+#include "script/library/script_tools.h"
+
+#include "geometry/features.h"
+#include "geometry/rect_entity.h"
+#include "model/property_sets.h"
+#include "model/string_utils.h"
+#include "model/typed_values.h"
+#include "script/library/tests/library_fixture.h"
+
+#include <map>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+class ScriptTools : public test::LibraryTest {
+protected:
+  // An element whose properties by name are the row's values.
+  static TDynamicProperties* item(const Row& row) {
+    auto* element = new TDynamicProperties;
+    for (const auto& [name, value] : row) element->SetPropertyStringByName(name, value);
+    return element;
+  }
+  static TPropertyList* level(std::initializer_list<std::string> names) {
+    auto* list = new TPropertyList;
+    for (const std::string& name : names) list->AddNameString(name, "");
+    return list;
+  }
+  // The tree below the entity as "name(child,child)" text; elements that
+  // are no entity show as "-".
+  static std::string tree(TElement* element) {
+    auto* entity = As<TEntity>(element);
+    if (!entity || entity->Is<TDynamicProperties>()) return "-";
+    std::string text = entity->GetName() + "(";
+    for (int i = 0; i < entity->Count(); ++i) text += (i ? "," : "") + tree(entity->At(i));
+    return text + ")";
+  }
+  // Groups the rows with the groupper, one DoIt each; the rows' elements
+  // live in `items` (freed with it).
+  std::string group(TGroupper& groupper, const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      TDynamicProperties* element = item(row);
+      items.AddElement(element);
+      groupper.SetInput(element);
+      groupper.DoIt();
+    }
+    TElement* root = groupper.GetOutput();
+    root->SetName("root");
+    return tree(root);
+  }
+  void TearDown() override {
+    items.FreeAll();
+    LibraryTest::TearDown();
+  }
+  TOwnerEntity items;
+};
+
+TEST_F(ScriptTools, GroupperSortsByKeys) {
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  EXPECT_EQ("root(A(-,-),B(-),___(-))",
+            group(groupper, {{{"Type", "A"}}, {{"Type", "B"}}, {{"Type", "a"}}, {{"Type", ""}}}));
+  EXPECT_EQ("TNameEntity", groupper.GetOwnerClass());
+  EXPECT_TRUE(groupper.GetOutput()->Is<TOwnerEntity>());
+  delete groupper.GetOutput();
+}
+
+TEST_F(ScriptTools, GroupperLevelsSocketsAndAssignments) {
+  const struct {
+    std::string what;
+    std::vector<TPropertyList*> levels; // one: the criterion itself
+    std::vector<std::string> assignments;
+    bool empty;
+    std::vector<Row> rows;
+    std::string tree;
+  } cases[] = {
+      {"two levels",
+       {level({"Region"}), level({"District"})},
+       {},
+       false,
+       {{{"Region", "S"}, {"District", "1"}},
+        {{"Region", "S"}, {"District", "2"}},
+        {{"Region", "N"}, {"District", "1"}}},
+       "root(S(1(-),2(-)),N(1(-)))"},
+      {"catenated key",
+       {level({"Region", "District"})},
+       {},
+       false,
+       {{{"Region", "S"}, {"District", "1"}}, {{"Region", "S"}, {"District", "1"}}},
+       "root(S1(-,-))"},
+      {"assignment",
+       {level({"Type"})},
+       {"Name = NAZEV"},
+       false,
+       {{{"Type", "A"}, {"NAZEV", "first"}}, {{"Type", "B"}, {"NAZEV", "second"}}},
+       "root(first(-),second(-))"},
+      {"failing assignment passed over",
+       {level({"Type"})},
+       {"NoSuch=NAZEV", "Name=NAZEV"},
+       false,
+       {{{"Type", "A"}, {"NAZEV", "x"}}},
+       "root(x(-))"},
+      {"DoItEmpty",
+       {level({"Type"})},
+       {},
+       true,
+       {{{"Type", "A"}}, {{"Type", "B"}}},
+       "root(A(),B())"},
+  };
+  for (const auto& c : cases) {
+    TGroupper groupper;
+    if (c.levels.size() == 1) {
+      groupper.SetCriterion(c.levels[0]);
+    } else {
+      auto* criterion = new TOwnerEntity;
+      criterion->AddElement(new TStringElement); // not a level: passed over
+      for (TPropertyList* l : c.levels) criterion->AddElement(l);
+      groupper.SetCriterion(criterion);
+    }
+    for (const std::string& assignment : c.assignments) groupper.SetNextAssigment(assignment);
+    groupper.FDoItEmpty = c.empty;
+    EXPECT_EQ(c.tree, group(groupper, c.rows)) << c.what;
+    delete groupper.GetOutput();
+  }
+}
+
+TEST_F(ScriptTools, GroupperSocketsAndClasses) {
+  TGroupper groupper;
+  auto* byType = new TPropsAndClass;
+  byType->AddNameString("Type", "");
+  byType->FOwnerClassName = "TRectEntity";
+  byType->FSocketName = "Items";
+  byType->FSocketClassName = "TOwnerEntity";
+  groupper.SetCriterion(byType);
+  EXPECT_EQ("root(A(Items(-,-)),B(Items(-)))",
+            group(groupper, {{{"Type", "A"}}, {{"Type", "B"}}, {{"Type", "A"}}}));
+  TEntity* root = As<TEntity>(groupper.GetOutput());
+  EXPECT_TRUE(root->At(0)->Is<TRectEntity>());
+  EXPECT_EQ(&TOwnerEntity::StaticClass(), As<TEntity>(root->At(0))->At(0)->ClassType());
+  delete root;
+  // Unknown classes fall back: no socket, TOwnerEntity groups.
+  TGroupper fallback;
+  auto* unknown = new TPropsAndClass;
+  unknown->AddNameString("Type", "");
+  unknown->FOwnerClassName = "TNoSuchClass";
+  unknown->FSocketName = "Items";
+  unknown->FSocketClassName = "TNoSuchClass";
+  fallback.SetCriterion(unknown);
+  EXPECT_EQ("root(A(-))", group(fallback, {{{"Type", "A"}}}));
+  EXPECT_EQ(&TOwnerEntity::StaticClass(), As<TEntity>(fallback.GetOutput())->At(0)->ClassType());
+  delete fallback.GetOutput();
+}
+
+TEST_F(ScriptTools, GroupperEnlargesRectanglesUpwards) {
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Name"}));
+  groupper.SetOwnerClass("TRectEntity");
+  auto* root = new TRectEntity;
+  groupper.SetOutput(root);
+  auto* rect = new TRectEntity;
+  rect->SetName("R");
+  rect->SetMinX(1);
+  rect->SetMinY(2);
+  rect->SetMaxX(3);
+  rect->SetMaxY(4);
+  items.AddElement(rect);
+  groupper.SetInput(rect);
+  groupper.DoIt();
+  auto* groupRect = As<TRectEntity>(root->FindElementName("R"));
+  ASSERT_NE(nullptr, groupRect);
+  EXPECT_EQ(1, groupRect->GetMinX());
+  EXPECT_EQ(4, groupRect->GetMaxY());
+  EXPECT_EQ(1, root->GetMinX());
+  EXPECT_EQ(4, root->GetMaxY());
+  delete root;
+}
+
+TEST_F(ScriptTools, GroupperWithoutInputOrCriterionDoesNothing) {
+  TGroupper groupper;
+  groupper.DoIt();
+  EXPECT_EQ(nullptr, groupper.GetOutput());
+  groupper.SetCriterion(level({"Type"}));
+  groupper.DoIt();
+  EXPECT_EQ(nullptr, groupper.GetOutput());
+  // A new criterion frees the one held.
+  TPropertyList* second = level({"Type"});
+  groupper.SetCriterion(second);
+  EXPECT_EQ(1, groupper.Count());
+  EXPECT_EQ(second, groupper.GetCriterion());
+}
+
+TEST_F(ScriptTools, GroupperCacheSeesGroupsChangedBehindIt) {
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  group(groupper, {{{"Type", "A"}}});
+  auto* root = As<TEntity>(groupper.GetOutput());
+  // The group is taken out and another of the same name put in its place.
+  TElement* old = root->At(0);
+  root->RemoveElement(old);
+  delete old;
+  auto* replacement = new TNameEntity;
+  replacement->SetName("A");
+  root->AddElement(replacement);
+  group(groupper, {{{"Type", "A"}}});
+  EXPECT_EQ(1, root->Count());
+  EXPECT_EQ(1, replacement->Count());
+  // A group renamed is no longer found by its old key.
+  replacement->SetName("Z");
+  group(groupper, {{{"Type", "A"}}});
+  EXPECT_EQ("root(Z(-),A(-))", tree(root));
+  delete root;
+}
+
+TEST_F(ScriptTools, BlockNames) {
+  const struct {
+    std::string path, block;
+  } cases[] = {
+      {"C:\\Data\\LES01.BLK", "LES01"},
+      {"C:\\Data\\LES01", ""},
+      {"LES02.A.B", "LES02"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.block, BlockNameOfPath(c.path)) << c.path;
+}
+
+// A layer as the block import leaves it: a collection with the texts
+// BlockName and TYPE.
+class TBlockLayerForTest : public TGeometryElementCollection {
+  KUV_CLASS(TBlockLayerForTest)
+public:
+  std::string FBlockName, FTYPE;
+};
+
+KUV_IMPLEMENT_CLASS(TBlockLayerForTest, TGeometryElementCollection, "tests") {
+  b.FieldString<&TBlockLayerForTest::FBlockName>("BlockName");
+  b.FieldString<&TBlockLayerForTest::FTYPE>("TYPE");
+}
+
+// Stand-ins of the classes that the tools know by name only.
+class TRaster : public TRectEntity {
+  KUV_CLASS(TRaster)
+};
+KUV_IMPLEMENT_CLASS(TRaster, TRectEntity, "tests") {}
+class TInterpretLayer : public TOwnerEntity {
+  KUV_CLASS(TInterpretLayer)
+};
+KUV_IMPLEMENT_CLASS(TInterpretLayer, TOwnerEntity, "tests") {}
+
+TBlockLayerForTest* layer(const std::string& name, const std::string& block,
+                          const std::string& type, double x) {
+  auto* collection = new TBlockLayerForTest;
+  collection->SetName(name);
+  collection->FBlockName = block;
+  collection->FTYPE = type;
+  collection->SetMinX(x);
+  collection->SetMinY(0);
+  collection->SetMaxX(x + 1);
+  collection->SetMaxY(1);
+  return collection;
+}
+
+TEST_F(ScriptTools, FindAndGroupBlockLayers) {
+  auto* layers = new TOwnerEntity;
+  layers->AddElement(layer("L1", "C:\\Data\\LES01.BLK", "LIN", 0));
+  auto* drawn = new TInterpretLayer; // stands for its children
+  drawn->AddElement(layer("L2", "C:\\Data\\LES02.BLK", "LIN", 10));
+  drawn->AddElement(layer("P1", "C:\\Data\\les01.blk", "PNT", 20));
+  layers->AddElement(drawn);
+  layers->AddElement(layer("X", "", "LIN", 30));
+  auto* raster = new TRaster;
+  raster->SetName("R");
+  raster->SetMinX(-5);
+  raster->SetMinY(-5);
+  raster->SetMaxX(-4);
+  raster->SetMaxY(-4);
+  layers->AddElement(raster);
+  auto* anything = new TNameEntity;
+  anything->SetName("other");
+  layers->AddElement(anything);
+  const struct {
+    std::string type, name, found;
+  } cases[] = {
+      {"", "", "L1,L2,P1"},
+      {"lin", "", "L1,L2"},
+      {"", "LES01", "L1,P1"},
+      {"PNT", "LES02", ""},
+  };
+  for (const auto& c : cases) {
+    TNameEntity output;
+    TTool* t = tool("TFindBlockLayer", layers, {});
+    t->SetPropertyStringByName("LayerType", c.type);
+    t->SetPropertyStringByName("LayerName", c.name);
+    t->SetOutput(&output);
+    t->DoIt();
+    std::string found;
+    for (int i = 0; i < output.Count(); ++i) found += (i ? "," : "") + output.At(i)->GetName();
+    EXPECT_EQ(c.found, found) << c.type << " " << c.name;
+    delete t;
+  }
+  auto* groups = new TRectEntity;
+  TTool* t = tool("TBlockLayersTool", layers, {});
+  t->SetOutput(groups);
+  t->DoIt();
+  std::string names;
+  for (int i = 0; i < groups->Count(); ++i) names += (i ? "," : "") + groups->At(i)->GetName();
+  EXPECT_EQ("LIN_LES01,LIN_LES02,PNT_les01,LIN_,RAS_RAK", names);
+  auto* lin01 = As<TRectEntity>(groups->FindElementName("LIN_LES01"));
+  ASSERT_NE(nullptr, lin01);
+  EXPECT_EQ(0, lin01->GetMinX());
+  EXPECT_EQ(1, lin01->GetMaxX());
+  EXPECT_EQ(-5, groups->GetMinX());
+  EXPECT_EQ(31, groups->GetMaxX());
+  delete t;
+  delete groups;
+  delete layers;
+}
+
+TEST_F(ScriptTools, ShowMessageAndScriptTool) {
+  call("TShowMessage", {"Hotovo"});
+  ASSERT_EQ(1u, ui.Shown.size());
+  EXPECT_EQ("Hotovo", ui.Shown[0].text);
+  std::filesystem::create_directories(folder / "X");
+  write("X/start.pex", "TShowMessage('z rootu')\n");
+  const std::string previous = RootFolder();
+  SetRootFolder(folder.string());
+  call("TScriptTool", {"X\\start.pex"});
+  SetRootFolder(previous);
+  ASSERT_EQ(2u, ui.Shown.size());
+  EXPECT_EQ("z rootu", ui.Shown[1].text);
+}
+
+TEST_F(ScriptTools, ForEachRunsScriptPerChild) {
+  write("each.pex", "ACTIVEELEMENT.Name = 'seen'\n");
+  auto* entity = new TNameEntity;
+  for (int i = 0; i < 3; ++i) entity->AddElement(new TNameEntity);
+  TTool* t = tool("TForEachDoScript", entity, {folder.string() + "/", "each.pex"});
+  t->DoIt();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ("seen", entity->At(i)->GetName());
+  EXPECT_EQ(entity->At(2), t->GetInput());
+  delete t;
+  auto* empty = new TNameEntity;
+  t = tool("TForEachDoScript", empty, {folder.string() + "/", "missing.pex"});
+  t->DoIt();
+  EXPECT_TRUE(ui.Shown.empty());
+  delete t;
+  delete empty;
+  delete entity;
+}
+
+} // namespace
+} // namespace kuv
