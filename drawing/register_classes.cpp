@@ -1,0 +1,14 @@
+// Registration of the drawing library's classes with the class registry.
+#include "drawing/register_classes.h"
+
+#include "drawing/device.h"
+#include "drawing/page.h"
+
+namespace kuv {
+
+void RegisterDrawingClasses() {
+  RegisterPageClasses();
+  RegisterDeviceClasses();
+}
+
+} // namespace kuv
