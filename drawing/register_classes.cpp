@@ -1,6 +1,8 @@
 // Registration of the drawing library's classes with the class registry.
 #include "drawing/register_classes.h"
 
+#include "drawing/bitmap_devices.h"
+#include "drawing/canvas_device.h"
 #include "drawing/device.h"
 #include "drawing/page.h"
 
@@ -9,6 +11,8 @@ namespace kuv {
 void RegisterDrawingClasses() {
   RegisterPageClasses();
   RegisterDeviceClasses();
+  RegisterCanvasDeviceClasses();
+  RegisterBitmapDeviceClasses();
 }
 
 } // namespace kuv
