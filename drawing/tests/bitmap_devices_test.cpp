@@ -163,6 +163,42 @@ TEST_F(TileDevices, TileTable) {
   }
 }
 
+TEST_F(TileDevices, BandsOfTheBaseTileDevice) {
+  struct Case {
+    int32_t width, height;
+    const char* memoryTile;
+    uint64_t bitmapCap;
+    int32_t bands, band;
+    std::vector<int32_t> tops;
+  };
+  const Case cases[] = {
+      {1000, 800, nullptr, 0, 1, 800, {0}},
+      {1000, 800, "2000000", 0, 2, 400, {0, 400}},
+      {1000, 801, "2000000", 0, 2, 401, {0, 401}},
+      // Bitmaps that cannot be made halve the band too.
+      {1000, 801, nullptr, 1000 * 3 * 201, 4, 201, {0, 201, 402, 603}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.height) + " " + (c.memoryTile ? c.memoryTile : "default"));
+    if (c.memoryTile) setMemoryTile(c.memoryTile);
+    TBitmap::SetSizeCap(c.bitmapCap);
+    TPageOnlyDevice real(c.width, c.height);
+    TTileDevice bands;
+    bands.SetDevice(&real);
+    EXPECT_EQ(bands.GetTilesCount(), c.bands);
+    EXPECT_EQ(bands.GetBitmap()->Height(), c.band);
+    std::vector<int32_t> tops;
+    while (!bands.GetLastTile()) {
+      tops.push_back(bands.GetDeviceY());
+      bands.Close();
+      bands.NextTile();
+    }
+    EXPECT_EQ(tops, c.tops);
+    ASSERT_EQ(real.drawn.size(), c.tops.size());
+    EXPECT_EQ(real.drawn.back().Top, c.tops.back());
+  }
+}
+
 TEST_F(TileDevices, FailingBitmapHalvesTheTile) {
   TBitmap::SetSizeCap(1000 * 3 * 200); // a fifth of the 1000 x 800 page
   TPageOnlyDevice real(1000, 800);
