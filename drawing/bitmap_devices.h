@@ -76,7 +76,7 @@ protected:
   // Puts the tile's page on the real device's pixel grid at the offset.
   void placeTile(const TDoubleCoord& centre);
 
-  THeldRef<TDevice> FDevice;
+  TElementRef<TDevice> FDevice;
   bool FLastTile = true;
   int32_t FTilesCount = 0;
   int32_t FTile = 0;

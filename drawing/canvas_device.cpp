@@ -55,9 +55,10 @@ void TBorderBuffer::SetRectEntity(TRectEntity* value) {
   if (count <= 0 || count > INT32_MAX / 8) return;
   auto* buffer = static_cast<TBodL*>(std::malloc(sizeof(TBodL) * static_cast<size_t>(count)));
   if (!buffer) return;
-  const TPageProjection& p = *FProjection;
+  const TPageProjection& p = *FProjection.Get();
+  TDevice* rotator = FRotator.Get();
   const bool turn =
-      FRotator && FRotator->GetProjection() && FRotator->GetProjection()->GetAngle() != 0;
+      rotator && rotator->GetProjection() && rotator->GetProjection()->GetAngle() != 0;
   int32_t n = 0;
   TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int32_t i = 0; i < count; ++i) {
@@ -65,7 +66,7 @@ void TBorderBuffer::SetRectEntity(TRectEntity* value) {
     if (!child || !(child->Flags() & TCoordinate::flagPlanePoint)) continue;
     auto* vertex = static_cast<T2DCoordinate*>(child);
     double x = vertex->GetX(), y = vertex->GetY();
-    if (turn) FRotator->TransformIn(x, y);
+    if (turn) rotator->TransformIn(x, y);
     TBodL point{p.GetPageX(x), p.GetPageY(y)};
     if (n > 0 && buffer[n - 1].X == point.X && buffer[n - 1].Y == point.Y) continue;
     buffer[n++] = point;
@@ -109,7 +110,7 @@ void TCanvasDevice::SetCanvas(TCanvas* value) {
 }
 
 void TCanvasDevice::SetupPage(TObject*) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   if (!FPage) {
     FPage = new T_Page;
     AddElement(FPage);
@@ -163,17 +164,17 @@ TRect TCanvasDevice::ShapeClipRect() const {
 }
 
 TColor TCanvasDevice::GetPixel(double X, double Y) {
-  if (!FCanvas) return 0;
+  if (!ready()) return 0;
   return FCanvas->Pixel(FProjection->GetPageX(X), FProjection->GetPageY(Y));
 }
 
 void TCanvasDevice::SetPixel(double X, double Y, TColor Value) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   FCanvas->SetPixel(FProjection->GetPageX(X), FProjection->GetPageY(Y), Value);
 }
 
 void TCanvasDevice::Clear() {
-  if (!FCanvas) return;
+  if (!ready()) return;
   FBrush.Color = FPage->GetColor();
   FBrush.Style = bsSolid;
   applyBrush();
@@ -183,25 +184,26 @@ void TCanvasDevice::Clear() {
 void TCanvasDevice::Reset() { Clear(); }
 
 void TCanvasDevice::FillRect(const TDoubleRect& Rect) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   applyBrush();
   FCanvas->FillRect(FProjection->GetPageRect(Rect.MinX, Rect.MinY, Rect.MaxX, Rect.MaxY));
 }
 
 void TCanvasDevice::FrameRect(const TDoubleRect& Rect) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   applyBrush();
   FCanvas->FrameRect(FProjection->GetPageRect(Rect.MinX, Rect.MinY, Rect.MaxX, Rect.MaxY));
 }
 
 void TCanvasDevice::SetTextOrientation(double aOrientation) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   double tenths = std::nearbyint(aOrientation * 10);
   FEscapement = std::isfinite(tenths) && std::fabs(tenths) < 2e9 ? static_cast<int32_t>(tenths) : 0;
   FOrientation = aOrientation;
 }
 
 void TCanvasDevice::MoveTo(double X, double Y) {
+  if (!FProjection) return;
   TransformIn(X, Y);
   FCurX = FProjection->GetPageX(X);
   FCurY = FProjection->GetPageY(Y);
@@ -209,6 +211,7 @@ void TCanvasDevice::MoveTo(double X, double Y) {
 }
 
 void TCanvasDevice::LineTo(double X, double Y) {
+  if (!FProjection || !FPage) return;
   TransformIn(X, Y);
   int32_t px = FProjection->GetPageX(X), py = FProjection->GetPageY(Y);
   if (px == FCurX && py == FCurY) return;
@@ -259,7 +262,7 @@ void TCanvasDevice::MoveToDevice(int32_t X, int32_t Y) {
 }
 
 void TCanvasDevice::LineToDevice(int32_t X, int32_t Y) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   applyPen();
   FCanvas->LineTo(X, Y);
 }
@@ -282,7 +285,7 @@ TBorderBuffer* TCanvasDevice::ring(TEntity* entity, int32_t minPointNo) {
 }
 
 void TCanvasDevice::Polyline(TEntity* Entita) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   // Polylines are not cut by the area clipper, which would close them; the
   // canvas leaves out what lies beyond its clip box without moving a pixel.
   TBorderBuffer* buffer = ring(Entita, 2);
@@ -300,7 +303,7 @@ void TCanvasDevice::Polyline(TEntity* Entita) {
 }
 
 void TCanvasDevice::Polygon(TEntity* Entita) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   TBorderBuffer* buffer = ring(Entita, 3);
   if (!buffer) return;
   applyBrush();
@@ -346,7 +349,7 @@ void TCanvasDevice::PrepareForPolyPolygon(TEntity* Entita, TBodL*& PCoords, int3
 }
 
 void TCanvasDevice::PolyPolygon(TEntity* Entita) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   auto* holes = As<TEntity>(Entita ? GetPropObjectByName(Entita, "Holes") : nullptr);
   if (!holes || holes->GetCount() == 0) {
     Polygon(Entita);
@@ -389,18 +392,19 @@ void TCanvasDevice::FillBuffer(TEntity* Entita, TBodL*& Buffer, int32_t& BufferS
 }
 
 void TCanvasDevice::Rectangle(double X1, double Y1, double X2, double Y2) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   applyBrush();
   FCanvas->Rectangle(FProjection->GetPageX(X1), FProjection->GetPageY(Y1),
                      FProjection->GetPageX(X2), FProjection->GetPageY(Y2));
 }
 
 void TCanvasDevice::TextOut(double X, double Y, const std::string& Text) {
+  if (!ready()) return;
   TextOutDevice(FProjection->GetPageX(X), FProjection->GetPageY(Y), Text);
 }
 
 void TCanvasDevice::TextOutDevice(int32_t X, int32_t Y, const std::string& Text) {
-  if (!FCanvas) return;
+  if (!ready()) return;
   FBrush.Style = bsClear;
   applyBrush();
   applyFont();
@@ -408,26 +412,29 @@ void TCanvasDevice::TextOutDevice(int32_t X, int32_t Y, const std::string& Text)
 }
 
 int32_t TCanvasDevice::TextHeight(const std::string& Text) {
-  if (!FCanvas) return 0;
+  if (!ready()) return 0;
   applyFont();
   return FCanvas->TextHeight(Text);
 }
 
 int32_t TCanvasDevice::TextWidth(const std::string& Text) {
-  if (!FCanvas) return 0;
+  if (!ready()) return 0;
   applyFont();
   return FCanvas->TextWidth(Text);
 }
 
 double TCanvasDevice::TextModelHeight(const std::string& Text) {
+  if (!ready()) return 0;
   return FProjection->GetModelLength(TextHeight(Text));
 }
 
 double TCanvasDevice::TextModelWidth(const std::string& Text) {
+  if (!ready()) return 0;
   return FProjection->GetModelLength(TextWidth(Text));
 }
 
 void TCanvasDevice::Draw(double X, double Y, TGraphic* Graphic) {
+  if (!ready()) return;
   DrawDevice(FProjection->GetPageX(X), FProjection->GetPageY(Y), Graphic);
 }
 
@@ -439,13 +446,13 @@ void TCanvasDevice::StretchDraw(double X, double Y, double Width, double Height,
 }
 
 void TCanvasDevice::DrawDevice(int32_t X, int32_t Y, TGraphic* Graphic) {
-  if (!FCanvas || !Graphic) return;
+  if (!ready() || !Graphic) return;
   FCanvas->Draw(X, Y, *Graphic);
 }
 
 void TCanvasDevice::StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t,
                                       int32_t, int32_t, int32_t, TGraphic* Graphic) {
-  if (!FCanvas || !Graphic) return;
+  if (!ready() || !Graphic) return;
   TRect rect{X, Y,
              static_cast<int32_t>(std::clamp<int64_t>(int64_t{X} + Width, INT32_MIN, INT32_MAX)),
              static_cast<int32_t>(std::clamp<int64_t>(int64_t{Y} + Height, INT32_MIN, INT32_MAX))};

@@ -24,7 +24,7 @@ public:
   // equal to the one before; fewer than MinPointNo points leave no buffer.
   void SetRectEntity(TRectEntity* value);
   // The device whose rotation the vertices take (none: no rotation).
-  void SetRotator(const TDevice* value) { FRotator = value; }
+  void SetRotator(TDevice* value) { FRotator = value; }
   int32_t GetPointNo() const { return FPointNo; }
   void SetClipRect(const TRect& value) { FClipRect = value; }
   int32_t GetMinPointNo() const { return FMinPointNo == 0 ? 3 : FMinPointNo; }
@@ -40,8 +40,8 @@ public:
 private:
   void release();
 
-  TPageProjection* FProjection = nullptr; // not owned, used while filling
-  const TDevice* FRotator = nullptr;
+  TElementRef<TPageProjection> FProjection;
+  TElementRef<TDevice> FRotator;
   int32_t FPointNo = 0;
   TRect FClipRect;
   int32_t FMinPointNo = 0;
@@ -125,6 +125,8 @@ public:
 protected:
   // The pixel rectangle shapes are clipped to: the page's clip region.
   virtual TRect ShapeClipRect() const;
+  // A canvas, a page and a projection to draw with.
+  bool ready() const { return FCanvas && FPage.Get() && FProjection.Get(); }
   // Hands changed pen, brush and font values to the canvas.
   void applyPen();
   void applyBrush();

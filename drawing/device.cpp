@@ -152,12 +152,12 @@ void TDevice_Device::SetDevice(TDevice* value) {
 
 T_Page* TDevice_Device::GetPage() const {
   TDevice* adopted = FAdopted.Get();
-  return adopted ? adopted->GetPage() : FPage;
+  return adopted ? adopted->GetPage() : FPage.Get();
 }
 
 TPageProjection* TDevice_Device::GetProjection() const {
   TDevice* adopted = FAdopted.Get();
-  return adopted ? adopted->GetProjection() : FProjection;
+  return adopted ? adopted->GetProjection() : FProjection.Get();
 }
 
 // The inner device, or nothing to do.

@@ -1,9 +1,9 @@
 // The drawing device base, the forwarding device and the device tool.
 #pragma once
 
-#include "drawing/held_ref.h"
 #include "drawing/page.h"
 #include "geometry/polygon_clipper.h"
+#include "model/element_ref.h"
 #include "model/technologies.h"
 #include "platform/graphic_objects.h"
 
@@ -111,8 +111,9 @@ public:
 
 protected:
   uint8_t FANWCS = 0;
-  T_Page* FPage = nullptr;                // own child
-  TPageProjection* FProjection = nullptr; // own child
+  // Own children, which read nil once freed.
+  TElementRef<T_Page> FPage;
+  TElementRef<TPageProjection> FProjection;
   bool FVisible = false;
 };
 
@@ -178,10 +179,10 @@ public:
   void SetupPage(TObject* Sender) override;
 
 private:
-  THeldRef<TDevice> FDevice;
+  TElementRef<TDevice> FDevice;
   // The device whose page and projection were adopted (kept after the inner
   // device is set to nil, dropped when that device is freed).
-  THeldRef<TDevice> FAdopted;
+  TElementRef<TDevice> FAdopted;
 };
 
 // The tool that owns a device (as a child) and the base of the interactive
@@ -203,7 +204,7 @@ public:
   virtual void PostKeyEvent(int32_t Msg, TElement* Receiver, uint16_t Key, uint32_t Shift);
 
 private:
-  THeldRef<TDevice> FDevice;
+  TElementRef<TDevice> FDevice;
 };
 
 void RegisterDeviceClasses();

@@ -2,9 +2,10 @@
 // between model coordinates and page pixels.
 #pragma once
 
-#include "drawing/held_ref.h"
 #include "geometry/geometry_types.h"
 #include "geometry/plane_geometry.h"
+#include "model/element_ref.h"
+#include "model/elements.h"
 #include "platform/graphic_objects.h"
 
 #include <cstdint>
@@ -198,7 +199,7 @@ public:
   void Save(TValueWriter& writer) override;
 
 private:
-  THeldRef<T_Page> FPage;
+  TElementRef<T_Page> FPage;
   int32_t FOriginX = 0;
   int32_t FOriginY = 0;
 };
