@@ -29,6 +29,14 @@ bool isPrintDevice(const TDevice* device) {
   return false;
 }
 
+// Runs pending messages, whose handlers may free the device or its real
+// device; answers whether both are still there.
+bool pumpAndSurvive(TElement* self, const TElementRef<TDevice>& real) {
+  TElementRef<TElement> me(self);
+  ProcessMessages();
+  return me.Get() && real.Get();
+}
+
 // Halving a tile side: div 2 plus mod 2.
 int32_t halved(int32_t side) { return side / 2 + side % 2; }
 
@@ -85,7 +93,9 @@ KUV_IMPLEMENT_CLASS(TImageCanvasDevice, TBitmapDevice, "D_STDImg") {}
 void TImageCanvasDevice::Reset() { Clear(); }
 
 void TImageCanvasDevice::Close() {
+  TElementRef<TElement> me(this);
   ProcessMessages();
+  if (!me.Get()) return; // freed by a handler
   std::vector<TEntity*> owners;
   for (int32_t i = 0; i < GetOwnersCount(); ++i) owners.push_back(GetOwnerEntity(i));
   for (TEntity* owner : owners) PostMsg(tm_RePaint, owner, nullptr, false);
@@ -157,7 +167,12 @@ void TTileDevice::SetDevice(TDevice* value) {
   FTilesCount = count;
   FBandHeight = band;
   PostTextMsg(tm_ShowText, "TILE... Počet dlaždic " + std::to_string(count), nullptr);
-  ProcessMessages();
+  TElementRef<TElement> me(this);
+  if (!pumpAndSurvive(this, FDevice)) {
+    delete bitmap;
+    if (me.Get()) FTilesCount = 0;
+    return;
+  }
   FKillBitmap = true;
   SetBitmap(bitmap);
   FPage->SetResolution(realPage->GetHRes(), realPage->GetVRes());
@@ -297,12 +312,24 @@ void TTransparentTileDevice::SetDevice(TDevice* value) {
   FTilesCount = columns * rows;
   // 6.
   PostTextMsg(tm_ShowText, "TILE... Počet dlaždic " + std::to_string(FTilesCount), nullptr);
-  ProcessMessages();
+  TElementRef<TElement> me(this);
+  if (!pumpAndSurvive(this, FDevice)) {
+    delete tile;
+    delete second;
+    if (me.Get()) FTilesCount = 0;
+    return;
+  }
   // 7. The tile bitmap sets up the page; the second waits for transparent layers.
   FKillBitmap = true;
   SetBitmap(tile);
   SetBitmapT(second);
-  ProcessMessages();
+  if (!pumpAndSurvive(this, FDevice)) {
+    if (me.Get()) {
+      FTilesCount = 0;
+      SetBitmap(nullptr);
+    }
+    return;
+  }
   FPage->SetResolution(realPage->GetHRes(), realPage->GetVRes());
   // 8. The tile table, column by column.
   FTiles.reserve(static_cast<size_t>(FTilesCount));

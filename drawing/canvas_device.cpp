@@ -110,7 +110,7 @@ void TCanvasDevice::SetCanvas(TCanvas* value) {
 }
 
 void TCanvasDevice::SetupPage(TObject*) {
-  if (!ready()) return;
+  if (!FCanvas || !FProjection) return;
   if (!FPage) {
     FPage = new T_Page;
     AddElement(FPage);
@@ -372,7 +372,7 @@ void TCanvasDevice::FillBuffer(TEntity* Entita, TBodL*& Buffer, int32_t& BufferS
   Buffer = nullptr;
   BufferSize = 0;
   PointNo = 0;
-  if (!Entita) return;
+  if (!Entita || !FProjection) return;
   int32_t count = Entita->GetCount();
   if (count <= 0 || count > INT32_MAX / 8) return;
   BufferSize = count * static_cast<int32_t>(sizeof(TBodL));

@@ -65,6 +65,20 @@ int32_t subtractClamped(int32_t value, int32_t offset) {
   return static_cast<int32_t>(v);
 }
 
+// The centre pixel of a page: the clip region's with Clipping and
+// CenterToClipRegion, otherwise half the size (Left and Top not added).
+void pageCentre(const T_Page& page, int32_t& cx, int32_t& cy) {
+  const TRect& clip = page.GetClipRegion();
+  const TRect& rect = page.GetRect();
+  if (page.GetClipping() && page.GetCenterToClipRegion()) {
+    cx = static_cast<int32_t>(clip.Left + (int64_t{clip.Right} - clip.Left) / 2);
+    cy = static_cast<int32_t>(clip.Top + (int64_t{clip.Bottom} - clip.Top) / 2);
+  } else {
+    cx = static_cast<int32_t>((int64_t{rect.Right} - rect.Left) / 2);
+    cy = static_cast<int32_t>((int64_t{rect.Bottom} - rect.Top) / 2);
+  }
+}
+
 } // namespace
 
 int32_t PageCoordinate(double value) {
@@ -208,15 +222,7 @@ void TPageProjection::ChangeProjection(const TDoubleCoord& aCenterPoint, double 
   FOriginX = FOriginY = 0;
   if (!aPage) return;
   int32_t cx, cy;
-  const TRect& clip = aPage->GetClipRegion();
-  const TRect& rect = aPage->GetRect();
-  if (aPage->GetClipping() && aPage->GetCenterToClipRegion()) {
-    cx = static_cast<int32_t>(clip.Left + (int64_t{clip.Right} - clip.Left) / 2);
-    cy = static_cast<int32_t>(clip.Top + (int64_t{clip.Bottom} - clip.Top) / 2);
-  } else {
-    cx = static_cast<int32_t>((int64_t{rect.Right} - rect.Left) / 2);
-    cy = static_cast<int32_t>((int64_t{rect.Bottom} - rect.Top) / 2);
-  }
+  pageCentre(*aPage, cx, cy);
   double hres = aPage->GetHRes(), vres = aPage->GetVRes();
   if (hres == 0 || vres == 0) {
     if (aScale == 0 || std::isnan(aScale)) throw EInvalidOp("Invalid floating point operation");
@@ -247,15 +253,7 @@ void TPageProjection::ChangeProjectionSimple(T_Page* aPage) {
   FOriginX = FOriginY = 0;
   if (!aPage) return;
   int32_t cx, cy;
-  const TRect& clip = aPage->GetClipRegion();
-  const TRect& rect = aPage->GetRect();
-  if (aPage->GetClipping() && aPage->GetCenterToClipRegion()) {
-    cx = static_cast<int32_t>(clip.Left + (int64_t{clip.Right} - clip.Left) / 2);
-    cy = static_cast<int32_t>(clip.Top + (int64_t{clip.Bottom} - clip.Top) / 2);
-  } else {
-    cx = static_cast<int32_t>((int64_t{rect.Right} - rect.Left) / 2);
-    cy = static_cast<int32_t>((int64_t{rect.Bottom} - rect.Top) / 2);
-  }
+  pageCentre(*aPage, cx, cy);
   if (aPage->GetHRes() == 0 || aPage->GetVRes() == 0)
     throw EZeroDivide("Floating point division by zero");
   FMultX = 1 / aPage->GetHRes();

@@ -43,6 +43,19 @@ public:
   std::vector<TRect> drawn;
 };
 
+// An owner whose first message frees the element it was told to.
+class TFreeingOwner : public TOwnerEntity {
+  KUV_CLASS(TFreeingOwner)
+public:
+  void HandleMessage(TNelpaMessage*&, bool& handled) override {
+    handled = true;
+    delete victim;
+    victim = nullptr;
+  }
+  TElement* victim = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TFreeingOwner, TOwnerEntity, "tests") {}
+
 class TileDevices : public test::ToolTest {
 protected:
   void SetUp() override {
@@ -251,6 +264,25 @@ TEST_F(TileDevices, ImageDeviceCloseTellsEachOwnerOnce) {
   EXPECT_EQ(repainted, (std::vector<TElement*>{a, b}));
   delete b;
   delete a;
+}
+
+TEST_F(TileDevices, HandlersMayFreeTheDeviceWhileItWaits) {
+  // Closing an image pass and preparing a tile pass run pending messages.
+  for (bool tiles : {false, true}) {
+    SCOPED_TRACE(tiles ? "tile pass" : "image pass");
+    TFreeingOwner freeing;
+    TPageOnlyDevice real(100, 100);
+    TCanvasDevice* device =
+        tiles ? static_cast<TCanvasDevice*>(new TTransparentTileDevice) : new TImageCanvasDevice;
+    freeing.victim = device;
+    device->PostMsg(tm_ShowText, &freeing, nullptr, false);
+    if (tiles)
+      static_cast<TTransparentTileDevice*>(device)->SetDevice(&real);
+    else
+      device->Close();
+    EXPECT_EQ(freeing.victim, nullptr);
+    EXPECT_TRUE(real.drawn.empty());
+  }
 }
 
 TEST_F(TileDevices, MemoryElementReportsTheStatus) {
