@@ -1,6 +1,7 @@
 // Registration of every class of every library with the class registry.
 #include "app/all_classes.h"
 
+#include "drawing/register_classes.h"
 #include "exchange/register_classes.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
@@ -15,6 +16,7 @@ void RegisterAllClasses() {
   RegisterModelClasses();
   RegisterScriptClasses();
   RegisterGeometryClasses();
+  RegisterDrawingClasses();
   RegisterShellClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
