@@ -1,6 +1,7 @@
 // Registration of every class of every library with the class registry.
 #include "app/all_classes.h"
 
+#include "drawing/register_classes.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
 #include "script/register_classes.h"
@@ -13,6 +14,7 @@ void RegisterAllClasses() {
   RegisterModelClasses();
   RegisterScriptClasses();
   RegisterGeometryClasses();
+  RegisterDrawingClasses();
   RegisterShellClasses();
   RegisterSymbologyClasses();
 }

@@ -1,0 +1,20 @@
+// Registration of the drawing library's classes with the class registry.
+#include "drawing/register_classes.h"
+
+#include "drawing/device.h"
+#include "drawing/interpret.h"
+#include "drawing/interpret_script.h"
+#include "drawing/page.h"
+#include "drawing/timer_elements.h"
+
+namespace kuv {
+
+void RegisterDrawingClasses() {
+  RegisterPageClasses();
+  RegisterDeviceClasses();
+  RegisterInterpretClasses();
+  RegisterInterpretScriptClasses();
+  RegisterTimerElementsClasses();
+}
+
+} // namespace kuv
