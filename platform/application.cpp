@@ -5,6 +5,7 @@
 #include "platform/threads.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -231,6 +232,29 @@ void SendAppMessage(const TWinMessage& message) {
 void SetMessageHook(TMessageHook hook) { queue().hook = std::move(hook); }
 void SetMessageDiscard(TMessageDiscard discard) { queue().discard = std::move(discard); }
 
+namespace {
+std::atomic<TEventPump> eventPump{nullptr};
+std::atomic<int64_t> lastPumpMs{0};
+constexpr int64_t kPumpIntervalMs = 5;
+
+// Runs the toolkit's events when the last run is a few milliseconds past.
+void pumpEvents() {
+  const TEventPump pump = eventPump.load(std::memory_order_relaxed);
+  if (!pump) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (now - lastPumpMs.load(std::memory_order_relaxed) < kPumpIntervalMs) return;
+  lastPumpMs.store(now, std::memory_order_relaxed);
+  pump();
+}
+} // namespace
+
+void SetEventPump(TEventPump pump) {
+  eventPump.store(pump, std::memory_order_relaxed);
+  lastPumpMs.store(0, std::memory_order_relaxed);
+}
+
 void ProcessMessages() {
   Queue& q = queue();
   // Counted without a locked instruction (this runs per script line): two
@@ -238,6 +262,7 @@ void ProcessMessages() {
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
   if (YieldMainThreadTurn()) return;
+  if (isMain(q)) pumpEvents();
   // Long loops call this per item: with nothing posted there is nothing to do.
   if (!q.pending()) return;
   if (!isMain(q)) return;

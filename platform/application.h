@@ -76,6 +76,12 @@ void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call);
 // here and waits for its next one (platform/threads.h).
 void ProcessMessages();
 
+// The toolkit's own event processing (input, paint, timers), which
+// ProcessMessages runs on the main thread before it delivers, at most every
+// few milliseconds since long loops call it per item. nullptr: none.
+using TEventPump = void (*)();
+void SetEventPump(TEventPump pump);
+
 // How many times ProcessMessages has run (diagnostics and tests).
 uint64_t ProcessMessagesCount();
 

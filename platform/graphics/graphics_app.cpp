@@ -1,0 +1,40 @@
+// The toolkit's application object and its events in ProcessMessages.
+#include "platform/graphics/graphics_app.h"
+
+#include "platform/application.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+namespace kuv {
+
+namespace {
+
+void runToolkitEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void StartGraphics() {
+  if (QCoreApplication::instance()) {
+    SetEventPump(&runToolkitEvents);
+    return;
+  }
+  // Without a display the headless platform draws just as well.
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "kuv";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends: fonts and pictures made from it may be
+  // used up to then.
+  new QGuiApplication(argc, argv);
+  SetEventPump(&runToolkitEvents);
+}
+
+bool GraphicsStarted() { return QCoreApplication::instance() != nullptr; }
+
+} // namespace kuv
