@@ -4,8 +4,8 @@
 #include "model/class_registry.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/tick_count.h"
 
-#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -13,8 +13,6 @@
 namespace kuv {
 
 namespace {
-
-TTickFn tickSource = nullptr;
 
 constexpr double msPerDay = 86400000.0;
 
@@ -42,16 +40,6 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-uint64_t SystemTickCount() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-void SetTickSource(TTickFn tick) { tickSource = tick; }
-
-uint64_t TickCount() { return tickSource ? tickSource() : SystemTickCount(); }
-
 // --- TTickElement ------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TTickElement, TOwnerElement, "E_Tick") {
@@ -62,13 +50,13 @@ KUV_IMPLEMENT_CLASS(TTickElement, TOwnerElement, "E_Tick") {
 }
 
 void TTickElement::Reset() {
-  FStartTime = FLastTime = TickCount();
+  FStartTime = FLastTime = TickCount64();
   FPause = false;
 }
 
 bool TTickElement::GetAlarm() {
   if (FPause) return false;
-  uint64_t now = TickCount();
+  uint64_t now = TickCount64();
   if (now <= FLastTime + FInterval) return false;
   FLastTime = now;
   return true;

@@ -9,23 +9,9 @@
 
 namespace kuv {
 
-// A monotonic millisecond tick (since an arbitrary start): the clock of
-// TTickElement.
-using TTickFn = uint64_t (*)();
-
-// The system's monotonic clock in milliseconds.
-uint64_t SystemTickCount();
-
-// Installs the tick that TTickElement reads from now on; nullptr restores
-// SystemTickCount. One process-wide setting for tests, not guarded for threads.
-void SetTickSource(TTickFn tick);
-
-// The current tick from the installed source.
-uint64_t TickCount();
-
-// An interval alarm on the monotonic tick. Created and owned by whoever polls
-// it (the universal renderer keeps one as a child). The tick is 64 bits wide,
-// so the alarm keeps working however long the system runs.
+// An interval alarm on the monotonic millisecond tick (TickCount64). Created and owned by whoever
+// polls it (the universal renderer keeps one as a child). The tick is 64 bits wide, so the alarm
+// keeps working however long the system runs.
 class TTickElement : public TOwnerElement {
   KUV_CLASS(TTickElement)
 public:

@@ -3,6 +3,7 @@
 
 #include "drawing/tests/drawing_test_support.h"
 #include "platform/clock.h"
+#include "platform/tick_count.h"
 
 #include <cmath>
 
@@ -21,11 +22,11 @@ class TimerElements : public test::DrawingTest {
 protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    SetTickSource(&readFakeTick);
+    SetTickCountSource(&readFakeTick);
     SetClock(&readFakeNow);
   }
   void TearDown() override {
-    SetTickSource(nullptr);
+    SetTickCountSource(nullptr);
     SetClock(nullptr);
     DrawingTest::TearDown();
   }
