@@ -106,18 +106,23 @@ void TInterpret::SetBreakWork(bool value) {
 void TInterpret::RunPass() {
   if (GetBusy()) return;
   SetBusy(true);
+  FPassBroken = false;
+  bool failed = false;
   try {
     BeforeDoIt();
     TRecursor::DoIt();
     AfterDoIt();
+  } catch (const EBreakInterpret&) {
+    failed = FPassBroken = true;
   } catch (...) {
-    if (HasStatus(st_BREAK_AND_DOIT)) {
-      try {
-        AfterDoIt();
-      } catch (...) {
-      }
-      PostMsg(tm_Review, this, nullptr, false);
+    failed = true;
+  }
+  if (failed && HasStatus(st_BREAK_AND_DOIT)) {
+    try {
+      AfterDoIt();
+    } catch (...) {
     }
+    PostMsg(tm_Review, this, nullptr, false);
   }
   SetBusy(false);
   SetBreakWork(false);

@@ -87,12 +87,14 @@ public:
 protected:
   void ForgetChild(TElement* child) override;
   // The base pass of DoIt, for descendants that run it several times.
+  // FPassBroken tells afterwards whether a break (EBreakInterpret) ended it.
   void RunPass();
 
   TDevice* FDevice = nullptr;
   bool FPrinting = false;
   bool FNoRect = false;
   bool FNoResetReviewByELement = false;
+  bool FPassBroken = false;
 };
 
 // A renderer that knows the model rectangle visible on its device, so that

@@ -6,6 +6,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/timer_elements.h"
+#include "drawing/universal_interpret.h"
 
 namespace kuv {
 
@@ -15,6 +16,7 @@ void RegisterDrawingClasses() {
   RegisterInterpretClasses();
   RegisterInterpretScriptClasses();
   RegisterTimerElementsClasses();
+  RegisterUniversalInterpretClasses();
 }
 
 } // namespace kuv
