@@ -2,6 +2,7 @@
 #include "drawing/register_classes.h"
 
 #include "drawing/device.h"
+#include "drawing/export_to_picture.h"
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
@@ -17,6 +18,7 @@ void RegisterDrawingClasses() {
   RegisterInterpretScriptClasses();
   RegisterTimerElementsClasses();
   RegisterUniversalInterpretClasses();
+  RegisterExportToPictureClasses();
 }
 
 } // namespace kuv
