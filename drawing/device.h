@@ -13,6 +13,7 @@
 namespace kuv {
 
 class TCanvas;
+class TRectEntity;
 class TGraphic;
 
 // The abstract drawing surface: renderers draw through it in model

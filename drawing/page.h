@@ -14,13 +14,6 @@ namespace kuv {
 class TCoordinate;
 class TRectangle;
 
-// A page pixel (Y growing downwards).
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
-
 // The pixel surface of a device: its rectangle in device pixels, an optional
 // clip region, the background colour and the resolution in pixels per metre.
 // A device creates its page as a child and frees it with itself. A new page

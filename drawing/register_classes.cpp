@@ -1,6 +1,8 @@
 // Registration of the drawing library's classes with the class registry.
 #include "drawing/register_classes.h"
 
+#include "drawing/bitmap_devices.h"
+#include "drawing/canvas_device.h"
 #include "drawing/device.h"
 #include "drawing/export_to_picture.h"
 #include "drawing/interpret.h"
@@ -14,6 +16,8 @@ namespace kuv {
 void RegisterDrawingClasses() {
   RegisterPageClasses();
   RegisterDeviceClasses();
+  RegisterCanvasDeviceClasses();
+  RegisterBitmapDeviceClasses();
   RegisterInterpretClasses();
   RegisterInterpretScriptClasses();
   RegisterTimerElementsClasses();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/geometry_types.h"
+#include "platform/pixel_types.h"
 
 #include <cstdint>
 
@@ -111,11 +112,6 @@ void TwoSidedRayCrossings(TEntity* polygon, double x, double y, double& nearestL
                           double& nearestRight, int32_t& count);
 
 // --- clipping to an integer rectangle ------------------------------------------------------------
-
-// A rectangle of device pixels, Y growing downward.
-struct TRect {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 
 int OutCode(const TRect& rect, int32_t x, int32_t y);
 void CheckSegmentInRect(const TRect& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -13,6 +13,7 @@ namespace kuv {
 
 class TCanvas;
 struct TImageData;
+struct TGraphicAccess;
 
 // A bitmap or picture that cannot be made, read or written (the message
 // names the file or the size).
@@ -38,8 +39,7 @@ public:
 
 protected:
   TGraphic();
-  friend class TCanvas;
-  friend struct TCanvasPainter;
+  friend struct TGraphicAccess;
   std::unique_ptr<TImageData> data_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/graphic_objects.h"
+#include "platform/pixel_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,32 +17,6 @@ class TGraphic;
 class TBitmap;
 struct TImageData;
 struct TCanvasState;
-
-// A rectangle in pixels: Left and Top inside, Right and Bottom just outside.
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-// A pixel position.
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
-
-// A text's measure in pixels.
-struct TSize {
-  int32_t cx = 0;
-  int32_t cy = 0;
-  friend bool operator==(const TSize&, const TSize&) = default;
-};
 
 // The font of a canvas. Height is in pixels: a negative height is the
 // character height (the em size), a positive one the cell height (ascent plus

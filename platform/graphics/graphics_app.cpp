@@ -38,3 +38,9 @@ void StartGraphics() {
 bool GraphicsStarted() { return QCoreApplication::instance() != nullptr; }
 
 } // namespace kuv
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library keeps a few caches for the life of the
+// process that the leak checker cannot see from our side.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,265 @@
+// The canvas device on small bitmaps: lines and their clipping, polygons, holes, rotation,
+// buffers, texts and the page set-up.
+#include "drawing/canvas_device.h"
+
+#include "drawing/bitmap_devices.h"
+#include "drawing/tests/drawing_test_support.h"
+#include "geometry/geometry_elements.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+#include <cstdlib>
+#include <numbers>
+#include <set>
+#include <utility>
+
+namespace kuv {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// A bitmap device on a 100 x 100 bitmap where model (x, y) is pixel (x, 100 - y).
+class CanvasDevice : public test::DrawingTest {
+protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    device.SetBitmap(&bitmap);
+    double res = device.GetPage()->GetHRes();
+    device.GetProjection()->ChangeProjection({50, 50}, res, device.GetPage());
+    device.GetPen()->Color = clBlack;
+  }
+  // Model point of a pixel.
+  static double mx(int px) { return px; }
+  static double my(int py) { return 100 - py; }
+  // The pixels that are not white.
+  Pixels ink() const {
+    Pixels set;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x)
+        if (bitmap.Pixel(x, y) != clWhite) set.insert({x, y});
+    return set;
+  }
+  static Pixels row(int y, int from, int to) {
+    Pixels set;
+    for (int x = from; x < to; ++x) set.insert({x, y});
+    return set;
+  }
+  // An area (or polyline) of vertices given in pixels.
+  template <class T> static T* shape(std::initializer_list<std::pair<int, int>> pixels) {
+    auto* e = new T;
+    for (auto [x, y] : pixels) e->AddElement(new T2DCoordinate(mx(x), my(y)));
+    e->ResetAndUpdate();
+    return e;
+  }
+
+  TBitmap bitmap{100, 100};
+  TBitmapDevice device;
+};
+
+TEST_F(CanvasDevice, PageComesFromTheCanvas) {
+  T_Page* page = device.GetPage();
+  EXPECT_EQ(page->GetRect(), (TRect{0, 0, 100, 100}));
+  EXPECT_EQ(page->GetClipRegion(), (TRect{0, 0, 100, 100}));
+  EXPECT_DOUBLE_EQ(page->GetHRes(), 1000 * 96 / 25.4);
+  EXPECT_EQ(device.GetProjection()->GetPage(), page);
+  EXPECT_EQ(device.GetProjection()->GetPagePoint(10, 90), (TPoint{10, 10}));
+}
+
+TEST_F(CanvasDevice, LineToTheSamePixelDrawsNothing) {
+  device.MoveTo(mx(20), my(20));
+  device.LineTo(mx(20) + 0.3, my(20) - 0.3);
+  EXPECT_TRUE(ink().empty());
+  device.LineTo(mx(25), my(20));
+  EXPECT_EQ(ink(), row(20, 20, 25));
+}
+
+TEST_F(CanvasDevice, LinesClipToTheClipRegion) {
+  struct Step {
+    bool move;
+    int x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    Pixels pixels;
+    TPoint cur;
+  };
+  Pixels continued = row(50, 0, 80);
+  const Case cases[] = {
+      {"entering from the left", {{true, -50, 50}, {false, 50, 50}}, row(50, 0, 50), {50, 50}},
+      {"and continuing", {{true, -50, 50}, {false, 50, 50}, {false, 80, 50}}, continued, {80, 50}},
+      {"both ends left of the region", {{true, -10, -10}, {false, -5, 200}}, {}, {-5, 200}},
+      {"leaving to the right", {{true, 90, 10}, {false, 150, 10}}, row(10, 90, 100), {150, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bitmap.Clear(clWhite);
+    device.GetPage()->SetClipping(true);
+    for (const Step& s : c.steps)
+      s.move ? device.MoveTo(mx(s.x), my(s.y)) : device.LineTo(mx(s.x), my(s.y));
+    EXPECT_EQ(ink(), c.pixels);
+    EXPECT_EQ((TPoint{device.GetCurX(), device.GetCurY()}), c.cur);
+  }
+}
+
+TEST_F(CanvasDevice, ShapesNeedDistinctPixels) {
+  TPolyLineElement* dot = shape<TPolyLineElement>({{30, 30}, {30, 30}, {30, 30}});
+  TAreaElement* speck = shape<TAreaElement>({{30, 30}, {30, 30}, {30, 30}});
+  device.Polygon(speck);
+  device.Polyline(dot);
+  EXPECT_TRUE(ink().empty());
+  TPolyLineElement* two = shape<TPolyLineElement>({{30, 30}, {30, 30}, {34, 30}});
+  device.Polyline(two);
+  EXPECT_EQ(ink(), row(30, 30, 34));
+  delete dot;
+  delete speck;
+  delete two;
+}
+
+TEST_F(CanvasDevice, QuarterTurnTurnsLinesAndShapesButNotRectanglesOrTexts) {
+  TPageProjection* p = device.GetProjection();
+  p->SetRotateCenter_X(50);
+  p->SetRotateCenter_Y(50);
+  p->SetAngle(std::numbers::pi / 2);
+  // A horizontal segment east of the centre turns clockwise to the south of it.
+  TPolyLineElement* line = shape<TPolyLineElement>({{60, 50}, {70, 50}});
+  device.Polyline(line);
+  Pixels turned;
+  for (int y = 60; y < 70; ++y) turned.insert({50, y});
+  EXPECT_EQ(ink(), turned);
+  bitmap.Clear(clWhite);
+  device.MoveTo(mx(60), my(50));
+  device.LineTo(mx(70), my(50));
+  EXPECT_EQ(ink(), turned);
+  bitmap.Clear(clWhite);
+  device.GetBrush()->Color = clBlack;
+  TAreaElement* box = shape<TAreaElement>({{60, 40}, {80, 40}, {80, 45}, {60, 45}});
+  device.Polygon(box);
+  Pixels ink1 = ink();
+  ASSERT_FALSE(ink1.empty());
+  for (auto [x, y] : ink1) {
+    EXPECT_GE(x, 55);
+    EXPECT_LE(x, 60);
+    EXPECT_GE(y, 60);
+    EXPECT_LE(y, 80);
+  }
+  bitmap.Clear(clWhite);
+  device.Rectangle(mx(60), my(40), mx(80), my(45));
+  EXPECT_TRUE(ink().count({70, 40}));
+  delete line;
+  delete box;
+}
+
+TEST_F(CanvasDevice, HolesMakeRings) {
+  device.GetBrush()->Color = clBlack;
+  TAreaElement* area = shape<TAreaElement>({{10, 10}, {90, 10}, {90, 90}, {10, 90}});
+  area->GetHoles(); // an empty hole list: drawn as a polygon
+  device.PolyPolygon(area);
+  EXPECT_TRUE(ink().count({50, 50}));
+  TAreaElement* inner = shape<TAreaElement>({{40, 40}, {60, 40}, {60, 60}, {40, 60}});
+  TAreaElement* outside = shape<TAreaElement>({{200, 200}, {300, 200}, {300, 300}});
+  area->AddHole(inner);
+  area->AddHole(outside);
+  TBodL* coords = nullptr;
+  int32_t* lengths = nullptr;
+  int32_t size = 0, count = 0;
+  device.PrepareForPolyPolygon(area, coords, lengths, size, count);
+  ASSERT_EQ(count, 2); // the hole wholly outside leaves no ring
+  EXPECT_EQ(lengths[0], 4);
+  EXPECT_EQ(lengths[1], 4);
+  EXPECT_EQ(size, 64);
+  EXPECT_EQ(coords[4].X, 40);
+  std::free(coords);
+  std::free(lengths);
+  bitmap.Clear(clWhite);
+  device.PolyPolygon(area);
+  EXPECT_FALSE(ink().count({50, 50}));
+  EXPECT_TRUE(ink().count({20, 50}));
+  delete area;
+}
+
+TEST_F(CanvasDevice, HugeShapesAreClippedAndDrawn) {
+  device.GetBrush()->Color = clBlack;
+  device.GetPen()->Style = psClear;
+  auto* area = new TAreaElement;
+  for (auto [x, y] : {std::pair{-1e12, -1e12}, {1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}})
+    area->AddElement(new T2DCoordinate(x, y));
+  area->ResetAndUpdate();
+  device.Polygon(area);
+  EXPECT_EQ(ink().size(), 100u * 100u);
+  delete area;
+}
+
+TEST_F(CanvasDevice, NoVertexLimit) {
+  auto* line = new TPolyLineElement;
+  for (int i = 0; i < 400000; ++i) line->AddElement(new T2DCoordinate(10 + (i % 2) * 5, 50));
+  line->ResetAndUpdate();
+  device.Polyline(line);
+  EXPECT_EQ(ink(), row(50, 10, 16));
+  TBodL* buffer = nullptr;
+  int32_t size = 0, count = 0;
+  device.FillBuffer(line, buffer, size, count);
+  EXPECT_EQ(count, 400000);
+  std::free(buffer);
+  delete line;
+}
+
+TEST_F(CanvasDevice, FillBufferClampsToThirtyTwoThousand) {
+  auto* line = new TPolyLineElement;
+  for (auto [x, y] : {std::pair{40000.0, 50.0}, {40000.0, 50.0}, {-1e9, 1e9}, {5.0, 95.0}})
+    line->AddElement(new T2DCoordinate(x, y));
+  TBodL* buffer = nullptr;
+  int32_t size = 0, count = 0;
+  device.FillBuffer(line, buffer, size, count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(size, 32);
+  EXPECT_EQ((TPoint{buffer[0].X, buffer[0].Y}), (TPoint{32000, 50}));
+  EXPECT_EQ((TPoint{buffer[1].X, buffer[1].Y}), (TPoint{-32000, -32000}));
+  EXPECT_EQ((TPoint{buffer[2].X, buffer[2].Y}), (TPoint{5, 5}));
+  std::free(buffer);
+  delete line;
+}
+
+TEST_F(CanvasDevice, TextOrientationTurnsTheFont) {
+  device.SetTextOrientation(90);
+  EXPECT_EQ(device.GetOrientation(), 90);
+  device.GetFont()->Size = 12;
+  device.TextOut(mx(50), my(80), "Ab");
+  EXPECT_EQ(bitmap.Canvas().Font().Escapement, 900);
+  EXPECT_EQ(device.GetBrush()->Style, bsClear);
+  Pixels text = ink();
+  ASSERT_FALSE(text.empty());
+  for (auto [x, y] : text) EXPECT_LE(y, 81); // written upwards from (50, 80)
+  EXPECT_GT(device.TextWidth("Ab"), 0);
+  EXPECT_DOUBLE_EQ(device.TextModelWidth("Ab"), device.TextWidth("Ab"));
+}
+
+TEST_F(CanvasDevice, ClearFillsWithThePageColour) {
+  device.GetPage()->SetColor(clRed);
+  device.SetAction("reset");
+  EXPECT_EQ(bitmap.Pixel(0, 0), clRed);
+  EXPECT_EQ(bitmap.Pixel(99, 99), clRed);
+  device.GetPage()->SetColor(clBlue);
+  device.GetPage()->SetClipping(true);
+  device.GetPage()->SetClipRegion({10, 10, 20, 20});
+  device.Clear();
+  EXPECT_EQ(bitmap.Pixel(10, 10), clBlue);
+  EXPECT_EQ(bitmap.Pixel(20, 20), clRed);
+}
+
+TEST_F(CanvasDevice, BorderBufferDropsRepeatedPixels) {
+  TBorderBuffer buffer;
+  buffer.SetProjection(device.GetProjection());
+  TPolyLineElement* line = shape<TPolyLineElement>({{1, 1}, {1, 1}, {2, 2}, {2, 2}, {1, 1}});
+  buffer.SetRectEntity(line);
+  EXPECT_EQ(buffer.GetPointNo(), 3);
+  EXPECT_EQ(buffer.GetBufferSize(), 40);
+  buffer.SetMinPointNo(4);
+  buffer.SetRectEntity(line);
+  EXPECT_EQ(buffer.GetPointNo(), 0);
+  EXPECT_EQ(buffer.GetBuffer(), nullptr);
+  delete line;
+}
+
+} // namespace
+} // namespace kuv
