@@ -207,6 +207,9 @@ void TRasTest::DoIt() {
 }
 
 void RegisterExportToPictureClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TExportToBitmap::StaticClass());
   RegisterElementClass(&TRasTest::StaticClass());
 }

@@ -282,6 +282,9 @@ void TInterpretContainer::AddElement(TElement* element) {
 }
 
 void RegisterInterpretClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TInterpret::StaticClass());
   RegisterElementClass(&TInterpretLayer::StaticClass());
   RegisterElementClass(&TInterpretContainer::StaticClass());

@@ -563,6 +563,9 @@ void TInterpretScript::SetNewClassAndInterpret(const TClass* cls, TInterpret* in
 }
 
 void RegisterInterpretScriptClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TISInstance::StaticClass());
   RegisterElementClass(&TISClass::StaticClass());
   RegisterElementClass(&TInterpretScript::StaticClass());

@@ -134,6 +134,11 @@ bool TTimeElement::GetAlarm() {
   return true;
 }
 
-void RegisterTimerElementsClasses() { RegisterElementClass(&TTimeElement::StaticClass()); }
+void RegisterTimerElementsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TTimeElement::StaticClass());
+}
 
 } // namespace kuv

@@ -291,6 +291,9 @@ void TUniversalInterpret::On_tm_ReViewByElement(TNelpaMessage*& message, bool& h
 }
 
 void RegisterUniversalInterpretClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TUniversalInterpret::StaticClass());
 }
 
