@@ -128,7 +128,7 @@ void T_Page::Save(TValueWriter& writer) {
 
 KUV_IMPLEMENT_CLASS(TProjection, TOwnerElement, "D_Page") {
   using T = TProjection;
-  b.Record("ModelView");
+  b.Record("ModelView").Stored(false);
   b.Float<&T::GetScale, &T::SetScale>("Scale");
   b.Float<&T::GetAngle, &T::SetAngle>("Angle");
   b.Float<&T::GetRotateCenter_X, &T::SetRotateCenter_X>("RotateCenter_X");

@@ -8,6 +8,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <numbers>
 #include <set>
@@ -259,6 +260,106 @@ TEST_F(CanvasDevice, BorderBufferDropsRepeatedPixels) {
   EXPECT_EQ(buffer.GetPointNo(), 0);
   EXPECT_EQ(buffer.GetBuffer(), nullptr);
   delete line;
+}
+
+// --- the reviewed scene --------------------------------------------------------------------------
+
+// A polygon with a hole, a polyline leaving the page and coming back, a shape
+// turned by a quarter turn about the page centre, and a text written upwards.
+// The text is drawn in fuchsia, which nothing else uses.
+void drawReviewedScene(TCanvasDevice& d) {
+  d.GetPage()->SetColor(clWhite);
+  d.Reset();
+  TPen* pen = d.GetPen();
+  TBrush* brush = d.GetBrush();
+  pen->Color = clBlack;
+  brush->Color = clLime;
+  brush->Style = bsSolid;
+  auto* area = new TAreaElement;
+  for (auto [x, y] : {std::pair{10, 140}, {90, 140}, {90, 60}, {10, 60}})
+    area->AddElement(new T2DCoordinate(x, 150 - y));
+  area->ResetAndUpdate();
+  auto* hole = new TAreaElement;
+  for (auto [x, y] : {std::pair{30, 120}, {70, 120}, {50, 80}})
+    hole->AddElement(new T2DCoordinate(x, 150 - y));
+  hole->ResetAndUpdate();
+  area->AddHole(hole);
+  d.PolyPolygon(area);
+  pen->Color = clBlue;
+  pen->Width = 3;
+  auto* line = new TPolyLineElement;
+  for (auto [x, y] : {std::pair{120, 20}, {260, 40}, {240, 90}, {150, 60}})
+    line->AddElement(new T2DCoordinate(x, 150 - y));
+  line->ResetAndUpdate();
+  d.Polyline(line);
+  pen->Width = 1;
+  pen->Color = clRed;
+  brush->Color = clYellow;
+  TPageProjection* p = d.GetProjection();
+  p->SetRotateCenter_X(100);
+  p->SetRotateCenter_Y(75);
+  p->SetAngle(std::numbers::pi / 2);
+  auto* ell = new TAreaElement; // an L east of the centre turns to the south
+  for (auto [x, y] : {std::pair{110, 70}, {150, 70}, {150, 62}, {118, 62}, {118, 45}, {110, 45}})
+    ell->AddElement(new T2DCoordinate(x, 150 - y));
+  ell->ResetAndUpdate();
+  d.Polygon(ell);
+  p->SetAngle(0);
+  TFont* font = d.GetFont();
+  font->Name = "Arial";
+  font->Size = 10;
+  font->Color = clFuchsia;
+  d.SetTextOrientation(90);
+  d.TextOut(185, 150 - 140, "Sever");
+  d.SetTextOrientation(0);
+  delete area;
+  delete line;
+  delete ell;
+}
+
+// The extent of the pixels of one colour (empty when none).
+TRect inkBox(const TGraphic& g, TColor colour) {
+  TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int y = 0; y < g.Height(); ++y)
+    for (int x = 0; x < g.Width(); ++x)
+      if (g.Pixel(x, y) == colour) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box;
+}
+
+TEST_F(CanvasDevice, SceneMatchesTheReviewedPicture) {
+  TBitmap scene(200, 150);
+  TBitmapDevice d;
+  d.SetBitmap(&scene);
+  d.GetProjection()->ChangeProjection({100, 75}, d.GetPage()->GetHRes(), d.GetPage());
+  drawReviewedScene(d);
+  const std::string golden = std::string(KUV_TEST_DATA) + "/canvas_scene.png";
+  if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(scene, golden);
+  TPicture expected;
+  expected.LoadFromFile(golden);
+  ASSERT_EQ(expected.Width(), 200);
+  ASSERT_EQ(expected.Height(), 150);
+  // Texts may differ by a pixel with the installed fonts: their ink box is
+  // compared within one pixel, everything else exactly.
+  TRect want = inkBox(expected, clFuchsia), got = inkBox(scene, clFuchsia);
+  ASSERT_LT(want.Left, want.Right);
+  EXPECT_NEAR(got.Left, want.Left, 1);
+  EXPECT_NEAR(got.Top, want.Top, 1);
+  EXPECT_NEAR(got.Right, want.Right, 1);
+  EXPECT_NEAR(got.Bottom, want.Bottom, 1);
+  EXPECT_GT(want.Bottom - want.Top, want.Right - want.Left); // written upwards
+  int differing = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      bool nearText =
+          x >= want.Left - 2 && x < want.Right + 2 && y >= want.Top - 2 && y < want.Bottom + 2;
+      if (!nearText && scene.Pixel(x, y) != expected.Pixel(x, y)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/element_store.h"
 #include "model/old_stream.h"
 #include "model/property_access.h"
+#include "model/xml_store.h"
 #include "platform/exceptions.h"
 
 #include <cmath>
@@ -402,6 +403,45 @@ TEST_F(Page, ProjectionOnAPageNeverSetUpStillLoads) {
   EXPECT_EQ(p->GetScale(), 3);
   EXPECT_TRUE(ui.Texts().empty());
   delete back;
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(Page, BinaryAndXmlStoresKeepThePublishedValues) {
+  TPageProjection original;
+  original.ChangeProjection({-745000.5, -1043000.25}, 2500, nullptr);
+  original.SetAngle(0.75);
+  original.SetVirtualScale(10000);
+  for (bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    TStringSink sink;
+    TElement* back = nullptr;
+    if (xml) {
+      TXmlStoreWriter writer;
+      ASSERT_TRUE(writer.Write(&original, sink));
+      TXmlStoreReader reader;
+      back = reader.Load(sink.Bytes, "projection.xml");
+    } else {
+      TElementStoreWriter writer;
+      writer.Write(&original, sink);
+      TElementStoreReader reader;
+      back = reader.Load(sink.Bytes, "projection.nel");
+    }
+    auto* p = As<TPageProjection>(back);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetScale(), 2500);
+    EXPECT_EQ(p->GetCenter_X(), -745000.5);
+    EXPECT_EQ(p->GetCenter_Y(), -1043000.25);
+    EXPECT_EQ(p->GetAngle(), 0.75);
+    EXPECT_EQ(p->GetRotateCenter_X(), -745000.5);
+    EXPECT_EQ(p->GetVirtualScale(), 10000);
+    EXPECT_TRUE(ui.Texts().empty()) << ui.Texts()[0];
+    delete back;
+  }
 }
 
 } // namespace
