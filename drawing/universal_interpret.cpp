@@ -83,7 +83,7 @@ void TUniversalInterpret::TransparencyEnd() {
 
 void TUniversalInterpret::SetBreakWork(bool value) {
   TInterpret::SetBreakWork(value);
-  if (TInterpret* interpret = FInterpret.Get()) {
+  if (TInterpret* interpret = GetInterpret()) {
     try {
       interpret->SetBreakWork(value);
     } catch (...) {
@@ -203,18 +203,27 @@ void TUniversalInterpret::layerEnd(TInterpretLayer* layer) {
   FInterpret = nullptr;
 }
 
+TInterpretLayer* TUniversalInterpret::asLayer(TElement* element) {
+  const TClass* cls = element->ClassType();
+  for (const ClassAnswer& answer : FClassCache)
+    if (answer.cls == cls) return answer.isLayer ? static_cast<TInterpretLayer*>(element) : nullptr;
+  const bool isLayer = cls->InheritsFrom(&TInterpretLayer::StaticClass());
+  FClassCache[FClassCacheNext++ % 4] = {cls, isLayer};
+  return isLayer ? static_cast<TInterpretLayer*>(element) : nullptr;
+}
+
 bool TUniversalInterpret::QProcessBefore(TElement* element) {
-  if (auto* layer = As<TInterpretLayer>(element)) return layerBegin(layer);
+  if (TInterpretLayer* layer = asLayer(element)) return layerBegin(layer);
   return true;
 }
 
 bool TUniversalInterpret::QGoInside(TElement* element) {
-  if (auto* layer = As<TInterpretLayer>(element)) return layerVisible(layer);
+  if (TInterpretLayer* layer = asLayer(element)) return layerVisible(layer);
   return FCanGoInside && As<TEntity>(element) != nullptr;
 }
 
 bool TUniversalInterpret::QProcessAfter(TElement* element) {
-  if (auto* layer = As<TInterpretLayer>(element)) layerEnd(layer);
+  if (TInterpretLayer* layer = asLayer(element)) layerEnd(layer);
   return false;
 }
 
@@ -230,10 +239,16 @@ void TUniversalInterpret::Process(TElement* element) {
   if (!FInterpretByLayer) {
     TInterpretScript* script = GetScript();
     if (script && script->ItsMyElement(element)) {
-      TInterpret* interpret = script->InterpretForElement(element);
-      FInterpret = interpret;
-      if (interpret) drawWith(interpret, element);
-      FInterpret = nullptr;
+      if (TInterpret* interpret = script->InterpretForElement(element)) {
+        FDrawing = interpret;
+        try {
+          drawWith(interpret, element);
+        } catch (...) {
+          FDrawing = nullptr;
+          throw;
+        }
+        FDrawing = nullptr;
+      }
     }
   } else if (FLayerClass && element->ClassType()->InheritsFrom(FLayerClass)) {
     if (TInterpret* interpret = FInterpret.Get()) drawWith(interpret, element);
@@ -248,7 +263,7 @@ void TUniversalInterpret::Process(TElement* element) {
     timer->Reset();
   }
   if (GetBreakWork()) {
-    if (TInterpret* interpret = FInterpret.Get()) interpret->SetBreakWork(true);
+    if (TInterpret* interpret = GetInterpret()) interpret->SetBreakWork(true);
     throw EBreakInterpret("Konec intepretace");
   }
 }

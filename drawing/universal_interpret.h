@@ -61,7 +61,8 @@ public:
   void SetScript(TInterpretScript* value);
   bool GetCanGoInside() const { return FCanGoInside; }
   void SetCanGoInside(bool value) { FCanGoInside = value; }
-  TInterpret* GetInterpret() const { return FInterpret.Get(); }
+  // The renderer drawing the current element, else the current layer's.
+  TInterpret* GetInterpret() const { return FDrawing ? FDrawing : FInterpret.Get(); }
   void SetInterpret(TInterpret* value) { FInterpret = value; }
   uint16_t GetCounter() const { return FCounter; }
   void SetCounter(uint16_t value) { FCounter = value; }
@@ -71,6 +72,9 @@ private:
   // Every pass of the script, from the first, until one is broken off.
   void drawPasses();
   void drawTiles();
+  // The element as an interpret layer, else nil (answered from a small
+  // cache of classes: the walk asks three times per element).
+  TInterpretLayer* asLayer(TElement* element);
   bool layerVisible(TInterpretLayer* layer);
   bool layerBegin(TInterpretLayer* layer);
   void layerEnd(TInterpretLayer* layer);
@@ -90,7 +94,17 @@ private:
   THeldRef<TTileDevice> FTileDevice;
   THeldRef<TTickElement> FTimer;
   THeldRef<TInterpretScript> FScript;
+  // The current layer's renderer (a layer owns it).
   THeldRef<TInterpret> FInterpret;
+  // The renderer drawing an element, only while it draws (the script that
+  // owns it cannot go before it returns).
+  TInterpret* FDrawing = nullptr;
+  struct ClassAnswer {
+    const TClass* cls = nullptr;
+    bool isLayer = false;
+  };
+  ClassAnswer FClassCache[4];
+  unsigned FClassCacheNext = 0;
 };
 
 void RegisterUniversalInterpretClasses();
