@@ -69,8 +69,8 @@ KUV_IMPLEMENT_CLASS(TExportToBitmap, TTool, "T_ExpBmp") {
   b.Integer<&T::GetBMHeight, &T::SetBMHeight>("BMHeight");
 }
 
-void TExportToBitmap::SetDevice(TBitmapDevice* value) { FDevice = value; }
-void TExportToBitmap::SetInterpret(TUniversalInterpret* value) { FInterpret = value; }
+void TExportSettings::SetDevice(TBitmapDevice* value) { FDevice = value; }
+void TExportSettings::SetInterpret(TUniversalInterpret* value) { FInterpret = value; }
 
 void TExportToBitmap::DoIt() {
   TTool::DoIt();
@@ -147,9 +147,6 @@ KUV_IMPLEMENT_CLASS(TRasTest, TTool, "T_ExpBmp") {
   b.Boolean<&T::GetMaxBlackForAll, &T::SetMaxBlackForAll>("MaxBlackForAll");
   b.Boolean<&T::GetExactSize, &T::SetExactSize>("ExactSize");
 }
-
-void TRasTest::SetDevice(TBitmapDevice* value) { FDevice = value; }
-void TRasTest::SetInterpret(TUniversalInterpret* value) { FInterpret = value; }
 
 void TRasTest::DoIt() {
   TTool::DoIt();

@@ -15,19 +15,11 @@ class TBitmapDevice;
 class TDevice;
 class TUniversalInterpret;
 
-// Both tools draw with a universal renderer that they name but do not own,
-// and give it its device back afterwards.
-
-// Draws the renderer's model into a 24-bit bitmap of BMWidth x BMHeight
-// pixels and saves it as JPEG, PNG (page-coloured pixels transparent) or
-// BMP. The model rectangle is fitted to the picture, not stretched. A
-// renderer without a device draws by model on a white page at symbol scale
-// 5000; by device it has nothing to export and reports "Err BMP: ...".
-class TExportToBitmap : public TTool {
-  KUV_CLASS(TExportToBitmap)
+// The settings both export tools share (a part of each tool, not an
+// element): the area, the file, and the renderer they draw with, which
+// they name but do not own and give its device back afterwards.
+class TExportSettings {
 public:
-  void DoIt() override;
-
   bool GetByModel() const { return FByModel; }
   void SetByModel(bool value) { FByModel = value; }
   bool GetByDevice() const { return !FByModel; }
@@ -41,6 +33,25 @@ public:
   void SetDevice(TBitmapDevice* value);
   TUniversalInterpret* GetInterpret() const { return FInterpret.Get(); }
   void SetInterpret(TUniversalInterpret* value);
+
+protected:
+  bool FExactSize = false;
+  bool FByModel = false;
+  std::string FFileName;
+  THeldRef<TBitmapDevice> FDevice;
+  THeldRef<TUniversalInterpret> FInterpret;
+};
+
+// Draws the renderer's model into a 24-bit bitmap of BMWidth x BMHeight
+// pixels and saves it as JPEG, PNG (page-coloured pixels transparent) or
+// BMP. The model rectangle is fitted to the picture, not stretched. A
+// renderer without a device draws by model on a white page at symbol scale
+// 5000; by device it has nothing to export and reports "Err BMP: ...".
+class TExportToBitmap : public TTool, public TExportSettings {
+  KUV_CLASS(TExportToBitmap)
+public:
+  void DoIt() override;
+
   int32_t GetCompressionQuality() const { return FCompressionQuality; }
   void SetCompressionQuality(int32_t value) { FCompressionQuality = value; }
   const std::string& GetBMFormat() const { return FBMFormat; }
@@ -51,11 +62,6 @@ public:
   void SetBMHeight(int32_t value) { FBMHeight = value; }
 
 private:
-  bool FExactSize = false;
-  bool FByModel = false;
-  std::string FFileName;
-  THeldRef<TBitmapDevice> FDevice;
-  THeldRef<TUniversalInterpret> FInterpret;
   int32_t FCompressionQuality = 0;
   std::string FBMFormat;
   int32_t FBMWidth = 0;
@@ -66,24 +72,11 @@ private:
 // through the raster output device, found by its class name
 // "TTopRaster_Device"; while no library registers it, the tool reports
 // "Err BMP: ..." and writes nothing.
-class TRasTest : public TTool {
+class TRasTest : public TTool, public TExportSettings {
   KUV_CLASS(TRasTest)
 public:
   void DoIt() override;
 
-  bool GetByModel() const { return FByModel; }
-  void SetByModel(bool value) { FByModel = value; }
-  bool GetByDevice() const { return !FByModel; }
-  void SetByDevice(bool value) { FByModel = !value; }
-  bool GetExactSize() const { return FExactSize; }
-  void SetExactSize(bool value) { FExactSize = value; }
-  const std::string& GetFileName() const { return FFileName; }
-  void SetFileName(const std::string& value) { FFileName = value; }
-  // Stored only.
-  TBitmapDevice* GetDevice() const { return FDevice.Get(); }
-  void SetDevice(TBitmapDevice* value);
-  TUniversalInterpret* GetInterpret() const { return FInterpret.Get(); }
-  void SetInterpret(TUniversalInterpret* value);
   int32_t GetAlign() const { return FAlign; }
   void SetAlign(int32_t value) { FAlign = value; }
   int32_t GetRows() const { return FRows; }
@@ -106,11 +99,6 @@ public:
   void SetMaxBlackForAll(bool value) { FMaxBlackForAll = value; }
 
 private:
-  bool FExactSize = false;
-  bool FByModel = false;
-  std::string FFileName;
-  THeldRef<TBitmapDevice> FDevice;
-  THeldRef<TUniversalInterpret> FInterpret;
   int32_t FAlign = 0;
   int32_t FRows = 0;
   double FPixelSizeH = 0;

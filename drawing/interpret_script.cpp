@@ -326,6 +326,13 @@ TISInstance* TInterpretScript::GetActualItem() const {
   return node ? node : const_cast<TInterpretScript*>(this);
 }
 
+TISInstance* TInterpretScript::nodeToEdit() {
+  FError = 0;
+  TISInstance* node = actualNode();
+  if (!node) FError = 3;
+  return node;
+}
+
 TISInstance* TInterpretScript::actualNode() const {
   TISInstance* node = GetActualItem();
   return node == this ? nullptr : node;
@@ -503,23 +510,15 @@ TInterpret* TInterpretScript::GetActualInterpret() {
 }
 
 void TInterpretScript::SetActualInterpret(TInterpret* interpret) {
-  FError = 0;
-  TISInstance* node = actualNode();
-  if (!node) {
-    FError = 3;
-    return;
-  }
+  TISInstance* node = nodeToEdit();
+  if (!node) return;
   node->SetInterpret(interpret);
   if (interpret) interpret->SetNoRect(FNoRect);
 }
 
 std::string TInterpretScript::GetActualInterpretName() {
-  FError = 0;
-  TISInstance* node = actualNode();
-  if (!node) {
-    FError = 3;
-    return std::string();
-  }
+  TISInstance* node = nodeToEdit();
+  if (!node) return std::string();
   TInterpret* interpret = node->GetInterpret();
   if (!interpret) {
     FError = 5;
@@ -529,12 +528,8 @@ std::string TInterpretScript::GetActualInterpretName() {
 }
 
 void TInterpretScript::SetActualInterpretName(const std::string& name) {
-  FError = 0;
-  TISInstance* node = actualNode();
-  if (!node) {
-    FError = 3;
-    return;
-  }
+  TISInstance* node = nodeToEdit();
+  if (!node) return;
   const TClass* cls = GetRegisteredClass(name);
   TInterpret* interpret = nullptr;
   if (!cls) {

@@ -146,6 +146,8 @@ protected:
 private:
   // The actual item as a node other than the script itself, else nil.
   TISInstance* actualNode() const;
+  // Error 0 and the actual node; Error 3 and nil when it is the script itself.
+  TISInstance* nodeToEdit();
   void select(TISInstance* node) { FActualItem = node; }
 
   int32_t FError = 0;

@@ -119,8 +119,8 @@ void TUniversalInterpret::drawTiles() {
     SetProgressText("Inicializace....");
   }
   try {
-    int32_t k = 1;
-    do {
+    // A pass without tiles (no device to draw on) draws nothing.
+    for (int32_t k = 1; !tiles->GetLastTile(); ++k) {
       if (count > 1)
         SetProgressText("Interpretace " + std::to_string(k) + ". dlaždice z " +
                         std::to_string(count));
@@ -129,8 +129,7 @@ void TUniversalInterpret::drawTiles() {
       tiles->Close();
       if (FPassBroken) break;
       tiles->NextTile();
-      ++k;
-    } while (!tiles->GetLastTile());
+    }
   } catch (...) {
     SetDevice(previous);
     if (count > 1) EndProgress();
@@ -286,11 +285,10 @@ void TUniversalInterpret::On_tm_ReViewByElement(TNelpaMessage*& message, bool& h
   TPageProjection* projection = device->GetProjection();
   T_Page* page = device->GetPage();
   if (!projection || !page) return;
-  double minX, minY, maxX, maxY;
-  entity->GetExtent(minX, minY, maxX, maxY);
+  const TDoubleRect around = entity->GetRect()->AsDoubleRect();
   const TDoubleRect clip = projection->GetCLipModelView();
-  TDoubleRect r{std::max(minX - 10, clip.MinX), std::max(minY - 10, clip.MinY),
-                std::min(maxX + 10, clip.MaxX), std::min(maxY + 10, clip.MaxY)};
+  const TDoubleRect r{std::max(around.MinX, clip.MinX), std::max(around.MinY, clip.MinY),
+                      std::min(around.MaxX, clip.MaxX), std::min(around.MaxY, clip.MaxY)};
   projection->SetCLipModelView(r);
   page->SetClipping(true);
   if (!FNoResetReviewByELement) device->Reset();

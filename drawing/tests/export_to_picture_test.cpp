@@ -4,7 +4,7 @@
 
 #include "drawing/bitmap_devices.h"
 #include "drawing/interpret_script.h"
-#include "drawing/tests/drawing_test_support.h"
+#include "drawing/tests/world_test_support.h"
 #include "drawing/universal_interpret.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
@@ -64,15 +64,12 @@ std::string head(const std::filesystem::path& path, size_t n) {
   return in ? bytes : std::string();
 }
 
-class ExportToPicture : public test::DrawingTest {
+class ExportToPicture : public test::DrawingWorldTest {
 protected:
   void SetUp() override {
-    DrawingTest::SetUp();
-    SetMainThread();
+    DrawingWorldTest::SetUp();
     protocol.clear();
     seen = Seen{};
-    world = new TWorld;
-    world->AttachToApplication();
     world->SetMainTool(new TProtocol);
     universal = new TUniversalInterpret;
     world->AddElement(universal);
@@ -96,11 +93,9 @@ protected:
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    ClearMessageQueue();
-    delete world;
+    DrawingWorldTest::TearDown();
     std::filesystem::remove_all(dir);
     TBitmap::SetSizeCap(0);
-    DrawingTest::TearDown();
   }
   // A window's device showing the model at scale 1000 on 800 x 600 pixels.
   TDevice* windowDevice() {
@@ -122,7 +117,6 @@ protected:
     return head(dir / name, 4);
   }
 
-  TWorld* world = nullptr;
   TUniversalInterpret* universal = nullptr;
   TRectEntity* model = nullptr;
   TExportToBitmap* tool = nullptr;

@@ -1,7 +1,7 @@
 // Input events: what CreateAll sets and what reaches the receiver through the queue.
 #include "drawing/input_events.h"
 
-#include "drawing/tests/drawing_test_support.h"
+#include "drawing/tests/world_test_support.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -36,21 +36,12 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TEventRecorder, TOwnerEntity, "tests") {}
 
-class InputEvents : public test::DrawingTest {
+class InputEvents : public test::DrawingWorldTest {
 protected:
   void SetUp() override {
-    DrawingTest::SetUp();
-    SetMainThread();
+    DrawingWorldTest::SetUp();
     received.clear();
-    world = new TWorld;
-    world->AttachToApplication();
   }
-  void TearDown() override {
-    ClearMessageQueue();
-    delete world;
-    DrawingTest::TearDown();
-  }
-  TWorld* world = nullptr;
 };
 
 TEST_F(InputEvents, EachEventReachesItsReceiverWithItsFields) {

@@ -3,7 +3,7 @@
 #include "drawing/interpret.h"
 
 #include "drawing/device.h"
-#include "drawing/tests/drawing_test_support.h"
+#include "drawing/tests/world_test_support.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
 #include "model/worlds.h"
@@ -61,21 +61,12 @@ struct Tree {
   ~Tree() { delete root; }
 };
 
-class Interpret : public test::DrawingTest {
+class Interpret : public test::DrawingWorldTest {
 protected:
   void SetUp() override {
-    DrawingTest::SetUp();
-    SetMainThread();
+    DrawingWorldTest::SetUp();
     drawn.clear();
-    world = new TWorld;
-    world->AttachToApplication();
   }
-  void TearDown() override {
-    ClearMessageQueue();
-    delete world;
-    DrawingTest::TearDown();
-  }
-  TWorld* world = nullptr;
 };
 
 // A renderer whose own pass fails at one element and counts its hooks.

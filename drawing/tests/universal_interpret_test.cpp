@@ -3,7 +3,7 @@
 
 #include "drawing/device.h"
 #include "drawing/interpret_script.h"
-#include "drawing/tests/drawing_test_support.h"
+#include "drawing/tests/world_test_support.h"
 #include "drawing/timer_elements.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
@@ -54,16 +54,13 @@ TElement* named(TEntity* owner, const std::string& name) {
   return e;
 }
 
-class Universal : public test::DrawingTest {
+class Universal : public test::DrawingWorldTest {
 protected:
   void SetUp() override {
-    DrawingTest::SetUp();
-    SetMainThread();
+    DrawingWorldTest::SetUp();
     SetTickCountSource(&frozenTick);
     drawn.clear();
     RegisterElementClass(&TTraceInterpret::StaticClass());
-    world = new TWorld;
-    world->AttachToApplication();
     universal = new TUniversalInterpret;
     world->AddElement(universal);
     device = new TDevice;
@@ -77,10 +74,8 @@ protected:
     universal->SetInput(root);
   }
   void TearDown() override {
-    ClearMessageQueue();
-    delete world;
+    DrawingWorldTest::TearDown();
     SetTickCountSource(nullptr);
-    DrawingTest::TearDown();
   }
   void setScale(double scale) {
     device->GetProjection()->ChangeProjection({1000, 1000}, scale, device->GetPage());
@@ -121,7 +116,6 @@ protected:
     return n;
   }
 
-  TWorld* world = nullptr;
   TUniversalInterpret* universal = nullptr;
   TDevice* device = nullptr;
   TOwnerEntity* root = nullptr;
@@ -344,6 +338,14 @@ TEST_F(Universal, ReviewByElementIgnoresDataThatIsNoRectangleEntity) {
   universal->PostMsg(tm_ReviewByElement, universal, root, false);
   ProcessMessages();
   EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(Universal, TiledDrawingWithoutDeviceDrawsNothing) {
+  scriptOf({"p"});
+  universal->SetTile(true);
+  universal->DoIt();
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(universal->GetDevice(), nullptr);
 }
 
 TEST_F(Universal, ScriptReplacedIsFreed) {
