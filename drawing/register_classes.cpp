@@ -4,7 +4,12 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/canvas_device.h"
 #include "drawing/device.h"
+#include "drawing/export_to_picture.h"
+#include "drawing/interpret.h"
+#include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/timer_elements.h"
+#include "drawing/universal_interpret.h"
 
 namespace kuv {
 
@@ -13,6 +18,11 @@ void RegisterDrawingClasses() {
   RegisterDeviceClasses();
   RegisterCanvasDeviceClasses();
   RegisterBitmapDeviceClasses();
+  RegisterInterpretClasses();
+  RegisterInterpretScriptClasses();
+  RegisterTimerElementsClasses();
+  RegisterUniversalInterpretClasses();
+  RegisterExportToPictureClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,137 @@
+// Drawing a whole model through the universal renderer, untiled and in 16 tiles, on a 4096 x
+// 4096 bitmap: 100,000 polygons of 8 vertices (1 % with a hole) and 100,000 polylines of 30
+// vertices, each drawn by the renderer of its class, which skips what lies outside its tile.
+#include "drawing/bitmap_devices.h"
+#include "drawing/interpret_script.h"
+#include "drawing/register_classes.h"
+#include "drawing/universal_interpret.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/meta_models.h"
+#include "model/register_classes.h"
+#include "model/typed_values.h"
+#include "model/worlds.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphics_app.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace kuv {
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kShapes = 100000;
+
+// Draws the areas or the lines of its class that reach into its rectangle.
+class TBenchShapeInterpret : public TRectInterpret {
+  KUV_CLASS(TBenchShapeInterpret)
+public:
+  bool areas = false;
+  bool QGoInside(TElement*) override { return false; }
+  void Process(TElement* element) override {
+    auto* shape = static_cast<TRectEntity*>(element);
+    double minX, minY, maxX, maxY;
+    shape->GetExtent(minX, minY, maxX, maxY);
+    if (maxX < FRect.MinX || minX > FRect.MaxX || maxY < FRect.MinY || minY > FRect.MaxY) return;
+    if (areas)
+      GetDevice()->PolyPolygon(shape);
+    else
+      GetDevice()->Polyline(shape);
+  }
+};
+KUV_IMPLEMENT_CLASS(TBenchShapeInterpret, TRectInterpret, "bench") {}
+
+struct Model {
+  TWorld* world = new TWorld;
+  TOwnerEntity* root = new TOwnerEntity;
+  TUniversalInterpret* universal = new TUniversalInterpret;
+  TBitmap bitmap{kSide, kSide};
+  TBitmapDevice* device = new TBitmapDevice;
+};
+
+Model& model() {
+  static Model* m = [] {
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    RegisterDrawingClasses();
+    StartGraphics();
+    auto* md = new Model;
+    SetWorld(md->world);
+    // Tiles of 1024 x 1024: two of them fit into half of 8,000,000 bytes.
+    auto* raster = new TStringListElement;
+    raster->SetName("RASTER");
+    raster->SetStringByName("MEMORY_TILE", "8000000");
+    md->world->GetSystemRegister()->AddElement(raster);
+    md->world->AddElement(md->root);
+    md->world->AddElement(md->universal);
+    md->world->AddElement(md->device);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> pos(0, kSide), size(4, 60);
+    auto ring = [&](TEntity* e, double cx, double cy, double r) {
+      for (int k = 0; k < 8; ++k) {
+        double a = 2 * M_PI * k / 8;
+        e->AddElement(new T2DCoordinate(cx + r * std::cos(a), cy + r * std::sin(a)));
+      }
+      static_cast<TRectEntity*>(e)->ResetAndUpdate();
+    };
+    for (int i = 0; i < kShapes; ++i) {
+      double cx = pos(rng), cy = pos(rng), r = size(rng);
+      auto* area = new TAreaElement;
+      ring(area, cx, cy, r);
+      if (i % 100 == 0) {
+        auto* hole = new TAreaElement;
+        ring(hole, cx, cy, r / 2);
+        area->AddHole(hole);
+      }
+      md->root->AddElement(area);
+      auto* line = new TPolyLineElement;
+      double x = pos(rng), y = pos(rng);
+      for (int k = 0; k < 30; ++k) {
+        x += size(rng) - 32;
+        y += size(rng) - 32;
+        line->AddElement(new T2DCoordinate(x, y));
+      }
+      line->ResetAndUpdate();
+      md->root->AddElement(line);
+    }
+    auto* script = new TInterpretScript;
+    auto* areas = new TBenchShapeInterpret;
+    areas->areas = true;
+    script->SetNewClassAndInterpret(&TAreaElement::StaticClass(), areas);
+    script->SetNewClassAndInterpret(&TPolyLineElement::StaticClass(), new TBenchShapeInterpret);
+    md->universal->SetScript(script);
+    md->universal->SetInput(md->root);
+    md->device->SetBitmap(&md->bitmap);
+    md->device->GetProjection()->ChangeProjection(
+        {kSide / 2.0, kSide / 2.0}, md->device->GetPage()->GetHRes(), md->device->GetPage());
+    *md->device->GetPen() = TPen{clBlack, psSolid, 1, pmCopy};
+    *md->device->GetBrush() = TBrush{clLime, bsSolid};
+    return md;
+  }();
+  return *m;
+}
+
+void drawModel(benchmark::State& state, bool tiled) {
+  Model& m = model();
+  m.universal->SetTile(tiled);
+  m.universal->SetNoProgress(true);
+  for (auto _ : state) {
+    m.universal->Reset(m.device);
+    m.universal->DoIt();
+    m.universal->Close();
+  }
+  state.counters["tiles"] = tiled ? m.universal->GetTileDevice()->GetTilesCount() : 1;
+  state.SetItemsProcessed(state.iterations() * 2 * kShapes);
+}
+
+void BM_UniversalUntiled(benchmark::State& state) { drawModel(state, false); }
+void BM_UniversalSixteenTiles(benchmark::State& state) { drawModel(state, true); }
+
+BENCHMARK(BM_UniversalUntiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniversalSixteenTiles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kuv
