@@ -231,6 +231,11 @@ void CreateDBFFromDBFStructure(const std::string& sourceTable, const std::string
   if (owned.list->Count() >= 2) CreateDBFFromFieldDefs(tableName, owned.list);
 }
 
-void RegisterTableDefinitionClasses() { RegisterElementClass(&TFieldDefElement::StaticClass()); }
+void RegisterTableDefinitionClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TFieldDefElement::StaticClass());
+}
 
 } // namespace kuv
