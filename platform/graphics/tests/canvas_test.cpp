@@ -520,6 +520,15 @@ TEST(Canvas, StretchDrawTakesTheNearestPixel) {
   EXPECT_EQ(drawn.Canvas().Pixel(2, 0), clWhite);
 }
 
+TEST(Canvas, DrawingABitmapOnItsOwnCanvasReadsThePixelsBeforeTheDrawing) {
+  TBitmap bitmap(4, 1);
+  bitmap.Canvas().SetPixel(0, 0, clRed);
+  bitmap.Canvas().SetPixel(1, 0, clLime);
+  bitmap.Canvas().StretchDraw({1, 0, 5, 1}, bitmap);
+  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), clRed);
+  EXPECT_EQ(bitmap.Canvas().Pixel(2, 0), clLime);
+}
+
 TEST(Canvas, CopyRectWithinOneBitmapReadsThePixelsBeforeTheCopy) {
   TBitmap bitmap(6, 1);
   for (int32_t x = 0; x < 6; ++x)
