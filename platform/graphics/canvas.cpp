@@ -268,9 +268,10 @@ void TCanvas::SetBrushStyle(TBrushStyle style) { state_->Brush.Style = style; }
 const TCanvasFont& TCanvas::Font() const { return state_->Font; }
 
 void TCanvas::SetFont(const TCanvasFont& font) {
-  if (font == state_->Font) return;
+  const TCanvasFont& old = state_->Font;
+  if (font.Name != old.Name || font.Height != old.Height || font.Style != old.Style)
+    state_->QtFont.reset();
   state_->Font = font;
-  state_->QtFont.reset();
 }
 
 void TCanvas::SetFontColor(TColor color) { state_->Font.Color = color; }

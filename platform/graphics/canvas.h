@@ -91,7 +91,8 @@ const std::vector<TFontSubstitute>& FontSubstitutes();
 // - Styled 1-pixel pens: dash 18 on 6 off, dot 3/3, dash-dot 9/6/3/6,
 //   dash-dot-dot 9/3/3/3/3/3; the pattern runs on along a polyline and from one
 //   LineTo to the next and starts again at MoveTo. Wider styled pens draw
-//   solid; psClear draws nothing; psInsideFrame draws solid.
+//   solid; psClear draws nothing; psAlternate sets every other pixel;
+//   psInsideFrame and psUserStyle draw solid.
 // - Wider pens are centred on the line, with round caps and joins.
 // - Polygons fill by the even-odd rule the pixels whose centre is inside
 //   (brush), then draw the outline as a closed ring (pen).

@@ -118,6 +118,7 @@ TEST(Canvas, StyledPensRepeatTheirDashesAlongAPolyline) {
       {psDashDotDot, "#########...###...###...#########...###."},
       {psClear, std::string(40, '.')},
       {psInsideFrame, std::string(40, '#')},
+      {psAlternate, "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PenStyleNames()[c.style]);
