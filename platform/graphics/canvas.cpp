@@ -431,7 +431,8 @@ TColor TCanvas::Pixel(int32_t x, int32_t y) const {
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
   QImage& image = image_.Image;
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return;
+  const TRect clip = ClipRect();
+  if (x < clip.Left || y < clip.Top || x >= clip.Right || y >= clip.Bottom) return;
   const TColor rgb = ColorToRGB(color);
   uint8_t* p = image.scanLine(y) + static_cast<int64_t>(x) * 3;
   p[0] = GetBValue(rgb);

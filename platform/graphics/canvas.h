@@ -156,8 +156,8 @@ public:
   int32_t TextHeight(std::string_view text);
   TSize TextExtent(std::string_view text);
 
-  // Pixels as plain colours; outside the bitmap Pixel reads -1 and
-  // SetPixel does nothing. SetPixel ignores the clip box.
+  // Pixels as plain colours; outside the bitmap Pixel reads -1. SetPixel
+  // does nothing outside the clip box.
   TColor Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, TColor color);
 

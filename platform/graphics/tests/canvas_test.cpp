@@ -580,6 +580,10 @@ TEST(Canvas, ClipBoxNarrowsEveryOperation) {
   canvas.LineTo(8, 0);
   EXPECT_EQ(Joined(Art(bitmap)), "........\n........\n..####..\n..####..\n..####..\n..####..\n"
                                  "........\n........\n");
+  canvas.SetPixel(1, 1, clRed);
+  canvas.SetPixel(2, 2, clRed);
+  EXPECT_EQ(canvas.Pixel(1, 1), clWhite);
+  EXPECT_EQ(canvas.Pixel(2, 2), clRed);
   canvas.ResetClipRect();
   EXPECT_EQ(canvas.ClipRect(), (TRect{0, 0, 8, 8}));
   canvas.SetClipRect({20, 20, 30, 30}); // outside the bitmap: nothing is drawn
