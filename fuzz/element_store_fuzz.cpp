@@ -9,13 +9,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
   fuzz::Prepare();
   fuzz::TQuietReport report;
-  TQuickEntity all;
-  TElementStoreReader reader(&report);
-  reader.ContainerEntity = &all;
-  try {
-    reader.Load(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.nel");
-  } catch (const ENelpa&) {
+  TElement* loaded = nullptr;
+  {
+    TElementStoreReader reader(&report);
+    try {
+      loaded = reader.Load(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.nel");
+    } catch (const ENelpa&) {
+    }
   }
-  fuzz::CleanUp(all);
+  fuzz::FreeLoaded(loaded);
+  fuzz::Forget();
   return 0;
 }

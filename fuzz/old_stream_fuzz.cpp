@@ -9,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
   fuzz::Prepare();
-  TQuickEntity all;
+  TElement* loaded = nullptr;
   try {
-    all.AddElement(
-        LoadOldStream(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.nel"));
+    loaded = LoadOldStream(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.nel");
   } catch (const ENelpa&) {
   }
-  fuzz::CleanUp(all);
+  fuzz::FreeLoaded(loaded);
+  fuzz::Forget();
   return 0;
 }

@@ -1,4 +1,6 @@
-// Fuzz target of the XML element-store reader.
+// Fuzz target of the XML element-store reader: every class of the program
+// can be named, and the result is freed as the program frees a loaded tree.
+#include "app/all_classes.h"
 #include "fuzz/fuzz_support.h"
 #include "model/xml_store.h"
 
@@ -8,15 +10,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
-  fuzz::Prepare();
+  static bool ready = [] {
+    RegisterAllClasses();
+    fuzz::Prepare();
+    return true;
+  }();
+  (void)ready;
   fuzz::TQuietReport report;
-  TQuickEntity all;
   TXmlStoreReader reader(&report);
-  reader.ContainerEntity = &all;
+  TElement* loaded = nullptr;
   try {
-    reader.Load(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
+    loaded = reader.Load(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
   } catch (const ENelpa&) {
   }
-  fuzz::CleanUp(all);
+  fuzz::FreeLoaded(loaded);
+  fuzz::Forget();
   return 0;
 }

@@ -73,6 +73,8 @@ protected:
   static constexpr int kHoldersShift = 18; // bits 18..31: entries in owners' child lists
   static constexpr uint32_t kMaxHolders = (1u << (32 - kHoldersShift)) - 1;
   uint32_t holders() const { return FFlags >> kHoldersShift; }
+  static_assert(((flagCoordinate | flagPlanePoint | (~0u << kHoldersShift)) & ModelFlags) == 0,
+                "the coordinates' flags are bits of their own");
 };
 
 // A plane point, the vertex of every line and area. Millions of them live at

@@ -133,6 +133,9 @@ private:
   void syncRect();
 };
 
+static_assert((TQTree::flagQuadNode & (TElement::ModelFlags | TRectEntity::flagRectEntity)) == 0,
+              "the quad-tree nodes' flag is a bit of its own");
+
 // The quad tree of rectangle entities used throughout the system: it stores
 // TRectEntity elements that their own IsOverRegionEx places in a leaf; other
 // elements are ignored. A leaf splits above 64 elements unless MaxLeafCount
@@ -226,7 +229,7 @@ private:
 
 // Answers "true" or "false": whether an element of the quad tree that is its
 // Input lies over the rectangle of REntity. Without a tree or REntity the
-// Result stays as it was. REntity is a plain reference, not owned.
+// Result stays as it was. REntity is not owned; a freed one reads nil.
 class TQTreeHasElementOverRectangle : public TResultTool {
   KUV_CLASS(TQTreeHasElementOverRectangle)
 public:
@@ -237,7 +240,7 @@ public:
   void SetREntity(TRectEntity* value) { FREntity = value; }
 
 private:
-  TRectEntity* FREntity = nullptr;
+  TElementRef<TRectEntity> FREntity;
 };
 
 // Registers the classes of the quad-tree unit (idempotent).

@@ -120,6 +120,9 @@ protected:
   int32_t FIndex = 0;
 };
 
+static_assert((TRectEntity::flagRectEntity & TElement::ModelFlags) == 0,
+              "the rectangle entities' flag is a bit of its own");
+
 // Registers the classes of the coordinate unit: points, rectangles,
 // rectangle entities and the page-layout records (idempotent).
 void RegisterCoordinateClasses();

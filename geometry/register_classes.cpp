@@ -3,9 +3,12 @@
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/line_end_tree.h"
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
+#include "geometry/topology_nodes.h"
+#include "geometry/topology_tools.h"
 #include "geometry/transformations.h"
 
 namespace kuv {
@@ -17,6 +20,9 @@ void RegisterGeometryClasses() {
   RegisterNoteClasses();
   RegisterTransformationClasses();
   RegisterQuadTreeClasses();
+  RegisterLineEndTreeClasses();
+  RegisterTopologyNodeClasses();
+  RegisterTopologyToolClasses();
 }
 
 } // namespace kuv

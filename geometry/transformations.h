@@ -105,7 +105,7 @@ public:
 protected:
   void ForgetChild(TElement* child) override;
 
-  TTransformationTable* FTransformationTable = nullptr;
+  TElementRef<TTransformationTable> FTransformationTable;
   int32_t FPocetIdentBodu = 0;
   int32_t FDostatecnyPocetDvojic = 0;
   // No key before the first fit.

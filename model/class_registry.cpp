@@ -1,7 +1,9 @@
 // The class registry: element classes by name, their properties, creation and copying.
 #include "model/class_registry.h"
 
+#include "model/element_holders.h"
 #include "model/sorted_search.h"
+#include "model/tools.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
@@ -49,6 +51,30 @@ TElement* CreateElementByClassName(std::string_view name) {
   } catch (...) {
     return nullptr;
   }
+}
+
+bool RunToolByClassName(std::string_view name, TElement* element) {
+  TElement* created = CreateElementByClassName(name);
+  if (!created) return false;
+  auto* tool = As<TTool>(created);
+  if (!tool) {
+    delete created;
+    return false;
+  }
+  // By handle: the tool may have been freed while it ran.
+  const uint64_t handle = tool->Handle();
+  auto release = [handle] {
+    if (auto* alive = As<TElement>(HandleToObject(handle))) FreeElementEverywhere(alive);
+  };
+  try {
+    tool->SetInput(element);
+    tool->DoIt();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return true;
 }
 
 TElement* CreateElementCopy(TElement* element) {
@@ -259,7 +285,11 @@ void TNelpaInstance::SetPropertyValue(int index, const TPropValue& value) {
     if (object && p->PropClass && !object->InheritsFrom(p->PropClass)) object = nullptr;
     p->SetObj(FInstance, object);
   }
-  if (p->SetMeth) p->SetMeth(FInstance, value.Method);
+  if (p->SetMeth) {
+    // Only a handler of the property's own event type may go in.
+    const TMethod& method = value.Method;
+    p->SetMeth(FInstance, method.Code && method.Code->Type == p->EventType ? method : TMethod{});
+  }
 }
 
 TElement* TNelpaInstance::CreateInstanceCopy() {

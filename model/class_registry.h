@@ -40,7 +40,7 @@ private:
   // Found index (or -1) and insertion position (-1: append).
   void search(std::string_view name, int& found, int& insertAt) const;
 
-  TNelpaClass* FActualClass = nullptr;
+  TElementRef<TNelpaClass> FActualClass;
   bool FShowProperties = false;
   bool FSortByName = false;
   int32_t FIndex = 0;
@@ -127,7 +127,7 @@ public:
   TElement* CreateInstanceCopy();
 
 private:
-  TElement* FInstance = nullptr;
+  TElementRef<TElement> FInstance;
 };
 
 // The global registry (nullptr before the first registration).
@@ -141,6 +141,11 @@ const TClass* FindRegisteredClass(std::string_view name);
 // A new element of the named class; a name not found is retried with "T" in
 // front; unknown: shows "Neregistrovaný element: T<name>" and answers nil.
 TElement* CreateElementByClassName(std::string_view name);
+// Runs a tool of the named class (created as CreateElementByClassName does)
+// with the element as its Input, then frees the tool; an exception of its
+// DoIt passes on once the tool is freed. False when nothing was created or
+// the class is no tool class (such an element is freed unrun).
+bool RunToolByClassName(std::string_view name, TElement* element);
 // A copy of the element with every stored property (references copied as
 // references, children not copied); ID stays -1. nil for nil.
 TElement* CreateElementCopy(TElement* element);

@@ -53,9 +53,9 @@ std::vector<TEntity*> FindHolders(TElement* element) {
 
 void FreeElementEverywhere(TElement* element) {
   if (!element) return;
-  if (!keepsOwnerList(element))
-    for (TEntity* holder : FindHolders(element)) holder->RemoveElement(element);
-  delete element;
+  for (TEntity* holder : FindHolders(element)) holder->RemoveElement(element);
+  // One that refuses (an element in use) has only been taken out.
+  if (element->IsPossibleToFree()) DestroyElement(element);
 }
 
 } // namespace kuv

@@ -19,9 +19,9 @@ std::vector<TEntity*> FindHolders(TElement* element);
 
 // Destroys the element, whatever other owners it has, after removing every
 // entry of it that FindHolders finds (RemoveElement of each holder), so no
-// entity keeps an entry of the freed element. An owner element or owner
-// entity removes itself through its destructor, so for those this is a plain
-// delete. Nil does nothing.
+// entity keeps an entry of the freed element. An element that then still
+// refuses to be freed (IsPossibleToFree: one in use) is only taken out; it
+// goes when its use ends. Nil does nothing.
 void FreeElementEverywhere(TElement* element);
 
 } // namespace kuv

@@ -1,8 +1,8 @@
-// The binary element store: the value encoding of element files, their writer and their reader.
+// The binary element store: the writer and the reader of element files.
 #pragma once
 
+#include "model/element_store_values.h"
 #include "model/elements.h"
-#include "platform/exceptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,178 +14,6 @@
 namespace kuv {
 
 class TNelpaClasses;
-class TReplacingFile;
-
-// A file name that names no file ("Chybné jméno souboru : ...").
-class EBadStreamName : public ENelpa {
-public:
-  using ENelpa::ENelpa;
-};
-
-// A file that cannot be read or written as an element store. Reader
-// failures name the file, what was expected and the byte offset.
-class EBadStream : public ENelpa {
-public:
-  using ENelpa::ENelpa;
-};
-
-// The tags of the value encoding.
-enum TValueTag : uint8_t {
-  vaNull = 0,        // end of a list
-  vaList = 1,        // start of a list
-  vaInt8 = 2,        // 1 byte, signed
-  vaInt16 = 3,       // 2 bytes, signed
-  vaInt32 = 4,       // 4 bytes, signed
-  vaExtended = 5,    // 10 bytes, 80-bit extended real
-  vaString = 6,      // 1-byte length, ANSI bytes
-  vaLString = 12,    // 4-byte length, ANSI bytes
-  vaWString = 18,    // 4-byte count of UTF-16 code units, UTF-16LE
-  vaInt64 = 19,      // 8 bytes, signed (read only)
-  vaUTF8String = 20, // 4-byte length, UTF-8 bytes
-  vaDouble = 21,     // 8-byte IEEE double (read only)
-};
-
-// Where written bytes go.
-class TByteSink {
-public:
-  virtual ~TByteSink() = default;
-  virtual void Append(const char* data, size_t size) = 0;
-  // Replaces bytes appended earlier, from offset on.
-  virtual void Overwrite(uint64_t offset, const char* data, size_t size) = 0;
-};
-
-// Bytes collected in memory.
-class TStringSink : public TByteSink {
-public:
-  void Append(const char* data, size_t size) override { Bytes.append(data, size); }
-  void Overwrite(uint64_t offset, const char* data, size_t size) override;
-  std::string Bytes;
-};
-
-// Bytes written into a file that replaces its target only when complete
-// (see TReplacingFile). Failures raise EBadStream.
-class TFileSink : public TByteSink {
-public:
-  explicit TFileSink(const std::string& fileName);
-  ~TFileSink() override;
-  void Append(const char* data, size_t size) override;
-  void Overwrite(uint64_t offset, const char* data, size_t size) override;
-  void Commit();
-
-private:
-  std::unique_ptr<TReplacingFile> FFile;
-};
-
-// Writes values of the encoding through a 64 KiB buffer into a sink.
-// Flush hands the buffer on; the owner calls it when the writing is done.
-class TValueWriter {
-public:
-  explicit TValueWriter(TByteSink& sink);
-  void WriteRaw(std::string_view bytes) { putBytes(bytes.data(), bytes.size()); }
-  void WriteListBegin() { put(vaList); }
-  void WriteListEnd() { put(vaNull); }
-  // The shortest of tags 2, 3 and 4 that holds the value.
-  void WriteInteger(int32_t value);
-  // Tag 5: the double widened exactly.
-  void WriteFloat(double value);
-  // Tag 6, 12, 20 or 18 by the length of the UTF-8 text against its UTF-16 length.
-  void WriteString(std::string_view utf8);
-  // A one-character string of the UTF-16 code unit.
-  void WriteChar(uint32_t unit);
-  // A 4-byte integer (tag 4) whose value Patch gives later; answers its position.
-  uint64_t WriteIntegerPlaceholder();
-  void Patch(uint64_t position, int32_t value);
-  uint64_t Position() const { return FFlushed + FUsed; }
-  void Flush();
-
-private:
-  static constexpr size_t kBufferSize = 64 * 1024;
-  void put(uint8_t byte) {
-    if (FUsed == kBufferSize) Flush();
-    FBuffer[FUsed++] = static_cast<char>(byte);
-  }
-  // Room for n (at most 16) bytes at the end of the buffer.
-  char* room(size_t n) {
-    if (kBufferSize - FUsed < n) Flush();
-    return FBuffer.get() + FUsed;
-  }
-  void putBytes(const void* data, size_t size);
-  TByteSink& FSink;
-  std::unique_ptr<char[]> FBuffer;
-  size_t FUsed = 0;
-  uint64_t FFlushed = 0;
-};
-
-// Reads values of the encoding from bytes in memory. Every failure raises
-// EBadStream: file name, what was expected and the byte offset. A length is
-// checked against what remains before anything is allocated.
-class TValueReader {
-public:
-  TValueReader(std::string_view bytes, std::string fileName);
-  size_t Position() const { return FPos; }
-  size_t Size() const { return FData.size(); }
-  bool AtEnd() const { return FPos >= FData.size(); }
-  const std::string& FileName() const { return FFileName; }
-  std::string_view ReadRaw(size_t count, const char* what);
-  uint8_t PeekTag();
-  // True when the next value is the end of a list (tag 0).
-  bool NextIsListEnd() { return FPos < FData.size() ? FData[FPos] == vaNull : PeekTag() == vaNull; }
-  void ReadListBegin() {
-    if (FPos < FData.size() && FData[FPos] == vaList)
-      ++FPos;
-    else
-      readListBeginSlow();
-  }
-  void ReadListEnd() {
-    if (FPos < FData.size() && FData[FPos] == vaNull)
-      ++FPos;
-    else
-      readListEndSlow();
-  }
-  // Tags 2, 3 and 4.
-  int32_t ReadInteger() {
-    if (FData.size() - FPos >= 2 && FData[FPos] == vaInt8) {
-      FPos += 2;
-      return static_cast<int8_t>(FData[FPos - 1]);
-    }
-    return readIntegerSlow();
-  }
-  // Tag 5 (rounded to the nearest double), 21, 19 and the integer tags.
-  double ReadFloat();
-  // Tags 6 and 12 (Windows-1250), 20 (UTF-8, malformed bytes become
-  // U+FFFD) and 18 (UTF-16LE); the text as UTF-8.
-  std::string ReadString() {
-    // The common case: a short ASCII string of tag 6.
-    if (FData.size() - FPos >= 2 && FData[FPos] == vaString) {
-      auto length = static_cast<unsigned char>(FData[FPos + 1]);
-      if (FData.size() - FPos - 2 >= length) {
-        const char* p = FData.data() + FPos + 2;
-        bool ascii = true;
-        for (size_t i = 0; i < length; ++i) ascii &= static_cast<unsigned char>(p[i]) < 0x80;
-        if (ascii) {
-          FPos += 2 + length;
-          return std::string(p, length);
-        }
-      }
-    }
-    return readStringSlow();
-  }
-  // A string of at most one UTF-16 code unit; its unit, 0 for the empty string.
-  uint32_t ReadChar();
-  [[noreturn]] void Fail(const std::string& what) const { FailAt(FPos, what); }
-  [[noreturn]] void FailAt(size_t position, const std::string& what) const;
-
-private:
-  void readListBeginSlow();
-  void readListEndSlow();
-  int32_t readIntegerSlow();
-  std::string readStringSlow();
-  uint8_t readTag(const char* what);
-  template <class T> T readLittle(const char* what);
-  std::string_view FData;
-  size_t FPos = 0;
-  std::string FFileName;
-};
 
 // What a save or a load tells: text messages 8 and progress. The tools
 // route it to their own progress and messages; this default posts text
@@ -202,8 +30,13 @@ public:
   virtual void PumpMessages();
 };
 
-// The deepest nesting of reference records that the store writes and reads.
-constexpr int kMaxStoreNesting = 256;
+// The writer and the reader report a class's property that is stored but
+// lacks a getter or a setter (" is Read or Write Only!"), or that is an
+// object of no element class (" is not Element!"): that is a fact about the
+// class, told once per class and property while the program runs, not at
+// every save and load. This forgets what was told (the next save or load of
+// such a class tells again).
+void ForgetReportedClassFaults();
 
 // A class that a file listed: its name and its properties with their kinds
 // as the file gave them (a stored 2 read as 9).
@@ -256,7 +89,10 @@ public:
 };
 
 // Writes element trees in the binary format. Made, used and freed by its
-// caller (the TSave tool holds one); it keeps nothing between saves.
+// caller (the TSave tool holds one); it keeps nothing between saves (but
+// the class faults it told, see ForgetReportedClassFaults). Trees and
+// chains of references go to any depth: it walks them with stacks of its
+// own, not the C++ stack.
 class TElementStoreWriter {
 public:
   explicit TElementStoreWriter(TStoreReport* report = nullptr);
@@ -285,7 +121,9 @@ private:
 // holds one). The loaded tree belongs to the caller from Load's result on;
 // elements of the file that end up neither in that tree, nor in
 // ContainerEntity, nor referenced by a loaded element are freed, and after a
-// failed load every element it created is freed.
+// failed load every element it created is freed. An element that code run
+// by the load frees meanwhile (a setter, an AddElement) is left alone from
+// then on. Files nest to any depth: the reader keeps its own stack.
 class TElementStoreReader {
 public:
   explicit TElementStoreReader(TStoreReport* report = nullptr);
@@ -327,7 +165,9 @@ enum : uint8_t {
   kLoadKept = 4,       // handed to an outside entity (the reader's Input or ContainerEntity)
 };
 
-// After a load: frees the created elements that nothing keeps. Kept are the
+// After a load: frees the created elements that nothing keeps (nil entries,
+// elements freed meanwhile, are left out). It walks everything; a reader
+// calls it only when some element may be held by nothing. Kept are the
 // result, what the load handed out, elements with owners the load did not
 // give them, and everything these reach through children and element
 // properties; a kept element that is the child of a freed one is taken out

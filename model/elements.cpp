@@ -12,11 +12,15 @@
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -142,9 +146,13 @@ KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
   b.String<&TElement::Get_ClassName, nullptr>("_ClassName");
 }
 
+namespace detail {
+std::atomic<uint64_t> handledElementsFreed{0};
+} // namespace detail
+
 namespace {
 
-std::atomic<uint64_t> handledElementsFreed{0};
+using detail::handledElementsFreed;
 
 // The element-handle pairs this thread used last (messages name the same
 // sender and receiver over and over), with the count of freed elements they
@@ -185,9 +193,20 @@ thread_local RecentHandles recentHandles{};
 
 } // namespace
 
-uint64_t HandledElementsFreed() { return handledElementsFreed.load(std::memory_order_relaxed); }
+namespace {
+
+thread_local TElementWatch* elementWatch = nullptr;
+
+} // namespace
+
+TElementWatch* SetElementWatch(TElementWatch* watch) {
+  TElementWatch* previous = elementWatch;
+  elementWatch = watch;
+  return previous;
+}
 
 TElement::~TElement() {
+  if ((FFlags & flagWatched) && elementWatch) elementWatch->ElementDestroyed(this);
   if (FFlags & flagHasHandle) DropElementHandle(this);
 }
 
@@ -198,12 +217,85 @@ void DropElementHandle(const TElement* element) {
   handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
 }
 
+// --- freeing ---------------------------------------------------------------------------
+
+namespace {
+
+// The elements that the tear-down under way on this thread has still to
+// free (see DestroyElement); nil while none is under way.
+struct TTearDown {
+  std::vector<TElement*> pending;
+};
+thread_local TTearDown* tearDown = nullptr;
+
+// Frees one element of the tear-down. What its destruction queues comes out
+// in the order it was queued, before anything queued earlier.
+void destroyNow(TTearDown& t, TElement* element) {
+  size_t mark = t.pending.size();
+  delete element;
+  std::reverse(t.pending.begin() + static_cast<std::ptrdiff_t>(mark), t.pending.end());
+}
+
+// Takes an element that waits in the queue out of the entities that still
+// list it as its owner, as its destructor would have done at once; so the
+// queue holds only elements that nothing reaches.
+void detachFromOwners(TElement* element) {
+  if (element->NoOwners()) return;
+  if (auto* entity = As<TOwnerEntity>(element))
+    entity->RemoveFromOwners();
+  else if (auto* owned = As<TOwnerElement>(element))
+    owned->RemoveFromOwners();
+}
+
+// Delivers the pending messages outside the tear-down under way: an element
+// that a handler frees is freed at once, not left to the outer walk.
+void processMessagesOutsideTearDown() {
+  TTearDown* outer = std::exchange(tearDown, nullptr);
+  struct Restore {
+    TTearDown* outer;
+    ~Restore() { tearDown = outer; }
+  } restore{outer};
+  ProcessMessages();
+}
+
+} // namespace
+
+void RetireElement(const TElement* element) {
+  if (!element || (element->Flags() & TElement::flagRetired)) return;
+  element->SetFlag(TElement::flagRetired, true);
+  if (!(element->Flags() & TElement::flagHasHandle)) return;
+  RetireHandle(static_cast<const TObject*>(element));
+  handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DestroyElement(TElement* element) {
+  if (!element) return;
+  RetireElement(element);
+  if (TTearDown* active = tearDown) {
+    detachFromOwners(element);
+    active->pending.push_back(element);
+    return;
+  }
+  TTearDown t;
+  tearDown = &t;
+  struct End {
+    ~End() { tearDown = nullptr; }
+  } end;
+  destroyNow(t, element);
+  while (!t.pending.empty()) {
+    TElement* next = t.pending.back();
+    t.pending.pop_back();
+    destroyNow(t, next);
+  }
+}
+
 uint64_t TElement::Handle() const {
   RecentHandles& r = recentHandles;
   r.check();
   if (uint64_t h = r.handleOf(this)) return h;
   uint64_t h = AcquireHandle(static_cast<const TObject*>(this));
   FFlags |= flagHasHandle;
+  if (FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(this));
   r.remember(this, h);
   return h;
 }
@@ -229,6 +321,7 @@ void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t coun
         TElement* missed = elements[at[k]];
         handles[at[k]] = found[k];
         missed->FFlags |= flagHasHandle;
+        if (missed->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(missed));
         r.remember(missed, found[k]);
       }
       n = 0;
@@ -240,7 +333,8 @@ TElement* TElement::FromHandle(uint64_t handle) {
   if (!handle) return nullptr;
   RecentHandles& r = recentHandles;
   r.check();
-  if (const TElement* e = r.elementOf(handle)) return const_cast<TElement*>(e);
+  if (const TElement* e = r.elementOf(handle))
+    return e->FFlags & flagRetired ? nullptr : const_cast<TElement*>(e);
   TElement* e = As<TElement>(static_cast<TObject*>(ResolveHandle(handle)));
   if (e) r.remember(e, handle);
   return e;
@@ -486,7 +580,9 @@ TEntity* findOwnerName(const TSuperList& owners, const std::string& name, bool t
 
 KUV_IMPLEMENT_CLASS(TOwnerElement, TNameElement, "Elements") {}
 
-TOwnerElement::~TOwnerElement() {
+TOwnerElement::~TOwnerElement() { RemoveFromOwners(); }
+
+void TOwnerElement::RemoveFromOwners() {
   // Each owner's RemoveElement calls back RemoveOwner, which shortens the list.
   while (FOwners.Count() > 0) {
     int last = FOwners.Count() - 1;
@@ -525,6 +621,9 @@ KUV_IMPLEMENT_CLASS(TEntity, TElement, "Elements") {
 }
 
 TEntity::~TEntity() {
+  // Nothing reaches the entity while its children go, not even a message
+  // that the pumping of FreeAll delivers.
+  RetireElement(this);
   TEntity::FreeAll();
   FElements.Release();
 }
@@ -593,20 +692,9 @@ int TEntity::IndexOf(const TElement* element) const { return FElements.IndexOf(e
 
 void TEntity::FreeAll() {
   if (NoElements()) return;
-  if (FElements.Count() > 200) ProcessMessages();
+  if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
-    // A freed child's destructor may remove further entries of itself from
-    // this list; each visited entry is cleared first, so the walk never meets
-    // a freed child and only has to follow the list's shortening.
-    for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
-      TElement* child = FElements[i];
-      if (!child) continue;
-      bool canFree = child->IsPossibleToFree();
-      FElements.Put(i, nullptr);
-      child->RemoveOwner(this);
-      if (canFree) delete child;
-    }
-    FElements.Clear();
+    freeChildren(false);
   } catch (const std::exception& e) {
     UI().ShowMessage(GetName() + " TEntity.FreeAll\n" + e.what());
   }
@@ -614,34 +702,73 @@ void TEntity::FreeAll() {
 
 void TEntity::HardFreeAll() {
   if (NoElements()) return;
-  if (FElements.Count() > 200) ProcessMessages();
+  if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
-    for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
-      TElement* child = FElements[i];
-      if (!child) continue;
-      FElements.Put(i, nullptr);
-      try {
-        child->RemoveOwner(this);
-        delete child;
-      } catch (...) {
-      }
-    }
-    FElements.Clear();
+    freeChildren(true);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("TEntity.HardFreeAll\n") + e.what());
   }
 }
 
-void TEntity::FastFreeAll() {
-  for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
-    TElement* child = FElements[i];
-    if (!child) continue;
-    FElements.Put(i, nullptr);
-    child->RemoveOwner(this);
-    if (auto* entity = As<TEntity>(child)) entity->FastFreeAll();
-    delete child;
+void TEntity::freeChildren(bool hard) {
+  // From the last child to the first. A freed child's destructor may remove
+  // further entries of itself from this list; each visited entry is cleared
+  // first, so the walk never meets a freed child and only has to follow the
+  // list's shortening. A child that a destructor adds meanwhile is freed by
+  // another walk over what the list then holds.
+  for (bool again = true; again;) {
+    for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
+      TElement* child = FElements[i];
+      if (!child) continue;
+      if (hard) {
+        FElements.Put(i, nullptr);
+        try {
+          child->RemoveOwner(this);
+          DestroyElement(child);
+        } catch (...) {
+        }
+        continue;
+      }
+      bool canFree = child->IsPossibleToFree();
+      FElements.Put(i, nullptr);
+      child->RemoveOwner(this);
+      if (canFree) DestroyElement(child);
+    }
+    again = std::any_of(FElements.begin(), FElements.end(), [](TElement* e) { return e; });
   }
   FElements.Clear();
+}
+
+void TEntity::FastFreeAll() {
+  // Depth first without recursion: `open` holds the entities whose children
+  // are being freed, innermost last; each is freed once it is empty (this
+  // one is only emptied). An entity met again inside itself is not opened
+  // twice.
+  std::vector<TEntity*> open{this};
+  std::unordered_set<TEntity*> opened{this};
+  while (!open.empty()) {
+    TEntity* entity = open.back();
+    TSuperList& list = entity->FElements;
+    if (list.Count() == 0) {
+      open.pop_back();
+      opened.erase(entity);
+      list.Clear();
+      if (entity != this) DestroyElement(entity);
+      continue;
+    }
+    TElement* child = list[list.Count() - 1];
+    list.Delete(list.Count() - 1);
+    if (!child) continue;
+    child->RemoveOwner(entity);
+    auto* sub = As<TEntity>(child);
+    if (sub && opened.count(sub)) continue; // freed when its own turn ends
+    if (sub && sub->Count() > 0) {
+      open.push_back(sub);
+      opened.insert(sub);
+    } else {
+      DestroyElement(child);
+    }
+  }
 }
 
 TElement* TEntity::CreateElement(const std::string& className, const std::string& name) {
@@ -683,26 +810,33 @@ void TEntity::RemoveElement(TElement* element) {
 
 void TEntity::RemoveElementIndex(int index) {
   if (index < 0 || index >= FElements.Count()) return;
-  try {
-    FElements[index]->RemoveOwner(this);
-  } catch (...) {
-    UI().Beep();
+  if (TElement* element = FElements[index]) {
+    try {
+      element->RemoveOwner(this);
+    } catch (...) {
+      UI().Beep();
+    }
   }
   FElements.Delete(index);
 }
 
 void TEntity::freeEntry(int index, TElement* element) {
-  if (index >= 0) FElements.Delete(index);
-  if (element->IsPossibleToFree())
-    delete element;
-  else
-    element->RemoveOwner(this);
+  FElements.Delete(index);
+  // Asked while the entity still counts among the owners; detached either
+  // way (a destroyed element's other owners let go of it in its destructor).
+  bool canFree = element->IsPossibleToFree();
+  element->RemoveOwner(this);
+  if (canFree) DestroyElement(element);
 }
 
 void TEntity::FreeElement(TElement* element) {
   if (!element || !FElements.Exists()) return;
+  // Only a child is the entity's to free: an element it does not hold (itself
+  // included) belongs to others.
+  int index = FElements.IndexOf(element);
+  if (index < 0) return;
   try {
-    freeEntry(FElements.IndexOf(element), element);
+    freeEntry(index, element);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("TEntity.FreeElement\n") + e.what());
   }
@@ -801,7 +935,13 @@ void TEntity::SetElement(const std::string& name, TElement* element) {
     aliases = new TAliases;
     AddElement(aliases);
   }
-  if (TElement* previous = aliases->GetAlias(name)) FreeElement(previous);
+  TElement* previous = aliases->GetAlias(name);
+  if (previous && previous == element) {
+    // Already the alias: freeing it first would add a freed element.
+    if (IndexOf(element) < 0) AddElement(element);
+    return;
+  }
+  if (previous) FreeElement(previous);
   aliases->SetAlias(name, element);
   AddElement(element);
 }
@@ -827,10 +967,12 @@ void TEntity::AddSortedByName(TElement* element) {
     AddElement(element);
     return;
   }
+  // An empty entry (left by Put) has no name and is passed over.
   std::string name = element->GetName();
-  if (FElements[n - 1]->GetName() > name) {
+  TElement* last = FElements[n - 1];
+  if (last && last->GetName() > name) {
     for (int i = 0; i < n; ++i) {
-      if (FElements[i]->GetName() > name) {
+      if (FElements[i] && FElements[i]->GetName() > name) {
         InsertElement(i, element);
         return;
       }
@@ -872,14 +1014,6 @@ void TAliases::SetAlias(const std::string& name, TElement* element) {
 }
 
 KUV_IMPLEMENT_CLASS(TAliasElement, TOwnerElement, "Elements") {}
-
-TElement* TAliasElement::GetElement() const {
-  return As<TElement>(static_cast<TObject*>(ResolveHandle(FElementHandle)));
-}
-
-void TAliasElement::SetElement(TElement* element) {
-  FElementHandle = element ? element->Handle() : 0;
-}
 
 // --- TQuickEntity ----------------------------------------------------------------------------
 
@@ -946,7 +1080,9 @@ bool TNameEntity::StoreName() const { return !FName.empty(); }
 
 KUV_IMPLEMENT_CLASS(TOwnerEntity, TNameEntity, "Elements") {}
 
-TOwnerEntity::~TOwnerEntity() {
+TOwnerEntity::~TOwnerEntity() { RemoveFromOwners(); }
+
+void TOwnerEntity::RemoveFromOwners() {
   // From the last owner back to the first; RemoveElement calls back
   // RemoveOwner, which shortens the list, so the index follows its length.
   for (int i = FOwners.Count() - 1; i >= 0; i = std::min(i - 1, FOwners.Count() - 1)) {

@@ -1,6 +1,7 @@
 // Elements, entities and owner lists: the tree every object of the system lives in.
 #pragma once
 
+#include "model/element_ref.h"
 #include "model/object.h"
 
 #include <cstdint>
@@ -58,8 +59,8 @@ private:
 
 // The root of every element. Created by its class's constructor with ID -1;
 // lives as long as an entity holds it (see TEntity) or until a holder deletes
-// it; its destructor detaches it from every owner that still lists it and
-// drops its handle, so no text reference outlives it.
+// it (DestroyElement); its destructor detaches it from every owner that still
+// lists it and drops its handle, so no reference outlives it (element_ref.h).
 class TElement : public TPersistent {
   KUV_CLASS(TElement)
 public:
@@ -147,8 +148,12 @@ public:
 
   std::string Get_ClassName() const { return ClassName(); }
 
-  // Flag bits kept in the element for the subsystems above (one is ours).
-  enum : uint32_t { flagHasHandle = 1u };
+  // Flag bits kept in the element. Ours: flagHasHandle, flagRetired and
+  // flagWatched (the destructor tells the thread's TElementWatch). The
+  // geometry keeps bits 1, 2, 8 to 10 and 18 to 31 (see the static checks at
+  // its flags); bits 4, 5 and 7 are free.
+  enum : uint32_t { flagHasHandle = 1u, flagRetired = 1u << 3, flagWatched = 1u << 6 };
+  static constexpr uint32_t ModelFlags = flagHasHandle | flagRetired | flagWatched;
   uint32_t Flags() const { return FFlags; }
   void SetFlag(uint32_t flag, bool on) const {
     if (on)
@@ -164,15 +169,45 @@ protected:
 
 static_assert(sizeof(TElement) <= 16, "an element adds at most 8 bytes to the vtable pointer");
 
-// How many elements that had a handle have been destroyed so far. While the
-// number stays the same, an element found through its handle earlier is still
-// alive, so a cache may keep the pointer instead of resolving the handle again.
-uint64_t HandledElementsFreed();
-
 // Drops the element's handle as its destruction would (and counts it in
 // HandledElementsFreed), while the element lives on: every reference to it
-// as text reads nil from now on. Nothing when it has no handle.
+// reads nil from now on. Nothing when it has no handle.
 void DropElementHandle(const TElement* element);
+
+// Told, on the thread that destroys it, when an element with flagWatched set
+// is destroyed. The element store's readers watch what a load makes this
+// way: code that a load runs (a setter, an AddElement) may free an element
+// of the load while the load still knows it.
+class TElementWatch {
+public:
+  virtual void ElementDestroyed(TElement* element) = 0;
+
+protected:
+  ~TElementWatch() = default;
+};
+
+// Installs the watch of this thread and answers the one it replaces (the
+// new watch passes on what is not its own, and puts it back when it ends).
+TElementWatch* SetElementWatch(TElementWatch* watch);
+
+// Marks the element as being destroyed: from now on it is not found through
+// its handle, so every reference to it reads nil, while it keeps its handle's
+// number until its destruction ends (a message it sends from its destructor
+// still names it as before). DestroyElement does it first thing, so do the
+// destructors of entities and tools, whose work may deliver messages.
+void RetireElement(const TElement* element);
+
+// Frees the element (nil does nothing); every freeing of the owner rules
+// goes through here. It is retired first, so no reference reaches it while
+// it is torn down. Freeing takes no C++ stack in proportion to the
+// depth of the tree: while a tear-down is under way on this thread, an
+// element to free is queued and freed by the outermost call, after the
+// destructor that queued it has ended, depth first and in the order the
+// elements were queued. So every element's destructor starts before its
+// children's, the children of an entity go from the last to the first, and a
+// child's subtree is gone before its elder sibling's destructor starts; a
+// queued element has been detached from its owners already.
+void DestroyElement(TElement* element);
 
 // Visit markers: process-wide stamps for tree walks that visit shared
 // children once. Markers lie in -31999..0 and differ from the previous one.
@@ -209,6 +244,10 @@ public:
   bool NoOwners() const override;
   TEntity* FindOwnerClass(const TClass* cls) override;
   TEntity* FindOwnerName(const std::string& name) override;
+
+  // Takes the element out of every entity that lists it, last owner first,
+  // as destroying it does.
+  void RemoveFromOwners();
 
 protected:
   TSuperList FOwners;
@@ -266,6 +305,11 @@ public:
   int GetClassCount(const TClass* cls) const;
   TElement* FindOrCreateElementName(const TClass* cls, const std::string& name);
   void ExchangeFieldElement(TElement*& field, TElement* element);
+  template <class T> void ExchangeFieldElement(TElementRef<T>& field, T* element) {
+    TElement* present = field;
+    ExchangeFieldElement(present, element);
+    field = static_cast<T*>(present);
+  }
   TElement* GetElement(const std::string& name);
   void SetElement(const std::string& name, TElement* element);
   int32_t GetWholeCount();
@@ -287,6 +331,8 @@ protected:
   // Frees one child under the ownership rules (shared by FreeElement and
   // FreeElementIndex): the entry at index is removed first.
   void freeEntry(int index, TElement* element);
+  // The FreeAll walk; hard frees every child without asking.
+  void freeChildren(bool hard);
 
   TSuperList FElements;
 };
@@ -299,16 +345,15 @@ public:
   void SetAlias(const std::string& name, TElement* element);
 };
 
-// A named reference to an element, kept as the element's handle so that an
-// alias of a freed element reads as nil.
+// A named reference to an element; the alias of a freed element reads nil.
 class TAliasElement : public TOwnerElement {
   KUV_CLASS(TAliasElement)
 public:
-  TElement* GetElement() const;
-  void SetElement(TElement* element);
+  TElement* GetElement() const { return FElement; }
+  void SetElement(TElement* element) { FElement = element; }
 
 private:
-  uint64_t FElementHandle = 0;
+  TElementRef<TElement> FElement;
 };
 
 // A scratch list: holds children without becoming their owner. Empty it
@@ -325,7 +370,8 @@ public:
 };
 
 // A view over other elements with one owner of its own (the last entity
-// that added it); messages to it go to that owner.
+// that added it, kept until another adds it, nil once that one is freed);
+// messages to it go to that owner.
 class TEnvelopeEntity : public TEntity {
   KUV_CLASS(TEnvelopeEntity)
 public:
@@ -338,7 +384,7 @@ public:
   TEntity* Owner() const { return FOwner; }
 
 private:
-  TEntity* FOwner = nullptr;
+  TElementRef<TEntity> FOwner;
 };
 
 // An entity with a stored name.
@@ -374,6 +420,10 @@ public:
   // The child of that name (of any class), else a new element of the class
   // inserted in name order; an empty name becomes "no name".
   TElement* CreateSubEntity(const TClass* cls, const std::string& name);
+
+  // Takes the entity out of every entity that lists it, last owner first, as
+  // destroying it does (with its messages for owners that are no entities).
+  void RemoveFromOwners();
 
 protected:
   TSuperList FOwners;

@@ -2,21 +2,17 @@
 #include "model/file_system_elements.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/string_utils.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -31,66 +27,57 @@ std::string diskPath(const std::string& fileName) {
   return fileName.empty() ? std::string() : ResolvePath(fileName);
 }
 
-uint8_t attributesOf(const struct stat& st, const std::string& name) {
+uint8_t attributesOf(const TFileStatus& st, const std::string& name) {
   uint8_t attr = 0;
-  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+  if (!st.OwnerWritable) attr |= faReadOnly;
   if (!name.empty() && name.front() == '.') attr |= faHidden;
-  if (S_ISDIR(st.st_mode))
+  if (st.IsFolder)
     attr |= faDirectory;
-  else if (!S_ISREG(st.st_mode))
+  else if (!st.IsRegular)
     attr |= faSysFile;
   return attr;
 }
 
-TSearchRecord recordOf(const struct stat& st, const std::string& name) {
+TSearchRecord recordOf(const TFileStatus& st, const std::string& name) {
   TSearchRecord r;
-  r.Time = UnixTimeToDateTime(static_cast<int64_t>(st.st_mtim.tv_sec));
-  r.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  r.Time = UnixTimeToDateTime(st.ModifiedSeconds);
+  r.Size = st.IsFolder ? 0 : st.Size;
   r.Attr = attributesOf(st, name);
   r.Name = name;
   return r;
 }
 
-// stat, or for a link that leads nowhere the link itself.
-bool statEntry(int dirFd, const char* name, struct stat& st) {
-  return ::fstatat(dirFd, name, &st, 0) == 0 ||
-         ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+// The status of the entry a file name names; false for an empty name and a
+// missing entry.
+bool statusOf(const std::string& fileName, TFileStatus& status) {
+  std::string path = diskPath(fileName);
+  return !path.empty() && GetFileStatus(path, status);
 }
 
-// The folders being listed right now, from the top one down, by device and
-// inode: a folder reached again below itself (through a link) is not listed
-// there, so a link loop ends instead of recursing without end.
-std::vector<std::pair<dev_t, ino_t>>& foldersInListing() {
-  thread_local std::vector<std::pair<dev_t, ino_t>> folders;
+// The folders being listed right now, from the top one down: a folder
+// reached again below itself (through a link) is not listed there, so a
+// link loop ends instead of recursing without end.
+std::vector<TFolderIdentity>& foldersInListing() {
+  thread_local std::vector<TFolderIdentity> folders;
   return folders;
 }
 
-// Reads the entries of a folder ("." and ".." skipped) in the order of their
-// names without regard to ASCII case, as the file systems of the stored data
-// list them. False when the folder is missing, unreadable or already being
-// listed further up; `entered` then stays false and nothing needs leaving.
+// Reads the entries of a folder in the order of their names without regard
+// to ASCII case, as the file systems of the stored data list them. Listed()
+// is false when the folder is missing, unreadable or already being listed
+// further up.
 class TFolderListing {
 public:
   explicit TFolderListing(const std::string& folderName) {
-    std::string path = diskPath(folderName);
-    if (path.empty()) return;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return;
-    struct stat self {};
-    if (::fstat(::dirfd(dir), &self) != 0 || isBeingListed(self)) {
-      ::closedir(dir);
-      return;
-    }
-    foldersInListing().emplace_back(self.st_dev, self.st_ino);
+    std::vector<TFolderEntry> entries;
+    TFolderIdentity self;
+    if (!ReadFolder(diskPath(folderName), entries, self)) return;
+    auto& listing = foldersInListing();
+    if (std::find(listing.begin(), listing.end(), self) != listing.end()) return;
+    listing.push_back(self);
     FEntered = true;
-    while (dirent* d = ::readdir(dir)) {
-      std::string name = d->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat st {};
-      if (!statEntry(::dirfd(dir), d->d_name, st)) continue; // gone meanwhile
-      Entries.push_back(recordOf(st, name));
-    }
-    ::closedir(dir);
+    Entries.reserve(entries.size());
+    for (const TFolderEntry& entry : entries) Entries.push_back(recordOf(entry.Status, entry.Name));
     std::sort(Entries.begin(), Entries.end(), [](const TSearchRecord& a, const TSearchRecord& b) {
       int c = AsciiCompareText(a.Name, b.Name);
       return c != 0 ? c < 0 : a.Name < b.Name;
@@ -106,11 +93,6 @@ public:
   std::vector<TSearchRecord> Entries;
 
 private:
-  static bool isBeingListed(const struct stat& st) {
-    for (const auto& [dev, ino] : foldersInListing())
-      if (dev == st.st_dev && ino == st.st_ino) return true;
-    return false;
-  }
   bool FEntered = false;
 };
 
@@ -146,37 +128,13 @@ double folderCheckSum(const std::string& folderName) {
   return sum;
 }
 
-// Sets the file's last-write time: the file is opened for reading and
-// writing, dated and closed, so only a regular file that may be written
-// takes a new time.
-bool setFileTime(const std::string& path, double value) {
+// Sets the file's last-write time (see SetFileModifiedTime).
+bool setFileTime(const std::string& fileName, double value) {
   int64_t seconds = 0;
   int millisecond = 0;
-  if (path.empty() || !DateTimeToUnixTime(value, seconds, millisecond)) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(seconds);
-  times[1].tv_nsec = static_cast<long>(millisecond) * 1000000L;
-  bool ok = ::futimens(fd, times) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Applies the attribute byte to the file: of its bits only read-only has a
-// counterpart here (the write permission; clearing it gives the owner write
-// access back).
-void setFileAttributes(const std::string& path, uint8_t attr) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = (attr & faReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)
-                                      : ((mode & S_IWUSR) ? mode : mode | S_IWUSR);
-  if (wanted != mode) ::chmod(path.c_str(), wanted);
+  std::string path = diskPath(fileName);
+  return !path.empty() && DateTimeToUnixTime(value, seconds, millisecond) &&
+         SetFileModifiedTime(path, seconds, millisecond);
 }
 
 // A new name for a file within its folder: no separator, drive or "."/"..",
@@ -184,15 +142,6 @@ void setFileAttributes(const std::string& path, uint8_t attr) {
 bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
-}
-
-// Moves the file without replacing an existing one.
-bool moveFile(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 const std::vector<std::string>& driveTypeNames() {
@@ -228,9 +177,8 @@ KUV_IMPLEMENT_CLASS(TFileElement, TOwnerEntity, unitName) {
 }
 
 bool TFileElement::GetExists() {
-  std::string path = diskPath(FFileName);
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  TFileStatus st;
+  return statusOf(FFileName, st) && !st.IsFolder;
 }
 
 void TFileElement::SetFileName(const std::string& fileName) { FFileName = fileName; }
@@ -242,14 +190,23 @@ void TFileElement::SetName(const std::string& name) {
   if (rename(name, fileName)) SetFileName(fileName);
 }
 
+bool TFileElement::keepName(const std::string& name) {
+  if (!IsLoadUnderWay()) return false;
+  if (isPlainFileName(name)) {
+    FRecord.Name = name;
+    FFileName = (FFileName.empty() ? std::string() : GetFilePath()) + name;
+  }
+  return true;
+}
+
 bool TFileElement::rename(const std::string& name, std::string& fileName) {
-  if (FFileName.empty() || !isPlainFileName(name)) return false;
+  if (keepName(name) || FFileName.empty() || !isPlainFileName(name)) return false;
   std::string folder = GetFilePath();
   std::string from = diskPath(FFileName);
   std::string to = folder.empty() ? std::string() : ResolvePath(folder);
   if (!to.empty() && to.back() != '/') to += '/';
   to += name;
-  if (from == to || !moveFile(from, to)) return false;
+  if (from == to || !MoveFileNoReplace(from, to)) return false;
   FRecord.Name = name;
   fileName = folder + name;
   return true;
@@ -274,7 +231,7 @@ std::string TFileElement::GetUpperExt() const { return LocaleUpperCase(GetFileEx
 
 void TFileElement::SetFileTime(double value) {
   FRecord.Time = value;
-  setFileTime(diskPath(FFileName), value);
+  if (!IsLoadUnderWay()) setFileTime(FFileName, value);
 }
 
 std::string TFileElement::GetFileTimeString() const { return DateTimeToText(FRecord.Time); }
@@ -294,7 +251,10 @@ double TFileElement::GetFileCheckSum() const {
 
 void TFileElement::SetAttributes(uint8_t value) {
   FRecord.Attr = value;
-  setFileAttributes(diskPath(FFileName), value);
+  // Of the attribute bits only read-only has a counterpart here: the write
+  // permission.
+  std::string path = diskPath(FFileName);
+  if (!path.empty() && !IsLoadUnderWay()) SetFileReadOnly(path, value & faReadOnly);
 }
 
 void TFileElement::setAttr(uint8_t bit, bool on) {
@@ -304,8 +264,8 @@ void TFileElement::setAttr(uint8_t bit, bool on) {
 void TFileElement::SetReadInfo(bool value) {
   if (!value) return;
   std::string path = diskPath(FFileName);
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+  TFileStatus st;
+  if (path.empty() || !GetFileStatus(path, st)) return;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   FRecord = recordOf(st, ExtractFileName(path));
 }
@@ -319,9 +279,8 @@ KUV_IMPLEMENT_CLASS(TDirectoryElement, TFileElement, unitName) {
 }
 
 bool TDirectoryElement::GetExists() {
-  std::string path = diskPath(FFileName);
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  TFileStatus st;
+  return statusOf(FFileName, st) && st.IsFolder;
 }
 
 void TDirectoryElement::SetFileName(const std::string& fileName) {
@@ -470,9 +429,8 @@ void TFileBasedEntity::SetFileName(const std::string& value) {
     FError = 11;
     return;
   }
-  std::string path = diskPath(value);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  TFileStatus st;
+  if (!statusOf(value, st) || st.IsFolder) {
     FError = 12;
     return;
   }
@@ -500,11 +458,10 @@ KUV_IMPLEMENT_CLASS(TPascalUnitElement, TFileElement, unitName) {
 }
 
 std::string TPascalUnitElement::descriptionKey(const char* key) const {
-  std::string path = diskPath(FFileName);
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  TFileStatus st;
+  if (!statusOf(FFileName, st) || !st.IsRegular) return {};
   try {
-    return TIniFile(path).ReadString("Unit_Description", key, "");
+    return TIniFile(diskPath(FFileName)).ReadString("Unit_Description", key, "");
   } catch (const std::exception&) {
     return {}; // unreadable: as if the key were missing
   }

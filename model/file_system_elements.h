@@ -34,11 +34,14 @@ struct TSearchRecord {
 
 // One file or folder entry. FileName is the full name in the form scripts
 // use (Windows paths or paths of this system, see platform/paths.h); every
-// access to the disk resolves it there. Created by scripts, by class name or
-// by a scanning folder, and freed by its owners like any element. File-system
-// failures are silent: an operation that fails leaves the file as it was and
-// changes only the element's record, or nothing. An empty FileName names no
-// file.
+// access to the disk resolves it there and goes through platform/file_system.h.
+// Created by scripts, by class name or by a scanning folder, and freed by its
+// owners like any element. File-system failures are silent: an operation that
+// fails leaves the file as it was and changes only the element's record, or
+// nothing. An empty FileName names no file. While a load is under way
+// (model/loading_scope.h) the setters of Name, FileTime, FileTimeString,
+// Attributes and the attribute bits change only the element: loading a file
+// never renames, dates or changes the mode of a file.
 class TFileElement : public TOwnerEntity {
   KUV_CLASS(TFileElement)
 public:
@@ -88,8 +91,12 @@ protected:
   // Moves the file to the name within its folder; on success the record
   // takes the name and fileName receives the new full name. A name with a
   // separator or drive, "." or "..", an existing target or a failed move
-  // answer false.
+  // answer false. While a load is under way nothing moves (see keepName).
   bool rename(const std::string& name, std::string& fileName);
+  // While a load is under way (model/loading_scope.h) the element alone
+  // takes a plain name, in its record and its FileName, and the answer is
+  // true; otherwise false.
+  bool keepName(const std::string& name);
 
   std::string FFileName;
   TSearchRecord FRecord;

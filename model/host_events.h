@@ -30,10 +30,11 @@ using TOnSelectFileEvent = bool (*)(TObject* data, const std::string& caption,
 using TOnDownloadURLEvent = bool (*)(TObject* data, const std::string& url,
                                      const std::string& path);
 
-// The function of a method value as F; nullptr for an empty method or one
-// whose code has no function.
+// The function of a method value as F; nullptr for an empty method, one whose
+// code has no function, or one whose code is of another event type.
 template <class F> F MethodFunction(const TMethod& method) {
-  if (method.IsEmpty() || !method.Code->Function) return nullptr;
+  if (method.IsEmpty() || !method.Code->Function || method.Code->Type != EventTypeOf<F>())
+    return nullptr;
   return reinterpret_cast<F>(const_cast<void*>(method.Code->Function));
 }
 

@@ -15,11 +15,16 @@ TElement* resolve(uint64_t handle) { return TElement::FromHandle(handle); }
 
 uint64_t handleOf(TElement* element) { return element ? element->Handle() : 0; }
 
-// Element messages that are never delivered are freed with the queue.
+// Element messages that are never delivered go with the queue (unless an
+// entity holds them).
 void discardElementMessage(const TWinMessage& m) {
   if (m.Msg == WM_NELPA_MESSAGE && m.WParam == NELPA_MESSAGE_WPARAM)
-    delete reinterpret_cast<TNelpaMessage*>(m.LParam);
+    TNelpaMessage::TDelivery dropped(reinterpret_cast<TNelpaMessage*>(m.LParam));
 }
+
+// The deliveries under way on this thread, innermost first (a handler may
+// deliver further messages).
+thread_local TNelpaMessage::TDelivery* deliveries = nullptr;
 
 TWinMessage transport(TNelpaMessage* message) {
   static const bool discardSet = (SetMessageDiscard(&discardElementMessage), true);
@@ -57,11 +62,31 @@ void TNelpaMessage::operator delete(void* p, size_t size) {
 TNelpaMessage::TNelpaMessage() : FTime(ClockNowCoarse()) {}
 
 TNelpaMessage::~TNelpaMessage() {
-  if (!FKillData) return;
-  try {
-    delete resolve(FData);
-  } catch (...) {
+  if (FPhase == phaseQueued) {
+    CancelAppMessage(FQueued);
+  } else if (FPhase == phaseDelivering) {
+    for (TDelivery* d = deliveries; d; d = d->outer())
+      if (d->message == this) d->message = nullptr;
   }
+  if (FKillData) DestroyElement(resolve(FData));
+}
+
+TNelpaMessage::TDelivery::TDelivery(TNelpaMessage* m) : message(m), FOuter(deliveries) {
+  if (m) m->FPhase = phaseDelivering;
+  deliveries = this;
+}
+
+TNelpaMessage::TDelivery::~TDelivery() {
+  deliveries = FOuter;
+  if (!message) return;
+  message->FPhase = phaseDelivered;
+  if (!message->Held()) DestroyElement(message);
+}
+
+void TNelpaMessage::AddOwner(TEntity*) { ++FHolders; }
+
+void TNelpaMessage::RemoveOwner(TEntity*) {
+  if (FHolders > 0) --FHolders;
 }
 
 TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TElement* receiver,
@@ -77,8 +102,15 @@ TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TEleme
   return m;
 }
 
-void TNelpaMessage::Post() { PostAppMessage(transport(this)); }
-void TNelpaMessage::Send() { SendAppMessage(transport(this)); }
+void TNelpaMessage::Post() {
+  if (FPhase != phaseNew) return;
+  FPhase = phaseQueued;
+  PostAppMessage(transport(this), &FQueued);
+}
+
+void TNelpaMessage::Send() {
+  if (FPhase == phaseNew) SendAppMessage(transport(this));
+}
 
 TElement* TNelpaMessage::GetSender() const { return resolve(FSender); }
 void TNelpaMessage::SetSender(TElement* sender) { FSender = handleOf(sender); }
@@ -147,9 +179,10 @@ void TElement::OwnersHandleMessage(TNelpaMessage*& message, bool& handled) {
 }
 
 void TEnvelopeEntity::HandleMessage(TNelpaMessage*& message, bool& handled) {
-  if (!FOwner) return;
-  if (message) message->SetReceiver(FOwner);
-  FOwner->HandleMessage(message, handled);
+  TEntity* owner = FOwner;
+  if (!owner) return;
+  if (message) message->SetReceiver(owner);
+  owner->HandleMessage(message, handled);
 }
 
 } // namespace kuv

@@ -99,12 +99,21 @@ enum : int32_t {
 };
 
 // A numbered message from a sender to a receiver, optionally carrying a
-// data element. Created by its sender, posted to the application queue and
-// delivered once by the world's dispatcher, which frees it. It refers to
-// sender, receiver and data by handle: a message whose receiver was freed
-// before delivery is dropped, and data freed elsewhere reads nil (so it is
-// never freed twice). With KillData set, destroying the message frees its data.
-// Its Time is the creation time to within the system clock's tick.
+// data element. It refers to sender, receiver and data without owning them
+// (element_ref.h): a message whose receiver was freed before delivery is
+// dropped, and data freed elsewhere reads nil (so it is never freed twice).
+// With KillData set, destroying the message frees its data. Its Time is the
+// creation time to within the system clock's tick.
+//
+// Created by its sender and posted to the application queue (or sent), it is
+// delivered at most once: posting or sending it again, queued or delivered,
+// does nothing. Who frees it: an entity that holds it as a child (a script's
+// CREATEELEMENT, say), under the owner rules; otherwise the world's
+// dispatcher after the delivery, or the queue when it is dropped undelivered.
+// A message freed while queued is taken out of the queue; one freed by a
+// handler during its delivery reads nil in the handlers after it and is not
+// freed again. The message keeps no owner list: the entities that hold it
+// are only counted.
 class TNelpaMessage : public TElement {
   KUV_CLASS(TNelpaMessage)
 public:
@@ -121,7 +130,7 @@ public:
                                   TElement* data, bool killData);
 
   void Post();
-  // Delivers the message at once through the dispatcher, which frees it.
+  // Delivers the message at once through the dispatcher.
   void Send();
 
   int32_t GetMessage() const { return FMessage; }
@@ -145,9 +154,39 @@ public:
   // freed sender can still be told from others).
   uint64_t SenderHandle() const { return FSender; }
 
+  // The entities that hold the message are counted, not listed.
+  void AddOwner(TEntity* entity) override;
+  void RemoveOwner(TEntity* entity) override;
+  // True while some entity holds the message: it is then that entity's to free.
+  bool Held() const { return FHolders > 0; }
+
+  // Ends the life of a message that the queue hands on (to the dispatcher,
+  // through `message`, which reads nil from then on when the message is
+  // freed) or drops: for the time of a delivery (or of nothing, when
+  // dropped) it counts as delivered, and at the end it is freed unless an
+  // entity holds it, a handler has taken it over (by clearing `message`) or
+  // it was freed already.
+  class TDelivery {
+  public:
+    explicit TDelivery(TNelpaMessage* m);
+    ~TDelivery();
+    TDelivery(const TDelivery&) = delete;
+    TDelivery& operator=(const TDelivery&) = delete;
+    TNelpaMessage* message;
+    TDelivery* outer() const { return FOuter; }
+
+  private:
+    TDelivery* FOuter;
+  };
+
 protected:
+  enum TPhase : uint8_t { phaseNew, phaseQueued, phaseDelivering, phaseDelivered };
+
   int32_t FMessage = 0;
   bool FKillData = false;
+  TPhase FPhase = phaseNew;
+  int32_t FHolders = 0;
+  uint64_t FQueued = 0; // its number in the application's queue while queued
   uint64_t FSender = 0;
   uint64_t FReceiver = 0;
   uint64_t FData = 0;

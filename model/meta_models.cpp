@@ -377,13 +377,9 @@ void TInheritanceModelEntity::SetItemClassName(const std::string& name) {
       inherits(cls, &TInheritanceModel::StaticClass()) ? cls : &TInheritanceModel::StaticClass();
 }
 
-TInheritanceModel* TInheritanceModelEntity::GetActualItem() const {
-  return As<TInheritanceModel>(static_cast<TObject*>(ResolveHandle(FActualItem)));
-}
+TInheritanceModel* TInheritanceModelEntity::GetActualItem() const { return FActualItem; }
 
-void TInheritanceModelEntity::setActualItem(TInheritanceModel* entry) {
-  FActualItem = entry ? entry->Handle() : 0;
-}
+void TInheritanceModelEntity::setActualItem(TInheritanceModel* entry) { FActualItem = entry; }
 
 bool TInheritanceModelEntity::GetIsError() { return FError > 0; }
 
@@ -433,14 +429,14 @@ void TInheritanceModelEntity::SetActualClassName(const std::string& name) {
     FError = 3;
     return;
   }
-  delete actual;
+  DestroyElement(actual);
   SetNewClassName(name);
 }
 
 void TInheritanceModelEntity::SetDeleteActualItem(bool) {
   TInheritanceModel* actual = GetActualItem();
   if (!actual) return;
-  delete actual;
+  DestroyElement(actual);
   setActualItem(nullptr);
   FError = 3;
 }

@@ -229,7 +229,7 @@ protected:
   void setActualItem(TInheritanceModel* entry);
 
   const TClass* FItemClass = nullptr; // nil: GetItemClass
-  uint64_t FActualItem = 0;           // handle
+  TElementRef<TInheritanceModel> FActualItem;
   int32_t FError = 0;
 };
 
@@ -253,8 +253,8 @@ public:
   std::string FSubClass;
 
 private:
-  TOwnerEntity* FPropertyModels = nullptr;
-  TOwnerEntity* FShell = nullptr;
+  TElementRef<TOwnerEntity> FPropertyModels;
+  TElementRef<TOwnerEntity> FShell;
 };
 
 // The class models of the system register: an inheritance tree of
@@ -291,9 +291,9 @@ public:
   void FreeAll() override;
 
 private:
-  TStringListElement* FImages = nullptr;
-  TStringListElement* FCursors = nullptr;
-  TRegisterClassModels* FClassModels = nullptr;
+  TElementRef<TStringListElement> FImages;
+  TElementRef<TStringListElement> FCursors;
+  TElementRef<TRegisterClassModels> FClassModels;
 };
 
 // Registers the classes of the meta-models unit (idempotent).

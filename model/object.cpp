@@ -210,4 +210,9 @@ TMethod TextToMethod(std::string_view text) {
   return m;
 }
 
+TMethod TextToMethod(std::string_view text, TEventType eventType) {
+  TMethod m = TextToMethod(text);
+  return m.Code && m.Code->Type == eventType ? m : TMethod{};
+}
+
 } // namespace kuv

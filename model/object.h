@@ -51,12 +51,26 @@ enum class TOrdType : uint8_t { otSByte, otUByte, otSWord, otUWord, otSLong, otU
 // Precision of a floating-point property (as the store records it).
 enum class TFloatType : uint8_t { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
+// The identity of an event type: the type F of the function that runs an
+// event's handlers (its data object first, then the event's arguments).
+// Events of one signature share it.
+using TEventType = const void*;
+template <class F> TEventType EventTypeOf() {
+  static const char tag = 0;
+  return &tag;
+}
+
 // The code of a method value: a registered event handler. A method value
 // names its code by this record, never by an address, so method values can be
-// written as text and read back safely.
+// written as text and read back safely. The code knows its event type, so it
+// is only ever stored in an event property of that type.
 struct TMethodCode {
+  template <class F>
+  TMethodCode(const char* name, F function)
+      : Name(name), Function(reinterpret_cast<const void*>(function)), Type(EventTypeOf<F>()) {}
   const char* Name;
-  const void* Function; // a thunk whose signature the event type knows
+  const void* Function; // the thunk of type F
+  TEventType Type;      // EventTypeOf<F>
   uint32_t Id = 0;      // assigned by RegisterMethodCode
 };
 
@@ -101,7 +115,8 @@ struct TPropInfo {
   TObject* (*GetObj)(const TObject*) = nullptr;
   void (*SetObj)(TObject*, TObject*) = nullptr; // receives only objects of PropClass or nullptr
   TMethod (*GetMeth)(const TObject*) = nullptr;
-  void (*SetMeth)(TObject*, const TMethod&) = nullptr;
+  void (*SetMeth)(TObject*, const TMethod&) = nullptr; // receives only codes of EventType
+  TEventType EventType = nullptr;                      // tkMethod: the event type it holds
 
   bool HasGetter() const { return GetOrd || GetFloat || GetStr || GetObj || GetMeth; }
   bool HasSetter() const { return SetOrd || SetFloat || SetStr || SetObj || SetMeth; }
@@ -209,6 +224,9 @@ TObject* TextToObject(std::string_view text);
 // Method values as text: "code id;data handle". Unknown parts read as nil.
 std::string MethodToText(const TMethod& method);
 TMethod TextToMethod(std::string_view text);
+// The same for an event property of that type: a code of another event type
+// reads as no code, so the method is empty.
+TMethod TextToMethod(std::string_view text, TEventType eventType);
 
 // --- declaring classes -------------------------------------------------------
 
@@ -278,6 +296,15 @@ template <class C, auto F, class P> void setObjField(TObject* o, TObject* v) {
 // The type of a data member.
 template <class F> struct member_of;
 template <class C, class V> struct member_of<V C::*> { using type = V; };
+
+// The class of object that an object field holds: a pointer's target, or
+// the element_type of a reference that does not own (model/element_ref.h).
+template <class V> struct field_target { using type = std::remove_pointer_t<V>; };
+template <class V>
+requires requires { typename V::element_type; }
+struct field_target<V> {
+  using type = typename V::element_type;
+};
 
 template <auto F> constexpr bool absent = std::is_null_pointer_v<decltype(F)>;
 
@@ -356,8 +383,10 @@ public:
     }
     return *this;
   }
-  template <auto G, auto S> TClassBuilder& Method(const char* name) {
+  // An event property whose handlers are functions of type F (see TMethodCode).
+  template <class F, auto G, auto S> TClassBuilder& Method(const char* name) {
     TPropInfo& p = begin(name, tkMethod);
+    p.EventType = EventTypeOf<F>();
     if constexpr (!detail::absent<G>) p.GetMeth = &detail::getMeth<C, G>;
     if constexpr (!detail::absent<S>) p.SetMeth = &detail::setMeth<C, S>;
     return *this;
@@ -424,7 +453,7 @@ public:
     p.PropClass = propClass<P>();
     p.GetObj = &detail::getObjField<C, F>;
     using V = typename detail::member_of<decltype(F)>::type;
-    p.SetObj = &detail::setObjField<C, F, std::remove_pointer_t<V>>;
+    p.SetObj = &detail::setObjField<C, F, typename detail::field_target<V>::type>;
     return *this;
   }
 

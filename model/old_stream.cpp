@@ -4,6 +4,8 @@
 
 #include "model/class_registry.h"
 #include "model/element_store.h"
+#include "model/element_store_layout.h"
+#include "model/loading_scope.h"
 #include "model/property_access.h"
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
@@ -36,7 +38,9 @@ public:
 
 // Frees the elements of a load that did not succeed, and the one whose
 // record failed, whatever links their records made among them.
-void freeAll(TOldStreamIndex& index, std::vector<TElement*>& loaded, TElement* failed) {
+void freeAll(store::TLoadWatch& watch, TOldStreamIndex& index, std::vector<TElement*>& loaded,
+             TElement* failed) {
+  watch.End();
   index.Clear();
   if (failed) loaded.push_back(failed);
   FreeElementsApart(loaded.data(), loaded.size());
@@ -50,10 +54,12 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
                    TElement* output) {
   size_t n = loaded.size();
   std::unordered_map<const TElement*, size_t> position;
-  for (size_t i = 0; i < n; ++i) position.emplace(loaded[i], i);
+  for (size_t i = 0; i < n; ++i)
+    if (loaded[i]) position.emplace(loaded[i], i);
   std::vector<std::vector<size_t>> links(n);
   for (auto [from, to] : index.Links)
-    if (from >= 0 && static_cast<size_t>(from) < n) links[from].push_back(static_cast<size_t>(to));
+    if (from >= 0 && static_cast<size_t>(from) < n && to >= 0 && static_cast<size_t>(to) < n)
+      links[from].push_back(static_cast<size_t>(to));
   std::vector<uint8_t> parented(n, 0);
   for (TElement* e : loaded)
     if (auto* entity = As<TEntity>(e))
@@ -64,7 +70,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
   std::vector<uint8_t> live(n, 0);
   std::vector<size_t> work;
   auto reach = [&](size_t i) {
-    if (live[i]) return;
+    if (live[i] || !loaded[i]) return; // nil: freed by code the load ran
     live[i] = 1;
     work.push_back(i);
   };
@@ -74,7 +80,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
   };
   reach(n - 1);
   for (size_t i = 0; i < n; ++i)
-    if (!parented[i] && !loaded[i]->NoOwners()) reach(i);
+    if (loaded[i] && !parented[i] && !loaded[i]->NoOwners()) reach(i);
   while (!work.empty()) {
     size_t i = work.back();
     work.pop_back();
@@ -91,8 +97,12 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
     }
   }
   std::vector<uint8_t> marks(n);
-  for (size_t i = 0; i < n; ++i) marks[i] = live[i] ? kLoadKept : parented[i] ? kLoadParented : 0;
-  FreeUnreachableElements(loaded, marks, output);
+  bool anyDead = false;
+  for (size_t i = 0; i < n; ++i) {
+    marks[i] = live[i] ? kLoadKept : parented[i] ? kLoadParented : 0;
+    anyDead = anyDead || (loaded[i] && !live[i]);
+  }
+  if (anyDead) FreeUnreachableElements(loaded, marks, output);
 }
 
 } // namespace
@@ -100,6 +110,7 @@ void freeUnreached(const TOldStreamIndex& index, const std::vector<TElement*>& l
 KUV_IMPLEMENT_CLASS(TOldStreamIndex, TQuickEntity, "T_loader") {}
 
 TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
   if (bytes.substr(0, 4) != "TPF0")
     throw EBadStream(fileName +
@@ -107,6 +118,7 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
   reader.ReadRaw(4, "the signature");
   TOldStreamIndex index;
   std::vector<TElement*> loaded;
+  store::TLoadWatch watch(loaded, &index);
   // How many child entries of the records hold each element read so far.
   std::unordered_map<const TElement*, int32_t> holds;
   try {
@@ -119,7 +131,7 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
         const TClass* cls = GetRegisteredClass(name);
         if (!cls) {
           UI().ShowError("Neregistrovaný element: " + name);
-          freeAll(index, loaded, nullptr);
+          freeAll(watch, index, loaded, nullptr);
           return nullptr;
         }
         if (!cls->IsElementClass()) reader.Fail("class " + cls->Name() + " is no element class");
@@ -139,19 +151,21 @@ TElement* LoadOldStream(std::string_view bytes, const std::string& fileName) {
           }
       } catch (...) {
         UI().ShowError("Chyba při čtení elementu: " + name);
-        freeAll(index, loaded, element);
+        freeAll(watch, index, loaded, element);
         return nullptr;
       }
       index.AddElement(element);
       loaded.push_back(element);
-      holds.emplace(element, 0);
+      store::TLoadWatch::Watch(element);
+      holds[element] = 0; // a new element may take the place of one freed meanwhile
     }
     reader.ReadListEnd();
     if (loaded.empty()) throw EListError("List index out of bounds (-1)");
   } catch (...) {
-    freeAll(index, loaded, nullptr);
+    freeAll(watch, index, loaded, nullptr);
     throw;
   }
+  watch.End();
   TElement* output = loaded.back();
   freeUnreached(index, loaded, output);
   index.Clear();
@@ -215,7 +229,7 @@ void TSaver::DoIt() {
   writer.WriteListBegin();
   FRun = &run;
   try {
-    TRecursor::DoIt();
+    walk();
   } catch (...) {
     FRun = nullptr;
     throw;
@@ -224,6 +238,49 @@ void TSaver::DoIt() {
   writer.WriteListEnd();
   writer.Flush();
   file.Commit();
+}
+
+void TSaver::walk() {
+  // The recursor's walk (children in order, each asked QProcessBefore,
+  // QGoInside and QProcessAfter at the level of its entity), kept on a list
+  // of its own rather than on the C++ stack.
+  FLevel = 1;
+  TElement* input = GetInput();
+  if (!input) return;
+  StartWalk();
+  struct Frame {
+    TElement* element;
+    TEntity* entity;
+    int next, count;
+  };
+  std::vector<Frame> stack;
+  // Descends into the element as Walk does: nothing for a non-entity or with NotInside.
+  auto enter = [&](TElement* element) {
+    auto* entity = As<TEntity>(element);
+    if (FNotInside || !entity) return false;
+    ++FLevel;
+    stack.push_back({element, entity, 0, entity->Count()});
+    return true;
+  };
+  if (QProcessBefore(input)) Process(input);
+  if (QGoInside(input)) enter(input);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    // Children removed by the walk itself end it early.
+    if (f.next < f.count && f.next < f.entity->Count()) {
+      TElement* child = f.entity->At(f.next++);
+      if (!child) continue;
+      if (QProcessBefore(child)) Process(child);
+      if (QGoInside(child) && enter(child)) continue;
+      if (QProcessAfter(child)) Process(child);
+      continue;
+    }
+    TElement* done = f.element;
+    stack.pop_back();
+    --FLevel;
+    if (!stack.empty() && QProcessAfter(done)) Process(done);
+  }
+  if (QProcessAfter(input)) Process(input);
 }
 
 bool TSaver::QGoInside(TElement* element) {

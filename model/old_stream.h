@@ -57,6 +57,9 @@ public:
   void Process(TElement* element) override;
 
 private:
+  // The walk of the recursor from Input, without recursion.
+  void walk();
+
   int32_t FElementIndex = 0;
   TSaveRun* FRun = nullptr; // while DoIt runs
 };
@@ -68,7 +71,7 @@ private:
 // Geometry; without it the geometry is named after the attributes
 // ("Druh,Barva,Znacka,Presnost"). The DireD and geometry classes are reached
 // by name only. ARE_SRF, PNT_SRF, ARE_TEZ and PNT_TEZ are accepted and kept
-// without use. The entities it is given are plain references.
+// without use. The entities it is given are references that do not own.
 class TKuv30Loader : public TStreamLoader {
   KUV_CLASS(TKuv30Loader)
 public:
@@ -78,11 +81,11 @@ public:
   bool SetProperty(TElement* element, const std::string& property, TElement* value) override;
 
 private:
-  TEntity* FDiredElements = nullptr;
-  TEntity* FARE_SRF = nullptr;
-  TEntity* FPNT_SRF = nullptr;
-  TEntity* FARE_TEZ = nullptr;
-  TEntity* FPNT_TEZ = nullptr;
+  TElementRef<TEntity> FDiredElements;
+  TElementRef<TEntity> FARE_SRF;
+  TElementRef<TEntity> FPNT_SRF;
+  TElementRef<TEntity> FARE_TEZ;
+  TElementRef<TEntity> FPNT_TEZ;
 };
 
 // Registers TLoader, TSaver and TKuv30Loader (idempotent).

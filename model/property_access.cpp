@@ -140,7 +140,7 @@ bool writeValue(TObject* object, const TPropInfo& p, const std::string& text) {
     return true;
   }
   case tkMethod:
-    if (p.SetMeth) p.SetMeth(object, TextToMethod(text));
+    if (p.SetMeth) p.SetMeth(object, TextToMethod(text, p.EventType));
     return true;
   case tkInt64:
     if (!TryStrToInt64Text(text, number)) number = 0;

@@ -52,8 +52,8 @@ private:
   TTypeElement* attribute(std::string_view name, bool& found) const;
 };
 
-// One published property of one object. Owns nothing: the object must
-// outlive the binding's use. Created by code (an instance view makes one for
+// One published property of one object. Owns nothing; an object freed
+// since reads nil. Created by code (an instance view makes one for
 // each selection and frees it with the next one or with itself). Without an
 // object or property information it reads as empty, 0, false or tkUnknown
 // and ignores writes.
@@ -78,7 +78,7 @@ public:
   int32_t GetPropLongInt() const;
 
 protected:
-  TObject* FInstance = nullptr;
+  TElementRef<TObject> FInstance;
   const TPropInfo* FPropInfo = nullptr;
   int32_t FIndex = 0;
 };
@@ -87,9 +87,8 @@ protected:
 // dialogs walk: one property is selected at a time (by number or name), read
 // and written as text, and the view can list every property as a name and
 // value item. Created empty by code; setting Instance makes it usable. It
-// owns its selection (ActualProperty) and its items, never the object, and
-// holds no link to the object's lifetime: the object must outlive the view's
-// use of it. Setting Instance (to an object or to nil) drops the selection,
+// owns its selection (ActualProperty) and its items, never the object, which
+// reads nil once it is freed. Setting Instance (to an object or to nil) drops the selection,
 // so the view never reaches through a selection into an object it no longer
 // shows; setting nil forgets the object and its count as well.
 //
@@ -129,7 +128,7 @@ private:
   bool selectByName(std::string_view name);
   void dropSelection();
 
-  TObject* FInstance = nullptr;
+  TElementRef<TObject> FInstance;
   const std::vector<TPropInfo>* FPropList = nullptr; // the object class's; nil when dropped
   int32_t FPropCount = 0;
   TProperty* FActualProperty = nullptr; // owned

@@ -3,6 +3,8 @@
 
 #include "model/class_registry.h"
 
+#include <vector>
+
 namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TRecursor, TTechnology, "T_Recurs") {
@@ -21,21 +23,44 @@ void TRecursor::DoIt() {
 }
 
 void TRecursor::Walk(TElement* element) {
-  auto* entity = As<TEntity>(element);
-  if (FNotInside || !entity) return;
+  auto* top = As<TEntity>(element);
+  if (FNotInside || !top) return;
+  // The walk keeps its own stack, one frame per entity being walked, so a
+  // tree of any depth is walked without recursion.
+  struct TFrame {
+    TEntity* entity;
+    int next;
+    int count;  // taken once: children appended meanwhile are not visited
+    bool after; // ask QProcessAfter for the entity once its children are done
+  };
+  std::vector<TFrame> stack;
   ++FLevel;
-  int count = entity->Count();
-  for (int i = 0; i < count; ++i) {
+  stack.push_back({top, 0, top->Count(), false});
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
     // Children removed by the walk itself end it early instead of reading
     // past the end of the list.
-    if (i >= entity->Count()) break;
-    TElement* child = entity->At(i);
+    if (f.next >= f.count || f.next >= f.entity->Count()) {
+      TEntity* done = f.entity;
+      bool after = f.after;
+      stack.pop_back();
+      --FLevel;
+      if (after && QProcessAfter(done)) Process(done);
+      continue;
+    }
+    TElement* child = f.entity->At(f.next++);
     if (!child) continue;
     if (QProcessBefore(child)) Process(child);
-    if (QGoInside(child)) Walk(child);
+    if (QGoInside(child)) {
+      auto* entity = As<TEntity>(child);
+      if (entity && !FNotInside) {
+        ++FLevel;
+        stack.push_back({entity, 0, entity->Count(), true});
+        continue;
+      }
+    }
     if (QProcessAfter(child)) Process(child);
   }
-  --FLevel;
 }
 
 bool TRecursor::QGoInside(TElement* element) { return As<TEntity>(element) != nullptr; }

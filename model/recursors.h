@@ -17,7 +17,10 @@ namespace kuv {
 class TRecursor : public TTechnology {
   KUV_CLASS(TRecursor)
 public:
-  // Descends into the children of an entity (nothing with NotInside set).
+  // Walks the tree below an entity (nothing with NotInside set). The walk
+  // keeps a stack of its own and does not call itself for the entities
+  // below, so trees of any depth are walked; an override sees the walk from
+  // the input only.
   virtual void Walk(TElement* element);
   // True for an entity.
   virtual bool QGoInside(TElement* element);
@@ -42,8 +45,8 @@ protected:
 
 // A recursor that runs three tools during the walk: BeforeTool and AfterTool
 // on each element before and after its children, QGoInsideTool to decide
-// whether to descend (its Output left non-nil means yes). The tools are plain
-// references: the recursor neither owns them nor notices when they are freed.
+// whether to descend (its Output left non-nil means yes). The recursor does
+// not own the tools; a freed tool reads nil.
 class TRecursorWithTools : public TRecursor {
   KUV_CLASS(TRecursorWithTools)
 public:
@@ -55,9 +58,9 @@ public:
   // Runs AfterTool on the element; always false.
   bool QProcessAfter(TElement* element) override;
 
-  TTool* FBeforeTool = nullptr;
-  TTool* FAfterTool = nullptr;
-  TTool* FQGoInsideTool = nullptr;
+  TElementRef<TTool> FBeforeTool;
+  TElementRef<TTool> FAfterTool;
+  TElementRef<TTool> FQGoInsideTool;
 };
 
 // Registers the classes of the recursors unit (idempotent).

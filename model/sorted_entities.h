@@ -102,7 +102,7 @@ protected:
   void ForgetChild(TElement* child) override;
   TQuickEntity* scratch();
 
-  TQuickEntity* FQE = nullptr;
+  TElementRef<TQuickEntity> FQE;
   std::string FPropertyName;
   std::string FPropertyName1;
   bool FDown = false;

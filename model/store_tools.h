@@ -1,6 +1,7 @@
 // The tools of the element store: TSave and TLoad, the XML saver and loader, LoadElementFile.
 #pragma once
 
+#include "model/class_registry.h"
 #include "model/recursors.h"
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 
 namespace kuv {
 
-class TNelpaClasses;
-class TQuickEntity;
 struct TStoredClass;
 
 // The writer of element trees as a tool: Input is the root of the tree,
@@ -73,9 +72,9 @@ protected:
   void ForgetChild(TElement* child) override;
 
   std::string FFileName;
-  TEntity* FContainerEntity = nullptr;
-  TQuickEntity* FContainer = nullptr;
-  TNelpaClasses* FClassTable = nullptr;
+  TElementRef<TEntity> FContainerEntity;
+  TElementRef<TQuickEntity> FContainer;
+  TElementRef<TNelpaClasses> FClassTable;
 };
 
 // Reads the binary format; a file of the old stream format goes to UseOldLoader.

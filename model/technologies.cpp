@@ -29,8 +29,16 @@ TTools* TTechnology::GetTools() {
 }
 
 void TTechnology::SetTools(TTools* tools) {
-  if (tools && tools == FTools) return; // freeing it first would keep a freed list
-  if (FTools) FreeElement(FTools);      // forgets the field
+  TTools* present = FTools;
+  if (tools && tools == present) return; // freeing it first would keep a freed list
+  if (present && IndexOf(present) >= 0) {
+    FreeElement(present); // forgets the field
+  } else if (present) {
+    // A list kept without adopting it is the technology's own, unless
+    // another entity has taken it in (it is then that one's to free).
+    TEntity* owner = present->Owner();
+    if (!owner || owner == this) DestroyElement(present);
+  }
   FTools = tools;
 }
 

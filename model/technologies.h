@@ -67,7 +67,9 @@ public:
 
   // The tool list; created and added as a child on first use.
   TTools* GetTools();
-  // Frees the present list and keeps the given one without adopting it.
+  // Frees the present list and keeps the given one without adopting it (a
+  // list kept so is freed by the next call, unless another entity has taken
+  // it in meanwhile).
   void SetTools(TTools* tools);
   // True when there is no tool list yet or it is empty.
   bool NoTools() const;
@@ -84,7 +86,7 @@ public:
 protected:
   void ForgetChild(TElement* child) override;
 
-  TTools* FTools = nullptr;
+  TElementRef<TTools> FTools;
   int32_t FActiveToolIndex = 0;
 };
 
@@ -112,7 +114,7 @@ public:
 protected:
   void ForgetChild(TElement* child) override;
 
-  TTool* FElseTool = nullptr;
+  TElementRef<TTool> FElseTool;
   int32_t FSelIndex = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "model/tools.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/meta_models.h"
 #include "model/technologies.h"
 #include "platform/application.h"
@@ -43,6 +44,8 @@ KUV_IMPLEMENT_CLASS(TTool, TOwnerEntity, "Tools") {
 }
 
 TTool::~TTool() {
+  // Ending the progress delivers messages: none of them reaches the tool.
+  RetireElement(this);
   if (GetInProgress()) EndProgress();
 }
 
@@ -103,7 +106,8 @@ void TTool::EndZeroActivity() { SetZeroActivity(false); }
 
 void TTool::SetHighActivity(bool value) {
   SetStatus(st_HighActivity, value);
-  if (!value && GetZeroActivity()) PostMsg(tm_ReadyForZeroActivity, nullptr, nullptr, false);
+  if (!value && GetZeroActivity() && !IsLoadUnderWay())
+    PostMsg(tm_ReadyForZeroActivity, nullptr, nullptr, false);
 }
 
 // --- building from the model

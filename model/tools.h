@@ -120,7 +120,8 @@ public:
   bool GetZeroActivity() const { return HasStatus(st_ZeroActivity); }
   void SetZeroActivity(bool value) { SetStatus(st_ZeroActivity, value); }
   bool GetHighActivity() const { return HasStatus(st_HighActivity); }
-  // false while ZeroActivity is set tells the main tool (message 30).
+  // false while ZeroActivity is set tells the main tool (message 30), except
+  // while a load is under way.
   void SetHighActivity(bool value);
   bool GetInProgress() const { return HasStatus(st_Progress); }
   void SetInProgress(bool value) { SetStatus(st_Progress, value); }
@@ -172,13 +173,13 @@ protected:
   virtual void ForgetChild(TElement* child);
 
   TToolStatus FStatus = 0;
-  TParameters* FParameters = nullptr;
+  TElementRef<TParameters> FParameters;
   int32_t FError = 0;
   bool FDynamicTool = false;
   bool FClient = false;
   int32_t FMuteFileEvents = 0;
-  TElement* FInPut = nullptr;
-  TElement* FOutput = nullptr;
+  TElementRef<TElement> FInPut;
+  TElementRef<TElement> FOutput;
 };
 
 // A tool that answers a text: the result of a tool used as a script function.

@@ -377,76 +377,109 @@ void TCompareModel::SetModel2(TElement* element) {
   ProcessMessages();
 }
 
-void TCompareModel::CompareNode(TCompareNode* node) {
-  node->SetStatus(TCompareStatus::csOK);
-  TElement* model1 = node->GetModel1();
-  TElement* model2 = node->GetModel2();
-  if (!model1) {
-    node->SetStatus(TCompareStatus::csLeftNotFound);
-    if (model2) node->SetName(model2->GetName());
-    return;
-  }
-  double end = FPosition + node->ProgressShare();
-  node->SetName(model1->GetName());
-  if (!model2) {
-    node->SetStatus(TCompareStatus::csRightNotFound);
-    FPosition = end;
-    return;
-  }
-  if (FCompareType == TCompareType::ctCompareAll) compareProperties(node);
-  if (node->GetStatus() != TCompareStatus::csOK && !FCompareThruDifference) {
-    ++FDifferences;
-    FPosition = end;
-    return;
-  }
-  auto* entity1 = As<TEntity>(model1);
-  TCompareStops* stopList = stops();
-  if (!entity1 || (stopList && stopList->CheckClassModel(model1))) {
-    FPosition = end;
-    return;
-  }
+void TCompareModel::CompareNode(TCompareNode* root) {
+  // The run keeps its own stack, one frame per node whose children are being
+  // compared, so trees of any depth are compared without recursion.
+  struct TFrame {
+    TCompareNode* node;
+    TEntity* entity1;                // model 1 of the node
+    int next;                        // the child of model 1 to compare next
+    double share;                    // the progress share of each child
+    double end;                      // the progress position when the node is done
+    TCompareNode* pending = nullptr; // the node of the child compared last
+    std::vector<TElement*> matched;  // the children of model 2 that a node of this run took
+  };
+  std::vector<TFrame> stack;
 
-  // The children of model 2 that a node of this run took.
-  std::vector<TElement*> matched;
-  if (int count = entity1->Count(); count > 0) {
-    double share = node->ProgressShare() / count;
-    for (int i = 0; i < entity1->Count(); ++i) {
-      TElement* child = entity1->At(i);
-      if (!child) continue;
+  // What only model 2 has goes at the end of the node's list (also below an
+  // element of model 1 without children, which has nothing to match). These
+  // nodes have no model 1, so comparing them goes no deeper.
+  auto unmatched = [&](TCompareNode* node, const std::vector<TElement*>& matched) {
+    auto* entity2 = As<TEntity>(node->GetModel2());
+    if (!entity2) return;
+    auto taken = [&](TElement* element) {
+      if (std::find(matched.begin(), matched.end(), element) != matched.end()) return true;
+      for (int i = 0, n = element->GetOwnersCount(); i < n; ++i)
+        if (auto* owner = As<TCompareNode>(element->GetOwnerEntity(i)))
+          if (owner->CompareModel() == this) return true;
+      return false;
+    };
+    for (int i = 0; i < entity2->Count(); ++i) {
+      TElement* child = entity2->At(i);
+      if (!child || taken(child)) continue;
       TCompareNode* sub = node->NewNode();
-      sub->SetProgressShare(share);
-      sub->SetModel1(child);
-      TElement* match = matchChild(node, child);
-      sub->SetModel2(match);
-      if (match) matched.push_back(match);
-      CompareNode(sub);
-      if (sub->GetStatus() != TCompareStatus::csOK ||
-          sub->GetGlobalStatus() != TCompareStatus::csOK)
-        node->SetGlobalStatus(TCompareStatus::csDifference);
+      sub->SetModel2(child);
+      sub->SetStatus(TCompareStatus::csLeftNotFound);
+      sub->SetName(child->GetName());
+    }
+  };
+
+  // Compares the node's own pair; pushes a frame when its children are to
+  // be compared.
+  auto start = [&](TCompareNode* node) {
+    node->SetStatus(TCompareStatus::csOK);
+    TElement* model1 = node->GetModel1();
+    TElement* model2 = node->GetModel2();
+    if (!model1) {
+      node->SetStatus(TCompareStatus::csLeftNotFound);
+      if (model2) node->SetName(model2->GetName());
+      return;
+    }
+    double end = FPosition + node->ProgressShare();
+    node->SetName(model1->GetName());
+    if (!model2) {
+      node->SetStatus(TCompareStatus::csRightNotFound);
+      FPosition = end;
+      return;
+    }
+    if (FCompareType == TCompareType::ctCompareAll) compareProperties(node);
+    if (node->GetStatus() != TCompareStatus::csOK && !FCompareThruDifference) {
+      ++FDifferences;
+      FPosition = end;
+      return;
+    }
+    auto* entity1 = As<TEntity>(model1);
+    TCompareStops* stopList = stops();
+    if (!entity1 || (stopList && stopList->CheckClassModel(model1))) {
+      FPosition = end;
+      return;
+    }
+    if (int count = entity1->Count(); count > 0) {
+      stack.push_back({node, entity1, 0, node->ProgressShare() / count, end, nullptr, {}});
+      return;
     }
     FPosition = end;
-    showProgress();
-  } else {
-    FPosition = end;
-  }
-
-  // What only model 2 has, at the end of the node's list (also below an
-  // element of model 1 without children, which has nothing to match).
-  auto* entity2 = As<TEntity>(model2);
-  if (!entity2) return;
-  auto taken = [&](TElement* element) {
-    if (std::find(matched.begin(), matched.end(), element) != matched.end()) return true;
-    for (int i = 0, n = element->GetOwnersCount(); i < n; ++i)
-      if (auto* owner = As<TCompareNode>(element->GetOwnerEntity(i)))
-        if (owner->CompareModel() == this) return true;
-    return false;
+    unmatched(node, {});
   };
-  for (int i = 0; i < entity2->Count(); ++i) {
-    TElement* child = entity2->At(i);
-    if (!child || taken(child)) continue;
-    TCompareNode* sub = node->NewNode();
-    sub->SetModel2(child);
-    CompareNode(sub);
+
+  start(root);
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (TCompareNode* sub = f.pending) {
+      f.pending = nullptr;
+      if (sub->GetStatus() != TCompareStatus::csOK ||
+          sub->GetGlobalStatus() != TCompareStatus::csOK)
+        f.node->SetGlobalStatus(TCompareStatus::csDifference);
+    }
+    if (f.next < f.entity1->Count()) {
+      TElement* child = f.entity1->At(f.next++);
+      if (!child) continue;
+      TCompareNode* sub = f.node->NewNode();
+      sub->SetProgressShare(f.share);
+      sub->SetModel1(child);
+      TElement* match = matchChild(f.node, child);
+      sub->SetModel2(match);
+      if (match) f.matched.push_back(match);
+      f.pending = sub;
+      start(sub); // may push the frame of sub: f is not used after it
+      continue;
+    }
+    FPosition = f.end;
+    showProgress();
+    TCompareNode* node = f.node;
+    std::vector<TElement*> matched = std::move(f.matched);
+    stack.pop_back();
+    unmatched(node, matched);
   }
 }
 

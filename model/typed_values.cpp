@@ -551,7 +551,7 @@ void TStringListElement::SetStringElement(int aIndex, TElement* aElement) {
   Put(aIndex, aElement);
   aElement->AddOwner(this);
   if (old->IsPossibleToFree())
-    delete old;
+    DestroyElement(old);
   else
     old->RemoveOwner(this);
 }

@@ -2,11 +2,11 @@
 #include "model/worlds.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
 #include "model/technologies.h"
 #include "platform/application.h"
-#include "platform/handles.h"
 #include "platform/ui_service.h"
 
 namespace kuv {
@@ -26,14 +26,12 @@ TApplication& TApplication::Instance() {
 // --- the world ------------------------------------------------------------------------
 
 static TWorld* globalWorld = nullptr;
-static uint64_t testElementHandle = 0;
+static TElementRef<TOwnerElement> testElement;
 
 TWorld* World() { return globalWorld; }
 void SetWorld(TWorld* world) { globalWorld = world; }
 
-TOwnerElement* TestElement() {
-  return As<TOwnerElement>(static_cast<TObject*>(ResolveHandle(testElementHandle)));
-}
+TOwnerElement* TestElement() { return testElement; }
 
 KUV_IMPLEMENT_CLASS(TWorld, TEntity, "Worlds") {
   b.Object<TApplication, &TWorld::GetApplication, nullptr>("Application");
@@ -89,19 +87,20 @@ void TWorld::HandleWinMessage(TWinMessage& message, bool& handled) {
 
 void TWorld::DeliverMessage(TNelpaMessage* message, bool& handled) {
   if (!message) return;
+  TLoadPause notPartOfALoad; // a load that pumps messages does not load what they do
+  // Frees the message at the end, unless a handler took it over by clearing
+  // the reference, an entity holds it or it was freed meanwhile.
+  TNelpaMessage::TDelivery delivery(message);
   try {
     if (message->HasReceiver()) {
-      if (TElement* receiver = message->GetReceiver()) receiver->HandleMessage(message, handled);
-    } else if (FMainTool) {
-      message->SetReceiver(FMainTool);
-      FMainTool->HandleMessage(message, handled);
+      if (TElement* receiver = message->GetReceiver())
+        receiver->HandleMessage(delivery.message, handled);
+    } else if (TTechnology* mainTool = FMainTool) {
+      message->SetReceiver(mainTool);
+      mainTool->HandleMessage(delivery.message, handled);
     }
   } catch (...) {
     handled = true;
-  }
-  try {
-    delete message; // a handler may have taken it over by clearing the reference
-  } catch (...) {
   }
 }
 
@@ -111,21 +110,20 @@ void TWorld::HandleException(TObject*, const std::exception& exception) {
   UI().ShowMessage(std::string("World Level Error :") + exception.what());
 }
 
-template <class T> T* TWorld::role(T*& field, const char* name) {
-  if (!field) {
-    field = new T;
-    field->SetName(name);
-    AddElement(field);
-  }
-  return field;
+template <class T> T* TWorld::role(TElementRef<T>& field, const char* name) {
+  if (T* present = field) return present;
+  auto* made = new T;
+  made->SetName(name);
+  AddElement(made);
+  field = made;
+  return made;
 }
 
-template <class T> void TWorld::setRole(T*& field, T* value) {
-  if (field) {
-    T* previous = field;
-    field = nullptr;
-    FreeElement(previous);
-  }
+template <class T> void TWorld::setRole(TElementRef<T>& field, T* value) {
+  T* previous = field;
+  if (previous && previous == value) return; // freeing it first would adopt a freed child
+  field = nullptr;
+  if (previous) FreeElement(previous);
   field = value;
   AddElement(value);
 }
@@ -144,9 +142,7 @@ void TWorld::SetWorkPlace(TWorkPlace* value) { setRole(FWorkPlace, value); }
 TObjectModel* TWorld::GetObjectModel() { return role(FObjectModel, "Object model"); }
 void TWorld::SetObjectModel(TObjectModel* value) { setRole(FObjectModel, value); }
 
-void TWorld::SetTestElement(TOwnerElement* element) {
-  testElementHandle = element ? element->Handle() : 0;
-}
+void TWorld::SetTestElement(TOwnerElement* element) { testElement = element; }
 
 void TWorld::RemoveElement(TElement* element) {
   TEntity::RemoveElement(element);

@@ -32,8 +32,9 @@ public:
 // The root entity. One world per run, created by the main tool at start and
 // kept in the global world reference. Its children appear on first use; a
 // role setter frees the previous child of that role (destroyed unless
-// another owner keeps it). Destroying the world frees the tree; the class
-// registry survives it (see TNelpaClasses).
+// another owner keeps it). A role reads nil (or, for those made on first use,
+// a new child) once its child leaves the world or is freed. Destroying the
+// world frees the tree; the class registry survives it (see TNelpaClasses).
 class TWorld : public TEntity {
   KUV_CLASS(TWorld)
 public:
@@ -49,9 +50,9 @@ public:
 
   // Hands a posted element message to its receiver, or to the main tool when
   // it has none (the message's Receiver then reads as the main tool; with no
-  // main tool nobody gets it), and frees it. A receiver that was freed after
-  // posting is not called. An exception in a handler is swallowed and the
-  // message is still freed.
+  // main tool nobody gets it), and frees it unless an entity holds it (see
+  // TNelpaMessage). A receiver that was freed after posting is not called.
+  // An exception in a handler is swallowed and the message is still freed.
   void DeliverMessage(TNelpaMessage* message, bool& handled);
 
   // Makes this world the application's dispatcher and exception handler,
@@ -93,14 +94,14 @@ public:
   void RemoveElement(TElement* element) override;
 
 private:
-  template <class T> T* role(T*& field, const char* name);
-  template <class T> void setRole(T*& field, T* value);
+  template <class T> T* role(TElementRef<T>& field, const char* name);
+  template <class T> void setRole(TElementRef<T>& field, T* value);
 
-  TTechnology* FMainTool = nullptr;
-  TSystemRegister* FSystemRegister = nullptr;
-  TOwnerEntity* FObjectClasses = nullptr;
-  TWorkPlace* FWorkPlace = nullptr;
-  TObjectModel* FObjectModel = nullptr;
+  TElementRef<TTechnology> FMainTool;
+  TElementRef<TSystemRegister> FSystemRegister;
+  TElementRef<TOwnerEntity> FObjectClasses;
+  TElementRef<TWorkPlace> FWorkPlace;
+  TElementRef<TObjectModel> FObjectModel;
   std::string FUID;
 };
 

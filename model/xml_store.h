@@ -16,6 +16,12 @@ class TStoreReport;
 // Attribute values are escaped: &amp; &quot; &apos; &lt; &gt;, every control
 // character, a space after a space and each character that Windows-1250
 // lacks as a character reference (&#N;), so every text comes back as it was.
+// Floats come back bit for bit: the shortest text that reads back as the
+// same double, "INF", "-INF", "NAN" and "-NAN", and "NAN(0x...)" with the
+// fraction bits of any other NaN. Lines are indented by their walk level up
+// to level 32 and no further, so that a deep tree's text grows with its
+// depth only. Both directions keep stacks of their own: trees of any depth
+// are written and read without recursion.
 
 // Writes element trees as XML text. Made, used and freed by its caller (the
 // XML saver tool holds one). Every element is a tag named after its class,
@@ -43,16 +49,24 @@ private:
 // Reads XML text into elements: a lenient hand-made parser that accepts any
 // text of the writer's shape. Unknown tags become string lists, stray text
 // "TEXT" string elements. Only stored data properties are set; other
-// attributes naming a property are reported (message 8) and ignored. Errors
-// show the line number. Made, used and freed by its caller; the loaded
-// elements belong to the caller (see TElementStoreReader for what is freed).
+// attributes naming a property are reported (message 8) and ignored.
+// Loading is inert (model/loading_scope.h): a setter that acts on the disk
+// or elsewhere outside the elements only keeps its value. Errors show the line number. A text that
+// ends while an element is open (its start tag unfinished or its end tag missing) fails with
+// EBadStream, and so does a text without any element; a failed load frees every element it made. A
+// SHORTCUT or tag that would give an element without owner list a second entity, or make an element
+// its own descendant, is reported ("Loader Error: ...") and left out. Made,
+// used and freed by its caller; the loaded elements belong to the caller
+// (see TElementStoreReader for what is freed).
 class TXmlStoreReader {
 public:
   explicit TXmlStoreReader(TStoreReport* report = nullptr);
 
   // The parent of the top-level elements (when it is an entity).
   TElement* Input = nullptr;
-  // When set, every created element is added to it as a child.
+  // When set, every created element is added to it as a child, except,
+  // where it is no scratch list (TQuickEntity), an element without owner
+  // list that has an entity already.
   TEntity* ContainerEntity = nullptr;
   // The size of the text read last.
   int64_t XMLSize = 0;
@@ -64,8 +78,5 @@ public:
 private:
   TStoreReport* FReport;
 };
-
-// The deepest nesting of tags that the reader follows.
-constexpr int kMaxXmlNesting = 512;
 
 } // namespace kuv

@@ -4,6 +4,7 @@
 #include "platform/fixed_pool.h"
 #include "platform/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +74,10 @@ struct Queue {
   // Messages delivered or dropped so far, written by the main thread:
   // ProcessMessages returns without taking the lock when it equals lastSeq.
   std::atomic<uint64_t> finished{0};
+  // The numbers of the pending messages that were cancelled (guarded by
+  // lock); anyCancelled spares take the lock while there are none.
+  std::vector<uint64_t> cancelled;
+  std::atomic<bool> anyCancelled{false};
   TMessageHook hook;
   TMessageDiscard discard;
   TExceptionHook exceptionHook;
@@ -91,8 +96,8 @@ struct Queue {
     return lastSeq.load(std::memory_order_acquire) != finished.load(std::memory_order_relaxed);
   }
 
-  // Appends one message; the caller holds the lock.
-  void append(const TWinMessage& message) {
+  // Appends one message and answers its number; the caller holds the lock.
+  uint64_t append(const TWinMessage& message) {
     if (!postedTail || postedTail->count == Block::kCapacity) {
       Block* b = spare;
       if (b)
@@ -105,12 +110,28 @@ struct Queue {
       postedTail = b;
     }
     postedTail->items[postedTail->count++] = message;
-    lastSeq.store(lastSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    const uint64_t number = lastSeq.load(std::memory_order_relaxed) + 1;
+    lastSeq.store(number, std::memory_order_release);
+    return number;
+  }
+
+  // Whether the message of that number was cancelled (forgetting it); the
+  // caller holds the lock.
+  bool takeCancelled(uint64_t number) {
+    bool found = false;
+    // Numbers below it can match no message any more.
+    std::erase_if(cancelled, [&](uint64_t n) {
+      found = found || n == number;
+      return n <= number;
+    });
+    anyCancelled.store(!cancelled.empty(), std::memory_order_relaxed);
+    return found;
   }
 
   // The next message of the taken chain, moving the posted chain over when
-  // the taken one is used up; false when nothing is queued. Main thread only.
-  bool take(TWinMessage& message) {
+  // the taken one is used up; false when nothing is queued. A cancelled
+  // message is taken with `skip` set. Main thread only.
+  bool take(TWinMessage& message, bool& skip) {
     while (!taken || takenIndex == taken->count) {
       std::lock_guard<std::mutex> guard(lock);
       if (taken) {
@@ -127,7 +148,13 @@ struct Queue {
       takenIndex = 0;
     }
     message = taken->items[takenIndex++];
-    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const uint64_t number = finished.load(std::memory_order_relaxed) + 1;
+    finished.store(number, std::memory_order_relaxed);
+    skip = false;
+    if (anyCancelled.load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> guard(lock);
+      skip = takeCancelled(number);
+    }
     return true;
   }
 
@@ -135,11 +162,17 @@ struct Queue {
     std::vector<TWinMessage> dropped;
     {
       std::lock_guard<std::mutex> guard(lock);
+      // The pending messages are numbered on from the last one finished.
+      uint64_t number = finished.load(std::memory_order_relaxed);
+      auto keep = [&](const TWinMessage& m) {
+        if (!takeCancelled(++number)) dropped.push_back(m);
+      };
       for (Block* b = taken; b; b = b->next)
-        for (uint32_t i = b == taken ? takenIndex : 0; i < b->count; ++i)
-          dropped.push_back(b->items[i]);
+        for (uint32_t i = b == taken ? takenIndex : 0; i < b->count; ++i) keep(b->items[i]);
       for (Block* b = postedHead; b; b = b->next)
-        dropped.insert(dropped.end(), b->items, b->items + b->count);
+        for (uint32_t i = 0; i < b->count; ++i) keep(b->items[i]);
+      cancelled.clear();
+      anyCancelled.store(false, std::memory_order_relaxed);
       for (Block* chain : {taken, postedHead}) {
         while (chain) {
           Block* b = chain;
@@ -201,20 +234,33 @@ void deliver(Queue& q, TWinMessage& message) {
 // Delivers the queued messages up to the given number (see Queue).
 void deliverUpTo(Queue& q, uint64_t last) {
   TWinMessage message;
-  while (q.finished.load(std::memory_order_relaxed) < last && q.take(message)) deliver(q, message);
+  bool skip = false;
+  while (q.finished.load(std::memory_order_relaxed) < last && q.take(message, skip))
+    if (!skip) deliver(q, message);
 }
 
 } // namespace
 
-void PostAppMessage(const TWinMessage& message) {
+void PostAppMessage(const TWinMessage& message, uint64_t* number) {
   Queue& q = queue();
   bool wake;
   {
     std::lock_guard<std::mutex> guard(q.lock);
-    q.append(message);
+    const uint64_t n = q.append(message);
+    if (number) *number = n;
     wake = q.loopWaiting;
   }
   if (wake) q.posted.notify_one();
+}
+
+void CancelAppMessage(uint64_t number) {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  if (number <= q.finished.load(std::memory_order_relaxed) ||
+      number > q.lastSeq.load(std::memory_order_relaxed))
+    return;
+  q.cancelled.push_back(number);
+  q.anyCancelled.store(true, std::memory_order_relaxed);
 }
 
 void PostMainThreadCall(std::unique_ptr<TMainThreadCall> call) {
@@ -275,7 +321,8 @@ size_t PendingMessageCount() {
   Queue& q = queue();
   std::lock_guard<std::mutex> guard(q.lock);
   return static_cast<size_t>(q.lastSeq.load(std::memory_order_relaxed) -
-                             q.finished.load(std::memory_order_relaxed));
+                             q.finished.load(std::memory_order_relaxed)) -
+         q.cancelled.size();
 }
 
 void ClearMessageQueue() { queue().clear(); }

@@ -36,8 +36,15 @@ constexpr uint32_t WM_NELPA_MESSAGE = 0x8000 + 100;
 constexpr uintptr_t NELPA_MESSAGE_WPARAM = 123;
 
 // Appends a message to the application's queue; thread-safe. Delivery
-// happens on the main thread, in posting order.
-void PostAppMessage(const TWinMessage& message);
+// happens on the main thread, in posting order. When `number` is given, the
+// message's number in the queue is written there before any thread can take
+// the message from the queue (see CancelAppMessage).
+void PostAppMessage(const TWinMessage& message, uint64_t* number = nullptr);
+
+// Takes the posted message of that number out of the queue: it is neither
+// delivered nor discarded. Nothing for a message the queue has handed on
+// already. Thread-safe.
+void CancelAppMessage(uint64_t number);
 
 // Hands a message to the hook at once, on the calling thread (a message the
 // hook leaves unhandled is discarded).

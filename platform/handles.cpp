@@ -29,6 +29,10 @@ constexpr uint64_t kHandleBit = uint64_t(1) << 62;
 constexpr uint32_t kGenerationMask = (uint32_t(1) << 30) - 1;
 constexpr uint32_t kNoSlot = UINT32_MAX;
 
+// The generation's bit 31 marks a retired handle (RetireHandle): it is kept
+// out of the handle's number, so the handle then matches nothing.
+constexpr uint32_t kRetiredBit = uint32_t(1) << 31;
+
 struct Slot {
   const void* object = nullptr;
   uint32_t generation = 0;
@@ -131,7 +135,7 @@ uint64_t acquireLocked(HandleTable& t, const void* object) {
     t.slots[slot].nextFree = kNoSlot;
     t.index.insert(object, slot);
   }
-  return handleOf(slot, t.slots[slot].generation);
+  return handleOf(slot, t.slots[slot].generation & kGenerationMask);
 }
 
 } // namespace
@@ -170,6 +174,13 @@ void DropHandle(const void* object) {
   s.generation = (s.generation + 1) & kGenerationMask;
   s.nextFree = t.freeHead;
   t.freeHead = slot;
+}
+
+void RetireHandle(const void* object) {
+  HandleTable& t = table();
+  std::lock_guard<SpinLock> guard(t.lock);
+  uint32_t slot = t.index.find(object);
+  if (slot != kNoSlot) t.slots[slot].generation |= kRetiredBit;
 }
 
 uint64_t LiveHandleCount() {

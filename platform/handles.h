@@ -25,6 +25,12 @@ void* ResolveHandle(uint64_t handle);
 // Forgets the object's handle, if it has one.
 void DropHandle(const void* object);
 
+// The object's handle resolves to nothing from now on, while the object
+// keeps it (AcquireHandle answers the same number) until DropHandle: an
+// object that is being destroyed is no longer found, yet still told apart
+// by its number. Nothing when it has no handle.
+void RetireHandle(const void* object);
+
 // Number of live handles (for tests and diagnostics).
 uint64_t LiveHandleCount();
 

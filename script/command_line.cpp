@@ -54,6 +54,9 @@ namespace {
 
 std::atomic<uint64_t> scriptGeneration{1};
 
+// Interpreter runs under way on this thread.
+thread_local int runDepth = 0;
+
 const TCharSet operandDelimiters{'"', '\'', '(', ')', ',', '.', ':'};
 const TCharSet operandDelimitersAfterCall{'"', '\'', '(', ')', ',', '.'};
 const TCharSet quoteChars{'"', '\''};
@@ -114,6 +117,54 @@ TCommandLine::~TCommandLine() {
   // variables' entities are freed with the children.
   FCaches.reset();
 }
+
+// --- use and nesting -------------------------------------------------------------------------
+
+int TCommandLine::RunDepth() { return runDepth; }
+
+void TCommandLine::checkRunDepth(const std::string& name) {
+  if (runDepth >= MaxRunDepth) throw ENelpa("Příliš mnoho vnořených volání skriptu " + name);
+}
+
+bool TCommandLine::IsPossibleToFree() {
+  const bool possible = TTool::IsPossibleToFree();
+  if (FInUse == 0) return possible;
+  if (possible) FFreeWhenDone = true;
+  return false;
+}
+
+void TCommandLine::endUse(TCommandLine* interpreter) {
+  if (--interpreter->FInUse > 0 || !interpreter->FFreeWhenDone) return;
+  if (interpreter->NoOwners())
+    delete interpreter;
+  else
+    interpreter->FFreeWhenDone = false; // adopted meanwhile: its owners decide
+}
+
+TCommandLineUse::TCommandLineUse(TCommandLine* interpreter, bool temporary)
+    : FInterpreter(interpreter) {
+  ++interpreter->FInUse;
+  if (temporary) interpreter->FFreeWhenDone = true;
+}
+
+TCommandLineUse::~TCommandLineUse() { TCommandLine::endUse(FInterpreter); }
+
+// One run of the interpreter (DoIt, a line of smart mode): counted in the
+// nesting, and a use. Freed meanwhile, the interpreter goes when the run
+// ends, so nothing of it may be touched after the scope.
+struct TCommandLine::TRun {
+  TCommandLine* self;
+  explicit TRun(TCommandLine* interpreter) : self(interpreter) {
+    ++runDepth;
+    ++self->FInUse;
+  }
+  ~TRun() {
+    --runDepth;
+    endUse(self);
+  }
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+};
 
 // --- properties ----------------------------------------------------------------------------
 
@@ -246,6 +297,16 @@ void TCommandLine::SetInput(TElement* aInput) {
 // --- running -------------------------------------------------------------------------------
 
 void TCommandLine::DoIt() {
+  if (runDepth >= MaxRunDepth) {
+    // Runs that no call of an interpreter started (its calls check first).
+    reportRunError(ENelpa("Příliš mnoho vnořených volání skriptu " + FFileName));
+    return;
+  }
+  TRun scope(this);
+  runScript();
+}
+
+void TCommandLine::runScript() {
   TTool::DoIt();
   LineNumber = 0;
   try {
@@ -333,7 +394,9 @@ void TCommandLine::on_tm_CMDLNextLine(TNelpaMessage*&, bool& handled) {
     return;
   }
   FLine = FLines[static_cast<size_t>(LineNumber)];
+  TRun scope(this);
   try {
+    if (runDepth > MaxRunDepth) throw ENelpa("Příliš mnoho vnořených volání skriptu " + FFileName);
     ExecuteLine();
   } catch (const std::exception& e) {
     reportRunError(e);
@@ -988,10 +1051,10 @@ TElement* TCommandLine::OnlyCreateElement(const std::string& aClass, const std::
 // --- free functions ------------------------------------------------------------------------
 
 TElement* GetElementByPath(const std::string& aText) {
-  TCommandLine interpreter;
-  interpreter.SetLine(aText);
-  interpreter.DoIt();
-  return As<TElement>(TextToObject(interpreter.GetResultLine()));
+  TCommandLineUse interpreter(new TCommandLine, true);
+  interpreter->SetLine(aText);
+  interpreter->DoIt();
+  return As<TElement>(TextToObject(interpreter->GetResultLine()));
 }
 
 TEntity* GetEntityByPath(const std::string& aText) { return As<TEntity>(GetElementByPath(aText)); }

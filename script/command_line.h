@@ -72,6 +72,13 @@ struct TPropertyInfo {
 // CALL and INCLUDE, a script function's activations, a script) and freed by
 // it; configured through Line, Lines or FileName and run with DoIt.
 //
+// An interpreter in use (running, or held by TCommandLineUse) is not freed:
+// a script that frees it (SELF.FREE(), its function's FREEALL, the entity
+// that holds it) only takes it out of its owners, and it is freed when its
+// last use ends and nothing has adopted it since. Runs nest (INCLUDE, CALL,
+// called interpreters, DOIT, function activations) at most MaxRunDepth deep
+// on one thread; a deeper run is refused with an error.
+//
 // Its variables ("VAR:"), local variables ("LOCVAR:"), functions ("FUNC:"),
 // open blocks ("Flow_Infos") and activation copies ("ICopies") are entities
 // created on first use as its children; "VAR:" and "FUNC:" may be shared
@@ -168,19 +175,40 @@ public:
   void DecIteration();
   void NewIterationCopy();
 
-  // Deepest nesting of script-function activations; a deeper call raises
-  // an error instead of exhausting the stack.
-  static constexpr int MaxCallDepth = 400;
+  // Deepest nesting of interpreter runs on one thread, whatever started them
+  // (function activations included); a deeper call raises an error instead
+  // of exhausting the stack. A level takes up to about 10 kB of stack in the
+  // sanitizer build, so this stays well inside a default 8 MB stack, with
+  // room for what the deepest level runs.
+  static constexpr int MaxRunDepth = 256;
+  // The number of interpreter runs under way on this thread.
+  static int RunDepth();
+
+  // Running, or held by a TCommandLineUse.
+  bool InUse() const { return FInUse > 0; }
+  // While in use: false, and the interpreter is freed when its last use
+  // ends, provided nothing owns it then.
+  bool IsPossibleToFree() override;
 
 protected:
   void ForgetChild(TElement* child) override;
 
 private:
+  friend class TCommandLineUse;
   struct TSyntax;
   struct TCaches;
+  struct TRun;
+  // Raises "Příliš mnoho vnořených volání skriptu <name>" when one more run
+  // would nest too deep.
+  static void checkRunDepth(const std::string& name);
+  // One use less; frees the interpreter when it was the last use, freeing
+  // was asked meanwhile and nothing owns it.
+  static void endUse(TCommandLine* interpreter);
 
   void DeclareVar(const std::string& aName, TType aKind, const TClass* aClass);
   void ReportError(const std::string& aText, int aCode);
+  // DoIt within the run's scope.
+  void runScript();
   void ExecuteLine();
   void executeStatement(TStatementCode& code);
   TStatementCode& statementOf(const std::string& line);
@@ -255,6 +283,25 @@ private:
   TPropertyInfo RightSide;
   std::unique_ptr<TCaches> FCaches;
   uint64_t FCalls = 0; // calls run so far (a call may change the active element)
+  int32_t FInUse = 0;
+  bool FFreeWhenDone = false; // freeing was asked while in use
+};
+
+// Holds an interpreter for use by C++ code (a caller that runs it and reads
+// its results, a script function's call): it is not freed while held (see
+// TCommandLine). A temporary use stands for the interpreter's maker: at its
+// end the interpreter is freed unless something adopted it meanwhile.
+class TCommandLineUse {
+public:
+  explicit TCommandLineUse(TCommandLine* interpreter, bool temporary = false);
+  ~TCommandLineUse();
+  TCommandLineUse(const TCommandLineUse&) = delete;
+  TCommandLineUse& operator=(const TCommandLineUse&) = delete;
+  TCommandLine* operator->() const { return FInterpreter; }
+  TCommandLine* get() const { return FInterpreter; }
+
+private:
+  TCommandLine* FInterpreter;
 };
 
 // The element at a path, as an interpreter evaluates it (nil when none).

@@ -9,7 +9,7 @@
 #include "script/command_line.h"
 #include "script/command_line_internal.h"
 
-#include <memory>
+#include <optional>
 
 namespace kuv {
 
@@ -72,7 +72,16 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
     auto* tool = As<TTool>(current);
     if (!tool) notA(n, "není Tool");
     tool->SetNoProgress(GetNoProgress());
-    tool->DoIt();
+    // The tool stays the current element unless its run freed it.
+    const uint64_t handle = ObjectToHandle(tool);
+    if (auto* interpreter = As<TCommandLine>(tool)) {
+      checkRunDepth(interpreter->GetFileName());
+      TCommandLineUse use(interpreter);
+      interpreter->DoIt();
+    } else {
+      tool->DoIt();
+    }
+    Info.Element = HandleToObject(handle);
   } else if (name == "FINDELEMENTBYNAME") {
     Info.Element = entityAt(current, n)->FindElementName(a0);
   } else if (name == "FINDELEMENTBYCLASS") {
@@ -132,31 +141,43 @@ void TCommandLine::callCallee(TCommandLine* function, const std::string& classNa
   if (!input) input = GetActiveElement();
   const std::vector<std::string> arguments = FParamList;
 
+  // A function and its activation stay until the call is over, also when
+  // the body frees them; a called interpreter is the call's own (freed at
+  // its end unless something adopted it); any other tool is freed at the end.
+  std::optional<TCommandLineUse> functionUse, activationUse, calledUse;
+  struct TOwnTool {
+    TTool* tool = nullptr;
+    ~TOwnTool() { delete tool; }
+  } own;
   TCommandLine* activation = nullptr;
-  std::unique_ptr<TTool> tool;
+  TTool* callee = nullptr;
   if (function) {
-    if (function->GetIteration() + 1 >= MaxCallDepth)
+    if (RunDepth() >= MaxRunDepth)
       throw ENelpa("Příliš mnoho vnořených volání funkce " + function->GetName());
+    functionUse.emplace(function);
     function->IncIteration();
     activation = function->GetLastIterationCopy();
+    activationUse.emplace(activation);
     activation->SetVars(GetVars());
     activation->SetFunctions(GetFunctions());
-    activation->SetNoProgress(GetNoProgress());
-    activation->SetInput(input);
+    callee = activation;
   } else {
     const TClass* cls = GetRegisteredClass(className);
     if (!cls || !cls->CanCreate()) throw ENelpa("chybná funkce: " + className);
     if (!cls->InheritsFrom(&TTool::StaticClass()))
       throw ENelpa("Objekt na pozici " + str(static_cast<int64_t>(parenChar)) + " není Tool");
-    tool.reset(static_cast<TTool*>(cls->CreateInstance()));
-    tool->SetNoProgress(GetNoProgress());
-    tool->SetInput(input);
+    callee = static_cast<TTool*>(cls->CreateInstance());
+    if (auto* interpreter = As<TCommandLine>(callee))
+      calledUse.emplace(interpreter, true);
+    else
+      own.tool = callee;
   }
-  TTool* callee = activation ? static_cast<TTool*>(activation) : tool.get();
+  callee->SetNoProgress(GetNoProgress());
+  callee->SetInput(input);
 
   auto positional = [&](int index, const std::string& text) {
     if (!activation) {
-      tool->SetPropertyNumber(index, text);
+      callee->SetPropertyNumber(index, text);
       return;
     }
     TElement* variable = activation->GetLocalVars()->Get(index);
@@ -192,20 +213,24 @@ void TCommandLine::callCallee(TCommandLine* function, const std::string& classNa
     function->DecIteration();
     return;
   }
-  tool->DoIt();
+  if (calledUse) checkRunDepth(calledUse.value()->GetFileName());
+  callee->DoIt();
   // The output is taken by handle: it may be the tool itself or one of its
   // children, which go with the tool.
-  const uint64_t output = ObjectToHandle(tool->GetOutput());
-  if (auto* resultTool = As<TResultTool>(tool.get())) {
+  const uint64_t output = ObjectToHandle(callee->GetOutput());
+  if (auto* resultTool = As<TResultTool>(callee)) {
     Info.PropertyName = resultTool->GetResult();
     Info.IsConstant = true;
   }
-  tool.reset();
+  delete own.tool;
+  own.tool = nullptr;
+  calledUse.reset();
   Info.Element = HandleToObject(output);
 }
 
 void TCommandLine::runFile(const std::string& file, bool share) {
-  auto interpreter = std::make_unique<TCommandLine>();
+  checkRunDepth(file);
+  TCommandLineUse interpreter(new TCommandLine, true);
   interpreter->SetFileName(file);
   interpreter->SetActiveElement(GetActiveElement());
   if (share) {

@@ -11,11 +11,11 @@ namespace kuv {
 class TOperator;
 
 // Compiles Command into an operator tree by splitting it at its main
-// operator, recursively. Created directly by the code that needs it (it is
-// not registered) and freed by it; the tree it leaves in Output belongs to
-// the caller, who frees it. Names that are variables when the text is
-// compiled (children of LocalVars, then of Vars, found without regard to
-// case) are bound to those variable elements; other names read properties
+// operator, then each part the same way (in time linear in the text, and
+// without recursion whose depth the text decides). Created directly by the code that needs it (it
+// is not registered) and freed by it; the tree it leaves in Output belongs to the caller, who frees
+// it. Names that are variables when the text is compiled (children of LocalVars, then of Vars,
+// found without regard to case) are bound to those variable elements; other names read properties
 // of the element the tree is evaluated against. A syntax error raises
 // SyntaxExcept with the 1-based character position in the text; the partial
 // tree is freed and Output stays nil.
@@ -35,17 +35,17 @@ public:
   // The root of a new tree (the caller owns it).
   virtual TOperator* CreateOperator(const std::string& text);
 
+  // How deep groups, prefix operators (NOT, a minus sign) and the arguments
+  // of functions and tests may nest; deeper nesting is the syntax error
+  // "Chyba v syntaxi" at the start of the part that nests too deep. Chains
+  // of binary operators (1 + 1 + ... + 1) are no nesting: they may be of any
+  // length.
+  static constexpr int MaxNesting = 200;
+
 protected:
   std::string FCommand;
-  TEntity* FVars = nullptr;
-  TEntity* FLocalVars = nullptr;
-
-private:
-  // Compiling in byte positions; a nested part's errors are moved by offset.
-  TOperator* compile(std::string_view text);
-  TOperator* compilePart(std::string_view text, int offset);
-  TOperator* compilePrimary(std::string_view text);
-  TOperator* compileName(std::string_view text, int start);
+  TElementRef<TEntity> FVars;
+  TElementRef<TEntity> FLocalVars;
 };
 
 // Compiles Command into a TCondition named "Condition" (left in Output even

@@ -2,6 +2,7 @@
 #include "script/ini_file_element.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/string_utils.h"
 #include "model/typed_values.h"
 #include "platform/ini_file.h"
@@ -66,6 +67,7 @@ std::string TIniFileElement::GetValue() {
 }
 
 void TIniFileElement::SetValue(const std::string& value) {
+  if (IsLoadUnderWay()) return; // the value is the file's: a load writes nothing
   const std::string file = existingFile();
   if (file.empty()) return;
   TIniFile(file).WriteString(FSection, FIdent, value);
@@ -103,7 +105,7 @@ TStringListElement* TIniFileElement::GetValues() {
 }
 
 void TIniFileElement::SetValues(TStringListElement* list) {
-  if (!list) return;
+  if (!list || IsLoadUnderWay()) return;
   TIniFile ini(ResolvePath(FFileName));
   for (int i = 0; i < list->Count(); ++i)
     ini.WriteString(FSection, list->GetNameAtIndex(i), list->GetString(i));

@@ -47,7 +47,8 @@ public:
   // The key Ident of Section, DefaultValue when the section has no such key;
   // the empty text when the file does not exist.
   std::string GetValue();
-  // Writes the key Ident of Section; nothing when the file does not exist.
+  // Writes the key Ident of Section; nothing when the file does not exist
+  // or while a load is under way (model/loading_scope.h).
   void SetValue(const std::string& value);
 
   // The keys of Section as items named by them, each with its value:
@@ -61,7 +62,8 @@ public:
   // into a new list. Nil when the file is missing or the section has no keys.
   TStringListElement* GetValues();
   // Writes every item of the list as a key (its name) of Section with its
-  // value, creating the file when it is missing. Nil writes nothing.
+  // value, creating the file when it is missing. Nil writes nothing, and so
+  // does a load.
   void SetValues(TStringListElement* list);
 
   TStringListElement* GetPreSetStringListElement() const;

@@ -3,6 +3,7 @@
 #include "script/ini_tools.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/string_utils.h"
 #include "model/typed_values.h"
 #include "platform/ini_file.h"
@@ -40,7 +41,8 @@ std::string T_IniFile::GetValue() {
 }
 
 void T_IniFile::SetValue(const std::string& value) {
-  if (FIni) FIni->WriteString(FSection, FIdent, value);
+  // The value is the file's: a load writes nothing.
+  if (FIni && !IsLoadUnderWay()) FIni->WriteString(FSection, FIdent, value);
 }
 
 TStringListElement* T_IniFile::SLE() {
@@ -70,7 +72,7 @@ TEntity* T_IniFile::GetSectionElement() {
 }
 
 void T_IniFile::SetSectionElement(TEntity* entity) {
-  if (!FIni) return;
+  if (!FIni || IsLoadUnderWay()) return;
   // Taken before SLE is emptied: the entity may be SLE itself.
   std::vector<std::pair<std::string, std::string>> items;
   if (auto* given = As<TStringListElement>(entity)) {

@@ -45,7 +45,8 @@ public:
   // The key Ident of Section (DefaultValue when it is missing or no file is
   // open).
   std::string GetValue();
-  // Writes the key Ident of Section when a file is open.
+  // Writes the key Ident of Section when a file is open (never while a load
+  // is under way, model/loading_scope.h).
   void SetValue(const std::string& value);
 
   // SLE, emptied and filled with the keys of Section, each with its value
@@ -54,7 +55,8 @@ public:
   // Replaces the whole of Section with the items of a string list (names
   // and values) or the names of another entity's children (with empty
   // values); nil erases the section. SLE then holds what was written. The
-  // list may be SLE itself: a section read, changed and written back.
+  // list may be SLE itself: a section read, changed and written back. A
+  // load changes nothing.
   void SetSectionElement(TEntity* entity);
 
   // The open file object, nil before FileName is set.
@@ -69,7 +71,7 @@ protected:
   std::string FSection;
   std::string FIdent;
   std::string FDefaultValue;
-  TStringListElement* FSLE = nullptr;
+  TElementRef<TStringListElement> FSLE;
   std::unique_ptr<TIniFile> FIni;
 };
 

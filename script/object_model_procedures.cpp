@@ -86,8 +86,10 @@ KUV_IMPLEMENT_CLASS(TDoIt, TTool, "t_ObjectModel") {}
 void TDoIt::DoIt() {
   auto* tool = As<TTool>(GetInput());
   if (!tool) return;
+  // By handle: the tool's run may have freed it.
+  const uint64_t handle = ObjectToHandle(tool);
   tool->DoIt();
-  SetOutput(tool->GetOutput());
+  if (auto* alive = As<TTool>(HandleToObject(handle))) SetOutput(alive->GetOutput());
 }
 
 KUV_IMPLEMENT_CLASS(TFree, TTool, "t_ObjectModel") {}
@@ -254,8 +256,8 @@ void TExchangeElementClass::DoIt() {
     oldEntity->Clear();
   }
   replacement->SetName(old->GetName());
-  SetInput(nullptr); // never left pointing at the freed element
-  delete old;
+  SetInput(nullptr);                       // never left pointing at the freed element
+  if (old->IsPossibleToFree()) delete old; // one in use goes when its use ends
   // Held nowhere, the new element could be reached by nobody.
   if (!placed) delete replacement;
 }

@@ -82,7 +82,7 @@ public:
   void DoIt() override;
   std::string NumberToPropertyName(int32_t number) override;
 
-  TElement* FElementToAdd = nullptr;
+  TElementRef<TElement> FElementToAdd;
 };
 
 // Output: the input's first owner of the registered class OwnerClass, or nil.

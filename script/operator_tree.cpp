@@ -58,6 +58,14 @@ void TShortList::indexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+void TShortList::ForgetOwners(const std::unordered_set<const TEntity*>& owners) {
+  std::vector<TElement*> kept;
+  for (TElement* owner : FOwners)
+    if (!owners.count(static_cast<const TEntity*>(owner))) kept.push_back(owner);
+  FOwners.Clear();
+  for (TElement* owner : kept) FOwners.Add(owner);
+}
+
 void TShortList::grow(int index, TElement* item) {
   if (index < 0) indexError(index);
   while (Count() < index + 1) FList.push_back(item);
@@ -216,23 +224,140 @@ void TNoPtrOperator::ResultPointer(TObject* value) {
 
 KUV_IMPLEMENT_CLASS(TOnePtrOperator, TNoPtrOperator, "Operators") {}
 
+namespace {
+
+// The operands being freed by the outermost destructor of a tree on this
+// thread (nil when no tree is being freed).
+thread_local std::vector<TOperator*>* operandsToFree = nullptr;
+
+} // namespace
+
+TOnePtrOperator::~TOnePtrOperator() {
+  releaseSharedTable();
+  dropOperand(FFirstOperator);
+}
+
+void TOnePtrOperator::releaseSharedTable() {
+  TShortList* table = FParamsTable;
+  if (operandsToFree || !table || table->GetOwnersCount() < 64) return;
+  std::unordered_set<const TEntity*> nodes;
+  std::vector<TOperator*> pending{this};
+  while (!pending.empty()) {
+    auto* node = As<TNoPtrOperator>(pending.back());
+    pending.pop_back();
+    if (!node || node->FParamsTable != table) continue;
+    node->FElements.Remove(table);
+    node->FParamsTable = nullptr;
+    nodes.insert(node);
+    if (auto* one = As<TOnePtrOperator>(node)) {
+      pending.push_back(one->FFirstOperator);
+      if (auto* two = As<TTwoPtrOperator>(node)) pending.push_back(two->GetSecondOperator());
+    }
+  }
+  table->ForgetOwners(nodes);
+  if (table->NoOwners()) delete table;
+}
+
+void TOnePtrOperator::dropOperand(TOperator* operand) {
+  if (!operand) return;
+  RemoveTool(operand);
+  if (!operand->NoOwners()) return; // another owner keeps it
+  if (operandsToFree) {
+    operandsToFree->push_back(operand);
+    return;
+  }
+  // The outermost node being freed frees the nodes below it, each of which
+  // hands its operands to this list instead of freeing them itself.
+  std::vector<TOperator*> pending{operand};
+  operandsToFree = &pending;
+  while (!pending.empty()) {
+    TOperator* next = pending.back();
+    pending.pop_back();
+    delete next;
+  }
+  operandsToFree = nullptr;
+}
+
 void TOnePtrOperator::SetFirstOperator(TOperator* value) {
   if (FFirstOperator) FreeTool(FFirstOperator);
   FFirstOperator = nullptr;
   FFirstNode = nullptr;
   if (value) FFirstOperator = static_cast<TOperator*>(AddTool(value));
   FFirstNode = As<TNoPtrOperator>(FFirstOperator);
+  FFirstOne = As<TOnePtrOperator>(FFirstOperator);
+  FSpine = FFirstOne ? 1 + (FFirstOne->FFirstFirst ? FFirstOne->FSpine : 0) : 0;
+}
+
+void TOnePtrOperator::spine(std::vector<TOnePtrOperator*>& nodes) const {
+  for (TOnePtrOperator* node = FFirstOne; node;
+       node = node->FFirstFirst ? node->FFirstOne : nullptr)
+    nodes.push_back(node);
+}
+
+void TOnePtrOperator::evalSpine() {
+  // One stack per thread, kept between evaluations (nothing is allocated
+  // once it is large enough); walks that the nodes start below push above
+  // this one's part and take their part off again.
+  thread_local std::vector<TOnePtrOperator*> nodes;
+  const size_t base = nodes.size();
+  spine(nodes);
+  try {
+    nodes.back()->DoIt();
+    for (size_t i = nodes.size() - 1; i-- > base;) {
+      TOnePtrOperator* node = nodes[i];
+      node->FFirstResult = static_cast<TTypeElement*>(nodes[i + 1]->GetOutput());
+      node->FFirstReady = true;
+      node->DoIt(); // its DoIt takes the result as its first operand's
+    }
+  } catch (...) {
+    nodes.resize(base);
+    throw;
+  }
+  nodes.resize(base);
 }
 
 void TOnePtrOperator::SetParamsTable(TShortList* value) {
   TNoPtrOperator::SetParamsTable(value);
-  if (FFirstOperator) FFirstOperator->SetParamsTable(value);
+  // Spread to every node below, without recursion.
+  std::vector<TOperator*> pending;
+  auto operandsOf = [&pending](TOperator* node) {
+    auto* one = As<TOnePtrOperator>(node);
+    if (!one) return;
+    if (one->FFirstOperator) pending.push_back(one->FFirstOperator);
+    if (auto* two = As<TTwoPtrOperator>(node))
+      if (TOperator* second = two->GetSecondOperator()) pending.push_back(second);
+  };
+  operandsOf(this);
+  while (!pending.empty()) {
+    TOperator* node = pending.back();
+    pending.pop_back();
+    if (auto* plain = As<TNoPtrOperator>(node)) {
+      plain->TNoPtrOperator::SetParamsTable(value);
+      operandsOf(node);
+    } else {
+      node->SetParamsTable(value);
+    }
+  }
 }
 
 TTypeList TOnePtrOperator::typesOf(TOperator* operand) {
   TTypeList types{};
   if (!operand) return types;
-  operand->GetTypeInfo();
+  auto* one = As<TOnePtrOperator>(operand);
+  if (one && one->FTypesReady) { // built by the walk below
+    one->FTypesReady = false;
+  } else {
+    if (one && one->FSpine >= SpineWalk) {
+      // The spine under the operand builds its type lists from the bottom up.
+      std::vector<TOnePtrOperator*> nodes;
+      one->spine(nodes);
+      for (size_t i = nodes.size(); i-- > 0;) {
+        nodes[i]->GetTypeInfo();
+        nodes[i]->FTypesReady = true;
+      }
+    }
+    operand->GetTypeInfo();
+  }
   if (TTypeList* list = operand->GetTypeList()) types = *list;
   operand->ClearTypeInfo();
   return types;
@@ -241,6 +366,11 @@ TTypeList TOnePtrOperator::typesOf(TOperator* operand) {
 // --- TTwoPtrOperator ----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TTwoPtrOperator, TOnePtrOperator, "Operators") {}
+
+TTwoPtrOperator::~TTwoPtrOperator() {
+  releaseSharedTable();
+  dropOperand(FSecondOperator);
+}
 
 void TTwoPtrOperator::SetSecondOperator(TOperator* value) {
   if (FSecondOperator) FreeTool(FSecondOperator);
@@ -251,8 +381,7 @@ void TTwoPtrOperator::SetSecondOperator(TOperator* value) {
 }
 
 void TTwoPtrOperator::SetParamsTable(TShortList* value) {
-  TOnePtrOperator::SetParamsTable(value);
-  if (FSecondOperator) FSecondOperator->SetParamsTable(value);
+  TOnePtrOperator::SetParamsTable(value); // the second operand's nodes too
 }
 
 // --- TConstOperator ------------------------------------------------------------------
@@ -391,6 +520,7 @@ void TIsAncestorOperator::GetTypeInfo() {
 KUV_IMPLEMENT_CLASS(TReadPropOperator, TOnePtrOperator, "Operators") {}
 
 TReadPropOperator::TReadPropOperator() {
+  FFirstFirst = false; // its operand is its own inner test
   auto* exists = new TPropExistsOperator;
   exists->SetFirstOperator(new TConstOperator);
   SetFirstOperator(exists);
@@ -459,12 +589,18 @@ void TReadPropOperator::BindVariables() {
 }
 
 void BindTreeVariables(TOperator* root) {
-  if (auto* read = As<TReadPropOperator>(root)) {
-    read->BindVariables();
-    return; // its operand is its own inner test
+  std::vector<TOperator*> pending{root};
+  while (!pending.empty()) {
+    TOperator* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (auto* read = As<TReadPropOperator>(node)) {
+      read->BindVariables();
+      continue; // its operand is its own inner test
+    }
+    if (auto* one = As<TOnePtrOperator>(node)) pending.push_back(one->GetFirstOperator());
+    if (auto* two = As<TTwoPtrOperator>(node)) pending.push_back(two->GetSecondOperator());
   }
-  if (auto* one = As<TOnePtrOperator>(root)) BindTreeVariables(one->GetFirstOperator());
-  if (auto* two = As<TTwoPtrOperator>(root)) BindTreeVariables(two->GetSecondOperator());
 }
 
 TElement* TReadPropOperator::walk(std::vector<TSegment>& segments, TElement* element, bool bound) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -71,6 +72,9 @@ private:
 class TShortList : public TOwnerElement {
   KUV_CLASS(TShortList)
 public:
+  // Takes the entities out of the owner list in one pass, without telling
+  // them (they let go of the list themselves).
+  void ForgetOwners(const std::unordered_set<const TEntity*>& owners);
   // Entry index (0-based); an index outside the list raises EListError.
   TElement* GetItem(int index) const {
     if (static_cast<size_t>(index) >= FList.size()) indexError(index);
@@ -225,9 +229,17 @@ private:
 };
 
 // A node with one operand.
+//
+// Trees may be deep along their first operands (a chain 1 + 1 + ... + 1 is
+// one long left spine): evaluating, freeing, spreading the parameter table,
+// binding variables and type inference walk such a spine with a loop, not
+// with recursion as deep as the spine. Each node knows how long the spine
+// below it is (counted when its first operand is set, so trees are best
+// built bottom-up, as the parser does).
 class TOnePtrOperator : public TNoPtrOperator {
   KUV_CLASS(TOnePtrOperator)
 public:
+  ~TOnePtrOperator() override;
   void SetFirstOperator(TOperator* value) override;
   TOperator* GetFirstOperator() override { return FFirstOperator; }
   void SetFirstResult(TTypeElement* value) override { FFirstResult = value; }
@@ -236,6 +248,9 @@ public:
   void SetParamsTable(TShortList* value) override;
   void DoFirstOperator() override { evalFirst(); }
 
+  // From this spine length on, the first operand's spine is evaluated by a loop.
+  static constexpr uint32_t SpineWalk = 8;
+
 protected:
   // DoFirstOperator and CleanOperands as the nodes' own evaluations call them.
   void evalFirst() {
@@ -243,7 +258,14 @@ protected:
       FFirstResult = nullptr;
       return;
     }
-    FFirstOperator->DoIt();
+    if (FFirstReady) { // evaluated already, by the walk of a spine above
+      FFirstReady = false;
+      return;
+    }
+    if (FSpine >= SpineWalk)
+      evalSpine();
+    else
+      FFirstOperator->DoIt();
     FFirstResult = static_cast<TTypeElement*>(FFirstOperator->GetOutput());
   }
   void cleanFirst() { cleanOperand(FFirstOperator, FFirstNode); }
@@ -261,9 +283,28 @@ protected:
   // (all false for a missing operand).
   static TTypeList typesOf(TOperator* operand);
 
+  // Frees an operand subtree one node at a time (see the class comment).
+  void dropOperand(TOperator* operand);
+  // When this node is the first of a large tree to be freed: every node of
+  // the tree lets go of the shared parameter table at once, so that no node
+  // has to be looked up in the table's long owner list on its way.
+  void releaseSharedTable();
+
   TOperator* FFirstOperator = nullptr;
   TNoPtrOperator* FFirstNode = nullptr; // the first operand, when it is one
+  TOnePtrOperator* FFirstOne = nullptr; // ... when it has operands itself
   TTypeElement* FFirstResult = nullptr;
+  uint32_t FSpine = 0;      // nodes below along the first operands that a walk visits
+  bool FFirstFirst = true;  // DoIt evaluates the first operand first, always
+  bool FFirstReady = false; // FirstResult was put there by a walk
+  bool FTypesReady = false; // the type list was built by a walk
+
+private:
+  // Evaluates the first operand's spine from its bottom up, each node given
+  // the result of the one below.
+  void evalSpine();
+  // The nodes of the first operand's spine, top down.
+  void spine(std::vector<TOnePtrOperator*>& nodes) const;
 };
 
 // A node with two operands. The second is evaluated only after the first gave
@@ -271,6 +312,7 @@ protected:
 class TTwoPtrOperator : public TOnePtrOperator {
   KUV_CLASS(TTwoPtrOperator)
 public:
+  ~TTwoPtrOperator() override;
   void SetSecondOperator(TOperator* value) override;
   TOperator* GetSecondOperator() override { return FSecondOperator; }
   void SetSecondResult(TTypeElement* value) override { FSecondResult = value; }
@@ -330,6 +372,7 @@ private:
 class TPropExistsOperator : public TOnePtrOperator {
   KUV_CLASS(TPropExistsOperator)
 public:
+  TPropExistsOperator() { FFirstFirst = false; } // simple mode reads no operand
   bool GetSimpleMode() const { return FSimpleMode; }
   void SetSimpleMode(bool value) { FSimpleMode = value; }
   const std::string& GetaPropName() const { return FaPropName; }

@@ -35,7 +35,7 @@ protected:
   void ForgetChild(TElement* child) override;
 
 private:
-  TStringListElement* FFiles = nullptr;
+  TElementRef<TStringListElement> FFiles;
 };
 
 // Registers the classes of this unit with the class registry (idempotent).

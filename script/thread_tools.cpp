@@ -25,6 +25,12 @@ TThreadTerminateHandlerOf terminateHandlerOf = nullptr;
 // everything in it are dropped.
 bool takeApart(TElement* element) {
   if (element == World() || !FindHolders(element).empty()) return false;
+  // A running interpreter goes when its run ends, on the thread that runs it.
+  auto inUse = [](TElement* e) {
+    auto* interpreter = As<TCommandLine>(e);
+    return interpreter && interpreter->InUse();
+  };
+  if (inUse(element)) return false;
   std::unordered_set<const TEntity*> entities; // reached so far, each walked once
   std::vector<TEntity*> pending;
   std::vector<TElement*> shared;  // with several owners
@@ -38,7 +44,8 @@ bool takeApart(TElement* element) {
     pending.pop_back();
     for (TElement* child : entity->Elements()) {
       if (!child) continue;
-      if (child == element) return false; // a cycle back to the root
+      // A cycle back to the root, or a running interpreter.
+      if (child == element || inUse(child)) return false;
       if (child->Flags() & TElement::flagHasHandle) handled.push_back(child);
       if (child->GetOwnersCount() > 1) shared.push_back(child);
       if (auto* sub = As<TEntity>(child))
@@ -85,7 +92,7 @@ void TFree_Thread::Execute() {
 void TTool_Thread::Execute() {
   try {
     TMainThreadTurn turn;
-    auto interpreter = std::make_unique<TCommandLine>();
+    TCommandLineUse interpreter(new TCommandLine, true);
     interpreter->SetFileName(ExpandProgramPath(FFileName));
     interpreter->DoIt();
   } catch (...) {

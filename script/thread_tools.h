@@ -62,7 +62,7 @@ public:
 protected:
   void Execute() override;
 
-  TTool* FTool = nullptr;
+  TElementRef<TTool> FTool;
   std::string FFileName;
 };
 
@@ -109,7 +109,7 @@ protected:
 
   std::string FFileName;
   TTool_Thread* FTh = nullptr;
-  TCommandLine* FCmd = nullptr;
+  TElementRef<TCommandLine> FCmd;
 };
 
 // Registers TFree_ and TPEX_ with the class registry (idempotent).

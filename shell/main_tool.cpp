@@ -48,8 +48,7 @@ void threadTerminateThunk(TObject* data, TObject* sender) {
   if (auto* tool = As<TOldMainTool>(data)) tool->onThreadTerminate(sender);
 }
 // The code of TNotifyEvent methods (data, sender).
-TMethodCode threadTerminateCode{"TOldMainTool.onThreadTerminate",
-                                reinterpret_cast<const void*>(&threadTerminateThunk)};
+TMethodCode threadTerminateCode{"TOldMainTool.onThreadTerminate", &threadTerminateThunk};
 
 // The thread-end handler of a main tool, for the script library's thread tools.
 TMethod threadTerminateHandlerOf(TElement* mainTool) {
@@ -65,11 +64,14 @@ KUV_IMPLEMENT_CLASS(TOldMainTool, TTechnology, "T_maintl") {
   using T = TOldMainTool;
   b.Object<TTextProtocol, &T::GetProtocol, &T::SetProtocol>("Protocol");
   b.Boolean<&T::GetNoProtocol, &T::SetNoProtocol>("NoProtocol");
-  b.Method<&T::GetOn_Progress_Event, &T::SetOn_Progress_Event>("On_Progress_Event");
-  b.Method<&T::GetOn_SelectDirectory_Event, &T::SetOn_SelectDirectory_Event>(
-      "On_SelectDirectory_Event");
-  b.Method<&T::GetOn_SelectFile_Event, &T::SetOn_SelectFile_Event>("On_SelectFile_Event");
-  b.Method<&T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>("On_DownloadURL_Event");
+  b.Method<TOnProgressEvent, &T::GetOn_Progress_Event, &T::SetOn_Progress_Event>(
+      "On_Progress_Event");
+  b.Method<TOnSelectDirectoryEvent, &T::GetOn_SelectDirectory_Event,
+           &T::SetOn_SelectDirectory_Event>("On_SelectDirectory_Event");
+  b.Method<TOnSelectFileEvent, &T::GetOn_SelectFile_Event, &T::SetOn_SelectFile_Event>(
+      "On_SelectFile_Event");
+  b.Method<TOnDownloadURLEvent, &T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>(
+      "On_DownloadURL_Event");
   b.String<&T::GetProjectDataDirectoryEx, nullptr>("ProjectDataDirectoryEx");
 }
 
@@ -349,15 +351,11 @@ void TMainTool::SetExecuteScript(const std::string& value) {
       path += value[i++];
     }
   }
-  auto* interpreter = new TCommandLine;
-  try {
+  {
+    TCommandLineUse interpreter(new TCommandLine, true);
     interpreter->SetFileName(ExpandProgramPath(path));
     interpreter->DoIt();
-  } catch (...) {
-    delete interpreter;
-    throw;
   }
-  delete interpreter;
   ProcessMessages();
 }
 

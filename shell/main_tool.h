@@ -165,7 +165,7 @@ protected:
   explicit TMainTool(CreateWorldTag) {}
   void ForgetChild(TElement* child) override;
 
-  TOptions* FOptions = nullptr;
+  TElementRef<TOptions> FOptions;
   uint64_t FCommandLine = 0;  // handle
   uint64_t FScriptSender = 0; // handle
 };

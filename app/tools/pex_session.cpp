@@ -144,23 +144,25 @@ std::string RunPexSession(const std::string& file) {
   auto* world = new TWCSWorld;
   SetWorld(world);
   world->AttachToApplication();
+  // By handle: the script may free the world (WORLD.FREE()).
+  const uint64_t worldHandle = world->Handle();
   auto* mainTool = new TProtocolMainTool;
   mainTool->SetName("MainTool");
   world->SetMainTool(mainTool);
 
   std::vector<std::string> result;
   {
-    TCommandLine interpreter;
-    interpreter.SetFileName(path.string());
-    interpreter.DoIt();
+    TCommandLineUse interpreter(new TCommandLine, true);
+    interpreter->SetFileName(path.string());
+    interpreter->DoIt();
     // Deliver what the script left posted (smart mode goes on from here).
     for (int round = 0; round < 100000 && PendingMessageCount() > 0; ++round) ProcessMessages();
-    result = interpreter.GetResultLines();
+    result = interpreter->GetResultLines();
   }
   WaitForThreads(); // threads the script started end before the world goes
   ProcessMessages();
 
-  delete world;
+  delete As<TWorld>(HandleToObject(worldHandle));
   SetWorld(previousWorld);
   if (previousWorld) previousWorld->AttachToApplication();
   SetRootFolder(previousRoot);

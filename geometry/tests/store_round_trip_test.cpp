@@ -2,6 +2,7 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/notes.h"
+#include "geometry/tests/every_geometry_layer.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/element_store.h"
 #include "model/property_sets.h"
@@ -14,25 +15,11 @@
 namespace kuv {
 namespace {
 
-using test::makePoly;
-
 class StoreRoundTrip : public test::GeometryTest {
 protected:
   void TearDown() override {
     ClearMessageQueue();
     GeometryTest::TearDown();
-  }
-
-  TGeometryElement* addFeature(TGeometryElementCollection* layer, TGeometry* geometry,
-                               TGeometryElement* feature = nullptr) {
-    if (!feature) feature = new TGeometryElement;
-    feature->CreateUUID();
-    feature->SetUID("lesnik");
-    feature->SetTimeStamp(45000.5);
-    geometry->CreateUUID();
-    feature->SetGeometry(geometry);
-    layer->AddElement(feature);
-    return feature;
   }
 
   // Saves the tree and reads it back; the caller owns the result.
@@ -52,81 +39,7 @@ std::vector<std::pair<double, double>> verticesOf(TPolyElement* poly) {
 }
 
 TEST_F(StoreRoundTrip, LayerWithEveryGeometryKindComesBackWhole) {
-  auto* layer = new TPolyLineCollection;
-  layer->SetName("Porosty");
-  layer->FColor = 0x00FF00;
-  layer->FUseColor = true;
-
-  auto* point = new TPointElement;
-  point->SetMinX(10);
-  point->SetMinY(20);
-  addFeature(layer, point);
-
-  auto* text = new TTextElement;
-  text->SetText("Lesní správa Žďár");
-  text->SetByDoubleRect({0, 0, 30, 5});
-  text->SetRefPosition(5);
-  text->SetAngle(0.25);
-  addFeature(layer, text);
-
-  auto* line = makePoly({{0, 0}, {3, 4}, {3, 0}});
-  line->CalculateLabelProps();
-  line->SetGIndex(17);
-  addFeature(layer, line);
-
-  // A second line sharing the first one's end vertex.
-  auto* shared = new TPolyLineElement;
-  shared->AddPolyLine(line, false);
-  addFeature(layer, shared);
-
-  auto* area = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
-  area->AddHole(makePoly<TAreaElement>({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
-  area->SetFixedArea(95.5);
-  area->SetFixedAreaIndex(3);
-  addFeature(layer, area);
-
-  auto* multiLine = new TMultiPolyLineElement;
-  multiLine->AddPolyLine(makePoly({{0, 0}, {1, 0}}), true);
-  multiLine->AddPolyLine(makePoly({{2, 0}, {1, 0}}), false);
-  addFeature(layer, multiLine);
-
-  auto* boundary = makePoly({{0, 0}, {0, 1}, {1, 1}});
-  auto* lineArea = new TPolyLineAreaElement;
-  lineArea->AddPolyLine(boundary, true);
-  lineArea->AddPolyLine(makePoly({{0, 0}, {1, 0}, {1, 1}}), false);
-  addFeature(layer, lineArea);
-  addFeature(layer, boundary); // the boundary line is a feature of its own too
-
-  auto* multiArea = new TMultiAreaElement;
-  multiArea->AddAndUpdateRect(makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
-  multiArea->AddAndUpdateRect(makePoly<TAreaElement>({{5, 5}, {5, 7}, {7, 7}, {7, 5}}));
-  addFeature(layer, multiArea);
-
-  auto* string = new TPolyLineString;
-  string->AddElement(makePoly({{8, 8}, {9, 9}}));
-  addFeature(layer, string);
-
-  auto* note = new Tgis_Note;
-  note->SetMinX(4);
-  note->SetMinY(5);
-  note->SetText("Studánka");
-  note->CheckImages();
-  note->GetImages()->AddString("studanka.jpg");
-  addFeature(layer, note);
-
-  auto* attributed = new TPropertyGeometryElement;
-  auto* attributes = new TDynamicProperties;
-  attributes->SetPropertyStringByName("Porost", "12A3");
-  attributed->SetProperties(attributes);
-  auto* marker = new Tgis_PointElement;
-  marker->SetMinX(1);
-  marker->SetMinY(1);
-  marker->FSymbol = 42;
-  addFeature(layer, marker, attributed);
-
-  layer->AddDeletedUUID("{DELETED-ONE}");
-  layer->AddDeletedUUID("{DELETED-TWO}");
-
+  TPolyLineCollection* layer = test::LayerOfEveryGeometry();
   TElement* loaded = roundTrip(layer);
   auto* copy = As<TPolyLineCollection>(loaded);
   ASSERT_NE(copy, nullptr);

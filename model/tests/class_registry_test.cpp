@@ -4,13 +4,34 @@
 #include "model/property_access.h"
 #include "model/tamrel.h"
 #include "model/tests/test_support.h"
+#include "model/tools.h"
 #include "model/worlds.h"
+#include "platform/exceptions.h"
 #include "platform/locale_text.h"
+
+#include <vector>
 
 namespace kuv {
 namespace {
 
 using ClassRegistry = test::ModelTest;
+
+// A tool that records the inputs it ran with, and how many of it live.
+class TRunProbe : public TTool {
+  KUV_CLASS(TRunProbe)
+public:
+  TRunProbe() { ++alive; }
+  ~TRunProbe() override { --alive; }
+  void DoIt() override {
+    TTool::DoIt();
+    inputs.push_back(GetInput());
+    if (GetInput() && GetInput()->GetName() == "fail") throw ENelpa("probe failed");
+  }
+  static inline int alive = 0;
+  static inline std::vector<TElement*> inputs;
+};
+
+KUV_IMPLEMENT_CLASS(TRunProbe, TTool, "tests") {}
 
 TEST_F(ClassRegistry, EntriesAreInAscendingNameOrder) {
   TNelpaClasses* registry = NelpaClasses();
@@ -50,6 +71,28 @@ TEST_F(ClassRegistry, UnknownClassIsReportedAndGivesNil) {
 TEST_F(ClassRegistry, UnregisteredClassesCannotBeCreatedByName) {
   for (const char* name : {"TAliases", "TAliasElement", "TWorkPlace", "TNelpaInstance"})
     EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
+}
+
+TEST_F(ClassRegistry, RunToolByClassNameRunsTheToolOnTheElementAndFreesIt) {
+  static bool registered = false;
+  if (!registered) RegisterElementClass(&TRunProbe::StaticClass());
+  registered = true;
+  TRunProbe::inputs.clear();
+  TNameElement element, failing;
+  failing.SetName("fail");
+  EXPECT_TRUE(RunToolByClassName("RunProbe", &element)); // retried with "T"
+  ASSERT_EQ(TRunProbe::inputs.size(), 1u);
+  EXPECT_EQ(TRunProbe::inputs[0], &element);
+  EXPECT_EQ(TRunProbe::alive, 0);
+  EXPECT_THROW(RunToolByClassName("TRunProbe", &failing), ENelpa);
+  EXPECT_EQ(TRunProbe::alive, 0);
+
+  // Nothing created, or no tool: nothing runs.
+  EXPECT_FALSE(RunToolByClassName("Nothing", &element));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text, "Neregistrovaný element: TNothing");
+  EXPECT_FALSE(RunToolByClassName("TNameEntity", &element));
+  EXPECT_EQ(TRunProbe::inputs.size(), 2u);
 }
 
 TEST_F(ClassRegistry, InsertionPlacesAndDuplicateNames) {

@@ -9,10 +9,14 @@
 #include "platform/application.h"
 #include "platform/tests/test_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace kuv {
@@ -45,11 +49,65 @@ class TUnregisteredProbe : public TNameElement {
 };
 KUV_IMPLEMENT_CLASS(TUnregisteredProbe, TNameElement, "tests") {}
 
+// A probe that counts its live instances: what a load made and did not free.
+class TCountedProbe : public TStoreProbe {
+  KUV_CLASS(TCountedProbe)
+public:
+  TCountedProbe() { ++Live; }
+  ~TCountedProbe() override { --Live; }
+  static inline int Live = 0;
+};
+KUV_IMPLEMENT_CLASS(TCountedProbe, TStoreProbe, "tests") {}
+
+// An entity that holds the element of its field as its child: setting the
+// field again frees the element it held (as notes and attributed features
+// do with their lists). Setting Take takes an element out of every entity
+// that lists it.
+class TFieldProbe : public TCountedProbe {
+  KUV_CLASS(TFieldProbe)
+public:
+  TElement* GetField() const { return FField; }
+  void SetField(TElement* value) { ExchangeFieldElement(FField, value); }
+  TElement* GetTake() const { return nullptr; }
+  void SetTake(TElement* value) {
+    while (value && value->GetOwnersCount() > 0) value->GetOwnerEntity(0)->RemoveElement(value);
+  }
+  TElement* FField = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TFieldProbe, TCountedProbe, "tests") {
+  b.Object<TElement, &TFieldProbe::GetField, &TFieldProbe::SetField>("Field");
+  b.Object<TElement, &TFieldProbe::GetTake, &TFieldProbe::SetTake>("Take");
+}
+
+// A small element with one reference, for long chains of references.
+class TLink : public TNameElement {
+  KUV_CLASS(TLink)
+public:
+  TElement* FNext = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TLink, TNameElement, "tests") {
+  b.FieldObject<TElement, &TLink::FNext>("Next");
+}
+
+// A class with a stored property that has no setter.
+class TReadOnlyProbe : public TNameElement {
+  KUV_CLASS(TReadOnlyProbe)
+public:
+  int32_t GetArea() const { return 7; }
+};
+KUV_IMPLEMENT_CLASS(TReadOnlyProbe, TNameElement, "tests") {
+  b.Integer<&TReadOnlyProbe::GetArea, nullptr>("Area");
+}
+
 void RegisterStoreTestClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterElementClass(&TStoreProbe::StaticClass());
+  RegisterElementClass(&TCountedProbe::StaticClass());
+  RegisterElementClass(&TFieldProbe::StaticClass());
+  RegisterElementClass(&TLink::StaticClass());
+  RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
 
 } // namespace test
@@ -57,6 +115,10 @@ void RegisterStoreTestClasses() {
 namespace {
 
 using test::probe;
+using test::TCountedProbe;
+using test::TFieldProbe;
+using test::TLink;
+using test::TReadOnlyProbe;
 using test::TRecordingReport;
 using test::TreeComparison;
 using test::TStoreProbe;
@@ -593,7 +655,33 @@ TEST_F(ElementStore, ClassNamesMatchWithoutRegardToCase) {
   delete loaded;
 }
 
+TEST_F(ElementStore, ReadOrWriteOnlyPropertiesAreReportedOncePerClass) {
+  ForgetReportedClassFaults();
+  TStoreProbe* root = probe("kořen");
+  root->AddElement(new TReadOnlyProbe);
+  root->AddElement(new TReadOnlyProbe);
+  std::string data = save(root);
+  save(root);
+  delete load(data);
+  delete load(data);
+  auto count = [&](const std::string& text) {
+    return std::count(report.Texts.begin(), report.Texts.end(), text);
+  };
+  for (const char* text : {"TReadOnlyProbe property \"Area\" is Read or Write Only!",
+                           "TReadOnlyProbe property \"OwnersCount\" is Read or Write Only!",
+                           "TStoreProbe property \"OwnersCount\" is Read or Write Only!",
+                           "TStoreProbe property \"Count\" is Read or Write Only!"})
+    EXPECT_EQ(count(text), 1) << text;
+  // Forgotten, the next save tells again.
+  ForgetReportedClassFaults();
+  report = TRecordingReport();
+  save(root);
+  EXPECT_EQ(count("TReadOnlyProbe property \"Area\" is Read or Write Only!"), 1);
+  delete root;
+}
+
 TEST_F(ElementStore, PropertiesWithoutSetterAreReportedAndNotApplied) {
+  ForgetReportedClassFaults();
   std::string data = probeFile({{"Command", tkInteger}, {"Size", tkInteger}}, [](TValueWriter& w) {
     w.WriteInteger(0);
     w.WriteInteger(3);
@@ -762,7 +850,8 @@ TEST_F(ElementStore, BadFilesAreRefusedWithWhatAndWhere) {
   }
 }
 
-TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
+TEST_F(ElementStore, DeeplyNestedReferenceRecordsLoadAsAChain) {
+  // Each record refers to the element of the nested list inside it.
   const int depth = 100000;
   TStringSink sink;
   TValueWriter w(sink);
@@ -792,12 +881,12 @@ TEST_F(ElementStore, DeeplyNestedReferenceRecordsEndTheLoad) {
   w.WriteListEnd();
   w.WriteListEnd();
   w.Flush();
-  try {
-    delete load(sink.Bytes);
-    ADD_FAILURE() << "loaded";
-  } catch (const EBadStream& e) {
-    EXPECT_NE(std::string(e.what()).find("nest deeper than 256"), std::string::npos) << e.what();
-  }
+  TElement* loaded = load(sink.Bytes);
+  ASSERT_NE(loaded, nullptr);
+  std::vector<TElement*> chain;
+  for (TElement* e = loaded; e; e = static_cast<TStoreProbe*>(e)->FRef) chain.push_back(e);
+  EXPECT_EQ(chain.size(), static_cast<size_t>(depth));
+  for (TElement* e : chain) delete e;
 }
 
 TEST_F(ElementStore, ElementWithoutOwnerListGetsOneEntityOnly) {
@@ -878,6 +967,382 @@ TEST_F(ElementStore, MissingAndUnnamedFilesRaiseTheirTexts) {
   } catch (const EBadStream& e) {
     EXPECT_EQ(std::string(e.what()), "Soubor " + path + " neexistuje!");
   }
+}
+
+// --- references to later elements across the write buffer ----------------------------------
+
+// The placeholder of a reference to a later element, with its four value
+// bytes at every offset around a boundary of the 64 KiB write buffer, patched
+// while it is still (partly) in the buffer and after it went to the sink.
+TEST_F(ElementStore, PlaceholderIsPatchedWholeAtEveryOffsetAroundTheBufferBoundary) {
+  constexpr uint64_t boundary = 64 * 1024;
+  const std::string value = bytes("78 56 34 12");
+  for (int shift = -6; shift <= 2; ++shift) {
+    for (bool late : {false, true}) {
+      for (bool toFile : {true, false}) {
+        SCOPED_TRACE("value bytes at the boundary " + std::to_string(shift) +
+                     (late ? ", patched late" : ", patched at once") +
+                     (toFile ? ", into a file" : ", in memory"));
+        std::string path = (dir / "patch.bin").string();
+        TStringSink memory;
+        std::unique_ptr<TFileSink> file;
+        if (toFile) file = std::make_unique<TFileSink>(path);
+        TByteSink& sink = toFile ? static_cast<TByteSink&>(*file) : memory;
+        TValueWriter w(sink);
+        const size_t head = boundary + shift - 1;
+        w.WriteRaw(std::string(head, 'x'));
+        uint64_t at = w.WriteIntegerPlaceholder();
+        ASSERT_EQ(at, head + 1);
+        if (!late) w.Patch(at, 0x12345678);
+        w.WriteRaw(std::string(boundary + 3, 'y')); // the next buffer goes out too
+        if (late) w.Patch(at, 0x12345678);
+        w.Flush();
+        if (file) file->Commit();
+        std::string written = toFile ? readFile(path) : memory.Bytes;
+        std::string expected =
+            std::string(head, 'x') + "\x04" + value + std::string(boundary + 3, 'y');
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_EQ(written.substr(head - 2, 10), expected.substr(head - 2, 10));
+        EXPECT_EQ(written, expected);
+      }
+    }
+  }
+}
+
+// A pointer element that refers to its next sibling, with a filler text
+// whose length moves the placeholder of that reference across the boundary.
+TEST_F(ElementStore, ReferenceToTheNextSiblingSurvivesEveryPlaceAroundTheBufferBoundary) {
+  auto build = [](size_t fillerLength) {
+    TStoreProbe* root = probe("kořen");
+    TStoreProbe* filler = probe("výplň");
+    filler->FText = std::string(fillerLength, 'x');
+    TStoreProbe* pointer = probe("ukazatel");
+    TStoreProbe* target = probe("cíl");
+    pointer->FRef = target;
+    root->AddElement(filler);
+    root->AddElement(pointer);
+    root->AddElement(target);
+    root->AddElement(probe("za cílem"));
+    return root;
+  };
+  constexpr size_t boundary = 64 * 1024;
+  // Where the placeholder lies with a filler of one buffer: the target is
+  // element 2, written as a four-byte integer.
+  TStoreProbe* first = build(boundary);
+  const std::string firstData = save(first);
+  delete first;
+  const std::string patched = bytes("04 02 00 00 00");
+  size_t found = firstData.find(patched);
+  ASSERT_NE(found, std::string::npos);
+  ASSERT_EQ(firstData.rfind(patched), found);
+  const size_t placeholder = found + 1;
+  for (int shift = -5; shift <= 1; ++shift) {
+    for (bool toFile : {true, false}) {
+      SCOPED_TRACE("value bytes at the boundary " + std::to_string(shift) +
+                   (toFile ? ", through a file" : ", in memory"));
+      TStoreProbe* root = build(boundary + (2 * boundary + shift - placeholder));
+      TElement* loaded = nullptr;
+      std::string data;
+      if (toFile) {
+        std::string path = (dir / "les.nel").string();
+        TElementStoreWriter(&report).WriteFile(root, path);
+        data = readFile(path);
+        loaded = TElementStoreReader(&report).LoadFile(path);
+      } else {
+        data = save(root);
+        loaded = load(data);
+      }
+      EXPECT_EQ(data.find(patched), 2 * boundary + shift - 1);
+      ASSERT_NE(loaded, nullptr);
+      auto* pointer = static_cast<TStoreProbe*>(static_cast<TEntity*>(loaded)->At(1));
+      ASSERT_NE(pointer->FRef, nullptr);
+      EXPECT_EQ(pointer->FRef, static_cast<TEntity*>(loaded)->At(2));
+      EXPECT_EQ(pointer->FRef->GetName(), "cíl");
+      EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+      delete loaded;
+      delete root;
+    }
+  }
+}
+
+// --- what a load makes and nothing keeps ----------------------------------------------------
+
+// Writes a file by hand: the header, the element list that body writes, the trailer.
+std::string handFile(const std::function<void(TValueWriter&)>& body) {
+  TStringSink sink;
+  TValueWriter w(sink);
+  w.WriteRaw("NEL0");
+  for (const char* text : {"KUV", "4.0 BETA", "No comment"}) w.WriteString(text);
+  w.WriteListBegin();
+  body(w);
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.Flush();
+  return sink.Bytes;
+}
+
+// The class record of TCountedProbe as class 0, listing Name (text) and Ref
+// (an element); with a field, of TFieldProbe as class 1, listing Name, Field
+// and Take.
+void countedClass(TValueWriter& w, bool field = false) {
+  w.WriteInteger(-1);
+  w.WriteString(field ? "TFieldProbe" : "TCountedProbe");
+  w.WriteInteger(field ? 1 : 0);
+  w.WriteListBegin();
+  w.WriteString("Name");
+  w.WriteInteger(tkLString);
+  w.WriteString(field ? "Field" : "Ref");
+  w.WriteInteger(tkClass);
+  if (field) {
+    w.WriteString("Take");
+    w.WriteInteger(tkClass);
+  }
+  w.WriteListEnd();
+}
+
+// The start of an element record, its properties open.
+void openRecord(TValueWriter& w, int32_t index, int32_t classNumber = 0) {
+  w.WriteInteger(classNumber);
+  w.WriteInteger(index);
+  w.WriteListBegin();
+}
+
+// A nested list that holds one named element of class 0 (no children).
+void nestedElement(TValueWriter& w, int32_t index, const char* name) {
+  w.WriteInteger(-2);
+  w.WriteListBegin();
+  openRecord(w, index);
+  w.WriteInteger(0);
+  w.WriteString(name);
+  w.WriteListEnd();
+  w.WriteInteger(0);
+  w.WriteListEnd();
+}
+
+// The root: an element of class 0 named "kořen" that holds the children.
+void rootHolding(TValueWriter& w, int32_t index, std::initializer_list<int32_t> children) {
+  openRecord(w, index);
+  w.WriteInteger(0);
+  w.WriteString("kořen");
+  w.WriteListEnd();
+  w.WriteInteger(1);
+  w.WriteListBegin();
+  for (int32_t child : children) w.WriteInteger(child);
+  w.WriteListEnd();
+}
+
+// Classes 0 and 1, and element 0 of class 0 with nothing of its own.
+void bothClassesAndElement0(TValueWriter& w) {
+  countedClass(w);
+  countedClass(w, true);
+  openRecord(w, 0);
+  w.WriteListEnd();
+  w.WriteInteger(0);
+}
+
+// Class 0 and the start of element 0, whose Ref is a nested 1 and then the
+// value that follows.
+void refersToNestedThenAgain(TValueWriter& w) {
+  countedClass(w);
+  openRecord(w, 0);
+  w.WriteInteger(1);
+  nestedElement(w, 1, "první");
+  w.WriteInteger(1);
+}
+
+TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
+  struct Case {
+    const char* name;
+    std::function<void(TValueWriter&)> body;
+    const char* kept; // the name of the element Ref holds after the load, "" nil
+  } cases[] = {
+      {"nested, then nil",
+       [](TValueWriter& w) {
+         refersToNestedThenAgain(w);
+         w.WriteInteger(-1);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       ""},
+      {"nested twice",
+       [](TValueWriter& w) {
+         refersToNestedThenAgain(w);
+         nestedElement(w, 2, "druhý");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       "druhý"},
+      {"nested, then a later element",
+       [](TValueWriter& w) {
+         // 0 refers to a nested 1, then to 2, the root, which holds 0.
+         refersToNestedThenAgain(w);
+         w.WriteInteger(2);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         rootHolding(w, 2, {0});
+       },
+       "kořen"},
+      {"a child taken out of its list by a later record",
+       [](TValueWriter& w) {
+         // 1 holds 0; 2, the root, takes 0 out of 1 and holds 1.
+         bothClassesAndElement0(w);
+         openRecord(w, 1);
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         openRecord(w, 2, 1);
+         w.WriteInteger(2);
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         w.WriteInteger(1);
+         w.WriteListBegin();
+         w.WriteInteger(1);
+         w.WriteListEnd();
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TCountedProbe::Live, 0);
+    report = TRecordingReport();
+    TElement* loaded = load(handFile(c.body));
+    ASSERT_NE(loaded, nullptr);
+    auto* root = static_cast<TStoreProbe*>(loaded);
+    auto* holder = root->Count() ? static_cast<TStoreProbe*>(root->At(0)) : root;
+    TElement* kept = holder->FRef;
+    EXPECT_EQ(kept ? kept->GetName() : "", c.kept);
+    bool outside = kept && kept != loaded;
+    delete loaded;
+    if (outside) delete kept; // a nested element is the holder's to free
+    EXPECT_EQ(TCountedProbe::Live, 0);
+    for (auto& t : report.Texts) EXPECT_EQ(t.find("Loader Error"), std::string::npos) << t;
+  }
+}
+
+// Code that a load runs may free an element of the load: a field set again
+// frees what it held. The load then leaves that element alone.
+TEST_F(ElementStore, ElementsThatTheLoadsOwnSettersFreeAreLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(TValueWriter&)> body;
+    std::vector<std::string> children; // of the result, by name; "-" for no result
+  } cases[] = {
+      {"a field set twice to nested elements",
+       [](TValueWriter& w) {
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0, 1);
+         w.WriteInteger(0);
+         w.WriteString("kořen");
+         w.WriteInteger(1);
+         nestedElement(w, 1, "první");
+         w.WriteInteger(1);
+         nestedElement(w, 2, "druhý");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       {"druhý"}},
+      {"a field set to an element that a child list names later",
+       [](TValueWriter& w) {
+         // 0; 1 holds 0 in its field, then a nested 2 instead (0 is freed);
+         // 3 lists 0 and 1 as its children.
+         bothClassesAndElement0(w);
+         openRecord(w, 1, 1);
+         w.WriteInteger(0);
+         w.WriteString("pole");
+         w.WriteInteger(1);
+         w.WriteInteger(0);
+         w.WriteInteger(1);
+         nestedElement(w, 2, "nový");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         rootHolding(w, 3, {0, 1});
+       },
+       {"pole"}},
+      {"a nested element frees the element whose record it is in",
+       [](TValueWriter& w) {
+         // 0 refers to a nested 1, whose field takes 0 and lets it go again.
+         countedClass(w);
+         countedClass(w, true);
+         openRecord(w, 0, 1);
+         w.WriteInteger(1);
+         w.WriteInteger(-2);
+         w.WriteListBegin();
+         openRecord(w, 1, 1);
+         w.WriteInteger(1);
+         w.WriteInteger(0);
+         w.WriteInteger(1);
+         w.WriteInteger(-1);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         w.WriteListEnd();
+         w.WriteInteger(0);
+         w.WriteString("pozdě");
+         w.WriteListEnd();
+         w.WriteInteger(0);
+       },
+       {"-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TCountedProbe::Live, 0);
+    report = TRecordingReport();
+    TElement* loaded = load(handFile(c.body));
+    std::vector<std::string> children;
+    if (!loaded) children.push_back("-");
+    if (auto* entity = As<TEntity>(loaded))
+      for (int i = 0; i < entity->Count(); ++i) children.push_back(entity->At(i)->GetName());
+    EXPECT_EQ(children, c.children);
+    delete loaded;
+    EXPECT_EQ(TCountedProbe::Live, 0);
+  }
+}
+
+// --- depth ------------------------------------------------------------------------------------
+
+constexpr int kDeep = 1000000;
+
+TEST_F(ElementStore, ChainAMillionDeepSavesAndLoads) {
+  TOwnerEntity* chain = test::DeepChain(kDeep);
+  std::string data = save(chain);
+  test::FreeChain(chain);
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  TElement* innermost = nullptr;
+  EXPECT_EQ(test::ChainDepth(loaded, &innermost), kDeep);
+  EXPECT_EQ(innermost->GetName(), "dno");
+  EXPECT_EQ(innermost->GetOwnersCount(), 1);
+  test::FreeChain(loaded);
+}
+
+TEST_F(ElementStore, ChainOfAMillionReferencesOutsideTheTreeSavesAndLoads) {
+  // The root refers to an element outside the tree, that one to the next...
+  std::vector<TLink*> links(kDeep);
+  for (auto& link : links) link = new TLink;
+  for (int i = 0; i + 1 < kDeep; ++i) links[i]->FNext = links[i + 1];
+  links.back()->SetName("poslední");
+  auto* root = new TOwnerEntity;
+  auto* holder = new TLink;
+  root->AddElement(holder);
+  holder->FNext = links[0];
+  std::string data = save(root);
+  delete root;
+  for (TLink* link : links) delete link;
+  TElement* loaded = load(data);
+  ASSERT_NE(loaded, nullptr);
+  auto* loadedHolder = As<TLink>(static_cast<TEntity*>(loaded)->At(0));
+  ASSERT_NE(loadedHolder, nullptr);
+  std::vector<TElement*> copies;
+  for (TElement* e = loadedHolder->FNext; e; e = static_cast<TLink*>(e)->FNext) {
+    ASSERT_TRUE(e->Is<TLink>());
+    copies.push_back(e);
+  }
+  ASSERT_EQ(copies.size(), static_cast<size_t>(kDeep));
+  EXPECT_EQ(copies.back()->GetName(), "poslední");
+  delete loaded;
+  for (TElement* copy : copies) delete copy;
 }
 
 } // namespace

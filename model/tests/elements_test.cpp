@@ -2,6 +2,7 @@
 #include "model/elements.h"
 
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "model/tests/test_support.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
@@ -517,6 +518,210 @@ TEST_F(Elements, FromHandleIsNilForObjectsThatAreNoElements) {
   EXPECT_EQ(TElement::FromHandle(h), nullptr);
   EXPECT_EQ(TElement::FromHandle(0), nullptr);
   EXPECT_EQ(TElement::FromHandle(12), nullptr);
+}
+
+// --- freeing: what an entity frees, and in what order --------------------------------------
+
+// Each element kind an entity may be asked to free without holding it.
+TEST_F(Elements, FreeElementOfAnElementTheEntityDoesNotHoldLeavesItAlone) {
+  struct Case {
+    const char* name;
+    TElement* (*make)();
+  };
+  const Case cases[] = {
+      {"no owner list", [] { return static_cast<TElement*>(new TNameElement); }},
+      {"owner element", [] { return static_cast<TElement*>(new TProbe); }},
+      {"owner entity", [] { return static_cast<TElement*>(new TOwnerEntity); }},
+  };
+  for (const Case& c : cases) {
+    TNameEntity box, other;
+    other.AddElement(new TProbe); // a list of its own, without the element
+    TElement* inner = c.make();
+    inner->SetName("Inner");
+    box.AddElement(inner);
+    other.SetPropertyStringByName("ElementToFree", ObjectToText(inner));
+    ASSERT_EQ(box.GetCount(), 1) << c.name;
+    EXPECT_EQ(box.At(0), inner) << c.name;
+    EXPECT_EQ(inner->GetName(), "Inner") << c.name;
+    EXPECT_EQ(other.GetCount(), 1) << c.name;
+  }
+}
+
+TEST_F(Elements, EntityAskedToFreeItselfLeavesItselfAlone) {
+  TNameEntity world;
+  auto* self = new TOwnerEntity;
+  self->AddElement(new TProbe);
+  world.AddElement(self);
+  self->SetPropertyStringByName("ElementToFree", ObjectToText(self));
+  ASSERT_EQ(world.GetCount(), 1);
+  EXPECT_EQ(world.At(0), self);
+  EXPECT_EQ(self->GetCount(), 1);
+}
+
+TEST_F(Elements, SettingTheAliasToTheElementItNamesKeepsIt) {
+  TNameEntity root;
+  auto* probe = new TProbe;
+  root.SetElement("x", probe);
+  root.SetElement("x", probe);
+  EXPECT_EQ(TProbe::alive, 1);
+  EXPECT_EQ(root.GetElement("x"), probe);
+  EXPECT_EQ(root.IndexOf(probe), 1); // after the alias table, once
+  EXPECT_EQ(probe->GetOwnersCount(), 1);
+}
+
+// An entry that Put left empty: removing it by index drops it, and sorted
+// insertion passes it over.
+TEST_F(Elements, EmptyEntriesLeftByPutArePassedOver) {
+  TEntity entity;
+  auto* probe = new TProbe;
+  entity.AddElement(probe);
+  entity.Put(0, nullptr); // no books kept: the probe still names the entity
+  entity.RemoveElementIndex(0);
+  EXPECT_EQ(entity.GetCount(), 0);
+  delete probe;
+
+  TOwnerEntity sorted;
+  auto* b = new TProbe;
+  b->SetName("B");
+  sorted.AddElement(b);
+  sorted.Put(0, nullptr);
+  sorted.AddElement(b);
+  sorted.CreateSubEntity(&TNameElement::StaticClass(), "A");
+  ASSERT_EQ(sorted.GetCount(), 3);
+  EXPECT_EQ(sorted.At(0), nullptr);
+  EXPECT_EQ(sorted.At(1)->GetName(), "A");
+  EXPECT_EQ(sorted.At(2), b);
+  delete b; // it still counts the emptied entry as one of its owners
+}
+
+// An element whose destructor adds a new child to the entity it names.
+class TAdder : public TOwnerElement {
+  KUV_CLASS(TAdder)
+public:
+  TEntity* target = nullptr;
+  ~TAdder() override {
+    if (target) target->AddElement(new TProbe);
+  }
+};
+KUV_IMPLEMENT_CLASS(TAdder, TOwnerElement, "tests") {}
+
+TEST_F(Elements, ChildAddedByADestructorWhileFreeAllRunsIsFreedToo) {
+  for (int children : {1, 3, 250}) {
+    {
+      TEntity entity;
+      for (int i = 0; i < children; ++i) {
+        auto* adder = new TAdder;
+        adder->target = &entity;
+        entity.AddElement(adder);
+      }
+      entity.FreeAll();
+      EXPECT_EQ(entity.GetCount(), 0) << children;
+      EXPECT_EQ(TProbe::alive, 0) << children;
+    }
+    EXPECT_EQ(TProbe::alive, 0) << children;
+  }
+}
+
+// An owner entity that writes its name into a log when its destructor starts.
+std::vector<std::string> destroyed;
+class TLogged : public TOwnerEntity {
+  KUV_CLASS(TLogged)
+public:
+  ~TLogged() override { destroyed.push_back(GetName()); }
+};
+KUV_IMPLEMENT_CLASS(TLogged, TOwnerEntity, "tests") {}
+
+TLogged* logged(TEntity* owner, const char* name) {
+  auto* e = new TLogged;
+  e->SetName(name);
+  if (owner) owner->AddElement(e);
+  return e;
+}
+
+// Each element's destruction starts before its children's, the children
+// go from the last to the first, and a subtree is gone before its elder
+// sibling starts; a child shared with an entity outside stays with it.
+TEST_F(Elements, FreeingKeepsTheOrderOfDestruction) {
+  destroyed.clear();
+  TEntity outside;
+  TLogged* p = logged(nullptr, "P");
+  TLogged* a = logged(p, "A");
+  logged(a, "A1");
+  TLogged* a2 = logged(a, "A2");
+  logged(a2, "A21");
+  TLogged* b = logged(p, "B");
+  logged(b, "B1");
+  TLogged* shared = logged(b, "S");
+  outside.AddElement(shared);
+  logged(b, "B2");
+  delete p;
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"P", "B", "B2", "B1", "A", "A2", "A21", "A1"}));
+  ASSERT_EQ(outside.GetCount(), 1);
+  EXPECT_EQ(shared->GetOwnersCount(), 1);
+  EXPECT_EQ(shared->IsMyOwner(&outside), true);
+  destroyed.clear();
+}
+
+// A chain of a million entities, each inside the one before, in the forms
+// an entity tree takes: owner entities, entities without owner lists, and
+// the three ways of freeing.
+TEST_F(Elements, MillionDeepChainIsFreedWithoutRecursion) {
+  constexpr int kDepth = 1000000;
+  struct Case {
+    const char* name;
+    TEntity* (*make)();
+    void (*free)(TEntity* root);
+  };
+  const Case cases[] = {
+      {"owner entities, delete", [] { return static_cast<TEntity*>(new TOwnerEntity); },
+       [](TEntity* root) { delete root; }},
+      {"plain entities, delete", [] { return new TEntity; }, [](TEntity* root) { delete root; }},
+      {"owner entities, FreeElement", [] { return static_cast<TEntity*>(new TOwnerEntity); },
+       [](TEntity* root) {
+         TEntity holder;
+         holder.AddElement(root);
+         holder.FreeElement(root);
+       }},
+      {"plain entities, HardFreeAll", [] { return new TEntity; },
+       [](TEntity* root) {
+         root->HardFreeAll();
+         delete root;
+       }},
+      {"owner entities, FastFreeAll", [] { return static_cast<TEntity*>(new TOwnerEntity); },
+       [](TEntity* root) {
+         root->FastFreeAll();
+         delete root;
+       }},
+  };
+  for (const Case& c : cases) {
+    TEntity* root = c.make();
+    TEntity* last = root;
+    for (int i = 1; i < kDepth; ++i) {
+      TEntity* next = c.make();
+      last->AddElement(next);
+      last = next;
+    }
+    last->AddElement(new TProbe);
+    c.free(root);
+    EXPECT_EQ(TProbe::alive, 0) << c.name;
+  }
+}
+
+// Messages that free their data, each the data of the one before.
+TEST_F(Elements, MillionMessagesFreeingEachOtherAreFreedWithoutRecursion) {
+  constexpr int kDepth = 1000000;
+  auto* first = TNelpaMessage::CreateAll(0, nullptr, nullptr, nullptr, false);
+  TNelpaMessage* last = first;
+  for (int i = 1; i < kDepth; ++i) {
+    auto* next = TNelpaMessage::CreateAll(i, nullptr, nullptr, nullptr, false);
+    last->SetData(next);
+    last->SetKillData(true);
+    last = next;
+  }
+  last->SetData(new TProbe);
+  last->SetKillData(true);
+  DestroyElement(first);
+  EXPECT_EQ(TProbe::alive, 0);
 }
 
 } // namespace

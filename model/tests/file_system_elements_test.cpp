@@ -2,16 +2,24 @@
 #include "model/file_system_elements.h"
 
 #include "model/class_registry.h"
+#include "model/element_store.h"
+#include "model/old_stream.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
+#include "model/tests/crafted_store.h"
 #include "model/tests/test_support.h"
+#include "model/xml_store.h"
+#include "platform/application.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
+#include "platform/file_io.h"
 #include "platform/locale_text.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <tuple>
@@ -386,6 +394,126 @@ TEST_F(FileSystemElements, ReadOnlyAttributeSetsAndClearsTheWritePermission) {
   EXPECT_NE(fs::status(path("a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
   e.SetAttrArchive(true);
   EXPECT_EQ(e.GetAttributes(), faArchive);
+}
+
+// Everything a folder holds, as the disk has it: for each path below it the
+// kind, mode, size, contents and modification time (to the nanosecond).
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> result;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      state += " " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    result[fs::relative(entry.path(), folder).string()] = state;
+  }
+  return result;
+}
+
+// A binary element file of one TFileElement and one TDirectoryElement whose
+// records give, after FileName, every property that acts on the disk.
+std::string fileElementsAsBinary(const std::string& file, const std::string& folder) {
+  TStringSink sink;
+  TValueWriter w(sink);
+  test::BeginStoreFile(w);
+  const std::vector<std::pair<std::string, int>> props = {
+      {"FileName", tkLString},       {"Name", tkLString},       {"AttrReadOnly", tkEnumeration},
+      {"AttrHidden", tkEnumeration}, {"Attributes", tkInteger}, {"FileTime", tkFloat},
+      {"FileTimeString", tkLString}};
+  const std::string names[] = {file, folder};
+  const char* classes[] = {"TFileElement", "TDirectoryElement"};
+  for (int i = 0; i < 2; ++i) {
+    test::WriteClassRecord(w, classes[i], i, props);
+    w.WriteInteger(i); // class number
+    w.WriteInteger(i); // element index
+    w.WriteListBegin();
+    w.WriteInteger(0);
+    w.WriteString(names[i]);
+    w.WriteInteger(1);
+    w.WriteString(i == 0 ? "renamed.txt" : "renamed");
+    w.WriteInteger(2);
+    w.WriteInteger(1);
+    w.WriteInteger(3);
+    w.WriteInteger(1);
+    w.WriteInteger(4);
+    w.WriteInteger(faReadOnly | faHidden);
+    w.WriteInteger(5);
+    w.WriteFloat(EncodeDateTime(2000, 1, 1, 12, 0, 0, 0));
+    w.WriteInteger(6);
+    w.WriteString("1.1.2001 12:00:00");
+    w.WriteListEnd();
+    w.WriteInteger(0); // no children
+  }
+  test::EndStoreFile(w);
+  return sink.Bytes;
+}
+
+std::string fileElementsAsXml(const std::string& file, const std::string& folder) {
+  std::string text;
+  for (const auto& [cls, name, newName] : {std::tuple{"TFileElement", file, "renamed.txt"},
+                                           std::tuple{"TDirectoryElement", folder, "renamed"}})
+    text += std::string("<") + cls + " FileName=\"" + name + "\" NAME='" + newName + "' Name=\"" +
+            newName +
+            "\" AttrReadOnly=\"True\" AttrHidden=\"True\" Attributes=\"3\""
+            " FileTime=\"36526,5\" FileTimeString=\"1.1.2001 12:00:00\"/>\r\n";
+  return text;
+}
+
+// The old stream has no FileName: the names of its records meet file
+// elements that name no file yet, and a folder element's children.
+std::string fileElementsAsOldStream(const std::string& file, const std::string& folder,
+                                    const std::string& target) {
+  TOwnerEntity root;
+  auto* e = new TFileElement;
+  e->SetFileName(file);
+  root.AddElement(e);
+  auto* dir = new TDirectoryElement;
+  root.AddElement(dir);
+  dir->SetFileName(folder);
+  root.GetWholeCount(); // stamps the tree for the writer
+  TSaver* saver = TSaver::CreateAll(target);
+  saver->SetInput(&root);
+  saver->DoIt();
+  delete saver;
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile(target, bytes));
+  return bytes;
+}
+
+TEST_F(FileSystemElements, LoadingFileElementsLeavesTheDiskAsItWas) {
+  smallTree();
+  ::chmod(path("data/a.txt").c_str(), 0640);
+  std::string file = path("data/a.txt"), folder = path("data/sub");
+  struct Format {
+    const char* name;
+    std::function<void()> load;
+  };
+  TStoreReport quiet;
+  std::string oldStream = fileElementsAsOldStream(file, folder, path("old.nel"));
+  const Format formats[] = {
+      {"binary",
+       [&] {
+         TElementStoreReader reader(&quiet);
+         delete reader.Load(fileElementsAsBinary(file, folder), "files.nel");
+       }},
+      {"XML",
+       [&] {
+         TXmlStoreReader reader(&quiet);
+         delete reader.Load(fileElementsAsXml(file, folder), "files.xml");
+       }},
+      {"old stream", [&] { delete LoadOldStream(oldStream, "old.nel"); }},
+  };
+  for (const Format& format : formats) {
+    auto before = snapshot(path("data"));
+    format.load();
+    EXPECT_EQ(snapshot(path("data")), before) << format.name;
+  }
+  ClearMessageQueue();
 }
 
 TEST_F(FileSystemElements, ExistsAnswersForFilesOrForFolders) {

@@ -255,6 +255,19 @@ TEST_F(Messages, EnvelopePassesMessagesToItsOwner) {
   EXPECT_EQ(deliveries[0].receiver, owner);
 }
 
+TEST_F(Messages, EnvelopeWhoseOwnerWasFreedPassesNothingOn) {
+  auto* owner = new TRecorder;
+  world->AddElement(owner);
+  TEnvelopeEntity envelope;
+  owner->AddElement(&envelope);
+  owner->RemoveElement(&envelope); // the envelope still names it
+  world->FreeElement(owner);
+  EXPECT_EQ(envelope.FindOwnerClass(&TRecorder::StaticClass()), nullptr);
+  envelope.PostMsg(tm_Resize, &envelope, nullptr, false);
+  ProcessMessages();
+  EXPECT_TRUE(deliveries.empty());
+}
+
 TEST_F(Messages, SendDeliversAtOnce) {
   TRecorder* r = addRecorder();
   r->SendMsg(tm_Review, r, nullptr, false);
@@ -340,6 +353,142 @@ TEST_F(Messages, MessagePropertiesReadTheirElements) {
   EXPECT_EQ(m->GetPropertyStringByName("KillData"), "False");
   EXPECT_GT(m->GetTime(), 40000.0);
   delete m;
+}
+
+// --- who frees a message --------------------------------------------------------------------
+
+// A message that an entity holds is delivered and stays the entity's child.
+TEST_F(Messages, HeldMessageIsDeliveredAndStaysWithItsHolder) {
+  TRecorder* r = addRecorder();
+  TEntity holder;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  holder.AddElement(m);
+  m->SetPropertyStringByName("PostIt", "5");
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].number, 5);
+  ASSERT_EQ(holder.GetCount(), 1);
+  EXPECT_EQ(m->GetPropertyStringByName("Message"), "5");
+  holder.FreeElement(m);
+}
+
+TEST_F(Messages, SendItOfAHeldMessageLeavesItWithItsHolder) {
+  TRecorder* r = addRecorder();
+  TEntity holder;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  holder.AddElement(m);
+  m->SetPropertyStringByName("SendIt", "6");
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].number, 6);
+  EXPECT_EQ(m->GetMessage(), 6);
+  EXPECT_EQ(holder.GetCount(), 1);
+}
+
+// Posting or sending a message again, before or after its delivery, does
+// not deliver it again.
+TEST_F(Messages, MessageIsDeliveredAtMostOnce) {
+  TRecorder* r = addRecorder();
+  auto* unheld = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  unheld->Post();
+  unheld->Post();
+  ProcessMessages();
+  EXPECT_EQ(deliveries.size(), 1u);
+
+  deliveries.clear();
+  TEntity holder;
+  auto* held = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  holder.AddElement(held);
+  held->Post();
+  held->Post();
+  ProcessMessages();
+  held->Post();
+  held->Send();
+  ProcessMessages();
+  EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(holder.GetCount(), 1);
+}
+
+TEST_F(Messages, HeldMessageFreedBeforeDeliveryIsNotDelivered) {
+  TRecorder* r = addRecorder();
+  TEntity holder;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  holder.AddElement(m);
+  m->Post();
+  r->PostMsg(tm_Done, r, nullptr, false);
+  holder.FreeElement(m);
+  ProcessMessages();
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].number, tm_Done);
+  EXPECT_EQ(PendingMessageCount(), 0u);
+}
+
+// The holder frees the message inside its own delivery: the dispatcher
+// does not free it again, and the handler sees it gone.
+TEST_F(Messages, HeldMessageFreedDuringItsDeliveryIsFreedOnce) {
+  class TFreesItsMessage : public TRecorder {
+  public:
+    TEntity* holder = nullptr;
+    bool sawNil = false;
+    void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+      TRecorder::HandleMessage(message, handled);
+      holder->FreeElement(message);
+      sawNil = message == nullptr;
+    }
+  };
+  auto* r = new TFreesItsMessage;
+  world->AddElement(r);
+  TEntity holder;
+  r->holder = &holder;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, nullptr, false);
+  holder.AddElement(m);
+  m->Post();
+  ProcessMessages();
+  EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(holder.GetCount(), 0);
+  EXPECT_TRUE(r->sawNil);
+}
+
+TEST_F(Messages, HeldMessageLeftInTheQueueStaysWithItsHolder) {
+  TEntity holder;
+  auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, nullptr, nullptr, false);
+  holder.AddElement(m);
+  m->Post();
+  ClearMessageQueue();
+  ASSERT_EQ(holder.GetCount(), 1);
+  EXPECT_EQ(m->GetMessage(), tm_Review);
+}
+
+// An entity being freed pumps messages (more than 200 children); a pending
+// message that would free it as its data must not reach it.
+TEST_F(Messages, EntityBeingFreedIsNotFreedAgainByAMessage) {
+  struct Case {
+    const char* name;
+    bool inMiddle; // held by an entity between it and the world
+    void (*free)(TWorld* world, TEntity* holder, TEntity* entity);
+  };
+  const Case cases[] = {
+      {"delete", false, [](TWorld*, TEntity*, TEntity* entity) { delete entity; }},
+      {"FreeElement", false,
+       [](TWorld* world, TEntity*, TEntity* entity) { world->FreeElement(entity); }},
+      {"FreeAll of its holder", true,
+       [](TWorld* world, TEntity* holder, TEntity*) { world->FreeElement(holder); }},
+  };
+  for (const Case& c : cases) {
+    auto* entity = new TOwnerEntity;
+    TEntity* holder = world;
+    if (c.inMiddle) {
+      holder = new TOwnerEntity;
+      world->AddElement(holder);
+    }
+    holder->AddElement(entity);
+    for (int i = 0; i < 201; ++i) entity->AddElement(new TProbe);
+    auto* m = TNelpaMessage::CreateAll(tm_Done, nullptr, nullptr, entity, false);
+    m->SetKillData(true);
+    m->Post();
+    c.free(world, holder, entity);
+    EXPECT_EQ(TProbe::alive, 0) << c.name;
+    EXPECT_EQ(PendingMessageCount(), 0u) << c.name;
+  }
 }
 
 } // namespace

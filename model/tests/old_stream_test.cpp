@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/element_store.h"
 #include "model/property_access.h"
+#include "model/tests/store_test_support.h"
 #include "model/tests/test_support.h"
 #include "platform/application.h"
 #include "platform/tests/test_folder.h"
@@ -31,9 +32,27 @@ public:
   TElement* FTarget = nullptr;
 };
 
+// An entity whose record ends with two references, each taken in turn as
+// its field, which it holds as its child: taking the second frees the first.
+class TOldStreamSwap : public TOwnerEntity {
+  KUV_CLASS(TOldStreamSwap)
+public:
+  void Load(TValueReader& reader, TEntity* index) override {
+    TOwnerEntity::Load(reader, index);
+    for (int i = 0; i < 2; ++i) ExchangeFieldElement(FField, LoadElement(reader, index));
+  }
+  void Save(TValueWriter& writer) override {
+    TOwnerEntity::Save(writer);
+    SaveElement(FField, writer);
+    SaveElement(FField, writer);
+  }
+  TElement* FField = nullptr;
+};
+
 } // namespace
 
 KUV_IMPLEMENT_CLASS(TOldStreamPointer, TNameElement, "OldStreamTest") {}
+KUV_IMPLEMENT_CLASS(TOldStreamSwap, TOwnerEntity, "OldStreamTest") {}
 
 // The classes of a 3.0 file and of their current counterparts, under the
 // names the 3.0 reader looks for. Only their names and properties count.
@@ -119,6 +138,7 @@ protected:
   void SetUp() override {
     ModelTest::SetUp();
     RegisterElementClass(&TOldStreamPointer::StaticClass());
+    RegisterElementClass(&TOldStreamSwap::StaticClass());
     dir = test::MakeTestFolder("kuv_old_stream_");
   }
   void TearDown() override {
@@ -286,6 +306,25 @@ TEST_F(OldStream, ElementsThatTheResultDoesNotReachAreFreedAndReferencesKeepThei
   delete target; // the orphan was freed by the reader (the leak check would tell)
 }
 
+TEST_F(OldStream, ElementThatARecordFreesIsLeftAlone) {
+  // 0 and 1; 2 takes 0, then 1 (freeing 0); 3 lists 0 and 2.
+  std::string file = "TPF0" + bytesOf({1}) + str("TNameElement") + int8(0) + str("a") +
+                     str("TNameElement") + int8(1) + str("b") + str("TOldStreamSwap") + int8(2) +
+                     bytesOf({1, 0}) + str("swap") + int8(0) + int8(1) + str("TNameEntity") +
+                     int8(3) + bytesOf({1}) + int8(0) + int8(2) + bytesOf({0}) + str("kořen") +
+                     bytesOf({0});
+  TElement* loaded = LoadOldStream(file, "výměna.nel");
+  auto* root = As<TNameEntity>(loaded);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->Count(), 1);
+  auto* swap = As<TOldStreamSwap>(root->At(0));
+  ASSERT_NE(swap, nullptr);
+  ASSERT_EQ(swap->Count(), 1);
+  EXPECT_EQ(swap->At(0)->GetName(), "b");
+  EXPECT_EQ(swap->FField, swap->At(0));
+  delete loaded;
+}
+
 TEST_F(OldStream, BrokenFilesFailCleanly) {
   const std::string head = "TPF0" + bytesOf({1});
   const std::string child = str("TNameElement") + int8(0) + str("a");
@@ -406,6 +445,27 @@ TEST_F(OldStream, StoreReaderHandsOldFilesToTheLoader) {
   ASSERT_EQ(As<TEntity>(loaded)->Count(), 1);
   EXPECT_EQ(As<TEntity>(loaded)->At(0)->GetName(), "list");
   delete loaded;
+}
+
+TEST_F(OldStream, ChainAMillionDeepSavesAndLoads) {
+  constexpr int depth = 1000000;
+  TOwnerEntity* chain = test::DeepChain(depth);
+  // Stamp the chain with the current marker, as a traversal would.
+  int32_t marker = NewVisitMarker();
+  for (TElement* e = chain; e;) {
+    e->SetID(marker);
+    auto* entity = As<TEntity>(e);
+    e = entity->Count() ? entity->At(0) : nullptr;
+  }
+  std::string file = save(chain);
+  test::FreeChain(chain);
+  TElement* loaded = LoadOldStream(file, "řetěz.nel");
+  ASSERT_NE(loaded, nullptr);
+  TElement* innermost = nullptr;
+  EXPECT_EQ(test::ChainDepth(loaded, &innermost), depth);
+  EXPECT_EQ(innermost->GetName(), "dno");
+  EXPECT_EQ(loaded->GetID(), depth - 1); // children first: the top is written last
+  test::FreeChain(loaded);
 }
 
 // --- 3.0 files ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/elements.h"
+#include "model/host_events.h"
 #include "model/tests/test_support.h"
 #include "model/worlds.h"
 #include "platform/handles.h"
@@ -15,8 +16,16 @@ namespace {
 enum class TColour : uint8_t { Red, Green, Blue };
 const std::vector<std::string> colourNames = {"clRed", "clGreen", "clBlue"};
 
-void onClickThunk() {}
-TMethodCode onClickCode{"TAllKinds.OnClick", reinterpret_cast<const void*>(&onClickThunk)};
+// Two event types and a handler of each.
+using TClickEvent = void (*)(TObject* data, TObject* sender);
+using TChooseEvent = bool (*)(TObject* data, std::string& choice);
+void onClickThunk(TObject*, TObject*) {}
+bool onChooseThunk(TObject*, std::string& choice) {
+  choice = "chosen";
+  return true;
+}
+TMethodCode onClickCode{"TAllKinds.OnClick", &onClickThunk};
+TMethodCode onChooseCode{"TAllKinds.OnChoose", &onChooseThunk};
 
 // One property of every kind the reflection knows.
 class TAllKinds : public TNameElement {
@@ -35,10 +44,13 @@ public:
   std::string FShort, FAnsi, FWide, FUnicode;
   TElement* FRef = nullptr;
   TMethod FMethod;
+  TMethod FChoose;
   int32_t FHidden = 0;
 
   TMethod GetMethod() const { return FMethod; }
   void SetMethod(const TMethod& m) { FMethod = m; }
+  TMethod GetChoose() const { return FChoose; }
+  void SetChoose(const TMethod& m) { FChoose = m; }
   int32_t GetReadOnly() const { return 42; }
   void SetWriteOnly(int32_t v) { FHidden = v; }
   int32_t GetFailing() const { throw std::runtime_error("broken getter"); }
@@ -66,7 +78,8 @@ KUV_IMPLEMENT_CLASS(TAllKinds, TNameElement, "tests") {
   b.FieldString<&T::FWide>("Wide", tkWString);
   b.FieldString<&T::FUnicode>("Text");
   b.FieldObject<TElement, &T::FRef>("Ref");
-  b.Method<&T::GetMethod, &T::SetMethod>("OnClick");
+  b.Method<TClickEvent, &T::GetMethod, &T::SetMethod>("OnClick");
+  b.Method<TChooseEvent, &T::GetChoose, &T::SetChoose>("OnChoose");
   b.Integer<&T::GetReadOnly, nullptr>("ReadOnly");
   b.Integer<nullptr, &T::SetWriteOnly>("WriteOnly").Stored(false);
   b.Integer<&T::GetFailing, &T::SetFailing>("Failing").Stored(false);
@@ -268,6 +281,30 @@ TEST_F(PropertyAccess, MethodValuesAsTextNeverBecomeAddresses) {
     SetPropStringByName(&e, "OnClick", bad);
     EXPECT_TRUE(e.FMethod.IsEmpty()) << bad;
   }
+}
+
+TEST_F(PropertyAccess, MethodCodeGoesOnlyIntoEventsOfItsOwnType) {
+  RegisterMethodCode(onClickCode);
+  RegisterMethodCode(onChooseCode);
+  TAllKinds e;
+  SetPropStringByName(&e, "OnChoose", MethodToText(TMethod{&onChooseCode, &e}));
+  EXPECT_EQ(e.FChoose.Code, &onChooseCode);
+  // A click handler written into the choice event would be called with the
+  // wrong arguments: it reads as no handler.
+  SetPropStringByName(&e, "OnChoose", MethodToText(TMethod{&onClickCode, &e}));
+  EXPECT_TRUE(e.FChoose.IsEmpty());
+  SetPropStringByName(&e, "OnClick", MethodToText(TMethod{&onChooseCode, &e}));
+  EXPECT_TRUE(e.FMethod.IsEmpty());
+
+  // The same through an instance view, and when the function is taken.
+  TNelpaInstance view;
+  view.SetInstance(&e);
+  TPropValue value;
+  value.Method = TMethod{&onClickCode, &e};
+  view.SetPropertyValue(view.PropertyIndex("OnChoose"), value);
+  EXPECT_TRUE(e.FChoose.IsEmpty());
+  EXPECT_EQ(MethodFunction<TChooseEvent>(TMethod{&onClickCode, &e}), nullptr);
+  EXPECT_EQ(MethodFunction<TClickEvent>(TMethod{&onClickCode, &e}), &onClickThunk);
 }
 
 TEST_F(PropertyAccess, CopyTakesEveryStoredKindAndLeavesIdAtMinusOne) {

@@ -2,6 +2,7 @@
 #include "model/recursors.h"
 
 #include "model/class_registry.h"
+#include "model/tests/deep_trees.h"
 #include "model/tests/test_support.h"
 
 #include <functional>
@@ -179,6 +180,37 @@ TEST_F(Recursors, ChildrenAddedDuringTheWalkAreNotVisited) {
   recursor.DoIt();
   for (const std::string& call : recursor.calls) EXPECT_EQ(call.find("late"), std::string::npos);
   EXPECT_EQ(input->GetCount(), 3);
+}
+
+// Counts what the walk offers and the deepest level it reached.
+class TCountingRecursor : public TRecursor {
+  KUV_CLASS(TCountingRecursor)
+public:
+  int64_t before = 0, after = 0;
+  int32_t deepest = 0;
+  bool QProcessBefore(TElement*) override {
+    ++before;
+    deepest = std::max(deepest, GetLevel());
+    return false;
+  }
+  bool QProcessAfter(TElement*) override {
+    ++after;
+    return false;
+  }
+};
+KUV_IMPLEMENT_CLASS(TCountingRecursor, TRecursor, "tests") {}
+
+TEST_F(Recursors, ChainAMillionDeepIsWalkedWithoutRecursion) {
+  constexpr int depth = 1000000;
+  TEntity* chain = test::MakeChain<TEntity>(depth);
+  TCountingRecursor recursor;
+  recursor.SetInput(chain);
+  recursor.DoIt();
+  EXPECT_EQ(recursor.before, depth);
+  EXPECT_EQ(recursor.after, depth);
+  EXPECT_EQ(recursor.deepest, depth);
+  EXPECT_EQ(recursor.GetLevel(), 1);
+  test::FreeTreeApart(chain);
 }
 
 TEST_F(Recursors, OnlyTheRecursorWithToolsIsRegistered) {

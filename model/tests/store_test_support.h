@@ -234,4 +234,43 @@ private:
   std::vector<std::string> diffs;
 };
 
+// A chain of owner entities, each the only child of the one before; the
+// innermost is named "dno". The caller frees it with FreeChain.
+inline TOwnerEntity* DeepChain(int depth) {
+  auto* top = new TOwnerEntity;
+  TOwnerEntity* last = top;
+  for (int i = 1; i < depth; ++i) {
+    auto* next = new TOwnerEntity;
+    last->AddElement(next);
+    last = next;
+  }
+  last->SetName("dno");
+  return top;
+}
+
+// The depth of a chain (following first children) and its innermost element.
+inline int ChainDepth(TElement* top, TElement** innermost = nullptr) {
+  int depth = 0;
+  TElement* e = top;
+  for (TElement* next = top; next;) {
+    e = next;
+    ++depth;
+    auto* entity = As<TEntity>(e);
+    next = entity && entity->Count() > 0 ? entity->At(0) : nullptr;
+  }
+  if (innermost) *innermost = e;
+  return depth;
+}
+
+// Frees a chain innermost first, so that no free goes deep.
+inline void FreeChain(TElement* top) {
+  std::vector<TElement*> chain;
+  for (TElement* e = top; e;) {
+    chain.push_back(e);
+    auto* entity = As<TEntity>(e);
+    e = entity && entity->Count() > 0 ? entity->At(0) : nullptr;
+  }
+  for (size_t i = chain.size(); i-- > 0;) delete chain[i];
+}
+
 } // namespace kuv::test

@@ -70,6 +70,7 @@ TEST_F(StoreTools, SaveAndLoadByClassNameRoundTrip) {
 }
 
 TEST_F(StoreTools, ProgressAndTextsReachTheMainToolFromTheTool) {
+  ForgetReportedClassFaults();
   auto* root = new TOwnerEntity;
   for (int i = 0; i < 1000; ++i) root->AddElement(new TNameElement);
   TSave* saver = TSave::CreateAll(path("velký.nel"));

@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/property_access.h"
+#include "model/tests/deep_trees.h"
 #include "model/tests/tool_test_support.h"
 #include "model/typed_values.h"
 
@@ -398,6 +399,30 @@ TEST_F(TreeComparison, FreeingTheComparisonKeepsTheComparedTrees) {
   EXPECT_EQ(a2->GetOwnersCount(), 1);
   EXPECT_EQ(one->GetOwnersCount(), 1);
   EXPECT_EQ(one->Count(), 1);
+}
+
+// Far deeper than a comparison calling itself per level could go on any
+// thread's stack; a million levels compare as well, but take two nodes
+// and two compared elements per level, more memory than a test should.
+TEST_F(TreeComparison, DeepChainsAreComparedWithoutRecursion) {
+  constexpr int depth = 200000;
+  TOwnerEntity* one = test::MakeChain<TOwnerEntity>(depth);
+  TOwnerEntity* two = test::MakeChain<TOwnerEntity>(depth);
+  for (TEntity* chain : {one, two})
+    for (TEntity* e = chain; e; e = e->Count() ? static_cast<TEntity*>(e->At(0)) : nullptr)
+      e->SetName("x");
+  auto* m = new TCompareModel;
+  run(m, one, two);
+  EXPECT_EQ(m->GetStatus(), TCompareStatus::csOK);
+  EXPECT_EQ(m->GetGlobalStatus(), TCompareStatus::csOK);
+  int levels = 1;
+  for (TCompareNode* node = m; node->GetNodes()->Count() > 0; ++levels) {
+    ASSERT_EQ(node->GetNodes()->Count(), 1);
+    node = node->GetCompareNode(0);
+    ASSERT_EQ(node->GetStatus(), TCompareStatus::csOK);
+  }
+  EXPECT_EQ(levels, depth);
+  test::FreeTreeApart(m); // the nodes hold both chains as well
 }
 
 TEST_F(TreeComparison, ClassesAreCreatedByName) {

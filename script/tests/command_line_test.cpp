@@ -202,6 +202,36 @@ TEST_F(CommandLineTest, RunawayRecursionEndsWithAnError) {
   EXPECT_EQ(interpreter.GetActualFunction()->GetIterationCopies()->Count(), 0);
 }
 
+// Interpreters that run themselves without end, by DOIT or as a called
+// tool, stop at the nesting limit with an error; the outermost run goes on.
+TEST_F(CommandLineTest, RunawayNestedRunsEndWithAnError) {
+  write("tool.pex",
+        "SELF.TCommandLine(FileName:'tool.pex', ActualDirectory:'" + folder.string() + "')\n");
+  struct TCase {
+    std::vector<std::string> lines;
+    std::string error;
+  };
+  const TCase cases[] = {
+      {{"SELF.DOIT()", "Done:STRING = 'yes'"}, "Příliš mnoho vnořených volání skriptu"},
+      {{"TCommandLine(FileName:'tool.pex', ActualDirectory:'" + folder.string() + "')",
+        "Done:STRING = 'yes'"},
+       "Příliš mnoho vnořených volání skriptu tool.pex"},
+  };
+  for (const TCase& c : cases) {
+    ui.Shown.clear();
+    auto* interpreter = new TCommandLine;
+    {
+      TCommandLineUse use(interpreter, true);
+      interpreter->SetLines(c.lines);
+      interpreter->DoIt();
+      ASSERT_FALSE(ui.Shown.empty()) << c.lines[0];
+      EXPECT_NE(ui.Shown[0].text.find(c.error), std::string::npos) << ui.Shown[0].text;
+      EXPECT_TRUE(interpreter->IsVar("Done")) << c.lines[0];
+    }
+    EXPECT_EQ(TCommandLine::RunDepth(), 0);
+  }
+}
+
 TEST_F(CommandLineTest, RecursionLeavesNoActivationBehind) {
   TCommandLine interpreter;
   interpreter.SetLines(

@@ -2,13 +2,20 @@
 // the creators' outputs.
 #include "script/cond_creator.h"
 
+#include "model/string_utils.h"
 #include "model/tests/test_support.h"
+#include "platform/locale_text.h"
 #include "script/operators.h"
 #include "script/syntax.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace kuv {
@@ -287,6 +294,326 @@ TEST_F(Parser, TypeInferenceFollowsTheOperands) {
     EXPECT_EQ(root->TypeCheck(), !c.kinds.empty()) << c.text;
     delete root;
   }
+}
+
+// --- depth and length --------------------------------------------------------------
+
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The syntax error of a text, "" when it compiles.
+std::string syntaxError(TExpressionCreator& creator, const std::string& text) {
+  try {
+    delete creator.CreateOperator(text);
+    return {};
+  } catch (const SyntaxExcept& e) {
+    return std::string(e.what()) + " at " + std::to_string(e.Pos);
+  }
+}
+
+TEST_F(Parser, NestingUpToTheLimitCompilesAndDeeperIsASyntaxError) {
+  const int limit = TExpressionCreator::MaxNesting;
+  TExpressionCreator creator;
+  // Levels times open, the inner text, levels times close: the innermost
+  // part then stands exactly at the limit.
+  struct TCase {
+    std::string open, inner, close;
+    int levels;
+  };
+  const TCase cases[] = {
+      {"(", "1", ")", limit},
+      {"NOT ", "(1 = 1)", "", limit - 1},
+      {"- ", "X", "", limit},
+      {"ABS(", "-1", ")", limit},
+      {"1 + (", "1", ")", limit},
+      {"ROUND(- ", "2.5", ")", limit / 2},
+      {"CLASS(x'=", "CLASS(x)", "='x)", limit - 1},
+  };
+  for (const TCase& c : cases) {
+    const std::string fits = repeat(c.open, c.levels) + c.inner + repeat(c.close, c.levels);
+    EXPECT_EQ(syntaxError(creator, fits), "") << c.open;
+    const std::string deeper =
+        repeat(c.open, c.levels + 1) + c.inner + repeat(c.close, c.levels + 1);
+    EXPECT_EQ(syntaxError(creator, deeper).rfind("Chyba v syntaxi at ", 0), 0u) << c.open;
+    const std::string deep = repeat(c.open, 30000) + c.inner + repeat(c.close, 30000);
+    EXPECT_EQ(syntaxError(creator, deep).rfind("Chyba v syntaxi at ", 0), 0u) << c.open;
+  }
+}
+
+// Long chains of operators are no nesting: they compile, evaluate, infer
+// their types and free at any length, in time linear in the text. Eight
+// times the length may take about eight times as long, never the sixty-four
+// times of a parser that scans each part again from its start.
+TEST_F(Parser, LongChainsCompileEvaluateAndFreeQuickly) {
+  auto parcel = std::make_unique<TTreeParcel>();
+  struct TCase {
+    std::string first, piece, last;
+    std::string (*value)(int times);
+  };
+  const TCase cases[] = {
+      {"1", " + 1", "", [](int n) { return std::to_string(n + 1); }},
+      {"Plocha", " - 1", "", [](int n) { return std::to_string(7 - n); }},
+      {"(Plocha = 1)", " OR (Plocha = 1)", " OR (Plocha = 7)",
+       [](int) { return std::string("true"); }},
+      {"Plocha = 7", " AND Plocha = 7", "", [](int) { return std::string("true"); }},
+      {"2", " * 1", "", [](int) { return std::string("2"); }},
+  };
+  auto run = [&](int times) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const TCase& c : cases) {
+      TOperator* root = compile(c.first + repeat(c.piece, times) + c.last);
+      if (!root) {
+        ADD_FAILURE() << c.piece << " x " << times;
+        continue;
+      }
+      EXPECT_EQ(evaluate(root, parcel.get()), c.value(times)) << c.piece;
+      EXPECT_TRUE(root->TypeCheck()) << c.piece;
+      delete root;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  run(250); // warm
+  const double shorter = run(1000);
+  const double longer = run(8000);
+  EXPECT_LT(longer, 24 * shorter) << shorter << " s, then " << longer << " s";
+
+  TOperator* text = compile("'x'" + repeat(" + 'x'", 2000));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(evaluate(text, parcel.get()), repeat("x", 2001));
+  delete text;
+}
+
+// The parser compiles each text as the splitting parser of the language
+// does: split at the main operator (FindMainOperator), compile the parts.
+// That reference, written plainly and recursively, describes the tree as
+// text; both must agree on trees and on errors for many random texts.
+class TReferenceParser {
+public:
+  std::string Compile(std::string_view text) {
+    if (IsRestBlank(text, 1)) throw SyntaxExcept(kExpectedExpression, 1);
+    int pos = 0;
+    std::string op;
+    if (!FindMainOperator(text, pos, op)) return primary(text);
+    const int n = static_cast<int>(text.size()), length = static_cast<int>(op.size());
+    if (pos == 0) throw SyntaxExcept(kExpectedExpression, n + 1);
+    if (pos - length == 1) throw SyntaxExcept(kExpectedExpression, 1);
+    const int keyword = FindKeyword(AsciiUpperCase(op));
+    std::string left = part(text.substr(0, static_cast<size_t>(pos - length - 1)), 0);
+    std::string right = part(text.substr(static_cast<size_t>(pos - 1)), pos - 1);
+    return binaryName(keyword) + "(" + left + "," + right + ")";
+  }
+
+private:
+  std::string part(std::string_view text, int offset) {
+    try {
+      return Compile(text);
+    } catch (SyntaxExcept& e) {
+      e.Pos += offset;
+      throw;
+    }
+  }
+  static std::string binaryName(int keyword) {
+    switch (keyword) {
+    case kwMatch:
+      return "S3";
+    case kwContainsText:
+      return "S0";
+    case kwStartsText:
+      return "S1";
+    case kwEndsText:
+      return "S2";
+    case kwAnd:
+      return "TAndOperator";
+    case kwOr:
+      return "TOrOperator";
+    case kwMod:
+      return "TModOperator";
+    case kwDiv:
+      return "TDivOperator";
+    case kwLess:
+      return "TMensiOperator";
+    case kwGreater:
+      return "TVetsiOperator";
+    case kwEqual:
+      return "TRovnoOperator";
+    case kwLessEqual:
+      return "TMensiRovnoOperator";
+    case kwGreaterEqual:
+      return "TVetsiRovnoOperator";
+    case kwNotEqual:
+      return "TRuzneOperator";
+    case kwPlus:
+      return "TPlusOperator";
+    case kwMinus:
+      return "TMinusOperator";
+    case kwTimes:
+      return "TKratOperator";
+    case kwDivide:
+      return "TDelenoOperator";
+    case kwIs:
+      return "TIsOperator";
+    default:
+      return "?";
+    }
+  }
+  static std::string number(double value) {
+    if (value == std::trunc(value) && value >= -2147483648.0 && value <= 2147483647.0)
+      return "I:" + std::to_string(static_cast<int32_t>(value));
+    TFloatElement e;
+    e.SetAsFloat(value);
+    return "F:" + e.GetAsString();
+  }
+  static double numberAt(std::string_view text, int pos) {
+    int end = pos;
+    std::string digits = ReadNumber(text, end);
+    if (end != 0 && !IsRestBlank(text, end)) throw SyntaxExcept(kNumberSyntaxError, end);
+    double value = 0;
+    if (!TryStrToFloatText(digits, '.', value)) throw SyntaxExcept(kWrongValue, pos);
+    return value;
+  }
+  static void restBlank(std::string_view text, int pos) {
+    if (pos != 0 && !IsRestBlank(text, pos)) throw SyntaxExcept(kSyntaxError, pos);
+  }
+  std::string primary(std::string_view text) {
+    int p = 1;
+    SkipBlanks(text, p);
+    const char c = text[static_cast<size_t>(p - 1)];
+    const int end = static_cast<int>(text.size());
+    if (c == '\'') {
+      int after = p;
+      std::string value = ReadQuoted(text, after);
+      restBlank(text, after);
+      return "Str:" + value;
+    }
+    if (c == '(') {
+      int after = p;
+      std::string inner = ReadParenthesized(text, after);
+      std::string group = part(inner, p);
+      restBlank(text, after);
+      return group;
+    }
+    if (c == '+' || c == '-') {
+      int q = p + 1;
+      SkipBlanks(text, q);
+      if (q == 0) throw SyntaxExcept(kExpectedExpression, end + 1);
+      if (text[static_cast<size_t>(q - 1)] == '\'') throw SyntaxExcept(kMeaninglessExpression, q);
+      if (c == '+') return part(text.substr(static_cast<size_t>(p)), p);
+      if (std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(q - 1)])))
+        return number(-numberAt(text, q));
+      return "TUnMinusOperator(" + part(text.substr(static_cast<size_t>(q - 1)), q - 1) + ")";
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) return number(numberAt(text, p));
+    if (c == '@' || c == '_' || std::isalpha(static_cast<unsigned char>(c))) return name(text, p);
+    throw SyntaxExcept(kMeaninglessCharacter, p);
+  }
+  std::string name(std::string_view text, int start) {
+    int after = start;
+    const std::string word = AsciiUpperCase(ReadName(text, after));
+    const int keyword = FindKeyword(word);
+    const int end = static_cast<int>(text.size());
+    const bool test = keyword == kwClass || keyword == kwAncestor || keyword == kwExistsProp;
+    const bool function = (keyword >= kwRound && keyword <= kwAbs) ||
+                          (keyword >= kwToBoolean && keyword <= kwToInteger);
+    if (test || function) {
+      if (after == 0) throw SyntaxExcept(kExpectedOpening, end + 1);
+      if (text[static_cast<size_t>(after - 1)] != '(') throw SyntaxExcept(kExpectedOpening, after);
+      const int open = after;
+      std::string inner = ReadParenthesized(text, after);
+      std::string argument = test ? part("'" + inner + "'", open - 1) : part(inner, open);
+      restBlank(text, after);
+      return "K" + std::to_string(keyword) + "(" + argument + ")";
+    }
+    if (keyword == kwNot) {
+      if (after == 0 || IsRestBlank(text, after)) throw SyntaxExcept(kExpectedExpression, end + 1);
+      return "TNotOperator(" + part(text.substr(static_cast<size_t>(after - 1)), after - 1) + ")";
+    }
+    restBlank(text, after);
+    if (keyword == kwNil) return "Nil";
+    return "R:" + word;
+  }
+};
+
+// The tree as TReferenceParser describes it.
+std::string describe(TOperator* node) {
+  if (!node) return "nil";
+  if (auto* constant = As<TConstOperator>(node)) {
+    TTypeElement* value = constant->GetConstant();
+    switch (KindOf(value)) {
+    case tyString:
+      return "Str:" + value->GetAsString();
+    case tyInteger:
+      return "I:" + value->GetAsString();
+    case tyFloat:
+      return "F:" + value->GetAsString();
+    case tyPointer:
+      return "Nil";
+    default:
+      return "?";
+    }
+  }
+  if (auto* read = As<TReadPropOperator>(node)) return "R:" + read->GetComparedName();
+  const std::string first =
+      As<TOnePtrOperator>(node) ? describe(As<TOnePtrOperator>(node)->GetFirstOperator()) : "";
+  if (auto* substr = As<TSubstrOperator>(node))
+    return "S" + std::to_string(substr->GetFindStatus()) + "(" + first + "," +
+           describe(substr->GetSecondOperator()) + ")";
+  if (auto* two = As<TTwoPtrOperator>(node))
+    return node->ClassName() + "(" + first + "," + describe(two->GetSecondOperator()) + ")";
+  static const std::pair<const char*, int> keywords[] = {{"TClassIsOperator", kwClass},
+                                                         {"TIsAncestorOperator", kwAncestor},
+                                                         {"TPropExistsOperator", kwExistsProp},
+                                                         {"TRoundOperator", kwRound},
+                                                         {"TAbsValOperator", kwAbs},
+                                                         {"TNaStringOperator", kwToString},
+                                                         {"TSqrtOperator", kwSqrt}};
+  for (auto [name, keyword] : keywords)
+    if (node->ClassName() == name) return "K" + std::to_string(keyword) + "(" + first + ")";
+  return node->ClassName() + "(" + first + ")";
+}
+
+TEST_F(Parser, AgreesWithTheSplittingParserOnRandomTexts) {
+  const char* const pieces[] = {
+      "a",       "B",         "x.y",         "@v",         "_w",     "1",         "25",
+      "2.5",     "1.2.3",     "'q'",         "'",          "''",     "(",         ")",
+      "((",      "))",        " ",           "  ",         "+",      "-",         "*",
+      "/",       "=",         "<",           ">",          "<=",     ">=",        "<>",
+      " AND ",   " OR ",      "AND",         "NOT ",       "not",    " MOD ",     " DIV ",
+      " IS ",    "IS2",       " MATCH ",     " ENDSTEXT ", "ANDY",   "NIL",       "CLASS(",
+      "CLASS (", "ANCESTOR(", "EXISTSPROP(", "ABS(",       "ROUND(", "TOSTRING(", "SQRT",
+      "#",       ",",         "ORB",         "'a=b'",      "(a)",    "- -",       "ISx",
+      ".",       "@"};
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> count(1, 14);
+  TExpressionCreator creator;
+  TReferenceParser reference;
+  int compiled = 0, failed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int i = count(random); i > 0; --i) text += pieces[piece(random)];
+    std::string expected, actual;
+    try {
+      expected = reference.Compile(text);
+    } catch (const SyntaxExcept& e) {
+      expected = std::string("error ") + e.what() + " at " + std::to_string(e.Pos);
+    }
+    try {
+      TOperator* root = creator.CreateOperator(text);
+      actual = describe(root);
+      delete root;
+      ++compiled;
+    } catch (const SyntaxExcept& e) {
+      actual = std::string("error ") + e.what() + " at " + std::to_string(e.Pos);
+      ++failed;
+    }
+    ASSERT_EQ(actual, expected) << "text: `" << text << "`";
+  }
+  // Both kinds of outcome were met often.
+  EXPECT_GT(compiled, 1000);
+  EXPECT_GT(failed, 1000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "script/ini_file_element.h"
 
 #include "model/element_store.h"
+#include "model/tests/crafted_store.h"
 #include "model/typed_values.h"
 #include "script/tests/world_fixture.h"
 
@@ -224,6 +225,25 @@ TEST_F(IniFileElement, StoredModelKeepsTheAddressNotTheContents) {
   EXPECT_EQ(copy->GetIdent(), "A");
   EXPECT_EQ(read("set.ini"), "[S]\r\nA=2\r\n");
   EXPECT_EQ(copy->GetValue(), "2");
+}
+
+// A file that gives the values themselves (as a crafted or foreign file may)
+// is loaded without writing them: loading sets data only.
+TEST_F(IniFileElement, LoadingAFileThatGivesValuesWritesNothing) {
+  write("set.ini", "[S]\r\nA=1\r\n");
+  std::string file =
+      test::OneElementFile("TIniFileElement", {{"FileName", (folder / "set.ini").string()},
+                                               {"Section", "S"},
+                                               {"Ident", "A"},
+                                               {"Value", "9"}});
+  TElementStoreReader reader;
+  std::unique_ptr<TElement> loaded(reader.Load(file, "ini.nel"));
+  auto* copy = As<TIniFileElement>(loaded.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetIdent(), "A");
+  EXPECT_EQ(read("set.ini"), "[S]\r\nA=1\r\n");
+  copy->SetValue("9"); // outside a load it writes
+  EXPECT_EQ(read("set.ini"), "[S]\r\nA=9\r\n");
 }
 
 } // namespace

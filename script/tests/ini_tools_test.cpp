@@ -3,6 +3,7 @@
 
 #include "model/element_store.h"
 #include "model/string_utils.h"
+#include "model/tests/crafted_store.h"
 #include "model/typed_values.h"
 #include "platform/ini_file.h"
 #include "script/tests/world_fixture.h"
@@ -189,6 +190,24 @@ TEST_F(IniTools, StoredToolKeepsTheAddressNotTheContents) {
   EXPECT_EQ(read("set.ini"), "[S]\r\nA=2\r\nB=3\r\n");
   EXPECT_EQ(copy->GetFileName(), ini->GetFileName());
   EXPECT_EQ(copy->GetValue(), "2");
+}
+
+// A file that gives the value itself (as a crafted or
+// foreign file may) is loaded without writing them: loading sets data only.
+TEST_F(IniTools, LoadingAFileThatGivesValuesWritesNothing) {
+  write("set.ini", "[S]\r\nA=1\r\n");
+  std::string file = test::OneElementFile("T_IniFile", {{"FileName", (folder / "set.ini").string()},
+                                                        {"Section", "S"},
+                                                        {"Ident", "A"},
+                                                        {"Value", "9"}});
+  TElementStoreReader reader;
+  std::unique_ptr<TElement> loaded(reader.Load(file, "ini.nel"));
+  auto* copy = As<T_IniFile>(loaded.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(read("set.ini"), "[S]\r\nA=1\r\n");
+  EXPECT_EQ(copy->GetValue(), "1");
+  copy->SetValue("9"); // outside a load it writes
+  EXPECT_EQ(read("set.ini"), "[S]\r\nA=9\r\n");
 }
 
 } // namespace

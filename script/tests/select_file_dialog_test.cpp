@@ -29,7 +29,8 @@ public:
 
 KUV_IMPLEMENT_CLASS(THookedMainTool, TTechnology, "tests") {
   using T = THookedMainTool;
-  b.Method<&T::GetOn_SelectFile_Event, &T::SetOn_SelectFile_Event>("On_SelectFile_Event");
+  b.Method<TOnSelectFileEvent, &T::GetOn_SelectFile_Event, &T::SetOn_SelectFile_Event>(
+      "On_SelectFile_Event");
 }
 
 // What the host hook was asked, and what it answers.
@@ -45,7 +46,7 @@ bool hostSelectFile(TObject*, const std::string& caption, const std::string& dir
   if (hostAnswer) fileName = "C:\\Host\\chosen.txt";
   return hostAnswer;
 }
-TMethodCode hostSelectFileCode{"Test.SelectFile", reinterpret_cast<const void*>(&hostSelectFile)};
+TMethodCode hostSelectFileCode{"Test.SelectFile", &hostSelectFile};
 
 std::vector<std::string> fileNames(TStringListElement* files) {
   std::vector<std::string> names;

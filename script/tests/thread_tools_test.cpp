@@ -45,7 +45,7 @@ std::vector<TEnd> ends;
 void recordEnd(TObject* data, TObject* sender) {
   ends.push_back({data, sender, std::this_thread::get_id() == TCountedElement::mainThread});
 }
-TMethodCode recordEndCode{"ThreadToolsTest.recordEnd", reinterpret_cast<const void*>(&recordEnd)};
+TMethodCode recordEndCode{"ThreadToolsTest.recordEnd", &recordEnd};
 
 TMethod handlerOf(TElement* mainTool) {
   RegisterMethodCode(recordEndCode);

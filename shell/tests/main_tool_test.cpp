@@ -178,7 +178,7 @@ void hostProgress(TObject* data, int32_t id, int32_t event, const std::string& n
   hostData = data;
   hostCalls.push_back({id, event, name, text, minValue, maxValue, progress});
 }
-TMethodCode hostProgressCode{"Host.Progress", reinterpret_cast<const void*>(&hostProgress)};
+TMethodCode hostProgressCode{"Host.Progress", &hostProgress};
 
 TEST_F(MainTool, HostProgressEventTakesEveryProgressMessage) {
   hostCalls.clear();
@@ -342,7 +342,7 @@ bool hostSelectFile(TObject*, const std::string& caption, const std::string& dir
   fileName = directory + "\\" + caption + "|" + filter + "|" + fileName;
   return true;
 }
-TMethodCode hostSelectFileCode{"Host.SelectFile", reinterpret_cast<const void*>(&hostSelectFile)};
+TMethodCode hostSelectFileCode{"Host.SelectFile", &hostSelectFile};
 
 TEST_F(MainTool, SelectFileEventIsAPublishedMethodProperty) {
   int index = GetPropIndexByName(tool, "On_SelectFile_Event");

@@ -1,0 +1,422 @@
+// The line-end point tree of the topology engine and the walkers that visit lines, areas and
+// the tree's leaves.
+#include "geometry/line_end_tree.h"
+
+#include "geometry/coordinates.h"
+#include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
+#include "platform/application.h"
+
+namespace kuv {
+
+namespace {
+
+const char* const kCellNames[4] = {"LEVY DOLNI", "LEVY HORNI", "PRAVY DOLNI", "PRAVY HORNI"};
+
+bool isLine(TElement* element) { return As<TPolyLineElement>(element) != nullptr; }
+
+void endPoint(TPolyElement* line, bool begin, double& x, double& y) {
+  line->GetOrientedCoord(0, begin, x, y);
+}
+
+// Runs a counting walker of class W over the input and answers its count.
+template <class W> int32_t countWith(TElement* input, int32_t (W::*count)() const) {
+  auto* counter = new W;
+  counter->SetInput(input);
+  try {
+    counter->DoIt();
+  } catch (...) {
+    delete counter;
+    throw;
+  }
+  const int32_t result = (counter->*count)();
+  delete counter;
+  return result;
+}
+
+} // namespace
+
+// --- TSpaceRect, TSpaceLineBegEndCell ------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TSpaceRect, TRectEntity, "TopoQTree") {
+  b.Boolean<&TSpaceRect::GetLast, nullptr>("Last");
+}
+
+KUV_IMPLEMENT_CLASS(TSpaceLineBegEndCell, TSpaceRect, "TopoQTree") {}
+
+int TSpaceLineBegEndCell::leafEnds() const {
+  return (FBegins ? FBegins->Count() : 0) + (FEnds ? FEnds->Count() : 0);
+}
+
+int32_t TSpaceLineBegEndCell::GetCount() {
+  if (FLast) return leafEnds();
+  int32_t sum = 0;
+  for (auto* cell : FCells)
+    if (cell) sum += cell->GetCount();
+  return sum;
+}
+
+int32_t TSpaceLineBegEndCell::GetLastIndex() { return Count() - 1; }
+
+TSpaceLineBegEndCell* TSpaceLineBegEndCell::subCellFor(double x, double y) const {
+  const bool right = !(x < FHalfX);
+  const bool upper = !(y < FHalfY);
+  return FCells[(right ? 2 : 0) + (upper ? 1 : 0)];
+}
+
+bool TSpaceLineBegEndCell::canKeepAll(double x, double y) {
+  // A square that no longer halves (its half point falls on an edge) keeps
+  // whatever reaches it.
+  const double minX = GetMinX(), minY = GetMinY(), maxX = GetMaxX(), maxY = GetMaxY();
+  const double hx = (minX + maxX) / 2, hy = (minY + maxY) / 2;
+  if (hx <= minX || hx >= maxX || hy <= minY || hy >= maxY) return true;
+  // Ends that all lie at one point never part by splitting.
+  for (TPolyLineString* list : {FBegins, FEnds}) {
+    if (!list) continue;
+    const bool begin = list == FBegins;
+    for (TElement* element : list->Elements()) {
+      auto* line = As<TPolyElement>(element);
+      if (!line) return false;
+      double ex, ey;
+      endPoint(line, begin, ex, ey);
+      if (ex != x || ey != y) return false;
+    }
+  }
+  return true;
+}
+
+void TSpaceLineBegEndCell::store(TPolyElement* line, bool begin) {
+  TPolyLineString*& list = begin ? FBegins : FEnds;
+  if (!list) {
+    list = new TPolyLineString;
+    list->SetName(begin ? "BEGINS" : "ENDS");
+    AddElement(list);
+  }
+  list->AddAndUpdateRect(line);
+}
+
+void TSpaceLineBegEndCell::split() {
+  const double minX = GetMinX(), minY = GetMinY(), maxX = GetMaxX(), maxY = GetMaxY();
+  FHalfX = (minX + maxX) / 2;
+  FHalfY = (minY + maxY) / 2;
+  const double x0[4] = {minX, minX, FHalfX, FHalfX};
+  const double x1[4] = {FHalfX, FHalfX, maxX, maxX};
+  const double y0[4] = {minY, FHalfY, minY, FHalfY};
+  const double y1[4] = {FHalfY, maxY, FHalfY, maxY};
+  for (int i = 0; i < 4; ++i) {
+    auto* cell = static_cast<TSpaceLineBegEndCell*>(ClassType()->CreateInstance());
+    cell->SetName(kCellNames[i]);
+    cell->SetMinX(x0[i]);
+    cell->SetMinY(y0[i]);
+    cell->SetMaxX(x1[i]);
+    cell->SetMaxY(y1[i]);
+    FCells[i] = cell;
+  }
+  FLast = false;
+  for (auto* cell : FCells) AddElement(cell);
+  // The sub-cells are fresh: each takes up to 256 ends, so re-filing never splits.
+  for (TPolyLineString* list : {FBegins, FEnds}) {
+    if (!list) continue;
+    const bool begin = list == FBegins;
+    for (TElement* element : list->Elements()) {
+      auto* line = As<TPolyElement>(element);
+      if (!line) continue;
+      double x, y;
+      endPoint(line, begin, x, y);
+      subCellFor(x, y)->store(line, begin);
+    }
+  }
+  TPolyLineString* begins = FBegins;
+  TPolyLineString* ends = FEnds;
+  FBegins = FEnds = nullptr;
+  if (begins) FreeElement(begins);
+  if (ends) FreeElement(ends);
+}
+
+void TSpaceLineBegEndCell::AddLine(TPolyElement* line, bool begin) {
+  if (!line || line->GetCoordsCount() < 1) return;
+  double x, y;
+  endPoint(line, begin, x, y);
+  // A loop, not recursion: ends lying close together split cells many times.
+  TSpaceLineBegEndCell* cell = this;
+  for (;;) {
+    if (cell->FLast) {
+      if (cell->leafEnds() < kMaxLeafEnds || cell->canKeepAll(x, y)) {
+        cell->store(line, begin);
+        return;
+      }
+      cell->split();
+    }
+    cell = cell->subCellFor(x, y);
+  }
+}
+
+void TSpaceLineBegEndCell::FreeLineLists() {
+  TPolyLineString* begins = FBegins;
+  TPolyLineString* ends = FEnds;
+  FBegins = FEnds = nullptr;
+  if (begins) FreeElement(begins);
+  if (ends) FreeElement(ends);
+}
+
+void TSpaceLineBegEndCell::ForgetList(TElement* element) {
+  if (element == FBegins) FBegins = nullptr;
+  if (element == FEnds) FEnds = nullptr;
+  for (auto*& cell : FCells)
+    if (cell == element) cell = nullptr;
+}
+
+void TSpaceLineBegEndCell::RemoveElement(TElement* element) {
+  ForgetList(element);
+  TSpaceRect::RemoveElement(element);
+}
+
+void TSpaceLineBegEndCell::RemoveElementIndex(int index) {
+  if (index >= 0 && index < Count()) ForgetList(At(index));
+  TSpaceRect::RemoveElementIndex(index);
+}
+
+void TSpaceLineBegEndCell::FreeElement(TElement* element) {
+  ForgetList(element);
+  TSpaceRect::FreeElement(element);
+}
+
+void TSpaceLineBegEndCell::FreeElementIndex(int index) {
+  if (index >= 0 && index < Count()) ForgetList(At(index));
+  TSpaceRect::FreeElementIndex(index);
+}
+
+// --- TProchazecObjektu ---------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TProchazecObjektu, TRecursor, "Prochazec") {
+  using T = TProchazecObjektu;
+  b.String<nullptr, &T::SetGaugeCaption>("GaugeCaption").Stored(false);
+  b.String<nullptr, &T::SetProtocol>("Protocol").Stored(false);
+}
+
+void TProchazecObjektu::GaugeMaxValue(int32_t value) {
+  SetMaxProgress(value);
+  ProcessMessages();
+}
+
+void TProchazecObjektu::GaugeSet(int32_t value) {
+  SetProgress(value);
+  ProcessMessages();
+}
+
+void TProchazecObjektu::DoIt() { TRecursor::DoIt(); }
+
+// --- line walkers --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TProchazecLinii, TProchazecObjektu, "Prochazec") {}
+
+bool TProchazecLinii::QGoInside(TElement* element) {
+  return As<TOwnerEntity>(element) && !isLine(element);
+}
+
+bool TProchazecLinii::QProcessBefore(TElement* element) { return isLine(element); }
+
+void TProchazecLinii::Process(TElement*) { ++FLineCount; }
+
+KUV_IMPLEMENT_CLASS(TOznacLinie, TProchazecLinii, "Prochazec") {}
+
+void TOznacLinie::Process(TElement* element) {
+  ++FLineCount;
+  static_cast<TGeometry*>(element)->SetIsDone(false);
+}
+
+KUV_IMPLEMENT_CLASS(TProchazecLiniiGauge, TProchazecLinii, "Prochazec") {}
+
+void TProchazecLiniiGauge::DoIt() {
+  FLineCount = 0;
+  const int32_t count = countWith<TOznacLinie>(GetInput(), &TOznacLinie::LineCount);
+  if (count > 100) StartProgress(GetName(), 0, count);
+  TProchazecObjektu::DoIt();
+}
+
+KUV_IMPLEMENT_CLASS(THledacLinii, TProchazecLiniiGauge, "Prochazec") {}
+
+void THledacLinii::SetRect(double minX, double minY, double maxX, double maxY) {
+  FMinX = minX;
+  FMinY = minY;
+  FMaxX = maxX;
+  FMaxY = maxY;
+}
+
+void THledacLinii::DoIt() {
+  FList = As<TEntity>(GetOutput());
+  if (!FList) {
+    FList = new TPolyLineString;
+    SetOutput(FList);
+    AddElement(FList);
+  }
+  TProchazecLiniiGauge::DoIt();
+}
+
+void THledacLinii::Process(TElement* element) {
+  auto* line = static_cast<TPolyLineElement*>(element);
+  GaugeSet(++FLineCount);
+  if (line->GetIsDone()) return;
+  const bool everywhere = FMinX == 0 && FMinY == 0 && FMaxX == 0 && FMaxY == 0;
+  if (everywhere || line->IsOverRegion(FMinX, FMinY, FMaxX, FMaxY)) {
+    if (auto* rect = As<TRectEntity>(FList))
+      rect->AddAndUpdateRect(line);
+    else if (FList)
+      FList->AddElement(line);
+  }
+  line->SetIsDone(true);
+}
+
+KUV_IMPLEMENT_CLASS(TReadLinesIntoQTree, TProchazecLiniiGauge, "Prochazec") {}
+
+void TReadLinesIntoQTree::DoIt() {
+  auto* extent = As<TRectEntity>(NoParameters() ? GetInput() : GetParameter(0));
+  if (!extent || !extent->GetIsValid()) return;
+  FTree = new TSpaceLineBegEndCell;
+  FTree->SetName("QTREE");
+  double minX, minY, maxX, maxY;
+  extent->GetExtent(minX, minY, maxX, maxY);
+  FTree->SetMinX(minX);
+  FTree->SetMinY(minY);
+  FTree->SetMaxX(maxX);
+  FTree->SetMaxY(maxY);
+  GaugeSetModulo(10);
+  try {
+    TProchazecLiniiGauge::DoIt();
+  } catch (...) {
+    delete FTree;
+    FTree = nullptr;
+    throw;
+  }
+  SetOutput(FTree);
+  FTree = nullptr;
+}
+
+void TReadLinesIntoQTree::Process(TElement* element) {
+  auto* line = static_cast<TPolyLineElement*>(element);
+  ++FLineCount;
+  if (line->GetIsDone()) return;
+  FTree->AddLine(line, true);
+  FTree->AddLine(line, false);
+  line->SetIsDone(true);
+  if (FLineCount % 64 == 0) GaugeSet(FLineCount);
+}
+
+// --- area walkers --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TProchazecPloch, TProchazecObjektu, "Prochazec") {}
+
+bool TProchazecPloch::QGoInside(TElement* element) {
+  return As<TOwnerEntity>(element) && !isLine(element);
+}
+
+bool TProchazecPloch::QProcessBefore(TElement* element) {
+  return As<TAreaElement>(element) != nullptr;
+}
+
+void TProchazecPloch::Process(TElement*) { ++FAreaCount; }
+
+KUV_IMPLEMENT_CLASS(TOznacPlochy, TProchazecPloch, "Prochazec") {}
+
+void TOznacPlochy::Process(TElement* element) {
+  ++FAreaCount;
+  static_cast<TGeometry*>(element)->SetIsDone(false);
+}
+
+KUV_IMPLEMENT_CLASS(TProchazecPlochGauge, TProchazecPloch, "Prochazec") {}
+
+void TProchazecPlochGauge::DoIt() {
+  const int32_t count = countWith<TOznacPlochy>(GetInput(), &TOznacPlochy::AreaCount);
+  if (count > 100) {
+    StartProgress(GetName(), 0, count);
+    GaugeSetModulo(10);
+  }
+  TProchazecObjektu::DoIt();
+}
+
+KUV_IMPLEMENT_CLASS(THledacPloch, TProchazecPlochGauge, "Prochazec") {
+  b.Boolean<&THledacPloch::GetIncludeHoles, &THledacPloch::SetIncludeHoles>("IncludeHoles");
+}
+
+void THledacPloch::SetRect(double minX, double minY, double maxX, double maxY) {
+  FMinX = minX;
+  FMinY = minY;
+  FMaxX = maxX;
+  FMaxY = maxY;
+}
+
+void THledacPloch::DoIt() {
+  if (!As<TEntity>(GetInput())) return;
+  FList = As<TEntity>(GetOutput());
+  if (!FList) {
+    FList = new TAreaString;
+    SetOutput(FList);
+    AddElement(FList);
+  }
+  TProchazecPlochGauge::DoIt();
+}
+
+void THledacPloch::Process(TElement* element) {
+  auto* area = static_cast<TAreaElement*>(element);
+  if (area->GetIsHole() && !FIncludeHoles) return;
+  ++FAreaCount;
+  if (area->GetIsDone()) return;
+  const bool everywhere = FMinX == 0 && FMinY == 0 && FMaxX == 0 && FMaxY == 0;
+  if (everywhere || area->IsOverRegion(FMinX, FMinY, FMaxX, FMaxY)) {
+    if (auto* rect = As<TRectEntity>(FList))
+      rect->AddAndUpdateRect(area);
+    else if (FList)
+      FList->AddElement(area);
+  }
+  area->SetIsDone(true);
+}
+
+// --- leaf walkers --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TProchazecListuQTree, TProchazecObjektu, "Prochazec") {
+  b.Integer<&TProchazecListuQTree::GetLeavesCount, nullptr>("LeavesCount").Stored(false);
+}
+
+void TProchazecListuQTree::DoIt() {
+  FLeavesCount = 0;
+  TProchazecObjektu::DoIt();
+}
+
+bool TProchazecListuQTree::QGoInside(TElement* element) {
+  return As<TSpaceLineBegEndCell>(element) != nullptr;
+}
+
+bool TProchazecListuQTree::QProcessBefore(TElement* element) {
+  auto* cell = As<TSpaceLineBegEndCell>(element);
+  return cell && cell->GetLast();
+}
+
+void TProchazecListuQTree::Process(TElement*) { ++FLeavesCount; }
+
+KUV_IMPLEMENT_CLASS(TProchazecListuQTreeGauge, TProchazecListuQTree, "Prochazec") {}
+
+void TProchazecListuQTreeGauge::DoIt() {
+  const int32_t count =
+      countWith<TProchazecListuQTree>(GetInput(), &TProchazecListuQTree::GetLeavesCount);
+  if (count > 100) StartProgress(GetName(), 0, count);
+  TProchazecListuQTree::DoIt();
+}
+
+void TProchazecListuQTreeGauge::Process(TElement* element) {
+  GaugeSet(++FLeavesCount);
+  ProcessLeaf(static_cast<TSpaceLineBegEndCell*>(element));
+}
+
+void RegisterLineEndTreeClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TSpaceLineBegEndCell::StaticClass());
+  RegisterElementClass(&TOznacLinie::StaticClass());
+  RegisterElementClass(&THledacLinii::StaticClass());
+  RegisterElementClass(&THledacPloch::StaticClass());
+  RegisterElementClass(&TReadLinesIntoQTree::StaticClass());
+  RegisterElementClass(&TProchazecListuQTree::StaticClass());
+}
+
+} // namespace kuv

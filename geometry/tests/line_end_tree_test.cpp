@@ -1,0 +1,161 @@
+// Tests of the line-end tree and the element walkers.
+#include "geometry/line_end_tree.h"
+
+#include "geometry/tests/topology_test_support.h"
+
+#include <cmath>
+
+namespace kuv::test {
+namespace {
+
+class LineEndTreeTest : public GeometryTest {};
+
+TSpaceLineBegEndCell* makeCell(double minX, double minY, double maxX, double maxY) {
+  auto* cell = new TSpaceLineBegEndCell;
+  cell->SetMinX(minX);
+  cell->SetMinY(minY);
+  cell->SetMaxX(maxX);
+  cell->SetMaxY(maxY);
+  return cell;
+}
+
+TEST_F(LineEndTreeTest, TheTwoHundredFiftySixthEndIsStoredAndTheNextSplits) {
+  TopologyNet net;
+  auto* cell = makeCell(0, 0, 1000, 1000);
+  for (int i = 0; i < 128; ++i) {
+    TPolyLineElement* line = net.Line({{1.0 + i, 10}, {1.0 + i, 20}});
+    cell->AddLine(line, true);
+    cell->AddLine(line, false);
+  }
+  EXPECT_TRUE(cell->GetLast());
+  EXPECT_EQ(cell->GetCount(), 256);
+  TPolyLineElement* extra = net.Line({{900, 900}, {950, 950}});
+  cell->AddLine(extra, true);
+  ASSERT_FALSE(cell->GetLast());
+  EXPECT_EQ(cell->GetCount(), 257);
+  EXPECT_EQ(cell->Begins(), nullptr);
+  const char* names[4] = {"LEVY DOLNI", "LEVY HORNI", "PRAVY DOLNI", "PRAVY HORNI"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(cell->SubCell(i)->GetName(), names[i]);
+  EXPECT_EQ(cell->SubCell(0)->GetCount(), 256);
+  EXPECT_EQ(cell->SubCell(3)->GetCount(), 1);
+  delete cell;
+}
+
+TEST_F(LineEndTreeTest, EndsAtOnePointBeyondTheLimitStayInOneLeaf) {
+  // 300 spokes leave one point: the leaf keeps all 300 begins instead of
+  // splitting until the stack runs out.
+  TopologyNet net;
+  auto* cell = makeCell(-100, -100, 100, 100);
+  for (int i = 0; i < 300; ++i) {
+    const double a = 2 * 3.14159265358979 * i / 300;
+    cell->AddLine(net.Line({{0, 0}, {100 * std::cos(a), 100 * std::sin(a)}}), true);
+  }
+  EXPECT_EQ(cell->GetCount(), 300);
+  TSpaceLineBegEndCell* leaf = cell;
+  while (!leaf->GetLast()) leaf = leaf->SubCell(3);
+  EXPECT_EQ(leaf->GetCount(), 300);
+  delete cell;
+}
+
+TEST_F(LineEndTreeTest, EndsCloserThanTheCellCanHalveStayInOneLeaf) {
+  TopologyNet net;
+  auto* cell = makeCell(0, 0, 1, 1);
+  for (int i = 0; i < 300; ++i) cell->AddLine(net.Line({{0.5 + i * 2e-16, 0.5}, {0.9, 0.9}}), true);
+  EXPECT_EQ(cell->GetCount(), 300);
+  delete cell;
+}
+
+TEST_F(LineEndTreeTest, ClosedLineIsFiledTwiceInOneLeaf) {
+  TopologyNet net;
+  auto* cell = makeCell(0, 0, 10, 10);
+  TPolyLineElement* ring = net.Line({{1, 1}, {1, 5}, {5, 5}, {1, 1}});
+  cell->AddLine(ring, true);
+  cell->AddLine(ring, false);
+  ASSERT_NE(cell->Begins(), nullptr);
+  ASSERT_NE(cell->Ends(), nullptr);
+  EXPECT_EQ(cell->Begins()->At(0), ring);
+  EXPECT_EQ(cell->Ends()->At(0), ring);
+  delete cell;
+}
+
+TEST_F(LineEndTreeTest, EndOnTheHalfPointGoesRightAndUp) {
+  TopologyNet net;
+  auto* cell = makeCell(0, 0, 100, 100);
+  for (int i = 0; i < 256; ++i) cell->AddLine(net.Line({{1, 1 + i * 0.1}, {2, 2}}), true);
+  cell->AddLine(net.Line({{50, 50}, {60, 60}}), true);
+  ASSERT_FALSE(cell->GetLast());
+  EXPECT_EQ(cell->SubCell(3)->GetCount(), 1); // right upper
+  delete cell;
+}
+
+TEST_F(LineEndTreeTest, LineSearchCollectsEachLineOnceAndHonoursTheRectangle) {
+  TopologyNet net;
+  TPolyLineElement* a = net.Line({{0, 0}, {1, 1}});
+  net.Line({{10, 10}, {11, 11}});
+  auto* second = new TPolyLineString; // a second owner of line a
+  second->AddAndUpdateRect(a);
+  net.Layer()->AddElement(second);
+  struct Case {
+    double minX, minY, maxX, maxY;
+    int expected;
+  } cases[] = {{0, 0, 0, 0, 2}, {-1, -1, 2, 2, 1}, {20, 20, 30, 30, 0}};
+  for (const Case& c : cases) {
+    auto* search = new THledacLinii;
+    search->SetInput(net.Layer());
+    search->SetRect(c.minX, c.minY, c.maxX, c.maxY);
+    search->DoIt();
+    auto* list = static_cast<TEntity*>(search->GetOutput());
+    EXPECT_EQ(list->Count(), c.expected);
+    delete search;
+  }
+}
+
+TEST_F(LineEndTreeTest, AreaSearchTakesHolesOnlyWhenAsked) {
+  auto* layer = new TAreaString;
+  auto* area = makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}});
+  auto* hole = makePoly<TAreaElement>({{5, 5}, {5, 6}, {6, 6}});
+  hole->SetIsHole(true);
+  layer->AddElement(area);
+  layer->AddElement(hole);
+  for (bool include : {false, true}) {
+    auto* search = new THledacPloch;
+    search->SetIncludeHoles(include);
+    search->SetInput(layer);
+    search->DoIt();
+    EXPECT_EQ(static_cast<TEntity*>(search->GetOutput())->Count(), include ? 2 : 1);
+    delete search;
+  }
+  delete layer;
+}
+
+TEST_F(LineEndTreeTest, ReadLinesFilesBothEndsAndLeafWalkCountsLeaves) {
+  TopologyNet net;
+  for (int i = 0; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});
+  auto* read = new TReadLinesIntoQTree;
+  read->SetInput(net.Layer());
+  read->DoIt();
+  auto* tree = static_cast<TSpaceLineBegEndCell*>(read->GetOutput());
+  delete read;
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetName(), "QTREE");
+  EXPECT_EQ(tree->GetCount(), 400);
+  auto* leaves = new TProchazecListuQTree;
+  leaves->SetInput(tree);
+  leaves->DoIt();
+  EXPECT_EQ(leaves->GetLeavesCount(), 4);
+  delete leaves;
+  delete tree;
+}
+
+TEST_F(LineEndTreeTest, ReadLinesWithoutAValidExtentDoesNothing) {
+  auto* empty = new TPolyLineString;
+  auto* read = new TReadLinesIntoQTree;
+  read->SetInput(empty);
+  read->DoIt();
+  EXPECT_EQ(read->GetOutput(), nullptr);
+  delete read;
+  delete empty;
+}
+
+} // namespace
+} // namespace kuv::test

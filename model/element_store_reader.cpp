@@ -1,0 +1,760 @@
+// The reader of element files: class records matched against the running
+// classes, element records, nested reference lists, and what is freed after.
+#include "model/element_store.h"
+
+#include "model/class_registry.h"
+#include "model/element_store_layout.h"
+#include "model/loading_scope.h"
+#include "model/string_utils.h"
+#include "platform/file_io.h"
+#include "platform/number_text.h"
+#include "platform/utf8.h"
+
+#include <unordered_map>
+
+namespace kuv {
+
+using namespace store;
+
+namespace {
+
+std::string unitText(uint32_t unit) {
+  std::string text;
+  Utf8Append(text, unit >= 0xD800 && unit <= 0xDFFF ? kReplacementCharacter : char32_t(unit));
+  return text;
+}
+
+// Sets an ordinal value, refusing an enumeration ordinal that names no member.
+void setOrdinal(TElement* element, const TPropInfo& info, int64_t value) {
+  if (info.Kind == tkEnumeration && info.EnumNames &&
+      (value < 0 || value >= static_cast<int64_t>(info.EnumNames->size())))
+    throw EConvertError("ordinal " + std::to_string(value) + " out of range");
+  if (info.Kind == tkChar) value &= 0xFF;
+  if (info.Kind == tkWChar) value &= 0xFFFF;
+  info.SetOrd(element, value);
+}
+
+} // namespace
+
+class TStoreLoading {
+public:
+  TStoreLoading(TElementStoreReader& owner, TValueReader& reader, TStoreReport& report)
+      : O(owner), In(reader), R(report) {}
+
+  TElement* Run();
+  void FreeAll();
+
+private:
+  enum class TMode : uint8_t { Skip, Apply, Convert };
+  struct TPropEntry {
+    int S = 0; // stored kind (2 read as 9)
+    int Running = 0;
+    const TPropInfo* Info = nullptr;
+    TMode Mode = TMode::Skip;
+    bool Keep = false; // an unknown class keeps the value
+    std::string Name;
+  };
+  struct TClassEntry {
+    const TClass* Class = nullptr; // nil: unknown
+    std::string Name;
+    std::shared_ptr<TStoredClass> Stored;
+    std::vector<TPropEntry> Props;
+  };
+  struct TFixup {
+    int32_t Element, Target;
+    int32_t ClassIndex, Position;
+    int32_t Kept; // index into the unknown entity's kept values, -1 none
+  };
+  // What is being read, innermost last: lists of records (the outer list,
+  // and the nested lists that give references their values) and the element
+  // records inside them. A record waits while the nested list of one of its
+  // references is read; the C++ stack stays flat however deep files nest.
+  struct TFrame {
+    bool List = false;
+    int Depth = 0; // the nesting of the list (of a record: of its list); 0 is the outer list
+    // an element record
+    TElement* Element = nullptr;
+    int32_t ClassIndex = -1;
+    int32_t Self = -1;      // the element's position
+    int32_t Waiting = -1;   // the property whose nested list is being read
+    int32_t SavedLast = -1; // the last record read before that list
+  };
+
+  void readLists();
+  // Reads the records of the list on top of the stack until it ends or one
+  // of them waits for a nested list.
+  void listStep();
+  // Goes on with the record on top of the stack.
+  void recordStep();
+  // Reads the rest of a record; false when it went to wait on the stack for
+  // a nested list (onStack: it is there already).
+  bool readRest(TFrame& record, bool onStack);
+  void closeReference();
+  void loadClass();
+  void addClassProperty(TClassEntry& entry, TNelpaClass* table, const std::string& name, int kind);
+  TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
+  // Reads the value of the property at position of the record; true when it
+  // opened a nested list (the record then waits for it on the stack, below
+  // the list; onStack: it is there already).
+  bool readValue(TFrame& record, int32_t position, bool onStack);
+  // Takes a reference read for the property at position of the record.
+  void setReference(const TFrame& record, int32_t position, TElement* target, int32_t targetIndex);
+  int32_t keep(const TFrame& record, int32_t position, TStoredValue value);
+  void applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target,
+                   int32_t targetIndex);
+  void setFailed(const TClassEntry& entry, const TPropEntry& p) {
+    R.Text("Loader Property Set Error: " + entry.Name + " " + p.Name);
+  }
+  // Offers a reference to the hooks; true when they dealt with it (or failed trying).
+  bool takenByHooks(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target) {
+    if (!O.Hooks) return false;
+    try {
+      return O.Hooks->SetProperty(e, p.Name, target);
+    } catch (...) {
+      setFailed(entry, p);
+      return true;
+    }
+  }
+  void loadElements(int32_t self);
+  // Whether some element of the load may be held by nothing (see Run).
+  bool anyUnheld(const TElement* output);
+  // The position of a stream read through 4096-byte buffers that is a new
+  // multiple of 200: every 102,400 bytes.
+  void updateGauge() {
+    if (In.Position() >= FLastGauge + kGaugeStep) reportGauge();
+  }
+  void reportGauge();
+  void resolveFixups();
+  int32_t count() const { return static_cast<int32_t>(FElements.size()); }
+  void append(TElement* e) {
+    FElements.push_back(e);
+    O.FContainer->AddElement(e);
+    FMarks.push_back(0);
+    FHeldAt.push_back({-1, -1});
+    TLoadWatch::Watch(e);
+  }
+  // The element at the position, nil when code run by the load freed it.
+  TElement* elementAt(int32_t position) const { return FElements[static_cast<size_t>(position)]; }
+
+  TElementStoreReader& O;
+  TValueReader& In;
+  TStoreReport& R;
+  std::vector<TClassEntry> FClasses;
+  std::vector<TElement*> FElements; // the container's elements, for quick access
+  TLoadWatch FWatch{FElements, O.FContainer};
+  std::vector<uint8_t> FMarks; // kLoad... bits by position
+  std::vector<TFixup> FFixups;
+  // Where the load put each element last: its entity and the place in its
+  // list (-1: not at the end of the list when added).
+  struct THeldAt {
+    int32_t Entity, Slot;
+  };
+  std::vector<THeldAt> FHeldAt;
+  std::vector<TFrame> FStack;
+  int32_t FLastIndex = -1;
+  int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
+  static constexpr size_t kGaugeStep = 102400;
+  size_t FLastGauge = 0;
+};
+
+TElement* TStoreLoading::Run() {
+  R.StartProgress("Načítání modelu ze souboru " + In.FileName(), static_cast<int64_t>(In.Size()));
+  R.PumpMessages();
+  In.ReadString();
+  In.ReadString();
+  In.ReadString();
+  readLists();
+  resolveFixups();
+  // The load runs no element code from here on but the caller's entity's.
+  FWatch.End();
+  // The root is the last element of the outer list, the end marker aside.
+  // (Elements nested in the root's own record come after it in the file.)
+  TElement* output = nullptr;
+  if (FTopLast >= 0 && elementAt(FTopLast)) {
+    TElement* last = elementAt(FTopLast);
+    if (As<TYouShallNotPass>(last)) {
+      output = FTopBefore >= 0 ? elementAt(FTopBefore) : nullptr;
+      if (static_cast<size_t>(FTopLast) + 1 == FElements.size() && !FMarks.back() &&
+          last->NoOwners()) {
+        O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
+        FElements.pop_back();
+        FMarks.pop_back();
+        delete last;
+      }
+    } else {
+      output = last;
+    }
+  }
+  if (O.ContainerEntity) {
+    for (TElement* e : FElements)
+      if (e) O.ContainerEntity->AddElement(e);
+  } else if (anyUnheld(output)) {
+    FreeUnreachableElements(FElements, FMarks, output);
+  }
+  return output;
+}
+
+bool TStoreLoading::anyUnheld(const TElement* output) {
+  // Held are the result, elements with owners, and elements in a child list
+  // of the load. A reference the load set proves nothing (the record may
+  // have set the property again), nor does adding a child (code run later
+  // may have taken it out): an element is taken as listed where the load put
+  // it, else the child lists are looked at as they are now.
+  const size_t n = FElements.size();
+  bool unsure = false;
+  for (size_t i = 0; i < n && !unsure; ++i) {
+    TElement* e = FElements[i];
+    if (!e || e == output) continue;
+    const THeldAt& held = FHeldAt[i];
+    auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
+    if (entity && held.Slot >= 0 && held.Slot < entity->Count() && entity->At(held.Slot) == e)
+      continue; // where the load put it
+    unsure = e->NoOwners();
+  }
+  if (!unsure) return false;
+  // The lists as they are now, with IDs standing for positions meanwhile.
+  std::vector<int32_t> ids(n);
+  for (size_t i = 0; i < n; ++i)
+    if (TElement* e = FElements[i]) {
+      ids[i] = e->GetID();
+      e->SetID(static_cast<int32_t>(i));
+    }
+  std::vector<uint8_t> listed(n, 0), looked(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    int32_t parent = FHeldAt[i].Entity;
+    if (parent < 0 || looked[static_cast<size_t>(parent)]) continue;
+    looked[static_cast<size_t>(parent)] = 1;
+    auto* entity = static_cast<TEntity*>(elementAt(parent));
+    if (!entity) continue;
+    for (int k = 0; k < entity->Count(); ++k) {
+      TElement* child = entity->At(k);
+      int32_t id = child ? child->GetID() : -1;
+      if (id >= 0 && static_cast<size_t>(id) < n && FElements[static_cast<size_t>(id)] == child)
+        listed[static_cast<size_t>(id)] = 1;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (TElement* e = FElements[i]) e->SetID(ids[i]);
+  for (size_t i = 0; i < n; ++i) {
+    TElement* e = FElements[i];
+    if (e && !listed[i] && e != output && e->NoOwners()) return true;
+  }
+  return false;
+}
+
+void TStoreLoading::FreeAll() {
+  FWatch.End();
+  FreeElementsApart(FElements.data(), FElements.size());
+  FElements.clear();
+}
+
+void TStoreLoading::readLists() {
+  In.ReadListBegin();
+  TFrame outer;
+  outer.List = true;
+  FStack.push_back(outer);
+  while (!FStack.empty()) {
+    try {
+      if (FStack.back().List)
+        listStep();
+      else
+        recordStep();
+    } catch (const std::exception& error) {
+      // The innermost record is abandoned with what was read of it, and its
+      // list goes on at the next value. Outside any record the load ends.
+      size_t record = FStack.size();
+      while (record > 0 && FStack[record - 1].List) --record;
+      if (record == 0) throw;
+      FStack.resize(record - 1);
+      R.Text(std::string("Loader Error: ") + error.what());
+      updateGauge();
+    }
+  }
+}
+
+void TStoreLoading::listStep() {
+  const int depth = FStack.back().Depth;
+  for (;;) {
+    if (In.NextIsListEnd()) {
+      In.ReadListEnd();
+      FStack.pop_back();
+      if (depth > 0) closeReference();
+      return;
+    }
+    size_t at = In.Position();
+    int32_t number = In.ReadInteger();
+    if (number == -1) {
+      loadClass();
+      updateGauge();
+      continue;
+    }
+    // A record is read here, off the stack, unless a reference of it opens a
+    // nested list: then it goes on the stack to wait. Until then what fails
+    // fails the record, here.
+    TFrame record;
+    record.Depth = depth;
+    const size_t stacked = FStack.size();
+    try {
+      int32_t classIndex = -1;
+      record.Element = newElement(number, at, classIndex);
+      record.ClassIndex = classIndex;
+      record.Self = count() - 1;
+      if (depth == 0) {
+        FTopBefore = FTopLast;
+        FTopLast = record.Self;
+      }
+      In.ReadInteger(); // the stored index: the position is what counts
+      In.ReadListBegin();
+      if (!readRest(record, false)) return; // it waits on the stack
+    } catch (const std::exception& error) {
+      if (FStack.size() > stacked) throw; // it went on the stack: failed there
+      R.Text(std::string("Loader Error: ") + error.what());
+      updateGauge();
+    }
+  }
+}
+
+void TStoreLoading::recordStep() { readRest(FStack.back(), true); }
+
+bool TStoreLoading::readRest(TFrame& r, bool onStack) {
+  while (!In.NextIsListEnd()) {
+    size_t at = In.Position();
+    int32_t position = In.ReadInteger();
+    const TClassEntry& entry = FClasses[static_cast<size_t>(r.ClassIndex)];
+    if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
+      In.FailAt(at, "property position " + std::to_string(position) +
+                        " is not in the class record of " + entry.Name);
+    if (readValue(r, position, onStack)) return false; // r waits for the nested list
+  }
+  In.ReadListEnd();
+  loadElements(r.Self);
+  FLastIndex = r.Self;
+  if (onStack) FStack.pop_back();
+  updateGauge();
+  return true;
+}
+
+void TStoreLoading::closeReference() {
+  // The referenced element is the last record of the nested list.
+  TFrame& r = FStack.back();
+  int32_t targetIndex = FLastIndex;
+  FLastIndex = r.SavedLast;
+  int32_t position = r.Waiting;
+  r.Waiting = -1;
+  TElement* target = targetIndex >= 0 ? elementAt(targetIndex) : nullptr;
+  if (target) target->SetID(-1);
+  setReference(r, position, target, target ? targetIndex : -1);
+}
+
+void RemapStoredCharKinds(TStoredClass& record) {
+  for (auto& [name, kind] : record.Properties)
+    if (kind == tkChar) kind = tkWChar;
+}
+
+void TStoreLoading::loadClass() {
+  TStoredClass record;
+  record.Name = In.ReadString();
+  In.ReadInteger(); // the class number: classes are numbered by their order
+  In.ReadListBegin();
+  while (!In.NextIsListEnd()) {
+    std::string property = In.ReadString();
+    int kind = In.ReadInteger();
+    record.Properties.emplace_back(std::move(property), kind);
+  }
+  In.ReadListEnd();
+  if (O.Hooks)
+    O.Hooks->LoadClass(record);
+  else
+    RemapStoredCharKinds(record);
+  const std::string& name = record.Name;
+  TClassEntry entry;
+  auto* table = new TNelpaClass;
+  O.FClassTable->TEntity::AddElement(table);
+  const TClass* cls = GetRegisteredClass(name);
+  if (cls && cls->IsElementClass()) {
+    entry.Class = cls;
+    entry.Name = cls->Name();
+    table->SetElementClass(cls);
+  } else {
+    R.Text(name + " - Unknown class !");
+    entry.Name = name + " ?";
+    entry.Stored = std::make_shared<TStoredClass>();
+    entry.Stored->Name = name;
+    table->SetElementClass(&TOwnerEntity::StaticClass());
+    table->SetName(entry.Name);
+  }
+  for (const auto& [property, kind] : record.Properties)
+    addClassProperty(entry, table, property, kind);
+  FClasses.push_back(std::move(entry));
+}
+
+void TStoreLoading::addClassProperty(TClassEntry& entry, TNelpaClass* table,
+                                     const std::string& name, int kind) {
+  TPropEntry p;
+  p.S = kind;
+  p.Name = name;
+  auto* child = new TNelpaClassProperty;
+  child->SetName(name);
+  child->FIndex = static_cast<int32_t>(entry.Props.size());
+  child->FLostTypeKind = kind;
+  const TClass* running = entry.Class ? entry.Class : &TUnknownClassEntity::StaticClass();
+  int index = running->PropIndex(name);
+  if (index < 0) {
+    child->FLostProperty = true;
+    child->FTrueIndex = -1;
+    R.Text(entry.Name + " lost property: " + name);
+  } else {
+    const TPropInfo& info = running->Prop(index);
+    p.Name = info.Name;
+    p.Info = &info;
+    p.Running = info.Kind;
+    child->SetName(info.Name);
+    child->FPropInfo = &info;
+    child->FTrueIndex = index;
+    TCompat c = compatibility(kind, info.Kind);
+    std::string head = entry.Name + " property " + quoted(info.Name);
+    if (c == TCompat::Convert) {
+      R.Text(head + " type conv.: " + std::string(TypeKindName(kind)) + " to " +
+             std::string(TypeKindName(info.Kind)));
+      child->FTypeMishmash = true;
+      p.Mode = TMode::Convert;
+    } else if (c == TCompat::Incompatible) {
+      R.Text(head + " type error: " + std::to_string(kind));
+      child->FTrueIndex = -1;
+    } else {
+      p.Mode = TMode::Apply;
+    }
+    if (c != TCompat::Incompatible && info.IsStoredByClass() && kind == tkClass &&
+        !(info.PropClass && info.PropClass->IsElementClass()))
+      reportClassFault(R, entry.Name, info.Name, kNotElement);
+    if (c != TCompat::Incompatible && info.IsStoredByClass() &&
+        (!info.HasGetter() || !info.HasSetter()))
+      reportClassFault(R, entry.Name, info.Name, kReadOrWriteOnly);
+    if (!info.HasGetter() || !info.HasSetter()) p.Mode = TMode::Skip;
+  }
+  if (!entry.Class) {
+    p.Keep = p.Mode != TMode::Apply;
+    entry.Stored->Properties.emplace_back(name, kind);
+  }
+  table->TEntity::AddElement(child);
+  entry.Props.push_back(std::move(p));
+}
+
+TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classIndex) {
+  if (number < 0 || number >= static_cast<int32_t>(FClasses.size()))
+    In.FailAt(at, "class number " + std::to_string(number) + " has no class record");
+  classIndex = number;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
+  TElement* e;
+  if (entry.Class) {
+    TObject* object = entry.Class->CreateInstance();
+    if (!object) In.FailAt(at, "class " + entry.Name + " cannot be created");
+    e = static_cast<TElement*>(object);
+  } else {
+    auto* unknown = new TUnknownClassEntity;
+    unknown->StoredClass = entry.Stored;
+    e = unknown;
+  }
+  append(e);
+  return e;
+}
+
+int32_t TStoreLoading::keep(const TFrame& record, int32_t position, TStoredValue value) {
+  value.Position = position;
+  value.Kind =
+      FClasses[static_cast<size_t>(record.ClassIndex)].Props[static_cast<size_t>(position)].S;
+  auto& values = static_cast<TUnknownClassEntity*>(record.Element)->StoredValues;
+  values.push_back(std::move(value));
+  return static_cast<int32_t>(values.size() - 1);
+}
+
+bool TStoreLoading::readValue(TFrame& record, int32_t position, bool onStack) {
+  // An element freed meanwhile by code the load ran gets nothing more: its
+  // values are read and dropped.
+  TElement* e = record.Element = elementAt(record.Self);
+  const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
+  const TPropEntry* p = &entry.Props[static_cast<size_t>(position)];
+  const TMode mode = e ? p->Mode : TMode::Skip;
+  const bool keepIt = e && p->Keep;
+  auto keepOrdinal = [&](int64_t ordinal) {
+    TStoredValue value;
+    value.Ordinal = ordinal;
+    keep(record, position, std::move(value));
+  };
+  auto apply = [&](auto&& setter) {
+    try {
+      setter(*p->Info);
+    } catch (...) {
+      setFailed(entry, *p);
+    }
+  };
+  switch (p->S) {
+  case tkInteger:
+  case tkEnumeration:
+  case tkSet: {
+    int32_t v = In.ReadInteger();
+    if (keepIt) keepOrdinal(v);
+    if (mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { setOrdinal(e, info, v); });
+    else if (mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, std::to_string(v)); });
+    return false;
+  }
+  case tkChar:
+  case tkWChar: {
+    uint32_t unit = In.ReadChar();
+    if (keepIt) keepOrdinal(unit);
+    if (mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { setOrdinal(e, info, unit); });
+    else if (mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, unitText(unit)); });
+    return false;
+  }
+  case tkFloat: {
+    double v = In.ReadFloat();
+    if (keepIt) {
+      TStoredValue value;
+      value.Float = v;
+      keep(record, position, std::move(value));
+    }
+    if (mode == TMode::Apply)
+      apply([&](const TPropInfo& info) { info.SetFloat(e, v); });
+    else if (mode == TMode::Convert)
+      apply([&](const TPropInfo& info) { info.SetStr(e, FloatToStrGeneral(v)); });
+    return false;
+  }
+  case tkString:
+  case tkLString:
+  case tkUString: {
+    std::string text = In.ReadString();
+    if (mode == TMode::Apply) {
+      apply([&](const TPropInfo& info) { info.SetStr(e, text); });
+    } else if (mode == TMode::Convert) {
+      apply([&](const TPropInfo& info) {
+        switch (info.Kind) {
+        case tkInteger:
+        case tkEnumeration:
+        case tkSet: {
+          int64_t number = 0;
+          if (!TryStrToInt64Text(text, number)) number = 0;
+          setOrdinal(e, info, number);
+          break;
+        }
+        case tkChar:
+        case tkWChar: {
+          std::u16string units = Utf8ToUtf16(text);
+          setOrdinal(e, info, units.empty() ? u'-' : units[0]);
+          break;
+        }
+        case tkFloat:
+          info.SetFloat(e, StrToFloatAnySep(text));
+          break;
+        default:
+          break;
+        }
+      });
+    }
+    if (keepIt) {
+      TStoredValue value;
+      value.Text = std::move(text);
+      keep(record, position, std::move(value));
+    }
+    return false;
+  }
+  case tkClass: {
+    size_t at = In.Position();
+    int32_t v = In.ReadInteger();
+    if (v == -2) {
+      // The value is the last record of the nested list that follows.
+      int32_t saved = FLastIndex;
+      FLastIndex = -1;
+      In.ReadListBegin();
+      if (!onStack) FStack.push_back(record);
+      TFrame& waiting = FStack.back();
+      waiting.Waiting = position;
+      waiting.SavedLast = saved;
+      TFrame list;
+      list.List = true;
+      list.Depth = waiting.Depth + 1;
+      FStack.push_back(list);
+      return true;
+    }
+    if (v >= count()) {
+      // An element written later in the file: set once the whole file is read.
+      int32_t kept = keepIt ? keep(record, position, {}) : -1;
+      if (keepIt || mode == TMode::Apply || O.Hooks)
+        FFixups.push_back({record.Self, v, record.ClassIndex, position, kept});
+      return false;
+    }
+    if (v >= 0) {
+      TElement* target = elementAt(v);
+      setReference(record, position, target, target ? v : -1);
+      return false;
+    }
+    if (v != -1)
+      R.Text("Loader Error: " + entry.Name + " ClassProperty " + p->Name + " (" + In.FileName() +
+             ", byte " + std::to_string(at) + ")");
+    setReference(record, position, nullptr, -1);
+    return false;
+  }
+  default:
+    return false; // no value is read for other kinds
+  }
+}
+
+void TStoreLoading::setReference(const TFrame& record, int32_t position, TElement* target,
+                                 int32_t targetIndex) {
+  TElement* e = elementAt(record.Self);
+  if (!e) return;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
+  const TPropEntry& p = entry.Props[static_cast<size_t>(position)];
+  if (target && takenByHooks(entry, p, e, target)) return;
+  if (p.Keep) {
+    TStoredValue value;
+    value.Element = target ? target->Handle() : 0;
+    keep(record, position, std::move(value));
+    if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+  }
+  if (p.Mode == TMode::Apply) applyObject(entry, p, e, target, targetIndex);
+}
+
+void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, TElement* e,
+                                TElement* target, int32_t targetIndex) {
+  const TPropInfo& info = *p.Info;
+  if (target && info.PropClass && !target->InheritsFrom(info.PropClass)) {
+    setFailed(entry, p);
+    return;
+  }
+  try {
+    info.SetObj(e, target);
+    if (targetIndex >= 0) FMarks[static_cast<size_t>(targetIndex)] |= kLoadReferenced;
+  } catch (...) {
+    setFailed(entry, p);
+  }
+}
+
+void TStoreLoading::loadElements(int32_t self) {
+  int32_t flag = In.ReadInteger();
+  if ((flag & 0xFF) == 0) return;
+  In.ReadListBegin();
+  auto* entity = As<TEntity>(elementAt(self));
+  while (!In.NextIsListEnd()) {
+    size_t at = In.Position();
+    int32_t index = In.ReadInteger();
+    if (!entity || index < 0 || index >= count()) continue;
+    if (index >= self) {
+      // Only elements read before their entity can be its children: anything
+      // else would let a file build an entity that contains itself.
+      R.Text("Loader Error: " + In.FileName() + ", byte " + std::to_string(at) + ": element " +
+             std::to_string(index) + " cannot be a child of element " + std::to_string(self));
+      continue;
+    }
+    TElement* child = elementAt(index);
+    if (!child) continue;
+    if ((FMarks[static_cast<size_t>(index)] & kLoadParented) && child->GetOwnersCount() == 0) {
+      // An element that keeps no list of its owners would be freed by each
+      // of its entities.
+      R.Text("Loader Error: " + In.FileName() + ", byte " + std::to_string(at) + ": element " +
+             std::to_string(index) + " (" + child->ClassName() +
+             ") keeps no list of its owners and already has an entity");
+      continue;
+    }
+    entity->AddElement(child);
+    FMarks[static_cast<size_t>(index)] |= kLoadParented;
+    if (!elementAt(self)) {
+      entity = nullptr; // adding ran the entity's code, which freed it
+      continue;
+    }
+    int last = entity->Count() - 1;
+    FHeldAt[static_cast<size_t>(index)] = {self,
+                                           last >= 0 && entity->At(last) == child ? last : -1};
+  }
+  In.ReadListEnd();
+}
+
+void TStoreLoading::reportGauge() {
+  size_t reached = In.Position() / kGaugeStep * kGaugeStep;
+  FLastGauge = reached;
+  R.Progress(static_cast<int64_t>(reached));
+  R.ProgressText(std::to_string(reached) + " bytů z celkových " + std::to_string(In.Size()));
+  R.PumpMessages();
+}
+
+void TStoreLoading::resolveFixups() {
+  for (const TFixup& f : FFixups) {
+    const TClassEntry& entry = FClasses[static_cast<size_t>(f.ClassIndex)];
+    const TPropEntry& p = entry.Props[static_cast<size_t>(f.Position)];
+    TElement* e = elementAt(f.Element);
+    if (!e) continue; // freed meanwhile by code the load ran
+    TElement* target = f.Target < count() ? elementAt(f.Target) : nullptr;
+    if (target && takenByHooks(entry, p, e, target)) continue;
+    if (f.Kept < 0 && p.Mode != TMode::Apply) continue; // waited only for the hooks
+    if (f.Target >= count()) R.Text("Loader Error: " + entry.Name + " ClassProperty " + p.Name);
+    if (f.Kept >= 0) {
+      auto* unknown = static_cast<TUnknownClassEntity*>(e);
+      unknown->StoredValues[static_cast<size_t>(f.Kept)].Element = target ? target->Handle() : 0;
+      if (target) FMarks[static_cast<size_t>(f.Target)] |= kLoadReferenced;
+    }
+    if (p.Mode == TMode::Apply) applyObject(entry, p, e, target, target ? f.Target : -1);
+  }
+  FFixups.clear();
+}
+
+// --- TElementStoreReader ----------------------------------------------------------------------
+
+TElementStoreReader::TElementStoreReader(TStoreReport* report)
+    : FReport(report ? report : &defaultReport()) {}
+
+TElementStoreReader::~TElementStoreReader() { delete FClassTable; }
+
+TNelpaClasses* TElementStoreReader::TakeClassTable() {
+  TNelpaClasses* table = FClassTable;
+  FClassTable = nullptr;
+  return table;
+}
+
+TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
+  if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
+  std::string bytes;
+  try {
+    if (!ReadWholeFile(fileName, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+  } catch (const EBadStream&) {
+    throw;
+  } catch (const ENelpa& e) {
+    throw EBadStream(e.what());
+  }
+  return Load(bytes, fileName);
+}
+
+TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
+  TValueReader reader(bytes, fileName);
+  std::string_view signature = reader.ReadRaw(4, "the signature");
+  if (signature == "TPF0") {
+    if (!OldFormatLoader)
+      throw EBadStream(fileName + " ... starý formát (TPF0) tento program nenačítá");
+    return OldFormatLoader(fileName);
+  }
+  if (signature != "NEL0") throw EBadStream(fileName + " ... neznámý typ souboru");
+  delete FClassTable;
+  FClassTable = new TNelpaClasses;
+  FContainer = new TQuickEntity;
+  TStoreLoading loading(*this, reader, *FReport);
+  TElement* output = nullptr;
+  try {
+    output = loading.Run();
+  } catch (...) {
+    FContainer->Clear();
+    delete FContainer;
+    FContainer = nullptr;
+    loading.FreeAll();
+    FReport->EndProgress();
+    throw;
+  }
+  FContainer->Clear();
+  delete FContainer;
+  FContainer = nullptr;
+  FReport->EndProgress();
+  return output;
+}
+} // namespace kuv
