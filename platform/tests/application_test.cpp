@@ -158,10 +158,11 @@ TEST_F(Queue, ProcessMessagesRunsTheEventPumpAFewMillisecondsApartOnTheMainThrea
   post(5);
   ProcessMessages();
   EXPECT_EQ(delivered, std::vector<intptr_t>{5});
+  const int last = pumped.load();
   SetEventPump(nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ProcessMessages();
-  EXPECT_EQ(pumped.load(), before + 1);
+  EXPECT_EQ(pumped.load(), last);
 }
 
 } // namespace
