@@ -141,36 +141,43 @@ struct TCanvasPainter {
       }
       return;
     }
+    // Stroked about the first point, so that the same shape moved by whole
+    // pixels gives the same pixels moved.
+    const TPoint at{points[0], points[1]};
     QPainterPath path;
-    path.moveTo(points[0] + 0.5, points[1] + 0.5);
-    for (int32_t i = 1; i < count; ++i) path.lineTo(points[2 * i] + 0.5, points[2 * i + 1] + 0.5);
+    path.moveTo(0.5, 0.5);
+    for (int32_t i = 1; i < count; ++i)
+      path.lineTo(double(int64_t(points[2 * i]) - at.X) + 0.5,
+                  double(int64_t(points[2 * i + 1]) - at.Y) + 0.5);
     if (closed) path.closeSubpath();
-    strokeWide(canvas, path);
+    strokeWide(canvas, path, at);
   }
 
   // Fills the stroke of a path with the wide pen (centred, round caps and joins).
-  static void strokeWide(TCanvas& canvas, const QPainterPath& path) {
+  static void strokeWide(TCanvas& canvas, const QPainterPath& path, TPoint at) {
     TCanvasState& s = *canvas.state_;
     QPainterPathStroker stroker;
     stroker.setWidth(s.Pen.Width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    fillPath(canvas, stroker.createStroke(path), penInk(canvas), false);
+    fillPath(canvas, stroker.createStroke(path), at, penInk(canvas), false);
   }
 
-  static void fillPath(TCanvas& canvas, const QPainterPath& path, const raster::Ink& ink,
+  // Fills a path whose coordinates are relative to the pixel at.
+  static void fillPath(TCanvas& canvas, const QPainterPath& path, TPoint at, const raster::Ink& ink,
                        bool evenOdd) {
     const raster::Target t = target(canvas);
     if (t.Bits == nullptr) return;
     raster::Filler& filler = canvas.state_->Filler;
     filler.Reset(kCurveScale);
+    const int64_t dx = int64_t(at.X) * kCurveScale, dy = int64_t(at.Y) * kCurveScale;
     for (const QPolygonF& polygon : path.toSubpathPolygons()) {
       const qsizetype n = polygon.size();
       for (qsizetype i = 0; i < n; ++i) {
         const QPointF& a = polygon[i];
         const QPointF& b = polygon[i + 1 == n ? 0 : i + 1];
-        filler.AddEdge(toCurveUnits(a.x()), toCurveUnits(a.y()), toCurveUnits(b.x()),
-                       toCurveUnits(b.y()));
+        filler.AddEdge(toCurveUnits(a.x()) + dx, toCurveUnits(a.y()) + dy, toCurveUnits(b.x()) + dx,
+                       toCurveUnits(b.y()) + dy);
       }
     }
     filler.Fill(t, ink, evenOdd);
@@ -261,9 +268,10 @@ void TCanvas::SetBrushStyle(TBrushStyle style) { state_->Brush.Style = style; }
 const TCanvasFont& TCanvas::Font() const { return state_->Font; }
 
 void TCanvas::SetFont(const TCanvasFont& font) {
-  if (font == state_->Font) return;
+  const TCanvasFont& old = state_->Font;
+  if (font.Name != old.Name || font.Height != old.Height || font.Style != old.Style)
+    state_->QtFont.reset();
   state_->Font = font;
-  state_->QtFont.reset();
 }
 
 void TCanvas::SetFontColor(TColor color) { state_->Font.Color = color; }
@@ -359,19 +367,19 @@ void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const TRect r = normalized(x1, y1, x2, y2);
   if (r.IsEmpty()) return;
   QPainterPath path;
-  path.addEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+  path.addEllipse(QRectF(0, 0, r.Width(), r.Height()));
   if (const std::optional<raster::Ink> ink = TCanvasPainter::brushInk(*this))
-    TCanvasPainter::fillPath(*this, path, *ink, true);
+    TCanvasPainter::fillPath(*this, path, TPoint{r.Left, r.Top}, *ink, true);
   if (state_->Pen.Style == psClear) return;
   // The outline through the pixels along the ellipse, as a ring.
   QPainterPath centre;
-  centre.addEllipse(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1.0, r.Height() - 1.0));
+  centre.addEllipse(QRectF(0.5, 0.5, r.Width() - 1.0, r.Height() - 1.0));
   std::vector<int32_t>& ring = state_->Ring;
   ring.clear();
   for (const QPolygonF& polygon : centre.toSubpathPolygons())
     for (const QPointF& p : polygon) {
-      const int32_t x = static_cast<int32_t>(std::floor(p.x()));
-      const int32_t y = static_cast<int32_t>(std::floor(p.y()));
+      const int32_t x = r.Left + static_cast<int32_t>(std::floor(p.x()));
+      const int32_t y = r.Top + static_cast<int32_t>(std::floor(p.y()));
       if (ring.size() >= 2 && ring[ring.size() - 2] == x && ring.back() == y) continue;
       ring.push_back(x);
       ring.push_back(y);
@@ -423,7 +431,8 @@ TColor TCanvas::Pixel(int32_t x, int32_t y) const {
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
   QImage& image = image_.Image;
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return;
+  const TRect clip = ClipRect();
+  if (x < clip.Left || y < clip.Top || x >= clip.Right || y >= clip.Bottom) return;
   const TColor rgb = ColorToRGB(color);
   uint8_t* p = image.scanLine(y) + static_cast<int64_t>(x) * 3;
   p[0] = GetBValue(rgb);
@@ -436,8 +445,13 @@ void TCanvas::Draw(int32_t x, int32_t y, const TGraphic& graphic) {
 }
 
 void TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic) {
-  const QImage& source = TGraphicAccess::Data(graphic).Image;
-  if (source.isNull()) return;
+  const TImageData& data = TGraphicAccess::Data(graphic);
+  if (data.Image.isNull()) return;
+  // Drawing a bitmap onto its own canvas: from a copy of its pixels.
+  // (A shallow copy would make the canvas's own pixels copy themselves on write.)
+  QImage own;
+  if (&data == &image_) own = data.Image.copy();
+  const QImage& source = &data == &image_ ? own : data.Image;
   TCanvasPainter::copyImage(*this, rect, source, TRect{0, 0, source.width(), source.height()});
 }
 

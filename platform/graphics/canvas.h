@@ -66,7 +66,8 @@ const std::vector<TFontSubstitute>& FontSubstitutes();
 // - Styled 1-pixel pens: dash 18 on 6 off, dot 3/3, dash-dot 9/6/3/6,
 //   dash-dot-dot 9/3/3/3/3/3; the pattern runs on along a polyline and from one
 //   LineTo to the next and starts again at MoveTo. Wider styled pens draw
-//   solid; psClear draws nothing; psInsideFrame draws solid.
+//   solid; psClear draws nothing; psAlternate sets every other pixel;
+//   psInsideFrame and psUserStyle draw solid.
 // - Wider pens are centred on the line, with round caps and joins.
 // - Polygons fill by the even-odd rule the pixels whose centre is inside
 //   (brush), then draw the outline as a closed ring (pen).
@@ -130,8 +131,8 @@ public:
   int32_t TextHeight(std::string_view text);
   TSize TextExtent(std::string_view text);
 
-  // Pixels as plain colours; outside the bitmap Pixel reads -1 and
-  // SetPixel does nothing. SetPixel ignores the clip box.
+  // Pixels as plain colours; outside the bitmap Pixel reads -1. SetPixel
+  // does nothing outside the clip box.
   TColor Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, TColor color);
 

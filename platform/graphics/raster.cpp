@@ -2,6 +2,7 @@
 #include "platform/graphics/raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kuv::raster {
@@ -92,6 +93,7 @@ constexpr uint8_t kDash[] = {18, 6};
 constexpr uint8_t kDot[] = {3, 3};
 constexpr uint8_t kDashDot[] = {9, 6, 3, 6};
 constexpr uint8_t kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+constexpr uint8_t kAlternate[] = {1, 1};
 
 template <size_t N> DashPattern dashes(const uint8_t (&runs)[N]) {
   int32_t period = 0;
@@ -140,6 +142,8 @@ DashPattern PenDashes(TPenStyle style) {
     return dashes(kDashDot);
   case psDashDotDot:
     return dashes(kDashDotDot);
+  case psAlternate:
+    return dashes(kAlternate);
   default:
     return DashPattern{};
   }
@@ -157,7 +161,18 @@ void PaintSpan(const Target& target, const Ink& ink, int32_t y, int32_t x0, int3
     return;
   }
   if (ink.Mode == pmCopy) {
-    for (int32_t x = x0; x < x1; ++x, px += 3) {
+    // Four pixels (12 bytes) at a time, then the rest one by one.
+    int32_t n = x1 - x0;
+    if (n >= 8) {
+      uint8_t four[12];
+      for (int i = 0; i < 12; i += 3) {
+        four[i] = ink.B;
+        four[i + 1] = ink.G;
+        four[i + 2] = ink.R;
+      }
+      for (; n >= 4; n -= 4, px += 12) std::memcpy(px, four, 12);
+    }
+    for (; n > 0; --n, px += 3) {
       px[0] = ink.B;
       px[1] = ink.G;
       px[2] = ink.R;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -136,6 +137,32 @@ TEST_F(Queue, PostWakesTheSleepingLoop) {
   poster.join();
   ResetTerminated();
   EXPECT_EQ(delivered, range(0, 3));
+}
+
+std::atomic<int> pumped{0};
+
+TEST_F(Queue, ProcessMessagesRunsTheEventPumpAFewMillisecondsApartOnTheMainThread) {
+  pumped = 0;
+  SetEventPump([] { ++pumped; });
+  for (int i = 0; i < 200; ++i) ProcessMessages();
+  // The first call runs it; the rest within a few milliseconds mostly do not.
+  EXPECT_GE(pumped.load(), 1);
+  EXPECT_LT(pumped.load(), 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int before = pumped.load();
+  std::thread([] { ProcessMessages(); }).join();
+  EXPECT_EQ(pumped.load(), before); // not on other threads
+  ProcessMessages();
+  EXPECT_EQ(pumped.load(), before + 1);
+  // Messages are delivered with the pump as without it.
+  post(5);
+  ProcessMessages();
+  EXPECT_EQ(delivered, std::vector<intptr_t>{5});
+  const int last = pumped.load();
+  SetEventPump(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ProcessMessages();
+  EXPECT_EQ(pumped.load(), last);
 }
 
 } // namespace

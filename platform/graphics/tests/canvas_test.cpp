@@ -118,6 +118,7 @@ TEST(Canvas, StyledPensRepeatTheirDashesAlongAPolyline) {
       {psDashDotDot, "#########...###...###...#########...###."},
       {psClear, std::string(40, '.')},
       {psInsideFrame, std::string(40, '#')},
+      {psAlternate, "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PenStyleNames()[c.style]);
@@ -439,6 +440,36 @@ TEST(Canvas, TextTurnsAboutItsReferencePoint) {
   EXPECT_GT(ink.Bottom - ink.Top, ink.Right - ink.Left);
 }
 
+TEST(Canvas, TextPixelsMoveWithWholePixelShiftsAndIgnoreClipping) {
+  for (int32_t escapement : {0, 900, 450, 300, 1800, -200}) {
+    SCOPED_TRACE(testing::Message() << "escapement " << escapement);
+    TCanvasFont font;
+    font.Name = "Arial";
+    font.Height = -13;
+    font.Escapement = escapement;
+    // The text at (30, 30) on a small bitmap, and at (30 + dx, 30 + dy) on a
+    // larger one, whose part at (dx, dy) is compared.
+    TBitmap small(60, 60);
+    small.Canvas().SetFont(font);
+    small.Canvas().TextOut(30, 30, "Wavy 123");
+    bool inked = false;
+    for (TPoint shift : {TPoint{17, 5}, TPoint{101, 77}, TPoint{-20, -25}}) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift.X << "," << shift.Y);
+      TBitmap large(200, 200);
+      large.Canvas().SetFont(font);
+      large.Canvas().TextOut(30 + shift.X, 30 + shift.Y, "Wavy 123");
+      for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+          const TColor expected = large.Canvas().Pixel(x + shift.X, y + shift.Y);
+          if (expected == -1) continue;
+          inked = inked || expected != clWhite;
+          ASSERT_EQ(small.Canvas().Pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(inked);
+  }
+}
+
 TEST(Canvas, FontHeightsAndSizes) {
   struct Case {
     int32_t size, dpi, height;
@@ -520,6 +551,15 @@ TEST(Canvas, StretchDrawTakesTheNearestPixel) {
   EXPECT_EQ(drawn.Canvas().Pixel(2, 0), clWhite);
 }
 
+TEST(Canvas, DrawingABitmapOnItsOwnCanvasReadsThePixelsBeforeTheDrawing) {
+  TBitmap bitmap(4, 1);
+  bitmap.Canvas().SetPixel(0, 0, clRed);
+  bitmap.Canvas().SetPixel(1, 0, clLime);
+  bitmap.Canvas().StretchDraw({1, 0, 5, 1}, bitmap);
+  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), clRed);
+  EXPECT_EQ(bitmap.Canvas().Pixel(2, 0), clLime);
+}
+
 TEST(Canvas, CopyRectWithinOneBitmapReadsThePixelsBeforeTheCopy) {
   TBitmap bitmap(6, 1);
   for (int32_t x = 0; x < 6; ++x)
@@ -540,6 +580,10 @@ TEST(Canvas, ClipBoxNarrowsEveryOperation) {
   canvas.LineTo(8, 0);
   EXPECT_EQ(Joined(Art(bitmap)), "........\n........\n..####..\n..####..\n..####..\n..####..\n"
                                  "........\n........\n");
+  canvas.SetPixel(1, 1, clRed);
+  canvas.SetPixel(2, 2, clRed);
+  EXPECT_EQ(canvas.Pixel(1, 1), clWhite);
+  EXPECT_EQ(canvas.Pixel(2, 2), clRed);
   canvas.ResetClipRect();
   EXPECT_EQ(canvas.ClipRect(), (TRect{0, 0, 8, 8}));
   canvas.SetClipRect({20, 20, 30, 30}); // outside the bitmap: nothing is drawn
