@@ -303,10 +303,12 @@ uint64_t TElement::Handle() const {
 void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t count) {
   RecentHandles& r = recentHandles;
   r.check();
-  // The ones not remembered are looked up in the table eight at a time.
-  const void* objects[8];
-  uint64_t found[8];
-  size_t at[8];
+  // The ones not remembered are looked up in the table in batches, whose
+  // lookups wait for the memory together.
+  constexpr size_t batch = 64;
+  const void* objects[batch];
+  uint64_t found[batch];
+  size_t at[batch];
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) {
     TElement* e = elements[i];
@@ -315,7 +317,7 @@ void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t coun
       objects[n] = static_cast<const TObject*>(e);
       at[n++] = i;
     }
-    if (n == 8 || (n > 0 && i + 1 == count)) {
+    if (n == batch || (n > 0 && i + 1 == count)) {
       AcquireHandles(objects, found, n);
       for (size_t k = 0; k < n; ++k) {
         TElement* missed = elements[at[k]];
