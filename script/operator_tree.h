@@ -230,7 +230,7 @@ private:
   }
 
   TTypeElement* FSlots[7] = {};
-  uint64_t FSlotHandles[7] = {}; // the handles of the slots' elements
+  uint64_t FSlotHandles[7] = {};    // the handles of the slots' elements
   TTypeElement* FSlotOut = nullptr; // the result element last put in Output
 };
 
