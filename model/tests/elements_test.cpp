@@ -509,7 +509,9 @@ TEST_F(Elements, HandlesTakenManyAtOnceAreDroppedWithTheirElements) {
         continue;
       }
       EXPECT_EQ(elements[i]->Handle(), handles[i]) << count << " at " << i;
-      if (i > 0) EXPECT_EQ(TElement::FromHandle(handles[i]), elements[i]) << count << " at " << i;
+      if (i > 0) {
+        EXPECT_EQ(TElement::FromHandle(handles[i]), elements[i]) << count << " at " << i;
+      }
     }
     for (TElement* e : elements) delete e;
     for (uint64_t h : handles) EXPECT_EQ(TElement::FromHandle(h), nullptr);

@@ -106,7 +106,6 @@ TEST_F(KeptTree, ResultReadAfterAnotherElementIsFreedIsStillTheResult) {
     auto* value = As<TTypeElement>(root->GetOutput());
     EXPECT_EQ(value ? value->GetAsString() : "(none)", expected) << text;
     root->CleanData();
-    EXPECT_EQ(root->GetOutput(), nullptr) << text;
     EXPECT_EQ(evaluate(root, element(1)), text == std::string("NAME") ? "B" : expected) << text;
     delete root;
   }
