@@ -132,6 +132,13 @@ public:
     FElement = element;
     FHandle = detail::KeepHandle(element, FEpoch);
   }
+  // As Set, for a caller that knows the element's handle (0 for nil) and
+  // that the element is not being destroyed: nothing is looked up.
+  void SetKnown(T* element, uint64_t handle) {
+    FElement = element;
+    FHandle = handle;
+    FEpoch = HandledElementsFreed();
+  }
   // The handle kept (0 for nil); it stays the element's number after its end.
   uint64_t Handle() const { return FHandle; }
 

@@ -301,30 +301,20 @@ uint64_t TElement::Handle() const {
 }
 
 void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t count) {
-  RecentHandles& r = recentHandles;
-  r.check();
-  // The ones not remembered are looked up in the table eight at a time.
-  const void* objects[8];
-  uint64_t found[8];
-  size_t at[8];
-  size_t n = 0;
-  for (size_t i = 0; i < count; ++i) {
-    TElement* e = elements[i];
-    handles[i] = e ? r.handleOf(e) : 0;
-    if (e && !handles[i]) {
-      objects[n] = static_cast<const TObject*>(e);
-      at[n++] = i;
-    }
-    if (n == 8 || (n > 0 && i + 1 == count)) {
-      AcquireHandles(objects, found, n);
-      for (size_t k = 0; k < n; ++k) {
-        TElement* missed = elements[at[k]];
-        handles[at[k]] = found[k];
-        missed->FFlags |= flagHasHandle;
-        if (missed->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(missed));
-        r.remember(missed, found[k]);
-      }
-      n = 0;
+  // Looked up in the table in batches, whose lookups wait for the memory
+  // together; the few handles remembered for single lookups are of no use
+  // for many elements, and are left as they are.
+  constexpr size_t batch = 64;
+  const void* objects[batch];
+  for (size_t from = 0; from < count; from += batch) {
+    const size_t n = std::min(batch, count - from);
+    for (size_t k = 0; k < n; ++k) objects[k] = static_cast<const TObject*>(elements[from + k]);
+    AcquireHandles(objects, handles + from, n);
+    for (size_t k = 0; k < n; ++k) {
+      TElement* e = elements[from + k];
+      if (!e || (e->FFlags & flagHasHandle)) continue;
+      e->FFlags |= flagHasHandle;
+      if (e->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(e));
     }
   }
 }

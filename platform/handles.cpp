@@ -40,67 +40,75 @@ struct Slot {
 };
 
 // Object -> slot: open addressing with linear probing; removal shifts the
-// following entries back, so there are no tombstones.
+// following entries back, so there are no tombstones. An entry keeps the
+// key and its slot side by side: a lookup touches one cache line.
 class ReverseIndex {
 public:
-  uint32_t find(const void* object) const {
-    if (keys.empty()) return kNoSlot;
-    for (size_t i = home(object);; i = (i + 1) & mask()) {
-      if (keys[i] == object) return values[i];
-      if (!keys[i]) return kNoSlot;
+  uint32_t find(const void* object) const { return findFrom(home(object), object); }
+  uint32_t findFrom(size_t i, const void* object) const {
+    if (entries.empty()) return kNoSlot;
+    for (;; i = (i + 1) & mask()) {
+      if (entries[i].key == object) return entries[i].slot;
+      if (!entries[i].key) return kNoSlot;
     }
   }
-  void insert(const void* object, uint32_t slot) {
-    if ((count + 1) * 2 > keys.size()) grow();
+  // Asks the memory for the object's home entry ahead of a lookup.
+  size_t prefetch(const void* object) const {
+    if (entries.empty()) return 0;
     size_t i = home(object);
-    while (keys[i]) i = (i + 1) & mask();
-    keys[i] = object;
-    values[i] = slot;
+    __builtin_prefetch(&entries[i]);
+    return i;
+  }
+  void insert(const void* object, uint32_t slot) {
+    if ((count + 1) * 2 > entries.size()) grow();
+    size_t i = home(object);
+    while (entries[i].key) i = (i + 1) & mask();
+    entries[i] = {object, slot};
     ++count;
   }
   bool erase(const void* object, uint32_t& slot) {
-    if (keys.empty()) return false;
+    if (entries.empty()) return false;
     size_t i = home(object);
-    while (keys[i] != object) {
-      if (!keys[i]) return false;
+    while (entries[i].key != object) {
+      if (!entries[i].key) return false;
       i = (i + 1) & mask();
     }
-    slot = values[i];
-    keys[i] = nullptr;
+    slot = entries[i].slot;
+    entries[i] = {};
     --count;
     // Move back the entries of the cluster that the hole would cut off.
-    for (size_t j = (i + 1) & mask(); keys[j]; j = (j + 1) & mask()) {
-      size_t h = home(keys[j]);
+    for (size_t j = (i + 1) & mask(); entries[j].key; j = (j + 1) & mask()) {
+      size_t h = home(entries[j].key);
       bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
       if (between) continue;
-      keys[i] = keys[j];
-      values[i] = values[j];
-      keys[j] = nullptr;
+      entries[i] = entries[j];
+      entries[j] = {};
       i = j;
     }
     return true;
   }
   size_t size() const { return count; }
+  size_t capacity() const { return entries.size(); }
 
 private:
-  size_t mask() const { return keys.size() - 1; }
+  struct Entry {
+    const void* key = nullptr;
+    uint32_t slot = 0;
+  };
+  size_t mask() const { return entries.size() - 1; }
   size_t home(const void* object) const {
     uint64_t k = reinterpret_cast<uintptr_t>(object);
     k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdull;
     return static_cast<size_t>(k ^ (k >> 29)) & mask();
   }
   void grow() {
-    std::vector<const void*> oldKeys = std::move(keys);
-    std::vector<uint32_t> oldValues = std::move(values);
-    size_t size = oldKeys.empty() ? 1024 : oldKeys.size() * 2;
-    keys.assign(size, nullptr);
-    values.assign(size, 0);
+    std::vector<Entry> old = std::move(entries);
+    entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{});
     count = 0;
-    for (size_t i = 0; i < oldKeys.size(); ++i)
-      if (oldKeys[i]) insert(oldKeys[i], oldValues[i]);
+    for (const Entry& e : old)
+      if (e.key) insert(e.key, e.slot);
   }
-  std::vector<const void*> keys;
-  std::vector<uint32_t> values;
+  std::vector<Entry> entries;
   size_t count = 0;
 };
 
@@ -120,9 +128,11 @@ uint64_t handleOf(uint32_t slot, uint32_t generation) {
   return kHandleBit | (uint64_t(generation) << 32) | slot;
 }
 
-uint64_t acquireLocked(HandleTable& t, const void* object) {
+// The object's handle; home is its home entry in the reverse index (taken
+// before the index last grew, or none).
+uint64_t acquireLocked(HandleTable& t, const void* object, const size_t* home = nullptr) {
   if (!object) return 0;
-  uint32_t slot = t.index.find(object);
+  uint32_t slot = home ? t.index.findFrom(*home, object) : t.index.find(object);
   if (slot == kNoSlot) {
     if (t.freeHead != kNoSlot) {
       slot = t.freeHead;
@@ -150,7 +160,21 @@ uint64_t AcquireHandle(const void* object) {
 void AcquireHandles(const void* const* objects, uint64_t* handles, size_t count) {
   HandleTable& t = table();
   std::lock_guard<SpinLock> guard(t.lock);
-  for (size_t i = 0; i < count; ++i) handles[i] = acquireLocked(t, objects[i]);
+  // The lookups of a batch wait for the memory together: each home entry is
+  // asked for first. A batch that lets the index grow looks up afresh.
+  constexpr size_t batch = 16;
+  size_t homes[batch];
+  for (size_t from = 0; from < count; from += batch) {
+    const size_t n = count - from < batch ? count - from : batch;
+    for (size_t k = 0; k < n; ++k)
+      if (objects[from + k]) homes[k] = t.index.prefetch(objects[from + k]);
+    const size_t capacity = t.index.capacity();
+    for (size_t k = 0; k < n; ++k) {
+      const void* object = objects[from + k];
+      const bool homeKnown = object && t.index.capacity() == capacity;
+      handles[from + k] = acquireLocked(t, object, homeKnown ? &homes[k] : nullptr);
+    }
+  }
 }
 
 void* ResolveHandle(uint64_t handle) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 
 namespace kuv {
 
@@ -175,7 +176,7 @@ void TCommandLine::SetActualDirectory(const std::string& value) {
 
 void TCommandLine::SetFileName(const std::string& value) {
   FLine.clear();
-  FLines.clear();
+  Lines().clear();
   FFileName = value;
 }
 
@@ -239,7 +240,7 @@ void TCommandLine::SetActiveElement(TElement* element) { FActiveElement.Set(elem
 
 void TCommandLine::SetLines(std::vector<std::string> lines) {
   FLine.clear();
-  FLines = std::move(lines);
+  Lines() = std::move(lines);
 }
 
 void TCommandLine::SetResultLines(std::vector<std::string> lines) { FResult = std::move(lines); }
@@ -322,7 +323,7 @@ void TCommandLine::runScript() {
         ReportError("Skriptový soubor " + path + " nenalezen !", 1);
         return;
       }
-      FLines = SplitTextLines(DecodeTextFileBytes(bytes));
+      Lines() = SplitTextLines(DecodeTextFileBytes(bytes));
     }
     RunLines();
   } catch (const std::exception& e) {
@@ -886,10 +887,15 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
   try {
     tree->DoIt();
     if (auto* value = As<TTypeElement>(tree->GetOutput())) {
-      Info.PropertyName = value->GetAsString();
       if (value->ClassType() == &TIntegerElement::StaticClass()) {
+        // The integer's text, written in place.
         Info.HasWhole = true;
         Info.Whole = value->GetAsInteger();
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, Info.Whole).ptr;
+        Info.PropertyName.assign(digits, end);
+      } else {
+        Info.PropertyName = value->GetAsString();
       }
     } else {
       Info.PropertyName = "0";

@@ -102,7 +102,7 @@ public:
   // --- published ---
   const std::string& GetLine() const { return FLine; }
   void SetLine(const std::string& value) { FLine = value; }
-  void SetNextLine(const std::string& value) { FLines.push_back(value); }
+  void SetNextLine(const std::string& value) { Lines().push_back(value); }
   const std::string& GetActualDirectory() const { return FActualDirectory; }
   void SetActualDirectory(const std::string& value);
   const std::string& GetFileName() const { return FFileName; }
@@ -136,7 +136,12 @@ public:
   TElement* GetActiveElement() const;
   void SetActiveElement(TElement* element);
   const std::vector<std::string>& GetLines() const { return FLines; }
-  std::vector<std::string>& Lines() { return FLines; }
+  // The lines to change, for the change at hand (the interpreter reads them
+  // anew afterwards; a reference kept for later changes would go unseen).
+  std::vector<std::string>& Lines() {
+    ++FLinesVersion;
+    return FLines;
+  }
   // Clears Line and takes the lines.
   void SetLines(std::vector<std::string> lines);
   const std::vector<std::string>& GetResultLines() const { return FResult; }
@@ -264,6 +269,7 @@ private:
 
   std::string FLine;
   std::vector<std::string> FLines;
+  uint64_t FLinesVersion = 0; // changes with every change of FLines
   std::string FActualDirectory;
   std::string FFileName;
   std::vector<std::string> FResult;

@@ -128,9 +128,13 @@ TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& line) {
 
 TCommandLine::TSyntax& TCommandLine::syntaxOfRow(int row) {
   auto& rows = FCaches->rows;
+  if (FCaches->rowsVersion != FLinesVersion) {
+    rows.clear();
+    FCaches->rowsVersion = FLinesVersion;
+  }
   const auto index = static_cast<size_t>(row);
+  if (index < rows.size() && rows[index]) return rows[index]->second;
   const std::string& text = FLines[index];
-  if (index < rows.size() && rows[index] && rows[index]->first == text) return rows[index]->second;
   TSyntax& syntax = syntaxOf(text);
   if (rows.size() <= index) rows.resize(FLines.size() > index ? FLines.size() : index + 1);
   rows[index] = &*FCaches->syntax.find(text);

@@ -88,12 +88,14 @@ struct TCommandLine::TSyntax {
 // line syntax, statements and operand words stay; expression and condition
 // trees and variable lookups hold while the script generation stays. The
 // maps only grow (their entries stay put); rows points each line index at
-// the syntax of the text it had when last run.
+// the syntax of the text it had when last run, while the lines stay as they
+// were then (rowsVersion).
 struct TCommandLine::TCaches {
   std::unordered_map<std::string, TSyntax> syntax;
   std::unordered_map<std::string, TStatementCode> statements;
   std::unordered_map<std::string, TOperandCode> operands;
   std::vector<std::pair<const std::string, TSyntax>*> rows;
+  uint64_t rowsVersion = 0;
   uint64_t generation = 0;
   std::unordered_map<std::string, TOperator*> expressions;
   std::unordered_map<std::string, TCondition*> conditions;

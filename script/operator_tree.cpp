@@ -145,7 +145,7 @@ void TNoPtrOperator::SetOutput(TElement* element) {
 void TNoPtrOperator::CleanData() {
   TElement* out = FOutput;
   if (!out) return;
-  FOutput = nullptr;
+  FOutput.SetKnown(nullptr, 0);
   FOutKind = -1;
   // This node's result elements are its children, never freed here.
   if (out != FSlotOut && out->NoOwners()) delete out;
@@ -166,6 +166,7 @@ void TNoPtrOperator::NewTypeList() { FTypeList = std::make_unique<TTypeList>(); 
 
 void TNoPtrOperator::makeSlot(int typ, TTypeElement* value) {
   FSlots[typ] = value;
+  FSlotHandles[typ] = value->Handle();
   AddElement(value);
 }
 
@@ -199,25 +200,19 @@ TStringElement* NewStringValue(std::string_view text) {
 void TNoPtrOperator::ResultString(std::string_view value) {
   auto* e = slot<TStringSlot>(tyString);
   e->Text().assign(value);
-  FSlotOut = e;
-  FOutput = e;
-  FOutKind = tyString;
+  putSlot(e, tyString);
 }
 
 void TNoPtrOperator::ResultString(std::string&& value) {
   auto* e = slot<TStringSlot>(tyString);
   e->Text() = std::move(value);
-  FSlotOut = e;
-  FOutput = e;
-  FOutKind = tyString;
+  putSlot(e, tyString);
 }
 
 void TNoPtrOperator::ResultPointer(TObject* value) {
   TPointerElement* e = slot<TPointerElement>(tyPointer);
   e->SetAsPointer(value);
-  FSlotOut = e;
-  FOutput = e;
-  FOutKind = tyPointer;
+  putSlot(e, tyPointer);
 }
 
 // --- TOnePtrOperator ----------------------------------------------------------------
@@ -392,6 +387,7 @@ void TConstOperator::SetConstant(TTypeElement* value) {
   if (FConst == value) return;
   if (FConst) FreeElement(FConst);
   FConst = value;
+  FConstHandle = value ? value->Handle() : 0;
   FConstKind = static_cast<int8_t>(KindOf(value));
   if (value) AddElement(value);
 }
@@ -409,7 +405,11 @@ void TConstOperator::ForgetChild(TElement* child) {
 
 void TConstOperator::DoIt() {
   FStatus |= 1u << st_FOCUSED;
-  FOutput = FConst;
+  // The constant is this node's child, so its handle stays good.
+  if (FConst && !(FConst->Flags() & TElement::flagRetired))
+    FOutput.SetKnown(FConst, FConstHandle);
+  else
+    FOutput = FConst;
   FOutKind = FConstKind;
 }
 

@@ -174,7 +174,7 @@ protected:
   // result yet.
   void beginEvaluation() {
     FStatus |= 1u << st_FOCUSED;
-    FOutput = nullptr;
+    FOutput.SetKnown(nullptr, 0);
     FOutKind = -1;
   }
   // The element of this node's parameter slot (the current element).
@@ -198,7 +198,7 @@ private:
   void cleanOwn() {
     if (!FOutput || FKeepsOutput) return;
     if (FOutput == FSlotOut) {
-      FOutput = nullptr;
+      FOutput.SetKnown(nullptr, 0);
       FOutKind = -1;
       return;
     }
@@ -218,13 +218,19 @@ private:
   template <class Base, class V> void putResult(int typ, V value) {
     auto* e = slot<TSlot<Base>>(typ);
     e->Put(value);
-    FSlotOut = e;
-    FOutput = e;
+    putSlot(e, typ);
     FOutKind = static_cast<int8_t>(typ);
   }
   void makeSlot(int typ, TTypeElement* value);
+  // The slot's element becomes Output (its handle is known).
+  void putSlot(TTypeElement* e, int typ) {
+    FSlotOut = e;
+    FOutput.SetKnown(e, FSlotHandles[typ]);
+    FOutKind = static_cast<int8_t>(typ);
+  }
 
   TTypeElement* FSlots[7] = {};
+  uint64_t FSlotHandles[7] = {};    // the handles of the slots' elements
   TTypeElement* FSlotOut = nullptr; // the result element last put in Output
 };
 
@@ -362,6 +368,7 @@ protected:
 
 private:
   TTypeElement* FConst = nullptr;
+  uint64_t FConstHandle = 0;
   int8_t FConstKind = -1;
 };
 

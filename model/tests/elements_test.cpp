@@ -489,6 +489,35 @@ TEST_F(Elements, ElementAtAFreedElementsAddressGetsItsOwnHandle) {
   second->~TProbe();
 }
 
+// Handles taken many at once are each element's own, and each is dropped
+// with its element (also for elements past the first batch, and for one
+// that already had a handle or was being destroyed).
+TEST_F(Elements, HandlesTakenManyAtOnceAreDroppedWithTheirElements) {
+  for (size_t count : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(300)}) {
+    std::vector<TElement*> elements;
+    for (size_t i = 0; i < count; ++i) elements.push_back(new TProbe);
+    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(count / 2), nullptr);
+    const uint64_t earlier = elements.back()->Handle();
+    RetireElement(elements.front());
+    std::vector<uint64_t> handles(elements.size());
+    TElement::Handles(elements.data(), handles.data(), elements.size());
+    EXPECT_EQ(handles.back(), earlier);
+    EXPECT_EQ(TElement::FromHandle(handles.front()), nullptr); // being destroyed
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (!elements[i]) {
+        EXPECT_EQ(handles[i], 0u);
+        continue;
+      }
+      EXPECT_EQ(elements[i]->Handle(), handles[i]) << count << " at " << i;
+      if (i > 0) {
+        EXPECT_EQ(TElement::FromHandle(handles[i]), elements[i]) << count << " at " << i;
+      }
+    }
+    for (TElement* e : elements) delete e;
+    for (uint64_t h : handles) EXPECT_EQ(TElement::FromHandle(h), nullptr);
+  }
+}
+
 // The same when the element is freed on another thread than the one that
 // remembers its handle.
 TEST_F(Elements, HandleRememberedOnAnotherThreadIsDroppedWithTheElement) {

@@ -68,5 +68,37 @@ TEST(Handles, ManyObjectsComeAndGo) {
   EXPECT_GT(live, 0u);
 }
 
+TEST(Handles, BatchGivesEachObjectItsOwnHandleAcrossIndexGrowth) {
+  // Batches of fresh objects large enough to make the index grow during the
+  // batch, with nils, repeats and objects that had a handle before.
+  struct Case {
+    size_t fresh;
+    size_t known;
+  };
+  for (const Case c : {Case{1, 0}, Case{15, 1}, Case{17, 3}, Case{3000, 10}, Case{40000, 100}}) {
+    std::vector<int> objects(c.fresh + c.known);
+    std::vector<uint64_t> before(c.known);
+    for (size_t i = 0; i < c.known; ++i) before[i] = AcquireHandle(&objects[c.fresh + i]);
+    std::vector<const void*> batch;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      batch.push_back(&objects[i]);
+      if (i % 7 == 0) batch.push_back(nullptr);
+      if (i % 11 == 0) batch.push_back(&objects[i / 2]);
+    }
+    std::vector<uint64_t> handles(batch.size(), 1);
+    AcquireHandles(batch.data(), handles.data(), batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (!batch[i]) {
+        EXPECT_EQ(handles[i], 0u);
+        continue;
+      }
+      EXPECT_EQ(ResolveHandle(handles[i]), batch[i]) << c.fresh << " at " << i;
+      EXPECT_EQ(AcquireHandle(batch[i]), handles[i]) << c.fresh << " at " << i;
+    }
+    for (size_t i = 0; i < c.known; ++i) EXPECT_EQ(AcquireHandle(&objects[c.fresh + i]), before[i]);
+    for (int& object : objects) DropHandle(&object);
+  }
+}
+
 } // namespace
 } // namespace kuv

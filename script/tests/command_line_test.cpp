@@ -52,6 +52,31 @@ TEST_F(CommandLineTest, LineIsEvaluatedAloneAndLeavesItsValue) {
   EXPECT_FALSE(interpreter.IsVar("X"));
 }
 
+TEST_F(CommandLineTest, LinesChangedBetweenRunsRunAsChanged) {
+  // The same interpreter run again after its lines were changed in place,
+  // replaced, added to or reloaded runs the lines as they are then.
+  TCommandLine cl;
+  cl.SetLines({"X:INTEGER = '1'", "FOR E IN WORLD", "END", "X"});
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "1");
+  cl.Lines()[0] = "X:INTEGER = '2'"; // same length, same place
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "2");
+  cl.Lines()[3] = "{X + 40}";
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "42");
+  cl.SetNextLine("{X * 3}");
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "6");
+  cl.SetLines({"X = '7'", "{X}"});
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "7");
+  cl.SetFileName(fs::path(write("a.pex", "X = '9'\n{X - 1}\n")).filename().string());
+  cl.SetActualDirectory(folder.string());
+  cl.DoIt();
+  EXPECT_EQ(cl.GetResultLine(), "8");
+}
+
 TEST_F(CommandLineTest, ElementByPathFollowsPropertiesAndChildren) {
   auto* data = new TNameEntity;
   data->SetName("Data");

@@ -82,5 +82,34 @@ TEST_F(KeptTree, ConstantVariableFreedElsewhereGivesNoResult) {
   delete root;
 }
 
+TEST_F(KeptTree, ResultReadAfterAnotherElementIsFreedIsStillTheResult) {
+  // A result kept in Output is found again by its handle once some other
+  // element with a handle has gone: constants, computed values of each kind
+  // and property reads.
+  auto* x = TIntegerElement::CreateValue(4);
+  x->SetName("X");
+  vars->AddElement(x);
+  const std::pair<const char*, const char*> cases[] = {
+      {"X", "4"}, {"X + 1", "5"}, {"'a' + 'b'", "ab"}, {"X = 4", "true"}, {"NAME", "A"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TOperator* root = compile(text);
+    ASSERT_TRUE(root) << text;
+    BindTreeVariables(root);
+    root->SetParamItem(0, element(0));
+    root->DoIt();
+    TElement* result = root->GetOutput();
+    auto* other = TIntegerElement::CreateValue(0);
+    other->Handle();
+    delete other;
+    EXPECT_EQ(root->GetOutput(), result) << text;
+    auto* value = As<TTypeElement>(root->GetOutput());
+    EXPECT_EQ(value ? value->GetAsString() : "(none)", expected) << text;
+    root->CleanData();
+    EXPECT_EQ(evaluate(root, element(1)), text == std::string("NAME") ? "B" : expected) << text;
+    delete root;
+  }
+}
+
 } // namespace
 } // namespace kuv
