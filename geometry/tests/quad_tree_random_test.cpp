@@ -289,7 +289,13 @@ TEST_F(QuadTreeRandom, WalkSeesEveryKindOfChangeMadeSinceTheLastWalk) {
     const char* name;
     std::function<void(TRectEntity* box, TGeometryElement* feature)> apply;
   };
+  // Made before any walk: only installing them changes an extent.
+  static TRectangle* spareRect = nullptr;
+  static TGeometry* spareLine = nullptr;
   static T2DCoordinate* corner = nullptr;
+  spareRect = new TRectangle({20, 20, 30, 30});
+  spareLine = makePoly({{10, 10}, {12, 10}});
+  corner = new T2DCoordinate(150, 150);
   const std::vector<Change> changes{
       {"Move into", [](TRectEntity* e, TGeometryElement*) { e->Move(-100, 0); }},
       {"rectangle moved", [](TRectEntity* e, TGeometryElement*) { e->GetRect()->Move(-100, 0); }},
@@ -297,20 +303,10 @@ TEST_F(QuadTreeRandom, WalkSeesEveryKindOfChangeMadeSinceTheLastWalk) {
        [](TRectEntity* e, TGeometryElement*) {
          e->SetByDoubleRect({10, 10, 12, 12});
        }},
-      {"SetRect",
-       [](TRectEntity* e, TGeometryElement*) {
-         e->SetRect(new TRectangle({10, 10, 12, 12}));
-       }},
-      {"corner adopted",
-       [](TRectEntity* e, TGeometryElement*) {
-         corner = new T2DCoordinate(150, 150);
-         e->GetRect()->SetMax(corner);
-       }},
+      {"SetRect", [](TRectEntity* e, TGeometryElement*) { e->SetRect(spareRect); }},
+      {"corner adopted", [](TRectEntity* e, TGeometryElement*) { e->GetRect()->SetMax(corner); }},
       {"adopted corner moved", [](TRectEntity*, TGeometryElement*) { corner->SetX(11); }},
-      {"geometry replaced",
-       [](TRectEntity*, TGeometryElement* f) {
-         f->SetGeometry(makePoly({{10, 10}, {12, 10}}));
-       }},
+      {"geometry replaced", [](TRectEntity*, TGeometryElement* f) { f->SetGeometry(spareLine); }},
       {"geometry's vertex moved",
        [](TRectEntity*, TGeometryElement* f) {
          auto* line = As<TPolyLineElement>(f->GetGeometry());
