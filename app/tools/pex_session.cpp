@@ -62,8 +62,8 @@ class TEchoTool : public TResultTool {
 public:
   const std::string& GetText() const { return FText; }
   void SetText(const std::string& value) { FText = value; }
-  int32_t GetCount() const { return FCount; }
-  void SetCount(int32_t value) { FCount = value; }
+  int32_t GetEchoCount() const { return FCount; }
+  void SetEchoCount(int32_t value) { FCount = value; }
   std::string NumberToPropertyName(int32_t aNumber) override {
     return aNumber == 0 ? "Text" : aNumber == 1 ? "Count" : std::string();
   }
@@ -87,7 +87,7 @@ private:
 KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
   using T = TEchoTool;
   b.String<&T::GetText, &T::SetText>("Text");
-  b.Integer<&T::GetCount, &T::SetCount>("Count");
+  b.Integer<&T::GetEchoCount, &T::SetEchoCount>("Count");
 }
 
 namespace {
