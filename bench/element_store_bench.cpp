@@ -1,7 +1,7 @@
 // The binary element store on a tree of a million elements: loading against
 // building the same tree in code, saving against walking it, reading each
 // stored property by name and writing as many bytes with fwrite.
-#include "bench/bench_heap.h"
+#include "bench/bench_support.h"
 #include "model/element_store.h"
 #include "model/elements.h"
 #include "model/property_access.h"

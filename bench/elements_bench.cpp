@@ -1,5 +1,5 @@
 // Building and freeing a large entity, against plain objects in a vector.
-#include "bench/bench_heap.h"
+#include "bench/bench_support.h"
 #include "model/elements.h"
 #include "model/register_classes.h"
 

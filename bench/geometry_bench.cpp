@@ -1,5 +1,5 @@
 // Building and freeing a layer of polyline features, against the same lines as GEOS LineStrings.
-#include "bench/bench_heap.h"
+#include "bench/bench_support.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -26,11 +26,7 @@ constexpr int kVertices = 30;
 const std::vector<double>& coordinates() {
   static const std::vector<double> xy = [] {
     std::vector<double> v(static_cast<size_t>(kFeatures) * kVertices * 2);
-    uint64_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
+    kuv::bench::TUnitRandom next(12345);
     for (int f = 0; f < kFeatures; ++f) {
       double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
       for (int i = 0; i < kVertices; ++i) {

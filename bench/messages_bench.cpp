@@ -1,5 +1,5 @@
 // Posting and delivering element messages, against heap objects through a guarded deque.
-#include "bench/bench_heap.h"
+#include "bench/bench_support.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
 #include "model/worlds.h"

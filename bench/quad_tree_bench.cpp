@@ -1,5 +1,5 @@
 // Building a quad tree of rectangle entities and asking it for rectangles, against GEOS's STRtree.
-#include "bench/bench_heap.h"
+#include "bench/bench_support.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -25,10 +25,7 @@ struct Box {
 
 // Boxes scattered over a 200 x 150 km block of S-JTSK, up to `size` metres across.
 std::vector<Box> boxes(int count, double size, uint64_t seed) {
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  kuv::bench::TUnitRandom next(seed);
   std::vector<Box> result(static_cast<size_t>(count));
   for (Box& b : result) {
     b.x1 = -700000 - next() * 200000;
@@ -228,11 +225,7 @@ kuv::TRectEntityQTree* polylineTree() {
     kuv::RegisterGeometryClasses();
     auto* features = new kuv::TPolyLineCollection; // lives for the whole run
     auto* made = new kuv::TRectEntityQTree;
-    uint64_t seed = 4242;
-    auto next = [&seed] {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
+    kuv::bench::TUnitRandom next(4242);
     for (int f = 0; f < kEntities; ++f) {
       double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
       auto* line = new kuv::TPolyLineElement;
@@ -255,11 +248,7 @@ kuv::TRectEntityQTree* polylineTree() {
 // features, half of the points on a vertex of a feature.
 void BM_KuvPointLookupOverPolylineFeatures(benchmark::State& state) {
   kuv::TRectEntityQTree* tree = polylineTree();
-  uint64_t seed = 777;
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  kuv::bench::TUnitRandom next(777);
   std::vector<std::pair<double, double>> points(4096);
   for (auto& [x, y] : points) {
     x = -700000 - next() * 200000;

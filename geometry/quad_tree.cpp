@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace kuv {
@@ -407,15 +408,24 @@ void TQTree::takeBoxes() {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   const uint64_t stamp = ExtentChanges();
   const int count = Count();
+  FBoxesAreCells = !GetIsLeaf();
   FBoxes.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
-    if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
     TEntryBox& box = FBoxes[static_cast<size_t>(i)];
     TElement* element = At(i);
+    if (FBoxesAreCells) {
+      if (TQTree* node = asNode(element))
+        box = {node->FQXMin, node->FQYMin, node->FQXMin + node->FQWidth,
+               node->FQYMin + node->FQWidth};
+      else
+        box = {-nan, -nan, -nan, -nan};
+      continue;
+    }
+    if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
+    if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
     TRectEntity* entity = asRectEntity(element);
     if (!entity || asNode(element)) {
-      box = {nan, nan, nan, nan}; // never returned
+      box = {nan, nan, nan, nan};
       continue;
     }
     TRectangle* rect = entity->GetRect();
@@ -423,7 +433,7 @@ void TQTree::takeBoxes() {
       rect->GetExtent(box.xmin, box.ymin, box.xmax, box.ymax);
       if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) continue;
     }
-    box = {-nan, -nan, -nan, -nan}; // asked each time
+    box = {-nan, -nan, -nan, -nan};
   }
   // A rectangle made on its first read moved the count: read again next time.
   FBoxesStamp = stamp;
@@ -499,6 +509,7 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
     return nullptr;
   FTree = tree;
   FPlainTest = tree->ClassType() == &TRectEntityQTree::StaticClass();
+  FPlainCells = typeid(*this) == typeid(TQTreeWalker);
   FXmin = xmin;
   FYmin = ymin;
   FXmax = xmax;
@@ -530,38 +541,19 @@ void TQTreeWalker::climb() {
 
 TElement* TQTreeWalker::nextInLeaf(TElement* const* children, int count, double xmin, double ymin,
                                    double xmax, double ymax) {
-  // Entering the leaf, its extents are read again when anything changed
-  // since. The entries are then tested by the extents beside them without
-  // touching the elements, as long as nothing changes: the caller may change
-  // things between two elements, and the rest of the leaf is then tested by
-  // the extents the elements have.
-  if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
   const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
-  if (FNode->boxesCurrent()) {
-    for (; FIndex < count; ++FIndex) {
-      const TQTree::TEntryBox& b = boxes[FIndex];
-      // A NaN fails every comparison: such entries go on to the test below
-      // (a negative NaN is asked, a positive one never returned).
-      if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
-      TElement* child = children[FIndex];
-      if (std::isnan(b.xmin)) {
-        if (!std::signbit(b.xmin) ||
-            !static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax))
-          continue;
-      }
-      ++FIndex;
-      return child;
-    }
-    return nullptr;
-  }
   for (; FIndex < count; ++FIndex) {
+    const TQTree::TEntryBox& b = boxes[FIndex];
+    // A NaN fails every comparison: such entries go on to the test below
+    // (a negative NaN is asked, a positive one never returned).
+    if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
     TElement* child = children[FIndex];
-    if (child && !(child->Flags() & TQTree::flagQuadNode) &&
-        (child->Flags() & TRectEntity::flagRectEntity) &&
-        static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)) {
-      ++FIndex;
-      return child;
-    }
+    if (std::isnan(b.xmin) &&
+        (!std::signbit(b.xmin) ||
+         !static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)))
+      continue;
+    ++FIndex;
+    return child;
   }
   return nullptr;
 }
@@ -577,9 +569,35 @@ TElement* TQTreeWalker::GetNextElement() {
       continue;
     }
     TElement* const* children = items.begin();
-    if (FPlainTest && FNode->GetIsLeaf()) {
-      if (TElement* found = nextInLeaf(children, count, xmin, ymin, xmax, ymax)) return found;
-      continue;
+    // Entering a node, the extents or squares kept beside its children are
+    // read again when anything changed since. They are used as long as
+    // nothing changes: the caller may change things between two elements,
+    // and the rest of the node is then tested the long way.
+    if (FPlainTest || FPlainCells) {
+      if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
+      if (FNode->boxesCurrent()) {
+        if (!FNode->FBoxesAreCells) {
+          if (FPlainTest) {
+            if (TElement* found = nextInLeaf(children, count, xmin, ymin, xmax, ymax)) return found;
+            continue;
+          }
+        } else if (FPlainCells) {
+          const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
+          bool descended = false;
+          for (; FIndex < count; ++FIndex) {
+            const TQTree::TEntryBox& b = boxes[FIndex];
+            if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+            if (std::isnan(b.xmin)) break; // an element among the cells: the long way
+            if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
+            ++FDepth;
+            FNode = static_cast<TQTree*>(children[FIndex]);
+            FIndex = 0;
+            descended = true;
+            break;
+          }
+          if (descended || FIndex >= count) continue;
+        }
+      }
     }
     // The children of this node in a row: elements are tested where they
     // lie, the ones a few places ahead already on their way to the cache.

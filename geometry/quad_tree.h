@@ -135,15 +135,18 @@ private:
   void syncRect();
 
   friend class TQTreeWalker;
-  // In a leaf that walks have read: each entry's extent, in the order of the
-  // entries, as it was when ExtentChanges stood at FBoxesStamp. An entry whose
-  // extent is not held in plane corners has negative NaNs (it is asked each
-  // time); one that is no rectangle entity, or a node, positive NaNs.
+  // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the
+  // order of the children: in a leaf each entry's extent, in an inner node
+  // (FBoxesAreCells) each child node's square. An entry whose extent is not
+  // held in plane corners, or an element among the cells, has negative NaNs
+  // (it is asked each time); in a leaf, one that is no rectangle entity, or a
+  // node, positive NaNs (never returned).
   struct TEntryBox {
     double xmin, ymin, xmax, ymax;
   };
   std::vector<TEntryBox> FBoxes;
   uint64_t FBoxesStamp = ~uint64_t{0};
+  bool FBoxesAreCells = false;
   bool boxesCurrent() const {
     return FBoxesStamp == ExtentChanges() && FBoxes.size() == static_cast<size_t>(Count());
   }
@@ -213,8 +216,9 @@ protected:
 private:
   // Climbs from FNode to its parent, at the place after FNode.
   void climb();
-  // The next element over the search in the leaf FNode of a tree that keeps
-  // the plain test, from FIndex on; nil at the leaf's end.
+  // The next element over the search in the leaf FNode, whose extents are
+  // current, of a tree that keeps the plain test, from FIndex on; nil at the
+  // leaf's end.
   TElement* nextInLeaf(TElement* const* children, int count, double xmin, double ymin, double xmax,
                        double ymax);
 
@@ -232,6 +236,9 @@ private:
   // The tree tests its elements by their rectangles alone (it keeps the
   // plain test): the walk makes that test itself.
   bool FPlainTest = false;
+  // This walk keeps the plain CellIsOverSearch: the squares of the cells are
+  // read where their parent keeps them.
+  bool FPlainCells = false;
 };
 
 // Fills a rectangle-entity quad tree with the rectangle entities among the

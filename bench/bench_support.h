@@ -1,4 +1,5 @@
-// The heap settings every benchmark program runs under, the same for both sides of each comparison.
+// What every benchmark program shares: the heap settings it runs under (the same for both sides
+// of each comparison) and the numbers its data is made of.
 //
 // The block pools of the element model ask for transparent huge pages; the C
 // heap that the peers (and our own vectors) use is asked for them too, by
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,5 +64,18 @@ inline const bool heapSettings = [] {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   return true;
 }();
+
+// Numbers in [0, 1) from a 64-bit linear congruential sequence: the same data on every run.
+class TUnitRandom {
+public:
+  explicit TUnitRandom(uint64_t seed) : FSeed(seed) {}
+  double operator()() {
+    FSeed = FSeed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(FSeed >> 11) / 9007199254740992.0;
+  }
+
+private:
+  uint64_t FSeed;
+};
 
 } // namespace kuv::bench
