@@ -1,6 +1,7 @@
 // The binary element store on a tree of a million elements: loading against
 // building the same tree in code, saving against walking it, reading each
 // stored property by name and writing as many bytes with fwrite.
+#include "bench/bench_support.h"
 #include "model/element_store.h"
 #include "model/elements.h"
 #include "model/property_access.h"
@@ -58,6 +59,20 @@ public:
   void PumpMessages() override {}
 };
 
+// Same classes, names, values and children, all the way down.
+bool sameTree(TElement* a, TElement* b) {
+  if (a->ClassType() != b->ClassType() || a->GetName() != b->GetName()) return false;
+  if (a->Is<TStringEntity>() && GetPropStringByName(a, "Value") != GetPropStringByName(b, "Value"))
+    return false;
+  auto* ea = As<TEntity>(a);
+  auto* eb = As<TEntity>(b);
+  if (!ea || !eb) return !ea && !eb;
+  if (ea->Count() != eb->Count()) return false;
+  for (int i = 0; i < ea->Count(); ++i)
+    if (!sameTree(ea->At(i), eb->At(i))) return false;
+  return true;
+}
+
 struct Shared {
   Shared() {
     RegisterModelClasses();
@@ -67,6 +82,11 @@ struct Shared {
     TElementStoreWriter writer(&quiet);
     writer.WriteFile(tree, file);
     size = std::filesystem::file_size(file);
+    // What is loaded is what was built, before anything is timed.
+    TElementStoreReader reader(&quiet);
+    TElement* loaded = reader.LoadFile(file);
+    same = loaded && sameTree(tree, loaded);
+    delete loaded;
   }
   ~Shared() {
     std::filesystem::remove(file);
@@ -75,15 +95,17 @@ struct Shared {
   TOwnerEntity* tree;
   std::string file;
   uintmax_t size;
+  bool same = false;
 };
 
-Shared& shared() {
+Shared& shared(benchmark::State& state) {
   static Shared s;
+  if (!s.same) state.SkipWithError("the loaded tree differs from the built one");
   return s;
 }
 
 void BM_BuildTreeInCode(benchmark::State& state) {
-  shared();
+  shared(state);
   for (auto _ : state) {
     TOwnerEntity* tree = buildTree();
     state.PauseTiming();
@@ -91,10 +113,10 @@ void BM_BuildTreeInCode(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildTreeInCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeInCode)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTreeFromFile(benchmark::State& state) {
-  Shared& s = shared();
+  Shared& s = shared(state);
   TQuiet quiet;
   for (auto _ : state) {
     TElementStoreReader reader(&quiet);
@@ -105,7 +127,7 @@ void BM_LoadTreeFromFile(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(s.size);
 }
-BENCHMARK(BM_LoadTreeFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTreeFromFile)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 // Walks the tree, reads each stored property by name and writes the file's
 // size in bytes with fwrite: what a save has to do at the least.
@@ -121,7 +143,7 @@ void walkAndWrite(TElement* e, std::string& buffer, FILE* out, uintmax_t& writte
 }
 
 void BM_WalkReadByNameAndFwrite(benchmark::State& state) {
-  Shared& s = shared();
+  Shared& s = shared(state);
   std::string path = tempPath("walk.bin");
   for (auto _ : state) {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -136,10 +158,13 @@ void BM_WalkReadByNameAndFwrite(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_WalkReadByNameAndFwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkReadByNameAndFwrite)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveTreeToFile(benchmark::State& state) {
-  Shared& s = shared();
+  Shared& s = shared(state);
   std::string path = tempPath("save.nel");
   TQuiet quiet;
   for (auto _ : state) {
@@ -148,6 +173,6 @@ void BM_SaveTreeToFile(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SaveTreeToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTreeToFile)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

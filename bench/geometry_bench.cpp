@@ -1,4 +1,6 @@
 // Building and freeing a layer of polyline features, against the same lines as GEOS LineStrings.
+#include "bench/bench_support.h"
+#include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -7,24 +9,15 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The heap keeps what it was given for the whole run, for both sides alike:
-// otherwise each build pays the system again for pages the last free gave
-// back, and on a virtual machine those page faults swamp the times measured.
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 constexpr int kFeatures = 100'000;
 constexpr int kVertices = 30;
@@ -33,11 +26,7 @@ constexpr int kVertices = 30;
 const std::vector<double>& coordinates() {
   static const std::vector<double> xy = [] {
     std::vector<double> v(static_cast<size_t>(kFeatures) * kVertices * 2);
-    uint64_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
+    kuv::bench::TUnitRandom next(12345);
     for (int f = 0; f < kFeatures; ++f) {
       double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
       for (int i = 0; i < kVertices; ++i) {
@@ -64,12 +53,12 @@ kuv::TPolyLineCollection* buildLayer(const double* xy) {
   return layer;
 }
 
+// The peer's fastest public way: each line's vertices copied from the buffer at once.
 std::vector<GEOSGeometry*> buildLineStrings(GEOSContextHandle_t ctx, const double* xy) {
   std::vector<GEOSGeometry*> lines;
   lines.reserve(kFeatures);
-  for (int f = 0; f < kFeatures; ++f) {
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, kVertices, 2);
-    for (int i = 0; i < kVertices; ++i, xy += 2) GEOSCoordSeq_setXY_r(ctx, seq, i, xy[0], xy[1]);
+  for (int f = 0; f < kFeatures; ++f, xy += 2 * kVertices) {
+    GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, xy, kVertices, 0, 0);
     lines.push_back(GEOSGeom_createLineString_r(ctx, seq));
   }
   return lines;
@@ -78,6 +67,54 @@ std::vector<GEOSGeometry*> buildLineStrings(GEOSContextHandle_t ctx, const doubl
 void freeLineStrings(GEOSContextHandle_t ctx, std::vector<GEOSGeometry*>& lines) {
   for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
   lines.clear();
+}
+
+// Whether both sides build the same lines from the buffer: every vertex of
+// every feature equal. Checked once, before anything is timed, in a child
+// process: the cold builds below start from a heap nothing was built in.
+bool sameLinesHere() {
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  kuv::TPolyLineCollection* layer = buildLayer(xy);
+  std::vector<GEOSGeometry*> lines = buildLineStrings(ctx, xy);
+  bool equal = layer->Count() == kFeatures && lines.size() == size_t(kFeatures);
+  for (int f = 0; equal && f < kFeatures; ++f) {
+    auto* feature = kuv::As<kuv::TGeometryElement>(layer->At(f));
+    auto* line = feature ? kuv::As<kuv::TPolyLineElement>(feature->GetGeometry()) : nullptr;
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, lines[size_t(f)]);
+    unsigned size = 0;
+    equal = line && seq && GEOSCoordSeq_getSize_r(ctx, seq, &size) && size == kVertices &&
+            line->Count() == kVertices;
+    for (int i = 0; equal && i < kVertices; ++i) {
+      auto* point = kuv::As<kuv::TCoordinate>(line->At(i));
+      double x = 0, y = 0;
+      equal = point && GEOSCoordSeq_getXY_r(ctx, seq, unsigned(i), &x, &y) && x == point->GetX() &&
+              y == point->GetY();
+    }
+  }
+  freeLineStrings(ctx, lines);
+  delete layer;
+  GEOS_finish_r(ctx);
+  return equal;
+}
+
+bool sameLines() {
+  static const bool same = [] {
+    pid_t pid = fork();
+    if (pid == 0) _exit(sameLinesHere() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }();
+  return same;
+}
+
+bool checked(benchmark::State& state) {
+  if (sameLines()) return true;
+  state.SkipWithError("the two sides build different lines");
+  return false;
 }
 
 long residentKiB() {
@@ -96,9 +133,9 @@ struct ColdBuild {
   double milliseconds = -1;
 };
 
-// One build in a child process forked before anything else was built, so
-// that neither side reuses pages the other touched: the resident memory it
-// takes and its time, page faults included.
+// One build in a child process, so that neither side reuses pages the other
+// touched (nor its own earlier builds): the resident memory it takes and its
+// time, page faults included.
 template <class Build> ColdBuild coldBuild(Build build) {
   ColdBuild result;
   int fds[2];
@@ -122,39 +159,47 @@ template <class Build> ColdBuild coldBuild(Build build) {
   return result;
 }
 
-void reportCold(benchmark::State& state, const ColdBuild& cold) {
-  state.counters["rss_MiB"] = cold.residentMiB;
-  state.counters["cold_build_ms"] = cold.milliseconds;
+// Several cold builds, each in a child of its own: the medians.
+template <class Build> void measureCold(benchmark::State& state, Build build) {
+  std::vector<double> memory, times;
+  for (auto _ : state) {
+    ColdBuild cold = coldBuild(build);
+    memory.push_back(cold.residentMiB);
+    times.push_back(cold.milliseconds);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+  };
+  state.counters["rss_MiB"] = median(memory);
+  state.counters["cold_build_ms"] = median(times);
 }
 
-// These two run first, before this process has built anything.
 void BM_KuvColdBuildAndMemory(benchmark::State& state) {
+  if (!checked(state)) return;
   kuv::RegisterModelClasses();
   kuv::RegisterGeometryClasses();
   const double* xy = coordinates().data();
-  ColdBuild cold;
-  for (auto _ : state) cold = coldBuild([xy] { benchmark::DoNotOptimize(buildLayer(xy)); });
-  reportCold(state, cold);
+  measureCold(state, [xy] { benchmark::DoNotOptimize(buildLayer(xy)); });
 }
-BENCHMARK(BM_KuvColdBuildAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_GeosColdBuildAndMemory(benchmark::State& state) {
+  if (!checked(state)) return;
   GEOSContextHandle_t ctx = GEOS_init_r();
   const double* xy = coordinates().data();
-  ColdBuild cold;
-  for (auto _ : state)
-    cold = coldBuild([ctx, xy] {
-      auto* lines = new std::vector<GEOSGeometry*>(buildLineStrings(ctx, xy));
-      benchmark::DoNotOptimize(lines);
-    });
-  reportCold(state, cold);
+  measureCold(state, [ctx, xy] {
+    auto* lines = new std::vector<GEOSGeometry*>(buildLineStrings(ctx, xy));
+    benchmark::DoNotOptimize(lines);
+  });
   GEOS_finish_r(ctx);
 }
-BENCHMARK(BM_GeosColdBuildAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The warm runs: one untimed build and free first, so that the pages are
 // the process's already and the times measure the work itself.
 void BM_KuvBuildLayer(benchmark::State& state) {
+  if (!checked(state)) return;
   kuv::RegisterModelClasses();
   kuv::RegisterGeometryClasses();
   const double* xy = coordinates().data();
@@ -169,6 +214,7 @@ void BM_KuvBuildLayer(benchmark::State& state) {
 BENCHMARK(BM_KuvBuildLayer)->Unit(benchmark::kMillisecond);
 
 void BM_GeosBuildLineStrings(benchmark::State& state) {
+  if (!checked(state)) return;
   GEOSContextHandle_t ctx = GEOS_init_r();
   const double* xy = coordinates().data();
   std::vector<GEOSGeometry*> warm = buildLineStrings(ctx, xy);
@@ -184,6 +230,7 @@ void BM_GeosBuildLineStrings(benchmark::State& state) {
 BENCHMARK(BM_GeosBuildLineStrings)->Unit(benchmark::kMillisecond);
 
 void BM_KuvFreeLayer(benchmark::State& state) {
+  if (!checked(state)) return;
   kuv::RegisterModelClasses();
   kuv::RegisterGeometryClasses();
   const double* xy = coordinates().data();
@@ -198,6 +245,7 @@ void BM_KuvFreeLayer(benchmark::State& state) {
 BENCHMARK(BM_KuvFreeLayer)->Unit(benchmark::kMillisecond);
 
 void BM_GeosFreeLineStrings(benchmark::State& state) {
+  if (!checked(state)) return;
   GEOSContextHandle_t ctx = GEOS_init_r();
   const double* xy = coordinates().data();
   std::vector<GEOSGeometry*> warm = buildLineStrings(ctx, xy);

@@ -1,4 +1,5 @@
 // Posting and delivering element messages, against heap objects through a guarded deque.
+#include "bench/bench_support.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
 #include "model/worlds.h"
@@ -32,13 +33,18 @@ void BM_PostAndDeliverElementMessages(benchmark::State& state) {
   auto* counter = new TCounter;
   world->AddElement(counter);
   for (auto _ : state) {
+    const int64_t before = counter->received;
     for (int i = 0; i < kMessages; ++i) counter->PostMsg(1, counter, nullptr, false);
     kuv::ProcessMessages();
+    if (counter->received - before != kMessages) state.SkipWithError("messages lost");
   }
   benchmark::DoNotOptimize(counter->received);
   delete world;
 }
-BENCHMARK(BM_PostAndDeliverElementMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostAndDeliverElementMessages)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 struct HeapMessage {
   virtual ~HeapMessage() = default;
@@ -54,6 +60,7 @@ void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
   std::deque<HeapMessage*> queue;
   int64_t received = 0;
   for (auto _ : state) {
+    const int64_t before = received;
     for (int i = 0; i < kMessages; ++i) {
       auto* m = new HeapMessage;
       std::lock_guard<std::mutex> guard(lock);
@@ -70,9 +77,13 @@ void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
       received += m->number;
       delete m;
     }
+    if (received - before != kMessages) state.SkipWithError("messages lost");
   }
   benchmark::DoNotOptimize(received);
 }
-BENCHMARK(BM_HeapObjectsThroughGuardedDeque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapObjectsThroughGuardedDeque)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

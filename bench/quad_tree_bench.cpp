@@ -1,5 +1,8 @@
 // Building a quad tree of rectangle entities and asking it for rectangles, against GEOS's STRtree.
+#include "bench/bench_support.h"
 #include "geometry/coordinates.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
@@ -8,17 +11,10 @@
 #include <geos_c.h>
 
 #include <cstdint>
-#include <malloc.h>
+#include <map>
 #include <vector>
 
 namespace {
-
-// The heap keeps what it was given for the whole run, for both sides alike.
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 constexpr int kEntities = 100'000;
 constexpr int kQueries = 100'000;
@@ -29,10 +25,7 @@ struct Box {
 
 // Boxes scattered over a 200 x 150 km block of S-JTSK, up to `size` metres across.
 std::vector<Box> boxes(int count, double size, uint64_t seed) {
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  kuv::bench::TUnitRandom next(seed);
   std::vector<Box> result(static_cast<size_t>(count));
   for (Box& b : result) {
     b.x1 = -700000 - next() * 200000;
@@ -43,9 +36,11 @@ std::vector<Box> boxes(int count, double size, uint64_t seed) {
   return result;
 }
 
-const std::vector<Box>& entityBoxes() {
-  static const std::vector<Box> b = boxes(kEntities, 200, 12345);
-  return b;
+const std::vector<Box>& entityBoxes(int count = kEntities) {
+  static std::map<int, std::vector<Box>> made;
+  auto [at, added] = made.try_emplace(count);
+  if (added) at->second = boxes(count, 200, 12345);
+  return at->second;
 }
 
 const std::vector<Box>& queryBoxes() {
@@ -54,24 +49,25 @@ const std::vector<Box>& queryBoxes() {
 }
 
 // The indexed elements: rectangle entities held by a layer, as features are.
-kuv::TEntity* layer() {
-  static kuv::TEntity* entities = [] {
+kuv::TEntity* layer(int count = kEntities) {
+  static std::map<int, kuv::TEntity*> made;
+  kuv::TEntity*& entities = made[count];
+  if (!entities) {
     kuv::RegisterModelClasses();
     kuv::RegisterGeometryClasses();
-    auto* l = new kuv::TNameEntity;
-    for (const Box& b : entityBoxes()) {
+    entities = new kuv::TNameEntity;
+    for (const Box& b : entityBoxes(count)) {
       auto* e = new kuv::TRectEntity;
       e->SetByDoubleRect({b.x1, b.y1, b.x2, b.y2});
       e->SetID(1); // never a visit marker (a new element's -1 can be one)
-      l->AddElement(e);
+      entities->AddElement(e);
     }
-    return l;
-  }();
+  }
   return entities;
 }
 
-kuv::TRectEntityQTree* buildTree() {
-  kuv::TEntity* l = layer();
+kuv::TRectEntityQTree* buildTree(int count = kEntities) {
+  kuv::TEntity* l = layer(count);
   auto* tree = new kuv::TRectEntityQTree;
   for (int i = 0; i < l->Count(); ++i)
     tree->SetNextRectEntity(static_cast<kuv::TRectEntity*>(l->At(i)));
@@ -106,8 +102,8 @@ struct GeosIndex {
   std::vector<GEOSGeometry*> queries;
   GEOSSTRtree* tree = nullptr;
 
-  GeosIndex() {
-    for (const Box& b : entityBoxes())
+  explicit GeosIndex(int count) {
+    for (const Box& b : entityBoxes(count))
       envelopes.push_back(GEOSGeom_createRectangle_r(ctx, b.x1, b.y1, b.x2, b.y2));
     for (const Box& q : queryBoxes())
       queries.push_back(GEOSGeom_createRectangle_r(ctx, q.x1, q.y1, q.x2, q.y2));
@@ -138,37 +134,65 @@ struct GeosIndex {
   }
 };
 
-GeosIndex& geos() {
-  static GeosIndex* index = new GeosIndex; // lives for the whole run
+GeosIndex& geos(int count = kEntities) {
+  static std::map<int, GeosIndex*> made; // each lives for the whole run
+  GeosIndex*& index = made[count];
+  if (!index) index = new GeosIndex(count);
   return *index;
 }
 
+// Whether both sides find the same number of elements over the queries:
+// asked once, before anything is timed.
+bool sameHits(benchmark::State& state) {
+  static const bool same = [] {
+    kuv::TRectEntityQTree* tree = buildTree();
+    const int64_t ours = runQueries(tree);
+    delete tree;
+    GeosIndex& index = geos();
+    index.build();
+    const int64_t theirs = index.runQueries();
+    index.freeTree();
+    return ours == theirs && ours > 0;
+  }();
+  if (!same) state.SkipWithError("the two sides find different elements");
+  return same;
+}
+
 void BM_KuvQuadTreeBuild(benchmark::State& state) {
-  layer();
+  if (!sameHits(state)) return;
+  const int count = static_cast<int>(state.range(0));
+  layer(count);
   int64_t leaves = 0;
   for (auto _ : state) {
-    kuv::TRectEntityQTree* tree = buildTree();
+    kuv::TRectEntityQTree* tree = buildTree(count);
     state.PauseTiming();
     leaves = tree->GetLeavesCount();
     delete tree; // the layer keeps the entities
     state.ResumeTiming();
   }
   state.counters["leaves"] = static_cast<double>(leaves);
+  state.counters["per_entity"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KuvQuadTreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvQuadTreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
 
 void BM_GeosSTRtreeBuild(benchmark::State& state) {
-  GeosIndex& index = geos();
+  if (!sameHits(state)) return;
+  const int count = static_cast<int>(state.range(0));
+  GeosIndex& index = geos(count);
   for (auto _ : state) {
     index.build();
     state.PauseTiming();
     index.freeTree();
     state.ResumeTiming();
   }
+  state.counters["per_entity"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GeosSTRtreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosSTRtreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
 
 void BM_KuvQuadTreeQueries(benchmark::State& state) {
+  if (!sameHits(state)) return;
   kuv::TRectEntityQTree* tree = buildTree();
   int64_t hits = 0;
   for (auto _ : state) hits = runQueries(tree);
@@ -180,6 +204,7 @@ void BM_KuvQuadTreeQueries(benchmark::State& state) {
 BENCHMARK(BM_KuvQuadTreeQueries)->Unit(benchmark::kMillisecond);
 
 void BM_GeosSTRtreeQueries(benchmark::State& state) {
+  if (!sameHits(state)) return;
   GeosIndex& index = geos();
   index.build();
   int64_t hits = 0;
@@ -190,5 +215,61 @@ void BM_GeosSTRtreeQueries(benchmark::State& state) {
   index.freeTree();
 }
 BENCHMARK(BM_GeosSTRtreeQueries)->Unit(benchmark::kMillisecond);
+
+// The map window's hover: the element under a point of a tree of polyline
+// features of 30 vertices, each lookup timed on its own scale.
+// A tree of 100,000 polyline features of 30 vertices, made once.
+kuv::TRectEntityQTree* polylineTree() {
+  static kuv::TRectEntityQTree* tree = [] {
+    kuv::RegisterModelClasses();
+    kuv::RegisterGeometryClasses();
+    auto* features = new kuv::TPolyLineCollection; // lives for the whole run
+    auto* made = new kuv::TRectEntityQTree;
+    kuv::bench::TUnitRandom next(4242);
+    for (int f = 0; f < kEntities; ++f) {
+      double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
+      auto* line = new kuv::TPolyLineElement;
+      for (int i = 0; i < 30; ++i) {
+        x += next() * 20 - 10;
+        y += next() * 20 - 10;
+        line->AddXY(x, y);
+      }
+      auto* feature = new kuv::TGeometryElement;
+      feature->SetGeometry(line);
+      features->AddElement(feature);
+      made->SetNextRectEntity(feature);
+    }
+    return made;
+  }();
+  return tree;
+}
+
+// The map window's hover: the element under a point of the tree of polyline
+// features, half of the points on a vertex of a feature.
+void BM_KuvPointLookupOverPolylineFeatures(benchmark::State& state) {
+  kuv::TRectEntityQTree* tree = polylineTree();
+  kuv::bench::TUnitRandom next(777);
+  std::vector<std::pair<double, double>> points(4096);
+  for (auto& [x, y] : points) {
+    x = -700000 - next() * 200000;
+    y = -1100000 - next() * 150000;
+  }
+  kuv::TFindRectEntityInQTreeByXY finder;
+  finder.SetInput(tree);
+  finder.SetTolerance(2);
+  size_t at = 0;
+  int64_t found = 0;
+  for (auto _ : state) {
+    const auto& [x, y] = points[at++ & (points.size() - 1)];
+    finder.SetX(x);
+    finder.SetY(y);
+    finder.DoIt();
+    found += finder.GetOutput() != nullptr;
+  }
+  state.counters["found"] = static_cast<double>(found);
+  finder.SetInput(nullptr);
+  finder.SetOutput(nullptr);
+}
+BENCHMARK(BM_KuvPointLookupOverPolylineFeatures)->Unit(benchmark::kMicrosecond);
 
 } // namespace

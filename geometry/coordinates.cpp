@@ -104,6 +104,7 @@ void T2DCoordinate::Load(TValueReader& reader, TEntity* index) {
   }
   FX = xy[0];
   FY = xy[1];
+  NoteExtentChange();
 }
 
 void T2DCoordinate::Save(TValueWriter& writer) {
@@ -193,6 +194,7 @@ void TRectangle::SetMin(TCoordinate* value) {
   if (value == FMin) return;
   releaseCorner(FMin);
   FMin = value;
+  NoteExtentChange();
   Sort();
 }
 
@@ -200,6 +202,7 @@ void TRectangle::SetMax(TCoordinate* value) {
   if (value == FMax) return;
   releaseCorner(FMax);
   FMax = value;
+  NoteExtentChange();
   Sort();
 }
 

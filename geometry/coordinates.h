@@ -3,6 +3,7 @@
 
 #include "geometry/geometry_types.h"
 #include "model/elements.h"
+#include "model/extent_changes.h"
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
@@ -90,8 +91,14 @@ public:
 
   double GetX() const final { return FX; }
   double GetY() const final { return FY; }
-  void SetX(double value) final { FX = value; }
-  void SetY(double value) final { FY = value; }
+  void SetX(double value) final {
+    FX = value;
+    NoteExtentChange();
+  }
+  void SetY(double value) final {
+    FY = value;
+    NoteExtentChange();
+  }
   // Record: the coordinate's, then X and Y as 16 raw bytes (two
   // little-endian doubles, no tags).
   void Load(TValueReader& reader, TEntity* index) override;
@@ -163,6 +170,11 @@ public:
   double GetMinY() { return GetMin()->GetY(); }
   double GetMaxX() { return GetMax()->GetX(); }
   double GetMaxY() { return GetMax()->GetY(); }
+  // Whether both corners are plane points: the numbers they hold are the
+  // extent, and each change of them moves ExtentChanges.
+  bool HasPlaneCorners() const {
+    return FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint);
+  }
   // The four numbers at once; plane-point corners are read without a virtual call.
   void GetExtent(double& minX, double& minY, double& maxX, double& maxY) {
     if (FMin == &FMinCorner && FMax == &FMaxCorner) {

@@ -81,6 +81,7 @@ void TGeometryElement::SetGeometry(TGeometry* value) {
   if (!value) return;
   delete FRect;
   FRect = nullptr;
+  NoteExtentChange();
   delete FRefCoords;
   FRefCoords = nullptr;
   FGeometry = value;

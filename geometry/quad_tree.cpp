@@ -1,6 +1,7 @@
 // The quad tree of rectangle entities, its walker and the script tools that fill and ask it.
 #include "geometry/quad_tree.h"
 
+#include "geometry/coordinates.h"
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace kuv {
@@ -402,6 +404,41 @@ bool TQTree::splitSeparates() {
   return std::popcount(FInseparableQuarters) == 1;
 }
 
+void TQTree::takeBoxes() {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const uint64_t stamp = ExtentChanges();
+  const int count = Count();
+  FBoxesAreCells = !GetIsLeaf();
+  FBoxes.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    TEntryBox& box = FBoxes[static_cast<size_t>(i)];
+    TElement* element = At(i);
+    if (FBoxesAreCells) {
+      if (TQTree* node = asNode(element))
+        box = {node->FQXMin, node->FQYMin, node->FQXMin + node->FQWidth,
+               node->FQYMin + node->FQWidth};
+      else
+        box = {-nan, -nan, -nan, -nan};
+      continue;
+    }
+    if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
+    if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
+    TRectEntity* entity = asRectEntity(element);
+    if (!entity || asNode(element)) {
+      box = {nan, nan, nan, nan};
+      continue;
+    }
+    TRectangle* rect = entity->GetRect();
+    if (rect->HasPlaneCorners()) {
+      rect->GetExtent(box.xmin, box.ymin, box.xmax, box.ymax);
+      if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) continue;
+    }
+    box = {-nan, -nan, -nan, -nan};
+  }
+  // A rectangle made on its first read moved the count: read again next time.
+  FBoxesStamp = stamp;
+}
+
 void TQTree::SplitLeaf() {
   TQTree* quarters[4];
   makeQuarters(quarters);
@@ -418,6 +455,7 @@ void TQTree::SplitLeaf() {
     throw;
   }
   FreeAll();
+  std::vector<TEntryBox>().swap(FBoxes);
   for (TQTree* quarter : quarters) AddElement(quarter);
 }
 
@@ -465,10 +503,13 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
                                                     double xmax, double ymax, double tolerance) {
   FNode = nullptr;
   FIndex = 0;
+  FDepth = 0;
   if (!tree || !tree->IsOverRectangle(xmin - tolerance, ymin - tolerance, xmax + tolerance,
                                       ymax + tolerance))
     return nullptr;
   FTree = tree;
+  FPlainTest = tree->ClassType() == &TRectEntityQTree::StaticClass();
+  FPlainCells = typeid(*this) == typeid(TQTreeWalker);
   FXmin = xmin;
   FYmin = ymin;
   FXmax = xmax;
@@ -478,6 +519,45 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
   return GetNextElement();
 }
 
+void TQTreeWalker::climb() {
+  if (FDepth > 0 && FDepth <= kPathCapacity) {
+    const TStep& step = FPath[FDepth - 1];
+    if (step.index < step.parent->Count() && step.parent->At(step.index) == FNode) {
+      --FDepth;
+      FNode = step.parent;
+      FIndex = step.index + 1;
+      return;
+    }
+    FDepth = 0; // the tree changed under the walk: the cells tell the way up from here
+  } else if (FDepth > kPathCapacity) {
+    --FDepth;
+  }
+  TQTree* pater;
+  int index;
+  FNode->GetPaterAndSelfIndex(pater, index);
+  FNode = pater;
+  FIndex = index + 1;
+}
+
+TElement* TQTreeWalker::nextInLeaf(TElement* const* children, int count, double xmin, double ymin,
+                                   double xmax, double ymax) {
+  const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
+  for (; FIndex < count; ++FIndex) {
+    const TQTree::TEntryBox& b = boxes[FIndex];
+    // A NaN fails every comparison: such entries go on to the test below
+    // (a negative NaN is asked, a positive one never returned).
+    if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+    TElement* child = children[FIndex];
+    if (std::isnan(b.xmin) &&
+        (!std::signbit(b.xmin) ||
+         !static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)))
+      continue;
+    ++FIndex;
+    return child;
+  }
+  return nullptr;
+}
+
 TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
@@ -485,14 +565,40 @@ TElement* TQTreeWalker::GetNextElement() {
     const TSuperList& items = FNode->Elements();
     const int count = items.Count();
     if (FIndex >= count) {
-      TQTree* pater;
-      int index;
-      FNode->GetPaterAndSelfIndex(pater, index);
-      FNode = pater;
-      FIndex = index + 1;
+      climb();
       continue;
     }
     TElement* const* children = items.begin();
+    // Entering a node, the extents or squares kept beside its children are
+    // read again when anything changed since. They are used as long as
+    // nothing changes: the caller may change things between two elements,
+    // and the rest of the node is then tested the long way.
+    if (FPlainTest || FPlainCells) {
+      if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
+      if (FNode->boxesCurrent()) {
+        if (!FNode->FBoxesAreCells) {
+          if (FPlainTest) {
+            if (TElement* found = nextInLeaf(children, count, xmin, ymin, xmax, ymax)) return found;
+            continue;
+          }
+        } else if (FPlainCells) {
+          const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
+          bool descended = false;
+          for (; FIndex < count; ++FIndex) {
+            const TQTree::TEntryBox& b = boxes[FIndex];
+            if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+            if (std::isnan(b.xmin)) break; // an element among the cells: the long way
+            if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
+            ++FDepth;
+            FNode = static_cast<TQTree*>(children[FIndex]);
+            FIndex = 0;
+            descended = true;
+            break;
+          }
+          if (descended || FIndex >= count) continue;
+        }
+      }
+    }
     // The children of this node in a row: elements are tested where they
     // lie, the ones a few places ahead already on their way to the cache.
     for (; FIndex < count; ++FIndex) {
@@ -502,13 +608,19 @@ TElement* TQTreeWalker::GetNextElement() {
       if (!child) continue;
       if (child->Flags() & TQTree::flagQuadNode) {
         if (!FNode->GetIsLeaf() && CellIsOverSearch(static_cast<TQTree*>(child))) {
+          if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
+          ++FDepth;
           FNode = static_cast<TQTree*>(child);
           FIndex = 0;
           break;
         }
         continue;
       }
-      if (FTree->ElementIsOverRectangle(child, xmin, ymin, xmax, ymax)) {
+      const bool over =
+          FPlainTest ? (child->Flags() & TRectEntity::flagRectEntity) &&
+                           static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)
+                     : FTree->ElementIsOverRectangle(child, xmin, ymin, xmax, ymax);
+      if (over) {
         ++FIndex;
         return child;
       }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "geometry/rect_entity.h"
+#include "model/extent_changes.h"
 #include "model/tools.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -131,6 +133,24 @@ private:
   unsigned FInseparableQuarters = 0;
   const TElement* FInseparableLast = nullptr;
   void syncRect();
+
+  friend class TQTreeWalker;
+  // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the
+  // order of the children: in a leaf each entry's extent, in an inner node
+  // (FBoxesAreCells) each child node's square. An entry whose extent is not
+  // held in plane corners, or an element among the cells, has negative NaNs
+  // (it is asked each time); in a leaf, one that is no rectangle entity, or a
+  // node, positive NaNs (never returned).
+  struct TEntryBox {
+    double xmin, ymin, xmax, ymax;
+  };
+  std::vector<TEntryBox> FBoxes;
+  uint64_t FBoxesStamp = ~uint64_t{0};
+  bool FBoxesAreCells = false;
+  bool boxesCurrent() const {
+    return FBoxesStamp == ExtentChanges() && FBoxes.size() == static_cast<size_t>(Count());
+  }
+  void takeBoxes();
 };
 
 static_assert((TQTree::flagQuadNode & (TElement::ModelFlags | TRectEntity::flagRectEntity)) == 0,
@@ -192,6 +212,33 @@ protected:
   TQTree* FTree = nullptr;
   TQTree* FNode = nullptr;
   int FIndex = 0;
+
+private:
+  // Climbs from FNode to its parent, at the place after FNode.
+  void climb();
+  // The next element over the search in the leaf FNode, whose extents are
+  // current, of a tree that keeps the plain test, from FIndex on; nil at the
+  // leaf's end.
+  TElement* nextInLeaf(TElement* const* children, int count, double xmin, double ymin, double xmax,
+                       double ymax);
+
+  // The way down from the node the walk started at: each parent and the
+  // place of the next node in it, so that climbing needs no search of the
+  // parent. A place the tree no longer holds (the tree changed during the
+  // walk) or a way deeper than the array is climbed as the cells tell.
+  struct TStep {
+    TQTree* parent;
+    int index;
+  };
+  static constexpr int kPathCapacity = 64;
+  TStep FPath[kPathCapacity];
+  int FDepth = 0;
+  // The tree tests its elements by their rectangles alone (it keeps the
+  // plain test): the walk makes that test itself.
+  bool FPlainTest = false;
+  // This walk keeps the plain CellIsOverSearch: the squares of the cells are
+  // read where their parent keeps them.
+  bool FPlainCells = false;
 };
 
 // Fills a rectangle-entity quad tree with the rectangle entities among the

@@ -68,6 +68,7 @@ void TRectEntity::SetRect(TRectangle* value) {
   if (value == FRect) return;
   delete FRect;
   FRect = value;
+  NoteExtentChange();
 }
 
 TCoordinate* TRectEntity::GetRefCoords() {

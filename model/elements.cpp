@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/element_store.h"
+#include "model/extent_changes.h"
 #include "model/messages.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
@@ -33,6 +34,7 @@ void TSuperList::Create() {
 }
 
 void TSuperList::Release() {
+  NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) std::free(FBlock);
   FBlock = nullptr;
 }
@@ -66,16 +68,19 @@ TElement* TSuperList::Get(int index) const {
 }
 
 void TSuperList::Put(int index, TElement* element) {
+  NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   FBlock->items[index] = element;
 }
 
 void TSuperList::Add(TElement* element) {
+  NoteExtentChange();
   if (!FBlock || FBlock->count == FBlock->capacity) grow();
   FBlock->items[FBlock->count++] = element;
 }
 
 void TSuperList::Insert(int index, TElement* element) {
+  NoteExtentChange();
   if (index < 0 || index > Count()) indexError(index);
   if (!FBlock || FBlock->count == FBlock->capacity) grow();
   std::memmove(&FBlock->items[index + 1], &FBlock->items[index],
@@ -85,6 +90,7 @@ void TSuperList::Insert(int index, TElement* element) {
 }
 
 void TSuperList::Delete(int index) {
+  NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   std::memmove(&FBlock->items[index], &FBlock->items[index + 1],
                sizeof(TElement*) * (FBlock->count - static_cast<uint32_t>(index) - 1));
@@ -92,6 +98,7 @@ void TSuperList::Delete(int index) {
 }
 
 bool TSuperList::Remove(TElement* element) {
+  NoteExtentChange();
   int index = IndexOf(element);
   if (index < 0) return false;
   Delete(index);
@@ -106,12 +113,14 @@ int TSuperList::IndexOf(const TElement* element) const {
 }
 
 void TSuperList::Exchange(int a, int b) {
+  NoteExtentChange();
   if (a < 0 || a >= Count()) indexError(a);
   if (b < 0 || b >= Count()) indexError(b);
   std::swap(FBlock->items[a], FBlock->items[b]);
 }
 
 void TSuperList::Clear() {
+  NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) {
     std::free(FBlock);
     FBlock = &emptyBlock;
