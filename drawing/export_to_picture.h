@@ -2,8 +2,8 @@
 // file or a georeferenced raster file.
 #pragma once
 
-#include "drawing/held_ref.h"
 #include "geometry/geometry_types.h"
+#include "model/element_ref.h"
 #include "model/tools.h"
 
 #include <cstdint>
@@ -38,8 +38,8 @@ protected:
   bool FExactSize = false;
   bool FByModel = false;
   std::string FFileName;
-  THeldRef<TBitmapDevice> FDevice;
-  THeldRef<TUniversalInterpret> FInterpret;
+  TElementRef<TBitmapDevice> FDevice;
+  TElementRef<TUniversalInterpret> FInterpret;
 };
 
 // Draws the renderer's model into a 24-bit bitmap of BMWidth x BMHeight

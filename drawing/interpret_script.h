@@ -2,7 +2,7 @@
 // draw a model, in one or more passes.
 #pragma once
 
-#include "drawing/held_ref.h"
+#include "model/element_ref.h"
 #include "model/elements.h"
 
 #include <cstdint>
@@ -38,13 +38,13 @@ public:
 protected:
   // The element that a held child field names while it is still a child of
   // this node; nil once it was removed or freed.
-  template <class T> T* heldChild(const THeldRef<T>& field) const {
+  template <class T> T* heldChild(const TElementRef<T>& field) const {
     T* child = field.Get();
     return child && IndexOf(child) >= 0 ? child : nullptr;
   }
 
-  THeldRef<TInterpret> FInterpret;
-  THeldRef<TElement> FElement;
+  TElementRef<TInterpret> FInterpret;
+  TElementRef<TElement> FElement;
 };
 
 // An ordered list of nodes: the children of a class node, and a pass of a script.
@@ -93,7 +93,7 @@ protected:
   // The child list if it exists (nothing is created).
   virtual TISInstances* ExistingInstances();
 
-  THeldRef<TISInstances> FInstances;
+  TElementRef<TISInstances> FInstances;
   const TClass* FElementClass = nullptr;
 };
 
@@ -153,7 +153,7 @@ private:
   int32_t FError = 0;
   int32_t FPass = 0;
   bool FNoRect = false;
-  THeldRef<TISInstance> FActualItem;
+  TElementRef<TISInstance> FActualItem;
 };
 
 void RegisterInterpretScriptClasses();

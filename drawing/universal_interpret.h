@@ -2,8 +2,8 @@
 // interpret script or the interpret layer it lies in, pass by pass and optionally tile by tile.
 #pragma once
 
-#include "drawing/held_ref.h"
 #include "drawing/interpret.h"
+#include "model/element_ref.h"
 
 #include <cstdint>
 
@@ -80,7 +80,7 @@ private:
   void layerEnd(TInterpretLayer* layer);
   void drawWith(TInterpret* interpret, TElement* element);
   // A child held in a field, while it is still a child.
-  template <class T> T* heldChild(const THeldRef<T>& field) const {
+  template <class T> T* heldChild(const TElementRef<T>& field) const {
     T* child = field.Get();
     return child && IndexOf(child) >= 0 ? child : nullptr;
   }
@@ -91,11 +91,11 @@ private:
   bool FTilePart = false;
   bool FCanGoInside = true;
   uint16_t FCounter = 0;
-  THeldRef<TTileDevice> FTileDevice;
-  THeldRef<TTickElement> FTimer;
-  THeldRef<TInterpretScript> FScript;
+  TElementRef<TTileDevice> FTileDevice;
+  TElementRef<TTickElement> FTimer;
+  TElementRef<TInterpretScript> FScript;
   // The current layer's renderer (a layer owns it).
-  THeldRef<TInterpret> FInterpret;
+  TElementRef<TInterpret> FInterpret;
   // The renderer drawing an element, only while it draws (the script that
   // owns it cannot go before it returns).
   TInterpret* FDrawing = nullptr;
