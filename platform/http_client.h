@@ -37,9 +37,9 @@ using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // byte a second for 60 s is aborted.
 
 // POSTs the body with the headers in order (an empty value of Content-Type
-// or Accept sends no such header; other headers are sent empty). Redirects are not followed. Any status
-// is a response: the body of an error page is answered like any other.
-// Raises EHttpError when no response came.
+// or Accept sends no such header; other headers are sent empty). Redirects are not followed. Any
+// status is a response: the body of an error page is answered like any other. Raises EHttpError
+// when no response came.
 THttpResponse HttpPost(const std::string& url, const std::string& body,
                        const THttpHeaders& headers);
 

@@ -213,7 +213,6 @@ private:
   // was asked meanwhile and nothing owns it.
   static void endUse(TCommandLine* interpreter);
 
-
   void ReportError(const std::string& aText, int aCode);
   // DoIt within the run's scope.
   void runScript();
