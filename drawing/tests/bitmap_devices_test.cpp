@@ -3,6 +3,7 @@
 #include "drawing/bitmap_devices.h"
 
 #include "drawing/register_classes.h"
+#include "drawing/tests/world_test_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
@@ -74,16 +75,7 @@ protected:
     SetWorld(nullptr);
     ToolTest::TearDown();
   }
-  void setMemoryTile(const std::string& value) {
-    TSystemRegister* reg = world->GetSystemRegister();
-    auto* raster = As<TStringListElement>(reg->FindElementName("RASTER"));
-    if (!raster) {
-      raster = new TStringListElement;
-      raster->SetName("RASTER");
-      reg->AddElement(raster);
-    }
-    raster->SetStringByName("MEMORY_TILE", value);
-  }
+  void setMemoryTile(const std::string& value) { test::SetMemoryTile(world, value); }
   std::vector<std::string> texts(int32_t number) {
     std::vector<std::string> t;
     for (const test::TDelivered& d : test::Delivered())

@@ -5,6 +5,7 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/interpret_script.h"
 #include "drawing/register_classes.h"
+#include "drawing/tests/world_test_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/meta_models.h"
@@ -138,16 +139,7 @@ protected:
     SetWorld(nullptr);
     ToolTest::TearDown();
   }
-  void setMemoryTile(const std::string& value) {
-    TSystemRegister* reg = world->GetSystemRegister();
-    auto* raster = As<TStringListElement>(reg->FindElementName("RASTER"));
-    if (!raster) {
-      raster = new TStringListElement;
-      raster->SetName("RASTER");
-      reg->AddElement(raster);
-    }
-    raster->SetStringByName("MEMORY_TILE", value);
-  }
+  void setMemoryTile(const std::string& value) { test::SetMemoryTile(world, value); }
   void addTransparentLayer() {
     auto* layer = new TInterpretLayer;
     layer->SetTransparency(40);
