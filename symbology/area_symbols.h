@@ -81,6 +81,14 @@ public:
   void NastavNahradniZnacku(int32_t AZnacka) { NahradniZnacka = AZnacka; }
   // Puts the layer in front of the list (nil is ignored); the symbol owns it.
   void PridejZnacku(TVrstvaSraf* AZnacka);
+  // Fills an area: Coords holds the vertices of all rings in device pixels
+  // (X, Y pairs), Lengths the vertex count of each of the PolygonsCount
+  // rings. The patterns are anchored at the pixel of the model point (aRefX,
+  // aRefY). Rings are filled even-odd, so holes stay empty.
+  void VyplnPlochu(TDevice* Device, const int32_t* Coords, const int32_t* Lengths,
+                   int32_t PolygonsCount, double aRefX, double aRefY);
+  int32_t GetRefX() const { return FRefX; }
+  int32_t GetRefY() const { return FRefY; }
 
   TColor GetTrueColor() const { return FTrueColor; }
   void SetTrueColor(TColor value) { FTrueColor = value; }
