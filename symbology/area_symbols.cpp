@@ -26,6 +26,12 @@ int32_t clampAdd(int32_t value, int32_t add) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + add, INT32_MIN, INT32_MAX));
 }
 
+// The projection of the device, nil without one.
+TPageProjection* projectionOf(const TElementRef<TDevice>& device) {
+  TDevice* d = device.Get();
+  return d ? d->GetProjection() : nullptr;
+}
+
 } // namespace
 
 // --- hatches, layers and symbols ----------------------------------------------------------
@@ -92,8 +98,7 @@ bool TCteniPlosnychZnacek::dalsiRadek() {
 }
 
 double TCteniPlosnychZnacek::GetVirtualScale() const {
-  TDevice* device = Device.Get();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  TPageProjection* projection = projectionOf(Device);
   return projection ? projection->GetVirtualScale() : 0;
 }
 
@@ -111,15 +116,13 @@ int32_t millimetresToPixels(double mm, double virtualScale, double mult) {
 } // namespace
 
 int32_t TCteniPlosnychZnacek::MilimetryNaObrHoriz(double mm) const {
-  TDevice* device = Device.Get();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  TPageProjection* projection = projectionOf(Device);
   return projection ? millimetresToPixels(mm, projection->GetVirtualScale(), projection->GetMultX())
                     : 0;
 }
 
 int32_t TCteniPlosnychZnacek::MilimetryNaObrVert(double mm) const {
-  TDevice* device = Device.Get();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  TPageProjection* projection = projectionOf(Device);
   return projection ? millimetresToPixels(mm, projection->GetVirtualScale(), projection->GetMultY())
                     : 0;
 }
@@ -275,8 +278,7 @@ TPlosneZnacky* TPlosneZnacky::CreateAll(const std::string& ASoubor) {
 }
 
 double TPlosneZnacky::currentScale() const {
-  TDevice* device = Device.Get();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  TPageProjection* projection = projectionOf(Device);
   return projection ? projection->GetVirtualScale() : 0;
 }
 
