@@ -2,6 +2,8 @@
 #include "geometry/quad_tree.h"
 
 #include "geometry/coordinates.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -74,6 +76,22 @@ TRectEntity* asRectEntity(TElement* element) {
   return element && (element->Flags() & TRectEntity::flagRectEntity)
              ? static_cast<TRectEntity*>(element)
              : nullptr;
+}
+
+// Whether the element's own IsHitByXY answers true only for points within
+// its extent grown by the tolerance (and a rounding margin): rectangle
+// entities and texts test the extent itself, lines their vertices and the
+// perpendicular feet on their segments, areas the points inside them; a
+// feature answers as its geometry, whose extent is its own. Only these exact
+// classes: a subclass may test otherwise.
+bool hitKeepsToExtent(TElement* element) {
+  if (typeid(*element) == typeid(TGeometryElement)) {
+    element = static_cast<TGeometryElement*>(element)->GetGeometry();
+    if (!element) return true; // never hit
+  }
+  const std::type_info& type = typeid(*element);
+  return type == typeid(TRectEntity) || type == typeid(TTextElement) ||
+         type == typeid(TPolyLineElement) || type == typeid(TAreaElement);
 }
 
 bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double xmax,
@@ -410,6 +428,7 @@ void TQTree::takeBoxes() {
   const int count = Count();
   FBoxesAreCells = !GetIsLeaf();
   FBoxes.resize(static_cast<size_t>(count));
+  FHitInBox.assign(FBoxesAreCells ? 0 : static_cast<size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
     TEntryBox& box = FBoxes[static_cast<size_t>(i)];
     TElement* element = At(i);
@@ -431,12 +450,54 @@ void TQTree::takeBoxes() {
     TRectangle* rect = entity->GetRect();
     if (rect->HasPlaneCorners()) {
       rect->GetExtent(box.xmin, box.ymin, box.xmax, box.ymax);
-      if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) continue;
+      if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) {
+        FHitInBox[static_cast<size_t>(i)] = hitKeepsToExtent(entity);
+        continue;
+      }
     }
     box = {-nan, -nan, -nan, -nan};
   }
   // A rectangle made on its first read moved the count: read again next time.
   FBoxesStamp = stamp;
+}
+
+TQTree* TQTree::childByXY(double x, double y) {
+  if (!boxesCurrent()) takeBoxes();
+  if (boxesCurrent() && FBoxesAreCells) {
+    // The squares kept beside the cells; an element among them (NaNs) is asked.
+    const TEntryBox* boxes = FBoxes.data();
+    for (int i = 0, count = Count(); i < count; ++i) {
+      const TEntryBox& b = boxes[i];
+      if (b.xmin < x && x <= b.xmax && b.ymin < y && y <= b.ymax)
+        return static_cast<TQTree*>(At(i));
+      if (std::isnan(b.xmin))
+        if (TQTree* child = asNode(At(i)); child && child->XYIsIn(x, y)) return child;
+    }
+    return nullptr;
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (TQTree* child = asNode(At(i)); child && child->XYIsIn(x, y)) return child;
+  return nullptr;
+}
+
+TRectEntity* TQTree::firstHitByXY(double x, double y, double tolerance) {
+  if (!boxesCurrent()) takeBoxes();
+  // A hit lies within the extent grown by the tolerance; the margin covers
+  // the rounding of the tests and the slack a line's test allows a foot on
+  // its segment. A NaN anywhere rejects nothing.
+  const double grow =
+      std::fabs(tolerance) * (1 + 1e-9) + 1e-3 + 1e-9 * (std::fabs(x) + std::fabs(y));
+  for (int i = 0; i < Count(); ++i) {
+    // The boxes are used while nothing changes (a test may change things).
+    if (boxesCurrent() && !FBoxesAreCells && FHitInBox[static_cast<size_t>(i)]) {
+      const TEntryBox& b = FBoxes[static_cast<size_t>(i)];
+      if (x < b.xmin - grow || x > b.xmax + grow || y < b.ymin - grow || y > b.ymax + grow)
+        continue;
+    }
+    auto* entity = As<TRectEntity>(At(i));
+    if (entity && entity->IsHitByXY(x, y, tolerance)) return entity;
+  }
+  return nullptr;
 }
 
 void TQTree::SplitLeaf() {
@@ -456,6 +517,7 @@ void TQTree::SplitLeaf() {
   }
   FreeAll();
   std::vector<TEntryBox>().swap(FBoxes);
+  std::vector<uint8_t>().swap(FHitInBox);
   for (TQTree* quarter : quarters) AddElement(quarter);
 }
 
@@ -685,20 +747,9 @@ void TFindRectEntityInQTreeByXY::DoIt() {
   SetOutput(nullptr);
   if (!tree->XYIsIn(FX, FY)) return;
   TQTree* node = tree;
-  while (!node->GetIsLeaf()) {
-    TQTree* next = nullptr;
-    for (int i = 0; i < node->Count() && !next; ++i)
-      if (auto* child = asNode(node->At(i)); child && child->XYIsIn(FX, FY)) next = child;
-    if (!next) return;
-    node = next;
-  }
-  for (int i = 0; i < node->Count(); ++i) {
-    auto* entity = As<TRectEntity>(node->At(i));
-    if (entity && entity->IsHitByXY(FX, FY, FTolerance)) {
-      SetOutput(entity);
-      return;
-    }
-  }
+  while (node && !node->GetIsLeaf()) node = node->childByXY(FX, FY);
+  if (node)
+    if (TRectEntity* hit = node->firstHitByXY(FX, FY, FTolerance)) SetOutput(hit);
 }
 
 // --- TQTreeHasElementOverRectangle ---------------------------------------------------------------

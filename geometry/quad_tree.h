@@ -135,6 +135,7 @@ private:
   void syncRect();
 
   friend class TQTreeWalker;
+  friend class TFindRectEntityInQTreeByXY;
   // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the
   // order of the children: in a leaf each entry's extent, in an inner node
   // (FBoxesAreCells) each child node's square. An entry whose extent is not
@@ -145,12 +146,20 @@ private:
     double xmin, ymin, xmax, ymax;
   };
   std::vector<TEntryBox> FBoxes;
+  // In a leaf, beside each box: whether the entry's hit by a point is known to
+  // lie within its extent (the class's own test keeps to it), so that a point
+  // away from the box need not ask the entry.
+  std::vector<uint8_t> FHitInBox;
   uint64_t FBoxesStamp = ~uint64_t{0};
   bool FBoxesAreCells = false;
   bool boxesCurrent() const {
     return FBoxesStamp == ExtentChanges() && FBoxes.size() == static_cast<size_t>(Count());
   }
   void takeBoxes();
+  // The child node whose square holds the point (XYIsIn), the first in order; nil for none.
+  TQTree* childByXY(double x, double y);
+  // The first element of this leaf hit by the point within the tolerance; nil for none.
+  TRectEntity* firstHitByXY(double x, double y, double tolerance);
 };
 
 static_assert((TQTree::flagQuadNode & (TElement::ModelFlags | TRectEntity::flagRectEntity)) == 0,

@@ -791,6 +791,147 @@ TEST_F(QuadTree, PointLookupSearchesOnlyTheLeafThatHoldsThePoint) {
   delete tree;
 }
 
+// A rectangle entity hit by every point within twice the tolerance of its
+// extent: a hit that reaches beyond the extent.
+class TWideHitRect : public TRectEntity {
+  KUV_CLASS(TWideHitRect)
+public:
+  bool IsHitByXY(double x, double y, double tolerance) override {
+    double x1, y1, x2, y2;
+    GetExtent(x1, y1, x2, y2);
+    const double t = 2 * std::fabs(tolerance);
+    return x1 - t <= x && x <= x2 + t && y1 - t <= y && y <= y2 + t;
+  }
+};
+KUV_IMPLEMENT_CLASS(TWideHitRect, TRectEntity, "tests") {}
+
+// The lookup as defined: down through the cells holding the point, then the
+// first element of the leaf that is hit.
+TElement* firstHitInLeaf(TQTree* tree, double x, double y, double tolerance) {
+  if (!tree->XYIsIn(x, y)) return nullptr;
+  TQTree* node = tree;
+  while (!node->GetIsLeaf()) {
+    TQTree* next = nullptr;
+    for (int i = 0; i < node->Count() && !next; ++i)
+      if (auto* c = As<TQTree>(node->At(i)); c && c->XYIsIn(x, y)) next = c;
+    if (!next) return nullptr;
+    node = next;
+  }
+  for (int i = 0; i < node->Count(); ++i)
+    if (auto* e = As<TRectEntity>(node->At(i)); e && e->IsHitByXY(x, y, tolerance)) return e;
+  return nullptr;
+}
+
+TEST_F(QuadTree, PointLookupFindsTheFirstHitOfTheLeafAmongLinesAreasAndWideHits) {
+  std::mt19937 random(777);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto* layer = new TGeometryElementCollection;
+  auto* tree = new TRectEntityQTree;
+  tree->SetMaxLeafCount(6);
+  std::vector<std::pair<double, double>> vertices;
+  const double ox = -700000, oy = -1100000;
+  for (int i = 0; i < 600; ++i) {
+    double x = ox + unit(random) * 600, y = oy + unit(random) * 600;
+    TRectEntity* made = nullptr;
+    switch (i % 6) {
+    case 0:
+    case 1: { // a line, bare or as a feature's geometry
+      auto* line = new TPolyLineElement;
+      for (int k = 0; k < 6; ++k, x += unit(random) * 16 - 8, y += unit(random) * 16 - 8) {
+        line->AddXY(x, y);
+        vertices.emplace_back(x, y);
+      }
+      if (i % 6 == 0) {
+        made = line;
+      } else {
+        auto* feature = new TGeometryElement;
+        feature->SetGeometry(line);
+        made = feature;
+      }
+      break;
+    }
+    case 2: { // an area as a feature's geometry
+      auto* area = makePoly<TAreaElement>({{x, y}, {x + 12, y + 1}, {x + 6, y + 10}});
+      vertices.emplace_back(x + 12, y + 1);
+      auto* feature = new TGeometryElement;
+      feature->SetGeometry(area);
+      made = feature;
+      break;
+    }
+    case 3: // a point, hit around its reference point
+      made = rectEntity<TPointElement>(x, y, x, y);
+      break;
+    case 4:
+      made = rectEntity(x, y, x + unit(random) * 10, y + (i % 4 == 0 ? 0 : unit(random) * 10));
+      break;
+    default:
+      made = rectEntity<TWideHitRect>(x, y, x + 3, y + 3);
+      vertices.emplace_back(x - 4, y - 4);
+    }
+    layer->AddElement(made);
+    tree->SetNextRectEntity(made);
+  }
+  ASSERT_GT(tree->GetLeavesCount(), 20);
+
+  TFindRectEntityInQTreeByXY finder;
+  finder.SetInput(tree);
+  int hits = 0;
+  for (int q = 0; q < 6000; ++q) {
+    double x, y;
+    const double tolerances[] = {0, 0.5, 2, -2, unit(random) * 6};
+    const double tol = tolerances[q % 5];
+    if (q % 2 == 0) { // at a vertex, or just within or beyond the tolerance from it
+      const auto [vx, vy] = vertices[random() % vertices.size()];
+      const double offsets[] = {0, std::fabs(tol), std::nextafter(std::fabs(tol), 100),
+                                std::fabs(tol) * unit(random)};
+      x = vx + offsets[random() % 4] * (random() % 2 ? 1 : -1);
+      y = vy + offsets[random() % 4] * (random() % 2 ? 1 : -1);
+    } else {
+      x = ox + unit(random) * 620 - 10;
+      y = oy + unit(random) * 620 - 10;
+    }
+    finder.SetX(x);
+    finder.SetY(y);
+    finder.SetTolerance(tol);
+    finder.DoIt();
+    TElement* expected = firstHitInLeaf(tree, x, y, tol);
+    ASSERT_EQ(finder.GetOutput(), expected) << q << ": " << x << ", " << y << " within " << tol;
+    hits += expected != nullptr;
+  }
+  EXPECT_GT(hits, 1000); // the cases reach the hit tests
+  finder.SetInput(nullptr);
+  delete tree;
+  delete layer;
+}
+
+// A line moved after it was indexed: the lookup asks it where it is now.
+TEST_F(QuadTree, PointLookupFollowsALineMovedAfterIndexing) {
+  auto* layer = new TGeometryElementCollection;
+  TRectEntityQTree* tree = treeOver(0, 0, 64);
+  auto* line = makePoly({{10, 10}, {20, 10}});
+  layer->AddElement(line);
+  tree->Add(line);
+  TFindRectEntityInQTreeByXY finder;
+  finder.SetInput(tree);
+  finder.SetTolerance(1);
+  auto lookup = [&](double x, double y) {
+    finder.SetX(x);
+    finder.SetY(y);
+    finder.DoIt();
+    return finder.GetOutput();
+  };
+  ASSERT_EQ(lookup(15, 10.5), line);
+  EXPECT_EQ(lookup(25, 10), nullptr);
+  line->SetX(1, 30); // within the same leaf
+  EXPECT_EQ(lookup(25, 10.5), line);
+  line->SetY(1, 20);
+  EXPECT_EQ(lookup(25, 17), line);
+  EXPECT_EQ(lookup(15, 10.5), nullptr);
+  finder.SetInput(nullptr);
+  delete tree;
+  delete layer;
+}
+
 TEST_F(QuadTree, RectangleToolAnswersTrueOrFalseAndKeepsResultWithoutArguments) {
   TRectEntityQTree* tree = treeOver(0, 0, 16);
   tree->Add(rectEntity(1, 1, 2, 2));
