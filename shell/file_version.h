@@ -13,6 +13,12 @@ namespace kuv {
 // The name of the section that holds the record.
 inline constexpr const char* kVersionSectionName = ".kuv_version";
 
+// Puts a version record (a string literal of "key=value" lines) into the
+// program or plug-in being built, under that variable name, where
+// TFileVersion finds it.
+#define KUV_VERSION_RECORD(name, text)                                                             \
+  extern "C" __attribute__((section(".kuv_version"), used)) const char name[] = text
+
 // Reads the version record of a file. Keys of the record:
 // FixedFileVersion=major.minor.release.build (the fixed part; optional
 // FileFlagsMask and FileFlags go with it), Translation=LLLL CCCC (language and

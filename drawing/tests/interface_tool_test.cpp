@@ -84,12 +84,6 @@ protected:
     owner->AddElement(tool);
     return tool;
   }
-  std::vector<std::string> protocol() {
-    std::vector<std::string> lines;
-    for (const test::TDelivered& d : test::Delivered())
-      if (d.number == tm_AddToProtocol) lines.push_back(d.text);
-    return lines;
-  }
   TSeeingOwner* owner = nullptr;
 };
 
@@ -114,7 +108,7 @@ TEST_F(InterfaceTool, ActivationAnnouncesTheFirstCursor) {
     tool->On_Activate();
     ProcessMessages();
     EXPECT_EQ(seen, (std::vector<TSeen>{{tm_Cursor, c.announced, owner, nullptr}}));
-    EXPECT_EQ(protocol(), c.protocol);
+    EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol), c.protocol);
     EXPECT_TRUE(tool->GetActive());
     EXPECT_TRUE(tool->GetBusy());
     EXPECT_EQ(tool->GetCursor(), c.announced);

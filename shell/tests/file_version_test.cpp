@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 // The record of this test program, put there as the build puts the program's own.
-__attribute__((section(".kuv_version"), used)) const char kTestVersionRecord[] =
-    "FixedFileVersion=3.14.15.92\nTranslation=0405 04E2\nProductName=Test program\n"
-    "InternalName=LEN\nFileVersion=3.14.15.92\n";
+KUV_VERSION_RECORD(kTestVersionRecord,
+                   "FixedFileVersion=3.14.15.92\nTranslation=0405 04E2\nProductName=Test program\n"
+                   "InternalName=LEN\nFileVersion=3.14.15.92\n");
 
 namespace kuv {
 namespace {
