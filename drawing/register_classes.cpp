@@ -5,6 +5,7 @@
 #include "drawing/canvas_device.h"
 #include "drawing/device.h"
 #include "drawing/export_to_picture.h"
+#include "drawing/interface_tool.h"
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
@@ -22,6 +23,7 @@ void RegisterDrawingClasses() {
   RegisterInterpretScriptClasses();
   RegisterTimerElementsClasses();
   RegisterUniversalInterpretClasses();
+  RegisterInterfaceToolClasses();
   RegisterExportToPictureClasses();
 }
 

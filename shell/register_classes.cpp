@@ -2,8 +2,10 @@
 #include "shell/register_classes.h"
 
 #include "model/class_registry.h"
+#include "shell/layer_statistics.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
+#include "shell/project_records.h"
 #include "shell/text_protocol.h"
 
 namespace kuv {
@@ -16,6 +18,8 @@ void RegisterShellClasses() {
   RegisterElementClass(&TTextProtocol::StaticClass());
   RegisterElementClass(&TProcessMonitor::StaticClass());
   RegisterElementClass(&TProgressMonitor::StaticClass());
+  RegisterProjectRecordClasses();
+  RegisterLayerStatisticsClasses();
 }
 
 } // namespace kuv

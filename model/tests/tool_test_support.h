@@ -31,6 +31,14 @@ inline std::vector<TDelivered>& Delivered() {
   return log;
 }
 
+// The texts of the delivered messages of that number, in order.
+inline std::vector<std::string> DeliveredTexts(int32_t number) {
+  std::vector<std::string> texts;
+  for (const TDelivered& d : Delivered())
+    if (d.number == number) texts.push_back(d.text);
+  return texts;
+}
+
 inline void RecordDelivery(TElement* handler, TNelpaMessage* message) {
   TDelivered d;
   d.number = message->GetMessage();

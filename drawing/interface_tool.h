@@ -1,0 +1,111 @@
+// The interface tool: the base of every tool that drives a window or works inside one. It owns a
+// renderer, answers the input events, keeps the tool's screen cursors and takes part in
+// activation and in flashing one tool over another.
+#pragma once
+
+#include "drawing/device.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+class TInterpret;
+class TIntegerListElement;
+
+// Reacts to the input events that its window posts to it; descendants
+// override the handlers. The renderer is a child held in a field and is
+// replaced only through SetInterpret, which hands the device and input over.
+// The cursors a descendant registers are in the list from its first use.
+class TInterfaceTool : public TDeviceTool {
+  KUV_CLASS(TInterfaceTool)
+public:
+  TInterfaceTool();
+  ~TInterfaceTool() override;
+
+  // The child integer list "CURSORS" of screen cursor numbers; found or
+  // created on first read.
+  TIntegerListElement* GetCurs();
+  TInterpret* GetInterpret() const { return FInterpret.Get(); }
+  virtual void SetInterpret(TInterpret* value);
+  virtual void RegisterCursors();
+  // 0 (the platform's default) or n >= 1, the n-th cursor of the system register.
+  virtual int32_t GetCursor();
+  virtual void SetCursor(int32_t value);
+  virtual void PostExternalDeviceEvent(int32_t Msg, TElement* Receiver, int32_t Button, double X,
+                                       double Y);
+  virtual void On_tm_Cursor(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_Keydown(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_MouseDown(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_MouseUp(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_MouseWheelDown(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_MouseWheelUp(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_MouseMove(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_StartDrag(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_DragOver(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_DragDrop(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_DragEnd(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ExternalDeviceMove(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ExternalDeviceDown(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_Review(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ReviewByElement(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_Resize(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_BreakInterpret(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled);
+  virtual void On_Activate();
+  virtual void On_DeActivate();
+  virtual bool IsPossibleToDeactivate();
+  virtual void StartFlashTool();
+  virtual void EndFlashTool();
+  virtual void BeforeFlashReview();
+
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  void SetInput(TElement* element) override;
+  bool IsPossibleToQuit() override;
+  void PostMouseEvent(int32_t Msg, TElement* Receiver, int32_t Button, uint32_t Shift, int32_t X,
+                      int32_t Y, bool Active) override;
+  void PostKeyEvent(int32_t Msg, TElement* Receiver, uint16_t Key, uint32_t Shift) override;
+
+  // Posts message 4 (tool selected) to every owner with the tool as data.
+  void Select();
+  // The cursor number at that position of the list.
+  int32_t GetCursors(int Index);
+  // Appends a cursor by its name in the system register's cursor list.
+  void NewCursorname(const std::string& name);
+  void SetReRegisterCursors(bool value);
+  // True when the list does not exist or is empty; true empties it.
+  bool GetNoCursors() const;
+  void SetNoCursors(bool value);
+
+  int32_t GetCursorIndex() const { return FCursorIndex; }
+  void SetCursorIndex(int32_t value);
+  bool GetCanBeFlash() const { return FCanBeFlash; }
+  void SetCanBeFlash(bool value) { FCanBeFlash = value; }
+  bool GetAllowFlash() const { return FAllowFlash; }
+  void SetAllowFlash(bool value) { FAllowFlash = value; }
+  TInterfaceTool* GetFlashTool() const { return FFlashTool.Get(); }
+  void SetFlashTool(TInterfaceTool* value) { FFlashTool = value; }
+  bool GetShareInput() const { return FShareInput; }
+  void SetShareInput(bool value) { FShareInput = value; }
+  // The st_BUSY flag of the status: Active and Busy are one flag.
+  bool GetActive() const { return GetBusy(); }
+  void SetActive(bool value) { SetBusy(value); }
+
+protected:
+  void ForgetChild(TElement* child) override;
+  // Runs RegisterCursors once, on the first use of the cursor list.
+  void ensureCursorsRegistered();
+
+  TElementRef<TInterpret> FInterpret;
+  TElementRef<TIntegerListElement> FCurs;
+  TElementRef<TInterfaceTool> FFlashTool;
+  int32_t FCursorIndex = -1;
+  bool FCanBeFlash = false;
+  bool FAllowFlash = false;
+  bool FShareInput = false;
+  bool FCursorsRegistered = false;
+};
+
+void RegisterInterfaceToolClasses();
+
+} // namespace kuv
