@@ -130,6 +130,8 @@ void TInterpret::RunPass() {
 
 void TInterpret::DoIt() { RunPass(); }
 
+void TInterpret::SetInput(TElement* element) { TRecursor::SetInput(element); }
+
 bool TInterpret::QGoInside(TElement* element) { return As<TEntity>(element) != nullptr; }
 bool TInterpret::QProcessBefore(TElement*) { return true; }
 

@@ -66,6 +66,11 @@ public:
   bool QProcessBefore(TElement* element) override;
   // Every sub-renderer whose IsItsClass accepts the element draws it.
   void Process(TElement* element) override;
+  // Renderers keep their Input as it is given: SetInputKnown relies on it.
+  void SetInput(TElement* element) final;
+  // As SetInput, for a caller that knows the element's handle and that the
+  // element is not being destroyed: nothing is looked up.
+  void SetInputKnown(TElement* element, uint64_t handle) { FInPut.SetKnown(element, handle); }
 
   TDevice* GetDevice() const { return FDevice; }
   // Detaches the previous device (not freed) and holds the new one as a child.

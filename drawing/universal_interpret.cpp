@@ -101,6 +101,8 @@ void TUniversalInterpret::drawPasses() {
     if (!script) return;
     script->SetPass(pass);
     if (script->GetError() > 0) return;
+    FKnownPass = static_cast<size_t>(pass);
+    FKnownNext = 0;
     RunPass();
     if (FPassBroken) return;
   }
@@ -226,8 +228,31 @@ bool TUniversalInterpret::QProcessAfter(TElement* element) {
   return false;
 }
 
+uint64_t TUniversalInterpret::inputHandle(TElement* element) {
+  const uint64_t now = HandledElementsFreed();
+  if (now != FKnownEpoch) {
+    FKnownInputs.clear();
+    FKnownEpoch = now;
+  }
+  if (FKnownInputs.size() <= FKnownPass) FKnownInputs.resize(FKnownPass + 1);
+  std::vector<KnownInput>& known = FKnownInputs[FKnownPass];
+  const size_t at = FKnownNext++;
+  if (at < known.size() && known[at].element == element) return known[at].handle;
+  const uint64_t handle = element->Handle();
+  if (HandledElementsFreed() == now) {
+    if (at < known.size())
+      known[at] = {element, handle};
+    else if (at == known.size())
+      known.push_back({element, handle});
+  }
+  return handle;
+}
+
 void TUniversalInterpret::drawWith(TInterpret* interpret, TElement* element) {
-  interpret->SetInput(element);
+  if (element->Flags() & TElement::flagRetired)
+    interpret->SetInput(element);
+  else
+    interpret->SetInputKnown(element, inputHandle(element));
   interpret->SetPrinting(FPrinting);
   interpret->DoIt();
   FCanGoInside = interpret->CanUniGoInside(element);

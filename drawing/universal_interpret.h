@@ -6,6 +6,7 @@
 #include "model/element_ref.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kuv {
 
@@ -79,6 +80,13 @@ private:
   bool layerBegin(TInterpretLayer* layer);
   void layerEnd(TInterpretLayer* layer);
   void drawWith(TInterpret* interpret, TElement* element);
+  // The handle of an element handed to a renderer as its Input. Each pass
+  // meets the same elements in the same order in every tile and every
+  // repaint, so the handles are remembered in that order, per pass, and
+  // taken from the table again only for an element met out of order. They
+  // are all forgotten once any element with a handle has gone (its address
+  // could then name another element).
+  uint64_t inputHandle(TElement* element);
   // A child held in a field, while it is still a child.
   template <class T> T* heldChild(const TElementRef<T>& field) const {
     T* child = field.Get();
@@ -105,6 +113,14 @@ private:
   };
   ClassAnswer FClassCache[4];
   unsigned FClassCacheNext = 0;
+  struct KnownInput {
+    TElement* element;
+    uint64_t handle;
+  };
+  std::vector<std::vector<KnownInput>> FKnownInputs; // per pass
+  size_t FKnownPass = 0;
+  size_t FKnownNext = 0;
+  uint64_t FKnownEpoch = 0;
 };
 
 void RegisterUniversalInterpretClasses();

@@ -48,6 +48,14 @@ void TRecursor::Walk(TElement* element) {
       if (after && QProcessAfter(done)) Process(done);
       continue;
     }
+    // The elements of a large model lie all over the memory: the ones a few
+    // steps ahead are asked for while this one is handled.
+    constexpr int ahead = 6;
+    if (f.next + ahead < f.count && f.next + ahead < f.entity->Count()) {
+      const char* later = reinterpret_cast<const char*>(f.entity->At(f.next + ahead));
+      __builtin_prefetch(later);
+      __builtin_prefetch(later + 64);
+    }
     TElement* child = f.entity->At(f.next++);
     if (!child) continue;
     if (QProcessBefore(child)) Process(child);

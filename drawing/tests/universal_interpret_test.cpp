@@ -10,12 +10,18 @@
 #include "model/worlds.h"
 #include "platform/tick_count.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 namespace {
 
 std::vector<std::string> drawn;
+// Each element drawn as a renderer's Input, with the handle the Input keeps.
+std::vector<std::pair<TElement*, uint64_t>> inputs;
 TDoubleRect lastClip;
 uint64_t frozenTick() { return 1000; }
 
@@ -35,6 +41,7 @@ public:
       text +=
           "@" + std::to_string(static_cast<int>(GetDevice()->GetProjection()->GetVirtualScale()));
     drawn.push_back(text);
+    if (element == GetInput()) inputs.emplace_back(element, FInPut.Handle());
     if (GetDevice() && GetDevice()->GetPage()->GetClipping())
       lastClip = GetDevice()->GetProjection()->GetCLipModelView();
     if (element->GetName() == failOn) throw std::runtime_error("renderer fault");
@@ -54,12 +61,25 @@ TElement* named(TEntity* owner, const std::string& name) {
   return e;
 }
 
+// An element that always lives at the same address: the next one is made
+// where the last one was freed.
+alignas(std::max_align_t) unsigned char onePlace[1024];
+class TOnePlaceElement : public TOwnerEntity {
+  KUV_CLASS(TOnePlaceElement)
+public:
+  static void* operator new(size_t) { return onePlace; }
+  static void operator delete(void*) {}
+};
+KUV_IMPLEMENT_CLASS(TOnePlaceElement, TOwnerEntity, "tests") {}
+static_assert(sizeof(TOnePlaceElement) <= sizeof onePlace);
+
 class Universal : public test::DrawingWorldTest {
 protected:
   void SetUp() override {
     DrawingWorldTest::SetUp();
     SetTickCountSource(&frozenTick);
     drawn.clear();
+    inputs.clear();
     RegisterElementClass(&TTraceInterpret::StaticClass());
     universal = new TUniversalInterpret;
     world->AddElement(universal);
@@ -144,6 +164,36 @@ TEST_F(Universal, EachPassDrawsTheModelAndPostsDone) {
   draw();
   EXPECT_EQ(drawn,
             (std::vector<std::string>{"first:root", "first:a", "first:inner", "second:root"}));
+}
+
+TEST_F(Universal, RenderersKeepTheHandleOfTheElementNowAtAnAddressAfterTheModelChanged) {
+  named(root, "a");
+  named(root, "b");
+  auto* last = new TOnePlaceElement;
+  last->SetName("c");
+  root->AddElement(last);
+  scriptOf({"first", "second"});
+  passRenderer(0)->goInside = true;
+  draw();
+  // The last element goes and a new one takes its place in the walk and in
+  // the memory.
+  root->FreeElement(last);
+  auto* added = new TOnePlaceElement;
+  added->SetName("d");
+  root->AddElement(added);
+  ASSERT_EQ(static_cast<void*>(added), static_cast<void*>(onePlace));
+  inputs.clear();
+  drawn.clear();
+  draw();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"first:root", "first:a", "first:b", "first:d",
+                                             "second:root"}));
+  ASSERT_EQ(inputs.size(), 5u);
+  EXPECT_EQ(inputs[3].first, added);
+  for (const auto& [element, handle] : inputs) {
+    SCOPED_TRACE(element->GetName());
+    EXPECT_EQ(handle, element->Handle());
+    EXPECT_EQ(TElement::FromHandle(handle), element);
+  }
 }
 
 TEST_F(Universal, BreakEndsTheWholeDrawing) {

@@ -2,6 +2,7 @@
 #include "platform/graphics/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -12,12 +13,16 @@ namespace {
 using i128 = __int128;
 
 // Division rounding towards minus infinity.
-i128 floorDiv(i128 a, i128 b) {
-  i128 q = a / b;
+template <class I> I floorDiv(I a, I b) {
+  I q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-i128 ceilDiv(i128 a, i128 b) { return -floorDiv(-a, b); }
+i128 ceilDiv(i128 a, i128 b) { return -floorDiv<i128>(-a, b); }
+
+// Whether a value is small enough that products of two such values and sums
+// of a few of the products stay within 64 bits.
+inline bool fits31(int64_t v) { return v > -(int64_t(1) << 30) && v < (int64_t(1) << 30); }
 
 int64_t clamp64(i128 v) {
   constexpr i128 lo = std::numeric_limits<int64_t>::min() / 4;
@@ -161,16 +166,25 @@ void PaintSpan(const Target& target, const Ink& ink, int32_t y, int32_t x0, int3
     return;
   }
   if (ink.Mode == pmCopy) {
-    // Four pixels (12 bytes) at a time, then the rest one by one.
+    // Eight pixels (24 bytes) at a time as three words made in registers,
+    // then four, then the rest one by one.
+    static_assert(std::endian::native == std::endian::little);
     int32_t n = x1 - x0;
-    if (n >= 8) {
-      uint8_t four[12];
-      for (int i = 0; i < 12; i += 3) {
-        four[i] = ink.B;
-        four[i + 1] = ink.G;
-        four[i + 2] = ink.R;
-      }
-      for (; n >= 4; n -= 4, px += 12) std::memcpy(px, four, 12);
+    const uint64_t p = uint64_t(ink.B) | uint64_t(ink.G) << 8 | uint64_t(ink.R) << 16;
+    const uint64_t w0 = p | p << 24 | p << 48;
+    const uint64_t w1 = p >> 16 | p << 8 | p << 32 | p << 56;
+    const uint64_t w2 = p >> 8 | p << 16 | p << 40;
+    for (; n >= 8; n -= 8, px += 24) {
+      std::memcpy(px, &w0, 8);
+      std::memcpy(px + 8, &w1, 8);
+      std::memcpy(px + 16, &w2, 8);
+    }
+    if (n >= 4) {
+      const auto w1low = static_cast<uint32_t>(w1);
+      std::memcpy(px, &w0, 8);
+      std::memcpy(px + 8, &w1low, 4);
+      n -= 4;
+      px += 12;
     }
     for (; n > 0; --n, px += 3) {
       px[0] = ink.B;
@@ -290,7 +304,7 @@ void Filler::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   e.DY = y1 - y0;
   e.Den = static_cast<int64_t>(scale_) * e.DY;
   const i128 step = i128(scale_) * e.DX;
-  e.StepQ = clamp64(floorDiv(step, e.Den));
+  e.StepQ = clamp64(floorDiv<i128>(step, e.Den));
   e.StepR = static_cast<int64_t>(step - i128(e.StepQ) * e.Den);
   edges_.push_back(e);
 }
@@ -308,11 +322,25 @@ void Filler::AddRing(const int32_t* points, int32_t count) {
 // lies at or right of the edge is ceil(Num / Den) with
 // Num = X0 DY + (Yc - Y0) DX - (S/2) DY at the row's centre Yc.
 void Filler::startEdge(Edge& e, int32_t row) const {
+  if (fits31(e.X0) && fits31(e.Y0) && fits31(e.DX) && fits31(e.DY) && fits31(e.Den)) {
+    // The same in 64 bits: |num| < 2^63 and the row's centre lies within
+    // the edge's rows, so F needs no clamping.
+    const int64_t half = scale_ / 2;
+    const int64_t yc = int64_t(scale_) * row + half;
+    if (fits31(yc)) {
+      const int64_t num = e.X0 * e.DY + (yc - e.Y0) * e.DX - half * e.DY;
+      const int64_t f = floorDiv<int64_t>(num - 1, e.Den);
+      e.F = f;
+      e.Rem = (num - 1) - f * e.Den;
+      e.Row = row;
+      return;
+    }
+  }
   const i128 half = scale_ / 2;
   const i128 yc = i128(scale_) * row + half;
   const i128 num = i128(e.X0) * e.DY + (yc - e.Y0) * e.DX - half * e.DY;
   // ceil(num / den) = floor((num - 1) / den) + 1; F = floor, Rem the rest.
-  const i128 f = floorDiv(num - 1, e.Den);
+  const i128 f = floorDiv<i128>(num - 1, e.Den);
   e.F = clamp64(f);
   e.Rem = static_cast<int64_t>((num - 1) - f * e.Den);
   if (e.Rem < 0 || e.Rem >= e.Den) e.Rem = 0; // only when F was clamped
@@ -344,26 +372,16 @@ void Filler::Fill(const Target& target, const Ink& ink, bool evenOdd) {
       row = std::max(row + 1, std::min(edges_[next].Row, lastRow));
       continue;
     }
-    crossings_.clear();
-    for (int32_t index : active_) crossings_.push_back({edges_[index].F + 1, edges_[index].Dir});
-    // Few crossings per row: insertion sort.
-    for (size_t i = 1; i < crossings_.size(); ++i) {
-      const Crossing c = crossings_[i];
-      size_t j = i;
-      while (j > 0 && crossings_[j - 1].X > c.X) {
-        crossings_[j] = crossings_[j - 1];
-        --j;
-      }
-      crossings_[j] = c;
-    }
-    int32_t winding = 0;
-    for (size_t i = 0; i + 1 < crossings_.size(); ++i) {
-      winding += evenOdd ? 1 : crossings_[i].Dir;
-      const bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
-      if (!inside) continue;
-      const int64_t x0 = std::max<int64_t>(crossings_[i].X, target.ClipLeft);
-      const int64_t x1 = std::min<int64_t>(crossings_[i + 1].X, target.ClipRight);
+    if (active_.size() == 2) {
+      // The usual row of a convex piece: one span between the two crossings,
+      // inside by either rule.
+      const int64_t a = edges_[active_[0]].F + 1;
+      const int64_t b = edges_[active_[1]].F + 1;
+      const int64_t x0 = std::max<int64_t>(std::min(a, b), target.ClipLeft);
+      const int64_t x1 = std::min<int64_t>(std::max(a, b), target.ClipRight);
       if (x0 < x1) PaintSpan(target, ink, row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    } else {
+      paintRow(target, ink, evenOdd, row);
     }
     // Next row: advance the active edges, drop the finished ones.
     ++row;
@@ -380,6 +398,30 @@ void Filler::Fill(const Target& target, const Ink& ink, bool evenOdd) {
       active_[kept++] = index;
     }
     active_.resize(kept);
+  }
+}
+
+void Filler::paintRow(const Target& target, const Ink& ink, bool evenOdd, int32_t row) {
+  crossings_.clear();
+  for (int32_t index : active_) crossings_.push_back({edges_[index].F + 1, edges_[index].Dir});
+  // Few crossings per row: insertion sort.
+  for (size_t i = 1; i < crossings_.size(); ++i) {
+    const Crossing c = crossings_[i];
+    size_t j = i;
+    while (j > 0 && crossings_[j - 1].X > c.X) {
+      crossings_[j] = crossings_[j - 1];
+      --j;
+    }
+    crossings_[j] = c;
+  }
+  int32_t winding = 0;
+  for (size_t i = 0; i + 1 < crossings_.size(); ++i) {
+    winding += evenOdd ? 1 : crossings_[i].Dir;
+    const bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
+    if (!inside) continue;
+    const int64_t x0 = std::max<int64_t>(crossings_[i].X, target.ClipLeft);
+    const int64_t x1 = std::min<int64_t>(crossings_[i + 1].X, target.ClipRight);
+    if (x0 < x1) PaintSpan(target, ink, row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
   }
 }
 

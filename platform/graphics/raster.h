@@ -82,11 +82,15 @@ private:
     int64_t StepR = 0;
     int64_t X0 = 0, Y0 = 0, DX = 0, DY = 0; // the edge, top end first
   };
+  // Both members of one width: a crossing is read back right after it was
+  // written, and a read spanning two writes of different widths stalls.
   struct Crossing {
     int64_t X;
-    int32_t Dir;
+    int64_t Dir;
   };
   void startEdge(Edge& edge, int32_t row) const;
+  // Paints the spans of a row from the crossings of its active edges.
+  void paintRow(const Target& target, const Ink& ink, bool evenOdd, int32_t row);
   int32_t scale_ = 1;
   std::vector<Edge> edges_;
   std::vector<int32_t> active_;

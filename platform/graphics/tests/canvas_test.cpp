@@ -303,6 +303,24 @@ TEST(Canvas, RectanglesCoverMinToMaxMinusOneWithCornersInAnyOrder) {
   EXPECT_EQ(Art(outlined), frame);
 }
 
+TEST(Canvas, SolidSpansOfEveryLengthAndStartKeepTheColourAndTheirNeighbours) {
+  // A colour whose three bytes differ, so that a byte out of place shows.
+  const TColor colour = static_cast<TColor>(0x00123456);
+  for (int32_t start = 0; start < 8; ++start) {
+    for (int32_t length = 1; length <= 40; ++length) {
+      SCOPED_TRACE(testing::Message() << "start " << start << " length " << length);
+      TBitmap bitmap(52, 3);
+      bitmap.Canvas().SetBrushColor(colour);
+      bitmap.Canvas().FillRect({start, 1, start + length, 2});
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 52; ++x) {
+          const bool inside = y == 1 && x >= start && x < start + length;
+          ASSERT_EQ(bitmap.Canvas().Pixel(x, y), inside ? colour : clWhite) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(Canvas, XorTwiceRestoresEveryShape) {
   struct Case {
     const char* name;
