@@ -1,8 +1,10 @@
 // Registration of every class of every library with the class registry.
 #include "app/all_classes.h"
 
+#include "cadastre/register_classes.h"
 #include "drawing/register_classes.h"
 #include "exchange/register_classes.h"
+#include "forest/register_classes.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
 #include "script/library/register_classes.h"
@@ -20,6 +22,8 @@ void RegisterAllClasses() {
   RegisterShellClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
+  RegisterForestClasses();
+  RegisterCadastreClasses();
   RegisterScriptLibraryClasses();
 }
 

@@ -1,10 +1,14 @@
 // Registration of the classes of the data exchange formats.
 #include "exchange/register_classes.h"
 
+#include "exchange/dired_elements.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
 
-void RegisterExchangeClasses() { RegisterTableDefinitionClasses(); }
+void RegisterExchangeClasses() {
+  RegisterTableDefinitionClasses();
+  RegisterDiredElementClasses();
+}
 
 } // namespace kuv

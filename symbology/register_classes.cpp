@@ -2,9 +2,13 @@
 #include "symbology/register_classes.h"
 
 #include "symbology/color_palette.h"
+#include "symbology/geometry_interprets.h"
 
 namespace kuv {
 
-void RegisterSymbologyClasses() { RegisterColorPaletteClasses(); }
+void RegisterSymbologyClasses() {
+  RegisterColorPaletteClasses();
+  RegisterGeometryInterpretClasses();
+}
 
 } // namespace kuv

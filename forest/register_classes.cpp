@@ -1,0 +1,10 @@
+// Registration of the forest management classes with the class registry.
+#include "forest/register_classes.h"
+
+#include "forest/forest_units.h"
+
+namespace kuv {
+
+void RegisterForestClasses() { RegisterForestUnitClasses(); }
+
+} // namespace kuv
