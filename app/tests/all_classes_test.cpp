@@ -16,6 +16,48 @@ TEST(AllClasses, RegistersAClassOfEveryLibrary) {
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
 }
 
+TEST(AllClasses, RegistersTheFeaturesAndTheirRenderers) {
+  RegisterAllClasses();
+  for (const char* name : {"TDireDElement",
+                           "TDiredPointElement",
+                           "TDiredLineElement",
+                           "TDiredAreaElement",
+                           "TDiredTextElement",
+                           "Tgis_ForestUnit",
+                           "Tgis_LS",
+                           "Tgis_Oddeleni",
+                           "Tgis_Porost",
+                           "Tgis_PorostniSkupina",
+                           "Tgis_UserAreaElement",
+                           "TTEZPlocha",
+                           "TSRFPlocha",
+                           "Tgis_LT",
+                           "Tgis_Katastr",
+                           "Tgis_SkupinaParcel",
+                           "Tgis_Parcela",
+                           "Tgis_ParcelaCast",
+                           "TGeometryAreaElementInterpret",
+                           "Tgis_LSInterpret",
+                           "Tgis_OddeleniInterpret",
+                           "Tgis_PorostInterpret",
+                           "Tgis_PorostniSkupinaInterpret",
+                           "TSRFPlochaInterpret",
+                           "TTezPlochaInterpret",
+                           "Tgis_LTInterpret",
+                           "Tgis_UserAreaElementInterpret",
+                           "Tgis_KatastrInterpret",
+                           "Tgis_SkupinaParcelInterpret",
+                           "Tgis_ParcelaInterpret",
+                           "Tgis_ParcelaCastInterpret",
+                           "TPolyLineElementInterpret",
+                           "TAreaElementInterpret",
+                           "TAreaAsLineInterpret"})
+    EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
+  for (const char* name : {"Tgis_ForestUnitInterpret", "Tgis_KatastralElementInterpret",
+                           "Tgis_KatastralElement", "Tgis_ItemsForestUnit"})
+    EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
+}
+
 TEST(AllClasses, LeavesTheMainToolsAndOptionsUnregistered) {
   RegisterAllClasses();
   for (const char* name : {"TOldMainTool", "TMainTool", "TOptions"})
