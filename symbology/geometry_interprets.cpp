@@ -108,6 +108,7 @@ KUV_IMPLEMENT_CLASS(TGeometryAreaElementInterpret, TRectInterpret, "GeometryInte
   b.Boolean<&T::GetUseSymbol, &T::SetUseSymbol>("UseSymbol");
   b.Integer<&T::GetColor, &T::SetColor>("Color");
   b.Integer<&T::GetSymbol, &T::SetSymbol>("Symbol");
+  b.Object<TPlosneZnacky, &T::GetPlosneZnacky, nullptr>("PlosneZnacky").Stored(false);
 }
 
 TGeometryAreaElementInterpret::~TGeometryAreaElementInterpret() { freeLibrary(); }

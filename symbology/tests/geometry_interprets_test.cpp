@@ -286,6 +286,26 @@ TEST_F(GeometryInterpretsTest, MultiAreaDrawsOnlyItsVisibleParts) {
   delete f;
 }
 
+TEST_F(GeometryInterpretsTest, PolylineBoundedAreaIsDrawnThroughAPlainCopyWithoutOutline) {
+  auto* west = new TPolyLineElement;
+  west->AddXY(10, 10);
+  west->AddXY(10, 60);
+  west->AddXY(60, 60);
+  auto* east = new TPolyLineElement;
+  east->AddXY(10, 10);
+  east->AddXY(60, 10);
+  east->AddXY(60, 60);
+  auto* chain = new TPolyLineAreaElement;
+  chain->AddPolyLine(west, true);
+  chain->AddPolyLine(east, false);
+  auto* f = feature("Tgis_Porost", chain, 6, 5);
+  EXPECT_EQ(draw("Tgis_PorostInterpret", f), (Ops{"brush " + hex(ColorCodeToColor(6)), "pen clear",
+                                                  "polygon TAreaElement from 10"}));
+  EXPECT_EQ(draw("TAreaAsLineInterpret", chain),
+            (Ops{"brush clear", "pen FFFF00 width 1", "polygon TAreaElement from 10"}));
+  delete f;
+}
+
 TEST_F(GeometryInterpretsTest, HoleOnItsOwnIsNeverHatched) {
   auto* hole = square(10, 10, 50);
   hole->SetIsHole(true);
