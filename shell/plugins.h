@@ -23,10 +23,12 @@ inline constexpr const char* kPluginInternalName = "LEN";
 // plug-ins built before it.
 #define KUV_PLUGIN_ABI_TAG "kuv-elements-1 " __VERSION__ KUV_PLUGIN_ABI_BUILD
 
-// Puts the version record of a plug-in into the plug-in being built: the
-// internal name "LEN", the program's ABI tag (key AbiTag) and a description.
-#define KUV_PLUGIN_RECORD(name, description)                                                       \
-  KUV_VERSION_RECORD(name, "InternalName=LEN\nAbiTag=" KUV_PLUGIN_ABI_TAG                          \
+// Puts the version record of a plug-in into the plug-in being built: its
+// version ("major.minor.release.build"), Czech texts, the internal name
+// "LEN", the program's ABI tag (key AbiTag) and a description.
+#define KUV_PLUGIN_RECORD(name, version, description)                                              \
+  KUV_VERSION_RECORD(name, "FixedFileVersion=" version "\nTranslation=0405 04E2\n"                 \
+                           "InternalName=LEN\nAbiTag=" KUV_PLUGIN_ABI_TAG                          \
                            "\nFileDescription=" description "\n")
 
 // The ABI tag of this program.
