@@ -5,10 +5,11 @@
 #include "model/tools.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
 #include "shell/options.h"
-#include "shell/start_program.h"
 
 #include <filesystem>
 #include <pwd.h>
@@ -18,8 +19,8 @@ namespace kuv {
 
 void TOldMainTool::On_tm_About(TNelpaMessage*&, bool&) {
   std::filesystem::current_path(programFolder()); // raises when it cannot
-  const std::string& exe = Application().ExeName;
-  StartProgram(programFolder() + "NELPAPanel.exe", exe + "\" \"1");
+  // Two arguments, the program's path and "1", as the panel expects them.
+  StartProcess(ResolvePath(programFolder() + "NELPAPanel.exe"), {Application().ExeName, "1"});
 }
 
 void TOldMainTool::on_tm_Help(TNelpaMessage*&, bool&) {}
