@@ -18,19 +18,29 @@ namespace {
 const TDefaultFile* defaultFiles = nullptr;
 size_t defaultFileCount = 0;
 
-// Writes the bytes beside the target under a temporary name, flushes them
-// to the disk and renames the file over the target.
-bool writeWhole(const std::filesystem::path& target, std::string_view bytes) {
+// Writes the file beside the target under a temporary name, flushes it to
+// the disk and renames it over the target.
+bool writeWhole(const std::filesystem::path& target, const TDefaultFile& file) {
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
   if (ec) return false;
   std::filesystem::path temporary = target;
   temporary += ".tmp" + std::to_string(::getpid());
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
-                 std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-  written = std::fclose(out) == 0 && written;
+  bool written = false;
+  if (file.Write) {
+    try {
+      written = file.Write(temporary.string());
+    } catch (...) {
+      written = false;
+    }
+    FILE* out = written ? std::fopen(temporary.c_str(), "rb+") : nullptr;
+    written = out && ::fsync(::fileno(out)) == 0;
+    if (out) written = std::fclose(out) == 0 && written;
+  } else if (FILE* out = std::fopen(temporary.c_str(), "wb")) {
+    written = std::fwrite(file.Bytes.data(), 1, file.Bytes.size(), out) == file.Bytes.size() &&
+              std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    written = std::fclose(out) == 0 && written;
+  }
   if (written) std::filesystem::rename(temporary, target, ec);
   if (!written || ec) {
     std::filesystem::remove(temporary, ec);
@@ -65,7 +75,7 @@ bool WriteDefaultRoot(const std::string& rootFolder, const std::string& iniFile)
     }
     std::error_code ec;
     if (std::filesystem::exists(target, ec)) continue;
-    if (!writeWhole(target, file.Bytes)) complete = false;
+    if (!writeWhole(target, file)) complete = false;
   }
   return complete;
 }

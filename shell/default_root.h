@@ -9,10 +9,12 @@
 namespace kuv {
 
 // One default file: its path relative to the root ("\" or "/" between
-// folders; "$INI" stands for the main ini file) and its bytes.
+// folders; "$INI" stands for the main ini file) and its bytes, or the
+// function that writes it to the path it is given (true when it did).
 struct TDefaultFile {
   std::string_view Name;
   std::string_view Bytes;
+  bool (*Write)(const std::string& path) = nullptr;
 };
 
 // The program hands over its default files (kept, not copied: they live as
