@@ -3,11 +3,52 @@
 #include "app/default_root_files.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/ui_service.h"
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
 
 #include <cstdio>
 #include <exception>
+
+namespace {
+
+// Without a window what the program shows goes to the standard error, one
+// line each; questions are answered as a closed box would answer them.
+class TConsoleUserInterface : public kuv::TUserInterface {
+public:
+  void ShowMessage(const std::string& text) override { line("", text); }
+  void ShowError(const std::string& text) override { line("error: ", text); }
+  bool AskYesNo(const std::string& text) override {
+    line("question (no): ", text);
+    return false;
+  }
+  kuv::TYesNoCancel AskYesNoCancel(const std::string& text) override {
+    line("question (cancel): ", text);
+    return kuv::TYesNoCancel::Cancel;
+  }
+  int AskConfirm(const std::string& caption, const std::string& text) override {
+    line("question (storno): ", caption + ": " + text);
+    return kuv::crStorno;
+  }
+  bool AskOpenFile(const kuv::TOpenFileRequest& request, std::vector<std::string>& files) override {
+    line("open file (cancel): ", request.Title);
+    files.clear();
+    return false;
+  }
+  bool AskSaveFile(const kuv::TSaveFileRequest& request, std::string& file) override {
+    line("save file (cancel): ", request.Title);
+    file.clear();
+    return false;
+  }
+  void Beep() override {}
+
+private:
+  static void line(const char* kind, const std::string& text) {
+    std::fprintf(stderr, "kuv: %s%s\n", kind, text.c_str());
+  }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
   using namespace kuv;
@@ -19,6 +60,8 @@ int main(int argc, char** argv) {
     SetDefaultRootFiles(files.data(), files.size());
     ProcessMessages();
     Application().Title = "KUV64";
+    static TConsoleUserInterface console;
+    if (!MainWindowHook()) SetUserInterface(&console);
     TMainTool::CreateWorld();
     TWorld* world = World();
     if (world && world->GetMainTool()) {
@@ -32,6 +75,7 @@ int main(int argc, char** argv) {
       }
     }
     delete World();
+    SetUserInterface(nullptr);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kuv: %s\n", e.what());
