@@ -297,8 +297,8 @@ TEST_F(MainTool, OptionsAreReadFromTheIniFileAfterLastIndex) {
   EXPECT_EQ(options->FScriptDirectory, "C:\\KUV\\Skripty");
   EXPECT_TRUE(options->FAutoSave);
   EXPECT_EQ(options->FAutoSaveInterval, 15);
-  EXPECT_EQ(options->FCodePage, TCodePage::cpWindows);
-  EXPECT_TRUE(options->FNo_BDE);                 // turned on by any write
+  EXPECT_EQ(options->GetCodePage(), TCodePage::cpWindows);
+  EXPECT_TRUE(options->GetNo_BDE());             // turned on by any write
   EXPECT_EQ(options->FStartScript, "start.pex"); // absent key: kept
   EXPECT_EQ(tool->OptionPropString("autosaveinterval"), "15");
   EXPECT_TRUE(tool->OptionBooleanProp("AutoSave"));
