@@ -12,6 +12,7 @@
 #include "platform/ini_file.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
+#include "platform/process_switches.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
 #include "script/thread_tools.h"
@@ -76,6 +77,7 @@ KUV_IMPLEMENT_CLASS(TOldMainTool, TTechnology, "T_maintl") {
   b.Method<TOnDownloadURLEvent, &T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>(
       "On_DownloadURL_Event");
   b.String<&T::GetProjectDataDirectoryEx, nullptr>("ProjectDataDirectoryEx");
+  b.Boolean<&T::GetDoSolveWMSError, &T::SetDoSolveWMSError>("DoSolveWMSError");
 }
 
 TOldMainTool::~TOldMainTool() {
@@ -136,6 +138,10 @@ std::string TOldMainTool::GetWorkingDirectory() {
 }
 
 std::string TOldMainTool::GetProjectDataDirectoryEx() { return {}; }
+
+bool TOldMainTool::GetDoSolveWMSError() const { return SolveWMSErrorSwitch(); }
+
+void TOldMainTool::SetDoSolveWMSError(bool value) { SetSolveWMSErrorSwitch(value); }
 
 TTextProtocol* TOldMainTool::GetProtocol() const { return resolve<TTextProtocol>(FProtocol); }
 

@@ -106,6 +106,9 @@ public:
   void SetNoProtocol(bool value) { FNoProtocol = value; }
   // The progress monitor, created and added as a sub-tool on first use.
   TProgressMonitor* GetProgressMonitor();
+  // The process-wide switch of web-map picture failures (platform/process_switches.h).
+  bool GetDoSolveWMSError() const;
+  void SetDoSolveWMSError(bool value);
   bool GetCancelProcess() const { return FCancel; }
   void SetCancelProcess(bool value) { FCancel = value; }
 

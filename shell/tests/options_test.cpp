@@ -33,6 +33,10 @@ TEST_F(Options, SwitchOptionsReadAndWriteTheProcessSwitches) {
     EXPECT_EQ(s.read(), std::string(s.value) == "True");
     EXPECT_EQ(options->GetPropertyStringByName(s.option), s.value);
   }
+  tool->SetPropertyStringByName("DoSolveWMSError", "True");
+  EXPECT_TRUE(SolveWMSErrorSwitch());
+  SetSolveWMSErrorSwitch(false);
+  EXPECT_EQ(tool->GetPropertyStringByName("DoSolveWMSError"), "False");
   SetNoBDESwitch(false);
   options->SetPropertyStringByName("No_BDE", "False"); // any write turns it on
   EXPECT_TRUE(NoBDESwitch());
