@@ -19,6 +19,7 @@
 #include "shell/default_root.h"
 #include "shell/main_window_hook.h"
 #include "shell/options.h"
+#include "shell/program_arguments.h"
 #include "shell/progress_monitor.h"
 #include "shell/text_protocol.h"
 
@@ -28,11 +29,6 @@
 namespace kuv {
 
 namespace {
-
-bool fileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(ResolvePath(path), ec);
-}
 
 std::string withSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
@@ -119,12 +115,8 @@ void TOldMainTool::WriteOptions() {
 void TOldMainTool::LoadOptions() {}
 
 std::string TOldMainTool::GetIniFileName() {
-  for (const std::string& argument : Application().Arguments) {
-    if (argument.size() < 4 || !AsciiSameText(argument.substr(argument.size() - 4), ".INI"))
-      continue;
-    if (fileExists(argument)) return argument;
-    break; // the first one decides
-  }
+  std::string argument = FirstArgumentWithExtension(".INI"); // the first one decides
+  if (FileExists(argument)) return argument;
   std::string exe = Application().ExeName;
   std::string name = exe.substr(exe.find_last_of("/\\") + 1);
   size_t dot = name.rfind('.');
@@ -302,9 +294,9 @@ TMainTool* TMainTool::CreateWorld() {
 
 void TMainTool::ReadOptions() {
   std::string rootIni = programFolder() + "Root.ini";
-  if (fileExists(rootIni))
+  if (FileExists(rootIni))
     SetRootFolder(TIniFile(ResolvePath(rootIni)).ReadString("OPTIONS", "RootDirectory", ""));
-  if (HasDefaultRoot() && !fileExists(GetIniFileName())) {
+  if (HasDefaultRoot() && !FileExists(GetIniFileName())) {
     // A fresh root: the default files go into it or, when it takes none, into
     // the user's data folder, which becomes the root.
     if (!WriteDefaultRoot(GetWorkingDirectory(), GetIniFileName())) {

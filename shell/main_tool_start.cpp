@@ -8,7 +8,6 @@
 #include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/application.h"
-#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/picture_formats.h"
 #include "platform/screen_cursors.h"
@@ -17,32 +16,12 @@
 #include "shell/main_window_hook.h"
 #include "shell/options.h"
 #include "shell/plugins.h"
+#include "shell/program_arguments.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace kuv {
-
-namespace {
-
-bool fileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(ResolvePath(path), ec);
-}
-
-// The first command-line argument with that extension (any case), empty
-// when there is none.
-std::string firstArgumentWithExtension(std::string_view extension) {
-  for (const std::string& argument : Application().Arguments) {
-    if (argument.size() >= extension.size() &&
-        AsciiSameText(std::string_view(argument).substr(argument.size() - extension.size()),
-                      extension))
-      return argument;
-  }
-  return {};
-}
-
-} // namespace
 
 void TOldMainTool::DoIt() {
   LoadOptions();
@@ -73,7 +52,7 @@ void TOldMainTool::LoadplugIns() {
   TWorld* world = World();
   if (!world) return;
   const std::string list = ExpandProgramPath("Plugin.NEL");
-  if (fileExists(list)) {
+  if (FileExists(list)) {
     TLoad* loader = TLoad::CreateAll(list);
     try {
       loader->DoIt();
@@ -89,7 +68,7 @@ void TOldMainTool::LoadplugIns() {
   auto* packages = As<TStringListElement>(world->FindElementName("PLUGIN"));
   if (!packages) return;
   for (const std::string& file : packages->CreateStringList()) {
-    if (!fileExists(file)) {
+    if (!FileExists(file)) {
       PostTextMsg(tm_AddToProtocol, "Plug-In file: " + file + " not found!", nullptr);
       continue;
     }
@@ -107,7 +86,7 @@ void TOldMainTool::LoadCursors() {
   std::vector<std::string> files = reg->GetCursors()->CreateStringList();
   for (size_t i = 0; i < files.size(); ++i) {
     std::string path = ExpandProgramPath(files[i]);
-    if (!fileExists(path)) {
+    if (!FileExists(path)) {
       PostTextMsg(tm_AddToProtocol, "Cursor file: " + path + " not found", nullptr);
       continue;
     }
@@ -138,8 +117,8 @@ void TMainTool::DoIt() {
 
 void TMainTool::RunStartScripts() {
   SetText("Kontrola Parametrů");
-  std::string script = firstArgumentWithExtension(".PEX");
-  if (!script.empty() && fileExists(script)) {
+  std::string script = FirstArgumentWithExtension(".PEX");
+  if (!script.empty() && FileExists(script)) {
     // The argument counts from the current folder, not from the root.
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(script), ec);
@@ -151,7 +130,7 @@ void TMainTool::RunStartScripts() {
   SetText("Inicializace registru NELPA");
   for (const char* name : {"SysReg.Pex", "Model.Pex"}) {
     std::string path = folder + name;
-    if (fileExists(path))
+    if (FileExists(path))
       SetExecuteScript(path);
     else
       UI().ShowMessage("Nelze nalézt soubor " + path);
