@@ -16,13 +16,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // The entry of the folder whose name equals the component without regard to
-// case; empty when there is none.
-std::string matchEntry(const std::string& folder, const std::string& component) {
+// case (only a folder when the path goes on below it); empty when there is
+// none.
+std::string matchEntry(const std::string& folder, const std::string& component, bool folderOnly) {
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? "." : folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (LocaleSameText(name, component)) return name;
+    std::error_code kind;
+    if (LocaleSameText(name, component) && (!folderOnly || it->is_directory(kind))) return name;
   }
   return {};
 }
@@ -71,7 +73,8 @@ std::string ResolvePath(std::string_view input) {
       std::error_code ec;
       if (!fs::exists(fs::path(result + component), ec)) {
         std::string folder = result.empty() ? std::string(".") : result;
-        std::string found = matchEntry(folder, component);
+        const bool folderOnly = i + 1 < components.size() || path.ends_with('/');
+        std::string found = matchEntry(folder, component, folderOnly);
         if (found.empty()) {
           matching = false;
         } else {

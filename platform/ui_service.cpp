@@ -24,6 +24,32 @@ bool THeadlessUserInterface::AskYesNo(const std::string& text) {
   return answer;
 }
 
+TYesNoCancel THeadlessUserInterface::AskYesNoCancel(const std::string& text) {
+  Shown.push_back({TShownText::Question, text});
+  if (ChoiceAnswers.empty()) return TYesNoCancel::Cancel;
+  TYesNoCancel answer = ChoiceAnswers.front();
+  ChoiceAnswers.pop_front();
+  return answer;
+}
+
+int THeadlessUserInterface::AskConfirm(const std::string& caption, const std::string& text) {
+  Shown.push_back({TShownText::Question, text});
+  ConfirmCaptions.push_back(caption);
+  if (ConfirmAnswers.empty()) return crStorno;
+  int answer = ConfirmAnswers.front();
+  ConfirmAnswers.pop_front();
+  return answer;
+}
+
+bool THeadlessUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string& file) {
+  SaveFileRequests.push_back(request);
+  file.clear();
+  if (SaveFileAnswers.empty()) return false;
+  file = std::move(SaveFileAnswers.front());
+  SaveFileAnswers.pop_front();
+  return !file.empty();
+}
+
 bool THeadlessUserInterface::AskOpenFile(const TOpenFileRequest& request,
                                          std::vector<std::string>& files) {
   FileRequests.push_back(request);
@@ -46,8 +72,13 @@ std::vector<std::string> THeadlessUserInterface::Texts() const {
 void THeadlessUserInterface::Clear() {
   Shown.clear();
   Answers.clear();
+  ChoiceAnswers.clear();
+  ConfirmAnswers.clear();
+  ConfirmCaptions.clear();
   FileRequests.clear();
   FileAnswers.clear();
+  SaveFileRequests.clear();
+  SaveFileAnswers.clear();
   Beeps = 0;
 }
 
@@ -76,6 +107,23 @@ public:
     bool answer = false;
     RunOnMainThread([&] { answer = UI().AskYesNo(text); });
     return answer;
+  }
+  TYesNoCancel AskYesNoCancel(const std::string& text) override {
+    TYesNoCancel answer = TYesNoCancel::Cancel;
+    RunOnMainThread([&] { answer = UI().AskYesNoCancel(text); });
+    return answer;
+  }
+  int AskConfirm(const std::string& caption, const std::string& text) override {
+    int answer = crStorno;
+    RunOnMainThread([&] { answer = UI().AskConfirm(caption, text); });
+    return answer;
+  }
+  bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override {
+    bool chosen = false;
+    std::string chosenFile;
+    RunOnMainThread([&] { chosen = UI().AskSaveFile(request, chosenFile); });
+    file = std::move(chosenFile);
+    return chosen;
   }
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override {
     bool chosen = false;

@@ -1,6 +1,7 @@
 // The main tool: the application's controller, receiver of every message without a receiver.
 #include "shell/main_tool.h"
 
+#include "geometry/coordinate_systems.h"
 #include "model/host_events.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
@@ -11,10 +12,14 @@
 #include "platform/ini_file.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
+#include "platform/process_switches.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
 #include "script/thread_tools.h"
+#include "shell/default_root.h"
+#include "shell/main_window_hook.h"
 #include "shell/options.h"
+#include "shell/program_arguments.h"
 #include "shell/progress_monitor.h"
 #include "shell/text_protocol.h"
 
@@ -24,11 +29,6 @@
 namespace kuv {
 
 namespace {
-
-bool fileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(ResolvePath(path), ec);
-}
 
 std::string withSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
@@ -73,9 +73,11 @@ KUV_IMPLEMENT_CLASS(TOldMainTool, TTechnology, "T_maintl") {
   b.Method<TOnDownloadURLEvent, &T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>(
       "On_DownloadURL_Event");
   b.String<&T::GetProjectDataDirectoryEx, nullptr>("ProjectDataDirectoryEx");
+  b.Boolean<&T::GetDoSolveWMSError, &T::SetDoSolveWMSError>("DoSolveWMSError");
 }
 
 TOldMainTool::~TOldMainTool() {
+  delete FMainWindow;
   TTextProtocol* kept = GetProtocol();
   if (kept && kept->NoOwners()) delete kept;
 }
@@ -93,8 +95,12 @@ void TOldMainTool::ReadOptions() {
   TIniFile ini(ResolvePath(GetIniFileName()));
   for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i) {
     std::string name = GetPropNameByIndex(options, i);
-    SetPropStringByIndex(options, i,
-                         ini.ReadString("Options", name, GetPropStringByIndex(options, i)));
+    try {
+      SetPropStringByIndex(options, i,
+                           ini.ReadString("Options", name, GetPropStringByIndex(options, i)));
+    } catch (const ENelpa& e) {
+      UI().ShowError(e.what()); // the option keeps its value; the next ones are read
+    }
   }
 }
 
@@ -109,12 +115,8 @@ void TOldMainTool::WriteOptions() {
 void TOldMainTool::LoadOptions() {}
 
 std::string TOldMainTool::GetIniFileName() {
-  for (const std::string& argument : Application().Arguments) {
-    if (argument.size() < 4 || !AsciiSameText(argument.substr(argument.size() - 4), ".INI"))
-      continue;
-    if (fileExists(argument)) return argument;
-    break; // the first one decides
-  }
+  std::string argument = FirstArgumentWithExtension(".INI"); // the first one decides
+  if (FileExists(argument)) return argument;
   std::string exe = Application().ExeName;
   std::string name = exe.substr(exe.find_last_of("/\\") + 1);
   size_t dot = name.rfind('.');
@@ -128,6 +130,10 @@ std::string TOldMainTool::GetWorkingDirectory() {
 }
 
 std::string TOldMainTool::GetProjectDataDirectoryEx() { return {}; }
+
+bool TOldMainTool::GetDoSolveWMSError() const { return SolveWMSErrorSwitch(); }
+
+void TOldMainTool::SetDoSolveWMSError(bool value) { SetSolveWMSErrorSwitch(value); }
 
 TTextProtocol* TOldMainTool::GetProtocol() const { return resolve<TTextProtocol>(FProtocol); }
 
@@ -206,13 +212,19 @@ void TOldMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   case tm_ProgressText:
     On_ProgressEvents(message, handled);
     break;
+  case tm_Help:
+    on_tm_Help(message, handled);
+    break;
+  case tm_About:
+    On_tm_About(message, handled);
+    break;
   default:
     break;
   }
 }
 
 void TOldMainTool::on_tm_QuitTask(TNelpaMessage*&, bool&) {
-  if (UI().AskYesNo("Opravdu ukončit aplikaci ?")) Terminate();
+  if (UI().AskYesNoCancel("Opravdu ukončit aplikaci ?") == TYesNoCancel::Yes) Terminate();
 }
 
 void TOldMainTool::onThreadTerminate(TObject*) { UI().ShowMessage(" Thread end!"); }
@@ -244,6 +256,23 @@ KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
   b.Object<TCommandLine, &T::GetCommandLine, &T::SetCommandLine>("CommandLine");
   b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
   b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
+  b.String<&T::GetText, &T::SetText>("Text");
+  // Project, Editor, ProjectChanged, TimeToAutoSave, NoAutoSave, ProjectFromFile and
+  // ReloadProjectDATA (the project life cycle and the editor) come here.
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MinProgress");
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MaxProgress");
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("Progress");
+  b.Boolean<&T::GetFalse, &T::SetIgnoredBoolean>("ProgressVisible");
+  b.String<nullptr, &T::SetIgnoredString>("NewImage").Stored(false);
+  b.Integer<&T::GetActualAction, &T::SetActualAction>("ActualAction");
+  b.Boolean<&T::GetFalse, &T::SetIgnoredBoolean>("ActualActionVisible");
+  b.String<&T::GetEmpty, &T::SetIgnoredString>("ActualActionScript");
+  b.String<&T::GetEmpty, &T::SetIgnoredString>("ActualActionCaption");
+  b.String<&T::GetEmpty, &T::SetIgnoredString>("ActualActionHint");
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("ActualActionImageIndex");
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("ImageHeight");
+  b.Integer<&T::GetZero, &T::SetIgnoredInteger>("ImageWidth");
+  b.Boolean<nullptr, &T::SetIgnoredBoolean>("ShowActionCaptions").Stored(false);
 }
 
 TMainTool::TMainTool() {
@@ -251,9 +280,11 @@ TMainTool::TMainTool() {
   Options()->FDataDirectory = std::filesystem::current_path(ec).string();
 }
 
+TMainTool::~TMainTool() = default;
+
 TMainTool* TMainTool::CreateWorld() {
   auto* tool = new TMainTool(CreateWorldTag{});
-  auto* world = new TWorld;
+  auto* world = new TWCSWorld;
   SetWorld(world);
   world->SetMainTool(tool);
   world->AttachToApplication();
@@ -263,8 +294,19 @@ TMainTool* TMainTool::CreateWorld() {
 
 void TMainTool::ReadOptions() {
   std::string rootIni = programFolder() + "Root.ini";
-  if (fileExists(rootIni))
+  if (FileExists(rootIni))
     SetRootFolder(TIniFile(ResolvePath(rootIni)).ReadString("OPTIONS", "RootDirectory", ""));
+  if (HasDefaultRoot() && !FileExists(GetIniFileName())) {
+    // A fresh root: the default files go into it or, when it takes none, into
+    // the user's data folder, which becomes the root.
+    if (!WriteDefaultRoot(GetWorkingDirectory(), GetIniFileName())) {
+      std::string fallback = FallbackRootFolder();
+      if (!fallback.empty()) {
+        SetRootFolder(fallback);
+        WriteDefaultRoot(GetWorkingDirectory(), GetIniFileName());
+      }
+    }
+  }
   TOldMainTool::ReadOptions();
 }
 
@@ -300,7 +342,9 @@ void TMainTool::on_tm_QuitTask(TNelpaMessage*&, bool&) {
   } catch (const ENelpa& e) {
     UI().ShowError(e.what());
   }
-  if (!UI().AskYesNo("Opravdu ukončit aplikaci ?")) return;
+  // The project life cycle offers to save the project here.
+  if (UI().AskYesNoCancel("Opravdu ukončit aplikaci ?") != TYesNoCancel::Yes) return;
+  // The project life cycle ends the daily log here.
   ProcessMessages();
   Terminate();
 }
@@ -309,7 +353,31 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   handled = false;
   TOldMainTool::HandleMessage(message, handled);
   if (handled || !message) return;
-  if (message->GetMessage() == tm_Run) on_tm_Run(message, handled);
+  switch (message->GetMessage()) {
+  case tm_EndOfDDEScript:
+    on_tm_EndOfDDEScript(message, handled);
+    break;
+  case tm_SetDDEResult: // nothing
+  case tm_PEX:
+  case tm_SelectDataDirectory:
+    break;
+  case tm_ShowText:
+    on_tm_ShowText(message, handled);
+    break;
+  case tm_DropFile:
+    if (TTool* editor = EditorTool()) editor->HandleMessage(message, handled);
+    break;
+  case tm_Run:
+    on_tm_Run(message, handled);
+    break;
+  case tm_MapSheets:
+    on_tm_MapSheets(message, handled);
+    break;
+  default:
+    // The project life cycle's messages (29, 30, 98 to 102, 108, 114 to 116,
+    // 118) are handled here: HandleProjectMessages(message, handled).
+    break;
+  }
 }
 
 void TMainTool::on_tm_Run(TNelpaMessage*& message, bool&) {

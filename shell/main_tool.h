@@ -10,6 +10,7 @@ namespace kuv {
 
 class TBaseOptions;
 class TCommandLine;
+class TMainWindowLink;
 class TOptions;
 class TProgressMonitor;
 class TTextProtocol;
@@ -26,6 +27,12 @@ class TOldMainTool : public TTechnology {
   KUV_CLASS(TOldMainTool)
 public:
   ~TOldMainTool() override;
+
+  // The start-up, in this order: LoadOptions; the main window through the
+  // main-window hook (none while no hook is set), given this tool and kept
+  // from closing by itself; AddWorkTools; RunStartScripts; LoadplugIns;
+  // LoadCursors; RegisterImageFormats.
+  void DoIt() override;
 
   // Reads every option (each published property of the options element
   // after LastIndex) from section "Options" of the main ini file, with the
@@ -47,12 +54,39 @@ public:
   // the message's text as one line when it is not empty.
   virtual void on_tm_AddToProtocol(TNelpaMessage*& message, bool& handled);
   virtual std::string GetProjectDataDirectoryEx();
+  // Message 8 with "Inicializace Plug - Ins", then the plug-ins: the list
+  // "Plugin.NEL" of the root folder read into the world as "PLUGIN", and
+  // each package it names loaded when its version record shows it is one of
+  // this program's (shell/plugins.h).
+  virtual void LoadplugIns();
+  // Each entry of the system register's cursor list, resolved against the
+  // root folder, installed as screen cursor index + 1; a missing file is
+  // reported to the protocol and leaves that cursor as it was.
+  virtual void LoadCursors();
+  // Empty here; TMainTool runs the start scripts.
+  virtual void RunStartScripts();
+  // Empty here.
+  virtual void AddWorkTools();
+  // Message 32: starts the about panel "NELPAPanel.exe" from the program's
+  // folder with the program's path and "1".
+  virtual void On_tm_About(TNelpaMessage*& message, bool& handled);
+  // Message 31: empty here; TMainTool runs its help script.
+  virtual void on_tm_Help(TNelpaMessage*& message, bool& handled);
+  // The picture formats "j" (JPEG) and "p" (PNG).
+  static void RegisterImageFormats();
+  // The login name and the host name; "?" when the system does not tell.
+  static std::string GetUserName();
+  static std::string GetComputerName();
+  // The main window, nil while the run has none.
+  TMainWindowLink* MainWindow() const { return FMainWindow; }
 
   // Message 3: forgets the protocol or the progress monitor when it sent it.
   void on_tm_Done(TNelpaMessage*& message, bool& handled) override;
-  // Asks "Opravdu ukončit aplikaci ?"; on Yes the application terminates.
+  // Asks "Opravdu ukončit aplikaci ?" with Yes, No and Cancel; on Yes the
+  // application terminates.
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
-  // The task messages (0 to 3), then 8 and the progress messages 10 to 14.
+  // The task messages (0 to 3), then 8, the progress messages 10 to 14, 31
+  // and 32.
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
 
   // The end of a worker thread, on the main thread: shows " Thread end!".
@@ -72,6 +106,9 @@ public:
   void SetNoProtocol(bool value) { FNoProtocol = value; }
   // The progress monitor, created and added as a sub-tool on first use.
   TProgressMonitor* GetProgressMonitor();
+  // The process-wide switch of web-map picture failures (platform/process_switches.h).
+  bool GetDoSolveWMSError() const;
+  void SetDoSolveWMSError(bool value);
   bool GetCancelProcess() const { return FCancel; }
   void SetCancelProcess(bool value) { FCancel = value; }
 
@@ -101,6 +138,7 @@ protected:
   TMethod FOnSelectDirectoryEvent;
   TMethod FOnSelectFileEvent;
   TMethod FOnDownloadURLEvent;
+  TMainWindowLink* FMainWindow = nullptr; // owned
 };
 
 // The application's main tool: owner of the options and runner of scripts
@@ -111,6 +149,7 @@ class TMainTool : public TOldMainTool {
   KUV_CLASS(TMainTool)
 public:
   TMainTool();
+  ~TMainTool() override;
 
   // A new world (the global one, attached to the application) with a new
   // main tool as its main tool, whose onThreadTerminate the script library's
@@ -121,7 +160,21 @@ public:
   // OPTIONS, key RootDirectory; kept as it is when there is no such file),
   // then the options from the main ini file.
   void ReadOptions() override;
+  // A fresh root (one without its main ini) first gets the program's default
+  // files (shell/default_root.h), then ReadOptions.
   void LoadOptions() override;
+  // DataDirectory := the current folder, the start-up of TOldMainTool, then:
+  // pending messages once; CaptionString := the window's caption + "- ";
+  // message 114 to itself; the status line "Inicializace O.K."; the script
+  // dialog's folder := the option ScriptDirectory.
+  void DoIt() override;
+  // "Kontrola Parametrů"; the first ".PEX" argument when that file exists,
+  // else the option StartScript; "Inicializace registru NELPA"; then
+  // "SysReg.Pex" and "Model.Pex" of ScriptDirectory, each shown as missing
+  // ("Nelze nalézt soubor ...") when it is not there.
+  void RunStartScripts() override;
+  // Message 31: runs the option HelpScript when it is set.
+  void on_tm_Help(TNelpaMessage*& message, bool& handled) override;
   // The options element, created blank and added as a child on first use.
   TBaseOptions* GetOptions() override;
   // Frees the previous options element and keeps the given one as a child
@@ -133,8 +186,15 @@ public:
   // shown and does not stop the quit), asks "Opravdu ukončit aplikaci ?",
   // and on Yes processes pending messages and terminates the application.
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
-  // The base dispatch, then 113.
+  // The base dispatch, then the main tool's own messages (21, 22, 47, 77,
+  // 88, 106, 113, 153); every other number is left alone.
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // Message 21: ScriptReading := false and the main interpreter is freed.
+  virtual void on_tm_EndOfDDEScript(TNelpaMessage*& message, bool& handled);
+  // Message 47: a text message's text goes to the status line; handled.
+  virtual void on_tm_ShowText(TNelpaMessage*& message, bool& handled);
+  // Message 153: message 39 to itself with the object model's map sheets.
+  virtual void on_tm_MapSheets(TNelpaMessage*& message, bool& handled);
   // Message 113: a text message's text is run as a script file, with its
   // sender as ScriptSender meanwhile; other messages are ignored.
   virtual void on_tm_Run(TNelpaMessage*& message, bool& handled);
@@ -160,7 +220,35 @@ public:
   // the root folder.
   std::string GetScriptDirectory();
 
+  // The status line of the main window (kept here while there is none).
+  std::string GetText();
+  void SetText(const std::string& value);
+  // The main window's caption after its creation followed by "- ".
+  const std::string& GetCaptionString() const { return FCaptionString; }
+  void SetCaptionString(const std::string& value) { FCaptionString = value; }
+  // The sub-tool "EDITOR", nil when there is none.
+  TTool* EditorTool();
+
+  // Stored values without effect, for scripts of the action bar.
+  int32_t GetActualAction() const { return FActualAction; }
+  // A value above 4 is stored as 4.
+  void SetActualAction(int32_t value) { FActualAction = value > 4 ? 4 : value; }
+  int32_t GetButtonCount() const { return FButtonCount; }
+  void SetButtonCount(int32_t value) { FButtonCount = value; }
+  bool GetSelectDone() const { return FSelectDone; }
+  void SetSelectDone(bool value) { FSelectDone = value; }
+  bool GetScriptReading() const { return FScriptReading; }
+  void SetScriptReading(bool value) { FScriptReading = value; }
+
 protected:
+  // The accessors of the published properties that do nothing.
+  int32_t GetZero() const { return 0; }
+  bool GetFalse() const { return false; }
+  std::string GetEmpty() const { return {}; }
+  void SetIgnoredInteger(int32_t) {}
+  void SetIgnoredBoolean(bool) {}
+  void SetIgnoredString(const std::string&) {}
+
   struct CreateWorldTag {};
   explicit TMainTool(CreateWorldTag) {}
   void ForgetChild(TElement* child) override;
@@ -168,6 +256,12 @@ protected:
   TElementRef<TOptions> FOptions;
   uint64_t FCommandLine = 0;  // handle
   uint64_t FScriptSender = 0; // handle
+  int32_t FActualAction = 0;
+  int32_t FButtonCount = 0;
+  bool FSelectDone = false;
+  bool FScriptReading = false;
+  std::string FCaptionString;
+  std::string FStatusText; // while there is no main window
 };
 
 } // namespace kuv

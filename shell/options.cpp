@@ -2,6 +2,8 @@
 #include "shell/options.h"
 
 #include "model/string_utils.h"
+#include "platform/process_switches.h"
+#include "symbology/color_palette.h"
 
 namespace kuv {
 
@@ -15,6 +17,41 @@ const std::vector<std::string>& CodePageNames() {
 void TOptions::SetProjectDirectory(const std::string& value) {
   FProjectDirectory = ExpandProgramPath(value);
 }
+
+void TOptions::SetServiceDirectory(const std::string& value) {
+  FServiceDirectory = value;
+  std::string folder = value;
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  SetSymbolsFolder(folder);
+}
+
+std::string TOptions::GetPaletteFile() const { return PaletteFileName(); }
+
+void TOptions::SetPaletteFile(const std::string& value) {
+  if (value.empty()) {
+    SetPaletteFileName("");
+    return;
+  }
+  const std::string resolved = ExpandProgramPath(value);
+  SetPaletteFileName(resolved);
+  LoadColorPalette(resolved);
+}
+
+bool TOptions::GetRASTER() const { return RasterSwitch(); }
+void TOptions::SetRASTER(bool value) { SetRasterSwitch(value); }
+TCodePage TOptions::GetCodePage() const {
+  uint8_t index = DefaultCodePageIndex();
+  return index <= 3 ? static_cast<TCodePage>(index) : TCodePage::cpIBM;
+}
+void TOptions::SetCodePage(TCodePage value) {
+  SetDefaultCodePageIndex(static_cast<uint8_t>(value));
+}
+bool TOptions::GetBDETransLiterate() const { return BDETransLiterateSwitch(); }
+void TOptions::SetBDETransLiterate(bool value) { SetBDETransLiterateSwitch(value); }
+bool TOptions::GetNo_BDE() const { return NoBDESwitch(); }
+void TOptions::SetNo_BDE(bool) { SetNoBDESwitch(true); }
+bool TOptions::GetSHP_AsDired() const { return SHPAsDiredSwitch(); }
+void TOptions::SetSHP_AsDired(bool value) { SetSHPAsDiredSwitch(value); }
 
 KUV_IMPLEMENT_CLASS(TOptions, TBaseOptions, "T_Main") {
   using T = TOptions;
@@ -41,12 +78,12 @@ KUV_IMPLEMENT_CLASS(TOptions, TBaseOptions, "T_Main") {
   b.FieldString<&T::FEditorScript>("EditorScript");
   b.FieldString<&T::FEditorDataScript>("EditorDataScript");
   b.FieldString<&T::FExportControlDirectory>("ExportControlDirectory");
-  b.FieldString<&T::FServiceDirectory>("ServiceDirectory");
+  b.String<&T::GetServiceDirectory, &T::SetServiceDirectory>("ServiceDirectory");
   b.FieldString<&T::FDataDirectory>("DataDirectory");
   b.FieldString<&T::FScriptDirectory>("ScriptDirectory");
   b.FieldString<&T::FTemplateDirectory>("TemplateDirectory");
   b.String<&T::GetProjectDirectory, &T::SetProjectDirectory>("ProjectDirectory");
-  b.FieldString<&T::FPaletteFile>("PaletteFile");
+  b.String<&T::GetPaletteFile, &T::SetPaletteFile>("PaletteFile");
   b.FieldString<&T::FProjectFile>("ProjectFile");
   b.FieldBoolean<&T::FDontViewProjectIntroDialog>("DontViewProjectIntroDialog");
   b.FieldBoolean<&T::FAutoOpenLastProject>("AutoOpenLastProject");
@@ -55,13 +92,13 @@ KUV_IMPLEMENT_CLASS(TOptions, TBaseOptions, "T_Main") {
   b.FieldBoolean<&T::FNewVersion>("NewVersion");
   b.FieldBoolean<&T::FAutoSave>("AutoSave");
   b.FieldInteger<&T::FAutoSaveInterval>("AutoSaveInterval");
-  b.FieldBoolean<&T::FRASTER>("RASTER");
+  b.Boolean<&T::GetRASTER, &T::SetRASTER>("RASTER");
   b.FieldBoolean<&T::FLOG>("LOG");
-  b.FieldEnumeration<&T::FCodePage>("CodePage", &CodePageNames());
+  b.Enumeration<&T::GetCodePage, &T::SetCodePage>("CodePage", &CodePageNames());
   b.FieldString<&T::FHelpScript>("HelpScript");
-  b.FieldBoolean<&T::FBDETransLiterate>("BDETransLiterate");
+  b.Boolean<&T::GetBDETransLiterate, &T::SetBDETransLiterate>("BDETransLiterate");
   b.Boolean<&T::GetNo_BDE, &T::SetNo_BDE>("No_BDE");
-  b.FieldBoolean<&T::FSHP_AsDired>("SHP_AsDired");
+  b.Boolean<&T::GetSHP_AsDired, &T::SetSHP_AsDired>("SHP_AsDired");
   b.FieldString<&T::FProfil>("Profil");
 }
 

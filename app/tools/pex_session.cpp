@@ -44,9 +44,22 @@ public:
     note("question: " + text);
     return false;
   }
+  TYesNoCancel AskYesNoCancel(const std::string& text) override {
+    note("question: " + text);
+    return TYesNoCancel::Cancel;
+  }
+  int AskConfirm(const std::string& caption, const std::string& text) override {
+    note("confirm: " + caption + ": " + text);
+    return crStorno;
+  }
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override {
     note("open file: " + request.Title);
     files.clear();
+    return false;
+  }
+  bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override {
+    note("save file: " + request.Title);
+    file.clear();
     return false;
   }
   void Beep() override {}

@@ -36,6 +36,16 @@ TEST_F(Paths, MissingComponentsKeepTheNameAsGiven) {
   EXPECT_EQ(ResolvePath(base + "/scripts/kuv/"), base + "/Scripts/KUV/");
 }
 
+TEST_F(Paths, FolderComponentsMatchOnlyFolders) {
+  // The program file "kuv" beside the folder of its scripts "KUV".
+  std::ofstream(root / "kuv") << "program";
+  EXPECT_EQ(ResolvePath(base + "\\KUV\\SysReg.Pex"), base + "/KUV/SysReg.Pex");
+  EXPECT_EQ(ResolvePath(base + "\\KUV\\"), base + "/KUV/");
+  EXPECT_EQ(ResolvePath(base + "\\KUV"), base + "/kuv"); // the last one may be a file
+  fs::create_directories(root / "Kuv");
+  EXPECT_EQ(ResolvePath(base + "\\KUV\\SysReg.Pex"), base + "/Kuv/SysReg.Pex");
+}
+
 TEST_F(Paths, DriveLettersAndNetworkPaths) {
   setenv("KUV_DRIVE_K", base.c_str(), 1);
   EXPECT_EQ(ResolvePath("k:\\SCRIPTS\\kuv"), base + "/Scripts/KUV");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "model/tests/test_support.h"
 #include "model/worlds.h"
 #include "platform/application.h"

@@ -214,17 +214,18 @@ KUV_IMPLEMENT_CLASS(TStubbornTool, TTool, "tests") {}
 TEST_F(MainTool, QuitWritesTheOptionsAsksAndTerminatesOnYes) {
   tool->Options()->FScriptDirectory = "Skripty";
   tool->Options()->FAutoSave = true;
-  ui.Answers = {false};
-  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  ui.ChoiceAnswers = {TYesNoCancel::No, TYesNoCancel::Cancel};
+  for (int i = 0; i < 2; ++i) sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
   deliverAll();
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Opravdu ukončit aplikaci ?"});
+  EXPECT_EQ(ui.Texts(),
+            std::vector<std::string>(2, "Opravdu ukončit aplikaci ?")); // No, then Cancel
   EXPECT_FALSE(Terminated());
   std::string ini = readFile("kuv.INI");
   EXPECT_NE(ini.find("ScriptDirectory=Skripty"), std::string::npos);
   EXPECT_NE(ini.find("AutoSave=True"), std::string::npos);
   EXPECT_NE(ini.find("CodePage=cpIBM"), std::string::npos);
 
-  ui.Answers = {true};
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
   sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
   deliverAll();
   EXPECT_TRUE(Terminated());
@@ -232,7 +233,7 @@ TEST_F(MainTool, QuitWritesTheOptionsAsksAndTerminatesOnYes) {
 
 TEST_F(MainTool, QuitRefusedByASubToolWritesAndAsksNothing) {
   tool->AddTool(new TStubbornTool);
-  ui.Answers = {true};
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
   sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
   deliverAll();
   EXPECT_TRUE(ui.Shown.empty());
@@ -243,7 +244,7 @@ TEST_F(MainTool, QuitRefusedByASubToolWritesAndAsksNothing) {
 TEST_F(MainTool, QuitGoesOnWhenTheOptionsCannotBeWritten) {
   Application().Arguments = {"nikde.ini"};
   SetRootFolder((folder / "missing" / "folder").string());
-  ui.Answers = {true};
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
   sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
   deliverAll();
   ASSERT_EQ(ui.Shown.size(), 2u);
@@ -296,8 +297,8 @@ TEST_F(MainTool, OptionsAreReadFromTheIniFileAfterLastIndex) {
   EXPECT_EQ(options->FScriptDirectory, "C:\\KUV\\Skripty");
   EXPECT_TRUE(options->FAutoSave);
   EXPECT_EQ(options->FAutoSaveInterval, 15);
-  EXPECT_EQ(options->FCodePage, TCodePage::cpWindows);
-  EXPECT_TRUE(options->FNo_BDE);                 // turned on by any write
+  EXPECT_EQ(options->GetCodePage(), TCodePage::cpWindows);
+  EXPECT_TRUE(options->GetNo_BDE());             // turned on by any write
   EXPECT_EQ(options->FStartScript, "start.pex"); // absent key: kept
   EXPECT_EQ(tool->OptionPropString("autosaveinterval"), "15");
   EXPECT_TRUE(tool->OptionBooleanProp("AutoSave"));

@@ -1,0 +1,173 @@
+// The default root: a fresh root receives the program's files before the options are read,
+// or the user's data folder does when the root takes none; then the start scripts run.
+#include "app/all_classes.h"
+#include "app/default_root_files.h"
+#include "model/messages.h"
+#include "model/meta_models.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/regional_settings.h"
+#include "platform/ui_service.h"
+#include "shell/main_tool.h"
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A program folder "prog" (the program file is "kuv" in it), whose Root.ini
+// names the root, and a data folder that stands for $XDG_DATA_HOME.
+class DefaultRoot : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterAllClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    SetUserInterface(&ui);
+    base = fs::temp_directory_path() /
+           ("kuv_root_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base);
+    fs::create_directories(base / "prog");
+    savedExe = Application().ExeName;
+    Application().ExeName = (base / "prog" / "kuv").string();
+    Application().Arguments.clear();
+    const char* data = std::getenv("XDG_DATA_HOME");
+    savedData = data ? data : "";
+    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    const std::vector<TDefaultFile>& files = DefaultRootFiles();
+    SetDefaultRootFiles(files.data(), files.size());
+  }
+
+  void TearDown() override {
+    delete World();
+    ClearMessageQueue();
+    SetDefaultRootFiles(nullptr, 0);
+    SetRootFolder("");
+    Application().ExeName = savedExe;
+    Application().Arguments.clear();
+    if (savedData.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    SetUserInterface(nullptr);
+    fs::remove_all(base);
+  }
+
+  // Starts the program's main tool with that root folder (from Root.ini).
+  TMainTool* start(const fs::path& root) {
+    writeFile(base / "prog" / "Root.ini", "[OPTIONS]\r\nRootDirectory=" + root.string() + "\r\n");
+    TMainTool* tool = TMainTool::CreateWorld();
+    tool->DoIt();
+    return tool;
+  }
+
+  THeadlessUserInterface ui;
+  fs::path base;
+  std::string savedExe;
+  std::string savedData;
+};
+
+TEST_F(DefaultRoot, FreshRootGetsEveryFileAndStartsWithoutAMissingFile) {
+  TMainTool* tool = start(base / "root");
+  const fs::path root = base / "root";
+  for (const char* file : {"kuv.INI", "KUV/SysReg.Pex", "KUV/Model.Pex", "KUV/Zn.nel",
+                           "KUV/Project_After_Load.pex", "KUV/Project_Before_Save.pex",
+                           "KUV/Etc/WMS/WMS_Error.pex", "KUV/FormTool_CheckTransparency.pex"})
+    EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
+  EXPECT_TRUE(ui.Shown.empty()) << ui.Texts()[0];
+  // The options came from the default ini; the start scripts built the model.
+  EXPECT_EQ(tool->Options()->FScriptDirectory, "KUV");
+  EXPECT_TRUE(tool->Options()->FAutoSave);
+  TElement* version = World()->GetObjectModel()->FindElementName("Version");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetPropertyStringByName("MajorVersion"), "1");
+  EXPECT_NE(World()->GetSystemRegister()->FindElementName("CURSORS"), nullptr);
+  EXPECT_FALSE(fs::exists(base / "data" / "kuv"));
+}
+
+TEST_F(DefaultRoot, RootThatTakesNoFileGivesWayToTheUsersDataFolder) {
+  writeFile(base / "file", "not a folder");
+  TMainTool* tool = start(base / "file" / "root");
+  const fs::path data = base / "data" / "kuv";
+  EXPECT_EQ(RootFolder(), data.string() + "/");
+  EXPECT_TRUE(fs::is_regular_file(data / "kuv.INI"));
+  EXPECT_TRUE(fs::is_regular_file(data / "KUV" / "Model.Pex"));
+  EXPECT_EQ(tool->GetIniFileName(), data.string() + "/kuv.INI");
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_NE(World()->GetObjectModel()->FindElementName("Version"), nullptr);
+}
+
+TEST_F(DefaultRoot, FilesOfTheUserAreKeptAndARootWithItsIniIsLeftAlone) {
+  const fs::path root = base / "root";
+  writeFile(root / "KUV" / "Model.Pex",
+            "WORLD.ObjectModel.CREATEELEMENT(TOwnerEntity, Vlastni)\r\n");
+  start(root);
+  EXPECT_EQ(readFile(root / "KUV" / "Model.Pex"),
+            "WORLD.ObjectModel.CREATEELEMENT(TOwnerEntity, Vlastni)\r\n");
+  EXPECT_NE(World()->GetObjectModel()->FindElementName("Vlastni"), nullptr);
+  EXPECT_TRUE(fs::is_regular_file(root / "KUV" / "SysReg.Pex"));
+
+  // Not fresh: a root that has its ini gets nothing, and says what is missing.
+  delete World();
+  ClearMessageQueue();
+  const fs::path other = base / "other";
+  writeFile(other / "kuv.INI", "[Options]\r\nScriptDirectory=Skripty\r\n");
+  start(other);
+  EXPECT_FALSE(fs::exists(other / "KUV"));
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                            "Nelze nalézt soubor " + other.string() + "/Skripty\\SysReg.Pex",
+                            "Nelze nalézt soubor " + other.string() + "/Skripty\\Model.Pex"}));
+}
+
+// Runs the program file in that folder; answers its exit status and what it
+// wrote to the standard error.
+int runProgram(const fs::path& program, const fs::path& folder,
+               const std::vector<std::string>& arguments, std::string& errors) {
+  const fs::path out = folder / "stderr.txt";
+  std::string command = "cd '" + folder.string() + "' && '" + program.string() + "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " 2> '" + out.string() + "' < /dev/null";
+  int status = std::system(command.c_str());
+  errors = readFile(out);
+  fs::remove(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DefaultRoot, ProgramFromAnEmptyFolderWritesItsRootAndEndsWithoutAWindow) {
+  fs::create_directories(base / "empty");
+  fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
+  std::string errors;
+  EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "empty", {}, errors), 0);
+  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(fs::is_regular_file(base / "prog" / "kuv.INI"));
+  EXPECT_TRUE(fs::is_regular_file(base / "prog" / "KUV" / "SysReg.Pex"));
+  EXPECT_TRUE(fs::is_empty(base / "empty"));
+
+  // With its root, a script argument runs before the system register.
+  writeFile(base / "empty" / "start.pex", "WORLD.MainTool.ExecuteScript = 'chybi.pex'\r\n");
+  EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "empty", {"start.pex"}, errors), 0);
+  EXPECT_NE(errors.find("chybi.pex"), std::string::npos) << errors;
+}
+
+} // namespace
+} // namespace kuv

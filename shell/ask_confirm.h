@@ -1,0 +1,15 @@
+// The short forms of the confirm box with the buttons "&Ano", "&Storno" and "&Ne".
+#pragma once
+
+#include <string>
+
+namespace kuv {
+
+// The confirm box with caption "?" and the text; true exactly for "&Ano".
+bool AskConfirm(const std::string& text);
+
+// The confirm box with that caption and text; answers 1 for "&Ano", 2 for
+// "&Storno" and 3 for "&Ne".
+int AskConfirmWithCaption(const std::string& caption, const std::string& text);
+
+} // namespace kuv
