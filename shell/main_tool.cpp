@@ -244,6 +244,7 @@ KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
   b.Object<TCommandLine, &T::GetCommandLine, &T::SetCommandLine>("CommandLine");
   b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
   b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
+  DeclareProjectProperties(b);
 }
 
 TMainTool::TMainTool() {
@@ -309,6 +310,7 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   handled = false;
   TOldMainTool::HandleMessage(message, handled);
   if (handled || !message) return;
+  if (HandleProjectMessages(message, handled)) return;
   if (message->GetMessage() == tm_Run) on_tm_Run(message, handled);
 }
 
