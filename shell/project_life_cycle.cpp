@@ -579,11 +579,10 @@ void TMainTool::on_tm_NewProject(TNelpaMessage*&, bool&) {
     if (TElement* projection = systemRegister->FindElementName("Projection"))
       systemRegister->FreeElement(projection);
   SetExecuteScript("KUV\\ProjectionInfoModel.PEX");
-  if (project && askConfirmWithCaption("Nový projekt", "Byl vytvořen nový projekt s názvem " +
-                                                          project->GetName() +
-                                                          ". Dosud neobsahuje žádná data - "
-                                                          "přejete si je importovat z DireDu?") ==
-                     1) {
+  if (project && askConfirmWithCaption("Nový projekt",
+                                       "Byl vytvořen nový projekt s názvem " + project->GetName() +
+                                           ". Dosud neobsahuje žádná data - "
+                                           "přejete si je importovat z DireDu?") == 1) {
     SetEditorData();
     PostMsg(tm_Import, nullptr, nullptr, false);
   }
@@ -734,8 +733,7 @@ void TMainTool::SaveMaps() {
 
 void TMainTool::On_tm_Import(TNelpaMessage*&, bool&) {
   if (!GetProject()) {
-    UI().ShowMessage(
-        "Člověče, nemáte tady žádný projekt, něco si vytvořte nebo otevřete!");
+    UI().ShowMessage("Člověče, nemáte tady žádný projekt, něco si vytvořte nebo otevřete!");
     return;
   }
   TAutoSaveHold hold(*this);

@@ -1,4 +1,5 @@
-// What the project operations of the main tool need of the main window: caption, actions, save dialog.
+// What the project operations of the main tool need of the main window: caption, actions, save
+// dialog.
 #pragma once
 
 #include <deque>
