@@ -50,12 +50,12 @@ TElement* modelElement(const std::string& name) { return objectModel()->FindElem
 // The object model's element of a class that a later layer registers (nil
 // when that class is not registered or there is no such element).
 TElement* modelElementOfClass(const char* className) {
-  const TClass* cls = FindRegisteredClass(className);
+  const TClass* cls = GetRegisteredClass(className);
   return cls ? objectModel()->FindElementClass(cls) : nullptr;
 }
 
 bool isOfClass(TElement* element, const char* className) {
-  const TClass* cls = FindRegisteredClass(className);
+  const TClass* cls = GetRegisteredClass(className);
   return element && cls && element->InheritsFrom(cls);
 }
 
@@ -101,10 +101,14 @@ std::string withoutExtension(const std::string& fileName) {
   return ChangeFileExt(ExtractFileName(fileName), "");
 }
 
-std::string folderWithSeparator(const std::string& fileName) {
-  std::string folder = ExtractFilePath(fileName);
-  IncludeBackslash(folder);
+// A folder with a trailing separator ("\\" unless it ends with one).
+std::string withSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
   return folder;
+}
+
+std::string folderWithSeparator(const std::string& fileName) {
+  return withSeparator(ExtractFilePath(fileName));
 }
 
 // "yymmddhhnn" of a date-time.
@@ -116,9 +120,13 @@ std::string archiveStamp(double now) {
   return text;
 }
 
-// The properties of a dialog tool created by class name.
+// A dialog tool of a class that the dialogs register; nil while there is none.
 TTool* createDialog(const char* className) {
-  return As<TTool>(CreateElementByClassName(className));
+  const TClass* cls = GetRegisteredClass(className);
+  TObject* made = cls ? cls->CreateInstance() : nullptr;
+  auto* dialog = As<TTool>(made);
+  if (!dialog && made) DestroyElement(As<TElement>(made));
+  return dialog;
 }
 
 // Sets NoAutoSave for its lifetime, releasing it however the work ends.
@@ -492,8 +500,7 @@ void TMainTool::On_tm_ArchiveProjectAs(TNelpaMessage*&, bool&) {
   TNELPALHCProject* project = GetProject();
   if (!project) return;
   bool modified = project->GetModified();
-  std::string folder = Options()->FProjectDirectory;
-  IncludeBackslash(folder);
+  std::string folder = withSeparator(Options()->FProjectDirectory);
   TSaveFileRequest request;
   request.InitialDir = Options()->FProjectDirectory;
   request.FileName = folder + project->GetName() + archiveStamp(Now()) + ".NPR";
@@ -553,8 +560,7 @@ void TMainTool::on_tm_NewProject(TNelpaMessage*&, bool&) {
     if (project->NoOwners()) DestroyElement(project);
     return;
   }
-  IncludeBackslash(folder);
-  std::string file = folder + project->GetName() + ".NPR";
+  std::string file = withSeparator(folder) + project->GetName() + ".NPR";
   try {
     writeElement(project, file);
   } catch (const std::exception& e) {
