@@ -190,10 +190,12 @@ void TMainTool::LogLogProject(std::vector<std::string>* SL) {
 
 void TMainTool::CreateStat() {
   if (!OptionBooleanProp("LOG")) return;
+  TObjectModel* model = World()->GetObjectModel();
+  if (auto* previous = model->FindElement<TStatLayerInfos>()) model->FreeElement(previous);
   auto* stats = As<TStatLayerInfos>(CreateElementByClassName("TStatLayerInfos"));
   if (!stats) return;
   stats->SetName("STAT");
-  World()->GetObjectModel()->AddElement(stats);
+  model->AddElement(stats);
   if (TEntity* layers = layersEntity()) stats->CreateFor(layers);
 }
 

@@ -66,6 +66,7 @@ protected:
     deliverAll();
   }
 
+public:
   // DATA with one child named after the state.
   static void setData(const std::string& state) {
     TObjectModel* model = World()->GetObjectModel();
@@ -84,6 +85,7 @@ protected:
     return data && data->Count() > 0 ? data->Get(0)->GetName() : std::string();
   }
 
+protected:
   // The state a data file holds: "" when it is missing, "?" when unreadable.
   std::string fileState(const std::string& name) {
     if (!std::filesystem::exists(folder / name)) return "";
