@@ -1,5 +1,6 @@
 // Projects on real files: open, save with backups, faults in every save step, restore, save as,
 // archive.
+#include "model/loading_scope.h"
 #include "platform/exceptions.h"
 #include "platform/file_operations.h"
 #include "shell/tests/project_support.h"
@@ -410,6 +411,31 @@ TEST_F(Project, ReloadProjectDataReadsTheDataFileAgain) {
   EXPECT_EQ(modelState(), "V paměti");
   tool->SetPropertyBooleanByName("ReloadProjectDATA", true);
   EXPECT_EQ(modelState(), "Na disku");
+}
+
+
+TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  saveState("Na disku");
+  setData("V paměti");
+  tool->SetProjectChanged(true);
+  tool->SetNoAutoSave(true);
+  tool->SetTimeToAutoSave(true); // due, held
+  std::string other = makeProjectFile("Jiny");
+  {
+    TLoadScope load;
+    tool->SetPropertyStringByName("ProjectFromFile", other);
+    tool->SetPropertyBooleanByName("ReloadProjectDATA", true);
+    tool->SetPropertyBooleanByName("NoAutoSave", false);
+    tool->SetPropertyBooleanByName("TimeToAutoSave", true);
+  }
+  deliverAll();
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(modelState(), "V paměti");
+  EXPECT_EQ(fileState("Les.nel"), "Na disku");
+  EXPECT_FALSE(tool->GetNoAutoSave()); // the value is kept
+  EXPECT_TRUE(tool->GetProjectChanged());
 }
 
 } // namespace
