@@ -413,6 +413,26 @@ TEST_F(Project, ReloadProjectDataReadsTheDataFileAgain) {
   EXPECT_EQ(modelState(), "Na disku");
 }
 
+TEST_F(Project, FailedSaveOfTheCurrentProjectStopsTheOpening) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  setData("Neuloženo");
+  tool->SetProjectChanged(true);
+  std::string other = makeProjectFile("Jiny");
+  FailingFiles files(0); // the fresh data cannot be written
+  SetFileOperations(&files);
+  ui.Clear();
+  ui.Answers = {true}; // save the changed project first
+  open(other);
+  SetFileOperations(nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, current);
+  EXPECT_EQ(modelState(), "Neuloženo");
+  EXPECT_TRUE(tool->GetProjectChanged());
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_EQ(ui.Shown.size(), 2u);
+  EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+}
 
 TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
   std::string file = makeProjectFile("Les");
@@ -436,6 +456,107 @@ TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
   EXPECT_EQ(fileState("Les.nel"), "Na disku");
   EXPECT_FALSE(tool->GetNoAutoSave()); // the value is kept
   EXPECT_TRUE(tool->GetProjectChanged());
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Stands for the project dialog, which the dialogs bring: answers what the
+// test put in its static fields.
+class TLHCProjectDialog : public TTool {
+  KUV_CLASS(TLHCProjectDialog)
+public:
+  static inline int32_t NextResult = 1;
+  static inline std::string NextFolder;
+  static inline std::string NextName;
+  const std::string& GetProjectDirectory() const { return FProjectDirectory; }
+  void SetProjectDirectory(const std::string& value) { FProjectDirectory = value; }
+  int32_t GetResult() const { return FResult; }
+  void SetResult(int32_t value) { FResult = value; }
+  void DoIt() override {
+    FResult = NextResult;
+    if (FResult != 1) return;
+    FProjectDirectory = NextFolder;
+    auto* project = new TNELPALHCProject;
+    project->SetName(NextName);
+    SetOutput(project);
+  }
+
+private:
+  std::string FProjectDirectory;
+  int32_t FResult = 0;
+};
+
+KUV_IMPLEMENT_CLASS(TLHCProjectDialog, TTool, "ProjectTest") {
+  using T = TLHCProjectDialog;
+  b.String<&T::GetProjectDirectory, &T::SetProjectDirectory>("ProjectDirectory");
+  b.Integer<&T::GetResult, &T::SetResult>("Result");
+}
+
+class NewProject : public test::ProjectTest {
+protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    RegisterElementClass(&TLHCProjectDialog::StaticClass());
+    TLHCProjectDialog::NextResult = 1;
+    TLHCProjectDialog::NextFolder = folder.string();
+    TLHCProjectDialog::NextName = "Novy";
+  }
+  void create() {
+    sender->PostMsg(tm_NewProject, nullptr, nullptr, false);
+    deliverAll();
+  }
+};
+
+TEST_F(NewProject, WritesTheProjectFileAndNoDataFile) {
+  ui.Answers = {false}; // no import
+  create();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Novy");
+  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "\\Novy.NPR");
+  EXPECT_TRUE(std::filesystem::exists(folder / "Novy.NPR"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Novy.nel"));
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_FALSE(ui.Shown.empty());
+  EXPECT_EQ(ui.Shown.back().text, "Byl vytvořen nový projekt s názvem Novy. Dosud neobsahuje "
+                                  "žádná data - přejete si je importovat z DireDu?");
+}
+
+TEST_F(NewProject, RefusalsChangeNothing) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  setData("Drahá data");
+  struct Case {
+    const char* what;
+    std::string folder, name, message;
+  } cases[] = {
+      {"missing folder", (folder / "nikde").string(), "Novy",
+       "Složka projektu \"" + (folder / "nikde").string() + "\" neexistuje!"},
+      {"name leaving the folder", folder.string(), "..\\Novy",
+       "Nepřípustný název projektu \"..\\Novy\"!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLHCProjectDialog::NextFolder = c.folder;
+    TLHCProjectDialog::NextName = c.name;
+    ui.Clear();
+    create();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+    EXPECT_EQ(tool->Options()->FProjectFile, current);
+    EXPECT_EQ(modelState(), "Drahá data");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Novy.NPR"));
+  }
+}
+
+TEST_F(NewProject, CancelledDialogChangesNothing) {
+  TLHCProjectDialog::NextResult = 2;
+  create();
+  EXPECT_EQ(tool->GetProject(), nullptr);
+  EXPECT_TRUE(ui.Shown.empty());
 }
 
 } // namespace
