@@ -193,6 +193,8 @@ public:
   virtual void On_tm_Export(TNelpaMessage*& message, bool& handled);
   virtual void on_tm_ProjectManager(TNelpaMessage*& message, bool& handled);
   virtual void On_tm_ModelChanged(TNelpaMessage*& message, bool& handled);
+  // Message 30: an autosave attempt.
+  void on_tm_ReadyForZeroActivity(TNelpaMessage*& message, bool& handled);
 
   // The current project (nil when none). Setting it frees the previous one,
   // adopts the new one as a child, names it in the caption and enables the

@@ -182,47 +182,30 @@ void TMainTool::DeclareProjectProperties(TClassBuilder<TMainTool>& b) {
 }
 
 bool TMainTool::HandleProjectMessages(TNelpaMessage*& message, bool& handled) {
-  switch (message->GetMessage()) {
-  case tm_ModelChanged:
-    On_tm_ModelChanged(message, handled);
+  using THandler = void (TMainTool::*)(TNelpaMessage*&, bool&);
+  static const std::pair<int32_t, THandler> handlers[] = {
+      {tm_ModelChanged, &TMainTool::On_tm_ModelChanged},
+      {tm_ReadyForZeroActivity, &TMainTool::on_tm_ReadyForZeroActivity},
+      {tm_NewProject, &TMainTool::on_tm_NewProject},
+      {tm_OpenProject, &TMainTool::On_tm_OpenProject},
+      {tm_SaveProject, &TMainTool::On_tm_SaveProject},
+      {tm_SaveProjectAs, &TMainTool::On_tm_SaveProjectAs},
+      {tm_ArchiveProjectAs, &TMainTool::On_tm_ArchiveProjectAs},
+      {tm_SetUpProject, &TMainTool::on_tm_SetUpProject},
+      {tm_Intro, &TMainTool::on_tm_Intro},
+      {tm_Import, &TMainTool::On_tm_Import},
+      {tm_Export, &TMainTool::On_tm_Export},
+      {tm_ProjectManager, &TMainTool::on_tm_ProjectManager},
+  };
+  for (const auto& [number, handler] : handlers) {
+    if (message->GetMessage() != number) continue;
+    (this->*handler)(message, handled);
     return true;
-  case tm_ReadyForZeroActivity:
-    SetTimeToAutoSave(true);
-    return true;
-  case tm_NewProject:
-    on_tm_NewProject(message, handled);
-    return true;
-  case tm_OpenProject:
-    On_tm_OpenProject(message, handled);
-    return true;
-  case tm_SaveProject:
-    On_tm_SaveProject(message, handled);
-    return true;
-  case tm_SaveProjectAs:
-    On_tm_SaveProjectAs(message, handled);
-    return true;
-  case tm_ArchiveProjectAs:
-    On_tm_ArchiveProjectAs(message, handled);
-    return true;
-  case tm_SetUpProject:
-    on_tm_SetUpProject(message, handled);
-    return true;
-  case tm_Intro:
-    on_tm_Intro(message, handled);
-    return true;
-  case tm_Import:
-    On_tm_Import(message, handled);
-    return true;
-  case tm_Export:
-    On_tm_Export(message, handled);
-    return true;
-  case tm_ProjectManager:
-    on_tm_ProjectManager(message, handled);
-    return true;
-  default:
-    return false;
   }
+  return false;
 }
+
+void TMainTool::on_tm_ReadyForZeroActivity(TNelpaMessage*&, bool&) { SetTimeToAutoSave(true); }
 
 // --- The project ----------------------------------------------------------------------------
 

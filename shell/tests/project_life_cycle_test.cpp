@@ -72,32 +72,13 @@ TEST_F(Project, MissingProjectFileIsShownAndChangesNothing) {
 TEST_F(Project, RefusedProjectFilesChangeNothing) {
   struct Case {
     const char* what;
-    TElement* (*make)();
+    bool project; // else a plain entity
+    const char* name;
   } cases[] = {
-      {"no project",
-       []() -> TElement* {
-         auto* e = new TOwnerEntity;
-         e->SetName("Cizi");
-         return e;
-       }},
-      {"backslash",
-       []() -> TElement* {
-         auto* p = new TNELPALHCProject;
-         p->SetName("..\\venku");
-         return p;
-       }},
-      {"slash",
-       []() -> TElement* {
-         auto* p = new TNELPALHCProject;
-         p->SetName("a/b");
-         return p;
-       }},
-      {"dots",
-       []() -> TElement* {
-         auto* p = new TNELPALHCProject;
-         p->SetName("..");
-         return p;
-       }},
+      {"no project", false, "Cizi"},
+      {"backslash", true, "..\\venku"},
+      {"slash", true, "a/b"},
+      {"dots", true, ".."},
   };
   std::string current = makeProjectFile("Les");
   open(current);
@@ -106,7 +87,8 @@ TEST_F(Project, RefusedProjectFilesChangeNothing) {
   TNELPALHCProject* project = tool->GetProject();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TElement* root = c.make();
+    TElement* root = c.project ? new TNELPALHCProject : new TOwnerEntity;
+    root->SetName(c.name);
     std::string file = path(std::string("cizi_") + c.what + ".NPR");
     save(root, file);
     DestroyElement(root);
