@@ -165,6 +165,17 @@ bool swapDataAndBackup(const std::string& data, const std::string& backup,
   return true;
 }
 
+// Runs the loader; its output takes the place of DATA in the object model (a
+// failure raises and leaves DATA as it was).
+void loadIntoData(TLoad* loader) {
+  TElementRef<TElement> old = modelElement("DATA");
+  loader->DoIt();
+  if (TElement* output = loader->GetOutput()) {
+    freeModelElement(old);
+    objectModel()->AddElement(output);
+  }
+}
+
 [[noreturn]] void failStep(const std::string& what) { throw ENelpa(what); }
 
 } // namespace
@@ -308,15 +319,10 @@ void TMainTool::LoadProjectData() {
   ProcessMessages();
   if (!(project = GetProject())) return;
   std::string data = project->GetDataFileName();
-  TElementRef<TElement> old = modelElement("DATA");
   TLoad* loader = TLoad::CreateAll(ResolvePath(data));
   bool restore = false;
   try {
-    loader->DoIt();
-    if (TElement* output = loader->GetOutput()) {
-      freeModelElement(old);
-      objectModel()->AddElement(output);
-    }
+    loadIntoData(loader);
   } catch (const std::exception&) {
     restore = askConfirm("Při načítání dat Projektu došlo k Chybě, přejete si obnovu ze záložní "
                          "souboru?(ANO) Osobně bych doporučoval ukončit aplikaci a zkusit "
@@ -342,14 +348,9 @@ void TMainTool::LoadProjectData() {
   }
   SetProgressText("Čtení záložního datového souboru ...");
   ProcessMessages();
-  old = modelElement("DATA");
   loader = TLoad::CreateAll(dataPath);
   try {
-    loader->DoIt();
-    if (TElement* output = loader->GetOutput()) {
-      freeModelElement(old);
-      objectModel()->AddElement(output);
-    }
+    loadIntoData(loader);
   } catch (const std::exception&) {
     askConfirm("I při načítání dat Projektu ze zálohy došlo k Chybě, soubory budou vráceny do "
                "původního stavu bez ohledu na Vaši odpověď. Obraťte se s důvěrou na autory "
