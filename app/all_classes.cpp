@@ -3,6 +3,7 @@
 
 #include "cadastre/register_classes.h"
 #include "drawing/register_classes.h"
+#include "editing/projection_info.h"
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
@@ -20,6 +21,7 @@ void RegisterAllClasses() {
   RegisterGeometryClasses();
   RegisterDrawingClasses();
   RegisterShellClasses();
+  RegisterProjectionInfoClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();

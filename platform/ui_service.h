@@ -19,10 +19,11 @@ struct TOpenFileRequest {
 // How a save-file dialog is set up.
 struct TSaveFileRequest {
   std::string Title;
-  std::string Filter;     // as for TOpenFileRequest
-  std::string InitialDir; // the folder the dialog opens in
-  std::string FileName;   // the proposed file
-  std::string DefaultExt; // added to a chosen name without extension
+  std::string Filter;          // as for TOpenFileRequest
+  std::string InitialDir;      // the folder the dialog opens in
+  std::string FileName;        // the proposed file
+  std::string DefaultExt;      // added to a chosen name without extension
+  bool OverwritePrompt = true; // asks before a chosen file that exists is replaced
 };
 
 // The answer of a question with Yes, No and Cancel.

@@ -257,8 +257,8 @@ KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
   b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
   b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
   b.String<&T::GetText, &T::SetText>("Text");
-  // Project, Editor, ProjectChanged, TimeToAutoSave, NoAutoSave, ProjectFromFile and
-  // ReloadProjectDATA (the project life cycle and the editor) come here.
+  DeclareProjectProperties(b);
+  // Editor comes with the editor window.
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MinProgress");
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MaxProgress");
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("Progress");
@@ -342,9 +342,9 @@ void TMainTool::on_tm_QuitTask(TNelpaMessage*&, bool&) {
   } catch (const ENelpa& e) {
     UI().ShowError(e.what());
   }
-  // The project life cycle offers to save the project here.
+  CheckProjectForSave();
   if (UI().AskYesNoCancel("Opravdu ukončit aplikaci ?") != TYesNoCancel::Yes) return;
-  // The project life cycle ends the daily log here.
+  LogEnd();
   ProcessMessages();
   Terminate();
 }
@@ -353,6 +353,7 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   handled = false;
   TOldMainTool::HandleMessage(message, handled);
   if (handled || !message) return;
+  if (HandleProjectMessages(message, handled)) return;
   switch (message->GetMessage()) {
   case tm_EndOfDDEScript:
     on_tm_EndOfDDEScript(message, handled);
@@ -374,8 +375,6 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     on_tm_MapSheets(message, handled);
     break;
   default:
-    // The project life cycle's messages (29, 30, 98 to 102, 108, 114 to 116,
-    // 118) are handled here: HandleProjectMessages(message, handled).
     break;
   }
 }

@@ -2,15 +2,19 @@
 #pragma once
 
 #include "model/technologies.h"
+#include "shell/autosave_log.h"
+#include "shell/project_life_cycle.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
 class TBaseOptions;
 class TCommandLine;
 class TMainWindowLink;
+class TNELPALHCProject;
 class TOptions;
 class TProgressMonitor;
 class TTextProtocol;
@@ -262,6 +266,106 @@ protected:
   bool FScriptReading = false;
   std::string FCaptionString;
   std::string FStatusText; // while there is no main window
+
+  // --- Projects, autosave and the daily log ------------------------------------------------
+  // (shell/project_life_cycle.cpp and shell/autosave_log.cpp)
+public:
+  // The published properties of projects and autosave.
+  static void DeclareProjectProperties(TClassBuilder<TMainTool>& b);
+  // Messages 29, 30, 98 to 102, 108, 114 to 116 and 118; true when the
+  // message was one of them.
+  bool HandleProjectMessages(TNelpaMessage*& message, bool& handled);
+
+  virtual void on_tm_NewProject(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_OpenProject(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_SaveProject(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_SaveProjectAs(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ArchiveProjectAs(TNelpaMessage*& message, bool& handled);
+  virtual void on_tm_SetUpProject(TNelpaMessage*& message, bool& handled);
+  virtual void on_tm_Intro(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_Import(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_Export(TNelpaMessage*& message, bool& handled);
+  virtual void on_tm_ProjectManager(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ModelChanged(TNelpaMessage*& message, bool& handled);
+  // Message 30: an autosave attempt.
+  void on_tm_ReadyForZeroActivity(TNelpaMessage*& message, bool& handled);
+
+  // The current project (nil when none). Setting it frees the previous one,
+  // adopts the new one as a child, names it in the caption and enables the
+  // project actions.
+  TNELPALHCProject* GetProject() const;
+  void SetProject(TNELPALHCProject* project);
+  bool GetProjectChanged() const;
+  void SetProjectChanged(bool value);
+  void SetProjectFromFile(const std::string& fileName);
+  void SetReloadProjectDATA(bool value);
+
+  // Opens a project file; failures are shown and change nothing.
+  void LoadProjectFromFile(const std::string& aFile);
+  void OpenLastProject();
+  void ViewProjectIntroDialog();
+  // Writes the side files and offers to save a modified project; false when
+  // that save failed (the caller then leaves the project as it is).
+  bool CheckProjectForSave();
+  // Reads the project's data file into DATA, offering the first backup when
+  // it cannot be read.
+  void LoadProjectData();
+  // Writes DATA to the data file through the backup chain and clears
+  // Modified; false, after showing why, when a step failed: the data file
+  // then holds the previous state and Modified stays. Without a project or
+  // DATA nothing is written (true).
+  bool SaveProjectData();
+  // Writes the project element to the option ProjectFile.
+  void SaveProject();
+  void CreateNewModel();
+  void CheckModelVersion();
+  void SetModelVersion() {}
+  void LoadProjectionInfo();
+  void SaveProjectionInfo();
+  void LoadMaps();
+  void SaveMaps();
+  void LoadZnDBF();
+  void ImportData();
+  // Hands the project data to the editor; nothing while there is no editor.
+  virtual void SetEditorData();
+
+  // The main window's caption, actions and save dialog.
+  TProjectWindow* GetProjectWindow() { return FProjectWindow; }
+  void SetProjectWindow(TProjectWindow* window) { FProjectWindow = window ? window : &FOwnWindow; }
+
+  void SetUpAutoSave();
+  // Any value: an autosave attempt.
+  void SetTimeToAutoSave(bool value);
+  bool GetNoAutoSave() const { return FNoAutoSave; }
+  void SetNoAutoSave(bool value);
+  bool GetAutoSaveNeeded() const { return FAutoSaveNeeded; }
+  TAutoSaveTimer* GetAutoSaveTimer() { return FAutoSaveTimer; }
+  // Installs the main window's timer (not owned; nil: the main tool's own).
+  void SetAutoSaveTimer(TAutoSaveTimer* timer);
+
+  void LogStart();
+  void LogEnd();
+  void LogProject();
+  void LogLogProject(std::vector<std::string>* SL);
+  // Today's log lines (empty when there is no file yet).
+  std::vector<std::string> LogFileOpen();
+  void LogFileSave(const std::vector<std::string>* SL);
+  void CreateStat();
+  void CreateStatUpdate();
+
+protected:
+  // The save dialog's choice as a project: name, data folder, ProjectFile and caption.
+  void renameProjectTo(const std::string& fileName, const std::string& captionSuffix);
+  // Writes an element file whole; raises what the writer raises.
+  void writeElement(TElement* element, const std::string& fileName);
+
+  TElementRef<TNELPALHCProject> FProject;
+  bool FNoAutoSave = false;
+  bool FAutoSaveNeeded = false;
+  TProjectWindow FOwnWindow;
+  TProjectWindow* FProjectWindow = &FOwnWindow;
+  TAutoSaveTimer FOwnTimer;
+  TAutoSaveTimer* FAutoSaveTimer = &FOwnTimer;
 };
 
 } // namespace kuv

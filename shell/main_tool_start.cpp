@@ -110,9 +110,9 @@ void TMainTool::DoIt() {
   if (FMainWindow) FCaptionString = FMainWindow->Form().GetCaption() + "- ";
   PostMsg(tm_Intro, this, nullptr, false);
   SetText("Inicializace O.K.");
-  // The project life cycle sets up autosave here.
+  SetUpAutoSave();
   if (FMainWindow) FMainWindow->SetScriptDialogDirectory(Options()->FScriptDirectory);
-  // The project life cycle starts the daily log here.
+  LogStart();
 }
 
 void TMainTool::RunStartScripts() {

@@ -1,0 +1,191 @@
+// Saving and opening a project's data (100,000 polylines of 30 vertices in 10 layers) through the
+// main tool, against SQLite writing the same lines (a row each, vertices as a blob, one
+// transaction, synchronous=FULL, renamed over the old file) and reading them back into GEOS.
+#include "bench/bench_support.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "model/store_tools.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "shell/main_tool.h"
+#include "shell/options.h"
+#include "shell/project_records.h"
+#include "shell/register_classes.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace kuv;
+
+constexpr int kLayers = 10;
+constexpr int kLinesPerLayer = 10'000;
+constexpr int kVertices = 30;
+
+const std::vector<double>& coordinates() {
+  static const std::vector<double> xy = [] {
+    std::vector<double> v(size_t(kLayers) * kLinesPerLayer * kVertices * 2);
+    kuv::bench::TUnitRandom next(4711);
+    for (size_t f = 0; f < size_t(kLayers) * kLinesPerLayer; ++f) {
+      double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
+      for (int i = 0; i < kVertices; ++i) {
+        x += next() * 20 - 10;
+        y += next() * 20 - 10;
+        v[(f * kVertices + i) * 2] = x;
+        v[(f * kVertices + i) * 2 + 1] = y;
+      }
+    }
+    return v;
+  }();
+  return xy;
+}
+
+std::string folder() {
+  static const std::string path = [] {
+    auto p = std::filesystem::temp_directory_path() /
+             ("kuv_project_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    return p.string() + "/";
+  }();
+  return path;
+}
+
+// The world with its main tool, an open project and its DATA: Layers with
+// ten polyline collections.
+TMainTool* projectWorld() {
+  static TMainTool* tool = [] {
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    RegisterShellClasses();
+    RegisterStoreToolsClasses();
+    TMainTool* made = TMainTool::CreateWorld();
+    SetRootFolder(folder());
+    auto* project = new TNELPALHCProject;
+    project->SetName("Bench");
+    project->SetDataDirectory(folder());
+    made->SetProject(project);
+    made->Options()->FProjectFile = folder() + "Bench.NPR";
+    auto* data = new TOwnerEntity;
+    data->SetName("DATA");
+    auto* layers = new TOwnerEntity;
+    layers->SetName("Layers");
+    data->AddElement(layers);
+    const double* xy = coordinates().data();
+    for (int l = 0; l < kLayers; ++l) {
+      auto* layer = new TPolyLineCollection;
+      layer->SetName("Vrstva " + std::to_string(l));
+      for (int f = 0; f < kLinesPerLayer; ++f) {
+        auto* line = new TPolyLineElement;
+        for (int i = 0; i < kVertices; ++i, xy += 2) line->AddXY(xy[0], xy[1]);
+        auto* feature = new TGeometryElement;
+        feature->SetGeometry(line);
+        layer->AddElement(feature);
+      }
+      layers->AddElement(layer);
+    }
+    World()->GetObjectModel()->AddElement(data);
+    return made;
+  }();
+  return tool;
+}
+
+void BM_KuvSaveProjectData(benchmark::State& state) {
+  TMainTool* tool = projectWorld();
+  for (auto _ : state) {
+    tool->SetProjectChanged(true);
+    if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+  }
+  state.counters["MiB"] = double(std::filesystem::file_size(folder() + "Bench.nel")) / 1048576;
+}
+BENCHMARK(BM_KuvSaveProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Writes every line into a new database beside the old one and renames it over.
+bool sqliteSave(const std::string& file) {
+  std::string fresh = file + ".new";
+  std::remove(fresh.c_str());
+  sqlite3* db = nullptr;
+  if (sqlite3_open(fresh.c_str(), &db) != SQLITE_OK) return false;
+  bool ok = exec(db, "PRAGMA synchronous=FULL") &&
+            exec(db, "CREATE TABLE lines(id INTEGER PRIMARY KEY, layer INTEGER, xy BLOB)") &&
+            exec(db, "BEGIN");
+  sqlite3_stmt* insert = nullptr;
+  ok = ok && sqlite3_prepare_v2(db, "INSERT INTO lines(layer, xy) VALUES(?, ?)", -1, &insert,
+                                nullptr) == SQLITE_OK;
+  const double* xy = coordinates().data();
+  for (int l = 0; ok && l < kLayers; ++l)
+    for (int f = 0; ok && f < kLinesPerLayer; ++f, xy += 2 * kVertices) {
+      sqlite3_bind_int(insert, 1, l);
+      sqlite3_bind_blob(insert, 2, xy, int(sizeof(double) * 2 * kVertices), SQLITE_STATIC);
+      ok = sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+  sqlite3_finalize(insert);
+  ok = ok && exec(db, "COMMIT");
+  ok = sqlite3_close(db) == SQLITE_OK && ok;
+  return ok && std::rename(fresh.c_str(), file.c_str()) == 0;
+}
+
+void BM_SqliteSave(benchmark::State& state) {
+  std::string file = folder() + "Bench.sqlite";
+  for (auto _ : state)
+    if (!sqliteSave(file)) state.SkipWithError("the SQLite save failed");
+  state.counters["MiB"] = double(std::filesystem::file_size(file)) / 1048576;
+}
+BENCHMARK(BM_SqliteSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening: the data file read into a new DATA, the previous one freed.
+void BM_KuvOpenProjectData(benchmark::State& state) {
+  TMainTool* tool = projectWorld();
+  tool->SetProjectChanged(true);
+  if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+  for (auto _ : state) tool->LoadProjectData();
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* layers = data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;
+  if (!layers || layers->Count() != kLayers) state.SkipWithError("the data did not come back");
+}
+BENCHMARK(BM_KuvOpenProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading every row back and building a GEOS LineString of each, the previous ones freed.
+void BM_SqliteOpenToGeos(benchmark::State& state) {
+  std::string file = folder() + "Bench.sqlite";
+  if (!sqliteSave(file)) state.SkipWithError("the SQLite save failed");
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> lines;
+  for (auto _ : state) {
+    for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
+    lines.clear();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT layer, xy FROM lines ORDER BY id", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      auto* xy = static_cast<const double*>(sqlite3_column_blob(select, 1));
+      unsigned count = unsigned(sqlite3_column_bytes(select, 1) / (2 * sizeof(double)));
+      GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, xy, count, 0, 0);
+      lines.push_back(GEOSGeom_createLineString_r(ctx, seq));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+  }
+  if (lines.size() != size_t(kLayers) * kLinesPerLayer) state.SkipWithError("rows missing");
+  for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
+  GEOS_finish_r(ctx);
+}
+BENCHMARK(BM_SqliteOpenToGeos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

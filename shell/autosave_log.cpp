@@ -1,0 +1,209 @@
+// Autosave of a changed project and the daily log of starts, ends and changed layers.
+#include "shell/autosave_log.h"
+
+#include "model/class_registry.h"
+#include "model/loading_scope.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/code_pages.h"
+#include "platform/date_time.h"
+#include "platform/file_io.h"
+#include "platform/number_text.h"
+#include "platform/paths.h"
+#include "shell/layer_statistics.h"
+#include "shell/main_tool.h"
+#include "shell/project_records.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace kuv {
+
+// --- The timer ------------------------------------------------------------------------------
+
+void TAutoSaveTimer::SetEnabled(bool value) {
+  if (value && !FEnabled) FStarted = ClockNow();
+  FEnabled = value;
+}
+
+void TAutoSaveTimer::SetInterval(int32_t value) {
+  FInterval = value;
+  FStarted = ClockNow();
+}
+
+void TAutoSaveTimer::Fire() {
+  if (OnTimer) OnTimer();
+}
+
+void TAutoSaveTimer::Poll() {
+  if (!GetEnabled() || GetInterval() <= 0) return;
+  double now = ClockNow();
+  if (now < FStarted + GetInterval() / 86400000.0) return;
+  FStarted = now;
+  Fire();
+}
+
+// --- Autosave -------------------------------------------------------------------------------
+
+void TMainTool::SetAutoSaveTimer(TAutoSaveTimer* timer) {
+  FAutoSaveTimer = timer ? timer : &FOwnTimer;
+  FAutoSaveTimer->OnTimer = [this] {
+    try {
+      SetPropertyBooleanByName("TimeToAutoSave", true);
+    } catch (const std::exception& e) {
+      if (World()) World()->HandleException(this, e);
+    }
+  };
+}
+
+void TMainTool::SetUpAutoSave() {
+  if (!FAutoSaveTimer->OnTimer) SetAutoSaveTimer(FAutoSaveTimer);
+  FAutoSaveTimer->SetInterval(LeadingInt32Value(OptionPropString("AutoSaveInterval")) * 60000);
+  FAutoSaveTimer->SetEnabled(OptionBooleanProp("AutoSave"));
+}
+
+void TMainTool::SetTimeToAutoSave(bool) {
+  if (IsLoadUnderWay()) return;
+  if (!GetProjectChanged()) {
+    FAutoSaveNeeded = false;
+    return;
+  }
+  if (FNoAutoSave) {
+    FAutoSaveNeeded = true;
+    return;
+  }
+  FAutoSaveNeeded = false;
+  if (!ReadyForZeroActivity()) return; // the first tool to go idle posts 30
+  // The timer is off while the save runs and back as it was afterwards,
+  // whether the save succeeded or not (a failure has been shown).
+  struct TRestore {
+    TMainTool& tool;
+    TAutoSaveTimer* timer;
+    bool enabled;
+    ~TRestore() {
+      timer->SetEnabled(enabled);
+      tool.EndZeroActivity();
+    }
+  } restore{*this, FAutoSaveTimer, FAutoSaveTimer->GetEnabled()};
+  FAutoSaveTimer->SetEnabled(false);
+  ProcessMessages();
+  SaveProjectData();
+}
+
+void TMainTool::SetNoAutoSave(bool value) {
+  FNoAutoSave = value;
+  if (!value && FAutoSaveNeeded && !IsLoadUnderWay()) SetTimeToAutoSave(true);
+}
+
+// --- The daily log --------------------------------------------------------------------------
+// (The options are read by name here: their header and the code pages name
+// the same type.)
+
+namespace {
+
+// "KUV" + today as "yymmdd" + ".log", against the root folder.
+std::string logFileName() {
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(ClockNow(), year, month, day, hour, minute, second, millisecond);
+  char name[32];
+  std::snprintf(name, sizeof name, "KUV%02d%02d%02d.log", year % 100, month, day);
+  return ResolvePath(ExpandProgramPath(name));
+}
+
+TEntity* layersEntity() {
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  return data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> TMainTool::LogFileOpen() {
+  std::string bytes;
+  if (!OptionBooleanProp("LOG") || !ReadWholeFile(logFileName(), bytes)) return {};
+  return SplitTextLines(DecodeTextFileBytes(bytes));
+}
+
+void TMainTool::LogFileSave(const std::vector<std::string>* SL) {
+  if (!SL || !OptionBooleanProp("LOG")) return;
+  std::string text;
+  for (const std::string& line : *SL) text += line + "\r\n";
+  WriteWholeFile(logFileName(), EncodeAnsiText(text));
+}
+
+void TMainTool::LogStart() {
+  if (!OptionBooleanProp("LOG")) return;
+  std::vector<std::string> lines = LogFileOpen();
+  lines.push_back("*KUV START " + DateTimeToText(Now()));
+  LogFileSave(&lines);
+}
+
+void TMainTool::LogProject() {
+  if (!OptionBooleanProp("LOG")) return;
+  std::vector<std::string> lines = LogFileOpen();
+  LogLogProject(&lines);
+  LogFileSave(&lines);
+}
+
+void TMainTool::LogEnd() {
+  if (!OptionBooleanProp("LOG")) return;
+  std::vector<std::string> lines = LogFileOpen();
+  LogLogProject(&lines);
+  lines.push_back("*KUV END   " + DateTimeToText(Now()));
+  lines.push_back(std::string(32, '*'));
+  LogFileSave(&lines);
+}
+
+void TMainTool::LogLogProject(std::vector<std::string>* SL) {
+  TNELPALHCProject* project = GetProject();
+  if (!OptionBooleanProp("LOG") || !project || !SL) return;
+  SL->push_back(" Project: " + project->GetName());
+  CreateStatUpdate();
+  auto* stats = World()->GetObjectModel()->FindElement<TStatLayerInfos>();
+  if (!stats) return;
+  bool anyLayer = false;
+  for (int i = 0; i < stats->Count(); ++i) {
+    auto* info = As<TStatLayerInfo>(stats->Get(i));
+    if (!info) continue;
+    std::string line = "  " + info->GetName();
+    if (info->GetIsNew()) {
+      line += "  NEW  count:" + std::to_string(info->GetCount());
+      if (info->GetIsArea()) line += " area:" + FloatToStrGeneral(info->GetArea());
+    } else if (info->GetNewCount() != info->GetCount() ||
+               (info->GetIsArea() && info->GetNewArea() != info->GetArea())) {
+      line += "  change ";
+      if (int32_t more = info->GetNewCount() - info->GetCount(); more != 0)
+        line += " count+:" + std::to_string(more);
+      if (double more = info->GetNewArea() - info->GetArea(); info->GetIsArea() && more != 0)
+        line += " area+:" + FloatToStrGeneral(more);
+    } else {
+      continue;
+    }
+    SL->push_back(line);
+    anyLayer = true;
+  }
+  if (anyLayer)
+    SL->push_back(std::string("  Ulozeno: ") +
+                  (GetProjectChanged() ? "NE (teda ne vsechno)" : "ANO"));
+}
+
+void TMainTool::CreateStat() {
+  if (!OptionBooleanProp("LOG")) return;
+  TObjectModel* model = World()->GetObjectModel();
+  if (auto* previous = model->FindElement<TStatLayerInfos>()) model->FreeElement(previous);
+  auto* stats = As<TStatLayerInfos>(CreateElementByClassName("TStatLayerInfos"));
+  if (!stats) return;
+  stats->SetName("STAT");
+  model->AddElement(stats);
+  if (TEntity* layers = layersEntity()) stats->CreateFor(layers);
+}
+
+void TMainTool::CreateStatUpdate() {
+  if (!OptionBooleanProp("LOG")) return;
+  auto* stats = World()->GetObjectModel()->FindElement<TStatLayerInfos>();
+  TEntity* layers = layersEntity();
+  if (stats && layers) stats->UpdateFor(layers);
+}
+
+} // namespace kuv

@@ -1,0 +1,545 @@
+// Projects on real files: open, save with backups, faults in every save step, restore, save as,
+// archive.
+#include "model/loading_scope.h"
+#include "platform/exceptions.h"
+#include "platform/file_operations.h"
+#include "shell/tests/project_support.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace kuv {
+namespace {
+
+using Project = test::ProjectTest;
+
+TEST_F(Project, ThreeSavesLeaveDataAndTwoBackups) {
+  open(makeProjectFile("Les"));
+  ASSERT_NE(tool->GetProject(), nullptr);
+  for (const char* state : {"S1", "S2", "S3"}) saveState(state);
+  EXPECT_EQ(fileState("Les.nel"), "S3");
+  EXPECT_EQ(fileState("Les.NQ_"), "S2");
+  EXPECT_EQ(fileState("Les.NQ "), "S1");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQN"));
+  EXPECT_FALSE(tool->GetProjectChanged());
+}
+
+TEST_F(Project, SaveWithoutDataWritesNothingAndKeepsModified) {
+  open(makeProjectFile("Les"));
+  auto before = std::filesystem::last_write_time(folder / "Les.NPR");
+  tool->SetProjectChanged(true);
+  sender->PostMsg(tm_SaveProject, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_TRUE(tool->GetProjectChanged());
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.nel"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQN"));
+  EXPECT_EQ(std::filesystem::last_write_time(folder / "Les.NPR"), before);
+}
+
+TEST_F(Project, OpeningTheCurrentFileAgainDoesNothing) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  TNELPALHCProject* project = tool->GetProject();
+  setData("V paměti");
+  ui.Clear();
+  uint64_t pumped = ProcessMessagesCount();
+  open(file);
+  EXPECT_EQ(tool->GetProject(), project);
+  EXPECT_EQ(modelState(), "V paměti");
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_LE(ProcessMessagesCount() - pumped, 1u); // only the test's own delivery
+}
+
+TEST_F(Project, LastProjectIsOpenedWhenNoProjectIsOpen) {
+  std::string file = makeProjectFile("Les");
+  tool->Options()->FProjectFile = file;
+  open(file);
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->GetProjectWindow()->GetCaption(), "Les");
+  EXPECT_TRUE(tool->GetProjectWindow()->ProjectActionsEnabled);
+  EXPECT_EQ(tool->GetProject()->GetDataDirectory(), folder.string() + "/");
+}
+
+TEST_F(Project, MissingProjectFileIsShownAndChangesNothing) {
+  std::string file = path("Nikde.NPR");
+  open(file);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Projektový soubor " + file + " asi umřel!!!"});
+  EXPECT_EQ(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->Options()->FProjectFile, "");
+}
+
+TEST_F(Project, RefusedProjectFilesChangeNothing) {
+  struct Case {
+    const char* what;
+    bool project; // else a plain entity
+    const char* name;
+  } cases[] = {
+      {"no project", false, "Cizi"},
+      {"backslash", true, "..\\venku"},
+      {"slash", true, "a/b"},
+      {"dots", true, ".."},
+  };
+  std::string current = makeProjectFile("Les");
+  open(current);
+  setData("Drahá data");
+  tool->SetProjectChanged(true);
+  TNELPALHCProject* project = tool->GetProject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TElement* root = c.project ? new TNELPALHCProject : new TOwnerEntity;
+    root->SetName(c.name);
+    std::string file = path(std::string("cizi_") + c.what + ".NPR");
+    save(root, file);
+    DestroyElement(root);
+    ui.Clear();
+    open(file);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+    EXPECT_NE(ui.Shown[0].text.find(file), std::string::npos);
+    EXPECT_EQ(tool->GetProject(), project);
+    EXPECT_TRUE(tool->GetProjectChanged());
+    EXPECT_EQ(tool->Options()->FProjectFile, current);
+    EXPECT_EQ(modelState(), "Drahá data");
+    EXPECT_FALSE(tool->GetInProgress());
+  }
+}
+
+// Writes bytes that no reader takes for an element file.
+void writeGarbage(const std::filesystem::path& file) {
+  std::ofstream(file, std::ios::binary) << "to není soubor prvků";
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Project, UnreadableDataWithAnoSwapsInTheBackup) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  saveState("Záloha");
+  saveState("Poslední");
+  std::filesystem::remove(folder / "Les.NQ_");
+  std::filesystem::rename(folder / "Les.nel", folder / "Les.NQ_");
+  writeGarbage(folder / "Les.nel");
+  tool->SetProject(nullptr);
+  ui.Clear();
+  ui.ConfirmAnswers = {crAno}; // restore from the backup
+  open(file);
+  EXPECT_EQ(modelState(), "Poslední");
+  EXPECT_EQ(fileState("Les.nel"), "Poslední");
+  EXPECT_EQ(bytesOf(folder / "Les.NQ_"), "to není soubor prvků");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQ1"));
+}
+
+TEST_F(Project, BothUnreadableLeavesTheFilesAsBefore) {
+  std::string file = makeProjectFile("Les");
+  writeGarbage(folder / "Les.nel");
+  std::ofstream(folder / "Les.NQ_", std::ios::binary) << "ani záloha ne";
+  ui.ConfirmAnswers = {crAno, crAno};
+  open(file);
+  EXPECT_EQ(bytesOf(folder / "Les.nel"), "to není soubor prvků");
+  EXPECT_EQ(bytesOf(folder / "Les.NQ_"), "ani záloha ne");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQ1"));
+  ASSERT_GE(ui.Shown.size(), 2u);
+  EXPECT_NE(ui.Shown[1].text.find("I při načítání dat Projektu ze zálohy"), std::string::npos);
+  EXPECT_EQ(modelState(), "");
+}
+
+TEST_F(Project, UnreadableDataWithoutBackupSaysSo) {
+  std::string file = makeProjectFile("Les");
+  writeGarbage(folder / "Les.nel");
+  ui.ConfirmAnswers = {crAno};
+  open(file);
+  EXPECT_EQ(bytesOf(folder / "Les.nel"), "to není soubor prvků");
+  EXPECT_NE(std::find(ui.Texts().begin(), ui.Texts().end(),
+                      "Je to smutné, ale záložní soubor neexistuje! Bůh žehnej GISu."),
+            ui.Texts().end());
+}
+
+// File operations that fail at the n-th step and record every step.
+class FailingFiles : public TFileOperations {
+public:
+  explicit FailingFiles(int failAt) : FFailAt(failAt) {}
+  bool Remove(const std::string& path) override {
+    return next("remove " + ext(path)) && TFileOperations::Remove(path);
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return next("rename " + ext(from) + ">" + ext(to)) && TFileOperations::Rename(from, to);
+  }
+  bool LinkOrCopy(const std::string& from, const std::string& to) override {
+    return next("link " + ext(from) + ">" + ext(to)) && TFileOperations::LinkOrCopy(from, to);
+  }
+  void Write(const std::string& path, const std::function<void()>& write) override {
+    if (!next("write " + ext(path))) throw ENelpa("Disk je plný");
+    TFileOperations::Write(path, write);
+  }
+  std::vector<std::string> Steps;
+
+private:
+  static std::string ext(const std::string& path) { return path.substr(path.rfind('.')); }
+  bool next(const std::string& step) {
+    Steps.push_back(step);
+    return FStep++ != FFailAt;
+  }
+  int FFailAt;
+  int FStep = 0;
+};
+
+TEST_F(Project, SaveStepsInOrder) {
+  open(makeProjectFile("Les"));
+  for (const char* state : {"S1", "S2", "S3"}) saveState(state);
+  FailingFiles files(-1);
+  SetFileOperations(&files);
+  saveState("S4");
+  SetFileOperations(nullptr);
+  EXPECT_EQ(files.Steps,
+            (std::vector<std::string>{"write .NQN", "write .NPR", "remove .NQ ", "rename .NQ_>.NQ ",
+                                      "link .nel>.NQ_", "rename .NQN>.nel"}));
+  EXPECT_EQ(fileState("Les.nel"), "S4");
+}
+
+TEST_F(Project, FailedSaveStepKeepsTheDataFileAndModified) {
+  const char* steps[] = {"write .NQN",       "write .NPR",     "remove .NQ ",
+                         "rename .NQ_>.NQ ", "link .nel>.NQ_", "rename .NQN>.nel"};
+  for (int failAt = 0; failAt < 6; ++failAt) {
+    SCOPED_TRACE(steps[failAt]);
+    for (const char* name : {"Les.nel", "Les.NQ_", "Les.NQ ", "Les.NQN"})
+      std::filesystem::remove(folder / name);
+    tool->SetProject(nullptr);
+    tool->Options()->FProjectFile.clear();
+    open(makeProjectFile("Les"));
+    for (const char* state : {"S1", "S2", "S3"}) saveState(state);
+    ui.Clear();
+    FailingFiles files(failAt);
+    SetFileOperations(&files);
+    saveState("S4");
+    SetFileOperations(nullptr);
+    ASSERT_GT(files.Steps.size(), static_cast<size_t>(failAt));
+    EXPECT_EQ(files.Steps[failAt], steps[failAt]);
+    EXPECT_EQ(fileState("Les.nel"), "S3");
+    EXPECT_TRUE(tool->GetProjectChanged());
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+    EXPECT_NE(ui.Shown[0].text.find("Projekt Les se nepodařilo uložit"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQN"));
+    // The next save goes through.
+    saveState("S5");
+    EXPECT_EQ(fileState("Les.nel"), "S5");
+    EXPECT_FALSE(tool->GetProjectChanged());
+  }
+}
+
+TEST_F(Project, ArchiveWritesACopyAndKeepsTheProject) {
+  std::string file = makeProjectFile("Les");
+  tool->Options()->FProjectDirectory = folder.string() + "/";
+  open(file);
+  saveState("Uloženo");
+  setData("Rozpracováno");
+  tool->SetProjectChanged(true);
+  std::string caption = tool->GetProjectWindow()->GetCaption();
+  tool->GetProjectWindow()->SaveAnswers = {path("Archiv.NPR")};
+  sender->PostMsg(tm_ArchiveProjectAs, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(fileState("Archiv.nel"), "Rozpracováno");
+  EXPECT_TRUE(std::filesystem::exists(folder / "Archiv.NPR"));
+  EXPECT_EQ(fileState("Les.nel"), "Uloženo");
+  TNELPALHCProject* project = tool->GetProject();
+  EXPECT_EQ(project->GetName(), "Les");
+  EXPECT_EQ(project->GetDataDirectory(), folder.string() + "/");
+  EXPECT_TRUE(project->GetModified());
+  EXPECT_FALSE(project->GetLastChangesExported());
+  EXPECT_EQ(tool->Options()->FProjectFile, file);
+  EXPECT_EQ(tool->GetProjectWindow()->GetCaption(), caption);
+  ASSERT_EQ(tool->GetProjectWindow()->SaveRequests.size(), 1u);
+  const std::string& proposed = tool->GetProjectWindow()->SaveRequests[0].FileName;
+  EXPECT_EQ(proposed.substr(0, proposed.size() - 14), path("Les"));
+}
+
+TEST_F(Project, SaveAsWritesEveryFileUnderTheNewName) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  auto* info = new TProjectionInfoModel;
+  info->GetProjections()->ProjectionChange(1, 2, 3, 4);
+  World()->GetObjectModel()->AddElement(info);
+  setData("Nová");
+  tool->SetProjectChanged(true);
+  tool->GetProjectWindow()->SaveAnswers = {path("Kopie.NPR")};
+  sender->PostMsg(tm_SaveProjectAs, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(fileState("Kopie.nel"), "Nová");
+  EXPECT_TRUE(std::filesystem::exists(folder / "Kopie.NPR"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Kopie.NPP"));
+  EXPECT_EQ(tool->GetProject()->GetName(), "Kopie");
+  EXPECT_EQ(tool->Options()->FProjectFile, path("Kopie.NPR"));
+  EXPECT_EQ(tool->GetProjectWindow()->GetCaption(), "Kopie");
+  EXPECT_FALSE(tool->GetProjectChanged());
+}
+
+TEST_F(Project, FailedSaveAsPutsTheProjectBack) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  setData("Nová");
+  tool->SetProjectChanged(true);
+  tool->GetProjectWindow()->SaveAnswers = {path("Kopie.NPR")};
+  FailingFiles files(0);
+  SetFileOperations(&files);
+  sender->PostMsg(tm_SaveProjectAs, nullptr, nullptr, false);
+  deliverAll();
+  SetFileOperations(nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, file);
+  EXPECT_EQ(tool->GetProjectWindow()->GetCaption(), "Les");
+  EXPECT_TRUE(tool->GetProjectChanged());
+  EXPECT_FALSE(std::filesystem::exists(folder / "Kopie.nel"));
+  EXPECT_EQ(ui.Shown.back().kind, TShownText::Error);
+}
+
+TEST_F(Project, VersionCheckComparesMajorAndMinorAsOnePair) {
+  writeFile("KUV/UpgradeVersion.pex", "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Upgraded)\r\n");
+  struct Case {
+    int dataMajor, dataMinor, modelMajor, modelMinor;
+    bool upgrades;
+  } cases[] = {
+      {2, 0, 1, 5, false}, {1, 5, 1, 5, false}, {1, 4, 1, 5, true},
+      {0, 9, 1, 0, true},  {0, 0, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataMajor) + "." + std::to_string(c.dataMinor) + " vs " +
+                 std::to_string(c.modelMajor) + "." + std::to_string(c.modelMinor));
+    World()->SetObjectModel(nullptr);
+    TObjectModel* model = World()->GetObjectModel();
+    auto* modelVersion = new TVersionInfoElement;
+    modelVersion->SetName("Version");
+    modelVersion->SetMajorVersion(c.modelMajor);
+    modelVersion->SetMinorVersion(c.modelMinor);
+    model->AddElement(modelVersion);
+    setData("x");
+    auto* dataVersion = new TVersionInfoElement;
+    dataVersion->SetName("Version");
+    dataVersion->SetMajorVersion(c.dataMajor);
+    dataVersion->SetMinorVersion(c.dataMinor);
+    As<TEntity>(model->FindElementName("DATA"))->AddElement(dataVersion);
+    tool->CheckModelVersion();
+    EXPECT_EQ(model->FindElementName("Upgraded") != nullptr, c.upgrades);
+  }
+}
+
+TEST_F(Project, FirstArgumentOpensWhateverItsExtensionWithoutTheIntro) {
+  makeProjectFile("Les");
+  std::filesystem::rename(folder / "Les.NPR", folder / "Les.xyz");
+  Application().Arguments = {path("Les.xyz")};
+  tool->Options()->FDontViewProjectIntroDialog = false;
+  writeFile("KUV/Project_After_Load.pex",
+            "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Loaded)\r\n");
+  sender->PostMsg(tm_Intro, nullptr, nullptr, false);
+  deliverAll();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, path("Les.xyz"));
+  EXPECT_NE(World()->GetObjectModel()->FindElementName("Loaded"), nullptr);
+}
+
+TEST_F(Project, ModelChangedMarksTheProjectItNames) {
+  open(makeProjectFile("Les"));
+  auto* other = new TNELPALHCProject;
+  auto* holder = new TOwnerEntity;
+  holder->AddElement(other);
+  World()->GetWorkPlace()->AddElement(holder);
+  auto* plain = new TOwnerElement;
+  World()->GetWorkPlace()->AddElement(plain);
+  struct Case {
+    const char* what;
+    TElement* data;
+    bool current, others;
+  } cases[] = {
+      {"entity holding a project", holder, false, true},
+      {"element without projects", plain, false, false},
+      {"no data", nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tool->SetProjectChanged(false);
+    other->SetModified(false);
+    sender->PostMsg(tm_ModelChanged, nullptr, c.data, false);
+    deliverAll();
+    EXPECT_EQ(tool->GetProjectChanged(), c.current);
+    EXPECT_EQ(other->GetModified(), c.others);
+  }
+}
+
+TEST_F(Project, ImportNeedsAProjectAndMarksItChangedAndExported) {
+  sender->PostMsg(tm_Import, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{
+                            "Člověče, nemáte tady žádný projekt, něco si vytvořte nebo otevřete!"});
+  open(makeProjectFile("Les"));
+  writeFile("import.pex", "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Imported)\r\n");
+  tool->Options()->FImportScript = path("import.pex");
+  sender->PostMsg(tm_Import, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_NE(World()->GetObjectModel()->FindElementName("Imported"), nullptr);
+  EXPECT_TRUE(tool->GetProject()->GetModified());
+  EXPECT_TRUE(tool->GetProject()->GetLastChangesExported());
+  EXPECT_FALSE(tool->GetNoAutoSave());
+}
+
+TEST_F(Project, ReloadProjectDataReadsTheDataFileAgain) {
+  open(makeProjectFile("Les"));
+  saveState("Na disku");
+  setData("V paměti");
+  tool->SetPropertyBooleanByName("ReloadProjectDATA", false);
+  EXPECT_EQ(modelState(), "V paměti");
+  tool->SetPropertyBooleanByName("ReloadProjectDATA", true);
+  EXPECT_EQ(modelState(), "Na disku");
+}
+
+TEST_F(Project, FailedSaveOfTheCurrentProjectStopsTheOpening) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  setData("Neuloženo");
+  tool->SetProjectChanged(true);
+  std::string other = makeProjectFile("Jiny");
+  FailingFiles files(0); // the fresh data cannot be written
+  SetFileOperations(&files);
+  ui.Clear();
+  ui.ConfirmAnswers = {crAno}; // save the changed project first
+  open(other);
+  SetFileOperations(nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, current);
+  EXPECT_EQ(modelState(), "Neuloženo");
+  EXPECT_TRUE(tool->GetProjectChanged());
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_EQ(ui.Shown.size(), 2u);
+  EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+}
+
+TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
+  std::string file = makeProjectFile("Les");
+  open(file);
+  saveState("Na disku");
+  setData("V paměti");
+  tool->SetProjectChanged(true);
+  tool->SetNoAutoSave(true);
+  tool->SetTimeToAutoSave(true); // due, held
+  std::string other = makeProjectFile("Jiny");
+  {
+    TLoadScope load;
+    tool->SetPropertyStringByName("ProjectFromFile", other);
+    tool->SetPropertyBooleanByName("ReloadProjectDATA", true);
+    tool->SetPropertyBooleanByName("NoAutoSave", false);
+    tool->SetPropertyBooleanByName("TimeToAutoSave", true);
+  }
+  deliverAll();
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(modelState(), "V paměti");
+  EXPECT_EQ(fileState("Les.nel"), "Na disku");
+  EXPECT_FALSE(tool->GetNoAutoSave()); // the value is kept
+  EXPECT_TRUE(tool->GetProjectChanged());
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Stands for the project dialog, which the dialogs bring: answers what the
+// test put in its static fields.
+class TLHCProjectDialog : public TTool {
+  KUV_CLASS(TLHCProjectDialog)
+public:
+  static inline int32_t NextResult = 1;
+  static inline std::string NextFolder;
+  static inline std::string NextName;
+  const std::string& GetProjectDirectory() const { return FProjectDirectory; }
+  void SetProjectDirectory(const std::string& value) { FProjectDirectory = value; }
+  int32_t GetResult() const { return FResult; }
+  void SetResult(int32_t value) { FResult = value; }
+  void DoIt() override {
+    FResult = NextResult;
+    if (FResult != 1) return;
+    FProjectDirectory = NextFolder;
+    auto* project = new TNELPALHCProject;
+    project->SetName(NextName);
+    SetOutput(project);
+  }
+
+private:
+  std::string FProjectDirectory;
+  int32_t FResult = 0;
+};
+
+KUV_IMPLEMENT_CLASS(TLHCProjectDialog, TTool, "ProjectTest") {
+  using T = TLHCProjectDialog;
+  b.String<&T::GetProjectDirectory, &T::SetProjectDirectory>("ProjectDirectory");
+  b.Integer<&T::GetResult, &T::SetResult>("Result");
+}
+
+class NewProject : public test::ProjectTest {
+protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    RegisterElementClass(&TLHCProjectDialog::StaticClass());
+    TLHCProjectDialog::NextResult = 1;
+    TLHCProjectDialog::NextFolder = folder.string();
+    TLHCProjectDialog::NextName = "Novy";
+  }
+  void create() {
+    sender->PostMsg(tm_NewProject, nullptr, nullptr, false);
+    deliverAll();
+  }
+};
+
+TEST_F(NewProject, WritesTheProjectFileAndNoDataFile) {
+  ui.ConfirmAnswers = {crNe}; // no import
+  create();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Novy");
+  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "\\Novy.NPR");
+  EXPECT_TRUE(std::filesystem::exists(folder / "Novy.NPR"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Novy.nel"));
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_FALSE(ui.Shown.empty());
+  EXPECT_EQ(ui.Shown.back().text, "Byl vytvořen nový projekt s názvem Novy. Dosud neobsahuje "
+                                  "žádná data - přejete si je importovat z DireDu?");
+}
+
+TEST_F(NewProject, RefusalsChangeNothing) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  setData("Drahá data");
+  struct Case {
+    const char* what;
+    std::string folder, name, message;
+  } cases[] = {
+      {"missing folder", (folder / "nikde").string(), "Novy",
+       "Složka projektu \"" + (folder / "nikde").string() + "\" neexistuje!"},
+      {"name leaving the folder", folder.string(), "..\\Novy",
+       "Nepřípustný název projektu \"..\\Novy\"!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLHCProjectDialog::NextFolder = c.folder;
+    TLHCProjectDialog::NextName = c.name;
+    ui.Clear();
+    create();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+    EXPECT_EQ(tool->Options()->FProjectFile, current);
+    EXPECT_EQ(modelState(), "Drahá data");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Novy.NPR"));
+  }
+}
+
+TEST_F(NewProject, CancelledDialogChangesNothing) {
+  TLHCProjectDialog::NextResult = 2;
+  create();
+  EXPECT_EQ(tool->GetProject(), nullptr);
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+} // namespace
+} // namespace kuv
