@@ -3,6 +3,7 @@
 // glyph painted as a point symbol.
 #include "drawing/device.h"
 #include "drawing/page.h"
+#include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/geometry_elements.h"
 #include "model/string_utils.h"
@@ -19,21 +20,6 @@
 #include <string>
 
 namespace {
-
-// Draws nothing; the font still walks every stroke.
-class TFuzzDevice : public kuv::TDevice {
-public:
-  TFuzzDevice() {
-    FPage->SetRect(0, 0, 200, 200);
-    FPage->SetResolution(4000, 4000);
-    FProjection->ChangeProjection({100, 100}, 1000, FPage);
-    FProjection->SetVirtualScale(5000);
-  }
-  kuv::TPen* GetPen() override { return &FPen; }
-  void SetPen(const kuv::TPen& value) override { FPen = value; }
-
-  kuv::TPen FPen;
-};
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -64,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string all(256, '\0');
   for (int c = 0; c < 256; ++c) all[static_cast<size_t>(c)] = static_cast<char>(c);
-  auto* device = new TFuzzDevice;
+  auto* device = new fuzz::TFuzzDevice(5000);
   auto* font = new TBGIFont;
   font->SetDevice(device);
   auto* text = new TBGIText;

@@ -2,6 +2,7 @@
 // files, every entry's symbols painted and every style applied to a text that is drawn.
 #include "drawing/device.h"
 #include "drawing/page.h"
+#include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/geometry_elements.h"
 #include "model/string_utils.h"
@@ -16,25 +17,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-// Draws nothing.
-class TFuzzDevice : public kuv::TDevice {
-public:
-  TFuzzDevice() {
-    FPage->SetRect(0, 0, 200, 200);
-    FPage->SetResolution(4000, 4000);
-    FProjection->ChangeProjection({100, 100}, 1000, FPage);
-    FProjection->SetVirtualScale(5000);
-  }
-  kuv::TPen* GetPen() override { return &FPen; }
-  void SetPen(const kuv::TPen& value) override { FPen = value; }
-
-  kuv::TPen FPen;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
@@ -60,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::WriteFile((folder / "Fonty.txt").string(), bytes);
   test::WriteFile((folder / "Styly.txt").string(), bytes);
 
-  auto* device = new TFuzzDevice;
+  auto* device = new fuzz::TFuzzDevice(5000);
   TDireDSymbols* symbols = TDireDSymbols::CreateAll(SymbolFilePath("Fonty.txt"));
   symbols->SetDevice(device);
   auto* point = new TPointElement;

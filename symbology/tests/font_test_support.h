@@ -2,12 +2,8 @@
 // of the test's own, registered classes, a headless user interface.
 #pragma once
 
-#include "drawing/register_classes.h"
-#include "geometry/register_classes.h"
-#include "model/register_classes.h"
+#include "drawing/tests/drawing_test_support.h"
 #include "model/string_utils.h"
-#include "platform/regional_settings.h"
-#include "platform/ui_service.h"
 #include "symbology/symbol_files.h"
 #include "symbology/tests/recording_device.h"
 #include "symbology/tests/stroke_font_writer.h"
@@ -19,14 +15,10 @@
 
 namespace kuv::test {
 
-class FontTest : public ::testing::Test {
+class FontTest : public DrawingTest {
 protected:
   void SetUp() override {
-    RegisterModelClasses();
-    RegisterGeometryClasses();
-    RegisterDrawingClasses();
-    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
-    SetUserInterface(&ui);
+    DrawingTest::SetUp();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root = ::testing::TempDir() + "fonts_" + info->test_suite_name() + "_" + info->name() + "/";
     std::filesystem::remove_all(root);
@@ -37,7 +29,7 @@ protected:
   void TearDown() override {
     SetSymbolsFolder("");
     SetRootFolder("");
-    SetUserInterface(nullptr);
+    DrawingTest::TearDown();
   }
 
   // A file of the root folder, or of the symbols folder.
@@ -53,7 +45,6 @@ protected:
                                std::filesystem::copy_options::overwrite_existing);
   }
 
-  THeadlessUserInterface ui;
   std::string root;
 };
 

@@ -15,6 +15,12 @@ protected:
   void SetUp() override {
     FontTest::SetUp();
     device = new TRecordingDevice;
+    newFont();
+  }
+  // A new font (which reads the styles file again) drawing a new text that
+  // starts at (100, 200).
+  void newFont() {
+    delete font;
     font = new TBGIFont;
     font->SetDevice(device);
     text = new TBGIText;
@@ -181,15 +187,8 @@ TEST_F(StrokeFontTest, DataThatDoNotHoldWhatTheyClaimDrawNothingOfIt) {
       {"first character past the codes", changed(good, data + 4, {0xF0}), "IL", 0},
   };
   for (const auto& c : cases) {
-    delete font;
     rootFile("Simp.CHR", c.bytes);
-    font = new TBGIFont;
-    font->SetDevice(device);
-    text = new TBGIText;
-    font->SetTextInfo(text);
-    font->SetFreeTextInfo(true);
-    text->Font = 8;
-    text->KoefSirky = 1;
+    newFont();
     metres(10, c.veta);
     device->Ops.clear();
     ui.Clear();
@@ -330,15 +329,7 @@ TEST_F(StrokeFontTest, StyleOfTheKindSetsTextAndPen) {
   symbolFixture("Styly.txt");
   rootFile("Simp.CHR", StrokeFontBytes(SampleFont()));
   rootFile("Goth.CHR", StrokeFontBytes(SampleFont()));
-  delete font;
-  text = new TBGIText;
-  text->KoefSirky = 1;
-  text->GetVychoziBod()->SetX(100);
-  text->GetVychoziBod()->SetY(200);
-  font = new TBGIFont;
-  font->SetDevice(device);
-  font->SetTextInfo(text);
-  font->SetFreeTextInfo(true);
+  newFont();
   ASSERT_EQ(font->GetTextStyles()->Count(), 3);
   device->GetProjection()->SetVirtualScale(10000);
   text->Druh = 12;
