@@ -1,6 +1,7 @@
 // Labels of stroke characters drawn by the stroke font through the bitmap device, against a
 // plain QPainter drawing the same segments with drawLines: 100,000 labels of 8 characters.
 #include "bench/bench_support.h"
+#include "bench/bitmap_device_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/register_classes.h"
 #include "geometry/register_classes.h"
@@ -98,17 +99,6 @@ private:
   TPoint FAt{};
 };
 
-struct DeviceOnBitmap {
-  TBitmap bitmap{kSide, kSide};
-  TBitmapDevice device;
-  DeviceOnBitmap() {
-    device.SetBitmap(&bitmap);
-    device.GetProjection()->ChangeProjection({kSide / 2.0, kSide / 2.0},
-                                             device.GetPage()->GetHRes(), device.GetPage());
-    *device.GetPen() = TPen{clBlack, psSolid, 1, pmCopy};
-  }
-};
-
 // A font that draws labels 12 model units (pixels) high.
 TBGIFont* makeFont(TDevice* device) {
   auto* font = new TBGIFont;
@@ -139,7 +129,7 @@ Scene& scene() {
     auto* sc = new Scene;
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> pos(0, kSide - 100);
-    DeviceOnBitmap d;
+    bench::DeviceOnBitmap d(kSide);
     TSegmentDevice collector(d.device.GetProjection(), sc->segments);
     TBGIFont* font = makeFont(&collector);
     font->NovyFont(8, TCodePage::cpIBM);
@@ -158,7 +148,7 @@ Scene& scene() {
 
 void BM_StrokeFontLabels(benchmark::State& state) {
   Scene& sc = scene();
-  DeviceOnBitmap d;
+  bench::DeviceOnBitmap d(kSide);
   TBGIFont* font = makeFont(&d.device);
   for (auto _ : state)
     for (const auto& [x, y] : sc.starts) {
@@ -174,12 +164,25 @@ void BM_QPainterLabelSegments(benchmark::State& state) {
   StartGraphics();
   TBitmap bitmap(kSide, kSide);
   for (auto _ : state) {
-    TLineSegmentsPeer peer(bitmap, clBlack, 1);
+    // Width 0: Qt's one-pixel cosmetic pen, as the device's pen of 1 pixel.
+    TLineSegmentsPeer peer(bitmap, clBlack, 0);
     for (size_t i = 0; i + 1 < sc.firstSegment.size(); ++i)
       peer.DrawLines(sc.segments.data() + 4 * sc.firstSegment[i],
                      sc.firstSegment[i + 1] - sc.firstSegment[i]);
   }
   state.SetItemsProcessed(state.iterations() * kLabels);
+  // The same image: the pixels where the font's drawing differs from the peer's.
+  bench::DeviceOnBitmap d(kSide);
+  TBGIFont* font = makeFont(&d.device);
+  for (const auto& [x, y] : sc.starts) {
+    font->NastavVychoziBod(x, y);
+    font->ZobrazText();
+  }
+  delete font;
+  int64_t differing = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) differing += d.bitmap.Pixel(x, y) != bitmap.Pixel(x, y);
+  state.counters["pixels_differing"] = static_cast<double>(differing);
 }
 
 BENCHMARK(BM_StrokeFontLabels)->Unit(benchmark::kMillisecond);
