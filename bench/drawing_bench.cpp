@@ -2,6 +2,7 @@
 // coordinates with the same pen and brush on an image of the same size: 100,000 polygons of 8
 // vertices (1 % with a hole) and 100,000 polylines of 30 vertices on 4096 x 4096 pixels (the
 // peer on its fastest image format).
+#include "bench/bitmap_device_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/register_classes.h"
 #include "geometry/geometry_elements.h"
@@ -84,21 +85,9 @@ Scene& scene() {
   return *s;
 }
 
-struct DeviceOnBitmap {
-  TBitmap bitmap{kSide, kSide};
-  TBitmapDevice device;
-  DeviceOnBitmap() {
-    device.SetBitmap(&bitmap);
-    device.GetProjection()->ChangeProjection({kSide / 2.0, kSide / 2.0},
-                                             device.GetPage()->GetHRes(), device.GetPage());
-    *device.GetPen() = TPen{clBlack, psSolid, 1, pmCopy};
-    *device.GetBrush() = TBrush{clLime, bsSolid};
-  }
-};
-
 void BM_DevicePolygons(benchmark::State& state) {
   Scene& sc = scene();
-  DeviceOnBitmap d;
+  bench::DeviceOnBitmap d(kSide);
   for (auto _ : state)
     for (TAreaElement* a : sc.areas) d.device.PolyPolygon(a);
   state.SetItemsProcessed(state.iterations() * kShapes);
@@ -130,7 +119,7 @@ void BM_QPainterPolygons(benchmark::State& state) {
 
 void BM_DevicePolylines(benchmark::State& state) {
   Scene& sc = scene();
-  DeviceOnBitmap d;
+  bench::DeviceOnBitmap d(kSide);
   for (auto _ : state)
     for (TPolyLineElement* l : sc.lines) d.device.Polyline(l);
   state.SetItemsProcessed(state.iterations() * kShapes);

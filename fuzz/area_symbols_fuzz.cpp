@@ -2,6 +2,7 @@
 // read by code and all at once, and each symbol filling a small area with a hole.
 #include "drawing/device.h"
 #include "drawing/page.h"
+#include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_support.h"
 #include "symbology/area_symbols.h"
 
@@ -13,21 +14,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Draws nothing; the fill still walks its edges and bands.
-class TFuzzDevice : public kuv::TDevice {
-public:
-  TFuzzDevice() {
-    FPage->SetRect(0, 0, 200, 200);
-    FPage->SetResolution(4000, 4000);
-    FProjection->ChangeProjection({100, 100}, 1000, FPage);
-    FProjection->SetVirtualScale(1000);
-  }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-  auto* device = new TFuzzDevice;
+  auto* device = new fuzz::TFuzzDevice(1000);
   auto* library = TPlosneZnacky::CreateAll(file.string());
   library->Device = device;
   std::vector<std::string> codes;

@@ -1,6 +1,8 @@
 // Switches of the whole process that the options set and the subsystems read.
 #include "platform/process_switches.h"
 
+#include <mutex>
+
 namespace kuv {
 
 namespace {
@@ -11,10 +13,9 @@ bool noBDE = false;
 bool shpAsDired = false;
 bool solveWMSError = false;
 
-std::string& symbolsFolder() {
-  static std::string folder;
-  return folder;
-}
+// Drawing threads read the folder while the main thread may set it.
+std::mutex folderMutex;
+std::string symbolsFolder;
 } // namespace
 
 bool RasterSwitch() { return raster; }
@@ -27,8 +28,14 @@ bool NoBDESwitch() { return noBDE; }
 void SetNoBDESwitch(bool value) { noBDE = value; }
 bool SHPAsDiredSwitch() { return shpAsDired; }
 void SetSHPAsDiredSwitch(bool value) { shpAsDired = value; }
-const std::string& SymbolsFolder() { return symbolsFolder(); }
-void SetSymbolsFolder(const std::string& folder) { symbolsFolder() = folder; }
+std::string SymbolsFolder() {
+  std::lock_guard<std::mutex> lock(folderMutex);
+  return symbolsFolder;
+}
+void SetSymbolsFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(folderMutex);
+  symbolsFolder = folder;
+}
 bool SolveWMSErrorSwitch() { return solveWMSError; }
 void SetSolveWMSErrorSwitch(bool value) { solveWMSError = value; }
 

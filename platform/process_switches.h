@@ -28,7 +28,7 @@ void SetSHPAsDiredSwitch(bool value);
 
 // The symbols folder, without a trailing separator, where the symbol
 // libraries find "Fonty.txt", "linzn.txt" and "Srafy.txt".
-const std::string& SymbolsFolder();
+std::string SymbolsFolder();
 void SetSymbolsFolder(const std::string& folder);
 
 // A web-map picture that fails to load is reported and its error script run.

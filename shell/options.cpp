@@ -9,11 +9,6 @@ namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TBaseOptions, TOwnerEntity, "T_maintl") {}
 
-const std::vector<std::string>& CodePageNames() {
-  static const std::vector<std::string> names{"cpIBM", "cpLatin2", "cpKamenickych", "cpWindows"};
-  return names;
-}
-
 void TOptions::SetProjectDirectory(const std::string& value) {
   FProjectDirectory = ExpandProgramPath(value);
 }

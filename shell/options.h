@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/elements.h"
+#include "symbology/text_code_page.h"
 
 #include <cstdint>
 #include <string>
@@ -15,10 +16,6 @@ namespace kuv {
 class TBaseOptions : public TOwnerEntity {
   KUV_CLASS(TBaseOptions)
 };
-
-// The members of TCodePage (the default code page of new texts).
-enum class TCodePage : uint8_t { cpIBM, cpLatin2, cpKamenickych, cpWindows };
-const std::vector<std::string>& CodePageNames();
 
 // The program's options, created blank by the main tool on first use and
 // kept as its child until the end of the run (not registered: nothing

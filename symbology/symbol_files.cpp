@@ -1,25 +1,13 @@
-// Where the symbol and hatch definition files lie.
+// Where the symbol definition files lie.
 #include "symbology/symbol_files.h"
 
 #include "model/string_utils.h"
+#include "platform/process_switches.h"
 
 namespace kuv {
 
-namespace {
-std::string& symbolFolder() {
-  static std::string folder;
-  return folder;
-}
-} // namespace
-
-void SetSymbolFolder(const std::string& folder) { symbolFolder() = folder; }
-std::string SymbolFolder() { return symbolFolder(); }
-
-std::string SymbolFilePath(std::string_view name) {
-  std::string path = ExpandProgramPath(symbolFolder());
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += name;
-  return path;
+std::string SymbolFilePath(const std::string& name) {
+  return ExpandProgramPath(SymbolsFolder()) + "\\" + name;
 }
 
 } // namespace kuv

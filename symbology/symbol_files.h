@@ -1,18 +1,13 @@
-// Where the symbol and hatch definition files lie.
+// Where the symbol definition files lie.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace kuv {
 
-// The process-wide symbols folder (the service directory of the options),
-// empty at start.
-void SetSymbolFolder(const std::string& folder);
-std::string SymbolFolder();
-
-// ExpandProgramPath of the symbols folder, a backslash and the name: an
-// empty or relative folder counts from the root folder.
-std::string SymbolFilePath(std::string_view name);
+// A file of the symbols folder (platform/process_switches.h, the options'
+// service directory): ExpandProgramPath(folder), a backslash and the name, so
+// that an empty or relative folder counts from the root folder.
+std::string SymbolFilePath(const std::string& name);
 
 } // namespace kuv

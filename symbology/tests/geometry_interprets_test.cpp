@@ -13,6 +13,7 @@
 #include "symbology/area_symbols.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
+#include "platform/process_switches.h"
 #include "symbology/symbol_files.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +113,11 @@ protected:
   void SetUp() override {
     RegisterAllClasses();
     ResetColorPalette();
-    SetSymbolFolder(kRenderers);
+    SetSymbolsFolder(kRenderers);
     device = new TRecordingDevice;
   }
   void TearDown() override {
-    SetSymbolFolder("");
+    SetSymbolsFolder("");
     delete device;
   }
 
@@ -317,7 +318,7 @@ TEST_F(GeometryInterpretsTest, HoleOnItsOwnIsNeverHatched) {
 }
 
 TEST_F(GeometryInterpretsTest, MissingSymbolFileLeavesHatchesUndrawn) {
-  SetSymbolFolder(kRenderers + "/none");
+  SetSymbolsFolder(kRenderers + "/none");
   auto* f = feature("Tgis_Porost", square(10, 10, 50), 6, 1234);
   EXPECT_TRUE(draw("Tgis_PorostInterpret", f).empty());
   delete f;
@@ -426,7 +427,7 @@ protected:
   void SetUp() override {
     RegisterAllClasses();
     ResetColorPalette();
-    SetSymbolFolder(kRenderers);
+    SetSymbolsFolder(kRenderers);
     layer = new TAreaCollection;
     // Left to right: symbol 0 (not drawn), 5 (filled, outlined), 1234
     // (hatched in the stand's colour and a fixed one) and 1234 with a hole.
@@ -440,7 +441,7 @@ protected:
     layer->ResetAndUpdate();
   }
   void TearDown() override {
-    SetSymbolFolder("");
+    SetSymbolsFolder("");
     layer->FreeAll();
     delete layer;
   }
