@@ -222,6 +222,23 @@ void TRetezovaZnacka::ZobrazCelouZnacku(TDevice* D, TDoubleCoord Start, TDoubleC
   ZobrazZbytekZnacky(D, Start, Znacky, Konec);
 }
 
+void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka, TDoubleCoord& Bod) {
+  const TDoubleCoord start = Bod;
+  ZobrazCelouZnacku(D, start, Bod);
+  if (Pocet < 2) return;
+  if (pagePixels(D, Delka) > 0) {
+    for (double j = 1; j < Pocet; ++j) ZobrazCelouZnacku(D, Bod, Bod);
+    return;
+  }
+  // Patterns below a pixel would be drawn one over another countless times:
+  // the rest of them are one line along their common advance.
+  const TDoubleCoord konec = {Bod.X + (Pocet - 1) * (Bod.X - start.X),
+                              Bod.Y + (Pocet - 1) * (Bod.Y - start.Y)};
+  D->MoveTo(Bod.X, Bod.Y);
+  D->LineTo(konec.X, konec.Y);
+  Bod = konec;
+}
+
 void TRetezovaZnacka::ZobrazZakladniZnacku(TDevice* D, TColor Barva, TEntity* Linie) {
   const int32_t width = (ZakladniZnacka != 0 && ZakladniZnacka < 1000)
                             ? 1
@@ -356,8 +373,7 @@ void TRetezovaZnacka::kresliPodelLinie(TDevice* D, const std::vector<TDoubleCoor
         }
         carried.Reset();
       }
-      if (viditelny)
-        for (double j = 0; j < k; ++j) ZobrazCelouZnacku(D, cur, cur);
+      if (viditelny && k >= 1) kresliCeleZnacky(D, k, vzorek, cur);
       e = Znacky;
     }
     bool vMezere = false;

@@ -184,6 +184,8 @@ public:
   bool ShowAll = false;
 
 private:
+  // Draws the whole pattern Pocet times from Bod, which moves on.
+  void kresliCeleZnacky(TDevice* D, double Pocet, double Delka, TDoubleCoord& Bod);
   void kresliPodelLinie(TDevice* D, const std::vector<TDoubleCoord>& Body, TLinZnacka* Zacatek,
                         TLinZnacka* Konec, bool Orezat, const TDoubleRect& Okno);
 };

@@ -312,6 +312,22 @@ TEST_F(LineSymbolDrawingTest, SmallChainsBecomeOnePolyline) {
   delete Z;
 }
 
+TEST_F(LineSymbolDrawingTest, PatternBelowAPixelIsDrawnAsOneLineNotRepeated) {
+  // The start and end ticks keep the chain from being simplified, while its
+  // repeated element is far below a pixel: its 5e12 patterns on the segment
+  // become one line instead of a drawing that never ends.
+  TLiniovaZnacka* Z =
+      symbol(chain({dash(1, 0, 75, 90), dash(1e-12, 1e-12), dash(1, 0, 75, 90)}, lzLamatMezeru));
+  draw(Z, line({{0, 0}, {10, 0}}));
+  // A dash below a millimetre is invisible and does not move the pen, so
+  // the patterns advance by their gaps only, as drawn one by one they would.
+  EXPECT_EQ(device->lines.size(), 3u);
+  EXPECT_EQ(device->lines.front(), "(0,0)-(0,1)");
+  EXPECT_EQ(device->lines.at(1), "(0,0)-(5,0)");
+  EXPECT_EQ(device->lines.back(), "(10,0)-(10,1)");
+  delete Z;
+}
+
 TEST_F(LineSymbolDrawingTest, LineOfFewerThanTwoVerticesDrawsNothing) {
   TLiniovaZnacka* Z = symbol(chain({}));
   for (const auto& points : {std::vector<TDoubleCoord>{}, std::vector<TDoubleCoord>{{1, 1}}}) {
