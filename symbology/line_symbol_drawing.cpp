@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kuv {
 
@@ -222,20 +223,45 @@ void TRetezovaZnacka::ZobrazCelouZnacku(TDevice* D, TDoubleCoord Start, TDoubleC
   ZobrazZbytekZnacky(D, Start, Znacky, Konec);
 }
 
-void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka, TDoubleCoord& Bod) {
+void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka,
+                                       const TDoubleRect* Okno, TDoubleCoord& Bod) {
   const TDoubleCoord start = Bod;
   ZobrazCelouZnacku(D, start, Bod);
   if (Pocet < 2) return;
-  if (pagePixels(D, Delka) > 0) {
-    for (double j = 1; j < Pocet; ++j) ZobrazCelouZnacku(D, Bod, Bod);
+  const TDoubleCoord d = {Bod.X - start.X, Bod.Y - start.Y};
+  const TDoubleCoord konec = {start.X + Pocet * d.X, start.Y + Pocet * d.Y};
+  if (pagePixels(D, std::hypot(d.X, d.Y)) == 0) {
+    // Patterns that advance less than a pixel would be drawn one over
+    // another countless times: the rest of them are one line.
+    D->MoveTo(Bod.X, Bod.Y);
+    D->LineTo(konec.X, konec.Y);
+    Bod = konec;
     return;
   }
-  // Patterns below a pixel would be drawn one over another countless times:
-  // the rest of them are one line along their common advance.
-  const TDoubleCoord konec = {Bod.X + (Pocet - 1) * (Bod.X - start.X),
-                              Bod.Y + (Pocet - 1) * (Bod.Y - start.Y)};
-  D->MoveTo(Bod.X, Bod.Y);
-  D->LineTo(konec.X, konec.Y);
+  // Pattern j starts at start + j * d. With clipping, the patterns that lie
+  // wholly outside the window (grown by the reach of a pattern) are skipped.
+  double od = 1, po = Pocet - 1;
+  if (Okno) {
+    double dosah = 0;
+    for (const TLinZnacka* e = Znacky; e; e = e->Dalsi)
+      for (const TBodZnacky* b = e->Definice; b; b = b->Dalsi)
+        dosah = std::max(dosah, std::hypot(b->OtSour.X, b->OtSour.Y));
+    const double m = Delka + dosah + OchrannaZona;
+    auto slab = [&](double s, double ds, double lo, double hi) {
+      if (ds == 0) {
+        if (s < lo - m || s > hi + m) po = -1;
+        return;
+      }
+      double a = (lo - m - s) / ds, b = (hi + m - s) / ds;
+      if (a > b) std::swap(a, b);
+      od = std::max(od, std::ceil(a));
+      po = std::min(po, std::floor(b));
+    };
+    slab(start.X, d.X, Okno->MinX, Okno->MaxX);
+    slab(start.Y, d.Y, Okno->MinY, Okno->MaxY);
+  }
+  for (double j = od; j <= po; ++j)
+    ZobrazCelouZnacku(D, {start.X + j * d.X, start.Y + j * d.Y}, Bod);
   Bod = konec;
 }
 
@@ -373,7 +399,7 @@ void TRetezovaZnacka::kresliPodelLinie(TDevice* D, const std::vector<TDoubleCoor
         }
         carried.Reset();
       }
-      if (viditelny && k >= 1) kresliCeleZnacky(D, k, vzorek, cur);
+      if (viditelny && k >= 1) kresliCeleZnacky(D, k, vzorek, Orezat ? &Okno : nullptr, cur);
       e = Znacky;
     }
     bool vMezere = false;

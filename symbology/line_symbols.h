@@ -184,8 +184,10 @@ public:
   bool ShowAll = false;
 
 private:
-  // Draws the whole pattern Pocet times from Bod, which moves on.
-  void kresliCeleZnacky(TDevice* D, double Pocet, double Delka, TDoubleCoord& Bod);
+  // Draws the whole pattern Pocet times from Bod, which moves on; with a
+  // window, only the patterns that can reach it.
+  void kresliCeleZnacky(TDevice* D, double Pocet, double Delka, const TDoubleRect* Okno,
+                        TDoubleCoord& Bod);
   void kresliPodelLinie(TDevice* D, const std::vector<TDoubleCoord>& Body, TLinZnacka* Zacatek,
                         TLinZnacka* Konec, bool Orezat, const TDoubleRect& Okno);
 };

@@ -328,6 +328,22 @@ TEST_F(LineSymbolDrawingTest, PatternBelowAPixelIsDrawnAsOneLineNotRepeated) {
   delete Z;
 }
 
+TEST_F(LineSymbolDrawingTest, ClippedLongSegmentDrawsOnlyPatternsNearTheWindow) {
+  // A segment of 10^12 m with a 1/1 dash: only the first pattern and those
+  // that can reach the window (grown by a pattern's reach of 3 m) are drawn;
+  // the cut at the end follows the same bookkeeping.
+  TLiniovaZnacka* Z = symbol(chain({dash(1, 1)}));
+  const std::string drawn = draw(Z, line({{0, 0}, {1e12, 1}}), true, {500, -1, 510, 1});
+  EXPECT_EQ(drawn.substr(0, 11), "(0,0)-(1,0)");
+  EXPECT_LT(device->lines.size(), 20u);
+  delete Z;
+  Z = symbol(chain({dash(1, 1)}));
+  EXPECT_EQ(draw(Z, line({{0, 0}, {1000, 0}}), true, {500, -1, 510, 1}),
+            "(0,0)-(1,0) (498,0)-(499,0) (500,0)-(501,0) (502,0)-(503,0) (504,0)-(505,0) "
+            "(506,0)-(507,0) (508,0)-(509,0) (510,0)-(511,0) (512,0)-(513,0)");
+  delete Z;
+}
+
 TEST_F(LineSymbolDrawingTest, LineOfFewerThanTwoVerticesDrawsNothing) {
   TLiniovaZnacka* Z = symbol(chain({}));
   for (const auto& points : {std::vector<TDoubleCoord>{}, std::vector<TDoubleCoord>{{1, 1}}}) {
