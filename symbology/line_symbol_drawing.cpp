@@ -260,8 +260,10 @@ void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka,
     slab(start.X, d.X, Okno->MinX, Okno->MaxX);
     slab(start.Y, d.Y, Okno->MinY, Okno->MaxY);
   }
-  for (double j = od; j <= po; ++j)
-    ZobrazCelouZnacku(D, {start.X + j * d.X, start.Y + j * d.Y}, Bod);
+  // Counted from 0, so that the count goes on where od itself is too large
+  // for a step of 1.
+  for (double t = 0; t <= po - od; ++t)
+    ZobrazCelouZnacku(D, {start.X + (od + t) * d.X, start.Y + (od + t) * d.Y}, Bod);
   Bod = konec;
 }
 
