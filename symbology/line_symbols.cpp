@@ -368,22 +368,26 @@ bool TCteniLiniovychZnacek::ctiPriznak(TLinZnacka* Z, bool dash) {
   return false;
 }
 
+bool TCteniLiniovychZnacek::ctiHodnotuClanku(TLinZnacka* Z) {
+  if (FNazev == "VELIKOST")
+    Z->NastavVelikostVm(mm_m(DejRealParametr()));
+  else if (FNazev == "UHEL")
+    Z->NastavUhel(DejRealParametr());
+  else if (FNazev == "VZDALENOST")
+    Z->NastavVzdalenost(mm_m(DejRealParametr()));
+  else if (FNazev == "SILA")
+    Z->NastavSilu(DejRealParametr());
+  else
+    return false;
+  return true;
+}
+
 TLinZnacka* TCteniLiniovychZnacek::CtiClanek() {
   auto* Z = new TLinZnacka;
   while (dalsiRadek()) {
     if (FInfo && FHodnota == "END") break;
     if (!FParametr) continue;
-    if (FNazev == "VELIKOST") {
-      Z->NastavVelikostVm(mm_m(DejRealParametr()));
-    } else if (FNazev == "UHEL") {
-      Z->NastavUhel(DejRealParametr());
-    } else if (FNazev == "VZDALENOST") {
-      Z->NastavVzdalenost(mm_m(DejRealParametr()));
-    } else if (FNazev == "SILA") {
-      Z->NastavSilu(DejRealParametr());
-    } else {
-      ctiPriznak(Z, true);
-    }
+    if (!ctiHodnotuClanku(Z)) ctiPriznak(Z, true);
   }
   if (Z->Velikost == 0 && Z->Vzdalenost == 0) {
     delete Z;
@@ -399,15 +403,8 @@ TPetrklicZn* TCteniLiniovychZnacek::CtiPetrklic(TPaklicNaPetrklic& Paklic) {
   while (dalsiRadek()) {
     if (FInfo && FHodnota == "END") break;
     if (!FParametr) continue;
-    if (FNazev == "VELIKOST") {
-      Z->NastavVelikostVm(mm_m(DejRealParametr()));
-    } else if (FNazev == "UHEL") {
-      Z->NastavUhel(DejRealParametr());
-    } else if (FNazev == "VZDALENOST") {
-      Z->NastavVzdalenost(mm_m(DejRealParametr()));
-    } else if (FNazev == "SILA") {
-      Z->NastavSilu(DejRealParametr());
-    } else if (FNazev == "SOUBOR") {
+    if (ctiHodnotuClanku(Z)) continue;
+    if (FNazev == "SOUBOR") {
       Z->NastavSoubor(trimmed(FHodnota));
     } else if (FNazev == "KOD") {
       kod = DejIntParametr();

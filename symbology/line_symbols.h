@@ -288,6 +288,9 @@ private:
   // Sets or clears the element's status bit named by the parameter; false
   // for a name that is no flag.
   bool ctiPriznak(TLinZnacka* Z, bool dash);
+  // Reads the length, angle, gap or pen width of an element; false for
+  // another name.
+  bool ctiHodnotuClanku(TLinZnacka* Z);
   std::string FAdresar; // the symbols folder, with its trailing separator
 
   bool FKonec = false;
