@@ -194,6 +194,20 @@ TEST_F(LineSymbolDrawingTest, OffsetOfTwoMillimetresIsTenMetresAtOneToFiveThousa
   }
 }
 
+TEST_F(LineSymbolDrawingTest, DashAcrossTheLineAdvancesByItsLength) {
+  // 2 mm at 90 degrees at 1:5000: 10 m across the line, 10 m along it.
+  delete device;
+  device = new TRecordingDevice(5000);
+  const std::string file = writeFile("across.txt", "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n[CLANEK]\n"
+                                                   "VELIKOST=2\nUHEL=90\n[END]\n[END]\n[END]\n");
+  TLinioveZnacky* library = TLinioveZnacky::CreateAll(file);
+  library->Device = device;
+  TLiniovaZnacka* Z = library->VratZnackuDleKodu(1001);
+  ASSERT_NE(Z, nullptr);
+  EXPECT_EQ(draw(Z, line({{0, 0}, {25, 0}})), "(0,0)-(0,10) (10,0)-(10,10) (20,0)-(20,5)");
+  delete library;
+}
+
 TEST_F(LineSymbolDrawingTest, ThreePartChainWithClipping) {
   auto make = [] {
     // Start and end are ticks across the line, the pattern a 2/2 dash.
