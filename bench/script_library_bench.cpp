@@ -146,6 +146,13 @@ const TGrouping& expectedGrouping() {
   return expected;
 }
 
+// Whether the groups are the ones expected; frees them.
+bool rightAndFreed(kuv::TEntity* root) {
+  const bool right = groupingOf(root) == expectedGrouping();
+  delete root;
+  return right;
+}
+
 // The tool after one DoIt per element; the caller frees its Output, then the tool.
 kuv::TGroupper* groupWithTool(GroupFixture& f) {
   auto* groupper = new kuv::TGroupper;
@@ -163,14 +170,9 @@ void BM_GroupperTool(benchmark::State& state) {
   GroupFixture& f = groupFixture();
   {
     kuv::TGroupper* groupper = groupWithTool(f);
-    auto* root = static_cast<kuv::TEntity*>(groupper->GetOutput());
-    const bool right = groupingOf(root) == expectedGrouping();
-    delete root;
+    const bool right = rightAndFreed(static_cast<kuv::TEntity*>(groupper->GetOutput()));
     delete groupper;
-    if (!right) {
-      state.SkipWithError("wrong grouping");
-      return;
-    }
+    if (!right) return state.SkipWithError("wrong grouping");
   }
   for (auto _ : state) {
     kuv::TGroupper* groupper = groupWithTool(f);
@@ -204,15 +206,7 @@ kuv::TEntity* groupWithMap(GroupFixture& f) {
 
 void BM_UnorderedMapGrouping(benchmark::State& state) {
   GroupFixture& f = groupFixture();
-  {
-    kuv::TEntity* root = groupWithMap(f);
-    const bool right = groupingOf(root) == expectedGrouping();
-    delete root;
-    if (!right) {
-      state.SkipWithError("wrong grouping");
-      return;
-    }
-  }
+  if (!rightAndFreed(groupWithMap(f))) return state.SkipWithError("wrong grouping");
   for (auto _ : state) {
     kuv::TEntity* root = groupWithMap(f);
     state.PauseTiming();
