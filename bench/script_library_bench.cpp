@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -47,10 +49,30 @@ CopyFixture& copyFixture() {
   return fixture;
 }
 
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the copy holds the source's bytes (checked before timing).
+bool sameAsSource(const fs::path& copy) {
+  return fileBytes(copy) == fileBytes(copyFixture().source);
+}
+
 void BM_CopyFileTool(benchmark::State& state) {
   kuv::RegisterAllClasses();
   CopyFixture& f = copyFixture();
   const std::string target = (f.folder / "tool.bin").string();
+  {
+    kuv::TCopyFile tool;
+    tool.FFileName = f.source.string();
+    tool.FFileName1 = target;
+    tool.DoIt();
+    if (tool.GetError() != 0 || !sameAsSource(target)) {
+      state.SkipWithError("the copy differs from the source");
+      return;
+    }
+  }
   for (auto _ : state) {
     kuv::TCopyFile tool;
     tool.FFileName = f.source.string();
@@ -65,6 +87,11 @@ BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond);
 void BM_FilesystemCopyFile(benchmark::State& state) {
   CopyFixture& f = copyFixture();
   const fs::path target = f.folder / "peer.bin";
+  fs::copy_file(f.source, target, fs::copy_options::overwrite_existing);
+  if (!sameAsSource(target)) {
+    state.SkipWithError("the copy differs from the source");
+    return;
+  }
   for (auto _ : state) fs::copy_file(f.source, target, fs::copy_options::overwrite_existing);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
@@ -91,21 +118,68 @@ GroupFixture& groupFixture() {
   return *fixture;
 }
 
+// Each group's name with the Values of its elements, in order.
+using TGrouping = std::map<std::string, std::vector<std::string>>;
+
+TGrouping groupingOf(kuv::TEntity* root) {
+  TGrouping grouping;
+  for (int i = 0; i < root->Count(); ++i) {
+    auto* group = static_cast<kuv::TEntity*>(root->At(i));
+    std::vector<std::string>& values = grouping[group->GetName()];
+    for (int k = 0; k < group->Count(); ++k)
+      values.push_back(group->At(k)->GetPropertyStringByName("Value"));
+  }
+  return grouping;
+}
+
+// The grouping both sides must give, worked out plainly (checked before timing).
+const TGrouping& expectedGrouping() {
+  static const TGrouping expected = [] {
+    GroupFixture& f = groupFixture();
+    TGrouping grouping;
+    for (int i = 0; i < f.items.Count(); ++i) {
+      const std::string value = f.items.At(i)->GetPropertyStringByName("Value");
+      grouping[value].push_back(value);
+    }
+    return grouping;
+  }();
+  return expected;
+}
+
+// Whether the groups are the ones expected; frees them.
+bool rightAndFreed(kuv::TEntity* root) {
+  const bool right = groupingOf(root) == expectedGrouping();
+  delete root;
+  return right;
+}
+
+// The tool after one DoIt per element; the caller frees its Output, then the tool.
+kuv::TGroupper* groupWithTool(GroupFixture& f) {
+  auto* groupper = new kuv::TGroupper;
+  auto* criterion = new kuv::TPropertyList;
+  criterion->AddNameString("Value", "");
+  groupper->SetCriterion(criterion);
+  for (int i = 0; i < f.items.Count(); ++i) {
+    groupper->SetInput(f.items.At(i));
+    groupper->DoIt();
+  }
+  return groupper;
+}
+
 void BM_GroupperTool(benchmark::State& state) {
   GroupFixture& f = groupFixture();
+  {
+    kuv::TGroupper* groupper = groupWithTool(f);
+    const bool right = rightAndFreed(static_cast<kuv::TEntity*>(groupper->GetOutput()));
+    delete groupper;
+    if (!right) return state.SkipWithError("wrong grouping");
+  }
   for (auto _ : state) {
-    auto* groupper = new kuv::TGroupper;
-    auto* criterion = new kuv::TPropertyList;
-    criterion->AddNameString("Value", "");
-    groupper->SetCriterion(criterion);
-    for (int i = 0; i < f.items.Count(); ++i) {
-      groupper->SetInput(f.items.At(i));
-      groupper->DoIt();
-    }
+    kuv::TGroupper* groupper = groupWithTool(f);
     state.PauseTiming();
-    if (static_cast<kuv::TEntity*>(groupper->GetOutput())->Count() != kGroups)
-      state.SkipWithError("wrong number of groups");
-    delete groupper->GetOutput();
+    auto* root = static_cast<kuv::TEntity*>(groupper->GetOutput());
+    if (root->Count() != kGroups) state.SkipWithError("wrong number of groups");
+    delete root;
     delete groupper;
     state.ResumeTiming();
   }
@@ -113,22 +187,28 @@ void BM_GroupperTool(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupperTool)->Unit(benchmark::kMillisecond);
 
+kuv::TEntity* groupWithMap(GroupFixture& f) {
+  auto* root = new kuv::TOwnerEntity;
+  std::unordered_map<std::string, kuv::TEntity*> groups;
+  for (int i = 0; i < f.items.Count(); ++i) {
+    kuv::TElement* element = f.items.At(i);
+    const std::string key = element->GetPropertyStringByName("Value");
+    kuv::TEntity*& group = groups[key];
+    if (!group) {
+      group = new kuv::TNameEntity;
+      group->SetName(key);
+      root->AddElement(group);
+    }
+    group->AddElement(element);
+  }
+  return root;
+}
+
 void BM_UnorderedMapGrouping(benchmark::State& state) {
   GroupFixture& f = groupFixture();
+  if (!rightAndFreed(groupWithMap(f))) return state.SkipWithError("wrong grouping");
   for (auto _ : state) {
-    auto* root = new kuv::TOwnerEntity;
-    std::unordered_map<std::string, kuv::TEntity*> groups;
-    for (int i = 0; i < f.items.Count(); ++i) {
-      kuv::TElement* element = f.items.At(i);
-      const std::string key = element->GetPropertyStringByName("Value");
-      kuv::TEntity*& group = groups[key];
-      if (!group) {
-        group = new kuv::TNameEntity;
-        group->SetName(key);
-        root->AddElement(group);
-      }
-      group->AddElement(element);
-    }
+    kuv::TEntity* root = groupWithMap(f);
     state.PauseTiming();
     if (root->Count() != kGroups) state.SkipWithError("wrong number of groups");
     delete root;

@@ -201,13 +201,24 @@ Queue& queue() {
   return q;
 }
 
+// Changes whenever the main thread is set; a thread keeps its answer of
+// isMain for the number it was worked out under.
+std::atomic<uint64_t> mainThreadVersion{1};
+thread_local uint64_t knownMainVersion = 0;
+thread_local bool knownMain = false;
+
 bool isMain(Queue& q) {
+  // Per script line: without the lock while the main thread stays the same.
+  if (knownMainVersion == mainThreadVersion.load(std::memory_order_acquire)) return knownMain;
   std::lock_guard<std::mutex> guard(q.lock);
   if (!q.mainThreadSet) {
     q.mainThread = std::this_thread::get_id();
     q.mainThreadSet = true;
+    mainThreadVersion.fetch_add(1, std::memory_order_release);
   }
-  return q.mainThread == std::this_thread::get_id();
+  knownMainVersion = mainThreadVersion.load(std::memory_order_relaxed);
+  knownMain = q.mainThread == std::this_thread::get_id();
+  return knownMain;
 }
 
 // Delivers one message; exceptions of the hook go to the exception hook.
@@ -358,6 +369,7 @@ void SetMainThread() {
   std::lock_guard<std::mutex> guard(q.lock);
   q.mainThread = std::this_thread::get_id();
   q.mainThreadSet = true;
+  mainThreadVersion.fetch_add(1, std::memory_order_release);
 }
 
 bool IsMainThread() { return isMain(queue()); }

@@ -71,9 +71,13 @@ void TReplacingFile::Write(const char* data, size_t size) {
     if (n <= 0) fail();
     done += static_cast<size_t>(n);
   }
+  FWritten += size;
+  startWriteBack();
+}
+
+void TReplacingFile::startWriteBack() {
   // Start writing large files back while more is written, so that the
   // final sync has little left to wait for.
-  FWritten += size;
   constexpr uint64_t kStep = 8 << 20;
   if (FWritten - FFlushedTo >= kStep) {
     (void)::sync_file_range(FFd, static_cast<off_t>(FFlushedTo),
@@ -90,6 +94,7 @@ size_t TReplacingFile::CopyFrom(int sourceFd, size_t size, bool* readFailed) {
     if (n < 0 && errno == EINTR) continue;
     if (n >= 0) {
       FWritten += static_cast<uint64_t>(n);
+      startWriteBack();
       return static_cast<size_t>(n);
     }
     break;

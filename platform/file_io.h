@@ -40,6 +40,7 @@ public:
 
 private:
   [[noreturn]] void fail();
+  void startWriteBack();
   int FFd = -1;
   uint64_t FWritten = 0, FFlushedTo = 0;
   std::string FFileName, FTemporary;

@@ -96,11 +96,23 @@ private:
     uint32_t slot = 0;
   };
   size_t mask() const { return entries.size() - 1; }
+  // Objects in one page of memory have their homes side by side, in the
+  // order of their addresses; the pages are scattered. Objects made one
+  // after the other (children of one entity, mostly) are then looked up
+  // along one run of the index, which the memory brings in ahead, instead
+  // of with one cache miss each.
   size_t home(const void* object) const {
-    uint64_t k = reinterpret_cast<uintptr_t>(object);
+    const uint64_t address = reinterpret_cast<uintptr_t>(object);
+    uint64_t k = address >> kPageShift;
     k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdull;
-    return static_cast<size_t>(k ^ (k >> 29)) & mask();
+    k ^= k >> 29;
+    const uint64_t within = (address >> kGrainShift) & (kRun - 1);
+    return static_cast<size_t>((k << kRunBits) | within) & mask();
   }
+  static constexpr unsigned kPageShift = 12;
+  static constexpr unsigned kGrainShift = 5; // one home per 32 bytes
+  static constexpr unsigned kRunBits = kPageShift - kGrainShift;
+  static constexpr size_t kRun = size_t(1) << kRunBits;
   void grow() {
     std::vector<Entry> old = std::move(entries);
     entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{});

@@ -243,9 +243,21 @@ void TCommandLine::SetLines(std::vector<std::string> lines) {
   Lines() = std::move(lines);
 }
 
-void TCommandLine::SetResultLines(std::vector<std::string> lines) { FResult = std::move(lines); }
+void TCommandLine::SetResultLines(std::vector<std::string> lines) {
+  FResultWholePending = false;
+  FResult = std::move(lines);
+}
+
+void TCommandLine::settleResult() const {
+  if (!FResultWholePending) return;
+  FResultWholePending = false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, FResultWhole).ptr;
+  FResult.assign(1, std::string(digits, end));
+}
 
 void TCommandLine::SetResultLine(const std::string& line) {
+  settleResult();
   if (!FResultLinesNoDuplicates) {
     FResult.push_back(line);
     return;
@@ -260,6 +272,7 @@ void TCommandLine::SetResultLine(const std::string& line) {
 void TCommandLine::SetResultLinesNoDuplicates(bool value) {
   FResultLinesNoDuplicates = value;
   if (!value) return;
+  settleResult();
   std::vector<std::string> lines = std::move(FResult);
   FResult.clear();
   for (const std::string& line : lines) SetResultLine(line);
@@ -422,6 +435,7 @@ std::string TCommandLine::GetErrorPosition() const {
 
 void TCommandLine::Reset() {
   ActiveElementSetting = false;
+  FResultWholePending = false;
   FResult.clear();
   LeftSide.Clear();
   RightSide.Clear();
@@ -475,7 +489,25 @@ void TCommandLine::executeStatement(TStatementCode& code) {
     return;
   }
   if (!code.rightCode) code.rightCode = &operandOf(code.right);
-  compileOperand(*code.rightCode, code.right, RightSide, active);
+  compileOperand(*code.rightCode, code.right, RightSide, active, true);
+  if (RightSide.WholeTextPending) {
+    // A whole number put into an integer variable: its text is written only
+    // when the result line is read.
+    if (!ActiveElementSetting && LeftSide.IsVariable && !LeftSide.List &&
+        !FResultLinesNoDuplicates &&
+        LeftSide.Variable->ClassType() == &TIntegerElement::StaticClass()) {
+      FResult.clear();
+      FResultWhole = RightSide.Whole;
+      FResultWholePending = true;
+      try {
+        LeftSide.Variable->SetAsInteger(RightSide.Whole);
+      } catch (const std::exception&) {
+        ReportError("Chyba .. výsledek na pravé straně výrazu: " + FLine, 8);
+      }
+      return;
+    }
+    WholeText(RightSide);
+  }
 
   if (ActiveElementSetting) {
     if (RightSide.List) {
@@ -664,6 +696,7 @@ std::string TCommandLine::InfoValue(const TPropertyInfo& Info) {
 }
 
 void TCommandLine::EvaluateInfo(const TPropertyInfo& Info) {
+  FResultWholePending = false;
   FResult.clear();
   if (!Info.List) {
     if (FResultLinesNoDuplicates)
@@ -744,10 +777,10 @@ TTypeElement* TCommandLine::variableOf(TOperandWord& word) {
 }
 
 void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
-                                  TElement* active) {
+                                  TElement* active, bool deferWhole) {
   Info.Element = active;
   if (code.expression) {
-    compileExpression(code, Info, active);
+    compileExpression(code, Info, active, deferWhole);
     return;
   }
   const int length = static_cast<int>(S.size());
@@ -871,7 +904,16 @@ void TCommandLine::pathStep(TOperandWord& word, bool first, TPropertyInfo& Info)
   Info.Element = found;
 }
 
-void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active) {
+void TCommandLine::WholeText(TPropertyInfo& Info) {
+  if (!Info.WholeTextPending) return;
+  Info.WholeTextPending = false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, Info.Whole).ptr;
+  Info.PropertyName.assign(digits, end);
+}
+
+void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active,
+                                     bool deferWhole) {
   Info.IsConstant = true;
   const uint64_t generation = dropCaches();
   if (code.treeGeneration != generation) {
@@ -886,14 +928,15 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
   tree->SetParamItem(0, active);
   try {
     tree->DoIt();
-    if (auto* value = As<TTypeElement>(tree->GetOutput())) {
-      if (value->ClassType() == &TIntegerElement::StaticClass()) {
-        // The integer's text, written in place.
+    TElement* output = tree->GetOutput();
+    const bool whole = output && output->ClassType() == &TIntegerElement::StaticClass();
+    if (auto* value = whole ? static_cast<TTypeElement*>(output) : As<TTypeElement>(output)) {
+      if (whole) {
+        // The integer's text, written in place (or when needed).
         Info.HasWhole = true;
         Info.Whole = value->GetAsInteger();
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, Info.Whole).ptr;
-        Info.PropertyName.assign(digits, end);
+        Info.WholeTextPending = true;
+        if (!deferWhole) WholeText(Info);
       } else {
         Info.PropertyName = value->GetAsString();
       }

@@ -59,9 +59,11 @@ struct TPropertyInfo {
   // text back.
   bool HasWhole = false;
   int32_t Whole = 0;
+  // HasWhole, and PropertyName not written yet (see WholeText).
+  bool WholeTextPending = false;
   void Clear() {
     Element = nullptr;
-    List = IsConstant = IsVariable = HasWhole = false;
+    List = IsConstant = IsVariable = HasWhole = WholeTextPending = false;
     Variable = nullptr;
     PropertyName.clear();
     Whole = 0;
@@ -144,10 +146,16 @@ public:
   }
   // Clears Line and takes the lines.
   void SetLines(std::vector<std::string> lines);
-  const std::vector<std::string>& GetResultLines() const { return FResult; }
+  const std::vector<std::string>& GetResultLines() const {
+    settleResult();
+    return FResult;
+  }
   void SetResultLines(std::vector<std::string> lines);
   // The first result line, empty when there is none.
-  std::string GetResultLine() const { return FResult.empty() ? std::string() : FResult[0]; }
+  std::string GetResultLine() const {
+    settleResult();
+    return FResult.empty() ? std::string() : FResult[0];
+  }
   // Appends a result line (sorted and without duplicates when asked so).
   void SetResultLine(const std::string& line);
   bool GetResultLinesNoDuplicates() const { return FResultLinesNoDuplicates; }
@@ -227,14 +235,22 @@ private:
   void storeValue(const std::string& text, bool isList, TObject* element, bool isElement,
                   const int32_t* whole = nullptr);
   // CompileLine with the operand's compiled form and the active element.
+  // With deferWhole, an expression's whole-number result leaves its text to
+  // WholeText (Info.WholeTextPending).
   void compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
-                      TElement* active);
+                      TElement* active, bool deferWhole = false);
   TOperandWord& operandWord(TOperandCode& code, size_t index, const std::string& S, int pos,
                             bool afterCall);
   // The variable the word names (IsVar, remembered while the generation stays).
   TTypeElement* variableOf(TOperandWord& word);
   TTypeElement* findVar(const std::string& aName);
-  void compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active);
+  void compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active,
+                         bool deferWhole);
+  // Writes the text of a deferred whole-number result into PropertyName.
+  static void WholeText(TPropertyInfo& Info);
+  // The result line of a whole number assigned to an integer variable is
+  // written when the result is read (FResultWholePending).
+  void settleResult() const;
   void pathStep(TOperandWord& word, bool first, TPropertyInfo& Info);
   // A call whose "(" ended the word at byte position parenPos; answers the
   // byte position where reading goes on (0: the operand is complete).
@@ -254,7 +270,7 @@ private:
   bool innermostShadows();
   void flowError(const std::string& text, bool withPosition = true);
   void defineFunctionLine(const TSyntax& syntax);
-  void forLine(const TSyntax& syntax, int Row);
+  void forLine(TSyntax& syntax, int Row);
   TEntity* entityChild(TEntity*& field, const char* name, bool sorted = false);
   TOperator* cachedExpression(const std::string& text);
   TCondition* cachedCondition(const std::string& text);
@@ -271,7 +287,9 @@ private:
   uint64_t FLinesVersion = 0; // changes with every change of FLines
   std::string FActualDirectory;
   std::string FFileName;
-  std::vector<std::string> FResult;
+  mutable std::vector<std::string> FResult;
+  mutable bool FResultWholePending = false; // FResult is the one line of FResultWhole
+  int32_t FResultWhole = 0;
   TKeptHandle FActiveElement; // by handle: a freed active element reads as nil
   TEntity* FVars = nullptr;
   TEntity* FLocalVars = nullptr;

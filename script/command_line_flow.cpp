@@ -363,7 +363,7 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
   return false;
 }
 
-void TCommandLine::forLine(const TSyntax& syntax, int Row) {
+void TCommandLine::forLine(TSyntax& syntax, int Row) {
   TFlowInfo* block = openBlock(fi_FOR);
   int afterVariable = 0;
   char nextChar = 0;
@@ -415,6 +415,7 @@ void TCommandLine::forLine(const TSyntax& syntax, int Row) {
   block->SetActualIndex(0);
   if (in) {
     block->SetEntity(entity);
+    block->ShareLoopChildren(&syntax.loopChildren);
     if (!entity || entity->Count() == 0) {
       block->SetStatus(fi_Shadow);
       return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "script/command_line.h"
+#include "script/flow_info.h"
 
 #include <deque>
 #include <string>
@@ -82,6 +83,8 @@ struct TCommandLine::TSyntax {
   std::string condition;
   uint64_t conditionGeneration = 0; // 0: not compiled yet
   TCondition* conditionTree = nullptr;
+  // FOR: the children its loop went over, kept for the next run.
+  TLoopChildren loopChildren;
 };
 
 // The compiled forms an interpreter keeps. Texts read the same for good:

@@ -49,22 +49,38 @@ TElement* TFlowInfo::ChildAt(TEntity* entity, int index, uint64_t& handle) {
   if (!entity || index < 0 || index >= entity->Count()) return nullptr;
   TElement* child = entity->At(index);
   if (!child) return nullptr;
-  const size_t k = static_cast<size_t>(index - FAheadFirst);
+  TLoopChildren& taken = FShared ? *FShared : FOwn;
+  const uint64_t entityHandle = FEntity.Get() == entity ? FEntity.Handle() : entity->Handle();
+  if (taken.entity != entityHandle) {
+    taken.entity = entityHandle;
+    taken.children.clear();
+    taken.handles.clear();
+    taken.runEpochs.clear();
+  }
+  const auto k = static_cast<size_t>(index);
+  const size_t run = k / TLoopChildren::Run;
   // The same element is still there when no element has been freed since,
   // or when its handle still names it.
-  if (index >= FAheadFirst && k < FAhead.size() && FAhead[k] == child &&
-      (FAheadEpoch == HandledElementsFreed() || HandleToObject(FAheadHandles[k]) == child)) {
-    handle = FAheadHandles[k];
+  if (k < taken.children.size() && taken.children[k] == child &&
+      (taken.runEpochs[run] == HandledElementsFreed() ||
+       HandleToObject(taken.handles[k]) == child)) {
+    handle = taken.handles[k];
     return child;
   }
-  constexpr int ahead = 64;
-  const int n = std::min(ahead, entity->Count() - index);
-  FAhead.assign(entity->Elements().begin() + index, entity->Elements().begin() + index + n);
-  FAheadHandles.resize(FAhead.size());
-  FAheadEpoch = HandledElementsFreed();
-  TElement::Handles(FAhead.data(), FAheadHandles.data(), FAhead.size());
-  FAheadFirst = index;
-  handle = FAheadHandles[0];
+  const size_t first = run * TLoopChildren::Run;
+  const size_t end = std::min(first + TLoopChildren::Run, static_cast<size_t>(entity->Count()));
+  if (taken.children.size() < end) {
+    taken.children.resize(end, nullptr);
+    taken.handles.resize(end, 0);
+    taken.runEpochs.resize((end + TLoopChildren::Run - 1) / TLoopChildren::Run, 0);
+  }
+  const auto& elements = entity->Elements();
+  std::copy(elements.begin() + static_cast<std::ptrdiff_t>(first),
+            elements.begin() + static_cast<std::ptrdiff_t>(end),
+            taken.children.begin() + static_cast<std::ptrdiff_t>(first));
+  taken.runEpochs[run] = HandledElementsFreed();
+  TElement::Handles(taken.children.data() + first, taken.handles.data() + first, end - first);
+  handle = taken.handles[k];
   return child;
 }
 

@@ -13,6 +13,21 @@ namespace kuv {
 class TCommandLine;
 class TTypeElement;
 
+// The children of the entity that a FOR loop went over, with their handles,
+// taken in aligned runs of TLoopChildren::Run as the loop reaches them. A
+// FOR line's compiled form keeps one from one run of the script to the
+// next, so that a loop over the same children takes no handle again. An
+// entry holds for the child at its index while no element with a handle has
+// been freed since its run was taken (the run's count of freed elements),
+// and otherwise while its handle still names that child.
+struct TLoopChildren {
+  static constexpr size_t Run = 64;
+  uint64_t entity = 0; // the handle of the entity the children are of
+  std::vector<TElement*> children;
+  std::vector<uint64_t> handles;
+  std::vector<uint64_t> runEpochs; // HandledElementsFreed when each run was taken
+};
+
 enum TFlowInfoType : uint8_t { fi_NULL, fi_IF, fi_FOR, fi_While, fi_Repeat, fi_Function };
 
 enum TFlowInfoStatus : uint8_t {
@@ -63,6 +78,9 @@ public:
   // a large entity does not look each one up alone; a child replaced or
   // freed since is looked up again.
   TElement* ChildAt(TEntity* entity, int index, uint64_t& handle);
+  // Keeps the children taken by ChildAt in that record (owned by the
+  // caller, living longer than the block) instead of the block's own.
+  void ShareLoopChildren(TLoopChildren* shared) { FShared = shared; }
 
 private:
   TFlowInfoStatus FStatus = fi_IF_RUN;
@@ -75,11 +93,9 @@ private:
   TKeptHandle F_Element;
   bool F_In = false;
   uint64_t FaFunction = 0;
-  // The children from index FAheadFirst on and their handles (ChildAt).
-  std::vector<TElement*> FAhead;
-  std::vector<uint64_t> FAheadHandles;
-  int32_t FAheadFirst = 0;
-  uint64_t FAheadEpoch = 0; // HandledElementsFreed when they were taken
+  // The children taken by ChildAt: the shared record, else the own one.
+  TLoopChildren* FShared = nullptr;
+  TLoopChildren FOwn;
 };
 
 } // namespace kuv

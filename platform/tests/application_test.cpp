@@ -49,6 +49,28 @@ protected:
   std::function<void()> action;
 };
 
+// Which thread is the main one is asked at every script line, and may be
+// changed by any thread: each thread sees the change at once, and only the
+// main thread delivers.
+TEST_F(Queue, MainThreadSetElsewhereIsSeenAtOnce) {
+  ASSERT_TRUE(IsMainThread());
+  bool otherSawItselfMain = false;
+  std::thread([&] {
+    EXPECT_FALSE(IsMainThread());
+    SetMainThread();
+    otherSawItselfMain = IsMainThread();
+  }).join();
+  EXPECT_TRUE(otherSawItselfMain);
+  EXPECT_FALSE(IsMainThread());
+  post(1);
+  ProcessMessages();
+  EXPECT_TRUE(delivered.empty());
+  SetMainThread();
+  EXPECT_TRUE(IsMainThread());
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(1, 2));
+}
+
 TEST_F(Queue, ManyMessagesArriveInPostingOrder) {
   postRange(0, 5000);
   EXPECT_EQ(PendingMessageCount(), 5000u);

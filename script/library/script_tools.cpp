@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
+#include "script/kept_handle.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +45,7 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 // its group is alive and still at its place under that name.
 struct TGroupper::TGroupCache {
   struct TEntry {
-    uint64_t child = 0;
+    TKeptHandle child; // read again only after an element has gone
     int index = 0;
   };
   struct TParent {
@@ -110,14 +111,18 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
   if (auto it = known.groups.find(key); it != known.groups.end()) {
-    TElement* child = TElement::FromHandle(it->second.child);
+    auto* child = static_cast<TElement*>(it->second.child.Get()); // kept from an element
     if (child && it->second.index < parent->Count() && parent->At(it->second.index) == child) {
       const std::string name = child->GetName();
       if (name == key || LocaleSameText(name, key)) return child;
     }
   }
   TElement* child = parent->FindElementName(key);
-  if (child) known.groups[key] = {child->Handle(), parent->IndexOf(child)};
+  if (child) {
+    TGroupCache::TEntry& entry = known.groups[key];
+    entry.child.SetElement(child->Handle(), child);
+    entry.index = parent->IndexOf(child);
+  }
   return child;
 }
 
@@ -127,7 +132,9 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
   parent->AddElement(group);
   if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
     known.count = parent->Count();
-    known.groups[key] = {group->Handle(), parent->Count() - 1};
+    TGroupCache::TEntry& entry = known.groups[key];
+    entry.child.SetElement(group->Handle(), group);
+    entry.index = parent->Count() - 1;
   }
 }
 

@@ -121,6 +121,43 @@ TEST_F(CommandLineTest, ElementListsGiveOneLinePerChild) {
   EXPECT_TRUE(ui.Shown.empty());
 }
 
+// A whole number assigned to a variable leaves its text as the result line,
+// whatever is read or reported after it.
+TEST_F(CommandLineTest, WholeNumberAssignedIsTheResultLine) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> result;
+  };
+  const Case cases[] = {
+      {{"X:INTEGER = '41'", "X = {X + 1}"}, {"42"}},
+      {{"X:INTEGER = '41'", "X = {X - 50}", "X"}, {"-9"}},
+      {{"X:STRING = 'a'", "X = {2 * 3}"}, {"6"}},
+      {{"X:FLOAT = '1'", "X = {2 + 3}"}, {"5"}},
+      {{"X:INTEGER", "FOR E IN WORLD.ObjectModel.Items", "X = {X + 1}", "END"}, {"3"}},
+  };
+  auto* items = new TNameEntity;
+  items->SetName("Items");
+  for (int i = 0; i < 3; ++i) items->AddElement(new TNameEntity);
+  world->GetObjectModel()->AddElement(items);
+  for (const Case& c : cases) {
+    TCommandLine interpreter;
+    interpreter.SetByDDE(true);
+    interpreter.SetLines(c.lines);
+    interpreter.DoIt();
+    EXPECT_EQ(interpreter.GetResultLines(), c.result) << c.lines[1];
+    EXPECT_EQ(interpreter.GetResultLine(), c.result.empty() ? "" : c.result[0]) << c.lines[1];
+  }
+  // An error reported after the assignment comes after its line.
+  TCommandLine interpreter;
+  interpreter.SetByDDE(true);
+  interpreter.SetLines({"X:INTEGER = '1'", "X = {X + 2}", "END"});
+  interpreter.DoIt();
+  const std::vector<std::string>& lines = interpreter.GetResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "3");
+  EXPECT_EQ(lines[1].rfind("ERROR 0: Chyba Syntaxe", 0), 0u) << lines[1];
+}
+
 TEST_F(CommandLineTest, MissingFileIsReportedWithTheJoinedPath) {
   TCommandLine interpreter;
   interpreter.SetByDDE(true);

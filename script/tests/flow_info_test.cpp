@@ -46,5 +46,36 @@ TEST_F(FlowInfo, ChildReplacedSinceTheHandlesWereTakenGetsItsOwn) {
   EXPECT_EQ(child(2), entity.At(2));
 }
 
+// A FOR line keeps the children its loop took for its next run: the next
+// loop's block finds them, over the same entity changed meanwhile or over
+// another entity, each child with its own handle.
+TEST_F(FlowInfo, ChildrenKeptForTheNextLoopHoldOnlyForTheSameChildren) {
+  TLoopChildren kept;
+  auto loop = [&](TEntity& over, const char* what) {
+    TFlowInfo next;
+    next.SetEntity(&over);
+    next.ShareLoopChildren(&kept);
+    for (int i = 0; i < over.Count(); ++i) {
+      uint64_t handle = 0;
+      TElement* found = next.ChildAt(&over, i, handle);
+      EXPECT_EQ(found, over.At(i)) << what << " " << i;
+      EXPECT_EQ(static_cast<TObject*>(found), HandleToObject(handle)) << what << " " << i;
+    }
+  };
+  loop(entity, "first");
+  loop(entity, "unchanged");
+  for (int index : {0, 70, 149}) {
+    entity.FreeElementIndex(index);
+    entity.InsertElement(index, new TOwnerElement);
+  }
+  loop(entity, "replaced");
+  entity.AddElement(new TOwnerElement);
+  loop(entity, "grown");
+  TOwnerEntity other;
+  for (int i = 0; i < 70; ++i) other.AddElement(new TOwnerElement);
+  loop(other, "other");
+  loop(entity, "back");
+}
+
 } // namespace
 } // namespace kuv
