@@ -66,7 +66,16 @@ kuv::TEntity* layer(int count = kEntities) {
   return entities;
 }
 
+// The layer's entities put in all at once, as the fill tool does.
 kuv::TRectEntityQTree* buildTree(int count = kEntities) {
+  kuv::TEntity* l = layer(count);
+  auto* tree = new kuv::TRectEntityQTree;
+  tree->ExtendAll(l->Elements().begin(), static_cast<size_t>(l->Count()));
+  return tree;
+}
+
+// The entities added one by one.
+kuv::TRectEntityQTree* buildTreeOneByOne(int count) {
   kuv::TEntity* l = layer(count);
   auto* tree = new kuv::TRectEntityQTree;
   for (int i = 0; i < l->Count(); ++i)
@@ -162,6 +171,7 @@ void BM_KuvQuadTreeBuild(benchmark::State& state) {
   if (!sameHits(state)) return;
   const int count = static_cast<int>(state.range(0));
   layer(count);
+  delete buildTree(count); // the heap's pages are the process's before the timing
   int64_t leaves = 0;
   for (auto _ : state) {
     kuv::TRectEntityQTree* tree = buildTree(count);
@@ -176,10 +186,26 @@ void BM_KuvQuadTreeBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_KuvQuadTreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
 
+void BM_KuvQuadTreeBuildOneByOne(benchmark::State& state) {
+  if (!sameHits(state)) return;
+  const int count = static_cast<int>(state.range(0));
+  layer(count);
+  delete buildTreeOneByOne(count);
+  for (auto _ : state) {
+    kuv::TRectEntityQTree* tree = buildTreeOneByOne(count);
+    state.PauseTiming();
+    delete tree;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KuvQuadTreeBuildOneByOne)->Arg(kEntities)->Unit(benchmark::kMillisecond);
+
 void BM_GeosSTRtreeBuild(benchmark::State& state) {
   if (!sameHits(state)) return;
   const int count = static_cast<int>(state.range(0));
   GeosIndex& index = geos(count);
+  index.build(); // the heap's pages are the process's before the timing
+  index.freeTree();
   for (auto _ : state) {
     index.build();
     state.PauseTiming();

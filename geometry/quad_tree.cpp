@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -286,6 +287,262 @@ void TQTree::Extend(TElement* element) {
   else
     ExtendQuad(xmin, ymin, xmax, ymax);
   PutIntoLeaves(element, xmin, ymin, xmax, ymax);
+}
+
+namespace {
+
+// An element as a shadow leaf holds it: with the extent it had when it came.
+// A plain rectangle entity meets a square as its extent does; any other
+// element is asked.
+struct TShadowEntry {
+  double xmin, ymin, xmax, ymax;
+  TElement* element;
+  bool plain;
+};
+
+// A cell of the shadow tree: its square, and the index of its first quarter
+// (the four are in a row), -1 in a leaf. What a descent reads, kept apart
+// from the rest (TShadowCell) so that the cells of a level share cache lines.
+struct TShadowNode {
+  double x, y;
+  int32_t width;
+  int32_t first;
+};
+
+// The rest of a cell: its level, and in a leaf its entries with their
+// weighing as a leaf of the tree keeps it.
+struct TShadowCell {
+  int32_t level = 0;
+  int32_t inseparable = 0;
+  unsigned inseparableQuarters = 0;
+  std::vector<TShadowEntry> entries;
+};
+
+} // namespace
+
+// The rectangle-entity quad tree's insertion replayed on plain data, element
+// by element in the order given, with the same arithmetic and the same tests
+// (an element that is no plain rectangle entity is asked as the tree asks it):
+// the cells, splits and growths come out as adding the elements to the tree
+// one by one makes them, without moving an element from leaf to leaf on every
+// split. The tree is then made from it at once.
+class TQTree::TShadowFill {
+public:
+  explicit TShadowFill(TQTree* tree) : FMaxLeafCount(tree->GetMaxLeafCount()) {
+    FNodes.push_back({tree->FQXMin, tree->FQYMin, tree->FQWidth, -1});
+    FCells.emplace_back().level = tree->FLevel;
+  }
+
+  void Extend(const TShadowEntry& entry) {
+    TShadowNode& root = FNodes[0];
+    if (root.width == 0) {
+      requireGrid({entry.xmin, entry.ymin, entry.xmax, entry.ymax});
+      int64_t ox, oy, size;
+      QuadSquareForRect(entry.xmin, entry.ymin, entry.xmax, entry.ymax, ox, oy, size);
+      root.width = gridWidth(size);
+      root.x = static_cast<double>(ox);
+      root.y = static_cast<double>(oy);
+    } else {
+      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax);
+    }
+    put(0, entry);
+  }
+
+  // Makes the tree (an empty leaf) what the shadow is.
+  void MakeTree(TQTree* tree) {
+    std::vector<std::pair<int32_t, TQTree*>> pending{{0, tree}};
+    while (!pending.empty()) {
+      auto [index, node] = pending.back();
+      pending.pop_back();
+      const TShadowNode& shadow = FNodes[static_cast<size_t>(index)];
+      const TShadowCell& cell = FCells[static_cast<size_t>(index)];
+      node->FQXMin = shadow.x;
+      node->FQYMin = shadow.y;
+      node->FQWidth = shadow.width;
+      node->FLevel = cell.level;
+      node->FMaxLeafCount = tree->FMaxLeafCount;
+      node->syncRect();
+      if (shadow.first < 0) {
+        for (const TShadowEntry& entry : cell.entries) node->AddElement(entry.element);
+        node->FInseparable = cell.inseparable;
+        node->FInseparableQuarters = cell.inseparableQuarters;
+        node->FInseparableLast =
+            cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
+                                 : nullptr;
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) {
+        TObject* made = tree->ClassType()->CreateInstance();
+        auto* quarter = As<TQTree>(made);
+        if (!quarter) {
+          delete made;
+          abstractError();
+        }
+        node->AddElement(quarter);
+        pending.emplace_back(shadow.first + k, quarter);
+      }
+    }
+  }
+
+private:
+  static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
+                    double ymax) {
+    if (entry.plain)
+      return !(entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin);
+    return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
+  }
+
+  static unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
+    const int32_t half = node.width / 2;
+    unsigned quarters = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double x = node.x + (k & 1) * half, y = node.y + (k >> 1) * half;
+      if (meets(entry, x, y, x + half, y + half)) quarters |= 1u << k;
+    }
+    return quarters;
+  }
+
+  bool splitSeparates(int32_t index) {
+    const TShadowNode& node = FNodes[static_cast<size_t>(index)];
+    TShadowCell& cell = FCells[static_cast<size_t>(index)];
+    const int count = static_cast<int>(cell.entries.size());
+    for (int i = cell.inseparable; i < count; ++i) {
+      const unsigned quarters = quartersOf(node, cell.entries[static_cast<size_t>(i)]);
+      if (i == 0) {
+        cell.inseparableQuarters = quarters;
+      } else if (quarters != cell.inseparableQuarters) {
+        cell.inseparable = 0;
+        return true;
+      }
+      cell.inseparable = i + 1;
+    }
+    return std::popcount(cell.inseparableQuarters) == 1;
+  }
+
+  // Four empty cells covering the node's quarters, one level down: the index of the first.
+  int32_t makeQuarters(int32_t index) {
+    const int32_t first = static_cast<int32_t>(FNodes.size());
+    const TShadowNode node = FNodes[static_cast<size_t>(index)];
+    const int32_t level = FCells[static_cast<size_t>(index)].level + 1;
+    const int32_t half = node.width / 2;
+    for (int k = 0; k < 4; ++k) {
+      FNodes.push_back({node.x + (k & 1) * half, node.y + (k >> 1) * half, half, -1});
+      FCells.emplace_back().level = level;
+    }
+    return first;
+  }
+
+  void split(int32_t index) {
+    const int32_t first = makeQuarters(index);
+    std::vector<TShadowEntry> entries;
+    entries.swap(FCells[static_cast<size_t>(index)].entries);
+    for (const TShadowEntry& entry : entries)
+      for (int k = 0; k < 4; ++k) {
+        const TShadowNode& quarter = FNodes[static_cast<size_t>(first + k)];
+        if (meets(entry, quarter.x, quarter.y, quarter.x + quarter.width,
+                  quarter.y + quarter.width))
+          FCells[static_cast<size_t>(first + k)].entries.push_back(entry);
+      }
+    FNodes[static_cast<size_t>(index)].first = first;
+  }
+
+  void put(int32_t index, const TShadowEntry& entry) {
+    const TShadowNode& node = FNodes[static_cast<size_t>(index)];
+    if (node.x > entry.xmax || node.x + node.width < entry.xmin || node.y > entry.ymax ||
+        node.y + node.width < entry.ymin)
+      return;
+    if (node.first >= 0) {
+      const int32_t first = node.first;
+      for (int k = 0; k < 4; ++k) put(first + k, entry);
+      return;
+    }
+    TShadowCell& cell = FCells[static_cast<size_t>(index)];
+    if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
+      cell.entries.push_back(entry);
+    if (node.width < 2) return;
+    if (static_cast<int>(cell.entries.size()) > FMaxLeafCount && splitSeparates(index))
+      split(index);
+  }
+
+  void extendQuad(double xmin, double ymin, double xmax, double ymax) {
+    TShadowNode& root = FNodes[0];
+    if (root.x <= xmin && xmax <= root.x + root.width && root.y <= ymin &&
+        ymax <= root.y + root.width)
+      return;
+    requireGrid({xmin, ymin, xmax, ymax, root.x, root.y});
+    const int64_t oldX = gridOrigin(root.x), oldY = gridOrigin(root.y), oldWidth = root.width;
+    int64_t newX, newY, widthX, widthY;
+    ExtendQuadSpan(oldX, oldWidth, xmin, xmax, newX, widthX);
+    ExtendQuadSpan(oldY, oldWidth, ymin, ymax, newY, widthY);
+    const int32_t newWidth = gridWidth(std::max(widthX, widthY));
+    if (root.first < 0) {
+      if (FCells[0].level != 0) return;
+      root.x = static_cast<double>(newX);
+      root.y = static_cast<double>(newY);
+      root.width = newWidth;
+      return;
+    }
+    std::vector<int> path;
+    for (int64_t x = newX, y = newY, width = newWidth; width > oldWidth;) {
+      const int64_t half = width / 2;
+      int pick = -1;
+      for (int k = 0; k < 4 && pick < 0; ++k) {
+        const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
+        if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY &&
+            oldY + oldWidth <= cy + half)
+          pick = k;
+      }
+      if (pick < 0) growthError();
+      path.push_back(pick);
+      x += (pick & 1) * half;
+      y += (pick >> 1) * half;
+      width = half;
+    }
+    const int32_t kept = root.first;
+    root = {static_cast<double>(newX), static_cast<double>(newY), newWidth, -1};
+    int32_t node = 0;
+    for (int pick : path) {
+      const int32_t first = makeQuarters(node);
+      FNodes[static_cast<size_t>(node)].first = first;
+      node = first + pick;
+    }
+    FNodes[static_cast<size_t>(node)].first = kept;
+  }
+
+  int FMaxLeafCount;
+  std::vector<TShadowNode> FNodes;
+  std::vector<TShadowCell> FCells;
+};
+
+void TQTree::ExtendAll(TElement* const* elements, size_t count) {
+  // The replay stands for this exact class's tests, on an empty tree, for
+  // elements held by some other owner too (a split then frees none of them)
+  // that are no quad-tree nodes. It changes nothing until the tree is made.
+  if (typeid(*this) == typeid(TRectEntityQTree) && Count() == 0) {
+    TShadowFill shadow(this);
+    bool replayed = true;
+    try {
+      for (size_t i = 0; i < count && replayed; ++i) {
+        TElement* element = elements[i];
+        if (!element) continue;
+        double xmin, ymin, xmax, ymax;
+        if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
+        replayed = !(element->Flags() & flagQuadNode) && element->GetOwnersCount() > 0;
+        if (replayed)
+          shadow.Extend({xmin, ymin, xmax, ymax, element, typeid(*element) == typeid(TRectEntity)});
+      }
+    } catch (...) {
+      // A square the grid cannot take, or an element's test failing: adding
+      // them one by one goes as far as it goes.
+      replayed = false;
+    }
+    if (replayed) {
+      shadow.MakeTree(this);
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (elements[i]) Extend(elements[i]);
 }
 
 void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {

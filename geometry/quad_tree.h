@@ -5,6 +5,7 @@
 #include "model/extent_changes.h"
 #include "model/tools.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ public:
   // extent the integer grid cannot take (not finite, beyond 2^40, or a
   // square wider than the 32-bit QWidth) raises "Chyba při rozšiřování QTree".
   void Extend(TElement* element);
+  // Extends the tree with the elements in their order, to the result Extend
+  // gives taking each in turn: the same cells, and in each leaf the same
+  // entries in the same order (nil elements are passed over). Into an empty
+  // rectangle-entity tree the insertion is replayed on plain data first and
+  // the tree made from it at once.
+  void ExtendAll(TElement* const* elements, size_t count);
   // Grows the root's square over the rectangle; the old subtree becomes one
   // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
   // changes nothing) when it cannot place the old square.
@@ -134,6 +141,8 @@ private:
   const TElement* FInseparableLast = nullptr;
   void syncRect();
 
+  class TShadowFill;
+  friend class TShadowFill;
   friend class TQTreeWalker;
   friend class TFindRectEntityInQTreeByXY;
   // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the
