@@ -11,7 +11,9 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <deque>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -297,6 +299,7 @@ namespace {
 struct TShadowEntry {
   double xmin, ymin, xmax, ymax;
   TElement* element;
+  uint32_t time; // its place among the elements given
   bool plain;
 };
 
@@ -320,12 +323,17 @@ struct TShadowCell {
 
 } // namespace
 
-// The rectangle-entity quad tree's insertion replayed on plain data, element
-// by element in the order given, with the same arithmetic and the same tests
-// (an element that is no plain rectangle entity is asked as the tree asks it):
-// the cells, splits and growths come out as adding the elements to the tree
-// one by one makes them, without moving an element from leaf to leaf on every
-// split. The tree is then made from it at once.
+// The rectangle-entity quad tree's insertion replayed on plain data, with
+// the same arithmetic and the same tests (an element that is no plain
+// rectangle entity is asked as the tree asks it): the cells, splits and
+// growths come out as adding the elements to the tree one by one makes them.
+// A leaf's fate depends only on the elements that reach it, in their order:
+// those a split hands it (weighed at the next arrival), then those that
+// overlap its square. So the root is followed element by element while it is
+// a leaf and as it grows; every leaf made after that (a quarter of the first
+// split, a cell beside the way down on a growth) is then worked out on its
+// own from the elements that came after it was made, and its quarters from
+// the part of those left when it splits, as a sort partitions its input.
 class TQTree::TShadowFill {
 public:
   explicit TShadowFill(TQTree* tree) : FMaxLeafCount(tree->GetMaxLeafCount()) {
@@ -333,6 +341,7 @@ public:
     FCells.emplace_back().level = tree->FLevel;
   }
 
+  // The next element, as Extend takes it (a square the grid cannot take raises).
   void Extend(const TShadowEntry& entry) {
     TShadowNode& root = FNodes[0];
     if (root.width == 0) {
@@ -343,9 +352,31 @@ public:
       root.x = static_cast<double>(ox);
       root.y = static_cast<double>(oy);
     } else {
-      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax);
+      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax, entry.time);
     }
-    put(0, entry);
+    if (FNodes[0].first >= 0) {
+      FLater.push_back(entry);
+      return;
+    }
+    if (!overlaps(FNodes[0], entry)) return;
+    if (arrive(0, entry)) {
+      const int32_t first = split(0);
+      for (int k = 0; k < 4; ++k) FMade.push_back({first + k, entry.time + 1});
+    }
+  }
+
+  // Works out the leaves made after the root's first split.
+  void Finish() {
+    std::vector<std::vector<TShadowEntry>> arrivals(FMade.size());
+    for (const TShadowEntry& entry : FLater)
+      for (size_t m = 0; m < FMade.size(); ++m)
+        if (entry.time >= FMade[m].from && overlaps(FNodes[static_cast<size_t>(FMade[m].node)], entry))
+          arrivals[m].push_back(entry);
+    std::vector<TShadowEntry>().swap(FLater);
+    for (size_t m = 0; m < FMade.size(); ++m) {
+      settle(FMade[m].node, arrivals[m].data(), arrivals[m].size(), 0);
+      std::vector<TShadowEntry>().swap(arrivals[m]);
+    }
   }
 
   // Makes the tree (an empty leaf) what the shadow is.
@@ -363,7 +394,11 @@ public:
       node->FMaxLeafCount = tree->FMaxLeafCount;
       node->syncRect();
       if (shadow.first < 0) {
-        for (const TShadowEntry& entry : cell.entries) node->AddElement(entry.element);
+        const size_t count = cell.entries.size();
+        for (size_t i = 0; i < count; ++i) {
+          if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
+          node->AddElement(cell.entries[i].element);
+        }
         node->FInseparable = cell.inseparable;
         node->FInseparableQuarters = cell.inseparableQuarters;
         node->FInseparableLast =
@@ -385,6 +420,17 @@ public:
   }
 
 private:
+  // A leaf made after the root's first split, and the first element that can reach it.
+  struct TMadeLeaf {
+    int32_t node;
+    uint32_t from;
+  };
+
+  static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
+    return !(node.x > entry.xmax || node.x + node.width < entry.xmin || node.y > entry.ymax ||
+             node.y + node.width < entry.ymin);
+  }
+
   static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
                     double ymax) {
     if (entry.plain)
@@ -419,6 +465,42 @@ private:
     return std::popcount(cell.inseparableQuarters) == 1;
   }
 
+  // An element reaching the leaf (it overlaps the square): whether the leaf splits now.
+  bool arrive(int32_t index, const TShadowEntry& entry) {
+    const TShadowNode node = FNodes[static_cast<size_t>(index)];
+    std::vector<TShadowEntry>& entries = FCells[static_cast<size_t>(index)].entries;
+    if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
+      entries.push_back(entry);
+    // A cell of width 1 keeps whatever it is given.
+    return node.width >= 2 && static_cast<int>(entries.size()) > FMaxLeafCount &&
+           splitSeparates(index);
+  }
+
+  // The leaf given the elements that reach it after it was made, in their
+  // order. A split hands the rest of them to the quarters they overlap, in
+  // lists kept per depth for the whole fill.
+  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, size_t depth) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!arrive(index, arrivals[i])) continue;
+      const int32_t first = split(index);
+      if (FParts.size() <= depth) FParts.resize(depth + 1);
+      std::array<std::vector<TShadowEntry>, 4>& parts = FParts[depth];
+      TShadowNode quarters[4];
+      for (int k = 0; k < 4; ++k) {
+        parts[static_cast<size_t>(k)].clear();
+        quarters[k] = FNodes[static_cast<size_t>(first + k)];
+      }
+      for (size_t j = i + 1; j < count; ++j)
+        for (int k = 0; k < 4; ++k)
+          if (overlaps(quarters[k], arrivals[j]))
+            parts[static_cast<size_t>(k)].push_back(arrivals[j]);
+      for (int k = 0; k < 4; ++k)
+        settle(first + k, parts[static_cast<size_t>(k)].data(),
+               parts[static_cast<size_t>(k)].size(), depth + 1);
+      return;
+    }
+  }
+
   // Four empty cells covering the node's quarters, one level down: the index of the first.
   int32_t makeQuarters(int32_t index) {
     const int32_t first = static_cast<int32_t>(FNodes.size());
@@ -432,39 +514,24 @@ private:
     return first;
   }
 
-  void split(int32_t index) {
+  // Splits the leaf: its entries go to the quarters they meet. The index of the first quarter.
+  int32_t split(int32_t index) {
     const int32_t first = makeQuarters(index);
     std::vector<TShadowEntry> entries;
     entries.swap(FCells[static_cast<size_t>(index)].entries);
-    for (const TShadowEntry& entry : entries)
-      for (int k = 0; k < 4; ++k) {
-        const TShadowNode& quarter = FNodes[static_cast<size_t>(first + k)];
+    for (int k = 0; k < 4; ++k) {
+      const TShadowNode quarter = FNodes[static_cast<size_t>(first + k)];
+      std::vector<TShadowEntry>& to = FCells[static_cast<size_t>(first + k)].entries;
+      for (const TShadowEntry& entry : entries)
         if (meets(entry, quarter.x, quarter.y, quarter.x + quarter.width,
                   quarter.y + quarter.width))
-          FCells[static_cast<size_t>(first + k)].entries.push_back(entry);
-      }
-    FNodes[static_cast<size_t>(index)].first = first;
-  }
-
-  void put(int32_t index, const TShadowEntry& entry) {
-    const TShadowNode& node = FNodes[static_cast<size_t>(index)];
-    if (node.x > entry.xmax || node.x + node.width < entry.xmin || node.y > entry.ymax ||
-        node.y + node.width < entry.ymin)
-      return;
-    if (node.first >= 0) {
-      const int32_t first = node.first;
-      for (int k = 0; k < 4; ++k) put(first + k, entry);
-      return;
+          to.push_back(entry);
     }
-    TShadowCell& cell = FCells[static_cast<size_t>(index)];
-    if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
-      cell.entries.push_back(entry);
-    if (node.width < 2) return;
-    if (static_cast<int>(cell.entries.size()) > FMaxLeafCount && splitSeparates(index))
-      split(index);
+    FNodes[static_cast<size_t>(index)].first = first;
+    return first;
   }
 
-  void extendQuad(double xmin, double ymin, double xmax, double ymax) {
+  void extendQuad(double xmin, double ymin, double xmax, double ymax, uint32_t time) {
     TShadowNode& root = FNodes[0];
     if (root.x <= xmin && xmax <= root.x + root.width && root.y <= ymin &&
         ymax <= root.y + root.width)
@@ -504,6 +571,8 @@ private:
     for (int pick : path) {
       const int32_t first = makeQuarters(node);
       FNodes[static_cast<size_t>(node)].first = first;
+      for (int k = 0; k < 4; ++k)
+        if (k != pick) FMade.push_back({first + k, time});
       node = first + pick;
     }
     FNodes[static_cast<size_t>(node)].first = kept;
@@ -512,6 +581,10 @@ private:
   int FMaxLeafCount;
   std::vector<TShadowNode> FNodes;
   std::vector<TShadowCell> FCells;
+  // The elements that came after the root's first split, and the leaves made since.
+  std::vector<TShadowEntry> FLater;
+  std::vector<TMadeLeaf> FMade;
+  std::deque<std::array<std::vector<TShadowEntry>, 4>> FParts; // (growing keeps them in place)
 };
 
 void TQTree::ExtendAll(TElement* const* elements, size_t count) {
@@ -520,17 +593,22 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
   // that are no quad-tree nodes. It changes nothing until the tree is made.
   if (typeid(*this) == typeid(TRectEntityQTree) && Count() == 0) {
     TShadowFill shadow(this);
-    bool replayed = true;
+    bool replayed = count < 0xFFFFFFFFu;
+    uint32_t time = 0;
     try {
       for (size_t i = 0; i < count && replayed; ++i) {
         TElement* element = elements[i];
         if (!element) continue;
         double xmin, ymin, xmax, ymax;
         if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
-        replayed = !(element->Flags() & flagQuadNode) && element->GetOwnersCount() > 0;
-        if (replayed)
-          shadow.Extend({xmin, ymin, xmax, ymax, element, typeid(*element) == typeid(TRectEntity)});
+        if (i + kElementAhead < count) prefetchLines(elements[i + kElementAhead]);
+        // (A plain rectangle entity meeting a leaf meets one of its quarters:
+        // a split never leaves it without an owner.)
+        const bool plain = typeid(*element) == typeid(TRectEntity);
+        replayed = !(element->Flags() & flagQuadNode) && (plain || element->GetOwnersCount() > 0);
+        if (replayed) shadow.Extend({xmin, ymin, xmax, ymax, element, time++, plain});
       }
+      if (replayed) shadow.Finish();
     } catch (...) {
       // A square the grid cannot take, or an element's test failing: adding
       // them one by one goes as far as it goes.
