@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <typeinfo>
@@ -370,7 +370,8 @@ public:
     std::vector<std::vector<TShadowEntry>> arrivals(FMade.size());
     for (const TShadowEntry& entry : FLater)
       for (size_t m = 0; m < FMade.size(); ++m)
-        if (entry.time >= FMade[m].from && overlaps(FNodes[static_cast<size_t>(FMade[m].node)], entry))
+        if (entry.time >= FMade[m].from &&
+            overlaps(FNodes[static_cast<size_t>(FMade[m].node)], entry))
           arrivals[m].push_back(entry);
     std::vector<TShadowEntry>().swap(FLater);
     for (size_t m = 0; m < FMade.size(); ++m) {
@@ -431,8 +432,7 @@ private:
              node.y + node.width < entry.ymin);
   }
 
-  static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
-                    double ymax) {
+  static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax, double ymax) {
     if (entry.plain)
       return !(entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin);
     return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
@@ -770,27 +770,28 @@ void TQTree::takeBoxes() {
     if (FBoxesAreCells) {
       if (TQTree* node = asNode(element))
         box = {node->FQXMin, node->FQYMin, node->FQXMin + node->FQWidth,
-               node->FQYMin + node->FQWidth};
+               node->FQYMin + node->FQWidth, element};
       else
-        box = {-nan, -nan, -nan, -nan};
+        box = {-nan, -nan, -nan, -nan, element};
       continue;
     }
     if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
     if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
     TRectEntity* entity = asRectEntity(element);
     if (!entity || asNode(element)) {
-      box = {nan, nan, nan, nan};
+      box = {nan, nan, nan, nan, element};
       continue;
     }
     TRectangle* rect = entity->GetRect();
     if (rect->HasPlaneCorners()) {
       rect->GetExtent(box.xmin, box.ymin, box.xmax, box.ymax);
+      box.element = element;
       if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) {
         FHitInBox[static_cast<size_t>(i)] = hitKeepsToExtent(entity);
         continue;
       }
     }
-    box = {-nan, -nan, -nan, -nan};
+    box = {-nan, -nan, -nan, -nan, element};
   }
   // A rectangle made on its first read moved the count: read again next time.
   FBoxesStamp = stamp;
@@ -919,7 +920,12 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
 void TQTreeWalker::climb() {
   if (FDepth > 0 && FDepth <= kPathCapacity) {
     const TStep& step = FPath[FDepth - 1];
-    if (step.index < step.parent->Count() && step.parent->At(step.index) == FNode) {
+    const TQTree* parent = step.parent;
+    const bool there = parent->boxesCurrent()
+                           ? static_cast<size_t>(step.index) < parent->FBoxes.size() &&
+                                 parent->FBoxes[static_cast<size_t>(step.index)].element == FNode
+                           : step.index < parent->Count() && parent->At(step.index) == FNode;
+    if (there) {
       --FDepth;
       FNode = step.parent;
       FIndex = step.index + 1;
@@ -936,15 +942,15 @@ void TQTreeWalker::climb() {
   FIndex = index + 1;
 }
 
-TElement* TQTreeWalker::nextInLeaf(TElement* const* children, int count, double xmin, double ymin,
-                                   double xmax, double ymax) {
+TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double ymax) {
   const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
+  const int count = static_cast<int>(FNode->FBoxes.size());
   for (; FIndex < count; ++FIndex) {
     const TQTree::TEntryBox& b = boxes[FIndex];
     // A NaN fails every comparison: such entries go on to the test below
     // (a negative NaN is asked, a positive one never returned).
     if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
-    TElement* child = children[FIndex];
+    TElement* child = b.element;
     if (std::isnan(b.xmin) &&
         (!std::signbit(b.xmin) ||
          !static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)))
@@ -959,13 +965,6 @@ TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
   while (FNode) {
-    const TSuperList& items = FNode->Elements();
-    const int count = items.Count();
-    if (FIndex >= count) {
-      climb();
-      continue;
-    }
-    TElement* const* children = items.begin();
     // Entering a node, the extents or squares kept beside its children are
     // read again when anything changed since. They are used as long as
     // nothing changes: the caller may change things between two elements,
@@ -973,9 +972,14 @@ TElement* TQTreeWalker::GetNextElement() {
     if (FPlainTest || FPlainCells) {
       if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
       if (FNode->boxesCurrent()) {
+        const int count = static_cast<int>(FNode->FBoxes.size());
+        if (FIndex >= count) {
+          climb();
+          continue;
+        }
         if (!FNode->FBoxesAreCells) {
           if (FPlainTest) {
-            if (TElement* found = nextInLeaf(children, count, xmin, ymin, xmax, ymax)) return found;
+            if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
             continue;
           }
         } else if (FPlainCells) {
@@ -987,7 +991,7 @@ TElement* TQTreeWalker::GetNextElement() {
             if (std::isnan(b.xmin)) break; // an element among the cells: the long way
             if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
             ++FDepth;
-            FNode = static_cast<TQTree*>(children[FIndex]);
+            FNode = static_cast<TQTree*>(b.element);
             FIndex = 0;
             descended = true;
             break;
@@ -996,6 +1000,13 @@ TElement* TQTreeWalker::GetNextElement() {
         }
       }
     }
+    const TSuperList& items = FNode->Elements();
+    const int count = items.Count();
+    if (FIndex >= count) {
+      climb();
+      continue;
+    }
+    TElement* const* children = items.begin();
     // The children of this node in a row: elements are tested where they
     // lie, the ones a few places ahead already on their way to the cache.
     for (; FIndex < count; ++FIndex) {

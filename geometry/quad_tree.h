@@ -151,8 +151,10 @@ private:
   // held in plane corners, or an element among the cells, has negative NaNs
   // (it is asked each time); in a leaf, one that is no rectangle entity, or a
   // node, positive NaNs (never returned).
+  // The entry itself beside its box: a walk over current boxes reads no other memory of the node.
   struct TEntryBox {
     double xmin, ymin, xmax, ymax;
+    TElement* element;
   };
   std::vector<TEntryBox> FBoxes;
   // In a leaf, beside each box: whether the entry's hit by a point is known to
@@ -161,9 +163,8 @@ private:
   std::vector<uint8_t> FHitInBox;
   uint64_t FBoxesStamp = ~uint64_t{0};
   bool FBoxesAreCells = false;
-  bool boxesCurrent() const {
-    return FBoxesStamp == ExtentChanges() && FBoxes.size() == static_cast<size_t>(Count());
-  }
+  // Every change of the element list moves the count too.
+  bool boxesCurrent() const { return FBoxesStamp == ExtentChanges(); }
   void takeBoxes();
   // The child node whose square holds the point (XYIsIn), the first in order; nil for none.
   TQTree* childByXY(double x, double y);
@@ -236,9 +237,8 @@ private:
   void climb();
   // The next element over the search in the leaf FNode, whose extents are
   // current, of a tree that keeps the plain test, from FIndex on; nil at the
-  // leaf's end.
-  TElement* nextInLeaf(TElement* const* children, int count, double xmin, double ymin, double xmax,
-                       double ymax);
+  // leaf's end (FIndex is then past its last entry).
+  TElement* nextInLeaf(double xmin, double ymin, double xmax, double ymax);
 
   // The way down from the node the walk started at: each parent and the
   // place of the next node in it, so that climbing needs no search of the

@@ -110,12 +110,17 @@ protected:
 
 TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
   const std::vector<FillCase> cases = {
-      {"scattered far from the origin", [] { return scattered(3000, -700000, -1100000, 5000, 40, 1); },
-       0, {}},
+      {"scattered far from the origin",
+       [] { return scattered(3000, -700000, -1100000, 5000, 40, 1); },
+       0,
+       {}},
       {"small leaves", [] { return scattered(800, 1000, 2000, 300, 5, 2); }, 3, {}},
       {"identical boxes beyond a leaf's share",
-       [] { return std::vector<Box>(150, Box{10.5, 10.5, 12.5, 12.5}) + scattered(300, 0, 0, 64, 2, 3); },
-       8, {}},
+       [] {
+         return std::vector<Box>(150, Box{10.5, 10.5, 12.5, 12.5}) + scattered(300, 0, 0, 64, 2, 3);
+       },
+       8,
+       {}},
       {"degenerate boxes: points and segments",
        [] {
          std::vector<Box> b;
@@ -123,29 +128,43 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
            b.push_back(i % 2 ? Box{i * 0.75, 3.0, i * 0.75, 3.0} : Box{1.0, i * 0.5, 9.0, i * 0.5});
          return b;
        },
-       4, {}},
+       4,
+       {}},
       {"boxes on cell edges",
        [] {
          std::vector<Box> b;
-         for (int i = 0; i < 300; ++i) b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 4), double(i / 17 * 4 + 4)});
+         for (int i = 0; i < 300; ++i)
+           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 4),
+                        double(i / 17 * 4 + 4)});
          return b;
        },
-       5, {}},
+       5,
+       {}},
       {"the square grows after splits, over boxes touching its edges",
        [] {
-         return scattered(200, 0, 0, 15, 1, 4) + std::vector<Box>{{16, 0, 16, 16}, {0, 16, 16, 16}} +
+         return scattered(200, 0, 0, 15, 1, 4) +
+                std::vector<Box>{{16, 0, 16, 16}, {0, 16, 16, 16}} +
                 scattered(200, 16, 16, 40, 2, 5) + std::vector<Box>{{-300, -5, -299, -4}} +
                 scattered(300, -300, -300, 400, 3, 6);
        },
-       6, {}},
-      {"boxes given twice", [] { return scattered(500, 100, 100, 200, 10, 7); }, 4, {3, 250, 499, 3}},
-      {"long lines across many cells", [] { return scattered(300, 0, 0, 500, 60, 8); }, 8, {}, true},
+       6,
+       {}},
+      {"boxes given twice",
+       [] { return scattered(500, 100, 100, 200, 10, 7); },
+       4,
+       {3, 250, 499, 3}},
+      {"long lines across many cells",
+       [] { return scattered(300, 0, 0, 500, 60, 8); },
+       8,
+       {},
+       true},
       {"a pile that no split separates, then growth",
        [] {
          return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
                 scattered(100, -20, -20, 30, 1, 9);
        },
-       6, {}},
+       6,
+       {}},
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
@@ -156,7 +175,8 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
     one->SetMaxLeafCount(c.maxLeafCount);
     all->SetMaxLeafCount(c.maxLeafCount);
     std::vector<TElement*> given(allLayer->Elements().begin(), allLayer->Elements().end());
-    for (int i = 0; i < oneLayer->Count(); ++i) one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+    for (int i = 0; i < oneLayer->Count(); ++i)
+      one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
     for (int again : c.givenAgain) {
       one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(again)));
       given.push_back(allLayer->At(again));
@@ -175,7 +195,8 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
       one->SetNextRectEntity(As<TRectEntity>(oneMore->At(i)));
       all->SetNextRectEntity(As<TRectEntity>(allMore->At(i)));
     }
-    EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "") << c.name << ", then one by one";
+    EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "")
+        << c.name << ", then one by one";
     delete one;
     delete all;
     delete oneLayer;
@@ -207,9 +228,9 @@ TEST_F(QuadTreeFill, AllAtOnceIntoAFilledTreeKeepsTheEntriesBefore) {
 // An element the grid cannot take stops the fill where adding one by one
 // stops: the elements before it are in, the error is raised.
 TEST_F(QuadTreeFill, AllAtOnceStopsAtAnExtentTheGridCannotTake) {
-  const std::vector<Box> boxes =
-      scattered(100, 0, 0, 50, 2, 12) + std::vector<Box>{{1e13, 0, 1e13 + 1, 1}} +
-      scattered(100, 0, 0, 50, 2, 13);
+  const std::vector<Box> boxes = scattered(100, 0, 0, 50, 2, 12) +
+                                 std::vector<Box>{{1e13, 0, 1e13 + 1, 1}} +
+                                 scattered(100, 0, 0, 50, 2, 13);
   TEntity* oneLayer = layerOf(boxes);
   TEntity* allLayer = layerOf(boxes);
   auto* one = new TRectEntityQTree;
