@@ -167,14 +167,16 @@ bool sameHits(benchmark::State& state) {
   return same;
 }
 
-void BM_KuvQuadTreeBuild(benchmark::State& state) {
+// Building the tree over the layer, all at once or one by one.
+template <kuv::TRectEntityQTree* (*build)(int)>
+void BM_KuvQuadTreeBuildBy(benchmark::State& state) {
   if (!sameHits(state)) return;
   const int count = static_cast<int>(state.range(0));
   layer(count);
-  delete buildTree(count); // the heap's pages are the process's before the timing
+  delete build(count); // the heap's pages are the process's before the timing
   int64_t leaves = 0;
   for (auto _ : state) {
-    kuv::TRectEntityQTree* tree = buildTree(count);
+    kuv::TRectEntityQTree* tree = build(count);
     state.PauseTiming();
     leaves = tree->GetLeavesCount();
     delete tree; // the layer keeps the entities
@@ -184,19 +186,12 @@ void BM_KuvQuadTreeBuild(benchmark::State& state) {
   state.counters["per_entity"] = benchmark::Counter(
       count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_KuvQuadTreeBuild(benchmark::State& state) { BM_KuvQuadTreeBuildBy<buildTree>(state); }
 BENCHMARK(BM_KuvQuadTreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
 
 void BM_KuvQuadTreeBuildOneByOne(benchmark::State& state) {
-  if (!sameHits(state)) return;
-  const int count = static_cast<int>(state.range(0));
-  layer(count);
-  delete buildTreeOneByOne(count);
-  for (auto _ : state) {
-    kuv::TRectEntityQTree* tree = buildTreeOneByOne(count);
-    state.PauseTiming();
-    delete tree;
-    state.ResumeTiming();
-  }
+  BM_KuvQuadTreeBuildBy<buildTreeOneByOne>(state);
 }
 BENCHMARK(BM_KuvQuadTreeBuildOneByOne)->Arg(kEntities)->Unit(benchmark::kMillisecond);
 

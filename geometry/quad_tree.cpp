@@ -68,6 +68,41 @@ int32_t gridWidth(int64_t width) {
 // A corner rounded to the grid (ties to even); the value is on the grid.
 int64_t gridOrigin(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
+// The square of a root at (x, y) of the width grown over the rectangle
+// (which it does not cover), on the grid.
+void grownSquare(double x, double y, int32_t width, double xmin, double ymin, double xmax,
+                 double ymax, int64_t& newX, int64_t& newY, int32_t& newWidth) {
+  requireGrid({xmin, ymin, xmax, ymax, x, y});
+  const int64_t oldX = gridOrigin(x), oldY = gridOrigin(y);
+  int64_t widthX, widthY;
+  ExtendQuadSpan(oldX, width, xmin, xmax, newX, widthX);
+  ExtendQuadSpan(oldY, width, ymin, ymax, newY, widthY);
+  newWidth = gridWidth(std::max(widthX, widthY));
+}
+
+// The way down from the grown square to the cell that is the old square: the
+// quarter taken at each level.
+std::vector<int> wayDown(int64_t x, int64_t y, int64_t width, double oldXMin, double oldYMin,
+                         int64_t oldWidth) {
+  const int64_t oldX = gridOrigin(oldXMin), oldY = gridOrigin(oldYMin);
+  std::vector<int> path;
+  while (width > oldWidth) {
+    const int64_t half = width / 2;
+    int pick = -1;
+    for (int k = 0; k < 4 && pick < 0; ++k) {
+      const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
+      if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY && oldY + oldWidth <= cy + half)
+        pick = k;
+    }
+    if (pick < 0) growthError();
+    path.push_back(pick);
+    x += (pick & 1) * half;
+    y += (pick >> 1) * half;
+    width = half;
+  }
+  return path;
+}
+
 // The element as a quad-tree node; nil for anything else.
 TQTree* asNode(TElement* element) {
   return element && (element->Flags() & TQTree::flagQuadNode) ? static_cast<TQTree*>(element)
@@ -536,12 +571,9 @@ private:
     if (root.x <= xmin && xmax <= root.x + root.width && root.y <= ymin &&
         ymax <= root.y + root.width)
       return;
-    requireGrid({xmin, ymin, xmax, ymax, root.x, root.y});
-    const int64_t oldX = gridOrigin(root.x), oldY = gridOrigin(root.y), oldWidth = root.width;
-    int64_t newX, newY, widthX, widthY;
-    ExtendQuadSpan(oldX, oldWidth, xmin, xmax, newX, widthX);
-    ExtendQuadSpan(oldY, oldWidth, ymin, ymax, newY, widthY);
-    const int32_t newWidth = gridWidth(std::max(widthX, widthY));
+    int64_t newX, newY;
+    int32_t newWidth;
+    grownSquare(root.x, root.y, root.width, xmin, ymin, xmax, ymax, newX, newY, newWidth);
     if (root.first < 0) {
       if (FCells[0].level != 0) return;
       root.x = static_cast<double>(newX);
@@ -549,22 +581,7 @@ private:
       root.width = newWidth;
       return;
     }
-    std::vector<int> path;
-    for (int64_t x = newX, y = newY, width = newWidth; width > oldWidth;) {
-      const int64_t half = width / 2;
-      int pick = -1;
-      for (int k = 0; k < 4 && pick < 0; ++k) {
-        const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
-        if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY &&
-            oldY + oldWidth <= cy + half)
-          pick = k;
-      }
-      if (pick < 0) growthError();
-      path.push_back(pick);
-      x += (pick & 1) * half;
-      y += (pick >> 1) * half;
-      width = half;
-    }
+    const std::vector<int> path = wayDown(newX, newY, newWidth, root.x, root.y, root.width);
     const int32_t kept = root.first;
     root = {static_cast<double>(newX), static_cast<double>(newY), newWidth, -1};
     int32_t node = 0;
@@ -626,12 +643,9 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
 void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {
   if (FQXMin <= xmin && xmax <= FQXMin + FQWidth && FQYMin <= ymin && ymax <= FQYMin + FQWidth)
     return;
-  requireGrid({xmin, ymin, xmax, ymax, FQXMin, FQYMin});
-  const int64_t oldX = gridOrigin(FQXMin), oldY = gridOrigin(FQYMin), oldWidth = FQWidth;
-  int64_t newX, newY, widthX, widthY;
-  ExtendQuadSpan(oldX, oldWidth, xmin, xmax, newX, widthX);
-  ExtendQuadSpan(oldY, oldWidth, ymin, ymax, newY, widthY);
-  const int32_t newWidth = gridWidth(std::max(widthX, widthY));
+  int64_t newX, newY;
+  int32_t newWidth;
+  grownSquare(FQXMin, FQYMin, FQWidth, xmin, ymin, xmax, ymax, newX, newY, newWidth);
 
   if (GetIsLeaf()) {
     if (FLevel != 0) return;
@@ -644,21 +658,7 @@ void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {
 
   // The way down from the new square to the cell that is the old square,
   // found before anything changes: a failure leaves the tree as it was.
-  std::vector<int> path;
-  for (int64_t x = newX, y = newY, width = newWidth; width > oldWidth;) {
-    const int64_t half = width / 2;
-    int pick = -1;
-    for (int k = 0; k < 4 && pick < 0; ++k) {
-      const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
-      if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY && oldY + oldWidth <= cy + half)
-        pick = k;
-    }
-    if (pick < 0) growthError();
-    path.push_back(pick);
-    x += (pick & 1) * half;
-    y += (pick >> 1) * half;
-    width = half;
-  }
+  const std::vector<int> path = wayDown(newX, newY, newWidth, FQXMin, FQYMin, FQWidth);
 
   std::vector<TElement*> kept;
   for (int i = 0; i < Count() && kept.size() < 4; ++i) kept.push_back(At(i));
