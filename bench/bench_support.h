@@ -61,7 +61,10 @@ inline bool restartWithHeapHugePages() {
 inline const bool heapSettings = [] {
   restartWithHeapHugePages();
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  // No block of its own from the system for a large request either (the
+  // threshold cannot be set above 32 MiB): such blocks would be handed back
+  // on free and faulted in anew on the next iteration.
+  mallopt(M_MMAP_MAX, 0);
   return true;
 }();
 

@@ -66,7 +66,16 @@ kuv::TEntity* layer(int count = kEntities) {
   return entities;
 }
 
+// The layer's entities put in all at once, as the fill tool does.
 kuv::TRectEntityQTree* buildTree(int count = kEntities) {
+  kuv::TEntity* l = layer(count);
+  auto* tree = new kuv::TRectEntityQTree;
+  tree->ExtendAll(l->Elements().begin(), static_cast<size_t>(l->Count()));
+  return tree;
+}
+
+// The entities added one by one.
+kuv::TRectEntityQTree* buildTreeOneByOne(int count) {
   kuv::TEntity* l = layer(count);
   auto* tree = new kuv::TRectEntityQTree;
   for (int i = 0; i < l->Count(); ++i)
@@ -158,13 +167,16 @@ bool sameHits(benchmark::State& state) {
   return same;
 }
 
-void BM_KuvQuadTreeBuild(benchmark::State& state) {
+// Building the tree over the layer, all at once or one by one.
+template <kuv::TRectEntityQTree* (*build)(int)>
+void BM_KuvQuadTreeBuildBy(benchmark::State& state) {
   if (!sameHits(state)) return;
   const int count = static_cast<int>(state.range(0));
   layer(count);
+  delete build(count); // the heap's pages are the process's before the timing
   int64_t leaves = 0;
   for (auto _ : state) {
-    kuv::TRectEntityQTree* tree = buildTree(count);
+    kuv::TRectEntityQTree* tree = build(count);
     state.PauseTiming();
     leaves = tree->GetLeavesCount();
     delete tree; // the layer keeps the entities
@@ -174,12 +186,21 @@ void BM_KuvQuadTreeBuild(benchmark::State& state) {
   state.counters["per_entity"] = benchmark::Counter(
       count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_KuvQuadTreeBuild(benchmark::State& state) { BM_KuvQuadTreeBuildBy<buildTree>(state); }
 BENCHMARK(BM_KuvQuadTreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
+
+void BM_KuvQuadTreeBuildOneByOne(benchmark::State& state) {
+  BM_KuvQuadTreeBuildBy<buildTreeOneByOne>(state);
+}
+BENCHMARK(BM_KuvQuadTreeBuildOneByOne)->Arg(kEntities)->Unit(benchmark::kMillisecond);
 
 void BM_GeosSTRtreeBuild(benchmark::State& state) {
   if (!sameHits(state)) return;
   const int count = static_cast<int>(state.range(0));
   GeosIndex& index = geos(count);
+  index.build(); // the heap's pages are the process's before the timing
+  index.freeTree();
   for (auto _ : state) {
     index.build();
     state.PauseTiming();

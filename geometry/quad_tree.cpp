@@ -11,12 +11,15 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -64,6 +67,41 @@ int32_t gridWidth(int64_t width) {
 
 // A corner rounded to the grid (ties to even); the value is on the grid.
 int64_t gridOrigin(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+
+// The square of a root at (x, y) of the width grown over the rectangle
+// (which it does not cover), on the grid.
+void grownSquare(double x, double y, int32_t width, double xmin, double ymin, double xmax,
+                 double ymax, int64_t& newX, int64_t& newY, int32_t& newWidth) {
+  requireGrid({xmin, ymin, xmax, ymax, x, y});
+  const int64_t oldX = gridOrigin(x), oldY = gridOrigin(y);
+  int64_t widthX, widthY;
+  ExtendQuadSpan(oldX, width, xmin, xmax, newX, widthX);
+  ExtendQuadSpan(oldY, width, ymin, ymax, newY, widthY);
+  newWidth = gridWidth(std::max(widthX, widthY));
+}
+
+// The way down from the grown square to the cell that is the old square: the
+// quarter taken at each level.
+std::vector<int> wayDown(int64_t x, int64_t y, int64_t width, double oldXMin, double oldYMin,
+                         int64_t oldWidth) {
+  const int64_t oldX = gridOrigin(oldXMin), oldY = gridOrigin(oldYMin);
+  std::vector<int> path;
+  while (width > oldWidth) {
+    const int64_t half = width / 2;
+    int pick = -1;
+    for (int k = 0; k < 4 && pick < 0; ++k) {
+      const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
+      if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY && oldY + oldWidth <= cy + half)
+        pick = k;
+    }
+    if (pick < 0) growthError();
+    path.push_back(pick);
+    x += (pick & 1) * half;
+    y += (pick >> 1) * half;
+    width = half;
+  }
+  return path;
+}
 
 // The element as a quad-tree node; nil for anything else.
 TQTree* asNode(TElement* element) {
@@ -288,15 +326,326 @@ void TQTree::Extend(TElement* element) {
   PutIntoLeaves(element, xmin, ymin, xmax, ymax);
 }
 
+namespace {
+
+// An element as a shadow leaf holds it: with the extent it had when it came.
+// A plain rectangle entity meets a square as its extent does; any other
+// element is asked.
+struct TShadowEntry {
+  double xmin, ymin, xmax, ymax;
+  TElement* element;
+  uint32_t time; // its place among the elements given
+  bool plain;
+};
+
+// A cell of the shadow tree: its square, and the index of its first quarter
+// (the four are in a row), -1 in a leaf. What a descent reads, kept apart
+// from the rest (TShadowCell) so that the cells of a level share cache lines.
+struct TShadowNode {
+  double x, y;
+  int32_t width;
+  int32_t first;
+};
+
+// The rest of a cell: its level, and in a leaf its entries with their
+// weighing as a leaf of the tree keeps it.
+struct TShadowCell {
+  int32_t level = 0;
+  int32_t inseparable = 0;
+  unsigned inseparableQuarters = 0;
+  std::vector<TShadowEntry> entries;
+};
+
+} // namespace
+
+// The rectangle-entity quad tree's insertion replayed on plain data, with
+// the same arithmetic and the same tests (an element that is no plain
+// rectangle entity is asked as the tree asks it): the cells, splits and
+// growths come out as adding the elements to the tree one by one makes them.
+// A leaf's fate depends only on the elements that reach it, in their order:
+// those a split hands it (weighed at the next arrival), then those that
+// overlap its square. So the root is followed element by element while it is
+// a leaf and as it grows; every leaf made after that (a quarter of the first
+// split, a cell beside the way down on a growth) is then worked out on its
+// own from the elements that came after it was made, and its quarters from
+// the part of those left when it splits, as a sort partitions its input.
+class TQTree::TShadowFill {
+public:
+  explicit TShadowFill(TQTree* tree) : FMaxLeafCount(tree->GetMaxLeafCount()) {
+    FNodes.push_back({tree->FQXMin, tree->FQYMin, tree->FQWidth, -1});
+    FCells.emplace_back().level = tree->FLevel;
+  }
+
+  // The next element, as Extend takes it (a square the grid cannot take raises).
+  void Extend(const TShadowEntry& entry) {
+    TShadowNode& root = FNodes[0];
+    if (root.width == 0) {
+      requireGrid({entry.xmin, entry.ymin, entry.xmax, entry.ymax});
+      int64_t ox, oy, size;
+      QuadSquareForRect(entry.xmin, entry.ymin, entry.xmax, entry.ymax, ox, oy, size);
+      root.width = gridWidth(size);
+      root.x = static_cast<double>(ox);
+      root.y = static_cast<double>(oy);
+    } else {
+      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax, entry.time);
+    }
+    if (FNodes[0].first >= 0) {
+      FLater.push_back(entry);
+      return;
+    }
+    if (!overlaps(FNodes[0], entry)) return;
+    if (arrive(0, entry)) {
+      const int32_t first = split(0);
+      for (int k = 0; k < 4; ++k) FMade.push_back({first + k, entry.time + 1});
+    }
+  }
+
+  // Works out the leaves made after the root's first split.
+  void Finish() {
+    std::vector<std::vector<TShadowEntry>> arrivals(FMade.size());
+    for (const TShadowEntry& entry : FLater)
+      for (size_t m = 0; m < FMade.size(); ++m)
+        if (entry.time >= FMade[m].from &&
+            overlaps(FNodes[static_cast<size_t>(FMade[m].node)], entry))
+          arrivals[m].push_back(entry);
+    std::vector<TShadowEntry>().swap(FLater);
+    for (size_t m = 0; m < FMade.size(); ++m) {
+      settle(FMade[m].node, arrivals[m].data(), arrivals[m].size(), 0);
+      std::vector<TShadowEntry>().swap(arrivals[m]);
+    }
+  }
+
+  // Makes the tree (an empty leaf) what the shadow is.
+  void MakeTree(TQTree* tree) {
+    std::vector<std::pair<int32_t, TQTree*>> pending{{0, tree}};
+    while (!pending.empty()) {
+      auto [index, node] = pending.back();
+      pending.pop_back();
+      const TShadowNode& shadow = FNodes[static_cast<size_t>(index)];
+      const TShadowCell& cell = FCells[static_cast<size_t>(index)];
+      node->FQXMin = shadow.x;
+      node->FQYMin = shadow.y;
+      node->FQWidth = shadow.width;
+      node->FLevel = cell.level;
+      node->FMaxLeafCount = tree->FMaxLeafCount;
+      node->syncRect();
+      if (shadow.first < 0) {
+        const size_t count = cell.entries.size();
+        for (size_t i = 0; i < count; ++i) {
+          if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
+          node->AddElement(cell.entries[i].element);
+        }
+        node->FInseparable = cell.inseparable;
+        node->FInseparableQuarters = cell.inseparableQuarters;
+        node->FInseparableLast =
+            cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
+                                 : nullptr;
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) {
+        TObject* made = tree->ClassType()->CreateInstance();
+        auto* quarter = As<TQTree>(made);
+        if (!quarter) {
+          delete made;
+          abstractError();
+        }
+        node->AddElement(quarter);
+        pending.emplace_back(shadow.first + k, quarter);
+      }
+    }
+  }
+
+private:
+  // A leaf made after the root's first split, and the first element that can reach it.
+  struct TMadeLeaf {
+    int32_t node;
+    uint32_t from;
+  };
+
+  static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
+    return !(node.x > entry.xmax || node.x + node.width < entry.xmin || node.y > entry.ymax ||
+             node.y + node.width < entry.ymin);
+  }
+
+  static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax, double ymax) {
+    if (entry.plain)
+      return !(entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin);
+    return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
+  }
+
+  static unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
+    const int32_t half = node.width / 2;
+    unsigned quarters = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double x = node.x + (k & 1) * half, y = node.y + (k >> 1) * half;
+      if (meets(entry, x, y, x + half, y + half)) quarters |= 1u << k;
+    }
+    return quarters;
+  }
+
+  bool splitSeparates(int32_t index) {
+    const TShadowNode& node = FNodes[static_cast<size_t>(index)];
+    TShadowCell& cell = FCells[static_cast<size_t>(index)];
+    const int count = static_cast<int>(cell.entries.size());
+    for (int i = cell.inseparable; i < count; ++i) {
+      const unsigned quarters = quartersOf(node, cell.entries[static_cast<size_t>(i)]);
+      if (i == 0) {
+        cell.inseparableQuarters = quarters;
+      } else if (quarters != cell.inseparableQuarters) {
+        cell.inseparable = 0;
+        return true;
+      }
+      cell.inseparable = i + 1;
+    }
+    return std::popcount(cell.inseparableQuarters) == 1;
+  }
+
+  // An element reaching the leaf (it overlaps the square): whether the leaf splits now.
+  bool arrive(int32_t index, const TShadowEntry& entry) {
+    const TShadowNode node = FNodes[static_cast<size_t>(index)];
+    std::vector<TShadowEntry>& entries = FCells[static_cast<size_t>(index)].entries;
+    if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
+      entries.push_back(entry);
+    // A cell of width 1 keeps whatever it is given.
+    return node.width >= 2 && static_cast<int>(entries.size()) > FMaxLeafCount &&
+           splitSeparates(index);
+  }
+
+  // The leaf given the elements that reach it after it was made, in their
+  // order. A split hands the rest of them to the quarters they overlap, in
+  // lists kept per depth for the whole fill.
+  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, size_t depth) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!arrive(index, arrivals[i])) continue;
+      const int32_t first = split(index);
+      if (FParts.size() <= depth) FParts.resize(depth + 1);
+      std::array<std::vector<TShadowEntry>, 4>& parts = FParts[depth];
+      TShadowNode quarters[4];
+      for (int k = 0; k < 4; ++k) {
+        parts[static_cast<size_t>(k)].clear();
+        quarters[k] = FNodes[static_cast<size_t>(first + k)];
+      }
+      for (size_t j = i + 1; j < count; ++j)
+        for (int k = 0; k < 4; ++k)
+          if (overlaps(quarters[k], arrivals[j]))
+            parts[static_cast<size_t>(k)].push_back(arrivals[j]);
+      for (int k = 0; k < 4; ++k)
+        settle(first + k, parts[static_cast<size_t>(k)].data(),
+               parts[static_cast<size_t>(k)].size(), depth + 1);
+      return;
+    }
+  }
+
+  // Four empty cells covering the node's quarters, one level down: the index of the first.
+  int32_t makeQuarters(int32_t index) {
+    const int32_t first = static_cast<int32_t>(FNodes.size());
+    const TShadowNode node = FNodes[static_cast<size_t>(index)];
+    const int32_t level = FCells[static_cast<size_t>(index)].level + 1;
+    const int32_t half = node.width / 2;
+    for (int k = 0; k < 4; ++k) {
+      FNodes.push_back({node.x + (k & 1) * half, node.y + (k >> 1) * half, half, -1});
+      FCells.emplace_back().level = level;
+    }
+    return first;
+  }
+
+  // Splits the leaf: its entries go to the quarters they meet. The index of the first quarter.
+  int32_t split(int32_t index) {
+    const int32_t first = makeQuarters(index);
+    std::vector<TShadowEntry> entries;
+    entries.swap(FCells[static_cast<size_t>(index)].entries);
+    for (int k = 0; k < 4; ++k) {
+      const TShadowNode quarter = FNodes[static_cast<size_t>(first + k)];
+      std::vector<TShadowEntry>& to = FCells[static_cast<size_t>(first + k)].entries;
+      for (const TShadowEntry& entry : entries)
+        if (meets(entry, quarter.x, quarter.y, quarter.x + quarter.width,
+                  quarter.y + quarter.width))
+          to.push_back(entry);
+    }
+    FNodes[static_cast<size_t>(index)].first = first;
+    return first;
+  }
+
+  void extendQuad(double xmin, double ymin, double xmax, double ymax, uint32_t time) {
+    TShadowNode& root = FNodes[0];
+    if (root.x <= xmin && xmax <= root.x + root.width && root.y <= ymin &&
+        ymax <= root.y + root.width)
+      return;
+    int64_t newX, newY;
+    int32_t newWidth;
+    grownSquare(root.x, root.y, root.width, xmin, ymin, xmax, ymax, newX, newY, newWidth);
+    if (root.first < 0) {
+      if (FCells[0].level != 0) return;
+      root.x = static_cast<double>(newX);
+      root.y = static_cast<double>(newY);
+      root.width = newWidth;
+      return;
+    }
+    const std::vector<int> path = wayDown(newX, newY, newWidth, root.x, root.y, root.width);
+    const int32_t kept = root.first;
+    root = {static_cast<double>(newX), static_cast<double>(newY), newWidth, -1};
+    int32_t node = 0;
+    for (int pick : path) {
+      const int32_t first = makeQuarters(node);
+      FNodes[static_cast<size_t>(node)].first = first;
+      for (int k = 0; k < 4; ++k)
+        if (k != pick) FMade.push_back({first + k, time});
+      node = first + pick;
+    }
+    FNodes[static_cast<size_t>(node)].first = kept;
+  }
+
+  int FMaxLeafCount;
+  std::vector<TShadowNode> FNodes;
+  std::vector<TShadowCell> FCells;
+  // The elements that came after the root's first split, and the leaves made since.
+  std::vector<TShadowEntry> FLater;
+  std::vector<TMadeLeaf> FMade;
+  std::deque<std::array<std::vector<TShadowEntry>, 4>> FParts; // (growing keeps them in place)
+};
+
+void TQTree::ExtendAll(TElement* const* elements, size_t count) {
+  // The replay stands for this exact class's tests, on an empty tree, for
+  // elements held by some other owner too (a split then frees none of them)
+  // that are no quad-tree nodes. It changes nothing until the tree is made.
+  if (typeid(*this) == typeid(TRectEntityQTree) && Count() == 0) {
+    TShadowFill shadow(this);
+    bool replayed = count < 0xFFFFFFFFu;
+    uint32_t time = 0;
+    try {
+      for (size_t i = 0; i < count && replayed; ++i) {
+        TElement* element = elements[i];
+        if (!element) continue;
+        double xmin, ymin, xmax, ymax;
+        if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
+        if (i + kElementAhead < count) prefetchLines(elements[i + kElementAhead]);
+        // (A plain rectangle entity meeting a leaf meets one of its quarters:
+        // a split never leaves it without an owner.)
+        const bool plain = typeid(*element) == typeid(TRectEntity);
+        replayed = !(element->Flags() & flagQuadNode) && (plain || element->GetOwnersCount() > 0);
+        if (replayed) shadow.Extend({xmin, ymin, xmax, ymax, element, time++, plain});
+      }
+      if (replayed) shadow.Finish();
+    } catch (...) {
+      // A square the grid cannot take, or an element's test failing: adding
+      // them one by one goes as far as it goes.
+      replayed = false;
+    }
+    if (replayed) {
+      shadow.MakeTree(this);
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (elements[i]) Extend(elements[i]);
+}
+
 void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {
   if (FQXMin <= xmin && xmax <= FQXMin + FQWidth && FQYMin <= ymin && ymax <= FQYMin + FQWidth)
     return;
-  requireGrid({xmin, ymin, xmax, ymax, FQXMin, FQYMin});
-  const int64_t oldX = gridOrigin(FQXMin), oldY = gridOrigin(FQYMin), oldWidth = FQWidth;
-  int64_t newX, newY, widthX, widthY;
-  ExtendQuadSpan(oldX, oldWidth, xmin, xmax, newX, widthX);
-  ExtendQuadSpan(oldY, oldWidth, ymin, ymax, newY, widthY);
-  const int32_t newWidth = gridWidth(std::max(widthX, widthY));
+  int64_t newX, newY;
+  int32_t newWidth;
+  grownSquare(FQXMin, FQYMin, FQWidth, xmin, ymin, xmax, ymax, newX, newY, newWidth);
 
   if (GetIsLeaf()) {
     if (FLevel != 0) return;
@@ -309,21 +658,7 @@ void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {
 
   // The way down from the new square to the cell that is the old square,
   // found before anything changes: a failure leaves the tree as it was.
-  std::vector<int> path;
-  for (int64_t x = newX, y = newY, width = newWidth; width > oldWidth;) {
-    const int64_t half = width / 2;
-    int pick = -1;
-    for (int k = 0; k < 4 && pick < 0; ++k) {
-      const int64_t cx = x + (k & 1) * half, cy = y + (k >> 1) * half;
-      if (cx <= oldX && oldX + oldWidth <= cx + half && cy <= oldY && oldY + oldWidth <= cy + half)
-        pick = k;
-    }
-    if (pick < 0) growthError();
-    path.push_back(pick);
-    x += (pick & 1) * half;
-    y += (pick >> 1) * half;
-    width = half;
-  }
+  const std::vector<int> path = wayDown(newX, newY, newWidth, FQXMin, FQYMin, FQWidth);
 
   std::vector<TElement*> kept;
   for (int i = 0; i < Count() && kept.size() < 4; ++i) kept.push_back(At(i));
@@ -435,27 +770,28 @@ void TQTree::takeBoxes() {
     if (FBoxesAreCells) {
       if (TQTree* node = asNode(element))
         box = {node->FQXMin, node->FQYMin, node->FQXMin + node->FQWidth,
-               node->FQYMin + node->FQWidth};
+               node->FQYMin + node->FQWidth, element};
       else
-        box = {-nan, -nan, -nan, -nan};
+        box = {-nan, -nan, -nan, -nan, element};
       continue;
     }
     if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
     if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
     TRectEntity* entity = asRectEntity(element);
     if (!entity || asNode(element)) {
-      box = {nan, nan, nan, nan};
+      box = {nan, nan, nan, nan, element};
       continue;
     }
     TRectangle* rect = entity->GetRect();
     if (rect->HasPlaneCorners()) {
       rect->GetExtent(box.xmin, box.ymin, box.xmax, box.ymax);
+      box.element = element;
       if (!std::isnan(box.xmin + box.ymin + box.xmax + box.ymax)) {
         FHitInBox[static_cast<size_t>(i)] = hitKeepsToExtent(entity);
         continue;
       }
     }
-    box = {-nan, -nan, -nan, -nan};
+    box = {-nan, -nan, -nan, -nan, element};
   }
   // A rectangle made on its first read moved the count: read again next time.
   FBoxesStamp = stamp;
@@ -584,7 +920,12 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
 void TQTreeWalker::climb() {
   if (FDepth > 0 && FDepth <= kPathCapacity) {
     const TStep& step = FPath[FDepth - 1];
-    if (step.index < step.parent->Count() && step.parent->At(step.index) == FNode) {
+    const TQTree* parent = step.parent;
+    const bool there = parent->boxesCurrent()
+                           ? static_cast<size_t>(step.index) < parent->FBoxes.size() &&
+                                 parent->FBoxes[static_cast<size_t>(step.index)].element == FNode
+                           : step.index < parent->Count() && parent->At(step.index) == FNode;
+    if (there) {
       --FDepth;
       FNode = step.parent;
       FIndex = step.index + 1;
@@ -601,15 +942,15 @@ void TQTreeWalker::climb() {
   FIndex = index + 1;
 }
 
-TElement* TQTreeWalker::nextInLeaf(TElement* const* children, int count, double xmin, double ymin,
-                                   double xmax, double ymax) {
+TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double ymax) {
   const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
+  const int count = static_cast<int>(FNode->FBoxes.size());
   for (; FIndex < count; ++FIndex) {
     const TQTree::TEntryBox& b = boxes[FIndex];
     // A NaN fails every comparison: such entries go on to the test below
     // (a negative NaN is asked, a positive one never returned).
     if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
-    TElement* child = children[FIndex];
+    TElement* child = b.element;
     if (std::isnan(b.xmin) &&
         (!std::signbit(b.xmin) ||
          !static_cast<TRectEntity*>(child)->IsOverRegion(xmin, ymin, xmax, ymax)))
@@ -624,13 +965,6 @@ TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
   while (FNode) {
-    const TSuperList& items = FNode->Elements();
-    const int count = items.Count();
-    if (FIndex >= count) {
-      climb();
-      continue;
-    }
-    TElement* const* children = items.begin();
     // Entering a node, the extents or squares kept beside its children are
     // read again when anything changed since. They are used as long as
     // nothing changes: the caller may change things between two elements,
@@ -638,9 +972,14 @@ TElement* TQTreeWalker::GetNextElement() {
     if (FPlainTest || FPlainCells) {
       if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
       if (FNode->boxesCurrent()) {
+        const int count = static_cast<int>(FNode->FBoxes.size());
+        if (FIndex >= count) {
+          climb();
+          continue;
+        }
         if (!FNode->FBoxesAreCells) {
           if (FPlainTest) {
-            if (TElement* found = nextInLeaf(children, count, xmin, ymin, xmax, ymax)) return found;
+            if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
             continue;
           }
         } else if (FPlainCells) {
@@ -652,7 +991,7 @@ TElement* TQTreeWalker::GetNextElement() {
             if (std::isnan(b.xmin)) break; // an element among the cells: the long way
             if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
             ++FDepth;
-            FNode = static_cast<TQTree*>(children[FIndex]);
+            FNode = static_cast<TQTree*>(b.element);
             FIndex = 0;
             descended = true;
             break;
@@ -661,6 +1000,13 @@ TElement* TQTreeWalker::GetNextElement() {
         }
       }
     }
+    const TSuperList& items = FNode->Elements();
+    const int count = items.Count();
+    if (FIndex >= count) {
+      climb();
+      continue;
+    }
+    TElement* const* children = items.begin();
     // The children of this node in a row: elements are tested where they
     // lie, the ones a few places ahead already on their way to the cache.
     for (; FIndex < count; ++FIndex) {

@@ -5,6 +5,7 @@
 #include "model/extent_changes.h"
 #include "model/tools.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ public:
   // extent the integer grid cannot take (not finite, beyond 2^40, or a
   // square wider than the 32-bit QWidth) raises "Chyba při rozšiřování QTree".
   void Extend(TElement* element);
+  // Extends the tree with the elements in their order, to the result Extend
+  // gives taking each in turn: the same cells, and in each leaf the same
+  // entries in the same order (nil elements are passed over). Into an empty
+  // rectangle-entity tree the insertion is replayed on plain data first and
+  // the tree made from it at once.
+  void ExtendAll(TElement* const* elements, size_t count);
   // Grows the root's square over the rectangle; the old subtree becomes one
   // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
   // changes nothing) when it cannot place the old square.
@@ -134,6 +141,8 @@ private:
   const TElement* FInseparableLast = nullptr;
   void syncRect();
 
+  class TShadowFill;
+  friend class TShadowFill;
   friend class TQTreeWalker;
   friend class TFindRectEntityInQTreeByXY;
   // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the
@@ -142,8 +151,10 @@ private:
   // held in plane corners, or an element among the cells, has negative NaNs
   // (it is asked each time); in a leaf, one that is no rectangle entity, or a
   // node, positive NaNs (never returned).
+  // The entry itself beside its box: a walk over current boxes reads no other memory of the node.
   struct TEntryBox {
     double xmin, ymin, xmax, ymax;
+    TElement* element;
   };
   std::vector<TEntryBox> FBoxes;
   // In a leaf, beside each box: whether the entry's hit by a point is known to
@@ -152,9 +163,8 @@ private:
   std::vector<uint8_t> FHitInBox;
   uint64_t FBoxesStamp = ~uint64_t{0};
   bool FBoxesAreCells = false;
-  bool boxesCurrent() const {
-    return FBoxesStamp == ExtentChanges() && FBoxes.size() == static_cast<size_t>(Count());
-  }
+  // Every change of the element list moves the count too.
+  bool boxesCurrent() const { return FBoxesStamp == ExtentChanges(); }
   void takeBoxes();
   // The child node whose square holds the point (XYIsIn), the first in order; nil for none.
   TQTree* childByXY(double x, double y);
@@ -227,9 +237,8 @@ private:
   void climb();
   // The next element over the search in the leaf FNode, whose extents are
   // current, of a tree that keeps the plain test, from FIndex on; nil at the
-  // leaf's end.
-  TElement* nextInLeaf(TElement* const* children, int count, double xmin, double ymin, double xmax,
-                       double ymax);
+  // leaf's end (FIndex is then past its last entry).
+  TElement* nextInLeaf(double xmin, double ymin, double xmax, double ymax);
 
   // The way down from the node the walk started at: each parent and the
   // place of the next node in it, so that climbing needs no search of the

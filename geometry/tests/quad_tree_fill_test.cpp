@@ -1,0 +1,260 @@
+// Filling a quad tree with many elements at once gives the tree that adding them one by one gives:
+// the same cells, and in each leaf the same entries in the same order.
+#include "geometry/quad_tree.h"
+
+#include "geometry/geometry_elements.h"
+#include "geometry/tests/geometry_test_support.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+struct Box {
+  double x1, y1, x2, y2;
+};
+
+// The tree as text: each cell's square, and in a leaf the entries by their
+// place in the layer (elements of no layer as "?").
+void describe(TQTree* node, const std::map<const TElement*, int>& places, std::string& out) {
+  out += "(" + std::to_string(node->GetQXMin()) + " " + std::to_string(node->GetQYMin()) + " " +
+         std::to_string(node->GetQWidth()) + " L" + std::to_string(node->GetLevel()) +
+         (node->GetIsLeaf() ? " leaf:" : " cells:");
+  for (int i = 0; i < node->Count(); ++i) {
+    TElement* e = node->At(i);
+    if (!node->GetIsLeaf()) {
+      if (auto* cell = As<TQTree>(e)) describe(cell, places, out);
+      continue;
+    }
+    auto at = places.find(e);
+    out += " " + (at == places.end() ? std::string("?") : std::to_string(at->second));
+  }
+  out += ")";
+}
+
+std::string describe(TQTree* tree, TEntity* layer) {
+  std::map<const TElement*, int> places;
+  for (int i = 0; i < layer->Count(); ++i) places.emplace(layer->At(i), i);
+  std::string out;
+  describe(tree, places, out);
+  return out;
+}
+
+// A layer of rectangle entities with the boxes, or of lines across them
+// from corner to corner (which meet fewer cells than their extents).
+TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false) {
+  auto* layer = new TEntity;
+  for (const Box& b : boxes) {
+    if (lines) {
+      auto* line = new TPolyLineElement;
+      line->AddXY(b.x1, b.y1);
+      line->AddXY(b.x2, b.y2);
+      layer->AddElement(line);
+      continue;
+    }
+    auto* e = new TRectEntity;
+    e->SetByDoubleRect({b.x1, b.y1, b.x2, b.y2});
+    layer->AddElement(e);
+  }
+  return layer;
+}
+
+// Empty when the texts are equal, else both from a little before their first difference.
+std::string difference(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 120 ? at - 120 : 0;
+  return "\n  at once:    " + a.substr(from, 240) + "\n  one by one: " + b.substr(from, 240);
+}
+
+std::vector<Box> scattered(int count, double x, double y, double spread, double size,
+                           unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Box> boxes;
+  for (int i = 0; i < count; ++i) {
+    const double bx = x + unit(random) * spread, by = y + unit(random) * spread;
+    boxes.push_back({bx, by, bx + unit(random) * size, by + unit(random) * size});
+  }
+  return boxes;
+}
+
+std::vector<Box> operator+(std::vector<Box> a, const std::vector<Box>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct FillCase {
+  const char* name;
+  std::function<std::vector<Box>()> boxes;
+  int maxLeafCount;
+  // Places in the layer given a second time at the end of the sequence.
+  std::vector<int> givenAgain;
+  bool lines = false;
+};
+
+class QuadTreeFill : public test::GeometryTest {
+protected:
+  void SetUp() override {
+    GeometryTest::SetUp();
+    SetMainThread();
+  }
+};
+
+TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
+  const std::vector<FillCase> cases = {
+      {"scattered far from the origin",
+       [] { return scattered(3000, -700000, -1100000, 5000, 40, 1); },
+       0,
+       {}},
+      {"small leaves", [] { return scattered(800, 1000, 2000, 300, 5, 2); }, 3, {}},
+      {"identical boxes beyond a leaf's share",
+       [] {
+         return std::vector<Box>(150, Box{10.5, 10.5, 12.5, 12.5}) + scattered(300, 0, 0, 64, 2, 3);
+       },
+       8,
+       {}},
+      {"degenerate boxes: points and segments",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 400; ++i)
+           b.push_back(i % 2 ? Box{i * 0.75, 3.0, i * 0.75, 3.0} : Box{1.0, i * 0.5, 9.0, i * 0.5});
+         return b;
+       },
+       4,
+       {}},
+      {"boxes on cell edges",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 300; ++i)
+           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 4),
+                        double(i / 17 * 4 + 4)});
+         return b;
+       },
+       5,
+       {}},
+      {"the square grows after splits, over boxes touching its edges",
+       [] {
+         return scattered(200, 0, 0, 15, 1, 4) +
+                std::vector<Box>{{16, 0, 16, 16}, {0, 16, 16, 16}} +
+                scattered(200, 16, 16, 40, 2, 5) + std::vector<Box>{{-300, -5, -299, -4}} +
+                scattered(300, -300, -300, 400, 3, 6);
+       },
+       6,
+       {}},
+      {"boxes given twice",
+       [] { return scattered(500, 100, 100, 200, 10, 7); },
+       4,
+       {3, 250, 499, 3}},
+      {"long lines across many cells",
+       [] { return scattered(300, 0, 0, 500, 60, 8); },
+       8,
+       {},
+       true},
+      {"a pile that no split separates, then growth",
+       [] {
+         return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
+                scattered(100, -20, -20, 30, 1, 9);
+       },
+       6,
+       {}},
+  };
+  for (const FillCase& c : cases) {
+    const std::vector<Box> boxes = c.boxes();
+    TEntity* oneLayer = layerOf(boxes, c.lines);
+    TEntity* allLayer = layerOf(boxes, c.lines);
+    auto* one = new TRectEntityQTree;
+    auto* all = new TRectEntityQTree;
+    one->SetMaxLeafCount(c.maxLeafCount);
+    all->SetMaxLeafCount(c.maxLeafCount);
+    std::vector<TElement*> given(allLayer->Elements().begin(), allLayer->Elements().end());
+    for (int i = 0; i < oneLayer->Count(); ++i)
+      one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+    for (int again : c.givenAgain) {
+      one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(again)));
+      given.push_back(allLayer->At(again));
+    }
+    given.insert(given.begin() + 1, nullptr);
+    all->ExtendAll(given.data(), given.size());
+    EXPECT_GT(one->GetLeavesCount(), 1) << c.name;
+    EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "") << c.name;
+    // Both go on alike, one by one (the leaves weigh their entries as the others do).
+    const std::vector<Box> more = scattered(200, -10, -10, 80, 3, 10);
+    TEntity* oneMore = layerOf(more);
+    TEntity* allMore = layerOf(more);
+    oneLayer->AddElement(oneMore);
+    allLayer->AddElement(allMore);
+    for (int i = 0; i < oneMore->Count(); ++i) {
+      one->SetNextRectEntity(As<TRectEntity>(oneMore->At(i)));
+      all->SetNextRectEntity(As<TRectEntity>(allMore->At(i)));
+    }
+    EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "")
+        << c.name << ", then one by one";
+    delete one;
+    delete all;
+    delete oneLayer;
+    delete allLayer;
+  }
+}
+
+// A tree that holds elements already gets the new ones after them.
+TEST_F(QuadTreeFill, AllAtOnceIntoAFilledTreeKeepsTheEntriesBefore) {
+  const std::vector<Box> boxes = scattered(600, 50, 50, 100, 6, 11);
+  TEntity* oneLayer = layerOf(boxes);
+  TEntity* allLayer = layerOf(boxes);
+  auto* one = new TRectEntityQTree;
+  auto* all = new TRectEntityQTree;
+  for (auto* tree : {one, all}) tree->SetMaxLeafCount(5);
+  for (int i = 0; i < 300; ++i) {
+    one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+    all->SetNextRectEntity(As<TRectEntity>(allLayer->At(i)));
+  }
+  for (int i = 300; i < 600; ++i) one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+  all->ExtendAll(allLayer->Elements().begin() + 300, 300);
+  EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "");
+  delete one;
+  delete all;
+  delete oneLayer;
+  delete allLayer;
+}
+
+// An element the grid cannot take stops the fill where adding one by one
+// stops: the elements before it are in, the error is raised.
+TEST_F(QuadTreeFill, AllAtOnceStopsAtAnExtentTheGridCannotTake) {
+  const std::vector<Box> boxes = scattered(100, 0, 0, 50, 2, 12) +
+                                 std::vector<Box>{{1e13, 0, 1e13 + 1, 1}} +
+                                 scattered(100, 0, 0, 50, 2, 13);
+  TEntity* oneLayer = layerOf(boxes);
+  TEntity* allLayer = layerOf(boxes);
+  auto* one = new TRectEntityQTree;
+  auto* all = new TRectEntityQTree;
+  std::string oneError, allError;
+  try {
+    for (int i = 0; i < oneLayer->Count(); ++i)
+      one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+  } catch (const ENelpa& e) {
+    oneError = e.what();
+  }
+  try {
+    all->ExtendAll(allLayer->Elements().begin(), static_cast<size_t>(allLayer->Count()));
+  } catch (const ENelpa& e) {
+    allError = e.what();
+  }
+  EXPECT_EQ(oneError, "Chyba při rozšiřování QTree");
+  EXPECT_EQ(allError, oneError);
+  EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "");
+  delete one;
+  delete all;
+  delete oneLayer;
+  delete allLayer;
+}
+
+} // namespace
+} // namespace kuv
