@@ -3,12 +3,16 @@
 
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
+#include "symbology/glyph_font_source.h"
+#include "symbology/glyph_outlines.h"
 
 namespace kuv {
 
 void RegisterSymbologyClasses() {
   RegisterColorPaletteClasses();
   RegisterGeometryInterpretClasses();
+  // Glyph elements of line symbols read their outlines from the stroke fonts.
+  SetGlyphFontFactory(&MakeStrokeGlyphFont);
 }
 
 } // namespace kuv

@@ -279,6 +279,20 @@ bool TBGIFont::nactiSoubor(const std::string& path, bool testSignature) {
   return true;
 }
 
+bool TBGIFont::NovyFontJmenem(const std::string& NazevFontu) {
+  OuKej = true;
+  if (NazevFontu == FJmenoSouboru && !FFont.Bytes().empty()) return true;
+  uvolniFont();
+  FJmenoSouboru.clear();
+  if (!nactiSoubor(NazevFontu, true)) {
+    OuKej = false;
+    return false;
+  }
+  OuKej = true;
+  FJmenoSouboru = NazevFontu;
+  return true;
+}
+
 bool TBGIFont::NovyFont(uint8_t TypFontu, TCodePage KodJazyka) {
   OuKej = true;
   if (TypFontu == AktualniFont && KodJazyka == AktualniKod && !FFont.Bytes().empty()) return true;

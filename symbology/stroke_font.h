@@ -168,6 +168,14 @@ public:
   void NastavBarvu(int16_t Barva);
   void NastavDruhCary(int16_t DruhCary);
   void NastavRezimTextu(uint8_t Rezim);
+
+  // Makes the font file of that name current for reading glyph outlines: a
+  // file that cannot be opened is reported (once per font), one without the
+  // stroke-font signature is refused silently; the same name again keeps the
+  // loaded data. True when the font is usable.
+  bool NovyFontJmenem(const std::string& NazevFontu);
+  // The loaded font data.
+  const TStrokeFontData& Data() const { return FFont; }
   TBGIText* VratNastaveniTextu() const { return GetTextInfo(); }
   // The start of the stroke definitions, nil when they lie outside the data.
   const uint8_t* VratVektory() const;
@@ -198,6 +206,7 @@ protected:
   uint8_t AktualniFont = 0;
   TCodePage AktualniKod = TCodePage::cpIBM;
   TStrokeFontData FFont;
+  std::string FJmenoSouboru; // the font file loaded by NovyFontJmenem
   int32_t Sila = 0;
   bool OuKej = false;
   TElementRef<TDevice> Device;
