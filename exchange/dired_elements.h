@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/features.h"
-#include "shell/options.h"
+#include "symbology/text_code_page.h"
 
 #include <cstdint>
 #include <string>
