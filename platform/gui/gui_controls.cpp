@@ -236,12 +236,25 @@ private:
   }
 };
 
-// A container control's widget: lays out its aligned children on resize.
+// A container control's widget: lays out its aligned children on resize
+// and hands files dropped on it to its control.
 class TContainerWidget : public QFrame {
 protected:
   void resizeEvent(QResizeEvent* e) override {
     QFrame::resizeEvent(e);
     realignChildren(this);
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (acceptDrops() && e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    TGuiControl* control = controlOfWidget(this);
+    if (!acceptDrops() || !e->mimeData()->hasUrls() || !control) return;
+    std::vector<std::string> paths;
+    for (const QUrl& url : e->mimeData()->urls())
+      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    e->acceptProposedAction();
+    if (control->OnFilesDropped) GuardedGuiCall([&] { control->OnFilesDropped(paths); });
   }
 };
 
@@ -517,6 +530,9 @@ void TGuiControl::SetFontStyle(uint8_t value) {
   f.setStrikeOut(value & 8);
   w->setFont(f);
 }
+
+bool TGuiControl::GetAcceptDrops() const { return widgetOf(FWidget)->acceptDrops(); }
+void TGuiControl::SetAcceptDrops(bool value) { widgetOf(FWidget)->setAcceptDrops(value); }
 
 void TGuiControl::Realign() { realignChildren(widgetOf(FWidget)); }
 

@@ -163,6 +163,12 @@ public:
   bool GetProperty(std::string_view name, std::string& value) const;
   bool SetProperty(std::string_view name, const std::string& value);
 
+  // Files dropped on a container control while it accepts them, in the
+  // order the desktop gives them.
+  bool GetAcceptDrops() const;
+  void SetAcceptDrops(bool value);
+  std::function<void(const std::vector<std::string>& paths)> OnFilesDropped;
+
   // Lays out the aligned controls inside this one.
   void Realign();
   // The toolkit's widget (for the windowing library only).

@@ -29,8 +29,8 @@ void SendKeyToForm(TGuiForm& form, uint16_t vk, uint32_t shift) {
   QApplication::sendEvent(target, &release);
 }
 
-void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths) {
-  QWidget* w = windowOf(form);
+namespace {
+void sendFiles(QWidget* w, const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
   for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
@@ -39,6 +39,15 @@ void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths) {
   QApplication::sendEvent(w, &enter);
   QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &drop);
+}
+} // namespace
+
+void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths) {
+  sendFiles(windowOf(form), paths);
+}
+
+void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& paths) {
+  sendFiles(static_cast<QWidget*>(control.NativeWidget()), paths);
 }
 
 void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height) {
