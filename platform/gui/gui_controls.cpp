@@ -221,9 +221,11 @@ protected:
   }
 
 private:
+  // Only a window of its own is moved or resized by the user; a docked
+  // form follows its host.
   void noteSizeMove() {
     TInputWatcher& w = watcher();
-    if (w.held == Qt::NoButton || form->GetSizeMove()) return;
+    if (!isWindow() || w.held == Qt::NoButton || form->GetSizeMove()) return;
     w.sizeMoving.emplace_back(form);
     GuardedGuiCall([this] { form->BeginSizeMove(); });
   }
@@ -689,6 +691,7 @@ void TGuiForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   if (OnConstrainedResize && (w != GetWidth() || h != GetHeight()))
     GuardedGuiCall(OnConstrainedResize);
   widgetOf(FWidget)->setGeometry(left, top, w, h);
+  Realign(); // a hidden window gets its resize event only when shown
 }
 
 bool TGuiForm::GetVisible() const { return widgetOf(FWidget)->isVisible(); }
