@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "platform/gui/gui_application.h"
 #include "platform/ui_service.h"
 
 #include <exception>
@@ -265,7 +266,10 @@ TNelpaFrame::~TNelpaFrame() {
   if (frame && !frame->GetOwner()) delete frame;
 }
 
-void TNelpaFrame::CreateFrame() { FFrame = new TNelpa_Frame; }
+// Without a windowing system (batch runs) the tool has no frame.
+void TNelpaFrame::CreateFrame() {
+  if (StartGui()) FFrame = new TNelpa_Frame;
+}
 
 TNelpa_Frame* TNelpaFrame::GetaFrame() const { return static_cast<TNelpa_Frame*>(FFrame.Get()); }
 void TNelpaFrame::SetaFrame(TNelpa_Frame* frame) { FFrame = frame; }

@@ -114,6 +114,7 @@ TMainForm::TMainForm(TMainTool* tool) {
 }
 
 TMainForm::~TMainForm() {
+  ApplicationHintEvent() = nullptr;
   FormDestroy();
   if (theMainForm == this) theMainForm = nullptr;
 }
@@ -341,6 +342,7 @@ void TMainForm::FormCreate() {
     // The rest of the set-up is skipped; the window works without it.
   }
   Application().HintColor = 0x00FF00; // lime
+  ApplicationHintEvent() = [this] { DisplayHint(); };
 }
 
 void TMainForm::DisplayHint() { SetStatusText(Application().Hint); }

@@ -30,7 +30,9 @@ public:
     if (e->type() != kWakeEvent) return QObject::event(e);
     wakePosted.store(false);
     if (Terminated()) {
-      if (loopRunning) QCoreApplication::quit();
+      // Leaves the loop without asking the windows to close (quit() would,
+      // and a window that refuses would keep the program running).
+      if (loopRunning) QCoreApplication::exit(0);
     } else {
       GuardedGuiCall(&ProcessMessages);
     }
@@ -64,6 +66,10 @@ bool StartGui() {
   SetQueueWakeup(&wakeDispatcher);
   if (PendingMessageCount() > 0) wakeDispatcher();
   return true;
+}
+
+void RequireGui() {
+  if (!StartGui()) throw std::runtime_error("The windowing system cannot start here");
 }
 
 bool GuiRunning() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }

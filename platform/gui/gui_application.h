@@ -12,6 +12,9 @@ namespace kuv {
 // False when another part made a windowless application object first.
 bool StartGui();
 bool GuiRunning();
+// StartGui, raising std::runtime_error when it fails: windows, controls,
+// actions, menus and timers need it.
+void RequireGui();
 
 // Runs the toolkit's loop, delivering posted messages, until Terminate.
 // Answers at once without a GUI or when Terminate was called before.

@@ -366,7 +366,7 @@ const std::vector<std::string>& GuiAlignNames() {
 // --- TGuiControl ----------------------------------------------------------------------------
 
 TGuiControl::TGuiControl(TGuiControlKind kind) : FKind(kind) {
-  StartGui();
+  RequireGui();
   QWidget* w = nullptr;
   switch (kind) {
   case TGuiControlKind::Label:
@@ -435,14 +435,10 @@ bool TGuiControl::SetParentControl(TGuiControl* control) {
 
 bool TGuiControl::HasParent() const { return widgetOf(FWidget)->parentWidget() != nullptr; }
 
-int32_t TGuiControl::GetLeft() const { return widgetOf(FWidget)->x(); }
-int32_t TGuiControl::GetTop() const { return widgetOf(FWidget)->y(); }
-int32_t TGuiControl::GetWidth() const { return widgetOf(FWidget)->width(); }
-int32_t TGuiControl::GetHeight() const { return widgetOf(FWidget)->height(); }
-void TGuiControl::SetLeft(int32_t v) { SetBounds(v, GetTop(), GetWidth(), GetHeight()); }
-void TGuiControl::SetTop(int32_t v) { SetBounds(GetLeft(), v, GetWidth(), GetHeight()); }
-void TGuiControl::SetWidth(int32_t v) { SetBounds(GetLeft(), GetTop(), v, GetHeight()); }
-void TGuiControl::SetHeight(int32_t v) { SetBounds(GetLeft(), GetTop(), GetWidth(), v); }
+int32_t TGuiWidgetComponent::GetLeft() const { return widgetOf(FWidget)->x(); }
+int32_t TGuiWidgetComponent::GetTop() const { return widgetOf(FWidget)->y(); }
+int32_t TGuiWidgetComponent::GetWidth() const { return widgetOf(FWidget)->width(); }
+int32_t TGuiWidgetComponent::GetHeight() const { return widgetOf(FWidget)->height(); }
 
 void TGuiControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   QWidget* w = widgetOf(FWidget);
@@ -635,7 +631,7 @@ bool TGuiControl::SetProperty(std::string_view name, const std::string& value) {
 // --- TGuiForm -------------------------------------------------------------------------------
 
 TGuiForm::TGuiForm() {
-  StartGui();
+  RequireGui();
   watcher();
   auto* w = new TFormWidget(this);
   w->setGeometry(0, 0, 320, 240);
@@ -668,15 +664,6 @@ std::string TGuiForm::GetCaption() const { return widgetOf(FWidget)->windowTitle
 void TGuiForm::SetCaption(const std::string& value) {
   widgetOf(FWidget)->setWindowTitle(toQ(value));
 }
-
-int32_t TGuiForm::GetLeft() const { return widgetOf(FWidget)->x(); }
-int32_t TGuiForm::GetTop() const { return widgetOf(FWidget)->y(); }
-int32_t TGuiForm::GetWidth() const { return widgetOf(FWidget)->width(); }
-int32_t TGuiForm::GetHeight() const { return widgetOf(FWidget)->height(); }
-void TGuiForm::SetLeft(int32_t v) { SetBounds(v, GetTop(), GetWidth(), GetHeight()); }
-void TGuiForm::SetTop(int32_t v) { SetBounds(GetLeft(), v, GetWidth(), GetHeight()); }
-void TGuiForm::SetWidth(int32_t v) { SetBounds(GetLeft(), GetTop(), v, GetHeight()); }
-void TGuiForm::SetHeight(int32_t v) { SetBounds(GetLeft(), GetTop(), GetWidth(), v); }
 
 void TGuiForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   int32_t w = std::max(0, width), h = std::max(0, height);

@@ -69,6 +69,26 @@ private:
   std::weak_ptr<TGuiComponent*> FCell;
 };
 
+// A component with a widget of the toolkit: position and size in pixels.
+// SetBounds decides what a change does beyond moving the widget.
+class TGuiWidgetComponent : public TGuiComponent {
+public:
+  int32_t GetLeft() const;
+  void SetLeft(int32_t value) { SetBounds(value, GetTop(), GetWidth(), GetHeight()); }
+  int32_t GetTop() const;
+  void SetTop(int32_t value) { SetBounds(GetLeft(), value, GetWidth(), GetHeight()); }
+  int32_t GetWidth() const;
+  void SetWidth(int32_t value) { SetBounds(GetLeft(), GetTop(), value, GetHeight()); }
+  int32_t GetHeight() const;
+  void SetHeight(int32_t value) { SetBounds(GetLeft(), GetTop(), GetWidth(), value); }
+  virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+  // The toolkit's widget (for the windowing library only).
+  void* NativeWidget() const { return FWidget; }
+
+protected:
+  void* FWidget = nullptr; // owned by the descendant
+};
+
 enum class TGuiAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 const std::vector<std::string>& GuiAlignNames();
 
@@ -92,7 +112,7 @@ enum class TGuiControlKind : uint8_t {
 // position and size in the parent, alignment, anchors, caption, hint,
 // colour, font. The control places itself in a form's client area or in a
 // windowed control; aligned controls are laid out by their parent.
-class TGuiControl : public TGuiComponent {
+class TGuiControl : public TGuiWidgetComponent {
 public:
   explicit TGuiControl(TGuiControlKind kind);
   ~TGuiControl() override;
@@ -109,15 +129,7 @@ public:
   TGuiForm* GetParentForm() const { return FParentForm.Get(); }
   TGuiControl* GetParentControl() const { return FParentControl.Get(); }
 
-  int32_t GetLeft() const;
-  void SetLeft(int32_t value);
-  int32_t GetTop() const;
-  void SetTop(int32_t value);
-  int32_t GetWidth() const;
-  void SetWidth(int32_t value);
-  int32_t GetHeight() const;
-  void SetHeight(int32_t value);
-  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   // Visible as set (the widget shows once its window shows).
   bool GetVisible() const { return FVisible; }
   void SetVisible(bool value);
@@ -171,8 +183,6 @@ public:
 
   // Lays out the aligned controls inside this one.
   void Realign();
-  // The toolkit's widget (for the windowing library only).
-  void* NativeWidget() const { return FWidget; }
 
 protected:
   // The widget that holds children (the control's own for containers).
@@ -182,7 +192,6 @@ private:
   void attach(void* parentWidget);
 
   TGuiControlKind FKind;
-  void* FWidget = nullptr; // owned
   TGuiRef<TGuiForm> FParentForm;
   TGuiRef<TGuiControl> FParentControl;
   TGuiAlign FAlign = TGuiAlign::alNone;
@@ -206,22 +215,14 @@ private:
 // the button is released. The close box asks OnCloseQuery (none: allowed);
 // an allowed close hides the window. A form docked into another fills that
 // form's client area and its events are its own.
-class TGuiForm : public TGuiComponent {
+class TGuiForm : public TGuiWidgetComponent {
 public:
   TGuiForm();
   ~TGuiForm() override;
 
   std::string GetCaption() const;
   void SetCaption(const std::string& value);
-  int32_t GetLeft() const;
-  void SetLeft(int32_t value);
-  int32_t GetTop() const;
-  void SetTop(int32_t value);
-  int32_t GetWidth() const;
-  void SetWidth(int32_t value);
-  int32_t GetHeight() const;
-  void SetHeight(int32_t value);
-  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   bool GetVisible() const;
   void SetVisible(bool value);
   // The close box: OnCloseQuery decides; an allowed close hides the form.
@@ -274,8 +275,7 @@ public:
   std::function<void()> OnResize;
   std::function<void()> OnShow;
 
-  // The toolkit's window and its client area (for the windowing library only).
-  void* NativeWidget() const { return FWidget; }
+  // The window's client area (for the windowing library only).
   void* ClientWidget() const;
 
   // Used by the window: the key preview (true when an action took the key),
@@ -285,7 +285,6 @@ public:
   void FinishSizeMove();
 
 private:
-  void* FWidget = nullptr; // owned
   TGuiRef<TGuiForm> FHost;
   TGuiRef<TGuiForm> FDocked;
   bool FAutoSize = false;

@@ -1,6 +1,7 @@
 // Actions, main menus, the menu bar and timers over the toolkit.
 #include "platform/gui/gui_menus.h"
 
+#include "platform/application.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/key_codes.h"
 
@@ -32,9 +33,10 @@ std::string withoutAmpersands(const std::string& s) {
 // --- TGuiAction -----------------------------------------------------------------------------
 
 TGuiAction::TGuiAction() {
-  StartGui();
+  RequireGui();
   auto* action = new QAction;
   QObject::connect(action, &QAction::triggered, [this] { Execute(); });
+  QObject::connect(action, &QAction::hovered, [this] { Hover(); });
   FAction = action;
 }
 
@@ -79,6 +81,16 @@ void TGuiAction::SetChecked(bool value) {
 bool TGuiAction::GetVisible() const { return actionOf(FAction)->isVisible(); }
 void TGuiAction::SetVisible(bool value) { actionOf(FAction)->setVisible(value); }
 
+std::function<void()>& ApplicationHintEvent() {
+  static std::function<void()> event;
+  return event;
+}
+
+void TGuiAction::Hover() {
+  Application().Hint = GetHint();
+  if (ApplicationHintEvent()) GuardedGuiCall(ApplicationHintEvent());
+}
+
 bool TGuiAction::Execute() {
   if (!GetEnabled() || !OnExecute) return false;
   GuardedGuiCall(OnExecute);
@@ -87,7 +99,7 @@ bool TGuiAction::Execute() {
 
 // --- TGuiMenu -------------------------------------------------------------------------------
 
-TGuiMenu::TGuiMenu() { StartGui(); }
+TGuiMenu::TGuiMenu() { RequireGui(); }
 
 TGuiMenu::~TGuiMenu() {
   FreeComponents(); // the plain items' actions
@@ -206,7 +218,7 @@ std::string TMenuBar::ButtonCaption(int index) const {
 // --- TGuiTimer ------------------------------------------------------------------------------
 
 TGuiTimer::TGuiTimer() {
-  StartGui();
+  RequireGui();
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [this] { Fire(); });
   FTimer = timer;

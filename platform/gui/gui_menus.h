@@ -35,6 +35,9 @@ public:
   void SetVisible(bool value);
 
   std::function<void()> OnExecute;
+  // Pointing at an item of the action: its hint becomes the application's
+  // hint and the application's hint event runs.
+  void Hover();
   // Runs OnExecute when the action is enabled (an exception goes to the
   // application's exception hook); true when it ran.
   bool Execute();
@@ -49,6 +52,9 @@ private:
   uint16_t FKey = 0;
   uint32_t FShift = 0;
 };
+
+// The application's hint event: runs when the application's hint changes.
+std::function<void()>& ApplicationHintEvent();
 
 // A main menu: top-level items, each with a submenu of items that show an
 // action (its caption unless the item has its own), plain items with a

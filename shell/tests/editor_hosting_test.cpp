@@ -137,6 +137,7 @@ TEST_F(EditorHostingTest, TwiceOpensDocksAndClosesTheEditor) {
     EXPECT_FALSE(form->ControlBar1->GetVisible());
     EXPECT_TRUE(form->Action("a_GraphicEditor")->GetChecked());
     EXPECT_TRUE(tool->Options()->FEditorOn);
+    EXPECT_TRUE(form->GetAcceptDropFiles());       // drops reach the main tool, for the editor
     EXPECT_EQ(marks("ProjectionInfo"), round + 1); // no project
     EXPECT_EQ(marks("EditorStarted"), round + 1);
 

@@ -144,6 +144,13 @@ TEST_F(MainFormTest, SilentPexPostsThePickedScriptOnly) {
   EXPECT_EQ(ui.FileRequests[0].Filter, "Skripty NELPAu (*.PEX)|*.pex");
 }
 
+TEST_F(MainFormTest, PointingAtAnActionShowsItsHintInTheStatusLine) {
+  form = new TMainForm(recorder);
+  form->Action("a_ToolModel")->Hover();
+  EXPECT_EQ(form->GetStatusText(), "Zobrazení struktury nástrojového modelu");
+  EXPECT_EQ(Application().HintColor, 0x00FF00);
+}
+
 TEST_F(MainFormTest, StatusBarActionTogglesTheLineAndItsMark) {
   form = new TMainForm(recorder);
   TGuiAction* action = form->Action("a_StatusBar");
@@ -230,6 +237,18 @@ TEST_F(MainFormTest, TimerAsksTheToolToAutosave) {
   EXPECT_FALSE(recorder->timeToAutoSave);
   form->Timer->Fire();
   EXPECT_TRUE(recorder->timeToAutoSave);
+}
+
+// The program's entry to the window: shows it, runs the loop until the
+// user confirms the quit, then frees the window, which writes its section.
+TEST_F(MainFormTest, RunMainWindowRunsUntilTheQuitIsConfirmed) {
+  ui.Answers.push_back(true);
+  tool->PostMsg(tm_QuitTask, tool, nullptr, false);
+  RunMainWindow(tool);
+  EXPECT_TRUE(Terminated());
+  EXPECT_EQ(MainForm(), nullptr);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Opravdu ukončit aplikaci ?"}));
+  EXPECT_EQ(TIniFile(iniFile()).ReadInteger("MainForm", "Width", 0), 664);
 }
 
 } // namespace

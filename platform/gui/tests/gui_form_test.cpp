@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace kuv {
@@ -335,6 +337,21 @@ TEST_F(GuiTest, FileFiltersTakeTheToolkitForm) {
   EXPECT_EQ(ToolkitFileFilter("Projekty NELPA (*.NPR)|*.npr"), "Projekty NELPA (*.NPR) (*.npr)");
   EXPECT_EQ(ToolkitFileFilter("Text|*.txt;*.asc|All|*.*"), "Text (*.txt *.asc);;All (*.*)");
   EXPECT_EQ(ToolkitFileFilter(""), "");
+}
+
+TEST_F(GuiTest, CursorsLoadFromPictureFiles) {
+  auto file = std::filesystem::temp_directory_path() / "kuv_gui_cursor.xpm";
+  std::ofstream(file) << "/* XPM */\nstatic const char* c[] = {\"2 2 1 1\", \". c #000000\", "
+                         "\"..\", \"..\"};\n";
+  EXPECT_TRUE(LoadGuiCursor(1, file.string()));
+  EXPECT_FALSE(LoadGuiCursor(2, (file.string() + ".missing")));
+  EXPECT_FALSE(LoadGuiCursor(0, file.string())); // 0 is the default cursor
+  TGuiForm form;
+  form.SetCursorNumber(1);
+  EXPECT_EQ(form.GetCursorNumber(), 1);
+  form.SetCursorNumber(2); // not loaded: the default shows
+  EXPECT_EQ(form.GetCursorNumber(), 2);
+  std::filesystem::remove(file);
 }
 
 } // namespace
