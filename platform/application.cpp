@@ -250,6 +250,8 @@ void deliverUpTo(Queue& q, uint64_t last) {
     if (!skip) deliver(q, message);
 }
 
+std::atomic<TQueueWakeup> queueWakeup{nullptr};
+
 } // namespace
 
 void PostAppMessage(const TWinMessage& message, uint64_t* number) {
@@ -262,7 +264,10 @@ void PostAppMessage(const TWinMessage& message, uint64_t* number) {
     wake = q.loopWaiting;
   }
   if (wake) q.posted.notify_one();
+  if (const TQueueWakeup wakeup = queueWakeup.load(std::memory_order_acquire)) wakeup();
 }
+
+void SetQueueWakeup(TQueueWakeup wakeup) { queueWakeup.store(wakeup, std::memory_order_release); }
 
 void CancelAppMessage(uint64_t number) {
   Queue& q = queue();
@@ -359,6 +364,7 @@ void Terminate() {
     q.terminated = true;
   }
   q.posted.notify_all();
+  if (const TQueueWakeup wakeup = queueWakeup.load(std::memory_order_acquire)) wakeup();
 }
 
 bool Terminated() { return queue().terminated; }

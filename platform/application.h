@@ -89,6 +89,12 @@ void ProcessMessages();
 using TEventPump = void (*)();
 void SetEventPump(TEventPump pump);
 
+// Called after each post and after Terminate, on the posting thread: a
+// toolkit's loop that delivers the queue learns so that it has work.
+// Thread-safe; nullptr: none.
+using TQueueWakeup = void (*)();
+void SetQueueWakeup(TQueueWakeup wakeup);
+
 // How many times ProcessMessages has run (diagnostics and tests).
 uint64_t ProcessMessagesCount();
 

@@ -2,6 +2,7 @@
 #include "shell/register_classes.h"
 
 #include "model/class_registry.h"
+#include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
@@ -20,6 +21,7 @@ void RegisterShellClasses() {
   RegisterElementClass(&TProgressMonitor::StaticClass());
   RegisterProjectRecordClasses();
   RegisterLayerStatisticsClasses();
+  RegisterFormToolClasses();
 }
 
 } // namespace kuv

@@ -11,6 +11,11 @@
 #include "model/meta_models.h"
 #include "model/tests/tool_test_support.h"
 #include "model/typed_values.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_test_input.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +290,9 @@ public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override {
     if (auto* text = As<TNelpaTextMessage>(message); text && text->GetMessage() == tm_DropFile)
       dropped.push_back(text->GetText() + (text->GetSender() == this ? "" : " (other sender)"));
+    if (auto* key = As<TNelpaKeyEvent>(message))
+      dropped.push_back("key " + std::to_string(key->GetKey()) + "/" +
+                        std::to_string(key->GetShift()));
     TInterfaceTool::HandleMessage(message, handled);
   }
   std::vector<std::string> dropped;
@@ -331,6 +339,33 @@ TEST_F(InterfaceTool, SizeMoveIsSetBeforeTheNotificationsFire) {
   };
   form.EndSizeMove();
   EXPECT_EQ(events, (std::vector<std::string>{"start moving", "end still"}));
+}
+
+// With the windowing layer running, the form's window hands its keys, drops
+// and size-moves to the form, which posts them to its tool.
+TEST_F(InterfaceTool, WindowInputReachesTheFormsTool) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!StartGui()) GTEST_SKIP() << "a windowless toolkit application runs already";
+  TDropTool* tool = newTool<TDropTool>();
+  {
+    TNELPAForm form;
+    ASSERT_NE(form.Window(), nullptr);
+    form.SetCaption("Mapa");
+    EXPECT_EQ(form.Window()->GetCaption(), "Mapa");
+    form.SetTool(tool);
+    form.SetAcceptDropFiles(true);
+    form.Window()->SetVisible(true);
+    int sizeMoves = 0;
+    form.OnEndSizeMove = [&](TNELPAForm*) { ++sizeMoves; };
+    SendKeyToForm(*form.Window(), 'A', 1u << ssShift);
+    SendFilesToForm(*form.Window(), {"/d/a.nel", "/d/b.pex"});
+    SendSizeMoveToForm(*form.Window(), 5, 5, 300, 200);
+    ProcessMessages();
+    EXPECT_EQ(tool->dropped, (std::vector<std::string>{"key 65/1", "/d/a.nel", "/d/b.pex", ""}));
+    EXPECT_EQ(sizeMoves, 1);
+    EXPECT_FALSE(form.GetSizeMove());
+  }
+  owner->FreeElement(tool);
 }
 
 } // namespace

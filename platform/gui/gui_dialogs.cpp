@@ -1,0 +1,73 @@
+// The user-interface service over the toolkit's message boxes and file dialogs.
+#include "platform/gui/gui_dialogs.h"
+
+#include "platform/application.h"
+#include "platform/gui/gui_application.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kuv {
+
+namespace {
+
+QString toQ(const std::string& s) { return QString::fromStdString(s); }
+QString title() { return toQ(Application().Title); }
+
+} // namespace
+
+std::string ToolkitFileFilter(const std::string& filter) {
+  std::string out;
+  size_t start = 0;
+  while (start < filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) break;
+    size_t next = filter.find('|', bar + 1);
+    std::string description = filter.substr(start, bar - start);
+    std::string patterns =
+        filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+    for (char& c : patterns)
+      if (c == ';') c = ' ';
+    if (!out.empty()) out += ";;";
+    out += description + " (" + patterns + ")";
+    if (next == std::string::npos) break;
+    start = next + 1;
+  }
+  return out;
+}
+
+void TGuiUserInterface::ShowMessage(const std::string& text) {
+  QMessageBox::information(QApplication::activeWindow(), title(), toQ(text));
+}
+
+void TGuiUserInterface::ShowError(const std::string& text) {
+  QMessageBox::critical(QApplication::activeWindow(), title(), toQ(text));
+}
+
+bool TGuiUserInterface::AskYesNo(const std::string& text) {
+  return QMessageBox::question(QApplication::activeWindow(), title(), toQ(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TGuiUserInterface::AskOpenFile(const TOpenFileRequest& request,
+                                    std::vector<std::string>& files) {
+  files.clear();
+  QString dir = toQ(request.InitialDir);
+  if (!request.FileName.empty()) dir = toQ(request.FileName);
+  QString filter = toQ(ToolkitFileFilter(request.Filter));
+  if (request.MultiSelect) {
+    for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(),
+                                                          toQ(request.Title), dir, filter))
+      files.push_back(f.toStdString());
+  } else {
+    QString f =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), toQ(request.Title), dir, filter);
+    if (!f.isEmpty()) files.push_back(f.toStdString());
+  }
+  return !files.empty();
+}
+
+void TGuiUserInterface::Beep() { QApplication::beep(); }
+
+} // namespace kuv

@@ -1,0 +1,26 @@
+// The user-interface service over the toolkit's message boxes and file dialogs.
+#pragma once
+
+#include "platform/ui_service.h"
+
+#include <string>
+
+namespace kuv {
+
+// Message boxes, questions and file dialogs as windows of the toolkit,
+// modal, on the main thread. Installed by the program when it shows its
+// window; tests keep the headless service.
+class TGuiUserInterface : public TUserInterface {
+public:
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
+  void Beep() override;
+};
+
+// A filter as the program writes it ("Projekty NELPA (*.NPR)|*.npr") in the
+// toolkit's form ("Projekty NELPA (*.NPR) (*.npr)", entries joined by ";;").
+std::string ToolkitFileFilter(const std::string& filter);
+
+} // namespace kuv

@@ -1,0 +1,68 @@
+// Input as the toolkit delivers it, made up for a form.
+#include "platform/gui/gui_test_input.h"
+
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/key_codes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWidget>
+
+namespace kuv {
+
+namespace {
+QWidget* windowOf(TGuiForm& form) { return static_cast<QWidget*>(form.NativeWidget()); }
+} // namespace
+
+void SendKeyToForm(TGuiForm& form, uint16_t vk, uint32_t shift) {
+  QWidget* w = windowOf(form);
+  QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+  auto modifiers = static_cast<Qt::KeyboardModifiers>(ToolkitModifiersOfShiftState(shift));
+  QKeyEvent press(QEvent::KeyPress, ToolkitKeyOfVirtualKey(vk), modifiers);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, ToolkitKeyOfVirtualKey(vk), modifiers);
+  QApplication::sendEvent(target, &release);
+}
+
+namespace {
+void sendFiles(QWidget* w, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &drop);
+}
+} // namespace
+
+void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths) {
+  sendFiles(windowOf(form), paths);
+}
+
+void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& paths) {
+  sendFiles(static_cast<QWidget*>(control.NativeWidget()), paths);
+}
+
+void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height) {
+  QWidget* w = windowOf(form);
+  QPointF at(1, 1);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  w->setGeometry(left, top, width, height);
+  QCoreApplication::processEvents(); // the window system's own geometry events
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+bool SendCloseToForm(TGuiForm& form) { return form.Close(); }
+
+} // namespace kuv

@@ -1,0 +1,25 @@
+// Input as the toolkit delivers it, made up for a form: keys, file drops, moves and closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+class TGuiControl;
+class TGuiForm;
+
+// A key press at the form's focused widget (the form itself when none).
+void SendKeyToForm(TGuiForm& form, uint16_t vk, uint32_t shift = 0);
+// Files dragged from the desktop and dropped on the form.
+void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths);
+// Files dropped on a control.
+void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& paths);
+// A mouse button pressed on the form, the form moved and resized to the
+// bounds, the button released.
+void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height);
+// The window's close box; true when the form closed.
+bool SendCloseToForm(TGuiForm& form);
+
+} // namespace kuv

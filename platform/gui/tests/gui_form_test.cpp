@@ -1,0 +1,358 @@
+// Forms, controls, menus, timers and the message loop of the windowing layer, offscreen.
+#include "platform/application.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_dialogs.h"
+#include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_test_input.h"
+#include "platform/gui/key_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace kuv {
+namespace {
+
+class GuiTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    ResetTerminated();
+    SetMessageHook(nullptr);
+    SetExceptionHook(nullptr);
+  }
+};
+
+TEST_F(GuiTest, ShortcutTextParsesToVirtualKeyAndShift) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint16_t vk;
+    uint32_t shift;
+  } cases[] = {{"F1", true, 0x70, 0},
+               {"Ctrl+E", true, 'E', kGuiCtrl},
+               {"Shift+Ctrl+S", true, 'S', kGuiShift | kGuiCtrl},
+               {"ctrl+w", true, 'W', kGuiCtrl},
+               {"F25", false, 0, 0},
+               {"Hyper+E", false, 0, 0},
+               {"", false, 0, 0}};
+  for (const Case& c : cases) {
+    uint16_t vk = 1;
+    uint32_t shift = 1;
+    EXPECT_EQ(ParseShortcut(c.text, vk, shift), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(vk, c.vk) << c.text;
+      EXPECT_EQ(shift, c.shift) << c.text;
+    }
+  }
+}
+
+TEST_F(GuiTest, VirtualKeysSurviveTheToolkitRoundTrip) {
+  for (uint16_t vk : {uint16_t('A'), uint16_t('Z'), uint16_t('0'), uint16_t(0x70), uint16_t(0x7B),
+                      uint16_t(0x0D), uint16_t(0x1B), uint16_t(0x25), uint16_t(0x2E)})
+    EXPECT_EQ(VirtualKeyOfToolkitKey(ToolkitKeyOfVirtualKey(vk)), vk) << vk;
+}
+
+// The form sees keys first: an enabled action's shortcut runs the action
+// and nothing else; other keys, and a disabled action's, reach OnKeyDown.
+TEST_F(GuiTest, KeyPreviewRunsActionShortcutsAndPassesOtherKeys) {
+  TGuiForm form;
+  form.SetVisible(true);
+  auto* help = new TGuiAction;
+  help->SetOwner(&form);
+  help->SetShortcut("F1");
+  auto* editor = new TGuiAction;
+  editor->SetOwner(&form);
+  editor->SetShortcut("Ctrl+E");
+  auto* off = new TGuiAction;
+  off->SetOwner(&form);
+  off->SetShortcut("F2");
+  off->SetEnabled(false);
+  std::vector<std::string> ran;
+  help->OnExecute = [&] { ran.push_back("help"); };
+  editor->OnExecute = [&] { ran.push_back("editor"); };
+  off->OnExecute = [&] { ran.push_back("off"); };
+  form.OnKeyDown = [&](uint16_t key, uint32_t shift) {
+    ran.push_back("key " + std::to_string(key) + "/" + std::to_string(shift));
+  };
+  auto* edit = new TGuiControl(TGuiControlKind::Edit);
+  edit->SetOwner(&form);
+  edit->SetParentForm(&form);
+
+  SendKeyToForm(form, 0x70);
+  SendKeyToForm(form, 'E', kGuiCtrl);
+  SendKeyToForm(form, 'E');
+  SendKeyToForm(form, 0x71);
+  EXPECT_EQ(ran, (std::vector<std::string>{"help", "editor", "key 69/0", "key 113/0"}));
+}
+
+TEST_F(GuiTest, DroppedFilesArriveInOrderOnlyWhileAccepted) {
+  TGuiForm form;
+  std::vector<std::vector<std::string>> drops;
+  form.OnFilesDropped = [&](const std::vector<std::string>& paths) { drops.push_back(paths); };
+  SendFilesToForm(form, {"/tmp/a.npr"});
+  EXPECT_TRUE(drops.empty());
+  form.SetAcceptDrops(true);
+  SendFilesToForm(form, {"/tmp/b.npr", "/tmp/a.npr", "/tmp/c d.pex"});
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/b.npr", "/tmp/a.npr", "/tmp/c d.pex"}));
+}
+
+TEST_F(GuiTest, MoveWithButtonHeldIsOneSizeMoveEndingAtRelease) {
+  TGuiForm form;
+  form.SetBounds(10, 10, 200, 100);
+  form.SetVisible(true);
+  std::vector<std::string> events;
+  form.OnStartSizeMove = [&] { events.push_back(form.GetSizeMove() ? "start" : "start?"); };
+  form.OnEndSizeMove = [&] { events.push_back(form.GetSizeMove() ? "end?" : "end"); };
+  form.SetBounds(20, 20, 220, 120); // no button held
+  EXPECT_TRUE(events.empty());
+  SendSizeMoveToForm(form, 30, 40, 300, 150);
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
+  EXPECT_EQ(form.GetWidth(), 300);
+  EXPECT_FALSE(form.GetSizeMove());
+}
+
+TEST_F(GuiTest, CloseBoxAsksTheCloseQuery) {
+  TGuiForm form;
+  form.SetVisible(true);
+  bool allow = false;
+  int asked = 0;
+  form.OnCloseQuery = [&] {
+    ++asked;
+    return allow;
+  };
+  EXPECT_FALSE(SendCloseToForm(form));
+  EXPECT_TRUE(form.GetVisible());
+  allow = true;
+  EXPECT_TRUE(SendCloseToForm(form));
+  EXPECT_FALSE(form.GetVisible());
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(GuiTest, ControlsAnswerTheirPublishedPropertiesUnderVclNames) {
+  TGuiForm form;
+  auto* button = new TGuiControl(TGuiControlKind::Button);
+  button->SetOwner(&form);
+  button->SetParentForm(&form);
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* reads;
+  } cases[] = {{"Hint", "Uložit", "Uložit"},
+               {"Left", "12", "12"},
+               {"top", "7", "7"},
+               {"Caption", "&OK", "&OK"},
+               {"TabOrder", "3", "3"},
+               {"Visible", "False", "False"},
+               {"Anchors", "[akRight, akTop]", "[akTop,akRight]"},
+               {"Align", "alBottom", "alBottom"},
+               {"Enabled", "false", "False"}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(button->SetProperty(c.name, c.value)) << c.name;
+    std::string value;
+    EXPECT_TRUE(button->GetProperty(c.name, value)) << c.name;
+    EXPECT_EQ(value, c.reads) << c.name;
+  }
+  std::string value;
+  EXPECT_FALSE(button->GetProperty("NoSuchProperty", value));
+  EXPECT_FALSE(button->SetProperty("NoSuchProperty", "1"));
+  EXPECT_THROW(button->SetProperty("Left", "left"), std::exception);
+  EXPECT_THROW(button->SetProperty("Align", "alMiddle"), std::exception);
+
+  TGuiControl label(TGuiControlKind::Label);
+  EXPECT_FALSE(label.GetProperty("TabOrder", value)); // no window, no tab order
+  TGuiControl edit(TGuiControlKind::Edit);
+  EXPECT_TRUE(edit.SetProperty("Text", "abc"));
+  EXPECT_FALSE(edit.GetProperty("Caption", value));
+}
+
+TEST_F(GuiTest, ALabelCannotBeAParent) {
+  TGuiForm form;
+  auto* label = new TGuiControl(TGuiControlKind::Label);
+  label->SetOwner(&form);
+  label->SetParentForm(&form);
+  EXPECT_TRUE(label->HasParent());
+  auto* panel = new TGuiControl(TGuiControlKind::Panel);
+  panel->SetOwner(&form);
+  auto* edit = new TGuiControl(TGuiControlKind::Edit);
+  edit->SetOwner(&form);
+  EXPECT_FALSE(edit->SetParentControl(label));
+  EXPECT_FALSE(edit->HasParent());
+  EXPECT_TRUE(edit->SetParentControl(panel));
+  EXPECT_TRUE(edit->HasParent());
+  EXPECT_FALSE(panel->SetParentControl(panel));
+}
+
+// Freeing a container before a control placed in it leaves that control
+// whole: its own owner frees it.
+TEST_F(GuiTest, FreeingAParentControlLeavesItsChildToItsOwner) {
+  TGuiForm form;
+  auto* edit = new TGuiControl(TGuiControlKind::Edit);
+  edit->SetOwner(&form);
+  TGuiRef<TGuiControl> ref(edit);
+  {
+    TGuiControl panel(TGuiControlKind::Panel);
+    edit->SetParentControl(&panel);
+  }
+  ASSERT_TRUE(ref.Get());
+  EXPECT_FALSE(edit->HasParent());
+  edit->SetCaption("still here");
+  EXPECT_EQ(edit->GetCaption(), "still here");
+}
+
+TEST_F(GuiTest, AlignedControlsShareTheClientArea) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto make = [&](TGuiAlign align, int h) {
+    auto* c = new TGuiControl(TGuiControlKind::Panel);
+    c->SetOwner(&form);
+    c->SetHeight(h);
+    c->SetWidth(50);
+    c->SetAlign(align);
+    c->SetParentForm(&form);
+    return c;
+  };
+  TGuiControl* top = make(TGuiAlign::alTop, 41);
+  TGuiControl* bottom = make(TGuiAlign::alBottom, 20);
+  TGuiControl* client = make(TGuiAlign::alClient, 5);
+  EXPECT_EQ(top->GetTop(), 0);
+  EXPECT_EQ(top->GetWidth(), 400);
+  EXPECT_EQ(bottom->GetTop(), 280);
+  EXPECT_EQ(client->GetTop(), 41);
+  EXPECT_EQ(client->GetHeight(), 300 - 41 - 20);
+  top->SetVisible(false);
+  EXPECT_EQ(client->GetTop(), 0);
+}
+
+TEST_F(GuiTest, DockedFormFillsTheHostAndLeavesAsItsOwnWindow) {
+  TGuiForm host;
+  host.SetBounds(0, 0, 500, 400);
+  host.SetVisible(true);
+  auto* guest = new TGuiForm;
+  guest->SetOwner(&host);
+  guest->DockInto(&host);
+  EXPECT_EQ(guest->GetHost(), &host);
+  EXPECT_EQ(guest->GetWidth(), 500);
+  EXPECT_EQ(guest->GetHeight(), 400);
+  guest->Undock();
+  EXPECT_EQ(guest->GetHost(), nullptr);
+  EXPECT_FALSE(guest->GetVisible());
+}
+
+TEST_F(GuiTest, MenuBarHasOneButtonPerTopLevelItem) {
+  TGuiForm form;
+  auto* four = new TGuiMenu;
+  four->SetOwner(&form);
+  for (const char* caption : {"&Soubor", "&Zobrazení", "&Nastavení", "Ná&pověda"})
+    four->AddSubmenu(caption);
+  auto* two = new TGuiMenu;
+  two->SetOwner(&form);
+  two->AddSubmenu("Okna");
+  two->AddSubmenu("Konec");
+  auto* bar = new TMenuBar;
+  bar->SetOwner(&form);
+  bar->SetParentForm(&form);
+  bar->SetMenu(four);
+  ASSERT_EQ(bar->ButtonCount(), 4);
+  EXPECT_EQ(bar->ButtonCaption(3), "Ná&pověda");
+  bar->SetMenu(two);
+  ASSERT_EQ(bar->ButtonCount(), 2);
+  EXPECT_EQ(bar->ButtonCaption(0), "Okna");
+  bar->SetMenu(nullptr);
+  EXPECT_EQ(bar->ButtonCount(), 0);
+  bar->SetMenu(two);
+  delete two; // the bar's buttons stay until the menu is set again
+  bar->SetMenu(nullptr);
+  EXPECT_EQ(bar->ButtonCount(), 0);
+}
+
+TEST_F(GuiTest, MenuItemsShowActionsPlainItemsAndSeparators) {
+  TGuiMenu menu;
+  TGuiAction save;
+  save.SetCaption("&Uložit");
+  int sub = menu.AddSubmenu("&Soubor");
+  menu.AddAction(sub, &save);
+  menu.AddSeparator(sub);
+  int clicked = 0;
+  menu.AddItem(
+      sub, "DEBUG", [&] { ++clicked; }, false);
+  auto items = menu.Items(sub);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].Action, &save);
+  EXPECT_EQ(items[1].Caption, "-");
+  EXPECT_FALSE(items[2].Visible);
+  menu.FindItem("DEBUG")->Execute();
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(menu.FindItem("Uložit"), &save);
+}
+
+TEST_F(GuiTest, PostedMessagesAreDeliveredFromTheToolkitLoop) {
+  std::vector<uint32_t> seen;
+  SetMessageHook([&](TWinMessage& m, bool& handled) {
+    seen.push_back(m.Msg);
+    handled = true;
+    if (m.Msg == 2) throw std::runtime_error("handler failed");
+    if (m.Msg == 3) Terminate();
+  });
+  std::vector<std::string> errors;
+  SetExceptionHook([&](const std::exception& e) { errors.push_back(e.what()); });
+  PostAppMessage({1, 0, 0});
+  PostAppMessage({2, 0, 0});
+  PostAppMessage({3, 0, 0});
+  RunGuiMessageLoop();
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"handler failed"}));
+}
+
+TEST_F(GuiTest, TimerFiresWhileEnabled) {
+  TGuiTimer timer;
+  timer.SetInterval(1);
+  int fired = 0;
+  timer.OnTimer = [&] {
+    if (++fired == 2) Terminate();
+  };
+  RunGuiMessageLoop();
+  EXPECT_EQ(fired, 2);
+  timer.SetEnabled(false);
+  ResetTerminated();
+  PostAppMessage({9, 0, 0});
+  SetMessageHook([](TWinMessage&, bool& handled) {
+    handled = true;
+    Terminate();
+  });
+  RunGuiMessageLoop();
+  EXPECT_EQ(fired, 2);
+}
+
+TEST_F(GuiTest, FileFiltersTakeTheToolkitForm) {
+  EXPECT_EQ(ToolkitFileFilter("Projekty NELPA (*.NPR)|*.npr"), "Projekty NELPA (*.NPR) (*.npr)");
+  EXPECT_EQ(ToolkitFileFilter("Text|*.txt;*.asc|All|*.*"), "Text (*.txt *.asc);;All (*.*)");
+  EXPECT_EQ(ToolkitFileFilter(""), "");
+}
+
+TEST_F(GuiTest, CursorsLoadFromPictureFiles) {
+  auto file = std::filesystem::temp_directory_path() / "kuv_gui_cursor.xpm";
+  std::ofstream(file) << "/* XPM */\nstatic const char* c[] = {\"2 2 1 1\", \". c #000000\", "
+                         "\"..\", \"..\"};\n";
+  EXPECT_TRUE(LoadGuiCursor(1, file.string()));
+  EXPECT_FALSE(LoadGuiCursor(2, (file.string() + ".missing")));
+  EXPECT_FALSE(LoadGuiCursor(0, file.string())); // 0 is the default cursor
+  TGuiForm form;
+  form.SetCursorNumber(1);
+  EXPECT_EQ(form.GetCursorNumber(), 1);
+  form.SetCursorNumber(2); // not loaded: the default shows
+  EXPECT_EQ(form.GetCursorNumber(), 2);
+  std::filesystem::remove(file);
+}
+
+} // namespace
+} // namespace kuv
