@@ -3,12 +3,14 @@
 
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
+#include "symbology/node_interprets.h"
 
 namespace kuv {
 
 void RegisterSymbologyClasses() {
   RegisterColorPaletteClasses();
   RegisterGeometryInterpretClasses();
+  RegisterNodeInterpretClasses();
 }
 
 } // namespace kuv
