@@ -41,7 +41,8 @@ struct TBox {
 };
 
 TBox boxOf(const TTopLinAbscissa* absc) {
-  const double x1 = absc->GetX1(), y1 = absc->GetY1(), x2 = absc->GetX2(), y2 = absc->GetY2();
+  double x1, y1, x2, y2;
+  absc->GetPoints(x1, y1, x2, y2);
   return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
@@ -50,6 +51,27 @@ bool boxesMeet(const TBox& a, const TTopLinAbscissa* b, double tolerance) {
   const TBox bb = boxOf(b);
   return a.minX - tolerance <= bb.maxX && a.maxX + tolerance >= bb.minX &&
          a.minY - tolerance <= bb.maxY && a.maxY + tolerance >= bb.minY;
+}
+
+// Takes the line out of those of its owners that are plain lists (their
+// removal is the entity's own), each found from the back: a line cut again
+// is one of the earlier pieces, appended at the lists' ends. Freeing the
+// line afterwards leaves the other owners as before.
+void leavePlainLists(TPolyLineElement* line) {
+  for (int o = line->GetOwnersCount() - 1; o >= 0;
+       o = std::min(o - 1, line->GetOwnersCount() - 1)) {
+    TEntity* owner = line->GetOwnerEntity(o);
+    if (!owner) continue;
+    const TClass* cls = owner->ClassType();
+    if (cls != &TPolyLineString::StaticClass() && cls != &TGeometryString::StaticClass() &&
+        cls != &TRectEntity::StaticClass())
+      continue;
+    for (int i = owner->Count() - 1; i >= 0; --i)
+      if (owner->At(i) == line) {
+        owner->RemoveElementIndex(i);
+        break;
+      }
+  }
 }
 
 // B is the segment right after A in the same line.
@@ -657,6 +679,7 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
     startVertex = endVertex;
     k = e + 1;
   }
+  leavePlainLists(line);
   delete line;
   for (TElementRef<TElement>& ref : features)
     if (auto* feature = As<TGeometryElement>(ref.Get()); feature && !feature->GetGeometry())

@@ -29,6 +29,8 @@ public:
   double GetY1() const;
   double GetX2() const;
   double GetY2() const;
+  // P1 and P2 at once (zeros without a line or vertex, as the getters).
+  void GetPoints(double& x1, double& y1, double& x2, double& y2) const;
   void SetX1(double value);
   void SetY1(double value);
   void SetX2(double value);
