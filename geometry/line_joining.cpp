@@ -34,21 +34,9 @@ bool inFirstRun(TLinesAbscEntity* list, int index, TPolyLineElement* first) {
   return index < list->Count() && list->GetLine(index) == first;
 }
 
-// A segment's bounding box, read once: the scans below compare one segment
-// with every item of the list.
-struct TBox {
-  double minX, minY, maxX, maxY;
-};
-
-TBox boxOf(const TTopLinAbscissa* absc) {
-  double x1, y1, x2, y2;
-  absc->GetPoints(x1, y1, x2, y2);
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
 // The boxes of the two segments, A's grown by tolerance, overlap or touch.
-bool boxesMeet(const TBox& a, const TTopLinAbscissa* b, double tolerance) {
-  const TBox bb = boxOf(b);
+bool boxesMeet(const TSegmentBox& a, const TTopLinAbscissa* b, double tolerance) {
+  const TSegmentBox bb = b->GetBox();
   return a.minX - tolerance <= bb.maxX && a.maxX + tolerance >= bb.minX &&
          a.minY - tolerance <= bb.maxY && a.maxY + tolerance >= bb.minY;
 }
@@ -193,7 +181,7 @@ KUV_IMPLEMENT_CLASS(TPoinPointJoiner, TProtocolTool, "LineJoining") {
 
 void TPoinPointJoiner::joinEnd(TLinesAbscEntity* list, int index, int firstEnd, bool begin) {
   TTopLinAbscissa* a = list->GetAbsc(index);
-  const TBox box = boxOf(a);
+  const TSegmentBox box = a->GetBox();
   double keptX = 0, keptY = 0;
   // The nearest acceptable vertex of the items from..to.
   auto scan = [&](int from, int to) {
@@ -269,7 +257,7 @@ void TNewPointOldAbscJoiner::DoIt() {
       list->InsertAbsc(j + 1, half);
       return true;
     };
-    TBox box = boxOf(a);
+    TSegmentBox box = a->GetBox();
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (!boxesMeet(box, b, FSnapDistance)) {
@@ -279,7 +267,7 @@ void TNewPointOldAbscJoiner::DoIt() {
       double px = 0, py = 0;
       // A moved end moves A's box.
       auto moved = [&] {
-        box = boxOf(a);
+        box = a->GetBox();
         return true;
       };
       if (!a->GetFixedBegin() && (!FOnlyEnds || a->GetIsFirst()) &&
@@ -331,7 +319,7 @@ void TNewAbscOldPointJoiner::DoIt() {
       point->Line = b->GetLine();
       points->AddPoint(point);
     };
-    const TBox box = boxOf(a);
+    const TSegmentBox box = a->GetBox();
     for (int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1; j < list->Count(); ++j) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (followsIn(a, b) || !boxesMeet(box, b, FSnapDistance)) continue;
@@ -370,7 +358,7 @@ void TAbscAbscJoiner::DoIt() {
     itemStep(i, "Porovnávání nových úseček s úsečkami: ");
     TTopLinAbscissa* a = list->GetAbsc(i);
     int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1;
-    TBox box = boxOf(a);
+    TSegmentBox box = a->GetBox();
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (!boxesMeet(box, b, 0)) {
@@ -417,7 +405,7 @@ void TAbscAbscJoiner::DoIt() {
               half->SetIsNewEnd(true);
               list->InsertAbsc(i + 1, half);
               ++j; // B moved one place on
-              box = boxOf(a);
+              box = a->GetBox();
             }
           }
           if (!atB) {

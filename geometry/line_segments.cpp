@@ -21,19 +21,8 @@ namespace {
 // Feet of perpendiculars may lie this far outside a segment's box.
 constexpr double kFootTolerance = 0.0001;
 
-// The segment's box, its two vertices read once.
-struct TSegmentBox {
-  double minX, minY, maxX, maxY;
-};
-
-TSegmentBox boxOf(const TTopLinAbscissa* absc) {
-  double x1, y1, x2, y2;
-  absc->GetPoints(x1, y1, x2, y2);
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
 bool inBox(double x, double y, const TTopLinAbscissa* absc, double tolerance) {
-  const TSegmentBox box = boxOf(absc);
+  const TSegmentBox box = absc->GetBox();
   return x >= box.minX - tolerance && x <= box.maxX + tolerance && y >= box.minY - tolerance &&
          y <= box.maxY + tolerance;
 }
@@ -79,6 +68,12 @@ void TTopLinAbscissa::point(bool begin, double& x, double& y) const {
   T2DCoordinate* vertex = vertexOf(GetLine(), begin ? FIndex : FIndex + 1);
   x = vertex ? vertex->GetX() : 0;
   y = vertex ? vertex->GetY() : 0;
+}
+
+TSegmentBox TTopLinAbscissa::GetBox() const {
+  double x1, y1, x2, y2;
+  GetPoints(x1, y1, x2, y2);
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 void TTopLinAbscissa::GetPoints(double& x1, double& y1, double& x2, double& y2) const {
@@ -262,7 +257,7 @@ bool TTopLinAbscissa::IsIdenticalTo(TTopLinAbscissa* absc) const {
 
 bool TTopLinAbscissa::IsOverRectangle(double xmin, double ymin, double xmax, double ymax,
                                       double tolerance) const {
-  const TSegmentBox box = boxOf(this);
+  const TSegmentBox box = GetBox();
   return box.minX - tolerance <= xmax && box.maxX + tolerance >= xmin &&
          box.minY - tolerance <= ymax && box.maxY + tolerance >= ymin;
 }
@@ -379,7 +374,7 @@ bool TQTreeTopLinAbsc::GetElementRect(TElement* element, double& xmin, double& y
                                       double& ymax) {
   auto* absc = As<TTopLinAbscissa>(element);
   if (!absc) return false;
-  const TSegmentBox box = boxOf(absc);
+  const TSegmentBox box = absc->GetBox();
   xmin = box.minX;
   ymin = box.minY;
   xmax = box.maxX;
