@@ -15,6 +15,16 @@ const char* const kCellNames[4] = {"LEVY DOLNI", "LEVY HORNI", "PRAVY DOLNI", "P
 
 bool isLine(TElement* element) { return As<TPolyLineElement>(element) != nullptr; }
 
+// Most elements the walks meet are plain vertices (no line, no area, nothing
+// to walk into) and plain lines (the sides of areas): they are told apart by
+// their class alone.
+bool isVertex(TElement* element) {
+  return element && element->ClassType() == &T2DCoordinate::StaticClass();
+}
+bool isPlainLine(TElement* element) {
+  return element && element->ClassType() == &TPolyLineElement::StaticClass();
+}
+
 void endPoint(TPolyElement* line, bool begin, double& x, double& y) {
   line->GetOrientedCoord(0, begin, x, y);
 }
@@ -211,10 +221,13 @@ void TProchazecObjektu::DoIt() { TRecursor::DoIt(); }
 KUV_IMPLEMENT_CLASS(TProchazecLinii, TProchazecObjektu, "Prochazec") {}
 
 bool TProchazecLinii::QGoInside(TElement* element) {
-  return As<TOwnerEntity>(element) && !isLine(element);
+  return !isVertex(element) && !isPlainLine(element) && As<TOwnerEntity>(element) &&
+         !isLine(element);
 }
 
-bool TProchazecLinii::QProcessBefore(TElement* element) { return isLine(element); }
+bool TProchazecLinii::QProcessBefore(TElement* element) {
+  return isPlainLine(element) || (!isVertex(element) && isLine(element));
+}
 
 void TProchazecLinii::Process(TElement*) { ++FLineCount; }
 
@@ -307,11 +320,12 @@ void TReadLinesIntoQTree::Process(TElement* element) {
 KUV_IMPLEMENT_CLASS(TProchazecPloch, TProchazecObjektu, "Prochazec") {}
 
 bool TProchazecPloch::QGoInside(TElement* element) {
-  return As<TOwnerEntity>(element) && !isLine(element);
+  return !isVertex(element) && !isPlainLine(element) && As<TOwnerEntity>(element) &&
+         !isLine(element);
 }
 
 bool TProchazecPloch::QProcessBefore(TElement* element) {
-  return As<TAreaElement>(element) != nullptr;
+  return !isVertex(element) && !isPlainLine(element) && As<TAreaElement>(element) != nullptr;
 }
 
 void TProchazecPloch::Process(TElement*) { ++FAreaCount; }

@@ -34,22 +34,32 @@ bool inFirstRun(TLinesAbscEntity* list, int index, TPolyLineElement* first) {
   return index < list->Count() && list->GetLine(index) == first;
 }
 
-// A segment's bounding box, read once: the scans below compare one segment
-// with every item of the list.
-struct TBox {
-  double minX, minY, maxX, maxY;
-};
-
-TBox boxOf(const TTopLinAbscissa* absc) {
-  const double x1 = absc->GetX1(), y1 = absc->GetY1(), x2 = absc->GetX2(), y2 = absc->GetY2();
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
 // The boxes of the two segments, A's grown by tolerance, overlap or touch.
-bool boxesMeet(const TBox& a, const TTopLinAbscissa* b, double tolerance) {
-  const TBox bb = boxOf(b);
+bool boxesMeet(const TSegmentBox& a, const TTopLinAbscissa* b, double tolerance) {
+  const TSegmentBox bb = b->GetBox();
   return a.minX - tolerance <= bb.maxX && a.maxX + tolerance >= bb.minX &&
          a.minY - tolerance <= bb.maxY && a.maxY + tolerance >= bb.minY;
+}
+
+// Takes the line out of those of its owners that are plain lists (their
+// removal is the entity's own), each found from the back: a line cut again
+// is one of the earlier pieces, appended at the lists' ends. Freeing the
+// line afterwards leaves the other owners as before.
+void leavePlainLists(TPolyLineElement* line) {
+  for (int o = line->GetOwnersCount() - 1; o >= 0;
+       o = std::min(o - 1, line->GetOwnersCount() - 1)) {
+    TEntity* owner = line->GetOwnerEntity(o);
+    if (!owner) continue;
+    const TClass* cls = owner->ClassType();
+    if (cls != &TPolyLineString::StaticClass() && cls != &TGeometryString::StaticClass() &&
+        cls != &TRectEntity::StaticClass())
+      continue;
+    for (int i = owner->Count() - 1; i >= 0; --i)
+      if (owner->At(i) == line) {
+        owner->RemoveElementIndex(i);
+        break;
+      }
+  }
 }
 
 // B is the segment right after A in the same line.
@@ -171,7 +181,7 @@ KUV_IMPLEMENT_CLASS(TPoinPointJoiner, TProtocolTool, "LineJoining") {
 
 void TPoinPointJoiner::joinEnd(TLinesAbscEntity* list, int index, int firstEnd, bool begin) {
   TTopLinAbscissa* a = list->GetAbsc(index);
-  const TBox box = boxOf(a);
+  const TSegmentBox box = a->GetBox();
   double keptX = 0, keptY = 0;
   // The nearest acceptable vertex of the items from..to.
   auto scan = [&](int from, int to) {
@@ -247,7 +257,7 @@ void TNewPointOldAbscJoiner::DoIt() {
       list->InsertAbsc(j + 1, half);
       return true;
     };
-    TBox box = boxOf(a);
+    TSegmentBox box = a->GetBox();
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (!boxesMeet(box, b, FSnapDistance)) {
@@ -257,7 +267,7 @@ void TNewPointOldAbscJoiner::DoIt() {
       double px = 0, py = 0;
       // A moved end moves A's box.
       auto moved = [&] {
-        box = boxOf(a);
+        box = a->GetBox();
         return true;
       };
       if (!a->GetFixedBegin() && (!FOnlyEnds || a->GetIsFirst()) &&
@@ -309,7 +319,7 @@ void TNewAbscOldPointJoiner::DoIt() {
       point->Line = b->GetLine();
       points->AddPoint(point);
     };
-    const TBox box = boxOf(a);
+    const TSegmentBox box = a->GetBox();
     for (int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1; j < list->Count(); ++j) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (followsIn(a, b) || !boxesMeet(box, b, FSnapDistance)) continue;
@@ -348,7 +358,7 @@ void TAbscAbscJoiner::DoIt() {
     itemStep(i, "Porovnávání nových úseček s úsečkami: ");
     TTopLinAbscissa* a = list->GetAbsc(i);
     int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1;
-    TBox box = boxOf(a);
+    TSegmentBox box = a->GetBox();
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
       if (!boxesMeet(box, b, 0)) {
@@ -395,7 +405,7 @@ void TAbscAbscJoiner::DoIt() {
               half->SetIsNewEnd(true);
               list->InsertAbsc(i + 1, half);
               ++j; // B moved one place on
-              box = boxOf(a);
+              box = a->GetBox();
             }
           }
           if (!atB) {
@@ -657,6 +667,7 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
     startVertex = endVertex;
     k = e + 1;
   }
+  leavePlainLists(line);
   delete line;
   for (TElementRef<TElement>& ref : features)
     if (auto* feature = As<TGeometryElement>(ref.Get()); feature && !feature->GetGeometry())

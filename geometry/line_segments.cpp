@@ -22,8 +22,9 @@ namespace {
 constexpr double kFootTolerance = 0.0001;
 
 bool inBox(double x, double y, const TTopLinAbscissa* absc, double tolerance) {
-  return x >= absc->GetXmin() - tolerance && x <= absc->GetXmax() + tolerance &&
-         y >= absc->GetYmin() - tolerance && y <= absc->GetYmax() + tolerance;
+  const TSegmentBox box = absc->GetBox();
+  return x >= box.minX - tolerance && x <= box.maxX + tolerance && y >= box.minY - tolerance &&
+         y <= box.maxY + tolerance;
 }
 
 } // namespace
@@ -47,11 +48,42 @@ int32_t TTopLinAbscissa::GetLineNo() const {
   return line->HasPropertyByName("Cislo") ? line->GetPropertyLongIntByName("Cislo") : 0;
 }
 
+namespace {
+
+// The line's vertex at the index, as GetCoordElement gives it; a plain
+// polyline's is read straight from its children, the rest ask the line.
+T2DCoordinate* vertexOf(TPolyLineElement* line, int index) {
+  if (!line) return nullptr;
+  if (line->ClassType() != &TPolyLineElement::StaticClass()) return line->GetCoordElement(index);
+  if (index < 0 || index >= line->Count()) return nullptr;
+  TElement* element = line->At(index);
+  if (element && element->ClassType() == &T2DCoordinate::StaticClass())
+    return static_cast<T2DCoordinate*>(element);
+  return As<T2DCoordinate>(element);
+}
+
+} // namespace
+
 void TTopLinAbscissa::point(bool begin, double& x, double& y) const {
+  T2DCoordinate* vertex = vertexOf(GetLine(), begin ? FIndex : FIndex + 1);
+  x = vertex ? vertex->GetX() : 0;
+  y = vertex ? vertex->GetY() : 0;
+}
+
+TSegmentBox TTopLinAbscissa::GetBox() const {
+  double x1, y1, x2, y2;
+  GetPoints(x1, y1, x2, y2);
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+void TTopLinAbscissa::GetPoints(double& x1, double& y1, double& x2, double& y2) const {
   TPolyLineElement* line = GetLine();
-  const int index = begin ? FIndex : FIndex + 1;
-  x = line ? line->GetX(index) : 0;
-  y = line ? line->GetY(index) : 0;
+  T2DCoordinate* p1 = vertexOf(line, FIndex);
+  T2DCoordinate* p2 = vertexOf(line, FIndex + 1);
+  x1 = p1 ? p1->GetX() : 0;
+  y1 = p1 ? p1->GetY() : 0;
+  x2 = p2 ? p2->GetX() : 0;
+  y2 = p2 ? p2->GetY() : 0;
 }
 
 void TTopLinAbscissa::movePoint(bool begin, double x, double y) {
@@ -225,8 +257,9 @@ bool TTopLinAbscissa::IsIdenticalTo(TTopLinAbscissa* absc) const {
 
 bool TTopLinAbscissa::IsOverRectangle(double xmin, double ymin, double xmax, double ymax,
                                       double tolerance) const {
-  return GetXmin() - tolerance <= xmax && GetXmax() + tolerance >= xmin &&
-         GetYmin() - tolerance <= ymax && GetYmax() + tolerance >= ymin;
+  const TSegmentBox box = GetBox();
+  return box.minX - tolerance <= xmax && box.maxX + tolerance >= xmin &&
+         box.minY - tolerance <= ymax && box.maxY + tolerance >= ymin;
 }
 
 void TTopLinAbscissa::RemoveFromLine() {
@@ -241,7 +274,11 @@ void TTopLinAbscissa::RemoveFromLine() {
 KUV_IMPLEMENT_CLASS(TLinesAbscEntity, TEntity, "TopLin") {}
 
 TTopLinAbscissa* TLinesAbscEntity::GetAbsc(int index) const {
-  return index >= 0 && index < Count() ? As<TTopLinAbscissa>(At(index)) : nullptr;
+  if (index < 0 || index >= Count()) return nullptr;
+  TElement* element = At(index);
+  if (element && element->ClassType() == &TTopLinAbscissa::StaticClass())
+    return static_cast<TTopLinAbscissa*>(element);
+  return As<TTopLinAbscissa>(element);
 }
 
 TPolyLineElement* TLinesAbscEntity::GetLine(int index) const {
@@ -337,10 +374,11 @@ bool TQTreeTopLinAbsc::GetElementRect(TElement* element, double& xmin, double& y
                                       double& ymax) {
   auto* absc = As<TTopLinAbscissa>(element);
   if (!absc) return false;
-  xmin = absc->GetXmin();
-  ymin = absc->GetYmin();
-  xmax = absc->GetXmax();
-  ymax = absc->GetYmax();
+  const TSegmentBox box = absc->GetBox();
+  xmin = box.minX;
+  ymin = box.minY;
+  xmax = box.maxX;
+  ymax = box.maxY;
   return true;
 }
 

@@ -12,6 +12,11 @@ namespace kuv {
 
 class TPolyLineElement;
 
+// A segment's bounding box.
+struct TSegmentBox {
+  double minX, minY, maxX, maxY;
+};
+
 // The segment from vertex Index to vertex Index + 1 of its line (P1 and P2).
 // It owns no geometry: it reads and moves its line's vertices in place. Line
 // and NewAbscissa are references that read nil once their element is freed.
@@ -29,6 +34,10 @@ public:
   double GetY1() const;
   double GetX2() const;
   double GetY2() const;
+  // P1 and P2 at once (zeros without a line or vertex, as the getters).
+  void GetPoints(double& x1, double& y1, double& x2, double& y2) const;
+  // The box of P1 and P2, each vertex read once.
+  TSegmentBox GetBox() const;
   void SetX1(double value);
   void SetY1(double value);
   void SetX2(double value);

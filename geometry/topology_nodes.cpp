@@ -135,6 +135,20 @@ TAreaElement* TNodeBranch::GetLeftArea() const {
   return branch ? branch->GetRightArea() : nullptr;
 }
 
+TNode* AsNode(TElement* element) {
+  if (!element) return nullptr;
+  const TClass* cls = element->ClassType();
+  if (cls == &TNode::StaticClass()) return static_cast<TNode*>(element);
+  // Classes never change once registered: those found to be no nodes stay so.
+  thread_local const TClass* notNodes[4] = {};
+  thread_local unsigned next = 0;
+  for (const TClass* known : notNodes)
+    if (known == cls) return nullptr;
+  if (cls->InheritsFrom(&TNode::StaticClass())) return static_cast<TNode*>(element);
+  notNodes[next++ % 4] = cls;
+  return nullptr;
+}
+
 void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& branch) const {
   node = nullptr;
   branch = nullptr;
@@ -142,7 +156,7 @@ void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& branch) c
   if (!line) return;
   const int owners = line->GetOwnersCount();
   for (int i = 0; i < owners; ++i) {
-    auto* candidate = As<TNode>(line->GetOwnerEntity(i));
+    auto* candidate = AsNode(line->GetOwnerEntity(i));
     if (!candidate) continue;
     TNodeBranch* found = candidate->GetBranchOfLine(line, !FLineBegin);
     if (found && found != this) {
@@ -328,7 +342,7 @@ void GetNodeOfLineEnd(TPolyElement* line, bool begin, TNode*& node, TNodeBranch*
   if (!line) return;
   const int owners = line->GetOwnersCount();
   for (int i = 0; i < owners; ++i) {
-    auto* candidate = As<TNode>(line->GetOwnerEntity(i));
+    auto* candidate = AsNode(line->GetOwnerEntity(i));
     if (!candidate) continue;
     if (TNodeBranch* found = candidate->GetBranchOfLine(line, begin)) {
       node = candidate;

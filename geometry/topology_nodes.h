@@ -114,6 +114,10 @@ private:
   int32_t FBranchCount = 0;
 };
 
+// As<TNode>, answered from the class alone for nodes and for the few other
+// classes met last (the owners of a network's lines are of a handful).
+TNode* AsNode(TElement* element);
+
 // Among the line's owners, the first node with a branch for that end.
 void GetNodeOfLineEnd(TPolyElement* line, bool begin, TNode*& node, TNodeBranch*& branch);
 

@@ -87,7 +87,7 @@ void mergeNodesAcrossLeaves(TSpaceLineBegEndCell* root) {
     double minX, minY, maxX, maxY;
     leaf->GetExtent(minX, minY, maxX, maxY);
     for (int i = 0; i < nodes->Count(); ++i) {
-      auto* node = As<TNode>(nodes->At(i));
+      auto* node = AsNode(nodes->At(i));
       if (!node) continue;
       const double x = node->GetNodeX(), y = node->GetNodeY();
       if (x - minX >= kNodeTolerance && maxX - x >= kNodeTolerance && y - minY >= kNodeTolerance &&
@@ -101,7 +101,7 @@ void mergeNodesAcrossLeaves(TSpaceLineBegEndCell* root) {
         TOwnerEntity* otherNodes = leafNodes(other);
         if (!otherNodes) continue;
         for (int j = otherNodes->Count() - 1; j >= 0; --j) {
-          auto* candidate = As<TNode>(otherNodes->At(j));
+          auto* candidate = AsNode(otherNodes->At(j));
           if (candidate && candidate != node && sameNodePoint(candidate, x, y))
             mergeNode(candidate, node);
         }
@@ -134,7 +134,7 @@ void TPutLinesIntoNodes::fileEnds(TSpaceLineBegEndCell* leaf, TEntity* list, boo
     line->GetOrientedCoord(0, begin, x, y);
     TNode* node = nullptr;
     for (TElement* child : nodes->Elements())
-      if (auto* candidate = As<TNode>(child); candidate && sameNodePoint(candidate, x, y)) {
+      if (auto* candidate = AsNode(child); candidate && sameNodePoint(candidate, x, y)) {
         node = candidate;
         break;
       }
@@ -237,7 +237,7 @@ bool TNodeConector::JoinAtPseudoNode(TNode* node) {
 }
 
 void TNodeConector::DoIt() {
-  auto* node = As<TNode>(GetInput());
+  auto* node = AsNode(GetInput());
   if (!node) return;
   if (FDeletePseudoNode && node->GetBranchCount() == 2 && JoinAtPseudoNode(node)) {
     delete node;
@@ -274,7 +274,7 @@ void TNodesConector::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
     int i = 0;
     while (i < nodes->Count()) {
       const int before = nodes->Count();
-      if (auto* node = As<TNode>(nodes->At(i))) {
+      if (auto* node = AsNode(nodes->At(i))) {
         connector->SetInput(node);
         connector->DoIt();
         connector->SetInput(nullptr);
@@ -304,7 +304,7 @@ void TRemoveSingleLinesInQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
   TOwnerEntity* nodes = leafNodes(leaf);
   if (!nodes || !FSingles) return;
   for (int i = nodes->Count() - 1; i >= 0; --i)
-    if (auto* node = As<TNode>(nodes->At(i)); node && node->GetBranchCount() == 1)
+    if (auto* node = AsNode(nodes->At(i)); node && node->GetBranchCount() == 1)
       FSingles->AddElement(node);
 }
 
@@ -436,7 +436,7 @@ void TCreateAreasForQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
   auto* tool = new TCreateAreaForBranch;
   try {
     for (int i = 0; i < nodes->Count(); ++i) {
-      auto* node = As<TNode>(nodes->At(i));
+      auto* node = AsNode(nodes->At(i));
       if (!node) continue;
       for (int j = 0; j < node->GetBranchCount(); ++j) {
         TNodeBranch* branch = node->Branch(j);

@@ -5,6 +5,7 @@
 #include "symbology/geometry_interprets.h"
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
+#include "symbology/node_interprets.h"
 
 namespace kuv {
 
@@ -13,6 +14,7 @@ void RegisterSymbologyClasses() {
   RegisterGeometryInterpretClasses();
   // Glyph elements of line symbols read their outlines from the stroke fonts.
   SetGlyphFontFactory(&MakeStrokeGlyphFont);
+  RegisterNodeInterpretClasses();
 }
 
 } // namespace kuv
