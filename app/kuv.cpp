@@ -3,7 +3,10 @@
 #include "app/default_root_files.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_dialogs.h"
 #include "platform/ui_service.h"
+#include "shell/main_form_window.h"
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
 
@@ -60,14 +63,18 @@ int main(int argc, char** argv) {
     SetDefaultRootFiles(files.data(), files.size());
     ProcessMessages();
     Application().Title = "KUV64";
+    // With a screen the program has its main window; without one it runs
+    // headless and what it shows goes to the standard error.
     static TConsoleUserInterface console;
-    if (!MainWindowHook()) SetUserInterface(&console);
+    static TGuiUserInterface dialogs;
+    if (GuiDisplayAvailable() && StartGui()) SetMainWindowHook(&MakeMainFormWindow);
+    SetUserInterface(MainWindowHook() ? static_cast<TUserInterface*>(&dialogs) : &console);
     TMainTool::CreateWorld();
     TWorld* world = World();
     if (world && world->GetMainTool()) {
       world->GetMainTool()->DoIt();
       if (MainWindowHook()) {
-        RunMessageLoop();
+        RunGuiMessageLoop();
       } else {
         // Without a window the run ends when nothing is left to do.
         for (int round = 0; round < 100000 && PendingMessageCount() > 0 && !Terminated(); ++round)

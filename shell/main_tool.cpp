@@ -1,6 +1,8 @@
 // The main tool: the application's controller, receiver of every message without a receiver.
 #include "shell/main_tool.h"
 
+#include "shell/editor_hosting.h"
+
 #include "geometry/coordinate_systems.h"
 #include "model/host_events.h"
 #include "model/property_access.h"
@@ -280,7 +282,14 @@ TMainTool::TMainTool() {
   Options()->FDataDirectory = std::filesystem::current_path(ec).string();
 }
 
-TMainTool::~TMainTool() = default;
+TMainTool::~TMainTool() {
+  // The window goes while the main tool is whole: its timer and its project
+  // parts are the main tool's own again first.
+  SetAutoSaveTimer(nullptr);
+  SetProjectWindow(nullptr);
+  delete FMainWindow;
+  FMainWindow = nullptr;
+}
 
 TMainTool* TMainTool::CreateWorld() {
   auto* tool = new TMainTool(CreateWorldTag{});
@@ -370,6 +379,9 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     break;
   case tm_Run:
     on_tm_Run(message, handled);
+    break;
+  case tm_Editor:
+    On_tm_Editor(this, message, handled);
     break;
   case tm_MapSheets:
     on_tm_MapSheets(message, handled);

@@ -33,6 +33,8 @@ void TOldMainTool::DoIt() {
       if (FMainWindow) {
         FMainWindow->Form().SetTool(this);
         FMainWindow->Form().SetIsPossibleToClose(false);
+        main->SetAutoSaveTimer(FMainWindow->AutoSaveTimer());
+        main->SetProjectWindow(FMainWindow->ProjectWindow());
       }
     }
   }

@@ -5,8 +5,10 @@
 
 namespace kuv {
 
+class TAutoSaveTimer;
 class TMainTool;
 class TNELPAForm;
+class TProjectWindow;
 
 // What the main tool asks of its main window. The window itself belongs to
 // the program's toolkit; this link is the main tool's, which frees it with
@@ -21,6 +23,10 @@ public:
   virtual void SetStatusText(const std::string& text) = 0;
   // The folder that the window's script-open dialog starts in.
   virtual void SetScriptDialogDirectory(const std::string& folder) = 0;
+  // The window's autosave timer and what the project operations use of the
+  // window (caption, project actions, save dialog); nil: the main tool's own.
+  virtual TAutoSaveTimer* AutoSaveTimer() { return nullptr; }
+  virtual TProjectWindow* ProjectWindow() { return nullptr; }
 };
 
 // Makes the program's main window (its main form, geometry read from the

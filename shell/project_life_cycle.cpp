@@ -2,6 +2,7 @@
 #include "shell/project_life_cycle.h"
 
 #include "shell/ask_confirm.h"
+#include "shell/editor_hosting.h"
 
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
@@ -242,7 +243,7 @@ void TMainTool::SetReloadProjectDATA(bool value) {
   if (value && !IsLoadUnderWay()) LoadProjectData();
 }
 
-void TMainTool::SetEditorData() {}
+void TMainTool::SetEditorData() { kuv::SetEditorData(this); }
 
 // --- Opening --------------------------------------------------------------------------------
 
@@ -414,6 +415,8 @@ void TMainTool::On_tm_SaveProject(TNelpaMessage*&, bool&) {
 }
 
 bool TMainTool::CheckProjectForSave() {
+  if (TTool* editor = FindEditor(this)) editor->UpdateModel();
+  SaveEditorModelFile();
   SaveMaps();
   TNELPALHCProject* project = GetProject();
   if (!project) return true;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace kuv {
 
@@ -70,6 +71,18 @@ bool StartGui() {
 
 void RequireGui() {
   if (!StartGui()) throw std::runtime_error("The windowing system cannot start here");
+}
+
+bool GuiDisplayAvailable() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (set("QT_QPA_PLATFORM")) {
+    const std::string platform = std::getenv("QT_QPA_PLATFORM");
+    return platform.rfind("offscreen", 0) != 0 && platform.rfind("minimal", 0) != 0;
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
 bool GuiRunning() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }

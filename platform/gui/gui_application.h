@@ -12,6 +12,9 @@ namespace kuv {
 // False when another part made a windowless application object first.
 bool StartGui();
 bool GuiRunning();
+// Whether the session has a screen to show windows on: a display server, or
+// a toolkit platform named other than the headless ones.
+bool GuiDisplayAvailable();
 // StartGui, raising std::runtime_error when it fails: windows, controls,
 // actions, menus and timers need it.
 void RequireGui();

@@ -4,9 +4,11 @@
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kuv {
 
@@ -50,6 +52,32 @@ bool TGuiUserInterface::AskYesNo(const std::string& text) {
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+TYesNoCancel TGuiUserInterface::AskYesNoCancel(const std::string& text) {
+  switch (QMessageBox::question(QApplication::activeWindow(), title(), toQ(text),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                QMessageBox::Cancel)) {
+  case QMessageBox::Yes:
+    return TYesNoCancel::Yes;
+  case QMessageBox::No:
+    return TYesNoCancel::No;
+  default:
+    return TYesNoCancel::Cancel;
+  }
+}
+
+int TGuiUserInterface::AskConfirm(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, toQ(caption), toQ(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QAbstractButton* ano = box.addButton(QStringLiteral("&Ano"), QMessageBox::YesRole);
+  QAbstractButton* storno = box.addButton(QStringLiteral("&Storno"), QMessageBox::RejectRole);
+  QAbstractButton* ne = box.addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
+  box.setEscapeButton(storno);
+  box.exec();
+  if (box.clickedButton() == ano) return crAno;
+  if (box.clickedButton() == ne) return crNe;
+  return crStorno;
+}
+
 bool TGuiUserInterface::AskOpenFile(const TOpenFileRequest& request,
                                     std::vector<std::string>& files) {
   files.clear();
@@ -66,6 +94,21 @@ bool TGuiUserInterface::AskOpenFile(const TOpenFileRequest& request,
     if (!f.isEmpty()) files.push_back(f.toStdString());
   }
   return !files.empty();
+}
+
+bool TGuiUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string& file) {
+  file.clear();
+  QFileDialog dialog(QApplication::activeWindow(), toQ(request.Title), toQ(request.InitialDir),
+                     toQ(ToolkitFileFilter(request.Filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!request.FileName.empty()) dialog.selectFile(toQ(request.FileName));
+  std::string ext = request.DefaultExt;
+  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  if (!ext.empty()) dialog.setDefaultSuffix(toQ(ext));
+  if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  file = dialog.selectedFiles().front().toStdString();
+  return true;
 }
 
 void TGuiUserInterface::Beep() { QApplication::beep(); }

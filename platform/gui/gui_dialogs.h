@@ -15,7 +15,10 @@ public:
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  TYesNoCancel AskYesNoCancel(const std::string& text) override;
+  int AskConfirm(const std::string& caption, const std::string& text) override;
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
+  bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override;
   void Beep() override;
 };
 

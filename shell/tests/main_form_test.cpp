@@ -242,7 +242,7 @@ TEST_F(MainFormTest, TimerAsksTheToolToAutosave) {
 // The program's entry to the window: shows it, runs the loop until the
 // user confirms the quit, then frees the window, which writes its section.
 TEST_F(MainFormTest, RunMainWindowRunsUntilTheQuitIsConfirmed) {
-  ui.Answers.push_back(true);
+  ui.ChoiceAnswers.push_back(TYesNoCancel::Yes);
   tool->PostMsg(tm_QuitTask, tool, nullptr, false);
   RunMainWindow(tool);
   EXPECT_TRUE(Terminated());

@@ -1,0 +1,64 @@
+// The main form as the running program's window: the main tool's autosave timer, caption,
+// project actions and save dialog are the form's from the start-up until the tool goes.
+#include "shell/main_form_window.h"
+
+#include "platform/gui/gui_menus.h"
+#include "shell/main_form.h"
+#include "shell/main_window_hook.h"
+#include "shell/options.h"
+#include "shell/project_life_cycle.h"
+#include "shell/tests/gui_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace kuv {
+namespace {
+
+class MainFormWindowTest : public test::WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    SetMainWindowHook(&MakeMainFormWindow);
+  }
+  void TearDown() override {
+    SetMainWindowHook(nullptr);
+    WindowTest::TearDown();
+  }
+};
+
+TEST_F(MainFormWindowTest, StartUpMakesTheFormTheTimerAndTheWindowOfTheProjects) {
+  tool->DoIt();
+  TMainForm* form = MainForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Window()->GetVisible());
+  EXPECT_FALSE(form->Timer->GetEnabled()); // AutoSave is off in a fresh ini
+
+  tool->Options()->FAutoSave = true;
+  tool->Options()->FAutoSaveInterval = 5;
+  tool->SetUpAutoSave();
+  EXPECT_TRUE(form->Timer->GetEnabled());
+  EXPECT_EQ(form->Timer->GetInterval(), 5u * 60000u);
+  EXPECT_EQ(tool->GetAutoSaveTimer()->GetInterval(), 5 * 60000);
+
+  tool->GetProjectWindow()->SetCaption("KUV - Les");
+  EXPECT_EQ(form->GetCaption(), "KUV - Les");
+  EXPECT_FALSE(form->Action("a_SaveProject")->GetEnabled());
+  tool->GetProjectWindow()->EnableProjectActions();
+  for (const char* name : {"a_SaveProject", "a_SaveProjectAs", "a_ArchiveProjectAs"})
+    EXPECT_TRUE(form->Action(name)->GetEnabled()) << name;
+}
+
+TEST_F(MainFormWindowTest, TheToolFreesItsWindowAndTakesBackItsOwnTimer) {
+  tool->DoIt();
+  ASSERT_NE(MainForm(), nullptr);
+  TAutoSaveTimer* formTimer = tool->GetAutoSaveTimer();
+  tool->SetAutoSaveTimer(nullptr);
+  EXPECT_NE(tool->GetAutoSaveTimer(), formTimer);
+  tool->SetAutoSaveTimer(formTimer);
+  delete World(); // the main tool goes with its world, and its window with it
+  EXPECT_EQ(MainForm(), nullptr);
+  tool = nullptr;
+}
+
+} // namespace
+} // namespace kuv
