@@ -321,7 +321,9 @@ TEST_F(GuiTest, TimerFiresWhileEnabled) {
     if (++fired == 2) Terminate();
   };
   RunGuiMessageLoop();
-  EXPECT_EQ(fired, 2);
+  // A tick already due when the loop was told to end may still come.
+  EXPECT_GE(fired, 2);
+  const int firedWhileEnabled = fired;
   timer.SetEnabled(false);
   ResetTerminated();
   PostAppMessage({9, 0, 0});
@@ -330,7 +332,7 @@ TEST_F(GuiTest, TimerFiresWhileEnabled) {
     Terminate();
   });
   RunGuiMessageLoop();
-  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(fired, firedWhileEnabled);
 }
 
 TEST_F(GuiTest, FileFiltersTakeTheToolkitForm) {
