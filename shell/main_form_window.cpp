@@ -3,7 +3,6 @@
 
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_menus.h"
-#include "platform/ui_service.h"
 #include "shell/autosave_log.h"
 #include "shell/main_form.h"
 #include "shell/main_tool.h"
@@ -30,7 +29,7 @@ private:
   TMainForm* FForm;
 };
 
-// The form's caption, project actions and the system's save dialog.
+// The form's caption and project actions.
 class TFormProjectWindow final : public TProjectWindow {
 public:
   explicit TFormProjectWindow(TMainForm* form) : FForm(form) {}
@@ -39,11 +38,6 @@ public:
   void EnableProjectActions() override {
     for (const char* name : {"a_SaveProject", "a_SaveProjectAs", "a_ArchiveProjectAs"})
       if (TGuiAction* action = FForm->Action(name)) action->SetEnabled(true);
-  }
-  bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override {
-    TSaveFileRequest asked = request;
-    if (asked.Filter.empty()) asked.Filter = FForm->SaveDialog.Filter;
-    return UI().AskSaveFile(asked, file);
   }
 
 private:

@@ -29,15 +29,16 @@
 
 namespace kuv {
 
-bool TProjectWindow::AskSaveFile(const TSaveFileRequest& request, std::string& file) {
-  SaveRequests.push_back(request);
-  if (SaveAnswers.empty()) return false;
-  file = SaveAnswers.front();
-  SaveAnswers.pop_front();
-  return !file.empty();
-}
-
 namespace {
+
+// The save dialog of save as and archive.
+TSaveFileRequest projectSaveRequest(const std::string& folder) {
+  TSaveFileRequest request;
+  request.Filter = "Projekty NELPA (*.NPR)|*.npr";
+  request.InitialDir = folder;
+  request.DefaultExt = ".NPR";
+  return request;
+}
 
 TObjectModel* objectModel() { return World()->GetObjectModel(); }
 
@@ -451,11 +452,9 @@ struct TProjectPlace {
 void TMainTool::On_tm_SaveProjectAs(TNelpaMessage*&, bool&) {
   TNELPALHCProject* project = GetProject();
   if (!project) return;
-  TSaveFileRequest request;
-  request.InitialDir = Options()->FProjectDirectory;
-  request.DefaultExt = ".NPR";
+  TSaveFileRequest request = projectSaveRequest(Options()->FProjectDirectory);
   std::string file;
-  if (!FProjectWindow->AskSaveFile(request, file)) return;
+  if (!UI().AskSaveFile(request, file)) return;
   TProjectPlace before{project->GetName(), project->GetDataDirectory(), Options()->FProjectFile,
                        FProjectWindow->GetCaption()};
   TElementRef<TNELPALHCProject> kept = project;
@@ -483,12 +482,10 @@ void TMainTool::On_tm_ArchiveProjectAs(TNelpaMessage*&, bool&) {
   if (!project) return;
   bool modified = project->GetModified();
   std::string folder = withSeparator(Options()->FProjectDirectory);
-  TSaveFileRequest request;
-  request.InitialDir = Options()->FProjectDirectory;
+  TSaveFileRequest request = projectSaveRequest(Options()->FProjectDirectory);
   request.FileName = folder + project->GetName() + archiveStamp(Now()) + ".NPR";
-  request.DefaultExt = ".NPR";
   std::string file;
-  if (!FProjectWindow->AskSaveFile(request, file)) return;
+  if (!UI().AskSaveFile(request, file)) return;
   TProjectPlace before{project->GetName(), project->GetDataDirectory(), Options()->FProjectFile,
                        FProjectWindow->GetCaption()};
   TElementRef<TNELPALHCProject> kept = project;

@@ -1,19 +1,14 @@
-// What the project operations of the main tool need of the main window: caption, actions, save
-// dialog.
+// What the project operations of the main tool need of the main window: caption and actions.
 #pragma once
 
-#include "platform/ui_service.h"
-
-#include <deque>
 #include <string>
-#include <vector>
 
 namespace kuv {
 
 // The main window as the project operations see it. The main tool holds one
-// of its own, which keeps the caption and the actions' state and answers
-// save dialogs from a queue (empty: Cancel); the main window installs itself
-// in its place (TMainTool::SetProjectWindow).
+// of its own, which keeps the caption and the actions' state; the main
+// window installs itself in its place (TMainTool::SetProjectWindow). The
+// save dialog is the user-interface service's.
 class TProjectWindow {
 public:
   virtual ~TProjectWindow() = default;
@@ -21,13 +16,9 @@ public:
   virtual void SetCaption(const std::string& value) { Caption = value; }
   // Enables the save, save-as and archive actions.
   virtual void EnableProjectActions() { ProjectActionsEnabled = true; }
-  // The save dialog, modal; true with the chosen file when the user confirmed.
-  virtual bool AskSaveFile(const TSaveFileRequest& request, std::string& file);
 
   std::string Caption;
   bool ProjectActionsEnabled = false;
-  std::vector<TSaveFileRequest> SaveRequests;
-  std::deque<std::string> SaveAnswers;
 };
 
 } // namespace kuv

@@ -239,7 +239,7 @@ TEST_F(Project, ArchiveWritesACopyAndKeepsTheProject) {
   setData("Rozpracováno");
   tool->SetProjectChanged(true);
   std::string caption = tool->GetProjectWindow()->GetCaption();
-  tool->GetProjectWindow()->SaveAnswers = {path("Archiv.NPR")};
+  ui.SaveFileAnswers = {path("Archiv.NPR")};
   sender->PostMsg(tm_ArchiveProjectAs, nullptr, nullptr, false);
   deliverAll();
   EXPECT_EQ(fileState("Archiv.nel"), "Rozpracováno");
@@ -252,8 +252,8 @@ TEST_F(Project, ArchiveWritesACopyAndKeepsTheProject) {
   EXPECT_FALSE(project->GetLastChangesExported());
   EXPECT_EQ(tool->Options()->FProjectFile, file);
   EXPECT_EQ(tool->GetProjectWindow()->GetCaption(), caption);
-  ASSERT_EQ(tool->GetProjectWindow()->SaveRequests.size(), 1u);
-  const std::string& proposed = tool->GetProjectWindow()->SaveRequests[0].FileName;
+  ASSERT_EQ(ui.SaveFileRequests.size(), 1u);
+  const std::string& proposed = ui.SaveFileRequests[0].FileName;
   EXPECT_EQ(proposed.substr(0, proposed.size() - 14), path("Les"));
 }
 
@@ -265,7 +265,7 @@ TEST_F(Project, SaveAsWritesEveryFileUnderTheNewName) {
   World()->GetObjectModel()->AddElement(info);
   setData("Nová");
   tool->SetProjectChanged(true);
-  tool->GetProjectWindow()->SaveAnswers = {path("Kopie.NPR")};
+  ui.SaveFileAnswers = {path("Kopie.NPR")};
   sender->PostMsg(tm_SaveProjectAs, nullptr, nullptr, false);
   deliverAll();
   EXPECT_EQ(fileState("Kopie.nel"), "Nová");
@@ -282,7 +282,7 @@ TEST_F(Project, FailedSaveAsPutsTheProjectBack) {
   open(file);
   setData("Nová");
   tool->SetProjectChanged(true);
-  tool->GetProjectWindow()->SaveAnswers = {path("Kopie.NPR")};
+  ui.SaveFileAnswers = {path("Kopie.NPR")};
   FailingFiles files(0);
   SetFileOperations(&files);
   sender->PostMsg(tm_SaveProjectAs, nullptr, nullptr, false);
