@@ -7,6 +7,7 @@
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
+#include "mapsheets/register_classes.h"
 #include "model/register_classes.h"
 #include "script/library/register_classes.h"
 #include "script/register_classes.h"
@@ -26,6 +27,7 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterForestClasses();
   RegisterCadastreClasses();
+  RegisterMapsheetsClasses();
   RegisterScriptLibraryClasses();
 }
 

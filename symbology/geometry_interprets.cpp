@@ -8,6 +8,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "symbology/area_parts.h"
 #include "symbology/area_symbols.h"
 #include "symbology/color_palette.h"
 #include "symbology/symbol_files.h"
@@ -52,35 +53,6 @@ void setPen(TDevice* device, TColor color, TPenStyle style) {
   pen.Style = style;
   pen.Width = 1;
   device->SetPen(pen);
-}
-
-// A polyline area is drawn through a plain copy, freed with the holder.
-class TPlainArea {
-public:
-  explicit TPlainArea(TAreaElement* area) : FArea(area) {
-    if (auto* chain = As<TPolyLineAreaElement>(area)) FArea = FCopy = chain->CreateAreaElement();
-  }
-  ~TPlainArea() { delete FCopy; }
-  TPlainArea(const TPlainArea&) = delete;
-  TPlainArea& operator=(const TPlainArea&) = delete;
-  TAreaElement* Get() const { return FArea; }
-  bool FromChain() const { return FCopy != nullptr; }
-
-private:
-  TAreaElement* FArea;
-  TAreaElement* FCopy = nullptr;
-};
-
-// Calls draw for each part of a multi-part area (exactly that class), else
-// for the area itself.
-template <class Draw> void forEachArea(TElement* geometry, Draw draw) {
-  if (geometry && geometry->ClassType() == &TMultiAreaElement::StaticClass()) {
-    auto* multi = static_cast<TMultiAreaElement*>(geometry);
-    for (int i = 0; i < multi->Count(); ++i)
-      if (auto* part = As<TAreaElement>(multi->Get(i))) draw(part);
-  } else if (auto* area = As<TAreaElement>(geometry)) {
-    draw(area);
-  }
 }
 
 // The registered class of that name, looked up until found.

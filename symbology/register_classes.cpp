@@ -2,10 +2,15 @@
 #include "symbology/register_classes.h"
 
 #include "symbology/color_palette.h"
+#include "symbology/formatted_text.h"
+#include "symbology/general_interprets.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
+#include "symbology/grid_interprets.h"
 #include "symbology/node_interprets.h"
+#include "symbology/note_interpret.h"
+#include "symbology/selection_interprets.h"
 
 namespace kuv {
 
@@ -15,6 +20,11 @@ void RegisterSymbologyClasses() {
   // Glyph elements of line symbols read their outlines from the stroke fonts.
   SetGlyphFontFactory(&MakeStrokeGlyphFont);
   RegisterNodeInterpretClasses();
+  RegisterSelectionInterpretClasses();
+  RegisterGridInterpretClasses();
+  RegisterNoteInterpretClasses();
+  RegisterFormattedTextClasses();
+  RegisterGeneralInterpretClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,88 @@
+// Text annotations: map labels that belong to the data, anchored to geometries of features, their
+// layers and their leader segments.
+#pragma once
+
+#include "geometry/features.h"
+#include "geometry/rect_entity.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+// An annotation layer: its TGeometryTextAnnotation children show the
+// property PropertyName (AltPropertyName for annotations with AltText) of
+// the features of ElementClass that own their anchors (or of the anchors
+// themselves with GProperty). Style is the text style kind of annotations
+// without one of their own; NoGeometry: the labels name whole elements (an
+// annotation's first child) and have no leaders.
+class TGeometryAnnotationCollection : public TGeometryElementCollection {
+  KUV_CLASS(TGeometryAnnotationCollection)
+public:
+  const std::string& GetElementClassName() const { return FElementClassName; }
+  // Error 0, the name kept, the class looked up (without regard to case);
+  // an unknown name leaves no class and Error 1.
+  void SetElementClassName(const std::string& value);
+  const TClass* GetElementClass() const { return FElementClass; }
+
+  bool FGProperty = false;
+  std::string FPropertyName;
+  std::string FAltPropertyName;
+  int32_t FStyle = 0;
+  bool FNoGeometry = false;
+  bool FByText = false;
+  int32_t FError = 0;
+
+private:
+  std::string FElementClassName;
+  const TClass* FElementClass = nullptr;
+};
+
+// The common base of annotations.
+class TGeometryAnnotation : public TRectEntity {
+  KUV_CLASS(TGeometryAnnotation)
+};
+
+// One label. Its rectangle is the box of the drawn text and its reference
+// point the text's start. Its children are its anchor geometries (it is one
+// more owner of each), the leader segment standing just before an anchor,
+// and maybe a linked label. A new annotation is invisible.
+class TGeometryTextAnnotation : public TGeometryAnnotation {
+  KUV_CLASS(TGeometryTextAnnotation)
+public:
+  // The first direct owner that is an annotation layer; nil outside one.
+  TGeometryAnnotationCollection* GetGACollection();
+  // The element whose property gives the text: the first child in a
+  // NoGeometry layer, else the first feature of the layer's class found
+  // from the first anchor up through its owners (the anchor itself with
+  // GProperty); nil when there is none.
+  TElement* GetTextElement();
+  // That element's property; empty without a layer or element, "???" when
+  // the layer names no property.
+  std::string GetText();
+
+  bool FVisible = false;
+  int32_t FStyle = 0;
+  bool FNoFous = false;
+  bool FNoAnchor = false;
+  double FAngle = 0;
+  bool FAltText = false;
+};
+
+// A leader segment from (X1, Y1) on the anchor to (X2, Y2) at the text. Its
+// rectangle grows by the two points, so after ResetAndUpdate it is the box
+// of the segment.
+class TAnnotationAbscissa : public TRectEntity {
+  KUV_CLASS(TAnnotationAbscissa)
+public:
+  void Update() override;
+
+  double FX1 = 0;
+  double FY1 = 0;
+  double FX2 = 0;
+  double FY2 = 0;
+};
+
+void RegisterTextAnnotationClasses();
+
+} // namespace kuv
