@@ -16,6 +16,7 @@
 #include "symbology/formatted_text.h"
 #include "symbology/general_interprets.h"
 #include "symbology/grid_interprets.h"
+#include "symbology/tests/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -179,12 +180,9 @@ TEST_F(GeneralInterpretsTest, AbsSizeKeepsThePaperHeightAtEveryViewScale) {
   }
 }
 
+// A square with its reference point in the middle.
 TAreaElement* square(double x, double y, double side) {
-  auto* area = new TAreaElement;
-  area->AddXY(x, y);
-  area->AddXY(x + side, y);
-  area->AddXY(x + side, y + side);
-  area->AddXY(x, y + side);
+  TAreaElement* area = test::square(x, y, side);
   area->SetAbsRefX(x + side / 2);
   area->SetAbsRefY(y + side / 2);
   return area;

@@ -10,11 +10,12 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/process_switches.h"
 #include "symbology/area_symbols.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
-#include "platform/process_switches.h"
 #include "symbology/symbol_files.h"
+#include "symbology/tests/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,7 @@ public:
   std::vector<std::string> ops;
 };
 
-TAreaElement* square(double x, double y, double side) {
-  auto* area = new TAreaElement;
-  area->AddXY(x, y);
-  area->AddXY(x + side, y);
-  area->AddXY(x + side, y + side);
-  area->AddXY(x, y + side);
-  return area;
-}
+using test::square;
 
 // A feature of a registered class over the geometry, with its colour and
 // symbol codes set by name where the class has them.

@@ -1,4 +1,5 @@
-// Interpret layers of features built by a PEX script and exported as a picture.
+// Models built by PEX scripts and exported as pictures: interpret layers of features, a grid
+// and a formatted text block.
 #include "platform/graphics/bitmap.h"
 #include "script/tests/pex_script_driver.h"
 
@@ -7,27 +8,41 @@
 namespace kuv {
 namespace {
 
-TEST(LayersScript, ForestStandAndDiredFeaturesExportedAsPng) {
+// Runs the script of the test data in a folder of its own and answers the
+// colours of the picture it exported there.
+std::set<TColor> exportedColours(const std::string& script, const std::string& picture) {
   namespace fs = std::filesystem;
   const fs::path scripts = fs::path(KUV_TEST_DATA) / "scripts";
   const fs::path work =
-      fs::temp_directory_path() / ("kuv_layers_script_" + std::to_string(::getpid()));
+      fs::temp_directory_path() / ("kuv_" + script + "_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   const fs::path previous = fs::current_path();
   fs::current_path(work);
-  test::CheckPexScript(scripts, "forest_and_dired_layers");
+  test::CheckPexScript(scripts, script);
   fs::current_path(previous);
-  ASSERT_TRUE(fs::exists(work / "layers.png"));
-  TPicture picture;
-  picture.LoadFromFile((work / "layers.png").string());
   std::set<TColor> colours;
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) colours.insert(picture.Pixel(x, y));
+  if (fs::exists(work / picture)) {
+    TPicture exported;
+    exported.LoadFromFile((work / picture).string());
+    for (int y = 0; y < exported.Height(); ++y)
+      for (int x = 0; x < exported.Width(); ++x) colours.insert(exported.Pixel(x, y));
+  }
   fs::remove_all(work);
+  return colours;
+}
+
+TEST(LayersScript, ForestStandAndDiredFeaturesExportedAsPng) {
   // The stand's hatches in its colour 4 and the fixed colour 1, the DireD
   // area's blue outline and the red line.
-  EXPECT_EQ(colours, (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF}));
+  EXPECT_EQ(exportedColours("forest_and_dired_layers", "layers.png"),
+            (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF}));
+}
+
+TEST(LayersScript, GridAndTextBlockExportedAsPng) {
+  const std::set<TColor> colours = exportedColours("grid_and_text_block", "grid.png");
+  EXPECT_TRUE(colours.count(clRed)) << "the crosses";
+  EXPECT_TRUE(colours.count(clBlue)) << "the text";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/graphics/canvas.h"
 #include "symbology/selection_interprets.h"
 #include "symbology/tests/recording_device.h"
+#include "symbology/tests/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,7 @@ TPolyLineElement* polyline(std::vector<std::pair<double, double>> points) {
   return line;
 }
 
-TAreaElement* square(double x, double y, double side) {
-  auto* area = new TAreaElement;
-  area->AddXY(x, y);
-  area->AddXY(x + side, y);
-  area->AddXY(x + side, y + side);
-  area->AddXY(x, y + side);
-  return area;
-}
+using test::square;
 
 TPointElement* point(double x, double y) {
   auto* p = new TPointElement;
