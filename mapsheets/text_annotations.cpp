@@ -96,6 +96,12 @@ std::string TGeometryTextAnnotation::GetText() {
   return element->GetPropertyStringByName(name);
 }
 
+int32_t TGeometryTextAnnotation::LayoutStyle() {
+  if (FStyle >= 1) return FStyle;
+  TGeometryAnnotationCollection* layer = GetGACollection();
+  return layer ? layer->FStyle : 0;
+}
+
 // --- TAnnotationAbscissa ----------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TAnnotationAbscissa, TRectEntity, unitName) {

@@ -60,6 +60,9 @@ public:
   // That element's property; empty without a layer or element, "???" when
   // the layer names no property.
   std::string GetText();
+  // The text style kind its text is laid out in: its own Style when it is 1
+  // or more, else the layer's (0 outside a layer).
+  int32_t LayoutStyle();
 
   bool FVisible = false;
   int32_t FStyle = 0;

@@ -58,6 +58,19 @@ TEST(AllClasses, RegistersTheFeaturesAndTheirRenderers) {
     EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
 }
 
+TEST(AllClasses, RegistersTheAnnotationsGridsAndConfigurableRenderers) {
+  RegisterAllClasses();
+  for (const char* name :
+       {"TGeometryTextAnnotation", "TGeometryAnnotationCollection", "TAnnotationAbscissa", "TCross",
+        "TLines", "TInterpretKrizku", "TLinesInterpret", "TGis_NoteInterpret",
+        "TSelectedGeometryInterpret", "TGeneralInterpret", "TGeneralTextInterpret",
+        "TGeneralFormatedTextBlockInterpret", "TFormatedTextBlock"})
+    EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
+  for (const char* name : {"TSelectedElementInterpret", "TGeneralColorInterpret",
+                           "TGeneralXYInterpret", "TParagraphStyle"})
+    EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
+}
+
 TEST(AllClasses, LeavesTheMainToolsAndOptionsUnregistered) {
   RegisterAllClasses();
   for (const char* name : {"TOldMainTool", "TMainTool", "TOptions"})

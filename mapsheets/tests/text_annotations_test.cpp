@@ -82,6 +82,17 @@ TEST_F(TextAnnotationsTest, NoGeometryLayerLabelsItsFirstChild) {
   EXPECT_EQ(label->GetText(), "TPointElement");
 }
 
+TEST_F(TextAnnotationsTest, StyleBelowOneTakesTheLayersStyle) {
+  layer->FStyle = 7;
+  const struct { int32_t own, laidOut; } cases[] = {{3, 3}, {1, 1}, {0, 7}, {-2, 7}};
+  for (const auto& c : cases) {
+    label->FStyle = c.own;
+    EXPECT_EQ(label->LayoutStyle(), c.laidOut) << c.own;
+  }
+  TGeometryTextAnnotation loose;
+  EXPECT_EQ(loose.LayoutStyle(), 0);
+}
+
 TEST_F(TextAnnotationsTest, LeaderRectangleIsTheBoxOfItsSegment) {
   TAnnotationAbscissa leader;
   leader.SetPropertyStringByName("X1", "10");
