@@ -16,6 +16,7 @@
 #include "model/typed_values.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/process_switches.h"
+#include "script/tests/pex_script_driver.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
@@ -391,6 +392,32 @@ TEST_F(DesktopPixelsTest, DesktopAtPrintScaleTwoMatchesReviewedPicture) {
   TBitmap picture(400, 300);
   draw(picture, 2);
   expectGolden(picture, "desktop_scale2.png");
+}
+
+TEST(DesktopScript, DesktopWithViewExportedAsPng) {
+  namespace fs = std::filesystem;
+  const fs::path work =
+      fs::temp_directory_path() / ("kuv_desktop_script_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  test::CheckPexScript(fs::path(KUV_TEST_DATA) / "scripts", "desktop_with_view");
+  fs::current_path(previous);
+  ASSERT_TRUE(fs::exists(work / "desktop.png"));
+  TPicture picture;
+  picture.LoadFromFile((work / "desktop.png").string());
+  fs::remove_all(work);
+  ASSERT_EQ(picture.Width(), 200);
+  // The desktop fills the picture at 1000 pixels a metre: its outline, the
+  // view's green frame 5 cm in, and the 40 m square at 1:1000 in red
+  // around the view's centre.
+  struct Case {
+    int x, y;
+    TColor colour;
+  } cases[] = {{0, 75, clBlack},    {50, 75, 0x008000}, {80, 75, 0x0000FF},
+               {100, 55, 0x0000FF}, {100, 75, clWhite}, {30, 75, clWhite}};
+  for (const Case& c : cases) EXPECT_EQ(picture.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
 } // namespace
