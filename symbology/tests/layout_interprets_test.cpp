@@ -13,10 +13,14 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/property_access.h"
+#include "model/technologies.h"
 #include "model/typed_values.h"
+#include "model/worlds.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/process_switches.h"
 #include "script/tests/pex_script_driver.h"
+#include "shell/main_tool.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
@@ -254,6 +258,29 @@ TEST_F(LayoutInterpretsTest, DesktopRendererOffersElementsToItsSubRenderersInOrd
   EXPECT_FALSE(desktops.QGoInside(&block));
   EXPECT_TRUE(desktops.QProcessBefore(&block));
   EXPECT_FALSE(desktops.QProcessBefore(&group));
+}
+
+TEST(DesktopInterpretOptions, RasterOptionGoesOffWhenRasterRendererCannotBeMade) {
+  RegisterAllClasses();
+  const bool saved = RasterSwitch();
+  TWorld* previous = World();
+  auto* world = new TWorld;
+  SetWorld(world);
+  auto* tool = new TMainTool;
+  world->SetMainTool(tool);
+  TObject* options = GetPropObjectByName(tool, "Options");
+  ASSERT_NE(options, nullptr);
+  SetPropStringByName(options, "RASTER", "True");
+  {
+    // No raster engine is installed here: the renderer cannot be made.
+    TDesktopInterpret desktops;
+    for (int i = 0; i < desktops.SubInterpretCount(); ++i)
+      EXPECT_NE(desktops.SubInterpret(i)->ClassName(), "TRasterInterpret");
+  }
+  EXPECT_EQ(GetPropStringByName(options, "RASTER"), "False");
+  SetWorld(previous);
+  delete world;
+  SetRasterSwitch(saved);
 }
 
 // --- a whole desktop on pixels ------------------------------------------------------------------
