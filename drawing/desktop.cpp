@@ -2,6 +2,7 @@
 #include "drawing/desktop.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/property_access.h"
 #include "model/tools.h"
 #include "platform/number_text.h"
@@ -295,6 +296,20 @@ TView::TView() {
   FPenColor = kSilver;
 }
 
+void TView::AddElement(TElement* element) {
+  auto* stored = As<TViewProjection>(element);
+  TViewProjection* present = FProjection.Get();
+  if (!stored || !present || stored == present || IndexOf(present) < 0 || !IsLoadUnderWay()) {
+    TDrawRectangle::AddElement(element);
+    return;
+  }
+  TDrawRectangle::AddElement(stored);
+  FProjection = stored;
+  FStoredProjection = true;
+  FreeElement(present);
+  stored->SetView(this);
+}
+
 TElement* TView::CreateSubjectModel() {
   auto* model = new TRectEntity;
   model->SetName("Předmět zájmu");
@@ -383,10 +398,12 @@ double TView::GetModelCenterX() { return shownCentre(true); }
 double TView::GetModelCenterY() { return shownCentre(false); }
 
 void TView::SetModelCenterX(double value) {
+  if (FStoredProjection && IsLoadUnderWay()) return;
   GetProjection()->SetCenter_X(GetControlView() ? value : value - FDeltaX);
 }
 
 void TView::SetModelCenterY(double value) {
+  if (FStoredProjection && IsLoadUnderWay()) return;
   GetProjection()->SetCenter_Y(GetControlView() ? value : value - FDeltaY);
 }
 

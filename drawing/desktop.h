@@ -153,6 +153,10 @@ class TView : public TDrawRectangle {
 public:
   TView();
 
+  // A view read from a store brings its projection as a child: that one
+  // takes the place of the projection made with the view, and the centre
+  // the view's own record writes while it is read is left to it.
+  void AddElement(TElement* element) override;
   virtual TElement* CreateSubjectModel();
   virtual void SetReadModel(bool value);
 
@@ -208,6 +212,7 @@ private:
   double shownCentre(bool x);
   TElementRef<TElement> FModel;
   TElementRef<TViewProjection> FProjection;
+  bool FStoredProjection = false;
 };
 
 void RegisterDesktopClasses();

@@ -2,7 +2,9 @@
 #include "drawing/desktop.h"
 #include "drawing/tests/drawing_test_support.h"
 #include "geometry/page_layout.h"
+#include "model/element_store.h"
 #include "model/property_access.h"
+#include "model/xml_store.h"
 
 #include <cmath>
 
@@ -165,6 +167,60 @@ TEST_F(DesktopTest, MapSheetSaveBeepsOnceAndFindsViewsAndTextsByName) {
   EXPECT_EQ(sheet.GetViewByName("Nadpis"), nullptr);
   EXPECT_EQ(sheet.GetTextByName("nadpis"), t);
   EXPECT_EQ(sheet.GetTextByName("Mapa"), nullptr);
+}
+
+TEST_F(DesktopTest, StoresKeepViewsWithOneBoundProjection) {
+  TDesktop desktop;
+  desktop.SetByDoubleRect({0, 0, 0.3, 0.2});
+  TView* v = view(0, 0, 0.1, 0.1, "V");
+  TView* w = view(0.15, 0, 0.25, 0.1, "W");
+  desktop.AddElement(v);
+  desktop.AddElement(w);
+  v->GetProjection()->SetCenterPoint({500, 300});
+  v->SetScale(2000);
+  v->SetAngle(0.5);
+  v->SetVirtualScale(2500);
+  v->FDeltaX = 10;
+  v->FDeltaY = 20;
+  v->FDataDirectory = "data";
+  v->FReadAfter = true;
+  w->SetScale(1000);
+  w->FControlViewName = "V";
+  w->FDeltaX = -5;
+  for (bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    TStringSink sink;
+    TElement* back = nullptr;
+    if (xml) {
+      TXmlStoreWriter writer;
+      ASSERT_TRUE(writer.Write(&desktop, sink));
+      back = TXmlStoreReader().Load(sink.Bytes, "desktop.xml");
+    } else {
+      TElementStoreWriter writer;
+      writer.Write(&desktop, sink);
+      back = TElementStoreReader().Load(sink.Bytes, "desktop.nel");
+    }
+    auto* d = As<TDesktop>(back);
+    ASSERT_NE(d, nullptr);
+    auto* v2 = As<TView>(d->FindElementName("V"));
+    auto* w2 = As<TView>(d->FindElementName("W"));
+    ASSERT_TRUE(v2 && w2);
+    for (TView* loaded : {v2, w2}) {
+      EXPECT_EQ(loaded->GetClassCount(&TViewProjection::StaticClass()), 1);
+      EXPECT_EQ(loaded->GetProjection()->GetView(), loaded);
+    }
+    EXPECT_DOUBLE_EQ(v2->GetModelCenterX(), 510);
+    EXPECT_DOUBLE_EQ(v2->GetModelCenterY(), 320);
+    EXPECT_DOUBLE_EQ(v2->GetScale(), 2000);
+    EXPECT_DOUBLE_EQ(v2->GetAngle(), 0.5);
+    EXPECT_DOUBLE_EQ(v2->GetVirtualScale(), 2500);
+    EXPECT_EQ(v2->FDataDirectory, "data");
+    EXPECT_TRUE(v2->FReadAfter);
+    EXPECT_DOUBLE_EQ(w2->GetModelCenterX(), 505);
+    EXPECT_NEAR(v2->GetModelMinX(), 410, 1e-9);
+    EXPECT_TRUE(ui.Texts().empty()) << ui.Texts()[0];
+    delete back;
+  }
 }
 
 class MultiPageTest : public test::DrawingTest {
