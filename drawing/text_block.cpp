@@ -43,15 +43,11 @@ TStringListElement* TTextBlock::GetLines() {
 
 void TTextBlock::SetLines(TStringListElement* value) {
   if (value == FLines) return;
+  auto* lines = new TStringListElement;
+  if (value)
+    for (const std::string& line : value->CreateStringList()) lines->AddString(line);
   delete FLines;
-  FLines = nullptr;
-  if (!value) return;
-  if (value->NoOwners()) {
-    FLines = value;
-  } else {
-    FLines = new TStringListElement;
-    for (const std::string& line : value->CreateStringList()) FLines->AddString(line);
-  }
+  FLines = lines;
   if (FSorted) sortLines();
 }
 

@@ -19,9 +19,9 @@ public:
   ~TTextBlock() override;
 
   TStringListElement* GetLines();
-  // Frees the present list and takes the given one as the block's own; a
-  // list that another entity owns is copied instead, so that it is never
-  // freed twice. When the block keeps its lines sorted, the new ones are
+  // Replaces the lines with a copy of the given list's (none for nil).
+  // The list itself stays its owner's: a script frees a list that no
+  // property adopted, so the block never holds on to it. Sorted lines stay
   // sorted.
   void SetLines(TStringListElement* value);
   // Line i becomes line i + Delimiter + value's line i, when both lists are

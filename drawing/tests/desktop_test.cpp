@@ -2,6 +2,8 @@
 #include "drawing/desktop.h"
 #include "drawing/tests/drawing_test_support.h"
 #include "geometry/page_layout.h"
+#include "model/class_registry.h"
+#include "model/element_ref.h"
 #include "model/element_store.h"
 #include "model/property_access.h"
 #include "model/xml_store.h"
@@ -20,6 +22,27 @@ protected:
     return v;
   }
 };
+
+TEST_F(DesktopTest, LayoutClassesThatScriptsCreateByNameAreRegistered) {
+  for (const char* name : {"TDesktop", "TMultiPageDesktop", "TDeskTopFile", "TViewProjection",
+                           "TView", "TmapSheet", "TTextBlock", "TGeometryElementTable"})
+    EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
+  for (const char* name : {"TMapSheetTemplate", "TMapSheets"})
+    EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
+}
+
+TEST_F(DesktopTest, NewMapSpaceFreesThePreviousOne) {
+  TDesktop desktop;
+  auto* first = new TRectEntity;
+  TElementRef<TRectEntity> firstRef = first;
+  desktop.SetMapSpace(first);
+  EXPECT_EQ(desktop.GetMapSpace(), first);
+  auto* second = new TRectEntity;
+  desktop.SetMapSpace(second);
+  EXPECT_EQ(firstRef.Get(), nullptr);
+  EXPECT_EQ(desktop.GetMapSpace(), second);
+  EXPECT_EQ(desktop.IndexOf(second), 0);
+}
 
 TEST_F(DesktopTest, NewViewHasBoundProjectionAndReadsZeroExtent) {
   TView v;

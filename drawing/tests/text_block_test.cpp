@@ -22,6 +22,12 @@ protected:
     for (const char* line : lines) l->AddString(line);
     return l;
   }
+  // Writes the lines as a script does: the list is freed unless adopted.
+  static void setLines(TTextBlock& block, std::initializer_list<const char*> lines) {
+    TStringListElement* given = list(lines);
+    SetPropObjectByName(&block, "Lines", given);
+    if (given->NoOwners()) delete given;
+  }
   static std::vector<std::string> lines(TTextBlock& block) {
     return block.GetLines()->CreateStringList();
   }
@@ -48,7 +54,7 @@ TEST_F(TextBlockTest, LinesPlusJoinsOnlyListsOfEqualLength) {
   for (const Case& c : cases) {
     TTextBlock block;
     block.FDelimiter = "; ";
-    block.SetLines(list({"a", "b"}));
+    setLines(block, {"a", "b"});
     TStringListElement* plus = list(c.plus);
     block.SetLinesPlus(plus);
     EXPECT_EQ(lines(block), c.expected) << c.plus.size();
@@ -61,7 +67,7 @@ TEST_F(TextBlockTest, FileNameLoadsExistingFileAndKeepsLinesOtherwise) {
   const fs::path file = fs::temp_directory_path() / ("kuv_block_" + std::to_string(::getpid()));
   std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBFP\xC5\x99\xC3\xADjem\r\nsecond\r\n";
   TTextBlock block;
-  block.SetLines(list({"kept"}));
+  setLines(block, {"kept"});
   block.SetFileName((file.string() + ".missing"));
   EXPECT_EQ(block.GetFileName(), file.string() + ".missing");
   EXPECT_EQ(lines(block), std::vector<std::string>{"kept"});
@@ -73,24 +79,25 @@ TEST_F(TextBlockTest, FileNameLoadsExistingFileAndKeepsLinesOtherwise) {
 TEST_F(TextBlockTest, SortedSortsPresentAndLaterLines) {
   TTextBlock block;
   EXPECT_FALSE(block.GetSorted());
-  block.SetLines(list({"čtvrtý", "b", "a", "d"}));
+  setLines(block, {"čtvrtý", "b", "a", "d"});
   SetPropStringByName(&block, "Sorted", "True");
   EXPECT_EQ(lines(block), (std::vector<std::string>{"a", "b", "čtvrtý", "d"}));
-  block.SetLines(list({"z", "y"}));
+  setLines(block, {"z", "y"});
   EXPECT_EQ(lines(block), (std::vector<std::string>{"y", "z"}));
 }
 
-TEST_F(TextBlockTest, ListOwnedElsewhereIsCopiedNotTaken) {
+TEST_F(TextBlockTest, WrittenListIsCopiedSoItsWriterMayFreeIt) {
+  TTextBlock block;
+  setLines(block, {"x", "y"});
+  EXPECT_EQ(lines(block), (std::vector<std::string>{"x", "y"}));
   TOwnerEntity holder;
-  TStringListElement* shared = list({"x"});
-  holder.AddElement(shared);
-  {
-    TTextBlock block;
-    block.SetLines(shared);
-    EXPECT_EQ(lines(block), std::vector<std::string>{"x"});
-    EXPECT_NE(block.GetLines(), shared);
-  }
-  EXPECT_EQ(holder.At(0), shared);
+  TStringListElement* held = list({"z"});
+  holder.AddElement(held);
+  block.SetLines(held);
+  EXPECT_NE(block.GetLines(), held);
+  EXPECT_EQ(holder.At(0), held);
+  holder.FreeAll();
+  EXPECT_EQ(lines(block), std::vector<std::string>{"z"});
 }
 
 class LegendTest : public test::DrawingTest {

@@ -24,6 +24,7 @@
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
+#include "symbology/tests/golden_picture.h"
 
 #include <cstdlib>
 
@@ -48,9 +49,16 @@ public:
   std::vector<Seen> seen;
 };
 
-// A bitmap device that records the texts it writes, with their font size.
+// A bitmap device of 400 x 300 pixels at 2000 pixels a metre of paper,
+// showing the paper at its own size, that records the texts it writes.
 class TTextRecordingDevice : public TBitmapDevice {
 public:
+  TTextRecordingDevice() {
+    SetBitmap(new TBitmap(400, 300));
+    SetKillBitmap(true);
+    GetPage()->SetResolution(2000, 2000);
+    GetProjection()->ChangeProjection({0.1, 0.075}, 1, GetPage());
+  }
   struct Written {
     double x, y;
     std::string text;
@@ -62,6 +70,14 @@ public:
   }
   std::vector<Written> written;
 };
+
+// One pass of the renderer over the element.
+void drawOnce(TInterpret& interpret, TDevice* device, TElement* element) {
+  interpret.Reset(device);
+  interpret.SetInput(element);
+  interpret.DoIt();
+  interpret.Close();
+}
 
 // A device without a canvas that records the texts it writes.
 class TPlainTextDevice : public TDevice {
@@ -106,10 +122,7 @@ protected:
   // Draws the view with the desktop shown at print scale s around (cx, cy).
   void draw(double cx, double cy, double s) {
     device.GetProjection()->ChangeProjection({cx, cy}, s, device.GetPage());
-    interpret.Reset(&device);
-    interpret.SetInput(view);
-    interpret.DoIt();
-    interpret.Close();
+    drawOnce(interpret, &device, view);
   }
 
   TBitmap* bitmap = nullptr;
@@ -182,10 +195,6 @@ TEST_F(LayoutInterpretsTest, RotationAndSymbolScaleOfViewAreRestored) {
 
 TEST_F(LayoutInterpretsTest, TextsBelowTwoPixelsAreNotDrawnOnCanvas) {
   TTextRecordingDevice canvas;
-  canvas.SetBitmap(new TBitmap(400, 300));
-  canvas.SetKillBitmap(true);
-  canvas.GetPage()->SetResolution(2000, 2000);
-  canvas.GetProjection()->ChangeProjection({0.1, 0.075}, 1, canvas.GetPage());
   TPlainTextDevice plain;
   struct Case {
     double height;
@@ -196,12 +205,7 @@ TEST_F(LayoutInterpretsTest, TextsBelowTwoPixelsAreNotDrawnOnCanvas) {
     text.SetByDoubleRect({0.02, 0.03, 0.08, 0.03 + c.height});
     text.FText = "Les";
     TTextInterpret texts;
-    for (TDevice* d : std::initializer_list<TDevice*>{&canvas, &plain}) {
-      texts.Reset(d);
-      texts.SetInput(&text);
-      texts.DoIt();
-      texts.Close();
-    }
+    for (TDevice* d : std::initializer_list<TDevice*>{&canvas, &plain}) drawOnce(texts, d, &text);
     ASSERT_EQ(canvas.written.size(), c.drawn ? 1u : 0u) << c.height;
     EXPECT_EQ(plain.written.size(), 1u) << c.height;
     if (c.drawn) {
@@ -211,30 +215,21 @@ TEST_F(LayoutInterpretsTest, TextsBelowTwoPixelsAreNotDrawnOnCanvas) {
     canvas.written.clear();
     plain.written.clear();
   }
-  canvas.SetBitmap(nullptr);
 }
 
 TEST_F(LayoutInterpretsTest, TextBlockWritesOnlyLinesStartingInsideIt) {
   TTextRecordingDevice canvas;
-  canvas.SetBitmap(new TBitmap(400, 300));
-  canvas.SetKillBitmap(true);
-  canvas.GetPage()->SetResolution(2000, 2000);
-  canvas.GetProjection()->ChangeProjection({0.1, 0.075}, 1, canvas.GetPage());
   TTextBlock block;
   block.SetByDoubleRect({0.02, 0.02, 0.12, 0.07});
   for (const char* line : {"1", "2", "3", "4", "5"}) block.GetLines()->AddString(line);
   TTextBlockInterpret blocks;
-  blocks.Reset(&canvas);
-  blocks.SetInput(&block);
-  blocks.DoIt();
-  blocks.Close();
+  drawOnce(blocks, &canvas, &block);
   ASSERT_EQ(canvas.written.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(canvas.written[static_cast<size_t>(i)].text, std::to_string(i + 1));
     EXPECT_NEAR(canvas.written[static_cast<size_t>(i)].y, 0.07 - 0.015 * i, 1e-12);
     EXPECT_DOUBLE_EQ(canvas.written[static_cast<size_t>(i)].x, 0.02);
   }
-  canvas.SetBitmap(nullptr);
 }
 
 TEST_F(LayoutInterpretsTest, DesktopRendererOffersElementsToItsSubRenderersInOrder) {
@@ -249,6 +244,10 @@ TEST_F(LayoutInterpretsTest, DesktopRendererOffersElementsToItsSubRenderersInOrd
   EXPECT_EQ(classes, (std::vector<std::string>{"TDrawRectInterpret", "TViewInterpret",
                                                "TTextInterpret", "TTextBlockInterpret"}));
   EXPECT_FALSE(desktops.CanUniGoInside(&desktop));
+  for (const char* name : {"TDesktopInterpret", "TViewInterpret", "TDrawRectInterpret"})
+    EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
+  for (const char* name : {"TTextInterpret", "TTextBlockInterpret"})
+    EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
   TTextBlock block;
   TGeometryElementTable legend;
   TOwnerEntity group;
@@ -383,25 +382,8 @@ protected:
     for (int i = 0; i < desktops.SubInterpretCount(); ++i)
       if (auto* views = As<TViewInterpret>(desktops.SubInterpret(i)))
         views->SetInterpretScript(script);
-    desktops.Reset(&device);
-    desktops.SetInput(&desktop);
-    desktops.DoIt();
-    desktops.Close();
+    drawOnce(desktops, &device, &desktop);
     device.SetBitmap(nullptr);
-  }
-
-  void expectGolden(const TBitmap& picture, const std::string& name) {
-    const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
-    if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(picture, golden);
-    TPicture expected;
-    expected.LoadFromFile(golden);
-    ASSERT_EQ(expected.Width(), picture.Width());
-    ASSERT_EQ(expected.Height(), picture.Height());
-    int differing = 0;
-    for (int y = 0; y < picture.Height(); ++y)
-      for (int x = 0; x < picture.Width(); ++x)
-        if (picture.Pixel(x, y) != expected.Pixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0) << name;
   }
 
   TDesktop desktop;
@@ -412,13 +394,13 @@ protected:
 TEST_F(DesktopPixelsTest, DesktopAtPrintScaleOneMatchesReviewedPicture) {
   TBitmap picture(400, 300);
   draw(picture, 1);
-  expectGolden(picture, "desktop_scale1.png");
+  test::ExpectGoldenPicture(picture, "desktop_scale1.png");
 }
 
 TEST_F(DesktopPixelsTest, DesktopAtPrintScaleTwoMatchesReviewedPicture) {
   TBitmap picture(400, 300);
   draw(picture, 2);
-  expectGolden(picture, "desktop_scale2.png");
+  test::ExpectGoldenPicture(picture, "desktop_scale2.png");
 }
 
 TEST(DesktopScript, DesktopWithViewExportedAsPng) {
