@@ -482,6 +482,9 @@ void TView::ReadGraphics() {
 }
 
 void RegisterDesktopClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TDesktop::StaticClass());
   RegisterElementClass(&TMultiPageDesktop::StaticClass());
   RegisterElementClass(&TDeskTopFile::StaticClass());

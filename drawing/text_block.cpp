@@ -226,6 +226,9 @@ void TGeometryElementTable::layOut() {
 }
 
 void RegisterTextBlockClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TTextBlock::StaticClass());
   RegisterElementClass(&TGeometryElementTable::StaticClass());
 }

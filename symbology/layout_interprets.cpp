@@ -328,6 +328,9 @@ void TDrawRectInterpret::Process(TElement* element) {
 }
 
 void RegisterLayoutInterpretsClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TDesktopInterpret::StaticClass());
   RegisterElementClass(&TViewInterpret::StaticClass());
   RegisterElementClass(&TDrawRectInterpret::StaticClass());
