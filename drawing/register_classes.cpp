@@ -3,12 +3,14 @@
 
 #include "drawing/bitmap_devices.h"
 #include "drawing/canvas_device.h"
+#include "drawing/desktop.h"
 #include "drawing/device.h"
 #include "drawing/export_to_picture.h"
 #include "drawing/interface_tool.h"
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/text_block.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
 
@@ -25,6 +27,8 @@ void RegisterDrawingClasses() {
   RegisterUniversalInterpretClasses();
   RegisterInterfaceToolClasses();
   RegisterExportToPictureClasses();
+  RegisterDesktopClasses();
+  RegisterTextBlockClasses();
 }
 
 } // namespace kuv

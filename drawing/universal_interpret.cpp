@@ -96,6 +96,7 @@ void TUniversalInterpret::drawPasses() {
   TInterpretScript* script = GetScript();
   if (!script) return;
   const int32_t passes = script->GetPassesCount();
+  knownModel();
   for (int32_t pass = 0; pass < passes; ++pass) {
     script = GetScript();
     if (!script) return;
@@ -228,14 +229,34 @@ bool TUniversalInterpret::QProcessAfter(TElement* element) {
   return false;
 }
 
-uint64_t TUniversalInterpret::inputHandle(TElement* element) {
+void TUniversalInterpret::knownModel() {
+  constexpr size_t kModels = 8;
   const uint64_t now = HandledElementsFreed();
   if (now != FKnownEpoch) {
     FKnownInputs.clear();
     FKnownEpoch = now;
   }
-  if (FKnownInputs.size() <= FKnownPass) FKnownInputs.resize(FKnownPass + 1);
-  std::vector<KnownInput>& known = FKnownInputs[FKnownPass];
+  const TElement* input = GetInput();
+  for (size_t i = 0; i < FKnownInputs.size(); ++i)
+    if (FKnownInputs[i].input == input) {
+      FKnownModel = i;
+      return;
+    }
+  if (FKnownInputs.size() < kModels) {
+    FKnownModel = FKnownInputs.size();
+    FKnownInputs.push_back({input, {}});
+    return;
+  }
+  FKnownModel = FKnownReplace++ % kModels;
+  FKnownInputs[FKnownModel] = {input, {}};
+}
+
+uint64_t TUniversalInterpret::inputHandle(TElement* element) {
+  if (HandledElementsFreed() != FKnownEpoch || FKnownModel >= FKnownInputs.size()) knownModel();
+  const uint64_t now = FKnownEpoch;
+  std::vector<std::vector<KnownInput>>& passes = FKnownInputs[FKnownModel].passes;
+  if (passes.size() <= FKnownPass) passes.resize(FKnownPass + 1);
+  std::vector<KnownInput>& known = passes[FKnownPass];
   const size_t at = FKnownNext++;
   if (at < known.size() && known[at].element == element) return known[at].handle;
   const uint64_t handle = element->Handle();

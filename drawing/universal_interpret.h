@@ -117,7 +117,18 @@ private:
     TElement* element;
     uint64_t handle;
   };
-  std::vector<std::vector<KnownInput>> FKnownInputs; // per pass
+  // The handles met drawing each of the last few models, per pass: a
+  // renderer that draws several models in turn (the views of a desktop)
+  // keeps each model's.
+  struct KnownModel {
+    const TElement* input = nullptr;
+    std::vector<std::vector<KnownInput>> passes;
+  };
+  // Chooses the remembered handles of the present Input.
+  void knownModel();
+  std::vector<KnownModel> FKnownInputs;
+  size_t FKnownModel = 0;
+  size_t FKnownReplace = 0;
   size_t FKnownPass = 0;
   size_t FKnownNext = 0;
   uint64_t FKnownEpoch = 0;

@@ -8,6 +8,7 @@
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
 #include "symbology/grid_interprets.h"
+#include "symbology/layout_interprets.h"
 #include "symbology/node_interprets.h"
 #include "symbology/note_interpret.h"
 #include "symbology/selection_interprets.h"
@@ -25,6 +26,7 @@ void RegisterSymbologyClasses() {
   RegisterNoteInterpretClasses();
   RegisterFormattedTextClasses();
   RegisterGeneralInterpretClasses();
+  RegisterLayoutInterpretsClasses();
 }
 
 } // namespace kuv

@@ -16,6 +16,7 @@
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
 #include "symbology/tests/shapes.h"
+#include "symbology/tests/golden_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -455,17 +456,7 @@ protected:
   }
 
   void expectGolden(const TBitmap& picture, const std::string& name) {
-    const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
-    if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(picture, golden);
-    TPicture expected;
-    expected.LoadFromFile(golden);
-    ASSERT_EQ(expected.Width(), picture.Width());
-    ASSERT_EQ(expected.Height(), picture.Height());
-    int differing = 0;
-    for (int y = 0; y < picture.Height(); ++y)
-      for (int x = 0; x < picture.Width(); ++x)
-        if (picture.Pixel(x, y) != expected.Pixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0) << name;
+    test::ExpectGoldenPicture(picture, name);
   }
 
   TAreaCollection* layer = nullptr;
