@@ -5,6 +5,7 @@
 #include "symbology/geometry_interprets.h"
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
+#include "symbology/label_points.h"
 #include "symbology/node_interprets.h"
 
 namespace kuv {
@@ -15,6 +16,7 @@ void RegisterSymbologyClasses() {
   // Glyph elements of line symbols read their outlines from the stroke fonts.
   SetGlyphFontFactory(&MakeStrokeGlyphFont);
   RegisterNodeInterpretClasses();
+  RegisterLabelPointClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,385 @@
+// The label point placer of areas and its walk over entity trees.
+#include "symbology/label_points.h"
+
+#include "drawing/page.h"
+#include "geometry/composite_geometries.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/plane_geometry.h"
+#include "geometry/topology_tools.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/number_text.h"
+#include "symbology/edge_table.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace kuv {
+
+// --- TAnalDevice ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAnalDevice, TCanvasDevice, "LabelPoints") {
+  using T = TAnalDevice;
+  b.Integer<&T::Get_PageSize, &T::Set_PageSize>("_PageSize");
+}
+
+namespace {
+// 200 dots per inch.
+constexpr double kAnalResolution = 7874.0157480314965;
+} // namespace
+
+void TAnalDevice::SetupPage(TObject*) {
+  if (!FPage) {
+    FPage = new T_Page;
+    AddElement(FPage);
+  }
+  if (F_PageSize < 500) F_PageSize = 500;
+  const TRect page{0, 0, F_PageSize, F_PageSize};
+  FPage->SetRect(page);
+  FPage->SetClipRegion(page);
+  FPage->SetResolution(kAnalResolution, kAnalResolution);
+  if (FProjection)
+    FProjection->ChangeProjection(FProjection->GetCenterPoint(), FProjection->GetScale(), FPage);
+}
+
+// --- TIntegerPolygon -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TIntegerPolygon, TElement, "LabelPoints") {
+  using T = TIntegerPolygon;
+  b.Integer<&T::GetCount, nullptr>("Count").Stored(false);
+  b.Integer<&T::GetSize, nullptr>("Size").Stored(false);
+}
+
+TIntegerPolygon::~TIntegerPolygon() { std::free(FPoints); }
+
+void TIntegerPolygon::SetBuffer(PVrcholy points, int32_t size, int32_t count) {
+  if (points != FPoints) std::free(FPoints);
+  FPoints = points;
+  FSize = size;
+  FCount = count;
+}
+
+// --- TPolygonList --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPolygonList, TEntity, "LabelPoints") {
+  b.Integer<&TPolygonList::GetPointsCount, nullptr>("PointsCount").Stored(false);
+}
+
+int32_t TPolygonList::GetPointsCount() const {
+  int32_t sum = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ring = As<TIntegerPolygon>(At(i))) sum += ring->GetCount();
+  return sum;
+}
+
+// --- TAnalArea -----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAnalArea, TPlosnaZnacka, "LabelPoints") {}
+
+TAnalArea::TAnalArea() = default;
+TAnalArea::~TAnalArea() = default;
+
+void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& PocetHran,
+                                            int32_t& NejnizsiY) {
+  std::vector<int32_t> coords;
+  std::vector<int32_t> lengths;
+  if (PolygonList) {
+    coords.reserve(2 * static_cast<size_t>(PolygonList->GetPointsCount()));
+    for (int i = 0; i < PolygonList->Count(); ++i) {
+      auto* ring = As<TIntegerPolygon>(PolygonList->At(i));
+      if (!ring || ring->GetCount() <= 0 || !ring->GetPoints()) continue;
+      for (int32_t k = 0; k < ring->GetCount(); ++k) {
+        coords.push_back(ring->GetPoints()[k].X);
+        coords.push_back(ring->GetPoints()[k].Y);
+      }
+      lengths.push_back(ring->GetCount());
+    }
+  }
+  FHranice = std::make_unique<THranice>(coords.data(), lengths.data(),
+                                        static_cast<int32_t>(lengths.size()), false, true);
+  PocetHran = static_cast<int32_t>(FHranice->Count());
+  NejnizsiY = std::min(10000, FHranice->Konec());
+}
+
+TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
+  int32_t edges = 0, lowest = 0;
+  UvodniZpracovaniPolyHranice(PolygonList, edges, lowest);
+  THranice& H = *FHranice;
+  if (edges == 0) return {0, 0};
+  const int32_t top = H.Prvni();
+  const int32_t middle = lowest + (top - lowest) / 2;
+  for (int32_t y = top; y > middle; --y) {
+    H.Okno(y);
+    H.Posun();
+  }
+  H.Okno(middle);
+  bool found = false;
+  int32_t left = 0, right = 0;
+  H.Useky([&](int32_t s, int32_t e) {
+    if (!found || e - s > right - left) {
+      found = true;
+      left = s;
+      right = e;
+    }
+  });
+  FHranice.reset();
+  return {found ? left + (right - left) / 2 : 0, middle};
+}
+
+// --- TAreaPointPlacer ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAreaPointPlacer, TTool, "LabelPoints") {
+  using T = TAreaPointPlacer;
+  b.Object<TAreaElement, &T::GetArea, &T::SetArea>("Area").Stored(false);
+  b.Boolean<&T::GetNotRectify, &T::SetNotRectify>("NotRectify");
+  b.Object<TAnalDevice, &T::GetDevice, &T::SetDevice>("Device").Stored(false);
+  b.Object<TPolygonList, &T::GetPolygonList, &T::SetPolygonList>("PolygonList").Stored(false);
+  b.Object<TAnalArea, &T::GetAnalArea, &T::SetAnalArea>("AnalArea").Stored(false);
+}
+
+TAreaElement* TAreaPointPlacer::GetArea() const { return As<TAreaElement>(GetInput()); }
+void TAreaPointPlacer::SetArea(TAreaElement* value) { SetInput(value); }
+
+namespace {
+
+// Frees the field's element (when it is there) and adopts the new one as a child.
+template <class T> void exchangeChild(TTool* tool, TElementRef<T>& field, T* value) {
+  T* present = field.Get();
+  if (present == value) return;
+  if (present) tool->FreeElement(present);
+  field = value;
+  if (value) tool->AddElement(value);
+}
+
+} // namespace
+
+TAnalDevice* TAreaPointPlacer::GetDevice() {
+  if (!FDevice) exchangeChild(this, FDevice, new TAnalDevice);
+  return FDevice.Get();
+}
+void TAreaPointPlacer::SetDevice(TAnalDevice* value) { exchangeChild(this, FDevice, value); }
+
+TPolygonList* TAreaPointPlacer::GetPolygonList() {
+  if (!FPolygonList) exchangeChild(this, FPolygonList, new TPolygonList);
+  return FPolygonList.Get();
+}
+void TAreaPointPlacer::SetPolygonList(TPolygonList* value) {
+  exchangeChild(this, FPolygonList, value);
+}
+
+TAnalArea* TAreaPointPlacer::GetAnalArea() {
+  if (!FAnalArea) exchangeChild(this, FAnalArea, new TAnalArea);
+  return FAnalArea.Get();
+}
+void TAreaPointPlacer::SetAnalArea(TAnalArea* value) { exchangeChild(this, FAnalArea, value); }
+
+void TAreaPointPlacer::freeRings() {
+  if (TPolygonList* rings = FPolygonList.Get()) rings->FreeAll();
+}
+
+void TAreaPointPlacer::addRing(TEntity* ring, bool always) {
+  TBodL* buffer = nullptr;
+  int32_t size = 0, count = 0;
+  GetDevice()->FillBuffer(ring, buffer, size, count);
+  if (count <= 0 && !always) {
+    std::free(buffer);
+    return;
+  }
+  auto* polygon = new TIntegerPolygon;
+  polygon->SetBuffer(buffer, size, count);
+  GetPolygonList()->AddElement(polygon);
+}
+
+namespace {
+
+// Puts the reference point at that fraction of the rectangle; the area stays where it is.
+void setRelRef(TAreaElement* area, double x, double y) {
+  TCoordinate* ref = area->GetRefCoords();
+  ref->SetX(x);
+  ref->SetY(y);
+}
+
+// The plain area of an area made of polylines (nil for any other area); the caller frees it.
+TAreaElement* plainOutline(TAreaElement* area) {
+  auto* lines = As<TPolyLineAreaElement>(area);
+  return lines ? lines->CreateAreaElementNoHole() : nullptr;
+}
+
+} // namespace
+
+bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
+  freeRings();
+  TAnalDevice* device = GetDevice();
+  device->Set_PageSize(side);
+  device->SetupPage(this);
+  TPageProjection* projection = device->GetProjection();
+  TDoubleRect rect;
+  area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);
+  projection->ChangeProjectionByRect(rect, device->GetPage());
+
+  TAreaElement* plain = plainOutline(area);
+  try {
+    addRing(plain ? plain : area, true);
+  } catch (...) {
+    delete plain;
+    throw;
+  }
+  delete plain;
+  if (TRectEntity* holes = area->GetHoles())
+    for (int i = 0; i < holes->Count(); ++i) {
+      auto* hole = As<TAreaElement>(holes->At(i));
+      if (!hole) continue;
+      TAreaElement* plainHole = plainOutline(hole);
+      try {
+        addRing(plainHole ? plainHole : hole, false);
+      } catch (...) {
+        delete plainHole;
+        throw;
+      }
+      delete plainHole;
+    }
+
+  const TPoint pixel = GetAnalArea()->FindCentroid(GetPolygonList());
+  const double x = projection->GetModelX(pixel.X);
+  const double y = projection->GetModelY(pixel.Y);
+  area->SetAbsRefX(x);
+  area->SetAbsRefY(y);
+  return area->XYIsInside(x, y);
+}
+
+void TAreaPointPlacer::rayFallback(TAreaElement* area) {
+  auto* lines = As<TPolyLineAreaElement>(area);
+  TAreaElement* temporary = lines ? lines->CreateAreaElement() : nullptr;
+  TAreaElement* work = temporary ? temporary : area;
+  try {
+    setRelRef(area, 0, 0.5);
+    double nearest = 0, second = 0;
+    int32_t count = 0;
+    bool moved = false;
+    HorizontalRayCrossings(work, area->GetAbsRefX() - 1, area->GetAbsRefY(), nearest, second,
+                           count);
+    if (count >= 2 && count % 2 == 0) {
+      area->SetAbsRefX((nearest + second) / 2);
+      moved = true;
+    } else {
+      setRelRef(area, 0, 0.3);
+      HorizontalRayCrossings(work, area->GetAbsRefX() - 1e10, area->GetAbsRefY(), nearest, second,
+                             count);
+      if (count >= 2 && count % 2 == 0) {
+        area->SetAbsRefX((nearest + second) / 2);
+        moved = true;
+      }
+    }
+    const double x = area->GetAbsRefX(), y = area->GetAbsRefY();
+    if (moved && !area->XYIsInside(x, y))
+      PostTextMsg(tm_AddToProtocol,
+                  "Chyba umístění pop.bodu u plochy \r\n" + FloatToStrGeneral(x) + " ; " +
+                      FloatToStrGeneral(y),
+                  nullptr);
+  } catch (...) {
+    delete temporary;
+    throw;
+  }
+  delete temporary;
+}
+
+void TAreaPointPlacer::DoIt() {
+  TElement* input = GetInput();
+  SetOutput(input);
+  TAreaElement* area = As<TAreaElement>(input);
+  if (!area) return;
+  try {
+    setRelRef(area, 0, 0.5);
+    bool placed = false;
+    for (int32_t side : {500, 1000, 5000, 10000}) {
+      placed = rasterAttempt(area, side);
+      if (placed) break;
+    }
+    if (!placed) rayFallback(area);
+  } catch (...) {
+    // Whatever went wrong, the label stands in the middle of the rectangle.
+    freeRings();
+    try {
+      setRelRef(area, 0.5, 0.5);
+    } catch (...) {
+    }
+    return;
+  }
+  freeRings();
+}
+
+// --- TMultiAreaPointPlacer -----------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TMultiAreaPointPlacer, TRecursor, "LabelPoints") {
+  using T = TMultiAreaPointPlacer;
+  b.Integer<&T::GetProcessAreaCount, &T::SetProcessAreaCount>("ProcessAreaCount");
+  b.Object<TAreaPointPlacer, &T::GetPointPlacer, nullptr>("PointPlacer").Stored(false);
+}
+
+void TMultiAreaPointPlacer::DoIt() {
+  if (!As<TEntity>(GetInput())) return;
+  auto* placer = new TAreaPointPlacer;
+  FPointPlacer = placer;
+  FProcessAreaCount = 0;
+  try {
+    TRecursor::DoIt();
+  } catch (...) {
+    // A failure ends the walk; the areas placed so far keep their points.
+  }
+  delete placer;
+  FPointPlacer = nullptr;
+}
+
+bool TMultiAreaPointPlacer::QProcessBefore(TElement* element) {
+  return As<TAreaElement>(element) && !As<TMultiAreaElement>(element);
+}
+
+bool TMultiAreaPointPlacer::QGoInside(TElement* element) { return As<TEntity>(element); }
+
+void TMultiAreaPointPlacer::Process(TElement* element) {
+  auto* area = As<TAreaElement>(element);
+  TAreaPointPlacer* placer = FPointPlacer.Get();
+  if (!area || !placer) return;
+  try {
+    placer->SetNotRectify(true);
+    placer->SetInput(area);
+    placer->DoIt();
+    ++FProcessAreaCount;
+  } catch (...) {
+  }
+}
+
+// --- the placer of the topology tools ------------------------------------------------------------
+
+namespace {
+
+class TLabelPointService : public TAreaLabelPlacer {
+public:
+  void PlaceLabelPoint(TAreaElement* area) override {
+    if (!area) return;
+    auto* placer = new TAreaPointPlacer;
+    placer->SetInput(area);
+    placer->DoIt();
+    delete placer;
+  }
+  void PlaceLabelPoints(TEntity* areas) override {
+    if (!areas) return;
+    auto* placer = new TMultiAreaPointPlacer;
+    placer->SetInput(areas);
+    placer->DoIt();
+    delete placer;
+  }
+};
+
+} // namespace
+
+void RegisterLabelPointClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TMultiAreaPointPlacer::StaticClass());
+  static TLabelPointService service;
+  SetAreaLabelPlacer(&service);
+}
+
+} // namespace kuv
