@@ -28,11 +28,24 @@ struct THrana {
 // cross values are computed in single precision.
 class THranice {
 public:
+  THranice() = default;
   THranice(const int32_t* coords, const int32_t* lengths, int32_t rings, bool sloupce,
-           bool jednoducha = false)
-      : FJednoducha(jednoducha) {
+           bool jednoducha = false) {
+    Sestav(coords, lengths, rings, sloupce, jednoducha);
+  }
+
+  // Builds the table afresh from the rings (the memory held is kept).
+  void Sestav(const int32_t* coords, const int32_t* lengths, int32_t rings, bool sloupce,
+              bool jednoducha = false) {
+    FJednoducha = jednoducha;
+    FHrany.clear();
+    FStart = FEnd = 0;
+    FKonec = INT32_MAX;
     auto scan = [&](int32_t i) { return sloupce ? coords[2 * i] : coords[2 * i + 1]; };
     auto cross = [&](int32_t i) { return sloupce ? coords[2 * i + 1] : coords[2 * i]; };
+    int32_t vertices = 0;
+    for (int32_t ring = 0; ring < rings; ++ring) vertices += std::max(lengths[ring], 0);
+    FHrany.reserve(static_cast<size_t>(vertices));
     int32_t first = 0;
     for (int32_t ring = 0; ring < rings; ++ring) {
       const int32_t n = lengths[ring];
@@ -90,6 +103,21 @@ public:
     }
   }
 
+  // The spans that Useky gives on scan line y after the walk from the first
+  // upper scan line down to y (Okno and Posun on every line above it),
+  // computed for that line alone; the table is left as it is.
+  template <class F> void UsekyRadku(int32_t y, F&& span) {
+    FRadek.clear();
+    for (const THrana& h : FHrany) {
+      if (h.Horni < y) break;
+      const int64_t crossed = int64_t{h.Horni} - y;
+      if (h.Zbyva - crossed <= 0) continue;
+      FRadek.push_back(static_cast<int32_t>(h.X1000 - crossed * h.DX1000));
+    }
+    std::sort(FRadek.begin(), FRadek.end());
+    for (size_t i = 0; i + 1 < FRadek.size(); i += 2) span(FRadek[i] / 1000, FRadek[i + 1] / 1000);
+  }
+
   // Every entry of the window with rows left moves on to the next scan line.
   void Posun() {
     for (size_t i = FStart; i < FEnd; ++i) {
@@ -126,9 +154,14 @@ private:
     h.X1000 = cy1 < y0 ? x0 * 1000 : round1000(cx1);
     h.Zbyva = std::abs(cy1 - y0) + 1;
     h.DX1000 = round1000(slope);
-    auto at = std::upper_bound(FHrany.begin(), FHrany.end(), h.Horni,
-                               [](int32_t horni, const THrana& e) { return horni > e.Horni; });
-    FHrany.insert(at, h);
+    // Behind the entries of the same upper scan line.
+    FHrany.push_back(h);
+    size_t j = FHrany.size() - 1;
+    while (j > 0 && FHrany[j - 1].Horni < h.Horni) {
+      FHrany[j] = FHrany[j - 1];
+      --j;
+    }
+    FHrany[j] = h;
   }
 
   void add(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
@@ -139,6 +172,7 @@ private:
   }
 
   std::vector<THrana> FHrany;
+  std::vector<int32_t> FRadek; // the cross values of one scan line
   size_t FStart = 0, FEnd = 0;
   int32_t FKonec = INT32_MAX;
   bool FJednoducha = false;

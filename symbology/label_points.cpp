@@ -81,22 +81,21 @@ TAnalArea::~TAnalArea() = default;
 
 void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& PocetHran,
                                             int32_t& NejnizsiY) {
-  std::vector<int32_t> coords;
-  std::vector<int32_t> lengths;
-  if (PolygonList) {
-    coords.reserve(2 * static_cast<size_t>(PolygonList->GetPointsCount()));
+  FCoords.clear();
+  FLengths.clear();
+  if (PolygonList)
     for (int i = 0; i < PolygonList->Count(); ++i) {
       auto* ring = As<TIntegerPolygon>(PolygonList->At(i));
       if (!ring || ring->GetCount() <= 0 || !ring->GetPoints()) continue;
       for (int32_t k = 0; k < ring->GetCount(); ++k) {
-        coords.push_back(ring->GetPoints()[k].X);
-        coords.push_back(ring->GetPoints()[k].Y);
+        FCoords.push_back(ring->GetPoints()[k].X);
+        FCoords.push_back(ring->GetPoints()[k].Y);
       }
-      lengths.push_back(ring->GetCount());
+      FLengths.push_back(ring->GetCount());
     }
-  }
-  FHranice = std::make_unique<THranice>(coords.data(), lengths.data(),
-                                        static_cast<int32_t>(lengths.size()), false, true);
+  if (!FHranice) FHranice = std::make_unique<THranice>();
+  FHranice->Sestav(FCoords.data(), FLengths.data(), static_cast<int32_t>(FLengths.size()), false,
+                   true);
   PocetHran = static_cast<int32_t>(FHranice->Count());
   NejnizsiY = std::min(10000, FHranice->Konec());
 }
@@ -104,25 +103,17 @@ void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& 
 TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
   int32_t edges = 0, lowest = 0;
   UvodniZpracovaniPolyHranice(PolygonList, edges, lowest);
-  THranice& H = *FHranice;
   if (edges == 0) return {0, 0};
-  const int32_t top = H.Prvni();
-  const int32_t middle = lowest + (top - lowest) / 2;
-  for (int32_t y = top; y > middle; --y) {
-    H.Okno(y);
-    H.Posun();
-  }
-  H.Okno(middle);
+  const int32_t middle = lowest + (FHranice->Prvni() - lowest) / 2;
   bool found = false;
   int32_t left = 0, right = 0;
-  H.Useky([&](int32_t s, int32_t e) {
+  FHranice->UsekyRadku(middle, [&](int32_t s, int32_t e) {
     if (!found || e - s > right - left) {
       found = true;
       left = s;
       right = e;
     }
   });
-  FHranice.reset();
   return {found ? left + (right - left) / 2 : 0, middle};
 }
 
@@ -210,8 +201,12 @@ TAreaElement* plainOutline(TAreaElement* area) {
 bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
   freeRings();
   TAnalDevice* device = GetDevice();
-  device->Set_PageSize(side);
-  device->SetupPage(this);
+  // The fit below sets the whole projection: a page of that side needs no set-up again.
+  T_Page* page = device->GetPage();
+  if (device->Get_PageSize() != side || !page || page->GetRect() != TRect{0, 0, side, side}) {
+    device->Set_PageSize(side);
+    device->SetupPage(this);
+  }
   TPageProjection* projection = device->GetProjection();
   TDoubleRect rect;
   area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);

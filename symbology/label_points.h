@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kuv {
 
@@ -80,6 +81,8 @@ public:
 
 private:
   std::unique_ptr<THranice> FHranice;
+  // The rings' points and counts handed to the edge table, kept between runs.
+  std::vector<int32_t> FCoords, FLengths;
 };
 
 // Moves the reference point of its input area to a point inside it: the

@@ -7,6 +7,8 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "model/messages.h"
 #include "model/tests/tool_test_support.h"
+#include "script/tests/pex_script_driver.h"
+#include "symbology/edge_table.h"
 #include "symbology/register_classes.h"
 
 #include <functional>
@@ -134,6 +136,48 @@ TEST_F(LabelPointsTest, LabelGoesToTheMiddleOfTheWidestRunOfTheMiddleRow) {
     EXPECT_TRUE(DeliveredTexts(tm_AddToProtocol).empty());
     delete area;
   }
+}
+
+// One scan line computed alone gives the spans that the walk from the top
+// row down to it gives, on every row, in single and in double precision.
+TEST(EdgeTable, ScanLineAloneGivesTheSpansOfTheWalk) {
+  using Spans = std::vector<std::pair<int32_t, int32_t>>;
+  const std::vector<std::vector<int32_t>> rings = {
+      // a U with a vertex where the outline runs on and two where it turns back
+      {0, 0, 0, 100, 40, 100, 40, 30, 70, 30, 70, 100, 100, 100, 100, 50, 100, 0},
+      // a star of steep and shallow edges
+      {50, 0, 61, 38, 100, 41, 69, 63, 79, 100, 50, 78, 21, 100, 31, 63, 0, 41, 39, 38},
+      // a square ring round a hole
+      {0, 0, 0, 90, 90, 90, 90, 0},
+      {30, 30, 60, 30, 60, 60, 30, 60},
+  };
+  const struct Case {
+    const char* name;
+    std::vector<int> rings;
+  } cases[] = {{"U", {0}}, {"star", {1}}, {"ring", {2, 3}}};
+  for (const Case& c : cases)
+    for (bool single : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (single ? " single" : " double"));
+      std::vector<int32_t> coords, lengths;
+      for (int r : c.rings) {
+        coords.insert(coords.end(), rings[r].begin(), rings[r].end());
+        lengths.push_back(static_cast<int32_t>(rings[r].size() / 2));
+      }
+      const int32_t count = static_cast<int32_t>(lengths.size());
+      THranice walked(coords.data(), lengths.data(), count, false, single);
+      THranice alone;
+      for (int32_t y = walked.Prvni(); y >= walked.Konec(); --y) {
+        SCOPED_TRACE(y);
+        Spans byWalk, byLine;
+        walked.Okno(y);
+        walked.Useky([&](int32_t s, int32_t e) { byWalk.push_back({s, e}); });
+        walked.Posun();
+        alone.Sestav(coords.data(), lengths.data(), count, false, single);
+        alone.UsekyRadku(y, [&](int32_t s, int32_t e) { byLine.push_back({s, e}); });
+        EXPECT_EQ(byLine, byWalk);
+        EXPECT_FALSE(byWalk.empty());
+      }
+    }
 }
 
 // An outline that runs round twice holds no point (every point is crossed an
@@ -281,6 +325,11 @@ TEST_F(LabelPointsTest, AreasBuiltFromLinesGetTheirLabelPointInside) {
   delete areas;
   delete layer;
   SetWorld(nullptr);
+}
+
+// A script places the label points of its areas and reads them back.
+TEST(LabelPointsScript, MultiPlacerRunByAScriptPlacesItsAreas) {
+  CheckPexScript(std::filesystem::path(KUV_TEST_DATA) / "scripts", "label_points");
 }
 
 } // namespace
