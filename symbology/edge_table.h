@@ -57,7 +57,8 @@ public:
         if (scan(cur) != scan(prev)) {
           // The row of the next vertex whose row differs.
           int32_t y2 = scan(cur);
-          for (int32_t j = 1; j <= n && y2 == scan(cur); ++j) y2 = scan(first + (k + j) % n);
+          for (int32_t j = k + 1; j <= k + n && y2 == scan(cur); ++j)
+            y2 = scan(first + (j < n ? j : j - n));
           add(cross(prev), scan(prev), cross(cur), scan(cur), y2);
         }
         prev = cur;
@@ -129,13 +130,16 @@ public:
   }
 
 private:
-  static int32_t round1000(double value) {
-    return static_cast<int32_t>(
-        std::clamp(std::nearbyint(value * 1000), -2147483648.0, 2147483647.0));
-  }
-  static int32_t round1000(float value) {
-    return static_cast<int32_t>(
-        std::clamp(std::nearbyint(value * 1000.0f), -2147483648.0f, 2147483520.0f));
+  // value × 1000 rounded half to even, within the 32-bit range.
+  static int32_t round1000(double value) { return roundHalfEven(value * 1000); }
+  static int32_t round1000(float value) { return roundHalfEven(double(value * 1000.0f)); }
+  static int32_t roundHalfEven(double value) {
+    if (!(value > -2147483648.0)) return INT32_MIN; // NaN included
+    if (value > 2147483647.0) return INT32_MAX;
+    // Adding and taking away 1.5 × 2^52 leaves the nearest integer (ties to
+    // even) in the default rounding mode, without a library call.
+    const double shifted = value + 6755399441055744.0;
+    return static_cast<int32_t>(shifted - 6755399441055744.0);
   }
 
   template <class Real> void addAs(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
