@@ -168,10 +168,19 @@ void TAreaPointPlacer::freeRings() {
   if (TPolygonList* rings = FPolygonList.Get()) rings->FreeAll();
 }
 
-void TAreaPointPlacer::addRing(TEntity* ring, bool always) {
+void TAreaPointPlacer::addRing(TAreaElement* ring, bool always) {
+  // An area made of polylines gives its vertices through a plain copy.
+  auto* lines = As<TPolyLineAreaElement>(ring);
+  TAreaElement* plain = lines ? lines->CreateAreaElementNoHole() : nullptr;
   TBodL* buffer = nullptr;
   int32_t size = 0, count = 0;
-  GetDevice()->FillBuffer(ring, buffer, size, count);
+  try {
+    GetDevice()->FillBuffer(plain ? plain : ring, buffer, size, count);
+  } catch (...) {
+    delete plain;
+    throw;
+  }
+  delete plain;
   if (count <= 0 && !always) {
     std::free(buffer);
     return;
@@ -190,12 +199,6 @@ void setRelRef(TAreaElement* area, double x, double y) {
   ref->SetY(y);
 }
 
-// The plain area of an area made of polylines (nil for any other area); the caller frees it.
-TAreaElement* plainOutline(TAreaElement* area) {
-  auto* lines = As<TPolyLineAreaElement>(area);
-  return lines ? lines->CreateAreaElementNoHole() : nullptr;
-}
-
 } // namespace
 
 bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
@@ -212,27 +215,10 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
   area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);
   projection->ChangeProjectionByRect(rect, device->GetPage());
 
-  TAreaElement* plain = plainOutline(area);
-  try {
-    addRing(plain ? plain : area, true);
-  } catch (...) {
-    delete plain;
-    throw;
-  }
-  delete plain;
+  addRing(area, true);
   if (TRectEntity* holes = area->GetHoles())
-    for (int i = 0; i < holes->Count(); ++i) {
-      auto* hole = As<TAreaElement>(holes->At(i));
-      if (!hole) continue;
-      TAreaElement* plainHole = plainOutline(hole);
-      try {
-        addRing(plainHole ? plainHole : hole, false);
-      } catch (...) {
-        delete plainHole;
-        throw;
-      }
-      delete plainHole;
-    }
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) addRing(hole, false);
 
   const TPoint pixel = GetAnalArea()->FindCentroid(GetPolygonList());
   const double x = projection->GetModelX(pixel.X);

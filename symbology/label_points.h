@@ -109,8 +109,8 @@ public:
 private:
   // One raster attempt with a page of that side; true when the area holds the point found.
   bool rasterAttempt(TAreaElement* area, int32_t side);
-  // Adds the ring of the entity's vertices in page pixels.
-  void addRing(TEntity* ring, bool always);
+  // Adds the outline of the area in page pixels; one without points only when always.
+  void addRing(TAreaElement* ring, bool always);
   // The rays across the area when no raster attempt succeeded.
   void rayFallback(TAreaElement* area);
   void freeRings();
