@@ -438,8 +438,24 @@ void addRing(std::vector<Ring>& rings, Ring&& ring) {
 // its vertex operations (a chain of lines the chain's, children that are no vertices passed
 // over), a multi-part area the outlines of its parts, any other entity its children that are
 // coordinates. Outlines of fewer than three vertices are left out.
+Ring verticesOf(TPolyElement* poly) {
+  Ring ring;
+  const int n = poly->GetCoordsCount();
+  ring.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+  for (int i = 0; i < n; ++i)
+    if (T2DCoordinate* vertex = poly->GetCoordElement(i))
+      ring.push_back({vertex->GetX(), vertex->GetY()});
+  return ring;
+}
+
 std::vector<Ring> ringsOf(TEntity* polygon) {
   std::vector<Ring> rings;
+  // A single geometry, the common case, has one outline.
+  if (!As<TMultiAreaElement>(polygon))
+    if (auto* poly = As<TPolyElement>(polygon)) {
+      addRing(rings, verticesOf(poly));
+      return rings;
+    }
   std::vector<TEntity*> pending{polygon};
   std::vector<const TEntity*> seen;
   while (!pending.empty()) {
@@ -452,9 +468,7 @@ std::vector<Ring> ringsOf(TEntity* polygon) {
       for (int i = multi->Count() - 1; i >= 0; --i)
         if (auto* part = As<TAreaElement>(multi->At(i))) pending.push_back(part);
     } else if (auto* poly = As<TPolyElement>(entity)) {
-      for (int i = 0, n = poly->GetCoordsCount(); i < n; ++i)
-        if (T2DCoordinate* vertex = poly->GetCoordElement(i))
-          ring.push_back({vertex->GetX(), vertex->GetY()});
+      ring = verticesOf(poly);
     } else {
       for (TElement* child : entity->Elements())
         if (child && (child->Flags() & TCoordinate::flagCoordinate)) {

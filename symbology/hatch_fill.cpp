@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 #include "symbology/area_symbols.h"
 #include "symbology/color_palette.h"
+#include "symbology/edge_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,122 +16,11 @@ namespace kuv {
 
 namespace {
 
-// One edge of the outline between two scan lines.
-struct THrana {
-  int32_t Horni = 0;  // the upper scan line
-  int32_t X1000 = 0;  // the cross coordinate at the current scan line, × 1000
-  int32_t Zbyva = 0;  // scan lines still to cross
-  int32_t DX1000 = 0; // change of the cross coordinate per scan line, × 1000
-};
-
 // One hatch of the layer being filled.
 struct TPas {
   int32_t Sirka = 0, Vzdalenost = 0;
   TColor Barva = 0;
   const TSrafa* Srafa = nullptr;
-};
-
-int32_t round1000(double value) {
-  return static_cast<int32_t>(
-      std::clamp(std::nearbyint(value * 1000), -2147483648.0, 2147483647.0));
-}
-
-// The edge table of the rings; with `sloupce` the scan lines are pixel
-// columns (the coordinates exchanged). Sorted by upper scan line, largest
-// first; entries of the same line keep the order they were added in.
-class THranice {
-public:
-  THranice(const int32_t* coords, const int32_t* lengths, int32_t rings, bool sloupce) {
-    auto scan = [&](int32_t i) { return sloupce ? coords[2 * i] : coords[2 * i + 1]; };
-    auto cross = [&](int32_t i) { return sloupce ? coords[2 * i + 1] : coords[2 * i]; };
-    int32_t first = 0;
-    for (int32_t ring = 0; ring < rings; ++ring) {
-      const int32_t n = lengths[ring];
-      if (n <= 0) continue;
-      for (int32_t k = 0; k < n; ++k) FKonec = std::min(FKonec, scan(first + k));
-      int32_t prev = first + n - 1;
-      for (int32_t k = 0; k < n; ++k) {
-        const int32_t cur = first + k;
-        if (scan(cur) != scan(prev)) {
-          // The row of the next vertex whose row differs.
-          int32_t y2 = scan(cur);
-          for (int32_t j = 1; j <= n && y2 == scan(cur); ++j) y2 = scan(first + (k + j) % n);
-          add(cross(prev), scan(prev), cross(cur), scan(cur), y2);
-        }
-        prev = cur;
-      }
-      first += n;
-    }
-  }
-
-  bool Empty() const { return FHrany.empty(); }
-  size_t Count() const { return FHrany.size(); }
-  int32_t Prvni() const { return FHrany.empty() ? 0 : FHrany.front().Horni; }
-  int32_t Konec() const { return FKonec; }
-
-  // Takes scan line y into the active window.
-  void Okno(int32_t y) {
-    while (FEnd < FHrany.size() && FHrany[FEnd].Horni >= y) ++FEnd;
-    while (FStart < FEnd && FHrany[FStart].Zbyva <= 0) ++FStart;
-  }
-
-  // The spans of the current scan line, even-odd, from the first to the last pixel.
-  template <class F> void Useky(F&& span) {
-    for (size_t i = FStart + 1; i < FEnd; ++i) {
-      const THrana h = FHrany[i];
-      size_t j = i;
-      while (j > FStart && FHrany[j - 1].X1000 > h.X1000) {
-        FHrany[j] = FHrany[j - 1];
-        --j;
-      }
-      FHrany[j] = h;
-    }
-    const THrana* open = nullptr;
-    for (size_t i = FStart; i < FEnd; ++i) {
-      if (FHrany[i].Zbyva <= 0) continue;
-      if (!open) {
-        open = &FHrany[i];
-      } else {
-        span(open->X1000 / 1000, FHrany[i].X1000 / 1000);
-        open = nullptr;
-      }
-    }
-  }
-
-  void Posun() {
-    for (size_t i = FStart; i < FEnd; ++i) {
-      THrana& h = FHrany[i];
-      if (h.Zbyva <= 0) continue;
-      --h.Zbyva;
-      h.X1000 -= h.DX1000;
-    }
-  }
-
-private:
-  void add(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
-    const double slope = double(x1 - x0) / double(y1 - y0);
-    double cx1 = x1;
-    int32_t cy1 = y1;
-    if (y0 < y1 && y1 < y2) {
-      cx1 -= slope;
-      cy1 -= 1;
-    } else if (y2 < y1 && y1 < y0) {
-      cx1 += slope;
-      cy1 += 1;
-    }
-    THrana h;
-    h.Horni = std::max(y0, cy1);
-    h.X1000 = cy1 < y0 ? x0 * 1000 : round1000(cx1);
-    h.Zbyva = std::abs(cy1 - y0) + 1;
-    h.DX1000 = round1000(slope);
-    auto at = std::upper_bound(FHrany.begin(), FHrany.end(), h.Horni,
-                               [](int32_t horni, const THrana& e) { return horni > e.Horni; });
-    FHrany.insert(at, h);
-  }
-
-  std::vector<THrana> FHrany;
-  size_t FStart = 0, FEnd = 0;
-  int32_t FKonec = INT32_MAX;
 };
 
 int32_t positiveMod(int64_t value, int32_t period) {

@@ -8,6 +8,7 @@
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
 #include "symbology/grid_interprets.h"
+#include "symbology/label_points.h"
 #include "symbology/layout_interprets.h"
 #include "symbology/node_interprets.h"
 #include "symbology/note_interpret.h"
@@ -27,6 +28,7 @@ void RegisterSymbologyClasses() {
   RegisterFormattedTextClasses();
   RegisterGeneralInterpretClasses();
   RegisterLayoutInterpretsClasses();
+  RegisterLabelPointClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,159 @@
+// Label points of 100,000 areas of 8 vertices (1 % with a hole) placed by the label point placer,
+// beside GEOS finding a point on the surface of the same polygons. Before the times, every point
+// of ours is checked to lie inside its area.
+#include "bench/bench_support.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "symbology/label_points.h"
+#include "symbology/register_classes.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+constexpr int kAreas = 100000;
+constexpr int kVertices = 8;
+constexpr double kCell = 100;
+
+using Ring = std::vector<std::pair<double, double>>;
+
+struct Shape {
+  Ring outer;
+  Ring hole; // empty for most
+};
+
+// Star-shaped octagons on a grid of 100 m cells: each vertex at its own
+// distance from the cell's centre, so that many are concave; every 100th has
+// a square hole round the centre.
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = [] {
+    bench::TUnitRandom random(20261215);
+    std::vector<Shape> result(kAreas);
+    const int perRow = static_cast<int>(std::sqrt(double(kAreas))) + 1;
+    for (int i = 0; i < kAreas; ++i) {
+      const double cx = (i % perRow) * kCell + kCell / 2, cy = (i / perRow) * kCell + kCell / 2;
+      for (int k = 0; k < kVertices; ++k) {
+        const double angle = 2 * M_PI * (k + 0.4 * random()) / kVertices;
+        const double r = 12 + 36 * random();
+        result[i].outer.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+      }
+      if (i % 100 == 0)
+        result[i].hole = {{cx - 4, cy - 4}, {cx - 4, cy + 4}, {cx + 4, cy + 4}, {cx + 4, cy - 4}};
+    }
+    return result;
+  }();
+  return all;
+}
+
+TAreaElement* areaOf(const Ring& ring) {
+  auto* area = new TAreaElement;
+  for (auto [x, y] : ring) area->AddXY(x, y);
+  return area;
+}
+
+struct Ours {
+  Ours() {
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    RegisterSymbologyClasses();
+    SetMainThread();
+    world = new TWorld;
+    SetWorld(world);
+    world->AttachToApplication();
+    for (const Shape& s : shapes()) {
+      TAreaElement* area = areaOf(s.outer);
+      if (!s.hole.empty()) area->AddHole(areaOf(s.hole));
+      areas.push_back(area);
+    }
+  }
+  TWorld* world;
+  std::vector<TAreaElement*> areas;
+};
+
+Ours& ours() {
+  static Ours o;
+  return o;
+}
+
+void placeAll(TAreaPointPlacer* placer) {
+  for (TAreaElement* area : ours().areas) {
+    placer->SetInput(area);
+    placer->DoIt();
+  }
+}
+
+// Every point of ours lies inside its area.
+bool allInside() {
+  static const bool inside = [] {
+    auto* placer = new TAreaPointPlacer;
+    placeAll(placer);
+    delete placer;
+    ProcessMessages();
+    int outside = 0;
+    for (TAreaElement* area : ours().areas)
+      if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
+    std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
+    return outside == 0;
+  }();
+  return inside;
+}
+
+void BM_LabelPoints(benchmark::State& state) {
+  if (!allInside()) return state.SkipWithError("a label point lies outside its area");
+  auto* placer = new TAreaPointPlacer;
+  for (auto _ : state) placeAll(placer);
+  delete placer;
+  ProcessMessages();
+}
+BENCHMARK(BM_LabelPoints)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+struct Peer {
+  Peer() {
+    context = GEOS_init_r();
+    auto ring = [&](const Ring& points) {
+      GEOSCoordSequence* sequence =
+          GEOSCoordSeq_create_r(context, static_cast<unsigned>(points.size() + 1), 2);
+      for (size_t i = 0; i <= points.size(); ++i) {
+        const auto [x, y] = points[i % points.size()];
+        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), x, y);
+      }
+      return GEOSGeom_createLinearRing_r(context, sequence);
+    };
+    for (const Shape& s : shapes()) {
+      GEOSGeometry* holes[1] = {nullptr};
+      unsigned holeCount = 0;
+      if (!s.hole.empty()) holes[holeCount++] = ring(s.hole);
+      polygons.push_back(GEOSGeom_createPolygon_r(context, ring(s.outer), holes, holeCount));
+    }
+  }
+  GEOSContextHandle_t context;
+  std::vector<GEOSGeometry*> polygons;
+};
+
+Peer& peer() {
+  static Peer p;
+  return p;
+}
+
+void BM_GeosPointOnSurface(benchmark::State& state) {
+  Peer& p = peer();
+  for (auto _ : state)
+    for (GEOSGeometry* polygon : p.polygons) {
+      GEOSGeometry* point = GEOSPointOnSurface_r(p.context, polygon);
+      benchmark::DoNotOptimize(point);
+      GEOSGeom_destroy_r(p.context, point);
+    }
+}
+BENCHMARK(BM_GeosPointOnSurface)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+} // namespace
+} // namespace kuv

@@ -1,0 +1,366 @@
+// The label point placer of areas and its walk over entity trees.
+#include "symbology/label_points.h"
+
+#include "drawing/page.h"
+#include "geometry/composite_geometries.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/plane_geometry.h"
+#include "geometry/topology_tools.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/number_text.h"
+#include "symbology/edge_table.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace kuv {
+
+// --- TAnalDevice ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAnalDevice, TCanvasDevice, "LabelPoints") {
+  using T = TAnalDevice;
+  b.Integer<&T::Get_PageSize, &T::Set_PageSize>("_PageSize");
+}
+
+namespace {
+// 200 dots per inch.
+constexpr double kAnalResolution = 7874.0157480314965;
+} // namespace
+
+void TAnalDevice::SetupPage(TObject*) {
+  if (!FPage) {
+    FPage = new T_Page;
+    AddElement(FPage);
+  }
+  if (F_PageSize < 500) F_PageSize = 500;
+  const TRect page{0, 0, F_PageSize, F_PageSize};
+  FPage->SetRect(page);
+  FPage->SetClipRegion(page);
+  FPage->SetResolution(kAnalResolution, kAnalResolution);
+  if (FProjection)
+    FProjection->ChangeProjection(FProjection->GetCenterPoint(), FProjection->GetScale(), FPage);
+}
+
+// --- TIntegerPolygon -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TIntegerPolygon, TElement, "LabelPoints") {
+  using T = TIntegerPolygon;
+  b.Integer<&T::GetCount, nullptr>("Count").Stored(false);
+  b.Integer<&T::GetSize, nullptr>("Size").Stored(false);
+}
+
+TIntegerPolygon::~TIntegerPolygon() { std::free(FPoints); }
+
+void TIntegerPolygon::SetBuffer(PVrcholy points, int32_t size, int32_t count) {
+  if (points != FPoints) std::free(FPoints);
+  FPoints = points;
+  FSize = size;
+  FCount = count;
+}
+
+// --- TPolygonList --------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPolygonList, TEntity, "LabelPoints") {
+  b.Integer<&TPolygonList::GetPointsCount, nullptr>("PointsCount").Stored(false);
+}
+
+int32_t TPolygonList::GetPointsCount() const {
+  int32_t sum = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ring = As<TIntegerPolygon>(At(i))) sum += ring->GetCount();
+  return sum;
+}
+
+// --- TAnalArea -----------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAnalArea, TPlosnaZnacka, "LabelPoints") {}
+
+TAnalArea::TAnalArea() = default;
+TAnalArea::~TAnalArea() = default;
+
+void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& PocetHran,
+                                            int32_t& NejnizsiY) {
+  FCoords.clear();
+  FLengths.clear();
+  if (PolygonList)
+    for (int i = 0; i < PolygonList->Count(); ++i) {
+      auto* ring = As<TIntegerPolygon>(PolygonList->At(i));
+      if (!ring || ring->GetCount() <= 0 || !ring->GetPoints()) continue;
+      for (int32_t k = 0; k < ring->GetCount(); ++k) {
+        FCoords.push_back(ring->GetPoints()[k].X);
+        FCoords.push_back(ring->GetPoints()[k].Y);
+      }
+      FLengths.push_back(ring->GetCount());
+    }
+  if (!FHranice) FHranice = std::make_unique<THranice>();
+  FHranice->Sestav(FCoords.data(), FLengths.data(), static_cast<int32_t>(FLengths.size()), false,
+                   true);
+  PocetHran = static_cast<int32_t>(FHranice->Count());
+  NejnizsiY = std::min(10000, FHranice->Konec());
+}
+
+TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
+  int32_t edges = 0, lowest = 0;
+  UvodniZpracovaniPolyHranice(PolygonList, edges, lowest);
+  if (edges == 0) return {0, 0};
+  const int32_t middle = lowest + (FHranice->Prvni() - lowest) / 2;
+  bool found = false;
+  int32_t left = 0, right = 0;
+  FHranice->UsekyRadku(middle, [&](int32_t s, int32_t e) {
+    if (!found || e - s > right - left) {
+      found = true;
+      left = s;
+      right = e;
+    }
+  });
+  return {found ? left + (right - left) / 2 : 0, middle};
+}
+
+// --- TAreaPointPlacer ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAreaPointPlacer, TTool, "LabelPoints") {
+  using T = TAreaPointPlacer;
+  b.Object<TAreaElement, &T::GetArea, &T::SetArea>("Area").Stored(false);
+  b.Boolean<&T::GetNotRectify, &T::SetNotRectify>("NotRectify");
+  b.Object<TAnalDevice, &T::GetDevice, &T::SetDevice>("Device").Stored(false);
+  b.Object<TPolygonList, &T::GetPolygonList, &T::SetPolygonList>("PolygonList").Stored(false);
+  b.Object<TAnalArea, &T::GetAnalArea, &T::SetAnalArea>("AnalArea").Stored(false);
+}
+
+TAreaElement* TAreaPointPlacer::GetArea() const { return As<TAreaElement>(GetInput()); }
+void TAreaPointPlacer::SetArea(TAreaElement* value) { SetInput(value); }
+
+namespace {
+
+// Frees the field's element (when it is there) and adopts the new one as a child.
+template <class T> void exchangeChild(TTool* tool, TElementRef<T>& field, T* value) {
+  T* present = field.Get();
+  if (present == value) return;
+  if (present) tool->FreeElement(present);
+  field = value;
+  if (value) tool->AddElement(value);
+}
+
+} // namespace
+
+TAnalDevice* TAreaPointPlacer::GetDevice() {
+  if (!FDevice) exchangeChild(this, FDevice, new TAnalDevice);
+  return FDevice.Get();
+}
+void TAreaPointPlacer::SetDevice(TAnalDevice* value) { exchangeChild(this, FDevice, value); }
+
+TPolygonList* TAreaPointPlacer::GetPolygonList() {
+  if (!FPolygonList) exchangeChild(this, FPolygonList, new TPolygonList);
+  return FPolygonList.Get();
+}
+void TAreaPointPlacer::SetPolygonList(TPolygonList* value) {
+  exchangeChild(this, FPolygonList, value);
+}
+
+TAnalArea* TAreaPointPlacer::GetAnalArea() {
+  if (!FAnalArea) exchangeChild(this, FAnalArea, new TAnalArea);
+  return FAnalArea.Get();
+}
+void TAreaPointPlacer::SetAnalArea(TAnalArea* value) { exchangeChild(this, FAnalArea, value); }
+
+void TAreaPointPlacer::freeRings() {
+  if (TPolygonList* rings = FPolygonList.Get()) rings->FreeAll();
+}
+
+void TAreaPointPlacer::addRing(TAreaElement* ring, bool always) {
+  // An area made of polylines gives its vertices through a plain copy.
+  auto* lines = As<TPolyLineAreaElement>(ring);
+  TAreaElement* plain = lines ? lines->CreateAreaElementNoHole() : nullptr;
+  TBodL* buffer = nullptr;
+  int32_t size = 0, count = 0;
+  try {
+    GetDevice()->FillBuffer(plain ? plain : ring, buffer, size, count);
+  } catch (...) {
+    delete plain;
+    throw;
+  }
+  delete plain;
+  if (count <= 0 && !always) {
+    std::free(buffer);
+    return;
+  }
+  auto* polygon = new TIntegerPolygon;
+  polygon->SetBuffer(buffer, size, count);
+  GetPolygonList()->AddElement(polygon);
+}
+
+namespace {
+
+// Puts the reference point at that fraction of the rectangle; the area stays where it is.
+void setRelRef(TAreaElement* area, double x, double y) {
+  TCoordinate* ref = area->GetRefCoords();
+  ref->SetX(x);
+  ref->SetY(y);
+}
+
+} // namespace
+
+bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
+  freeRings();
+  TAnalDevice* device = GetDevice();
+  // The fit below sets the whole projection: a page of that side needs no set-up again.
+  T_Page* page = device->GetPage();
+  if (device->Get_PageSize() != side || !page || page->GetRect() != TRect{0, 0, side, side}) {
+    device->Set_PageSize(side);
+    device->SetupPage(this);
+  }
+  TPageProjection* projection = device->GetProjection();
+  TDoubleRect rect;
+  area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);
+  projection->ChangeProjectionByRect(rect, device->GetPage());
+
+  addRing(area, true);
+  if (TRectEntity* holes = area->GetHoles())
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) addRing(hole, false);
+
+  const TPoint pixel = GetAnalArea()->FindCentroid(GetPolygonList());
+  const double x = projection->GetModelX(pixel.X);
+  const double y = projection->GetModelY(pixel.Y);
+  area->SetAbsRefX(x);
+  area->SetAbsRefY(y);
+  return area->XYIsInside(x, y);
+}
+
+void TAreaPointPlacer::rayFallback(TAreaElement* area) {
+  auto* lines = As<TPolyLineAreaElement>(area);
+  TAreaElement* temporary = lines ? lines->CreateAreaElement() : nullptr;
+  TAreaElement* work = temporary ? temporary : area;
+  try {
+    setRelRef(area, 0, 0.5);
+    double nearest = 0, second = 0;
+    int32_t count = 0;
+    bool moved = false;
+    HorizontalRayCrossings(work, area->GetAbsRefX() - 1, area->GetAbsRefY(), nearest, second,
+                           count);
+    if (count >= 2 && count % 2 == 0) {
+      area->SetAbsRefX((nearest + second) / 2);
+      moved = true;
+    } else {
+      setRelRef(area, 0, 0.3);
+      HorizontalRayCrossings(work, area->GetAbsRefX() - 1e10, area->GetAbsRefY(), nearest, second,
+                             count);
+      if (count >= 2 && count % 2 == 0) {
+        area->SetAbsRefX((nearest + second) / 2);
+        moved = true;
+      }
+    }
+    const double x = area->GetAbsRefX(), y = area->GetAbsRefY();
+    if (moved && !area->XYIsInside(x, y))
+      PostTextMsg(tm_AddToProtocol,
+                  "Chyba umístění pop.bodu u plochy \r\n" + FloatToStrGeneral(x) + " ; " +
+                      FloatToStrGeneral(y),
+                  nullptr);
+  } catch (...) {
+    delete temporary;
+    throw;
+  }
+  delete temporary;
+}
+
+void TAreaPointPlacer::DoIt() {
+  TElement* input = GetInput();
+  SetOutput(input);
+  TAreaElement* area = As<TAreaElement>(input);
+  if (!area) return;
+  try {
+    setRelRef(area, 0, 0.5);
+    bool placed = false;
+    for (int32_t side : {500, 1000, 5000, 10000}) {
+      placed = rasterAttempt(area, side);
+      if (placed) break;
+    }
+    if (!placed) rayFallback(area);
+  } catch (...) {
+    // Whatever went wrong, the label stands in the middle of the rectangle.
+    freeRings();
+    try {
+      setRelRef(area, 0.5, 0.5);
+    } catch (...) {
+    }
+    return;
+  }
+  freeRings();
+}
+
+// --- TMultiAreaPointPlacer -----------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TMultiAreaPointPlacer, TRecursor, "LabelPoints") {
+  using T = TMultiAreaPointPlacer;
+  b.Integer<&T::GetProcessAreaCount, &T::SetProcessAreaCount>("ProcessAreaCount");
+  b.Object<TAreaPointPlacer, &T::GetPointPlacer, nullptr>("PointPlacer").Stored(false);
+}
+
+void TMultiAreaPointPlacer::DoIt() {
+  if (!As<TEntity>(GetInput())) return;
+  auto* placer = new TAreaPointPlacer;
+  FPointPlacer = placer;
+  FProcessAreaCount = 0;
+  try {
+    TRecursor::DoIt();
+  } catch (...) {
+    // A failure ends the walk; the areas placed so far keep their points.
+  }
+  delete placer;
+  FPointPlacer = nullptr;
+}
+
+bool TMultiAreaPointPlacer::QProcessBefore(TElement* element) {
+  return As<TAreaElement>(element) && !As<TMultiAreaElement>(element);
+}
+
+bool TMultiAreaPointPlacer::QGoInside(TElement* element) { return As<TEntity>(element); }
+
+void TMultiAreaPointPlacer::Process(TElement* element) {
+  auto* area = As<TAreaElement>(element);
+  TAreaPointPlacer* placer = FPointPlacer.Get();
+  if (!area || !placer) return;
+  try {
+    placer->SetNotRectify(true);
+    placer->SetInput(area);
+    placer->DoIt();
+    ++FProcessAreaCount;
+  } catch (...) {
+  }
+}
+
+// --- the placer of the topology tools ------------------------------------------------------------
+
+namespace {
+
+class TLabelPointService : public TAreaLabelPlacer {
+public:
+  void PlaceLabelPoint(TAreaElement* area) override {
+    if (!area) return;
+    auto* placer = new TAreaPointPlacer;
+    placer->SetInput(area);
+    placer->DoIt();
+    delete placer;
+  }
+  void PlaceLabelPoints(TEntity* areas) override {
+    if (!areas) return;
+    auto* placer = new TMultiAreaPointPlacer;
+    placer->SetInput(areas);
+    placer->DoIt();
+    delete placer;
+  }
+};
+
+} // namespace
+
+void RegisterLabelPointClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TMultiAreaPointPlacer::StaticClass());
+  static TLabelPointService service;
+  SetAreaLabelPlacer(&service);
+}
+
+} // namespace kuv
