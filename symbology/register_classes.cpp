@@ -2,6 +2,7 @@
 #include "symbology/register_classes.h"
 
 #include "symbology/color_palette.h"
+#include "symbology/dired_interprets.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
@@ -15,6 +16,7 @@ void RegisterSymbologyClasses() {
   // Glyph elements of line symbols read their outlines from the stroke fonts.
   SetGlyphFontFactory(&MakeStrokeGlyphFont);
   RegisterNodeInterpretClasses();
+  RegisterDiredInterpretClasses();
 }
 
 } // namespace kuv

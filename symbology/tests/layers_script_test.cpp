@@ -26,8 +26,11 @@ TEST(LayersScript, ForestStandAndDiredFeaturesExportedAsPng) {
     for (int x = 0; x < picture.Width(); ++x) colours.insert(picture.Pixel(x, y));
   fs::remove_all(work);
   // The stand's hatches in its colour 4 and the fixed colour 1, the DireD
-  // area's blue outline and the red line.
-  EXPECT_EQ(colours, (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF}));
+  // area's blue outline and the red line; drawn by the DireD renderers: the
+  // pond in colour 3 with its black outline, the track in colour 12 and the
+  // spring's cross in colour 2.
+  EXPECT_EQ(colours, (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF, 0x808000,
+                                       clBlack, 0xFF00FF, 0x008000}));
 }
 
 } // namespace
