@@ -527,6 +527,37 @@ TEST_F(DiredInterpretsTest, WindowsTextIsDrawnWithTheLatin2FontAfterConversion) 
   }
 }
 
+TEST_F(DiredInterpretsTest, StyleOfTheTextsKindGivesSizeAndPenUnlessChangedByHand) {
+  allSymbolFiles();
+  // Kind 12: 20 m high in metres, a pen of 5 mm at the symbol scale (5 m).
+  symbolFile("Styly.txt", "[STYL]\r\nNAZEV=Porost\r\nDRUH=12\r\nREZIM=MM\r\nVYSKA=20\r\n"
+                          "SIRKA=1\r\nSILAPERA=5\r\n[END]\r\n");
+  struct Case {
+    uint8_t atrib;
+    int16_t druh;
+    const char* pen;
+    Ops lines;
+  };
+  const Ops normal = {"line 103 112", "line 106 110", "line 100 108", "line 106 108"};
+  const Ops styled = {"line 106 124", "line 112 120", "line 100 116", "line 112 116"};
+  const std::vector<Case> cases = {
+      {kTextT30, 12, "width 5", styled},
+      {kTextT30 | kTextZmena, 12, "width 1", normal},
+      {kTextT30, 13, "width 0", normal}, // no style of its kind: the thinnest pen
+  };
+  for (const Case& c : cases) {
+    auto* t = text("č", TCodePage::cpWindows, 100, 100, 10);
+    t->FTextAtrib = c.atrib;
+    t->FDruh = c.druh;
+    const Ops ops = draw("TInterpretTopTextu", t);
+    delete t;
+    const Ops pens = device->starting("pen ");
+    ASSERT_FALSE(pens.empty());
+    EXPECT_NE(pens.back().find(c.pen), std::string::npos) << pens.back() << " " << c.druh;
+    EXPECT_EQ(device->starting("line "), c.lines) << int(c.atrib) << " " << c.druh;
+  }
+}
+
 TEST_F(DiredInterpretsTest, TextsOutsideTheViewAndLayerColour) {
   allSymbolFiles();
   auto* layer = new TTextCollection;
