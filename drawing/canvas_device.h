@@ -78,7 +78,12 @@ public:
   TFont* GetFont() override { return &FFont; }
   TPen* GetPen() override { return &FPen; }
   TColor GetPixel(double X, double Y) override;
-  TCanvas* GetHandle() override { return FCanvas; }
+  // The canvas itself: whoever draws on it may change its brush, pen or
+  // font, so the device sends its own again before its next operation.
+  TCanvas* GetHandle() override {
+    FSent = false;
+    return FCanvas;
+  }
   void SetBrush(const TBrush& value) override { FBrush = value; }
   void SetFont(const TFont& value) override { FFont = value; }
   void SetPen(const TPen& value) override { FPen = value; }

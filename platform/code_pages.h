@@ -43,6 +43,20 @@ std::string EncodeTextFileBytes(std::string_view utf8, TTextEncoding encoding);
 // UTF-8 text to Windows-1250 bytes without a BOM.
 std::string EncodeAnsiText(std::string_view utf8);
 
+// The 38 accented Czech and Slovak letters in five 8-bit encodings: the
+// columns of the letter table. Row i of every column is the same letter;
+// the ASCII column holds the letter without its accent. The letter Ö has
+// 0x99 in both DOS columns.
+enum class TCzechLetterColumn { Win1250, Iso88592, Kamenicky, CP852, Ascii };
+
+// Whether byte b is a letter's byte in the column.
+bool IsCzechLetterByte(unsigned char b, TCzechLetterColumn column);
+
+// Each byte found in the source column becomes the byte of the same letter
+// (its first row) in the target column; every other byte is kept.
+std::string ConvertCzechLetters(std::string_view bytes, TCzechLetterColumn from,
+                                TCzechLetterColumn to);
+
 // Splits text into lines at CR LF, LF or CR. A final line break does not
 // add an empty line; an empty text has no lines.
 std::vector<std::string> SplitTextLines(std::string_view text);

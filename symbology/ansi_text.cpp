@@ -13,4 +13,8 @@ std::string Utf8ToAnsiBytes(std::string_view utf8) {
   return Utf8ToCodePage(utf8, TCodePage::Windows1250);
 }
 
+std::string AnsiToCP852Letters(std::string_view ansi) {
+  return ConvertCzechLetters(ansi, TCzechLetterColumn::Win1250, TCzechLetterColumn::CP852);
+}
+
 } // namespace kuv

@@ -11,5 +11,8 @@ namespace kuv {
 std::vector<std::string> AnsiFileLines(std::string_view bytes);
 // UTF-8 text as Windows-1250 bytes ("?" for characters the page lacks).
 std::string Utf8ToAnsiBytes(std::string_view utf8);
+// Windows-1250 bytes with their Czech and Slovak letters turned into the
+// bytes of code page 852; other bytes kept.
+std::string AnsiToCP852Letters(std::string_view ansi);
 
 } // namespace kuv

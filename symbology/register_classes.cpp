@@ -2,6 +2,7 @@
 #include "symbology/register_classes.h"
 
 #include "symbology/color_palette.h"
+#include "symbology/dired_interprets.h"
 #include "symbology/formatted_text.h"
 #include "symbology/general_interprets.h"
 #include "symbology/geometry_interprets.h"
@@ -29,6 +30,7 @@ void RegisterSymbologyClasses() {
   RegisterGeneralInterpretClasses();
   RegisterLayoutInterpretsClasses();
   RegisterLabelPointClasses();
+  RegisterDiredInterpretClasses();
 }
 
 } // namespace kuv

@@ -51,10 +51,14 @@ TEST(AllClasses, RegistersTheFeaturesAndTheirRenderers) {
                            "Tgis_ParcelaCastInterpret",
                            "TPolyLineElementInterpret",
                            "TAreaElementInterpret",
-                           "TAreaAsLineInterpret"})
+                           "TAreaAsLineInterpret",
+                           "TInterpretTopTextu",
+                           "TInterpretTopBodu",
+                           "TInterpretTopLinii",
+                           "TInterpretTopPloch"})
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
   for (const char* name : {"Tgis_ForestUnitInterpret", "Tgis_KatastralElementInterpret",
-                           "Tgis_KatastralElement", "Tgis_ItemsForestUnit"})
+                           "Tgis_KatastralElement", "Tgis_ItemsForestUnit", "TInterpretTopObject"})
     EXPECT_EQ(GetRegisteredClass(name), nullptr) << name;
 }
 

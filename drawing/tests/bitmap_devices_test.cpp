@@ -429,5 +429,24 @@ TEST_F(TileDevices, TransparentLayerIsTheSameInOneTileAndInEight) {
   EXPECT_TRUE(samePixels(one.bitmap, eight.bitmap));
 }
 
+// A caller that draws on the device's canvas directly (as the hatch fill
+// does) may leave another brush or pen there: the device's next operation
+// sends its own again.
+TEST(CanvasDeviceHandle, DeviceSendsItsBrushAgainAfterTheCanvasWasUsedDirectly) {
+  TBitmap picture(20, 10);
+  TBitmapDevice device;
+  device.SetBitmap(&picture);
+  device.GetPage()->SetColor(clWhite);
+  device.Clear();
+  device.SetBrush(TBrush{clSilver, bsSolid});
+  TCanvas* canvas = device.GetHandle();
+  ASSERT_NE(canvas, nullptr);
+  canvas->SetBrush(TBrush{clSilver, bsSolid});
+  canvas->FillRect({0, 0, 20, 10});
+  device.Clear();
+  EXPECT_EQ(picture.Pixel(5, 5), clWhite);
+  device.SetBitmap(nullptr);
+}
+
 } // namespace
 } // namespace kuv

@@ -144,5 +144,32 @@ TEST(CodePagesTest, SplitsLinesAtEveryKindOfBreak) {
   for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
 }
 
+TEST(CodePagesTest, CzechLettersConvertToTheSameCharacterInEveryPage) {
+  using C = TCzechLetterColumn;
+  const struct {
+    C column;
+    TCodePage page;
+  } columns[] = {{C::Iso88592, TCodePage::ISO8859_2}, {C::CP852, TCodePage::CP852}};
+  int letters = 0;
+  for (int b = 128; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (!IsCzechLetterByte(byte, C::Win1250)) continue;
+    ++letters;
+    const std::string win(1, static_cast<char>(byte));
+    for (const auto& c : columns) {
+      const std::string other = ConvertCzechLetters(win, C::Win1250, c.column);
+      EXPECT_EQ(CodePageCharacter(static_cast<unsigned char>(other[0]), c.page),
+                CodePageCharacter(byte, TCodePage::Windows1250))
+          << std::hex << b;
+      EXPECT_EQ(ConvertCzechLetters(other, c.column, C::Win1250), win) << std::hex << b;
+    }
+  }
+  EXPECT_EQ(letters, 38);
+  // Other bytes are kept; the ASCII column drops the accents.
+  EXPECT_EQ(ConvertCzechLetters("a\x80z", C::Win1250, C::CP852), "a\x80z");
+  EXPECT_EQ(ConvertCzechLetters("\xC8\xE1p", C::Win1250, C::Ascii), "Cap");
+  EXPECT_FALSE(IsCzechLetterByte('a', C::Win1250));
+}
+
 } // namespace
 } // namespace kuv

@@ -34,9 +34,12 @@ std::set<TColor> exportedColours(const std::string& script, const std::string& p
 
 TEST(LayersScript, ForestStandAndDiredFeaturesExportedAsPng) {
   // The stand's hatches in its colour 4 and the fixed colour 1, the DireD
-  // area's blue outline and the red line.
+  // area's blue outline and the red line; drawn by the DireD renderers: the
+  // pond in colour 3 with its black outline, the track in colour 12 and the
+  // spring's cross in colour 2.
   EXPECT_EQ(exportedColours("forest_and_dired_layers", "layers.png"),
-            (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF}));
+            (std::set<TColor>{clWhite, 0x000080, 0x800000, 0xFF0000, 0x0000FF, 0x808000, clBlack,
+                              0xFF00FF, 0x008000}));
 }
 
 TEST(LayersScript, GridAndTextBlockExportedAsPng) {
