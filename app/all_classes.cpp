@@ -2,11 +2,13 @@
 #include "app/all_classes.h"
 
 #include "cadastre/register_classes.h"
+#include "devices/register_classes.h"
 #include "drawing/register_classes.h"
 #include "editing/projection_info.h"
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
+#include "mapsheets/register_classes.h"
 #include "model/register_classes.h"
 #include "script/library/register_classes.h"
 #include "script/register_classes.h"
@@ -26,6 +28,8 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterForestClasses();
   RegisterCadastreClasses();
+  RegisterMapsheetsClasses();
+  RegisterDevicesClasses();
   RegisterScriptLibraryClasses();
 }
 

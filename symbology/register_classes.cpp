@@ -6,6 +6,9 @@
 #include "symbology/glyph_font_source.h"
 #include "symbology/glyph_outlines.h"
 #include "symbology/node_interprets.h"
+#include "symbology/raster_interprets.h"
+#include "symbology/renderer_table.h"
+#include "symbology/smo_interpret.h"
 
 namespace kuv {
 
@@ -15,6 +18,9 @@ void RegisterSymbologyClasses() {
   // Glyph elements of line symbols read their outlines from the stroke fonts.
   SetGlyphFontFactory(&MakeStrokeGlyphFont);
   RegisterNodeInterpretClasses();
+  RegisterRasterInterpretClasses();
+  RegisterSmoInterpretClasses();
+  RegisterRendererTableClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,10 @@
+// Registration of the map-sheet library's classes with the class registry.
+#include "mapsheets/register_classes.h"
+
+#include "mapsheets/smo_sheets.h"
+
+namespace kuv {
+
+void RegisterMapsheetsClasses() { RegisterSmoSheetClasses(); }
+
+} // namespace kuv
