@@ -10,10 +10,10 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/process_switches.h"
 #include "symbology/area_symbols.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
-#include "platform/process_switches.h"
 #include "symbology/symbol_files.h"
 
 #include <gtest/gtest.h>
