@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "symbology/raster_engine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -288,7 +289,7 @@ void TRasterInterpret::drawRaster(TRectEntity* r, TCanvasDevice* device) {
 
   for (int32_t k = 1; k <= n; ++k) {
     showText(name + " interpretace " + std::to_string(k) + ". dlaždice z " + std::to_string(n));
-    if (rows > 1) {
+    if (rows > 1 && s > 0) {
       try {
         auto window = [&](double h, double w) {
           ViewTrf->SetViewWindow(Y, X, h, w, kView, w8, s, 0, 0, dc, -1);
@@ -342,7 +343,7 @@ void TRasterInterpret::drawRaster(TRectEntity* r, TCanvasDevice* device) {
           pen.Mode = pmCopy;
           device->SetPen(pen);
           const int32_t width = std::min(i, w8);
-          for (int32_t t = 0; t < s; ++t) {
+          for (int32_t t = 0; t < std::min(s, rows); ++t) {
             const int32_t y = py + t;
             bool open = false;
             for (int32_t u = 0; u < width; ++u) {

@@ -22,6 +22,10 @@ struct TMemoryRaster {
   double originX = 0, originY = 0, extentX = 0, extentY = 0;
   double horizRes = 1, vertRes = 1;
   bool failOpen = false;
+  // Where a georeferenced raster's pixels lie in the model: the upper-left
+  // corner of pixel (0, 0) and the pixel size (used by the test engine).
+  bool modelPlaced = false;
+  double modelMinX = 0, modelMaxY = 0, modelCell = 1;
   std::function<TColor(int32_t column, int32_t row)> pixel;
   // What the servers did.
   int32_t opened = 0;

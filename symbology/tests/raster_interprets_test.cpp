@@ -220,6 +220,44 @@ TEST_F(RasterRenderers, StripCountFromTheBudgetAndTheBitmapsThatCanBeMade) {
   }
 }
 
+TEST_F(RasterRenderers, GeoreferencedRasterDrawnInModelUnits) {
+  // 100 x 80 pixels of 1 m whose corner lies at national (-1000, -2000):
+  // the model rectangle (1899.5, 919.5)-(2000.5, 1000.5).
+  raster.columns = 100;
+  raster.rows = 80;
+  raster.originX = -1000;
+  raster.originY = -2000;
+  raster.extentX = 80;
+  raster.extentY = 100;
+  raster.modelPlaced = true;
+  raster.modelMinX = 1899.5;
+  raster.modelMaxY = 1000.5;
+  raster.pixel = [](int32_t column, int32_t row) {
+    return column < 50 ? (row < 40 ? clRed : clBlue) : clGreen;
+  };
+  TBitmap picture(200, 200);
+  TBitmapDevice device;
+  device.SetBitmap(&picture);
+  device.GetProjection()->ChangeProjection({1900, 950}, device.GetPage()->GetHRes(),
+                                           device.GetPage());
+  TRaster* r = newRaster();
+  ASSERT_TRUE(r->GetGeoRaster());
+  TRasterInterpret interpret;
+  draw(interpret, device, r);
+  ASSERT_FALSE(engine.state.windows.empty());
+  EXPECT_DOUBLE_EQ(engine.state.windows.front().X, 1899.5);
+  EXPECT_DOUBLE_EQ(engine.state.windows.front().Y, 919.5);
+  EXPECT_EQ(engine.state.windows.front().width, 104);
+  // Page pixel (x, y) shows the model point (1800 + x, 1050 - y).
+  EXPECT_EQ(picture.Pixel(120, 70), clRed);
+  EXPECT_EQ(picture.Pixel(120, 110), clBlue);
+  EXPECT_EQ(picture.Pixel(180, 90), clGreen);
+  EXPECT_EQ(picture.Pixel(90, 90), clWhite);
+  EXPECT_EQ(picture.Pixel(120, 30), clWhite);
+  device.SetBitmap(nullptr);
+  delete r;
+}
+
 TEST_F(RasterRenderers, OneBitRasterDrawnAsRunsOfItsInkOrOfItsBackgroundWhenInverted) {
   // Row 0 at the top; the top-left pixel is always read as background.
   const std::vector<std::string> rows = {"WWWWBBBBWWWWWWWW", "WWBBWWWWWWWWBBBB", "WWWWWWWWWWWWWWWW",

@@ -81,7 +81,8 @@ public:
     width = r->columns;
   }
   // Each bitmap pixel takes the raster pixel under its centre (raster units
-  // are pixels counted from the lower left); pixels off the raster stay.
+  // are pixels counted from the lower left, or model units for a raster
+  // placed in the model); pixels off the raster stay.
   void DrawView(int32_t, int32_t, TCanvas*, TBitmap* bitmap, int16_t) override {
     ++s->draws;
     if (s->failDraw) throw ENelpa("draw failed");
@@ -90,11 +91,16 @@ public:
     const double top = s->current.Y + size * s->current.height;
     for (int32_t t = 0; t < std::min(bitmap->Height(), s->current.height); ++t) {
       uint8_t* line = bitmap->ScanLine(t);
-      const auto fromBottom = static_cast<int32_t>(std::floor((top - (t + 0.5) * size)));
-      const int32_t row = r->rows - 1 - fromBottom;
+      const double y = top - (t + 0.5) * size;
+      const int32_t row = r->modelPlaced
+                              ? static_cast<int32_t>(std::floor((r->modelMaxY - y) / r->modelCell))
+                              : r->rows - 1 - static_cast<int32_t>(std::floor(y));
       if (row < 0 || row >= r->rows) continue;
       for (int32_t u = 0; u < std::min(bitmap->Width(), s->current.width); ++u) {
-        const auto column = static_cast<int32_t>(std::floor(s->current.X + (u + 0.5) * size));
+        const double x = s->current.X + (u + 0.5) * size;
+        const int32_t column =
+            r->modelPlaced ? static_cast<int32_t>(std::floor((x - r->modelMinX) / r->modelCell))
+                           : static_cast<int32_t>(std::floor(x));
         if (column < 0 || column >= r->columns) continue;
         const TColor c = r->pixel(column, row);
         line[3 * u] = static_cast<uint8_t>(c >> 16);
