@@ -2,6 +2,7 @@
 #include "app/all_classes.h"
 
 #include "cadastre/register_classes.h"
+#include "devices/register_classes.h"
 #include "drawing/register_classes.h"
 #include "editing/projection_info.h"
 #include "exchange/register_classes.h"
@@ -28,6 +29,7 @@ void RegisterAllClasses() {
   RegisterForestClasses();
   RegisterCadastreClasses();
   RegisterMapsheetsClasses();
+  RegisterDevicesClasses();
   RegisterScriptLibraryClasses();
 }
 

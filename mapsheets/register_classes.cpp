@@ -1,10 +1,14 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 
 namespace kuv {
 
-void RegisterMapsheetsClasses() { RegisterTextAnnotationClasses(); }
+void RegisterMapsheetsClasses() {
+  RegisterTextAnnotationClasses();
+  RegisterSmoSheetClasses();
+}
 
 } // namespace kuv

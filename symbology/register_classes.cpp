@@ -13,7 +13,10 @@
 #include "symbology/layout_interprets.h"
 #include "symbology/node_interprets.h"
 #include "symbology/note_interpret.h"
+#include "symbology/raster_interprets.h"
+#include "symbology/renderer_table.h"
 #include "symbology/selection_interprets.h"
+#include "symbology/smo_interpret.h"
 
 namespace kuv {
 
@@ -31,6 +34,9 @@ void RegisterSymbologyClasses() {
   RegisterLayoutInterpretsClasses();
   RegisterLabelPointClasses();
   RegisterDiredInterpretClasses();
+  RegisterRasterInterpretClasses();
+  RegisterSmoInterpretClasses();
+  RegisterRendererTableClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,8 @@
+// Registration of the devices library's classes with the class registry.
+#pragma once
+
+namespace kuv {
+
+void RegisterDevicesClasses();
+
+} // namespace kuv
