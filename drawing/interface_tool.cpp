@@ -58,25 +58,30 @@ TIntegerListElement* TInterfaceTool::GetCurs() {
   return list;
 }
 
-void TInterfaceTool::SetInterpret(TInterpret* value) {
-  if (TInterpret* old = FInterpret.Get()) {
+void HandOverInterpret(TTechnology* tool, TElementRef<TInterpret>& field, TInterpret* value,
+                       TDevice* device, TElement* input) {
+  if (TInterpret* old = field.Get()) {
     if (value && value != old) {
       value->SetDevice(old->GetDevice());
       value->SetInput(old->GetInput());
     }
     if (old != value) {
-      FInterpret = nullptr;
-      FreeElement(old);
+      field = nullptr;
+      tool->FreeElement(old);
     }
   } else if (value) {
     try {
-      value->SetDevice(GetDevice());
-      value->SetInput(GetInput());
+      value->SetDevice(device);
+      value->SetInput(input);
     } catch (const ENelpa&) {
     }
   }
-  FInterpret = value;
-  if (value && IndexOf(value) < 0) AddElement(value);
+  field = value;
+  if (value && tool->IndexOf(value) < 0) tool->AddElement(value);
+}
+
+void TInterfaceTool::SetInterpret(TInterpret* value) {
+  HandOverInterpret(this, FInterpret, value, GetDevice(), GetInput());
 }
 
 void TInterfaceTool::RegisterCursors() {}
@@ -184,8 +189,7 @@ void TInterfaceTool::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handle
 
 void TInterfaceTool::On_tm_Resize(TNelpaMessage*&, bool&) {}
 
-void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
-  TInterpret* renderer = FInterpret.Get();
+void BreakRenderer(TInterpret* renderer, bool& handled) {
   if (!renderer) return;
   if (renderer->GetBusy()) {
     try {
@@ -197,8 +201,8 @@ void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
   handled = true;
 }
 
-void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled) {
-  TInterpret* renderer = FInterpret.Get();
+void BreakAndReviewRenderer(TElement* tool, TInterpret* renderer, TNelpaMessage* message,
+                            bool& handled) {
   if (!renderer) return;
   if (renderer->GetBusy()) {
     renderer->SetStatus(st_BREAK_AND_DOIT, true);
@@ -207,7 +211,7 @@ void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled
     TElement* data = message->GetData();
     const bool killData = message->GetKillData();
     auto post = [&] {
-      TNelpaMessage* review = TNelpaMessage::CreateAll(tm_Review, this, receiver, data, false);
+      TNelpaMessage* review = TNelpaMessage::CreateAll(tm_Review, tool, receiver, data, false);
       review->SetKillData(killData);
       review->Post();
     };
@@ -218,6 +222,14 @@ void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled
     }
   }
   handled = true;
+}
+
+void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
+  BreakRenderer(FInterpret.Get(), handled);
+}
+
+void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled) {
+  BreakAndReviewRenderer(this, FInterpret.Get(), message, handled);
 }
 
 void TInterfaceTool::On_Activate() {

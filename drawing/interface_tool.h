@@ -106,6 +106,20 @@ protected:
   bool FCursorsRegistered = false;
 };
 
+// Shared by the tools that hold a renderer. The new renderer takes over the
+// old one's device and input (without an old one, the given ones, failures
+// ignored); the old one is freed; the new one is kept in the field and
+// added as a child.
+void HandOverInterpret(TTechnology* tool, TElementRef<TInterpret>& field, TInterpret* value,
+                       TDevice* device, TElement* input);
+// Message 9: a busy renderer gets BreakWork; handled unless there is no renderer.
+void BreakRenderer(TInterpret* renderer, bool& handled);
+// Message 36: a busy renderer gets st_BREAK_AND_DOIT; an idle one makes the
+// tool post message 34 with the receiver, data and KillData flag of the
+// message; handled unless there is no renderer.
+void BreakAndReviewRenderer(TElement* tool, TInterpret* renderer, TNelpaMessage* message,
+                            bool& handled);
+
 void RegisterInterfaceToolClasses();
 
 } // namespace kuv
