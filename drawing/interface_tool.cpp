@@ -270,50 +270,8 @@ void TInterfaceTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   TDeviceTool::HandleMessage(message, handled);
   if (handled || !message) return;
   switch (message->GetMessage()) {
-  case tm_BreakInterpret:
-    On_tm_BreakInterpret(message, handled);
-    break;
-  case tm_Review:
-    On_tm_Review(message, handled);
-    break;
   case tm_ReviewByElement:
     On_tm_ReviewByElement(message, handled);
-    break;
-  case tm_BreakAndReview:
-    On_tm_BreakAndReview(message, handled);
-    break;
-  case tm_Resize:
-    On_tm_Resize(message, handled);
-    break;
-  case tm_Keydown:
-    On_tm_Keydown(message, handled);
-    break;
-  case tm_MouseDown:
-    On_tm_MouseDown(message, handled);
-    break;
-  case tm_MouseUp:
-    On_tm_MouseUp(message, handled);
-    break;
-  case tm_MouseMove:
-    On_tm_MouseMove(message, handled);
-    break;
-  case tm_MouseWheelUp:
-    On_tm_MouseWheelUp(message, handled);
-    break;
-  case tm_MouseWheelDown:
-    On_tm_MouseWheelDown(message, handled);
-    break;
-  case tm_StartDrag:
-    On_tm_StartDrag(message, handled);
-    break;
-  case tm_DragOver:
-    On_tm_DragOver(message, handled);
-    break;
-  case tm_DragDrop:
-    On_tm_DragDrop(message, handled);
-    break;
-  case tm_DragEnd:
-    On_tm_DragEnd(message, handled);
     break;
   case tm_Cursor:
     On_tm_Cursor(message, handled);
@@ -325,6 +283,7 @@ void TInterfaceTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     On_tm_ExternalDeviceMove(message, handled);
     break;
   default:
+    DispatchToolInput(*this, message, handled);
     break;
   }
 }
