@@ -9,12 +9,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,25 +51,26 @@ std::string readFile(const std::string& path) {
 // --- rich edit ---
 
 TGuiRichEdit::TGuiRichEdit() : TGuiControl(TGuiControlKind::Panel) {
-  auto* edit = new QTextEdit;
-  edit->setAcceptRichText(false);
-  edit->setLineWrapMode(QTextEdit::NoWrap);
+  // The plain-text edit keeps the colours of characters and lays out long
+  // protocols far faster than the rich one.
+  auto* edit = new QPlainTextEdit;
+  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   fill(*this, edit);
   FEdit = edit;
-  QObject::connect(edit, &QTextEdit::textChanged, [this] {
+  QObject::connect(edit, &QPlainTextEdit::textChanged, [this] {
     if (OnChange) GuardedGuiCall(OnChange);
   });
-  QObject::connect(edit, &QTextEdit::cursorPositionChanged, [this] {
+  QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, [this] {
     if (OnSelectionChange) GuardedGuiCall(OnSelectionChange);
   });
-  QObject::connect(edit, &QTextEdit::selectionChanged, [this] {
+  QObject::connect(edit, &QPlainTextEdit::selectionChanged, [this] {
     if (OnSelectionChange) GuardedGuiCall(OnSelectionChange);
   });
 }
 
-#define EDIT static_cast<QTextEdit*>(FEdit)
+#define EDIT static_cast<QPlainTextEdit*>(FEdit)
 
 std::string TGuiRichEdit::GetText() const {
   // The raw text keeps no-break spaces; paragraphs end in U+2029 there.
@@ -185,7 +186,7 @@ void TGuiRichEdit::CaretToEnd() {
   EDIT->setTextCursor(c);
 }
 
-void TGuiRichEdit::SetSelColor(int32_t color) { EDIT->setTextColor(qColor(color)); }
+void TGuiRichEdit::SetSelColor(int32_t color) { EDIT->mergeCurrentCharFormat(colored(color)); }
 
 int32_t TGuiRichEdit::ColorAt(int32_t index) const {
   QTextCursor c(EDIT->document());
@@ -193,11 +194,20 @@ int32_t TGuiRichEdit::ColorAt(int32_t index) const {
   return ourColor(c.charFormat().foreground().color());
 }
 
-void TGuiRichEdit::ScrollToCaret() { EDIT->ensureCursorVisible(); }
+void TGuiRichEdit::ScrollToCaret() {
+  // Once for all the lines written before the window next runs its events:
+  // each scroll lays the text out.
+  if (FScrollPending) return;
+  FScrollPending = true;
+  QTimer::singleShot(0, EDIT, [this] {
+    FScrollPending = false;
+    static_cast<QPlainTextEdit*>(FEdit)->ensureCursorVisible();
+  });
+}
 
-bool TGuiRichEdit::GetWordWrap() const { return EDIT->lineWrapMode() != QTextEdit::NoWrap; }
+bool TGuiRichEdit::GetWordWrap() const { return EDIT->lineWrapMode() != QPlainTextEdit::NoWrap; }
 void TGuiRichEdit::SetWordWrap(bool value) {
-  EDIT->setLineWrapMode(value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  EDIT->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 bool TGuiRichEdit::GetReadOnly() const { return EDIT->isReadOnly(); }
 void TGuiRichEdit::SetReadOnly(bool value) { EDIT->setReadOnly(value); }
@@ -219,6 +229,7 @@ void TGuiRichEdit::SetEditFont(const TFontChoice& font) {
   f.setItalic(font.Style & 2);
   f.setUnderline(font.Style & 4);
   f.setStrikeOut(font.Style & 8);
+  EDIT->setFont(f);
   EDIT->document()->setDefaultFont(f);
   // The whole text takes the font, keeping its colours.
   QTextCursor c(EDIT->document());

@@ -89,6 +89,7 @@ private:
   bool FPlainText = false;
   // An empty text is no line until a line is added (then it is one empty line).
   bool FNoLines = true;
+  bool FScrollPending = false;
 };
 
 // A horizontal bar gauge. The position is kept inside minimum..maximum (a
