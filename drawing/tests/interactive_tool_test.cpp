@@ -177,15 +177,6 @@ TEST_F(Viewer, NameAndCursorAreFixed) {
   EXPECT_EQ(plain.GetCursor(), 0);
 }
 
-// A renderer that counts its passes.
-class TCountingRenderer : public TInterpret {
-  KUV_CLASS(TCountingRenderer)
-public:
-  void DoIt() override { ++passes; }
-  int passes = 0;
-};
-KUV_IMPLEMENT_CLASS(TCountingRenderer, TInterpret, "tests") {}
-
 TEST_F(Viewer, BreaksNeedARendererWhichFollowsTheInput) {
   auto send = [&](int32_t number) {
     TNelpaMessage* m = TNelpaMessage::CreateAll(number, owner, owner, nullptr, false);
@@ -199,7 +190,7 @@ TEST_F(Viewer, BreaksNeedARendererWhichFollowsTheInput) {
   auto* input = new TOwnerEntity;
   world->AddElement(input);
   viewer->SetInput(input);
-  auto* second = new TCountingRenderer;
+  auto* second = new TInterpret;
   viewer->SetInterpret(second);
   EXPECT_EQ(second->GetDevice(), device);
   EXPECT_GE(viewer->IndexOf(second), 0);
