@@ -58,25 +58,30 @@ TIntegerListElement* TInterfaceTool::GetCurs() {
   return list;
 }
 
-void TInterfaceTool::SetInterpret(TInterpret* value) {
-  if (TInterpret* old = FInterpret.Get()) {
+void HandOverInterpret(TTechnology* tool, TElementRef<TInterpret>& field, TInterpret* value,
+                       TDevice* device, TElement* input) {
+  if (TInterpret* old = field.Get()) {
     if (value && value != old) {
       value->SetDevice(old->GetDevice());
       value->SetInput(old->GetInput());
     }
     if (old != value) {
-      FInterpret = nullptr;
-      FreeElement(old);
+      field = nullptr;
+      tool->FreeElement(old);
     }
   } else if (value) {
     try {
-      value->SetDevice(GetDevice());
-      value->SetInput(GetInput());
+      value->SetDevice(device);
+      value->SetInput(input);
     } catch (const ENelpa&) {
     }
   }
-  FInterpret = value;
-  if (value && IndexOf(value) < 0) AddElement(value);
+  field = value;
+  if (value && tool->IndexOf(value) < 0) tool->AddElement(value);
+}
+
+void TInterfaceTool::SetInterpret(TInterpret* value) {
+  HandOverInterpret(this, FInterpret, value, GetDevice(), GetInput());
 }
 
 void TInterfaceTool::RegisterCursors() {}
@@ -184,8 +189,7 @@ void TInterfaceTool::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handle
 
 void TInterfaceTool::On_tm_Resize(TNelpaMessage*&, bool&) {}
 
-void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
-  TInterpret* renderer = FInterpret.Get();
+void BreakRenderer(TInterpret* renderer, bool& handled) {
   if (!renderer) return;
   if (renderer->GetBusy()) {
     try {
@@ -197,8 +201,8 @@ void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
   handled = true;
 }
 
-void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled) {
-  TInterpret* renderer = FInterpret.Get();
+void BreakAndReviewRenderer(TElement* tool, TInterpret* renderer, TNelpaMessage* message,
+                            bool& handled) {
   if (!renderer) return;
   if (renderer->GetBusy()) {
     renderer->SetStatus(st_BREAK_AND_DOIT, true);
@@ -207,7 +211,7 @@ void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled
     TElement* data = message->GetData();
     const bool killData = message->GetKillData();
     auto post = [&] {
-      TNelpaMessage* review = TNelpaMessage::CreateAll(tm_Review, this, receiver, data, false);
+      TNelpaMessage* review = TNelpaMessage::CreateAll(tm_Review, tool, receiver, data, false);
       review->SetKillData(killData);
       review->Post();
     };
@@ -218,6 +222,14 @@ void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled
     }
   }
   handled = true;
+}
+
+void TInterfaceTool::On_tm_BreakInterpret(TNelpaMessage*&, bool& handled) {
+  BreakRenderer(FInterpret.Get(), handled);
+}
+
+void TInterfaceTool::On_tm_BreakAndReview(TNelpaMessage*& message, bool& handled) {
+  BreakAndReviewRenderer(this, FInterpret.Get(), message, handled);
 }
 
 void TInterfaceTool::On_Activate() {
@@ -258,50 +270,8 @@ void TInterfaceTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   TDeviceTool::HandleMessage(message, handled);
   if (handled || !message) return;
   switch (message->GetMessage()) {
-  case tm_BreakInterpret:
-    On_tm_BreakInterpret(message, handled);
-    break;
-  case tm_Review:
-    On_tm_Review(message, handled);
-    break;
   case tm_ReviewByElement:
     On_tm_ReviewByElement(message, handled);
-    break;
-  case tm_BreakAndReview:
-    On_tm_BreakAndReview(message, handled);
-    break;
-  case tm_Resize:
-    On_tm_Resize(message, handled);
-    break;
-  case tm_Keydown:
-    On_tm_Keydown(message, handled);
-    break;
-  case tm_MouseDown:
-    On_tm_MouseDown(message, handled);
-    break;
-  case tm_MouseUp:
-    On_tm_MouseUp(message, handled);
-    break;
-  case tm_MouseMove:
-    On_tm_MouseMove(message, handled);
-    break;
-  case tm_MouseWheelUp:
-    On_tm_MouseWheelUp(message, handled);
-    break;
-  case tm_MouseWheelDown:
-    On_tm_MouseWheelDown(message, handled);
-    break;
-  case tm_StartDrag:
-    On_tm_StartDrag(message, handled);
-    break;
-  case tm_DragOver:
-    On_tm_DragOver(message, handled);
-    break;
-  case tm_DragDrop:
-    On_tm_DragDrop(message, handled);
-    break;
-  case tm_DragEnd:
-    On_tm_DragEnd(message, handled);
     break;
   case tm_Cursor:
     On_tm_Cursor(message, handled);
@@ -313,6 +283,7 @@ void TInterfaceTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     On_tm_ExternalDeviceMove(message, handled);
     break;
   default:
+    DispatchToolInput(*this, message, handled);
     break;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing/device.h"
+#include "model/messages.h"
 
 #include <cstdint>
 #include <string>
@@ -105,6 +106,57 @@ protected:
   bool FShareInput = false;
   bool FCursorsRegistered = false;
 };
+
+// Shared by the tools that hold a renderer. The new renderer takes over the
+// old one's device and input (without an old one, the given ones, failures
+// ignored); the old one is freed; the new one is kept in the field and
+// added as a child.
+void HandOverInterpret(TTechnology* tool, TElementRef<TInterpret>& field, TInterpret* value,
+                       TDevice* device, TElement* input);
+// Message 9: a busy renderer gets BreakWork; handled unless there is no renderer.
+void BreakRenderer(TInterpret* renderer, bool& handled);
+// Message 36: a busy renderer gets st_BREAK_AND_DOIT; an idle one makes the
+// tool post message 34 with the receiver, data and KillData flag of the
+// message; handled unless there is no renderer.
+void BreakAndReviewRenderer(TElement* tool, TInterpret* renderer, TNelpaMessage* message,
+                            bool& handled);
+
+// Hands the input and redraw messages (9, 34, 36, 50, 66 to 75) to the
+// tool's handlers of those names; other numbers stay unhandled.
+template <class T> void DispatchToolInput(T& tool, TNelpaMessage*& message, bool& handled) {
+  switch (message->GetMessage()) {
+  case tm_BreakInterpret:
+    return tool.On_tm_BreakInterpret(message, handled);
+  case tm_Review:
+    return tool.On_tm_Review(message, handled);
+  case tm_BreakAndReview:
+    return tool.On_tm_BreakAndReview(message, handled);
+  case tm_Resize:
+    return tool.On_tm_Resize(message, handled);
+  case tm_Keydown:
+    return tool.On_tm_Keydown(message, handled);
+  case tm_MouseDown:
+    return tool.On_tm_MouseDown(message, handled);
+  case tm_MouseUp:
+    return tool.On_tm_MouseUp(message, handled);
+  case tm_MouseMove:
+    return tool.On_tm_MouseMove(message, handled);
+  case tm_MouseWheelUp:
+    return tool.On_tm_MouseWheelUp(message, handled);
+  case tm_MouseWheelDown:
+    return tool.On_tm_MouseWheelDown(message, handled);
+  case tm_StartDrag:
+    return tool.On_tm_StartDrag(message, handled);
+  case tm_DragOver:
+    return tool.On_tm_DragOver(message, handled);
+  case tm_DragDrop:
+    return tool.On_tm_DragDrop(message, handled);
+  case tm_DragEnd:
+    return tool.On_tm_DragEnd(message, handled);
+  default:
+    return;
+  }
+}
 
 void RegisterInterfaceToolClasses();
 

@@ -63,6 +63,39 @@ bool THeadlessUserInterface::AskOpenFile(const TOpenFileRequest& request,
 
 void THeadlessUserInterface::Beep() { ++Beeps; }
 
+int32_t TUserInterface::ShowModal(TGuiForm*) { return mrCancel; }
+bool TUserInterface::AskColor(int32_t&) { return false; }
+bool TUserInterface::AskFont(TFontChoice&) { return false; }
+bool TUserInterface::AskFindText(std::string&) { return false; }
+
+namespace {
+
+template <class T> bool takeAnswer(std::deque<T>& queue, T& answer) {
+  if (queue.empty()) return false;
+  answer = std::move(queue.front());
+  queue.pop_front();
+  return true;
+}
+
+} // namespace
+
+int32_t THeadlessUserInterface::ShowModal(TGuiForm* form) {
+  ++ModalShows;
+  if (OnShowModal) OnShowModal(form);
+  int32_t answer = mrCancel;
+  takeAnswer(ModalAnswers, answer);
+  return answer;
+}
+
+bool THeadlessUserInterface::AskColor(int32_t& color) { return takeAnswer(ColorAnswers, color); }
+
+bool THeadlessUserInterface::AskFont(TFontChoice& font) { return takeAnswer(FontAnswers, font); }
+
+bool THeadlessUserInterface::AskFindText(std::string& text) {
+  FindRequests.push_back(text);
+  return takeAnswer(FindAnswers, text);
+}
+
 std::vector<std::string> THeadlessUserInterface::Texts() const {
   std::vector<std::string> texts;
   for (const auto& s : Shown) texts.push_back(s.text);
@@ -80,6 +113,13 @@ void THeadlessUserInterface::Clear() {
   SaveFileRequests.clear();
   SaveFileAnswers.clear();
   Beeps = 0;
+  OnShowModal = nullptr;
+  ModalAnswers.clear();
+  ModalShows = 0;
+  ColorAnswers.clear();
+  FontAnswers.clear();
+  FindRequests.clear();
+  FindAnswers.clear();
 }
 
 THeadlessUserInterface& DefaultHeadlessUI() {

@@ -1,11 +1,29 @@
 // The user-interface service: message boxes, questions, the file dialogs and the beep.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kuv {
+
+class TGuiForm;
+
+// The modal results of forms and their buttons.
+inline constexpr int32_t mrNone = 0;
+inline constexpr int32_t mrOk = 1;
+inline constexpr int32_t mrCancel = 2;
+inline constexpr int32_t mrYes = 6;
+inline constexpr int32_t mrNo = 7;
+
+// A font as the font dialog offers it.
+struct TFontChoice {
+  std::string Name;
+  int32_t Size = 10; // points
+  uint8_t Style = 0; // bits: bold 1, italic 2, underline 4, strike-out 8
+};
 
 // How an open-file dialog is set up.
 struct TOpenFileRequest {
@@ -60,6 +78,20 @@ public:
   virtual bool AskSaveFile(const TSaveFileRequest& request, std::string& file) = 0;
   // The system beep.
   virtual void Beep() = 0;
+  // Shows the form modally until a button or the code gives it a modal
+  // result, or the user closes it (mrCancel); answers that result. Every
+  // modal form of the program goes through here. The base answers mrCancel
+  // without showing anything.
+  virtual int32_t ShowModal(TGuiForm* form);
+  // The colour dialog starting from `color` (red in the low byte); true with
+  // the chosen colour when the user confirmed. The base answers false.
+  virtual bool AskColor(int32_t& color);
+  // The font dialog starting from `font`; true with the chosen font when the
+  // user confirmed. The base answers false.
+  virtual bool AskFont(TFontChoice& font);
+  // The find dialog starting from `text`; true with the text to find when
+  // the user asked to find it. The base answers false.
+  virtual bool AskFindText(std::string& text);
 };
 
 // What a headless run showed, in order.
@@ -74,7 +106,10 @@ struct TShownText {
 // captions of confirm boxes go to ConfirmCaptions. File dialogs are recorded
 // apart and answered from FileAnswers (a list of chosen files, or an empty
 // list, and an empty queue, for Cancel) and SaveFileAnswers (a file, or an
-// empty text, and an empty queue, for Cancel).
+// empty text, and an empty queue, for Cancel). A modal form is handed to
+// OnShowModal, where a test sets its controls, and then answered from
+// ModalAnswers (empty: mrCancel); colours, fonts and find texts come from
+// their queues (empty: Cancel).
 class THeadlessUserInterface : public TUserInterface {
 public:
   void ShowMessage(const std::string& text) override;
@@ -85,6 +120,10 @@ public:
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
   bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override;
   void Beep() override;
+  int32_t ShowModal(TGuiForm* form) override;
+  bool AskColor(int32_t& color) override;
+  bool AskFont(TFontChoice& font) override;
+  bool AskFindText(std::string& text) override;
 
   std::vector<TShownText> Shown;
   std::deque<bool> Answers;
@@ -96,6 +135,13 @@ public:
   std::vector<TSaveFileRequest> SaveFileRequests;
   std::deque<std::string> SaveFileAnswers;
   int Beeps = 0;
+  std::function<void(TGuiForm* form)> OnShowModal;
+  std::deque<int32_t> ModalAnswers;
+  int ModalShows = 0;
+  std::deque<int32_t> ColorAnswers;
+  std::deque<TFontChoice> FontAnswers;
+  std::vector<std::string> FindRequests; // the texts the find dialog started from
+  std::deque<std::string> FindAnswers;
 
   // The texts shown so far, without their kinds.
   std::vector<std::string> Texts() const;

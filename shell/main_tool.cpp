@@ -20,10 +20,12 @@
 #include "script/thread_tools.h"
 #include "shell/default_root.h"
 #include "shell/main_window_hook.h"
+#include "shell/memo_form_device.h"
 #include "shell/options.h"
 #include "shell/program_arguments.h"
 #include "shell/progress_monitor.h"
 #include "shell/text_protocol.h"
+#include "shell/text_window.h"
 
 #include <filesystem>
 #include <system_error>
@@ -82,6 +84,12 @@ TOldMainTool::~TOldMainTool() {
   delete FMainWindow;
   TTextProtocol* kept = GetProtocol();
   if (kept && kept->NoOwners()) delete kept;
+  // The application's windows go with it: the protocol window too.
+  if (TMemoFormDevice* window = GetProtocolWindow(); window && window->NoOwners()) {
+    TStdtxtForm* form = window->GetForm();
+    delete window;
+    delete form;
+  }
 }
 
 std::string TOldMainTool::programFolder() {
@@ -141,13 +149,26 @@ TTextProtocol* TOldMainTool::GetProtocol() const { return resolve<TTextProtocol>
 
 void TOldMainTool::SetProtocol(TTextProtocol* value) { FProtocol = value ? value->Handle() : 0; }
 
-TTextProtocol* TOldMainTool::protocol() {
+TMemoFormDevice* TOldMainTool::GetProtocolWindow() const {
+  return resolve<TMemoFormDevice>(FProtocol);
+}
+
+void TOldMainTool::writeProtocolLine(const std::string& text) {
+  if (FMainWindow) {
+    TMemoFormDevice* window = GetProtocolWindow();
+    if (!window) {
+      window = new TMemoFormDevice;
+      FProtocol = window->Handle();
+    }
+    if (!text.empty()) window->WriteLnText(text);
+    return;
+  }
   TTextProtocol* p = GetProtocol();
   if (!p) {
     p = new TTextProtocol;
     FProtocol = p->Handle();
   }
-  return p;
+  if (!text.empty()) p->WriteLnText(text);
 }
 
 TProgressMonitor* TOldMainTool::GetProgressMonitor() {
@@ -171,9 +192,8 @@ void TOldMainTool::on_tm_Done(TNelpaMessage*& message, bool&) {
 
 void TOldMainTool::on_tm_AddToProtocol(TNelpaMessage*& message, bool&) {
   if (FNoProtocol) return;
-  TTextProtocol* p = protocol();
   auto* text = As<TNelpaTextMessage>(message);
-  if (text && !text->GetText().empty()) p->WriteLnText(text->GetText());
+  writeProtocolLine(text ? text->GetText() : std::string());
 }
 
 void TOldMainTool::On_ProgressEvents(TNelpaMessage*& message, bool& handled) {

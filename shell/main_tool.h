@@ -18,6 +18,7 @@ class TNELPALHCProject;
 class TOptions;
 class TProgressMonitor;
 class TTextProtocol;
+class TMemoFormDevice;
 
 // The framework's application controller, base of TMainTool (never created
 // itself). It lives as the world's child from CreateWorld to the end of the
@@ -104,8 +105,13 @@ public:
   // True when that text begins with "T" or "t".
   bool OptionBooleanProp(const std::string& aPropName);
 
+  // The protocol of a run without the main window (batch runs): lines kept
+  // in memory.
   TTextProtocol* GetProtocol() const;
   void SetProtocol(TTextProtocol* protocol);
+  // The protocol window of a run with the main window: a text device over a
+  // text window, which the user may close (the next text makes a new one).
+  TMemoFormDevice* GetProtocolWindow() const;
   bool GetNoProtocol() const { return FNoProtocol; }
   void SetNoProtocol(bool value) { FNoProtocol = value; }
   // The progress monitor, created and added as a sub-tool on first use.
@@ -129,8 +135,9 @@ protected:
   // Messages 10 to 14: to the host's progress event when one is set (the
   // message is then handled), else to the progress monitor.
   void On_ProgressEvents(TNelpaMessage*& message, bool& handled);
-  // The protocol, created on first use.
-  TTextProtocol* protocol();
+  // Appends the line to the protocol, created on first use: the protocol
+  // window with the main window, else the kept lines.
+  void writeProtocolLine(const std::string& text);
   // The folder of the program file, with a trailing "/".
   static std::string programFolder();
 

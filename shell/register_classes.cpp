@@ -4,6 +4,8 @@
 #include "model/class_registry.h"
 #include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
+#include "shell/memo_form_device.h"
+#include "shell/nelpa_dialog.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/project_records.h"
@@ -22,6 +24,8 @@ void RegisterShellClasses() {
   RegisterProjectRecordClasses();
   RegisterLayerStatisticsClasses();
   RegisterFormToolClasses();
+  RegisterNelpaDialogClasses();
+  RegisterMemoFormDeviceClasses();
 }
 
 } // namespace kuv

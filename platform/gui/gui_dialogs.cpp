@@ -3,10 +3,15 @@
 
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_text_controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -112,5 +117,43 @@ bool TGuiUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string
 }
 
 void TGuiUserInterface::Beep() { QApplication::beep(); }
+
+int32_t TGuiUserInterface::ShowModal(TGuiForm* form) {
+  return form ? RunFormModal(*form) : mrCancel;
+}
+
+bool TGuiUserInterface::AskColor(int32_t& color) {
+  QColor initial(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow(), title());
+  if (!chosen.isValid()) return false;
+  color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+  return true;
+}
+
+bool TGuiUserInterface::AskFont(TFontChoice& font) {
+  QFont initial(toQ(font.Name));
+  if (font.Size > 0) initial.setPointSize(font.Size);
+  initial.setBold(font.Style & 1);
+  initial.setItalic(font.Style & 2);
+  initial.setUnderline(font.Style & 4);
+  initial.setStrikeOut(font.Style & 8);
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), title());
+  if (!ok) return false;
+  font.Name = chosen.family().toStdString();
+  font.Size = chosen.pointSize();
+  font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
+                                    (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
+  return true;
+}
+
+bool TGuiUserInterface::AskFindText(std::string& text) {
+  bool ok = false;
+  QString chosen = QInputDialog::getText(QApplication::activeWindow(), title(), QString(),
+                                         QLineEdit::Normal, toQ(text), &ok);
+  if (!ok || chosen.isEmpty()) return false;
+  text = chosen.toStdString();
+  return true;
+}
 
 } // namespace kuv

@@ -20,6 +20,10 @@ public:
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
   bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override;
   void Beep() override;
+  int32_t ShowModal(TGuiForm* form) override;
+  bool AskColor(int32_t& color) override;
+  bool AskFont(TFontChoice& font) override;
+  bool AskFindText(std::string& text) override;
 };
 
 // A filter as the program writes it ("Projekty NELPA (*.NPR)|*.npr") in the

@@ -3,11 +3,16 @@
 #include "shell/main_form_window.h"
 
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_test_input.h"
+#include "platform/gui/gui_text_controls.h"
+#include "platform/ui_service.h"
 #include "shell/main_form.h"
 #include "shell/main_window_hook.h"
+#include "shell/memo_form_device.h"
 #include "shell/options.h"
 #include "shell/project_life_cycle.h"
 #include "shell/tests/gui_test_support.h"
+#include "shell/text_window.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,30 @@ TEST_F(MainFormWindowTest, TheToolFreesItsWindowAndTakesBackItsOwnTimer) {
   delete World(); // the main tool goes with its world, and its window with it
   EXPECT_EQ(MainForm(), nullptr);
   tool = nullptr;
+}
+
+TEST_F(MainFormWindowTest, ProtocolTextsGoToAProtocolWindowThatTheUserMayClose) {
+  tool->DoIt();
+  deliverAll();
+  tool->PostTextMsg(tm_AddToProtocol, "první", nullptr);
+  tool->PostTextMsg(tm_AddToProtocol, "druhý", nullptr);
+  deliverAll();
+  TMemoFormDevice* window = tool->GetProtocolWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(tool->GetProtocol(), nullptr);
+  const std::vector<std::string> lines = window->GetForm()->RichEdit()->Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"první", "druhý", " "}));
+  // Closed by the user (who does not save it): the next text opens a new window.
+  ui.ModalAnswers.push_back(mrNo);
+  ASSERT_TRUE(SendCloseToForm(*window->GetForm()->Window()));
+  deliverAll();
+  EXPECT_EQ(tool->GetProtocolWindow(), nullptr);
+  tool->PostTextMsg(tm_AddToProtocol, "třetí", nullptr);
+  deliverAll();
+  ASSERT_NE(tool->GetProtocolWindow(), nullptr);
+  EXPECT_EQ(tool->GetProtocolWindow()->GetForm()->RichEdit()->Line(0), "třetí");
 }
 
 } // namespace
