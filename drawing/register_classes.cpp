@@ -9,6 +9,7 @@
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/text_devices.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
 
@@ -25,6 +26,7 @@ void RegisterDrawingClasses() {
   RegisterUniversalInterpretClasses();
   RegisterInterfaceToolClasses();
   RegisterExportToPictureClasses();
+  RegisterTextDeviceClasses();
 }
 
 } // namespace kuv
