@@ -5,7 +5,7 @@
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
 #include "platform/code_pages.h"
-#include "platform/exceptions.h"
+#include "platform/in_out_error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -48,11 +48,4 @@ public:
   using ENelpa::ENelpa;
 };
 
-// A file operation that failed: the code and the text say which.
-class EInOutError : public ENelpa {
-public:
-  EInOutError(int code, const std::string& message) : ENelpa(message), ErrorCode(code) {}
-  int ErrorCode;
-};
-
 } // namespace kuv

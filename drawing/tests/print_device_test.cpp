@@ -243,6 +243,7 @@ protected:
   void TearDown() override {
     if (FrameworkPrinter().GetPrinting()) FrameworkPrinter().Abort();
     FrameworkPrinter().SetFileName("");
+    FrameworkPrinter().SetBackend(nullptr); // forgets the settings changed here
     test::DrawingTest::TearDown();
   }
 };
@@ -258,6 +259,9 @@ TEST_F(SystemPrintTest, FilePrinterIsTheDefaultWithAnA4Page) {
   EXPECT_NEAR(device->GetRealWidth(), 0.2, 0.0005);
   EXPECT_NEAR(device->GetRealHeight(), 0.287, 0.0005);
   delete device;
+  printer.SetOrientation(poLandscape);
+  EXPECT_NEAR(printer.GetPageWidth(), 0.287 / 0.0254 * 600, 1);
+  EXPECT_NEAR(printer.GetPageHeight(), 0.2 / 0.0254 * 600, 1);
 }
 
 TEST_F(SystemPrintTest, FilePrinterWithoutFileNameIsNotValid) {

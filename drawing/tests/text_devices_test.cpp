@@ -7,7 +7,7 @@
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
 #include "model/property_access.h"
-#include "platform/exceptions.h"
+#include "platform/in_out_error.h"
 
 #include <filesystem>
 #include <fstream>
