@@ -1,7 +1,6 @@
 // The print device: a canvas device on the framework printer's canvas.
 #include "drawing/print_device.h"
 
-#include "geometry/plane_geometry.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
@@ -59,53 +58,12 @@ bool TPrintDevice::bands() const {
   return FRasterizeLinesByNelpa && FPen.Color != clBlack && FPen.Color != clWhite;
 }
 
-void TPrintDevice::MoveTo(double X, double Y) { TCanvasDevice::MoveTo(X, Y); }
-
-void TPrintDevice::LineTo(double X, double Y) {
-  if (!FRasterizeLinesByNelpa) {
-    TCanvasDevice::LineTo(X, Y);
-    return;
-  }
-  if (!FProjection || !FPage) return;
-  TransformIn(X, Y);
-  int32_t px = FProjection->GetPageX(X), py = FProjection->GetPageY(Y);
-  if (px == FCurX && py == FCurY) return;
-  if (!FCanvas) {
-    FCurX = px;
-    FCurY = py;
-    return;
-  }
-  applyPen();
-  int32_t fromX = FCurX, fromY = FCurY;
-  FCurX = px;
-  FCurY = py;
-  if (!FPage->GetClipping()) {
-    ThickLine(fromX, fromY, px, py);
-    return;
-  }
-  const TRect& clip = FPage->GetClipRegion();
-  bool inside = false, needsClip = false;
-  CheckSegmentInRect(clip, fromX, fromY, px, py, inside, needsClip);
-  if (inside) {
-    ThickLine(fromX, fromY, px, py);
-  } else if (needsClip) {
-    int32_t x1, y1, x2, y2;
-    bool visible = false;
-    try {
-      ClipSegmentToRect(clip, fromX, fromY, px, py, x1, y1, x2, y2, visible);
-    } catch (...) {
-      FCanvas->MoveTo(fromX, fromY);
-      return;
-    }
-    if (visible) {
-      if (int64_t{x1 - fromX} * (x1 - fromX) + int64_t{y1 - fromY} * (y1 - fromY) >
-          int64_t{x2 - fromX} * (x2 - fromX) + int64_t{y2 - fromY} * (y2 - fromY)) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      ThickLine(x1, y1, x2, y2);
-    }
-  }
+void TPrintDevice::DrawSegment(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                               bool moveFirst) {
+  if (FRasterizeLinesByNelpa)
+    ThickLine(fromX, fromY, toX, toY);
+  else
+    TCanvasDevice::DrawSegment(fromX, fromY, toX, toY, moveFirst);
 }
 
 void TPrintDevice::MoveToDevice(int32_t X, int32_t Y) {

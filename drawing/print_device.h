@@ -36,8 +36,6 @@ public:
   TPrinterOrientation GetOrientation() const;
 
   void SetCaption(const std::string& value) override;
-  void LineTo(double X, double Y) override;
-  void MoveTo(double X, double Y) override;
   void LineToDevice(int32_t X, int32_t Y) override;
   void MoveToDevice(int32_t X, int32_t Y) override;
   void StretchDraw(double X, double Y, double Width, double Height, int32_t srcX, int32_t srcY,
@@ -57,6 +55,10 @@ public:
   // line, rounded half to even; none for a line shorter than a pixel.
   static std::optional<std::array<TPoint, 4>> ThickLineBand(int32_t x1, int32_t y1, int32_t x2,
                                                             int32_t y2, int32_t penWidth);
+
+protected:
+  // With RasterizeLinesByNelpa every segment of LineTo is a ThickLine.
+  void DrawSegment(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, bool moveFirst) override;
 
 private:
   void start(const std::string& title);
