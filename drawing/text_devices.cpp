@@ -18,9 +18,9 @@ namespace {
 constexpr int kFileNotOpen = 103;
 constexpr int kFileNotOpenForOutput = 105;
 
-[[noreturn]] void raiseOsError(const std::string& name) {
+[[noreturn]] void raiseOsError(const char* what, const std::string& name) {
   int code = errno;
-  throw EInOutError(code, "Cannot open file " + name + ": " + std::strerror(code));
+  throw EInOutError(code, std::string(what) + name + ": " + std::strerror(code));
 }
 
 } // namespace
@@ -50,15 +50,10 @@ void TTextFileDevice::SetFileName(const std::string& value) {
     FName = value;
     return;
   }
-  if (FFile) {
-    std::FILE* open = FFile;
-    FFile = nullptr;
-    FMode = TMode::Closed;
-    if (std::fclose(open) != 0) raiseOsError(FName);
-  }
+  if (FFile) closeFile();
   FName = value;
   FFile = std::fopen(value.c_str(), "wb");
-  if (!FFile) raiseOsError(value);
+  if (!FFile) raiseOsError("Cannot open file ", value);
   FMode = TMode::Output;
 }
 
@@ -84,23 +79,22 @@ void TTextFileDevice::WriteLnText(const std::string& aText) {
 
 void TTextFileDevice::Reset() {
   if (FName.empty()) throw EInOutError(kFileNotOpen, "File not open");
-  if (FFile) {
-    std::FILE* open = FFile;
-    FFile = nullptr;
-    FMode = TMode::Closed;
-    if (std::fclose(open) != 0) raiseOsError(FName);
-  }
+  if (FFile) closeFile();
   FFile = std::fopen(FName.c_str(), "rb");
-  if (!FFile) raiseOsError(FName);
+  if (!FFile) raiseOsError("Cannot open file ", FName);
   FMode = TMode::Input;
 }
 
 void TTextFileDevice::Close() {
   if (!FFile) throw EInOutError(kFileNotOpen, "File not open");
+  closeFile();
+}
+
+void TTextFileDevice::closeFile() {
   std::FILE* open = FFile;
   FFile = nullptr;
   FMode = TMode::Closed;
-  if (std::fclose(open) != 0) raiseOsError(FName);
+  if (std::fclose(open) != 0) raiseOsError("Unable to write to ", FName);
 }
 
 // --- TTextDeviceInterpret ------------------------------------------------------------------------

@@ -46,6 +46,8 @@ public:
 private:
   enum class TMode { Closed, Input, Output };
   void write(const std::string& bytes, bool flush);
+  // Closes the open file; a failure raises once the file is let go.
+  void closeFile();
 
   std::string FName;
   std::FILE* FFile = nullptr;
