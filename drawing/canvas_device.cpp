@@ -221,20 +221,18 @@ void TCanvasDevice::LineTo(double X, double Y) {
     return;
   }
   applyPen();
+  int32_t fromX = FCurX, fromY = FCurY;
+  FCurX = px;
+  FCurY = py;
   if (!FPage->GetClipping()) {
-    FCurX = px;
-    FCurY = py;
-    FCanvas->LineTo(px, py);
+    DrawSegment(fromX, fromY, px, py, false);
     return;
   }
   const TRect& clip = FPage->GetClipRegion();
   bool inside = false, needsClip = false;
-  CheckSegmentInRect(clip, FCurX, FCurY, px, py, inside, needsClip);
-  int32_t fromX = FCurX, fromY = FCurY;
-  FCurX = px;
-  FCurY = py;
+  CheckSegmentInRect(clip, fromX, fromY, px, py, inside, needsClip);
   if (inside) {
-    FCanvas->LineTo(px, py);
+    DrawSegment(fromX, fromY, px, py, false);
   } else if (needsClip) {
     int32_t x1, y1, x2, y2;
     bool visible = false;
@@ -251,10 +249,15 @@ void TCanvasDevice::LineTo(double X, double Y) {
         std::swap(x1, x2);
         std::swap(y1, y2);
       }
-      FCanvas->MoveTo(x1, y1);
-      FCanvas->LineTo(x2, y2);
+      DrawSegment(x1, y1, x2, y2, true);
     }
   }
+}
+
+void TCanvasDevice::DrawSegment(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                                bool moveFirst) {
+  if (moveFirst) FCanvas->MoveTo(fromX, fromY);
+  FCanvas->LineTo(toX, toY);
 }
 
 void TCanvasDevice::MoveToDevice(int32_t X, int32_t Y) {

@@ -128,6 +128,9 @@ public:
   void FillBuffer(TEntity* Entita, TBodL*& Buffer, int32_t& BufferSize, int32_t& PointNo);
 
 protected:
+  // Draws a segment of LineTo on the canvas, whose pen stands at from
+  // unless moveFirst asks to move it there first.
+  virtual void DrawSegment(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, bool moveFirst);
   // The pixel rectangle shapes are clipped to: the page's clip region.
   virtual TRect ShapeClipRect() const;
   // A canvas, a page and a projection to draw with.

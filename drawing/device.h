@@ -110,6 +110,10 @@ public:
   void TransformOut(double& X, double& Y) const;
 
 protected:
+  // A device that draws nothing makes no page and no projection.
+  struct TWithoutPage {};
+  explicit TDevice(TWithoutPage) {}
+
   uint8_t FANWCS = 0;
   // Own children, which read nil once freed.
   TElementRef<T_Page> FPage;

@@ -11,6 +11,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/text_block.h"
+#include "drawing/text_devices.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
 
@@ -29,6 +30,7 @@ void RegisterDrawingClasses() {
   RegisterExportToPictureClasses();
   RegisterDesktopClasses();
   RegisterTextBlockClasses();
+  RegisterTextDeviceClasses();
 }
 
 } // namespace kuv
