@@ -6,12 +6,19 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_dialogs.h"
 #include "platform/ui_service.h"
+#include "shell/file_version.h"
 #include "shell/main_form_window.h"
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
 
 #include <cstdio>
 #include <exception>
+
+// The program's version record: the main window's caption and the About
+// panel read it from the program file.
+KUV_VERSION_RECORD(kuvProgramRecord, "FixedFileVersion=1.0.0.0\nTranslation=0405 04E2\n"
+                                     "ProductName=KUV\nFileVersion=1.0.0.0\n"
+                                     "InternalName=kuv\nFileDescription=Lesnické mapy a katastr\n");
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
+#include "shell/file_version.h"
 #include "shell/main_tool.h"
 #include "shell/options.h"
 
@@ -167,6 +168,15 @@ TEST_F(DefaultRoot, ProgramFromAnEmptyFolderWritesItsRootAndEndsWithoutAWindow) 
   writeFile(base / "empty" / "start.pex", "WORLD.MainTool.ExecuteScript = 'chybi.pex'\r\n");
   EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "empty", {"start.pex"}, errors), 0);
   EXPECT_NE(errors.find("chybi.pex"), std::string::npos) << errors;
+}
+
+TEST(ProgramFile, CarriesTheVersionRecordTheMainWindowShows) {
+  TFileVersion version;
+  version.SetFileName(KUV_PROGRAM);
+  EXPECT_EQ(version.GetError(), "");
+  EXPECT_EQ(version.GetProductName(), "KUV");
+  EXPECT_EQ(version.GetFileVersion(), "1.0.0.0");
+  EXPECT_EQ(version.GetMajorVersion(), 1);
 }
 
 } // namespace
