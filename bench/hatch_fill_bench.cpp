@@ -1,7 +1,10 @@
 // Hatch fills of 100,000 areas through the area symbol's fill on the bitmap device, beside a plain
 // QPainter filling the same pixel rings with a brush textured by the same stripes, anchored at the
-// same corner of each area, on a bitmap of the same size (4096 x 4096 pixels): horizontal stripes
-// of 3 pixels with gaps of 7, and dashed stripes at 45 degrees.
+// same corner of each area, on an image of the same size (4096 x 4096 pixels; the peer on its
+// fastest image format): horizontal stripes of 3 pixels with gaps of 7, and dashed stripes at 45
+// degrees. Qt spreads large fills over its thread pool; on a loaded machine pinning the program
+// to one processor (taskset -c N) keeps both sides on one.
+//
 // Before measuring, both sides fill a few rectangles and octagons on a small bitmap and the
 // program stops unless they paint the same stripes (see checkSameImage).
 #include "bench/bench_support.h"
