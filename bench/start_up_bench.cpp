@@ -24,11 +24,9 @@
 #include "shell/main_window_hook.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,9 +54,7 @@ public:
 const std::string& rootFolder() {
   static const std::string folder = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kuv_start_up_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
+    static const bench::TTemporaryFolder made("kuv_start_up_bench");
     SetMainThread();
     if (!StartGui()) {
       std::fprintf(stderr, "the windowing system did not start\n");
@@ -71,7 +67,7 @@ const std::string& rootFolder() {
     static TSilentUserInterface silent;
     SetUserInterface(&silent);
     SetMainWindowHook(&MakeMainFormWindow);
-    return path.string() + "/";
+    return made.Path();
   }();
   return folder;
 }

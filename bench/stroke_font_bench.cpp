@@ -16,9 +16,7 @@
 #include "symbology/tests/stroke_font_writer.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -174,11 +172,9 @@ Scene& scene() {
     RegisterModelClasses();
     RegisterGeometryClasses();
     RegisterDrawingClasses();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kuv_stroke_font_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    test::WriteFile((folder / "Simp.CHR").string(), test::StrokeFontBytes(labelFont()));
-    SetRootFolder(folder.string() + "/");
+    static const bench::TTemporaryFolder folder("kuv_stroke_font_bench");
+    test::WriteFile(folder.Path() + "Simp.CHR", test::StrokeFontBytes(labelFont()));
+    SetRootFolder(folder.Path());
     auto* sc = new Scene;
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> pos(0, kSide - 100);
