@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
@@ -67,6 +68,27 @@ inline const bool heapSettings = [] {
   mallopt(M_MMAP_MAX, 0);
   return true;
 }();
+
+// A folder of the program's own under the temporary folder (stem_pid), removed with what it
+// holds when the program ends.
+class TTemporaryFolder {
+public:
+  explicit TTemporaryFolder(const std::string& stem)
+      : FPath(std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(FPath);
+  }
+  ~TTemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  TTemporaryFolder(const TTemporaryFolder&) = delete;
+  TTemporaryFolder& operator=(const TTemporaryFolder&) = delete;
+  // The folder's path with a separator at the end.
+  std::string Path() const { return FPath.string() + "/"; }
+
+private:
+  std::filesystem::path FPath;
+};
 
 // Numbers in [0, 1) from a 64-bit linear congruential sequence: the same data on every run.
 class TUnitRandom {

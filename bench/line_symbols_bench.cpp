@@ -70,9 +70,9 @@ TLiniovaZnacka* dashSymbol() {
   return symbol;
 }
 
-void BM_LineSymbolDashes(benchmark::State& state) {
+// Draws every line with the dash symbol on the bitmap.
+void drawDashes(TBitmap& bitmap) {
   Scene& sc = scene();
-  TBitmap bitmap(kSide, kSide);
   auto* device = new TBitmapDevice;
   device->SetBitmap(&bitmap);
   device->GetProjection()->ChangeProjection({kSide / 2.0, kSide / 2.0},
@@ -80,12 +80,17 @@ void BM_LineSymbolDashes(benchmark::State& state) {
   device->GetProjection()->SetVirtualScale(5000);
   TLiniovaZnacka* symbol = dashSymbol();
   const TDoubleRect window{0, 0, kSide, kSide};
-  for (auto _ : state)
-    for (TPolyLineElement* l : sc.lines) symbol->ZobrazLinii(device, clBlack, l, true, window);
-  state.SetItemsProcessed(state.iterations() * kLines);
+  for (TPolyLineElement* l : sc.lines) symbol->ZobrazLinii(device, clBlack, l, true, window);
   delete symbol;
   device->SetBitmap(nullptr);
   delete device;
+}
+
+void BM_LineSymbolDashes(benchmark::State& state) {
+  scene();
+  TBitmap bitmap(kSide, kSide);
+  for (auto _ : state) drawDashes(bitmap);
+  state.SetItemsProcessed(state.iterations() * kLines);
 }
 
 void BM_QPainterDashedPen(benchmark::State& state) {
@@ -93,6 +98,17 @@ void BM_QPainterDashedPen(benchmark::State& state) {
   TBitmap bitmap(kSide, kSide);
   for (auto _ : state) PeerDashedPolylines(bitmap, sc.pixels, {5, 5}, clBlack);
   state.SetItemsProcessed(state.iterations() * kLines);
+  // How far from the same image: the pixels where the symbol's drawing differs from the peer's.
+  TBitmap ours(kSide, kSide);
+  drawDashes(ours);
+  int64_t differing = 0, drawn = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      differing += ours.Pixel(x, y) != bitmap.Pixel(x, y);
+      drawn += ours.Pixel(x, y) != clWhite;
+    }
+  state.counters["pixels_differing"] = static_cast<double>(differing);
+  state.counters["pixels_drawn"] = static_cast<double>(drawn);
 }
 
 BENCHMARK(BM_LineSymbolDashes)->Unit(benchmark::kMillisecond);

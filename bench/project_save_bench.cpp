@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,13 +51,8 @@ const std::vector<double>& coordinates() {
 }
 
 std::string folder() {
-  static const std::string path = [] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("kuv_project_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string() + "/";
-  }();
-  return path;
+  static const kuv::bench::TTemporaryFolder made("kuv_project_bench");
+  return made.Path();
 }
 
 // The world with its main tool, an open project and its DATA: Layers with

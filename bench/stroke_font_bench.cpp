@@ -1,5 +1,6 @@
 // Labels of stroke characters drawn by the stroke font through the bitmap device, against a
-// plain QPainter drawing the same segments with drawLines: 100,000 labels of 8 characters.
+// plain QPainter drawing the same segments with drawLines: 100,000 labels of 8 characters. Both
+// draw the same pixels; the peer's run counts the pixels where they differ (pixels_differing).
 #include "bench/bench_support.h"
 #include "bench/bitmap_device_support.h"
 #include "drawing/bitmap_devices.h"
@@ -15,9 +16,7 @@
 #include "symbology/tests/stroke_font_writer.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -28,27 +27,54 @@ constexpr int kSide = 4096;
 constexpr int kLabels = 100000;
 const std::string kLabel = "ABCDEFGH";
 
-// Letters A to H of three or four lines each, 10 units high.
+// Letters A to H, 10 units high, of lines that run across, up or at 45 degrees, so that any two
+// line steppers take the same pixels for them.
 test::TFontDef labelFont() {
   test::TFontDef font;
   font.First = 'A';
   font.Count = 8;
   font.Cap = 10;
   using S = test::TStrokeDef;
-  font.Glyphs['A'] = {
-      8, {S{0, 0, false}, {3, 10, true}, {6, 0, true}, {1, 4, false}, {5, 4, true}, {8, 0, false}}};
+  font.Glyphs['A'] = {8,
+                      {S{0, 0, false},
+                       {0, 7, true},
+                       {3, 10, true},
+                       {6, 7, true},
+                       {6, 0, true},
+                       {0, 4, false},
+                       {6, 4, true},
+                       {8, 0, false}}};
   font.Glyphs['B'] = {8,
                       {S{0, 0, false},
                        {0, 10, true},
-                       {5, 8, true},
-                       {0, 5, true},
+                       {4, 10, true},
+                       {6, 8, true},
+                       {6, 7, true},
+                       {4, 5, true},
+                       {6, 3, true},
                        {6, 2, true},
+                       {4, 0, true},
                        {0, 0, true},
+                       {0, 5, false},
+                       {4, 5, true},
                        {8, 0, false}}};
   font.Glyphs['C'] = {8,
-                      {S{6, 10, false}, {0, 8, true}, {0, 2, true}, {6, 0, true}, {8, 0, false}}};
+                      {S{6, 10, false},
+                       {2, 10, true},
+                       {0, 8, true},
+                       {0, 2, true},
+                       {2, 0, true},
+                       {6, 0, true},
+                       {8, 0, false}}};
   font.Glyphs['D'] = {8,
-                      {S{0, 0, false}, {0, 10, true}, {6, 5, true}, {0, 0, true}, {8, 0, false}}};
+                      {S{0, 0, false},
+                       {0, 10, true},
+                       {3, 10, true},
+                       {6, 7, true},
+                       {6, 3, true},
+                       {3, 0, true},
+                       {0, 0, true},
+                       {8, 0, false}}};
   font.Glyphs['E'] = {8,
                       {S{6, 10, false},
                        {0, 10, true},
@@ -60,8 +86,17 @@ test::TFontDef labelFont() {
   font.Glyphs['F'] = {
       8,
       {S{6, 10, false}, {0, 10, true}, {0, 0, true}, {0, 5, false}, {4, 5, true}, {8, 0, false}}};
-  font.Glyphs['G'] = {
-      8, {S{6, 10, false}, {0, 5, true}, {6, 0, true}, {6, 4, true}, {3, 4, true}, {8, 0, false}}};
+  font.Glyphs['G'] = {8,
+                      {S{6, 8, false},
+                       {4, 10, true},
+                       {2, 10, true},
+                       {0, 8, true},
+                       {0, 2, true},
+                       {2, 0, true},
+                       {6, 0, true},
+                       {6, 4, true},
+                       {3, 4, true},
+                       {8, 0, false}}};
   font.Glyphs['H'] = {8,
                       {S{0, 0, false},
                        {0, 10, true},
@@ -76,27 +111,43 @@ test::TFontDef labelFont() {
 struct Scene {
   std::vector<std::pair<double, double>> starts;
   // The segments each label draws, in page pixels (x1, y1, x2, y2), and where each label's begin.
+  // Labels start on whole pixels.
   std::vector<int32_t> segments;
   std::vector<size_t> firstSegment;
 };
 
-// Collects the strokes a font draws as page segments through another device's projection.
+// Collects the strokes a font draws as page segments through another device's projection. The
+// device's line leaves the last point of a polyline out, the peer's square-capped line takes both
+// ends: so the last segment of each polyline ends a pixel short for the peer (the strokes run
+// across, up or at 45 degrees, so the pixel before the end is the end less one step).
 class TSegmentDevice : public TDevice {
 public:
   TSegmentDevice(TPageProjection* projection, std::vector<int32_t>& out)
       : FPageProjection(projection), FOut(out) {}
   TPageProjection* GetProjection() const override { return FPageProjection; }
-  void MoveTo(double X, double Y) override { FAt = FPageProjection->GetPagePoint(X, Y); }
+  void MoveTo(double X, double Y) override {
+    EndPolyline();
+    FAt = FPageProjection->GetPagePoint(X, Y);
+  }
   void LineTo(double X, double Y) override {
     const TPoint to = FPageProjection->GetPagePoint(X, Y);
     FOut.insert(FOut.end(), {FAt.X, FAt.Y, to.X, to.Y});
     FAt = to;
+    FDrawn = true;
+  }
+  void EndPolyline() {
+    if (!FDrawn) return;
+    int32_t* last = FOut.data() + FOut.size() - 4;
+    last[2] -= (last[2] > last[0]) - (last[2] < last[0]);
+    last[3] -= (last[3] > last[1]) - (last[3] < last[1]);
+    FDrawn = false;
   }
 
 private:
   TPageProjection* FPageProjection;
   std::vector<int32_t>& FOut;
   TPoint FAt{};
+  bool FDrawn = false;
 };
 
 // A font that draws labels 12 model units (pixels) high.
@@ -109,7 +160,7 @@ TBGIFont* makeFont(TDevice* device) {
   text->Font = 8;
   text->Atributy = T30;
   text->RezimTextu = 1;
-  text->Vyska = 12;
+  text->Vyska = 10;
   text->KoefSirky = 1;
   text->Rozestupy = 1;
   text->SetVeta(kLabel);
@@ -121,14 +172,12 @@ Scene& scene() {
     RegisterModelClasses();
     RegisterGeometryClasses();
     RegisterDrawingClasses();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kuv_stroke_font_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    test::WriteFile((folder / "Simp.CHR").string(), test::StrokeFontBytes(labelFont()));
-    SetRootFolder(folder.string() + "/");
+    static const bench::TTemporaryFolder folder("kuv_stroke_font_bench");
+    test::WriteFile(folder.Path() + "Simp.CHR", test::StrokeFontBytes(labelFont()));
+    SetRootFolder(folder.Path());
     auto* sc = new Scene;
     std::mt19937 rng(12345);
-    std::uniform_real_distribution<double> pos(0, kSide - 100);
+    std::uniform_int_distribution<int> pos(0, kSide - 100);
     bench::DeviceOnBitmap d(kSide);
     TSegmentDevice collector(d.device.GetProjection(), sc->segments);
     TBGIFont* font = makeFont(&collector);
@@ -138,6 +187,7 @@ Scene& scene() {
       sc->firstSegment.push_back(sc->segments.size() / 4);
       font->NastavVychoziBod(sc->starts.back().first, sc->starts.back().second);
       font->PisTextFinal(kLabel);
+      collector.EndPolyline();
     }
     sc->firstSegment.push_back(sc->segments.size() / 4);
     delete font;
@@ -171,7 +221,7 @@ void BM_QPainterLabelSegments(benchmark::State& state) {
                      sc.firstSegment[i + 1] - sc.firstSegment[i]);
   }
   state.SetItemsProcessed(state.iterations() * kLabels);
-  // The same image: the pixels where the font's drawing differs from the peer's.
+  // The same image: the pixels where the font's drawing differs from the peer's (none).
   bench::DeviceOnBitmap d(kSide);
   TBGIFont* font = makeFont(&d.device);
   for (const auto& [x, y] : sc.starts) {
