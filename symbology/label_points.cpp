@@ -47,7 +47,7 @@ void TAnalDevice::SetupPage(TObject*) {
 KUV_IMPLEMENT_CLASS(TIntegerPolygon, TElement, "LabelPoints") {
   using T = TIntegerPolygon;
   b.Integer<&T::GetCount, nullptr>("Count").Stored(false);
-  b.Integer<&T::GetSize, nullptr>("Size").Stored(false);
+  b.Integer<&T::GetBufferSize, nullptr>("Size").Stored(false);
 }
 
 TIntegerPolygon::~TIntegerPolygon() { std::free(FPoints); }

@@ -43,7 +43,7 @@ class TIntegerPolygon : public TElement {
 public:
   ~TIntegerPolygon() override;
   int32_t GetCount() const { return FCount; }
-  int32_t GetSize() const { return FSize; }
+  int32_t GetBufferSize() const { return FSize; }
   PVrcholy GetPoints() const { return FPoints; }
   // Adopts the buffer of count points and size bytes, freeing the one held.
   void SetBuffer(PVrcholy points, int32_t size, int32_t count);
