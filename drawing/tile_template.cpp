@@ -5,6 +5,7 @@
 #include "model/class_registry.h"
 #include "platform/graphic_objects.h"
 
+#include <cmath>
 #include <string>
 
 namespace kuv {
@@ -22,19 +23,6 @@ KUV_IMPLEMENT_CLASS(TTileTemplate, TTool, "TileTemplate") {
   b.Object<TRectEntity, &T::GetReferSpace, &T::SetReferSpace>("ReferSpace");
 }
 
-namespace {
-
-// The whole number of tiles that cover a length: any fraction left over
-// takes one more.
-int32_t tilesToCover(double length, double tile) {
-  const double ratio = length / tile;
-  auto count = static_cast<int32_t>(ratio);
-  if (ratio - count > 0) ++count;
-  return count;
-}
-
-} // namespace
-
 void TTileTemplate::DoIt() {
   auto* desktop = As<TDesktop>(GetInput());
   if (!desktop) return;
@@ -43,8 +31,9 @@ void TTileTemplate::DoIt() {
   if (!view) return;
   // Tiles of no size cover nothing.
   if (!(FTileX > 0) || !(FTileY > 0)) return;
-  const int32_t nx = tilesToCover(view->GetMaxX() - view->GetMinX(), FTileX);
-  const int32_t ny = tilesToCover(view->GetMaxY() - view->GetMinY(), FTileY);
+  // Whole tiles: any fraction left over takes one more.
+  const auto nx = static_cast<int32_t>(std::ceil((view->GetMaxX() - view->GetMinX()) / FTileX));
+  const auto ny = static_cast<int32_t>(std::ceil((view->GetMaxY() - view->GetMinY()) / FTileY));
   view->SetWidth(nx * FTileX);
   view->SetHeight(ny * FTileY);
 

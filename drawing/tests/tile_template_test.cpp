@@ -151,6 +151,14 @@ TEST_F(TileTemplateTest, DesktopWithoutViewIsReturnedUnchanged) {
   DestroyElement(notADesktop);
 }
 
+TEST_F(TileTemplateTest, TilesOfNoSizeLeaveTheDesktopAsItWas) {
+  tool->FTileX = 0;
+  tool->DoIt();
+  EXPECT_EQ(tool->GetOutput(), desktop);
+  ASSERT_EQ(desktop->GetCount(), 1);
+  EXPECT_NEAR(view->GetMaxX() - view->GetMinX(), 0.5, 1e-9);
+}
+
 TEST_F(TileTemplateTest, ScriptsCreateItByName) {
   auto* created = As<TTileTemplate>(CreateElementByClassName("TTileTemplate"));
   ASSERT_NE(created, nullptr);
