@@ -12,6 +12,7 @@
 #include "drawing/page.h"
 #include "drawing/text_block.h"
 #include "drawing/text_devices.h"
+#include "drawing/tile_template.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
 
@@ -31,6 +32,7 @@ void RegisterDrawingClasses() {
   RegisterDesktopClasses();
   RegisterTextBlockClasses();
   RegisterTextDeviceClasses();
+  RegisterTileTemplateClasses();
 }
 
 } // namespace kuv
