@@ -28,24 +28,6 @@ namespace {
 
 using test::TRecorded;
 
-// A code page 852 font whose only glyph is "č" (0x9F there): a hook over a
-// bar, the hook's top 12 units above the base line for a cap of 10.
-test::TFontDef latin2Font() {
-  test::TFontDef font;
-  font.First = 0x9F;
-  font.Count = 0xE8 - 0x9F + 1;
-  font.Cap = 10;
-  font.Glyphs[0x9F] = {8,
-                       {{0, 10, false},
-                        {3, 12, true},
-                        {6, 10, true},
-                        {0, 0, false},
-                        {0, 8, true},
-                        {6, 8, true},
-                        {8, 0, false}}};
-  return font;
-}
-
 // Kind 5: 10 m high, colour 2; kind 7: 20 m high, colour 3 (metres in the model).
 const char* const kStyles = "[STYL]\r\nNAZEV=Maly\r\nDRUH=5\r\nREZIM=MM\r\nVYSKA=10\r\nSIRKA=1\r\n"
                             "BARVA=2\r\n[END]\r\n"
@@ -81,7 +63,9 @@ protected:
     std::filesystem::remove_all(root);
     ToolTest::TearDown();
   }
-  void writeFont() { test::WriteFile(root + "Simp.LVF", test::StrokeFontBytes(latin2Font())); }
+  void writeFont() {
+    test::WriteFile(root + "Simp.LVF", test::StrokeFontBytes(test::Latin2HookFont()));
+  }
 
   // A visible label "č" starting at (x, y) in the layer, its anchor a point
   // named by the text, and a leader from (0, 0) to the start.
