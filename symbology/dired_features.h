@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -16,6 +17,12 @@ inline constexpr const char* kDiredPointClass = "TDiredPointElement";
 inline constexpr const char* kDiredLineClass = "TDiredLineElement";
 inline constexpr const char* kDiredAreaClass = "TDiredAreaElement";
 inline constexpr const char* kDiredTextClass = "TDiredTextElement";
+
+// A published property of the element read by name: an ordinal, a number
+// or a string; 0 or empty when the element has no such property.
+int64_t PropertyOrdinal(TElement* element, std::string_view name);
+double PropertyReal(TElement* element, std::string_view name);
+std::string PropertyString(TElement* element, std::string_view name);
 
 // The DireD attributes of every feature; 0 for a property the element lacks.
 struct TDiredFeatureFields {

@@ -1,6 +1,7 @@
 // Registration of the symbology library's classes with the class registry.
 #include "symbology/register_classes.h"
 
+#include "symbology/annotation_interpret.h"
 #include "symbology/color_palette.h"
 #include "symbology/dired_interprets.h"
 #include "symbology/formatted_text.h"
@@ -34,6 +35,7 @@ void RegisterSymbologyClasses() {
   RegisterLayoutInterpretsClasses();
   RegisterLabelPointClasses();
   RegisterDiredInterpretClasses();
+  RegisterAnnotationInterpretClasses();
   RegisterRasterInterpretClasses();
   RegisterSmoInterpretClasses();
   RegisterRendererTableClasses();

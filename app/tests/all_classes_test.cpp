@@ -67,8 +67,8 @@ TEST(AllClasses, RegistersTheAnnotationsGridsAndConfigurableRenderers) {
   for (const char* name :
        {"TGeometryTextAnnotation", "TGeometryAnnotationCollection", "TAnnotationAbscissa", "TCross",
         "TLines", "TInterpretKrizku", "TLinesInterpret", "TGis_NoteInterpret",
-        "TSelectedGeometryInterpret", "TGeneralInterpret", "TGeneralTextInterpret",
-        "TGeneralFormatedTextBlockInterpret", "TFormatedTextBlock"})
+        "TGeometryTextAnnotationInterpret", "TSelectedGeometryInterpret", "TGeneralInterpret",
+        "TGeneralTextInterpret", "TGeneralFormatedTextBlockInterpret", "TFormatedTextBlock"})
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
   for (const char* name : {"TSelectedElementInterpret", "TGeneralColorInterpret",
                            "TGeneralXYInterpret", "TParagraphStyle"})

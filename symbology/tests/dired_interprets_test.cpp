@@ -112,24 +112,6 @@ test::TFontDef symbolFont() {
   return font;
 }
 
-// A text font of code page 852 whose only glyph is "č" (0x9F there): a
-// hook. Windows-1250 "č" (0xE8) lies in its range but has no strokes.
-test::TFontDef latin2Font() {
-  test::TFontDef font;
-  font.First = 0x9F;
-  font.Count = 0xE8 - 0x9F + 1;
-  font.Cap = 10;
-  font.Glyphs[0x9F] = {8,
-                       {{0, 10, false},
-                        {3, 12, true},
-                        {6, 10, true},
-                        {0, 0, false},
-                        {0, 8, true},
-                        {6, 8, true},
-                        {8, 0, false}}};
-  return font;
-}
-
 const char* const kFonty = "2 sym2.chr M 3.5 0.25\r\n";
 // Symbol 1000: horizontal stripes in the area's own colour on a background.
 const char* const kSrafy = "[PLOSNAZNACKA]\r\nKOD=1000\r\nNAZEV=Louka\r\nPODKLAD=15\r\n"
@@ -221,7 +203,7 @@ protected:
     symbolFile("sym2.chr", test::StrokeFontBytes(symbolFont()));
     symbolFile("Srafy.txt", kSrafy);
     symbolFile("linzn.txt", kLinzn);
-    test::WriteFile(root + "Simp.LVF", test::StrokeFontBytes(latin2Font()));
+    test::WriteFile(root + "Simp.LVF", test::StrokeFontBytes(test::Latin2HookFont()));
   }
 
   // One pass of a renderer of that class over the input.

@@ -139,7 +139,7 @@ TEST_F(RendererTable, EveryRowWhoseClassesAreRegistered) {
   }
   // The classes the table knows today, named so that none drops out unseen.
   for (const char* name : {"Tgis_Porost", "TTEZPlocha", "Tgis_Parcela", "TPolyLineElement",
-                           "TSMO_5", "Tgis_UserAreaElement"})
+                           "TSMO_5", "Tgis_UserAreaElement", "TGeometryTextAnnotation"})
     EXPECT_NE(rendererOf(script, name), "") << name;
   // Unlisted classes: the rectangle entities' node has no renderer.
   for (const char* name : {"TRectEntity", "TSMO_2", "TAreaElement", "TBMPFileElement", "TRaster"})

@@ -71,4 +71,22 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A text font of code page 852 whose only glyph is "č" (0x9F there): a
+// hook. Windows-1250 "č" (0xE8) lies in its range but has no strokes.
+inline TFontDef Latin2HookFont() {
+  TFontDef font;
+  font.First = 0x9F;
+  font.Count = 0xE8 - 0x9F + 1;
+  font.Cap = 10;
+  font.Glyphs[0x9F] = {8,
+                       {{0, 10, false},
+                        {3, 12, true},
+                        {6, 10, true},
+                        {0, 0, false},
+                        {0, 8, true},
+                        {6, 8, true},
+                        {8, 0, false}}};
+  return font;
+}
+
 } // namespace kuv::test
