@@ -203,8 +203,7 @@ void TGeometryElementTable::layOut() {
 
     if (auto* sample =
             As<TGeometryElement>(grouped->FindElementClass(&TGeometryElement::StaticClass()))) {
-      const TClass* diredArea = GetRegisteredClass("TDiredAreaElement");
-      if (diredArea && sample->InheritsFrom(diredArea))
+      if (InheritsFromRegistered(sample, "TDiredAreaElement"))
         if (TElement* model = areaSampleModel(sample, view)) view->SetModel(model);
       grouped->RemoveElement(sample);
     }

@@ -32,6 +32,11 @@ const TClass* GetRegisteredClass(std::string_view name) {
   return registry ? registry->GetClass(name) : nullptr;
 }
 
+bool InheritsFromRegistered(const TElement* element, std::string_view name) {
+  const TClass* cls = element ? GetRegisteredClass(name) : nullptr;
+  return cls && element->InheritsFrom(cls);
+}
+
 const TClass* FindRegisteredClass(std::string_view name) {
   if (!registry) throw EClassNotFound("Nelpa nenašel třídu " + std::string(name));
   return registry->FindClass(name);

@@ -136,6 +136,9 @@ TNelpaClasses* NelpaClasses();
 void RegisterElementClass(const TClass* cls);
 // The class of that name (without regard to case), nullptr when unknown.
 const TClass* GetRegisteredClass(std::string_view name);
+// Whether the element's class is, or descends from, the registered class of
+// that name; false for nil and for a name not registered.
+bool InheritsFromRegistered(const TElement* element, std::string_view name);
 // The same; an unknown name raises EClassNotFound "Nelpa nenašel třídu <name>".
 const TClass* FindRegisteredClass(std::string_view name);
 // A new element of the named class; a name not found is retried with "T" in

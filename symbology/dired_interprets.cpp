@@ -71,10 +71,9 @@ bool TInterpretTopObject::takeLayer(TElement* element, const TClass& layerClass)
 }
 
 bool TInterpretTopObject::isFeature(TElement* element, const char* className, bool descendants) {
-  if (!element) return false;
-  const TClass* cls = GetRegisteredClass(className);
-  if (!cls) return false;
-  return descendants ? element->InheritsFrom(cls) : element->ClassType() == cls;
+  if (descendants) return InheritsFromRegistered(element, className);
+  const TClass* cls = element ? GetRegisteredClass(className) : nullptr;
+  return cls && element->ClassType() == cls;
 }
 
 // --- texts ------------------------------------------------------------------------------------

@@ -26,12 +26,6 @@ namespace {
 
 constexpr TColor kSilver = 0xC0C0C0;
 
-// The class of that name when it is registered; nil otherwise.
-bool isOfNamedClass(TElement* element, const char* name) {
-  const TClass* cls = GetRegisteredClass(name);
-  return cls && element->InheritsFrom(cls);
-}
-
 // The options element of the main tool; nil without a world, tool or options.
 TObject* mainToolOptions() {
   TWorld* world = World();
@@ -95,7 +89,7 @@ bool TDesktopInterpret::IsItsClass(TElement* element) { return element && elemen
 
 bool TDesktopInterpret::QProcessBefore(TElement* element) {
   return element->Is<TSelectedElement>() || element->Is<TText>() || element->Is<TDrawRectangle>() ||
-         isOfNamedClass(element, "TGraphicFileElement");
+         InheritsFromRegistered(element, "TGraphicFileElement");
 }
 
 bool TDesktopInterpret::QGoInside(TElement* element) {

@@ -72,12 +72,6 @@ bool fileExists(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(ResolvePath(name), error);
 }
 
-// The element's class or one of its ancestors has the name.
-bool inheritsFromNamed(TElement* element, std::string_view className) {
-  const TClass* cls = element ? GetRegisteredClass(className) : nullptr;
-  return cls && element->InheritsFrom(cls);
-}
-
 int64_t integerProperty(TElement* element, std::string_view name) {
   int64_t value = 0;
   if (!TryStrToInt64Text(GetPropStringByName(element, name), value)) value = 0;
@@ -175,7 +169,7 @@ TRasterInterpret::~TRasterInterpret() {
 }
 
 bool TRasterInterpret::IsItsClass(TElement* element) {
-  return inheritsFromNamed(element, "TRaster");
+  return InheritsFromRegistered(element, "TRaster");
 }
 bool TRasterInterpret::QProcessBefore(TElement* element) { return IsItsClass(element); }
 bool TRasterInterpret::QGoInside(TElement*) { return false; }

@@ -11,11 +11,6 @@ namespace kuv {
 
 namespace {
 
-bool isNamed(TElement* element, std::string_view className) {
-  const TClass* cls = element ? GetRegisteredClass(className) : nullptr;
-  return cls && element->InheritsFrom(cls);
-}
-
 struct TSeriesStyle {
   const char* className;
   TColor color;
@@ -32,8 +27,12 @@ constexpr TSeriesStyle kSeries[] = {
 
 KUV_IMPLEMENT_CLASS(TSMO_Interpret, TRectInterpret, "SmoInterpret") {}
 
-bool TSMO_Interpret::IsItsClass(TElement* element) { return isNamed(element, "TSMO_2"); }
-bool TSMO_Interpret::QProcessBefore(TElement* element) { return isNamed(element, "TSMO_2"); }
+bool TSMO_Interpret::IsItsClass(TElement* element) {
+  return InheritsFromRegistered(element, "TSMO_2");
+}
+bool TSMO_Interpret::QProcessBefore(TElement* element) {
+  return InheritsFromRegistered(element, "TSMO_2");
+}
 bool TSMO_Interpret::QGoInside(TElement*) { return true; }
 bool TSMO_Interpret::CanUniGoInside(TElement*) { return false; }
 
@@ -44,7 +43,7 @@ void TSMO_Interpret::Process(TElement* element) {
   if (!sheet->IsOverRegion(FRect.MinX, FRect.MinY, FRect.MaxX, FRect.MaxY)) return;
   const TSeriesStyle* style = nullptr;
   for (const TSeriesStyle& series : kSeries)
-    if (isNamed(sheet, series.className)) {
+    if (InheritsFromRegistered(sheet, series.className)) {
       style = &series;
       break;
     }
