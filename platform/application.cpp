@@ -323,9 +323,11 @@ void ProcessMessages() {
   // threads calling at once may be counted once.
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
-  if (YieldMainThreadTurn()) return;
+  if (AnyMainThreadTurnHeld() && YieldMainThreadTurn()) return;
+  // Long loops call this per item: with no toolkit to pump and nothing
+  // posted there is nothing to do.
+  if (!eventPump.load(std::memory_order_relaxed) && !q.pending()) return;
   if (isMain(q)) pumpEvents();
-  // Long loops call this per item: with nothing posted there is nothing to do.
   if (!q.pending()) return;
   if (!isMain(q)) return;
   deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));

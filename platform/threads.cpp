@@ -152,13 +152,19 @@ void handBack(TTurnChannel& channel) {
 
 } // namespace
 
+namespace detail {
+std::atomic<int> heldMainThreadTurns{0};
+}
+
 TMainThreadTurn::TMainThreadTurn() {
   if (heldTurn || IsMainThread()) return;
   heldTurn = std::make_shared<TTurnChannel>();
+  detail::heldMainThreadTurns.fetch_add(1, std::memory_order_relaxed);
   try {
     requestTurn(heldTurn);
   } catch (...) {
     heldTurn.reset();
+    detail::heldMainThreadTurns.fetch_sub(1, std::memory_order_relaxed);
     throw;
   }
   FHolds = true;
@@ -168,6 +174,7 @@ TMainThreadTurn::~TMainThreadTurn() {
   if (!FHolds) return;
   handBack(*heldTurn);
   heldTurn.reset();
+  detail::heldMainThreadTurns.fetch_sub(1, std::memory_order_relaxed);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // main thread's objects.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -95,5 +97,14 @@ bool RunOnMainThread(const std::function<void()>& work);
 // back to the main thread and waits for the next turn; true then. False, at
 // once, on a thread that holds no turn.
 bool YieldMainThreadTurn();
+
+namespace detail {
+extern std::atomic<int> heldMainThreadTurns;
+}
+// Whether some worker thread holds a turn now: when none does, no thread has
+// a turn to yield (a thread always sees its own turn counted).
+inline bool AnyMainThreadTurnHeld() {
+  return detail::heldMainThreadTurns.load(std::memory_order_relaxed) != 0;
+}
 
 } // namespace kuv

@@ -64,6 +64,9 @@ const TCharSet quoteChars{'"', '\''};
 
 template <class T> T* handleTo(uint64_t handle) { return As<T>(HandleToObject(handle)); }
 
+// The class of the open blocks, looked up once.
+const TClass* const flowInfoClass = &TFlowInfo::StaticClass();
+
 } // namespace
 
 uint64_t ScriptGeneration() { return scriptGeneration.load(std::memory_order_relaxed); }
@@ -281,7 +284,6 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
 TFlowInfo* TCommandLine::GetLastFlowInfo() {
   if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
   TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
-  static const TClass* const flowInfoClass = &TFlowInfo::StaticClass();
   if (last && last->ClassType() == flowInfoClass) return static_cast<TFlowInfo*>(last);
   return As<TFlowInfo>(last);
 }
@@ -371,7 +373,11 @@ void TCommandLine::RunLines() {
       ++i;
     } else {
       int row = i;
-      TSyntax& syntax = syntaxOfRow(i);
+      const auto& rows = FCaches->rows;
+      const auto index = static_cast<size_t>(i);
+      TSyntax& syntax = FCaches->rowsVersion == FLinesVersion && index < rows.size() && rows[index]
+                            ? rows[index]->second
+                            : syntaxOfRow(i);
       // The line as the flow control leaves it (cut before "//").
       FLine = syntax.wholeComment ? FLines[static_cast<size_t>(i)] : syntax.line;
       if (checkFlow(syntax, row, true)) {
@@ -783,6 +789,18 @@ void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPro
     compileExpression(code, Info, active, deferWhole);
     return;
   }
+  if (code.singleWord) {
+    // What the loop below does for such a word.
+    TOperandWord& word = code.words.front();
+    if (TTypeElement* variable = variableOf(word)) {
+      Info.IsVariable = true;
+      Info.Variable = variable;
+      if (variable->GetTyp() == TType::_Pointer) Info.Element = variable->GetAsPointer();
+      return;
+    }
+    Info.PropertyName = word.word;
+    return;
+  }
   const int length = static_cast<int>(S.size());
   bool first = true;
   bool callRead = false;
@@ -793,6 +811,7 @@ void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPro
     switch (word.delimiter) {
     case 0: {
       if (word.special == TOperandWord::wdVar) return;
+      if (index == 0 && !callRead && word.special == TOperandWord::wdOther) code.singleWord = true;
       if (first) {
         if (word.special == TOperandWord::wdWorld) {
           Info.Element = World();

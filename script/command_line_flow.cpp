@@ -289,7 +289,11 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
         break;
       }
       TTypeElement* variable = last->GetVariable();
-      if (auto* elementVar = As<TElementVar>(variable); elementVar && handle)
+      // A loop variable is an element variable: its exact class is tried first.
+      auto* elementVar = variable && variable->ClassType() == &TElementVar::StaticClass()
+                             ? static_cast<TElementVar*>(variable)
+                             : As<TElementVar>(variable);
+      if (elementVar && handle)
         elementVar->SetElementHandle(handle, next);
       else if (variable)
         variable->SetAsPointer(next);

@@ -36,6 +36,10 @@ struct TOperandWord {
 // caches' generation).
 struct TOperandCode {
   bool expression = false;
+  // The text is one plain word, read whole (a variable, or a property or
+  // child of the active element): compileOperand reads it without the
+  // reader's loop.
+  bool singleWord = false;
   std::string expressionText;
   std::deque<TOperandWord> words;
   uint64_t treeGeneration = 0; // 0: not compiled yet

@@ -690,7 +690,16 @@ void TReadPropOperator::readAsText(TElement* element, const std::string& propNam
 void TReadPropOperator::DoIt() {
   beginEvaluation();
   TElement* element = CurrentElement();
-  if (FSegments.size() > 1) element = walk(FSegments, element, FBound);
+  if (FSegments.size() == 2 && FBound && FBoundIsPointer) {
+    // A property of the element an element variable holds (VAR.Name): the
+    // walk's one step, taken directly while the bound variable lives.
+    if (TObject* variable = FBoundVariable.Get())
+      element = As<TElement>(static_cast<TTypeElement*>(variable)->GetAsPointer());
+    else
+      element = walk(FSegments, element, FBound);
+  } else if (FSegments.size() > 1) {
+    element = walk(FSegments, element, FBound);
+  }
   // The inner test (its name is the path's last segment) answers whether
   // the element's class publishes the property.
   auto* exists = static_cast<TPropExistsOperator*>(FFirstOperator);
