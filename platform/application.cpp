@@ -318,7 +318,7 @@ void SetEventPump(TEventPump pump) {
 }
 
 void ProcessMessages() {
-  Queue& q = queue();
+  static Queue& q = queue(); // per script line: no call to find it
   // Counted without a locked instruction (this runs per script line): two
   // threads calling at once may be counted once.
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,

@@ -64,8 +64,16 @@ const TCharSet quoteChars{'"', '\''};
 
 template <class T> T* handleTo(uint64_t handle) { return As<T>(HandleToObject(handle)); }
 
-// The class of the open blocks, looked up once.
-const TClass* const flowInfoClass = &TFlowInfo::StaticClass();
+// Classes compared with per line, looked up once (on first use: class
+// records are built when first asked for).
+const TClass* flowInfoClassOnce() {
+  static const TClass* const cls = &TFlowInfo::StaticClass();
+  return cls;
+}
+const TClass* integerClassOnce() {
+  static const TClass* const cls = &TIntegerElement::StaticClass();
+  return cls;
+}
 
 } // namespace
 
@@ -284,7 +292,7 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
 TFlowInfo* TCommandLine::GetLastFlowInfo() {
   if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
   TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
-  if (last && last->ClassType() == flowInfoClass) return static_cast<TFlowInfo*>(last);
+  if (last && last->ClassType() == flowInfoClassOnce()) return static_cast<TFlowInfo*>(last);
   return As<TFlowInfo>(last);
 }
 
@@ -500,8 +508,7 @@ void TCommandLine::executeStatement(TStatementCode& code) {
     // A whole number put into an integer variable: its text is written only
     // when the result line is read.
     if (!ActiveElementSetting && LeftSide.IsVariable && !LeftSide.List &&
-        !FResultLinesNoDuplicates &&
-        LeftSide.Variable->ClassType() == &TIntegerElement::StaticClass()) {
+        !FResultLinesNoDuplicates && LeftSide.Variable->ClassType() == integerClassOnce()) {
       FResult.clear();
       FResultWhole = RightSide.Whole;
       FResultWholePending = true;
@@ -635,7 +642,7 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
     }
     try {
       // The same as reading the number's text back, without the reading.
-      if (whole && LeftSide.Variable->ClassType() == &TIntegerElement::StaticClass())
+      if (whole && LeftSide.Variable->ClassType() == integerClassOnce())
         LeftSide.Variable->SetAsInteger(*whole);
       else
         LeftSide.Variable->SetAsString(text);
@@ -948,7 +955,7 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
   try {
     tree->DoIt();
     TElement* output = tree->GetOutput();
-    const bool whole = output && output->ClassType() == &TIntegerElement::StaticClass();
+    const bool whole = output && output->ClassType() == integerClassOnce();
     if (auto* value = whole ? static_cast<TTypeElement*>(output) : As<TTypeElement>(output)) {
       if (whole) {
         // The integer's text, written in place (or when needed).

@@ -693,9 +693,16 @@ void TReadPropOperator::DoIt() {
   if (FSegments.size() == 2 && FBound && FBoundIsPointer) {
     // A property of the element an element variable holds (VAR.Name): the
     // walk's one step, taken directly while the bound variable lives.
-    if (TObject* variable = FBoundVariable.Get())
-      element = As<TElement>(static_cast<TTypeElement*>(variable)->GetAsPointer());
-    else
+    if (TObject* variable = FBoundVariable.Get()) {
+      TObject* held = static_cast<TTypeElement*>(variable)->GetAsPointer();
+      // Elements of one class follow each other: the class test once.
+      if (held && held->ClassType() == FElementClass) {
+        element = static_cast<TElement*>(held);
+      } else {
+        element = As<TElement>(held);
+        if (element) FElementClass = element->ClassType();
+      }
+    } else
       element = walk(FSegments, element, FBound);
   } else if (FSegments.size() > 1) {
     element = walk(FSegments, element, FBound);

@@ -476,9 +476,10 @@ private:
   TEntity* FVars = nullptr;
   TEntity* FLocalVars = nullptr;
   std::vector<TSegment> FSegments;
-  bool FBound = false;          // BindVariables ran
-  TKeptHandle FBoundVariable;   // the variable it found; handle 0: none
-  bool FBoundIsPointer = false; // that variable is a pointer value
+  bool FBound = false;                   // BindVariables ran
+  TKeptHandle FBoundVariable;            // the variable it found; handle 0: none
+  bool FBoundIsPointer = false;          // that variable is a pointer value
+  const TClass* FElementClass = nullptr; // a class of elements read through it before
 };
 
 // BindVariables on every property read of the tree.

@@ -121,6 +121,37 @@ TEST_F(CommandLineTest, ElementListsGiveOneLinePerChild) {
   EXPECT_TRUE(ui.Shown.empty());
 }
 
+// A word standing alone on the left names the variable of that name as it
+// is when the line runs: declared later in the loop, or freed and declared
+// anew, it is found again.
+TEST_F(CommandLineTest, LoneWordFollowsVariablesDeclaredAndFreedInTheLoop) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string result;
+  };
+  const Case cases[] = {
+      {{"FOR E IN WORLD.ObjectModel.Items", "Y = '5'", "Y:INTEGER", "Y = {Y + 1}", "END", "Y"},
+       "6"},
+      {{"X:INTEGER = '0'", "S:STRING = ''", "FOR E IN WORLD.ObjectModel.Items", "X = {X + 1}",
+        "S = {S + TOSTRING(X)}", "X.FREE()", "X:INTEGER = '10'", "END", "S"},
+       "11111"},
+      {{"X:INTEGER = '0'", "FOR E IN WORLD.ObjectModel.Items", "X = {X + 1}", "X.FREE()",
+        "X:STRING = 'a'", "X = 'b'", "END", "X"},
+       "b"},
+  };
+  auto* items = new TNameEntity;
+  items->SetName("Items");
+  for (int i = 0; i < 3; ++i) items->AddElement(new TNameEntity);
+  world->GetObjectModel()->AddElement(items);
+  for (const Case& c : cases) {
+    TCommandLine interpreter;
+    interpreter.SetByDDE(true);
+    interpreter.SetLines(c.lines);
+    interpreter.DoIt();
+    EXPECT_EQ(interpreter.GetResultLines(), std::vector<std::string>{c.result}) << c.lines[1];
+  }
+}
+
 // A whole number assigned to a variable leaves its text as the result line,
 // whatever is read or reported after it.
 TEST_F(CommandLineTest, WholeNumberAssignedIsTheResultLine) {

@@ -111,5 +111,41 @@ TEST_F(KeptTree, ResultReadAfterAnotherElementIsFreedIsStillTheResult) {
   }
 }
 
+TEST_F(KeptTree, ReadThroughVariableFollowsTheClassOfEachElement) {
+  // One read evaluated against elements of changing classes (and back)
+  // reads each through its own class's property of that name, or as text
+  // where the class publishes none.
+  TOwnerEntity values;
+  auto* whole = TIntegerElement::CreateValue(7);
+  auto* real = TFloatElement::CreateValue(2.5);
+  auto* text = TStringElement::CreateValue("1,5");
+  auto* small = TByteElement::CreateValue(200);
+  for (TElement* value : std::initializer_list<TElement*>{whole, real, text, small})
+    values.AddElement(value);
+  auto* e = TPointerElement::CreateAll("E", whole);
+  vars->AddElement(e);
+  TOperator* read = compile("E.Value");
+  TOperator* plus = compile("E.Value + 1");
+  BindTreeVariables(read);
+  BindTreeVariables(plus);
+  struct Case {
+    TElement* element;
+    const char* read;
+    const char* plusOne;
+  };
+  const Case cases[] = {
+      {whole, "7", "8"},       {real, "2,5", "3,5"},       {text, "1,5", "(none)"},
+      {small, "200", "201"},   {element(0), "", "(none)"}, {whole, "7", "8"},
+      {text, "1,5", "(none)"}, {real, "2,5", "3,5"},
+  };
+  for (const Case& c : cases) {
+    e->SetAsPointer(c.element);
+    EXPECT_EQ(evaluate(read, &elements), c.read) << c.element->ClassName();
+    EXPECT_EQ(evaluate(plus, &elements), c.plusOne) << c.element->ClassName();
+  }
+  delete read;
+  delete plus;
+}
+
 } // namespace
 } // namespace kuv
