@@ -134,9 +134,10 @@ TEST_F(KeptTree, ReadThroughVariableFollowsTheClassOfEachElement) {
     const char* plusOne;
   };
   const Case cases[] = {
-      {whole, "7", "8"},       {real, "2,5", "3,5"},       {text, "1,5", "(none)"},
-      {small, "200", "201"},   {element(0), "", "(none)"}, {whole, "7", "8"},
-      {text, "1,5", "(none)"}, {real, "2,5", "3,5"},
+      {whole, "7", "8"},          {real, " 2.50000000000000E+0000", " 3.50000000000000E+0000"},
+      {text, "1,5", "(none)"},    {small, "200", "201"},
+      {element(0), "", "(none)"}, {whole, "7", "8"},
+      {text, "1,5", "(none)"},    {real, " 2.50000000000000E+0000", " 3.50000000000000E+0000"},
   };
   for (const Case& c : cases) {
     e->SetAsPointer(c.element);
