@@ -789,6 +789,15 @@ TTypeElement* TCommandLine::variableOf(TOperandWord& word) {
   return variable;
 }
 
+bool TCommandLine::takeVariable(TOperandWord& word, TPropertyInfo& Info) {
+  TTypeElement* variable = variableOf(word);
+  if (!variable) return false;
+  Info.IsVariable = true;
+  Info.Variable = variable;
+  if (variable->GetTyp() == TType::_Pointer) Info.Element = variable->GetAsPointer();
+  return true;
+}
+
 void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPropertyInfo& Info,
                                   TElement* active, bool deferWhole) {
   Info.Element = active;
@@ -799,13 +808,7 @@ void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPro
   if (code.singleWord) {
     // What the loop below does for such a word.
     TOperandWord& word = code.words.front();
-    if (TTypeElement* variable = variableOf(word)) {
-      Info.IsVariable = true;
-      Info.Variable = variable;
-      if (variable->GetTyp() == TType::_Pointer) Info.Element = variable->GetAsPointer();
-      return;
-    }
-    Info.PropertyName = word.word;
+    if (!takeVariable(word, Info)) Info.PropertyName = word.word;
     return;
   }
   const int length = static_cast<int>(S.size());
@@ -828,12 +831,7 @@ void TCommandLine::compileOperand(TOperandCode& code, const std::string& S, TPro
           Info.Element = GetActiveElement();
           return;
         }
-        if (TTypeElement* variable = variableOf(word)) {
-          Info.IsVariable = true;
-          Info.Variable = variable;
-          if (variable->GetTyp() == TType::_Pointer) Info.Element = variable->GetAsPointer();
-          return;
-        }
+        if (takeVariable(word, Info)) return;
       }
       Info.PropertyName = word.word;
       return;

@@ -243,6 +243,9 @@ private:
                             bool afterCall);
   // The variable the word names (IsVar, remembered while the generation stays).
   TTypeElement* variableOf(TOperandWord& word);
+  // When the word names a variable, Info becomes that variable (and the
+  // element an element variable holds); false otherwise.
+  bool takeVariable(TOperandWord& word, TPropertyInfo& Info);
   TTypeElement* findVar(const std::string& aName);
   void compileExpression(TOperandCode& code, TPropertyInfo& Info, TElement* active,
                          bool deferWhole);

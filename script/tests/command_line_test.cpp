@@ -39,6 +39,22 @@ protected:
     return (folder / name).string();
   }
 
+  // The result lines of the lines run with errors in the result lines, over
+  // a world whose object model holds Items with three children.
+  std::vector<std::string> resultsOverItems(const std::vector<std::string>& lines) {
+    if (!world->GetObjectModel()->FindElementName("Items")) {
+      auto* items = new TNameEntity;
+      items->SetName("Items");
+      for (int i = 0; i < 3; ++i) items->AddElement(new TNameEntity);
+      world->GetObjectModel()->AddElement(items);
+    }
+    TCommandLine interpreter;
+    interpreter.SetByDDE(true);
+    interpreter.SetLines(lines);
+    interpreter.DoIt();
+    return interpreter.GetResultLines();
+  }
+
   TWorld* world = nullptr;
   fs::path folder;
 };
@@ -139,17 +155,8 @@ TEST_F(CommandLineTest, LoneWordFollowsVariablesDeclaredAndFreedInTheLoop) {
         "X:STRING = 'a'", "X = 'b'", "END", "X"},
        "b"},
   };
-  auto* items = new TNameEntity;
-  items->SetName("Items");
-  for (int i = 0; i < 3; ++i) items->AddElement(new TNameEntity);
-  world->GetObjectModel()->AddElement(items);
-  for (const Case& c : cases) {
-    TCommandLine interpreter;
-    interpreter.SetByDDE(true);
-    interpreter.SetLines(c.lines);
-    interpreter.DoIt();
-    EXPECT_EQ(interpreter.GetResultLines(), std::vector<std::string>{c.result}) << c.lines[1];
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(resultsOverItems(c.lines), std::vector<std::string>{c.result}) << c.lines[1];
 }
 
 // A whole number assigned to a variable leaves its text as the result line,
