@@ -25,6 +25,36 @@ bool isPlainLine(TElement* element) {
   return element && element->ClassType() == &TPolyLineElement::StaticClass();
 }
 
+// What the line and area walkers ask of an element, answered by its class
+// alone; each class is looked at once and its answers kept.
+struct TWalkKind {
+  const TClass* cls = nullptr;
+  bool vertex = false, plainLine = false, line = false, ownerEntity = false, area = false;
+};
+
+const TWalkKind& walkKindOf(TElement* element) {
+  thread_local TWalkKind known[8];
+  thread_local unsigned next = 0;
+  const TClass* cls = element->ClassType();
+  for (const TWalkKind& kind : known)
+    if (kind.cls == cls) return kind;
+  TWalkKind& kind = known[next++ % 8];
+  kind.cls = cls;
+  kind.vertex = isVertex(element);
+  kind.plainLine = isPlainLine(element);
+  kind.line = isLine(element);
+  kind.ownerEntity = As<TOwnerEntity>(element) != nullptr;
+  kind.area = As<TAreaElement>(element) != nullptr;
+  return kind;
+}
+
+// Entities that the line and area walkers go into: no vertex, no line.
+bool walkedInto(TElement* element) {
+  if (!element) return false;
+  const TWalkKind& kind = walkKindOf(element);
+  return !kind.vertex && !kind.plainLine && kind.ownerEntity && !kind.line;
+}
+
 void endPoint(TPolyElement* line, bool begin, double& x, double& y) {
   line->GetOrientedCoord(0, begin, x, y);
 }
@@ -220,13 +250,12 @@ void TProchazecObjektu::DoIt() { TRecursor::DoIt(); }
 
 KUV_IMPLEMENT_CLASS(TProchazecLinii, TProchazecObjektu, "Prochazec") {}
 
-bool TProchazecLinii::QGoInside(TElement* element) {
-  return !isVertex(element) && !isPlainLine(element) && As<TOwnerEntity>(element) &&
-         !isLine(element);
-}
+bool TProchazecLinii::QGoInside(TElement* element) { return walkedInto(element); }
 
 bool TProchazecLinii::QProcessBefore(TElement* element) {
-  return isPlainLine(element) || (!isVertex(element) && isLine(element));
+  if (!element) return false;
+  const TWalkKind& kind = walkKindOf(element);
+  return kind.plainLine || (!kind.vertex && kind.line);
 }
 
 void TProchazecLinii::Process(TElement*) { ++FLineCount; }
@@ -319,13 +348,12 @@ void TReadLinesIntoQTree::Process(TElement* element) {
 
 KUV_IMPLEMENT_CLASS(TProchazecPloch, TProchazecObjektu, "Prochazec") {}
 
-bool TProchazecPloch::QGoInside(TElement* element) {
-  return !isVertex(element) && !isPlainLine(element) && As<TOwnerEntity>(element) &&
-         !isLine(element);
-}
+bool TProchazecPloch::QGoInside(TElement* element) { return walkedInto(element); }
 
 bool TProchazecPloch::QProcessBefore(TElement* element) {
-  return !isVertex(element) && !isPlainLine(element) && As<TAreaElement>(element) != nullptr;
+  if (!element) return false;
+  const TWalkKind& kind = walkKindOf(element);
+  return !kind.vertex && !kind.plainLine && kind.area;
 }
 
 void TProchazecPloch::Process(TElement*) { ++FAreaCount; }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -35,10 +36,12 @@ bool inFirstRun(TLinesAbscEntity* list, int index, TPolyLineElement* first) {
 }
 
 // The boxes of the two segments, A's grown by tolerance, overlap or touch.
-bool boxesMeet(const TSegmentBox& a, const TTopLinAbscissa* b, double tolerance) {
-  const TSegmentBox bb = b->GetBox();
+bool boxesMeet(const TSegmentBox& a, const TSegmentBox& bb, double tolerance) {
   return a.minX - tolerance <= bb.maxX && a.maxX + tolerance >= bb.minX &&
          a.minY - tolerance <= bb.maxY && a.maxY + tolerance >= bb.minY;
+}
+bool boxesMeet(const TSegmentBox& a, const TTopLinAbscissa* b, double tolerance) {
+  return boxesMeet(a, b->GetBox(), tolerance);
 }
 
 // Takes the line out of those of its owners that are plain lists (their
@@ -60,6 +63,27 @@ void leavePlainLists(TPolyLineElement* line) {
         break;
       }
   }
+}
+
+// The boxes of the list's items, in list order, when no line has items in
+// two runs (a division then changes the boxes of the divided item alone);
+// false otherwise.
+bool runBoxes(TLinesAbscEntity* list, std::vector<TSegmentBox>& boxes) {
+  const int count = list->Count();
+  boxes.resize(count);
+  std::unordered_set<const TPolyLineElement*> lines;
+  const TPolyLineElement* previous = nullptr;
+  for (int i = 0; i < count; ++i) {
+    TTopLinAbscissa* item = list->GetAbsc(i);
+    if (!item) return false;
+    const TPolyLineElement* line = item->GetLine();
+    if (i == 0 || line != previous) {
+      if (!lines.insert(line).second) return false;
+      previous = line;
+    }
+    boxes[i] = item->GetBox();
+  }
+  return true;
 }
 
 // B is the segment right after A in the same line.
@@ -354,14 +378,24 @@ void TAbscAbscJoiner::DoIt() {
   if (!list || list->Count() == 0) return;
   TPolyLineElement* first = list->GetLine(0);
   beginItems("Nové a staré úsečky", list->Count());
+  // The items' boxes are read once; a division renews the divided item's box
+  // and adds that of its new half.
+  std::vector<TSegmentBox> boxes;
+  const bool kept = runBoxes(list, boxes);
+  auto boxAt = [&](int index) { return kept ? boxes[index] : list->GetAbsc(index)->GetBox(); };
+  auto divided = [&](int index, TTopLinAbscissa* half) {
+    if (!kept) return;
+    boxes[index] = list->GetAbsc(index)->GetBox();
+    boxes.insert(boxes.begin() + index + 1, half->GetBox());
+  };
   for (int i = 0; inFirstRun(list, i, first); ++i) {
     itemStep(i, "Porovnávání nových úseček s úsečkami: ");
     TTopLinAbscissa* a = list->GetAbsc(i);
     int j = FSelfTest ? i + 1 : firstRunEnd(list) + 1;
-    TSegmentBox box = a->GetBox();
+    TSegmentBox box = boxAt(i);
     while (j < list->Count()) {
       TTopLinAbscissa* b = list->GetAbsc(j);
-      if (!boxesMeet(box, b, 0)) {
+      if (!boxesMeet(box, boxAt(j), 0)) {
         ++j;
         continue;
       }
@@ -404,8 +438,9 @@ void TAbscAbscJoiner::DoIt() {
             if (half) {
               half->SetIsNewEnd(true);
               list->InsertAbsc(i + 1, half);
+              divided(i, half);
               ++j; // B moved one place on
-              box = a->GetBox();
+              box = boxAt(i);
             }
           }
           if (!atB) {
@@ -414,6 +449,7 @@ void TAbscAbscJoiner::DoIt() {
             if (half) {
               half->SetIsNewEnd(true);
               list->InsertAbsc(j + 1, half);
+              divided(j, half);
               ++j;
             }
           }

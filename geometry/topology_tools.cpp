@@ -121,6 +121,16 @@ KUV_IMPLEMENT_CLASS(TPutLinesIntoNodes, TProchazecLinii, "Topology") {}
 
 void TPutLinesIntoNodes::fileEnds(TSpaceLineBegEndCell* leaf, TEntity* list, bool begin,
                                   TEntity*& nodes) {
+  // The leaf's nodes with their points side by side, in the list's order, so
+  // that each end is matched without visiting the nodes themselves.
+  struct TKnownNode {
+    double x, y;
+    TNode* node;
+  };
+  std::vector<TKnownNode> known;
+  if (nodes)
+    for (TElement* child : nodes->Elements())
+      if (TNode* node = AsNode(child)) known.push_back({node->GetNodeX(), node->GetNodeY(), node});
   for (int i = 0; i < list->Count(); ++i) {
     auto* line = As<TPolyLineElement>(list->At(i));
     if (!line || line->GetCoordsCount() < 1) continue;
@@ -133,16 +143,18 @@ void TPutLinesIntoNodes::fileEnds(TSpaceLineBegEndCell* leaf, TEntity* list, boo
     double x, y;
     line->GetOrientedCoord(0, begin, x, y);
     TNode* node = nullptr;
-    for (TElement* child : nodes->Elements())
-      if (auto* candidate = AsNode(child); candidate && sameNodePoint(candidate, x, y)) {
-        node = candidate;
+    for (const TKnownNode& k : known)
+      if (std::fabs(k.x - x) < kNodeTolerance && std::fabs(k.y - y) < kNodeTolerance) {
+        node = k.node;
         break;
       }
-    if (!node) {
+    const bool made = !node;
+    if (made) {
       node = new TNode;
       nodes->AddElement(node);
     }
     node->AddLine(line, begin);
+    if (made) known.push_back({node->GetNodeX(), node->GetNodeY(), node});
     line->SetIsDone(true);
     ++FLineCount;
   }

@@ -1,5 +1,6 @@
 // Elements, entities and owner lists.
 #include "model/elements.h"
+#include "model/entity_names.h"
 
 #include "model/class_registry.h"
 #include "model/element_store.h"
@@ -1072,7 +1073,16 @@ int32_t TNameEntity::GetSize() {
   return static_cast<int32_t>(size);
 }
 std::string TNameEntity::GetName() const { return FName.empty() ? ClassName() : FName; }
-void TNameEntity::SetName(const std::string& name) { FName = name; }
+namespace {
+std::atomic<uint64_t> namedEntityRenames{0};
+} // namespace
+
+uint64_t NamedEntityRenames() { return namedEntityRenames.load(std::memory_order_relaxed); }
+
+void TNameEntity::SetName(const std::string& name) {
+  FName = name;
+  namedEntityRenames.fetch_add(1, std::memory_order_relaxed);
+}
 bool TNameEntity::StoreName() const { return !FName.empty(); }
 
 // --- TOwnerEntity --------------------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include "geometry/features.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
+#include "model/entity_names.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
+#include "platform/utf8.h"
 #include "script/kept_handle.h"
 
 #include <unordered_map>
@@ -37,6 +39,29 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 
 // --- TGroupper ---------------------------------------------------------------------------------
 
+namespace {
+
+// Classes whose instances are named by SetName alone.
+bool plainlyNamed(const TElement* element) {
+  const TClass* cls = element->ClassType();
+  return cls == &TNameEntity::StaticClass() || cls == &TOwnerEntity::StaticClass() ||
+         cls == &TRectEntity::StaticClass();
+}
+
+// One more child in an order-sensitive fold of the children's addresses.
+uint64_t foldChild(uint64_t fold, const TElement* child) {
+  const uint64_t k = reinterpret_cast<uintptr_t>(child) * 0x9e3779b97f4a7c15ull;
+  return (fold ^ k ^ (k >> 29)) * 0xff51afd7ed558ccdull + 1;
+}
+
+uint64_t foldChildren(TEntity* parent) {
+  uint64_t fold = 0;
+  for (TElement* child : parent->Elements()) fold = foldChild(fold, child);
+  return fold;
+}
+
+} // namespace
+
 // The groups found or made lately, by parent and key, so that a large
 // group tree is not searched by name for every element. A parent's entries
 // hold while its child count is the one the cache expects (groups that the
@@ -51,6 +76,14 @@ struct TGroupper::TGroupCache {
   struct TParent {
     int count = -1;
     std::unordered_map<std::string, TEntry> groups;
+    // Every child's name in ASCII upper case with the first place it is at,
+    // made when each child is a plain named entity (its name is the one it
+    // was given) with a name in ASCII. It holds while the child count and
+    // NamedEntityRenames stand at the values below.
+    std::unordered_map<std::string, int> names;
+    bool named = false;
+    uint64_t renames = 0;
+    uint64_t children = 0; // foldChildren when the index was made
   };
   std::unordered_map<uint64_t, TParent> byParent;
   // The parent met last (a group tree is mostly filled level by level).
@@ -67,9 +100,31 @@ struct TGroupper::TGroupCache {
     TParent& known = *last;
     if (known.count != parent->Count()) {
       known.groups.clear();
+      known.named = false;
       known.count = parent->Count();
     }
     return known;
+  }
+
+  // Whether the parent's index of names holds, made anew when it does not
+  // and can be (each child plainly named, in ASCII).
+  static bool indexed(TEntity* parent, TParent& known) {
+    const uint64_t renames = NamedEntityRenames();
+    const uint64_t children = foldChildren(parent);
+    if (known.named && known.renames == renames && known.children == children) return true;
+    known.names.clear();
+    known.named = false;
+    for (int i = 0; i < parent->Count(); ++i) {
+      TElement* child = parent->At(i);
+      if (!child || !plainlyNamed(child)) return false;
+      const std::string name = child->GetName();
+      if (!IsAscii(name)) return false;
+      known.names.emplace(AsciiUpperCase(name), i);
+    }
+    known.named = true;
+    known.renames = renames;
+    known.children = children;
+    return true;
   }
 };
 
@@ -107,6 +162,24 @@ TStringListElement* TGroupper::Assigments() {
 
 void TGroupper::SetNextAssigment(const std::string& value) { Assigments()->AddNameIsValue(value); }
 
+namespace {
+
+// The parent's first child named by the key, compared as FindElementName
+// compares (equal after LocaleUpperCase); for a key in ASCII, names in ASCII
+// are told apart by their bytes without reading the key again.
+TElement* childNamed(TEntity* parent, const std::string& key) {
+  if (!IsAscii(key)) return parent->FindElementName(key);
+  for (TElement* child : parent->Elements()) {
+    if (!child) continue;
+    const std::string name = child->GetName();
+    if (AsciiSameText(name, key)) return child; // true only for a name in ASCII
+    if (!IsAscii(name) && LocaleSameText(name, key)) return child;
+  }
+  return nullptr;
+}
+
+} // namespace
+
 TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
@@ -117,7 +190,13 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
       if (name == key || LocaleSameText(name, key)) return child;
     }
   }
-  TElement* child = parent->FindElementName(key);
+  TElement* child = nullptr;
+  if (IsAscii(key) && TGroupCache::indexed(parent, known)) {
+    if (auto it = known.names.find(AsciiUpperCase(key)); it != known.names.end())
+      child = parent->At(it->second);
+  } else {
+    child = childNamed(parent, key);
+  }
   if (child) {
     TGroupCache::TEntry& entry = known.groups[key];
     entry.child.SetElement(child->Handle(), child);
@@ -131,6 +210,16 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
   TGroupCache::TParent& known = FCache->of(parent);
   parent->AddElement(group);
   if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
+    // The index takes the new group when it held just before: the group's
+    // own naming is the only one since.
+    if (known.named && known.count == parent->Count() - 1 && plainlyNamed(group) && IsAscii(key) &&
+        group->GetName() == key) {
+      known.names.emplace(AsciiUpperCase(key), parent->Count() - 1);
+      known.renames = NamedEntityRenames();
+      known.children = foldChild(known.children, group);
+    } else {
+      known.named = false;
+    }
     known.count = parent->Count();
     TGroupCache::TEntry& entry = known.groups[key];
     entry.child.SetElement(group->Handle(), group);

@@ -213,6 +213,74 @@ TEST_F(ScriptTools, GroupperCacheSeesGroupsChangedBehindIt) {
   delete root;
 }
 
+// Groups found by name follow what happened to the tree between two
+// elements: each case groups the keys, changes the tree (`spare` is a group
+// named before the grouping began), then groups the last key.
+TEST_F(ScriptTools, GroupperFindsGroupsByTheirPresentNames) {
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    void (*change)(TEntity* root, TEntity* spare);
+    std::string last, expected;
+  } cases[] = {
+      {"renamed into the key",
+       {"A", "B"},
+       [](TEntity* root, TEntity*) { root->At(1)->SetName("C"); },
+       "c",
+       "root(A(-),C(-,-))"},
+      {"renamed away from the key",
+       {"A", "B"},
+       [](TEntity* root, TEntity*) { root->At(1)->SetName("C"); },
+       "B",
+       "root(A(-),C(-),B(-))"},
+      {"replaced by a group named before",
+       {"A", "B"},
+       [](TEntity* root, TEntity* spare) {
+         TElement* old = root->At(1);
+         root->RemoveElement(old);
+         delete old;
+         root->AddElement(spare);
+       },
+       "d",
+       "root(A(-),D(-))"},
+      {"another kind of child",
+       {"A", "B"},
+       [](TEntity* root, TEntity*) {
+         auto* other = new TStringEntity;
+         other->SetName("E");
+         root->InsertElement(0, other);
+       },
+       "e",
+       "root(E(-),A(-),B(-))"},
+      {"texts beyond ASCII",
+       {"Čáp", "Kos"},
+       [](TEntity*, TEntity*) {},
+       "čáp",
+       "root(Čáp(-,-),Kos(-))"},
+  };
+  for (const auto& c : cases) {
+    auto* root = new TOwnerEntity;
+    root->SetName("root");
+    auto* spare = new TOwnerEntity;
+    spare->SetName("D");
+    TGroupper groupper;
+    groupper.SetCriterion(level({"Type"}));
+    groupper.SetOutput(root);
+    auto put = [&](const std::string& key) {
+      TDynamicProperties* element = item({{"Type", key}});
+      items.AddElement(element);
+      groupper.SetInput(element);
+      groupper.DoIt();
+    };
+    for (const std::string& key : c.keys) put(key);
+    c.change(root, spare);
+    put(c.last);
+    EXPECT_EQ(c.expected, tree(root)) << c.name;
+    if (spare->NoOwners()) delete spare;
+    delete root;
+  }
+}
+
 TEST_F(ScriptTools, BlockNames) {
   const struct {
     std::string path, block;
