@@ -156,13 +156,19 @@ private:
     double xmin, ymin, xmax, ymax;
     TElement* element;
   };
+  // What a walk entering the node reads, together: the stamp, where the boxes
+  // are and how many, and the boxes of up to four cells kept in the node itself.
+  uint64_t FBoxesStamp = ~uint64_t{0};
+  TEntryBox* FBoxData = nullptr;
+  int32_t FBoxCount = 0;
+  bool FBoxesAreCells = false;
+  TEntryBox FCellBoxes[4];
+  // The boxes of a leaf, or of more than four cells.
   std::vector<TEntryBox> FBoxes;
   // In a leaf, beside each box: whether the entry's hit by a point is known to
   // lie within its extent (the class's own test keeps to it), so that a point
   // away from the box need not ask the entry.
   std::vector<uint8_t> FHitInBox;
-  uint64_t FBoxesStamp = ~uint64_t{0};
-  bool FBoxesAreCells = false;
   // Every change of the element list moves the count too.
   bool boxesCurrent() const { return FBoxesStamp == ExtentChanges(); }
   void takeBoxes();

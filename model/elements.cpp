@@ -9,6 +9,7 @@
 #include "model/string_utils.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/fixed_pool.h"
 #include "platform/handles.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
@@ -29,13 +30,65 @@ namespace kuv {
 
 TSuperList::Block TSuperList::emptyBlock = {0, 0, {nullptr}};
 
-void TSuperList::Create() {
-  if (!FBlock) FBlock = &emptyBlock;
+// The blocks of short lists (up to 64 entries: owner lists, vertex lists)
+// come from pools, one per capacity, so that making and growing a list takes
+// no trip through the heap; longer lists live on the heap.
+namespace {
+
+constexpr uint32_t kPooledCapacity = 64;
+
+template <uint32_t Capacity>
+using TListBlockPool = TFixedPool<8 + 8 * Capacity, 4096, (Capacity <= 8 ? 2048 : 512)>;
+
+void* allocateBlock(uint32_t capacity, size_t bytes) {
+  switch (capacity) {
+  case 1:
+    return TListBlockPool<1>::Allocate();
+  case 4:
+    return TListBlockPool<4>::Allocate();
+  case 8:
+    return TListBlockPool<8>::Allocate();
+  case 16:
+    return TListBlockPool<16>::Allocate();
+  case 32:
+    return TListBlockPool<32>::Allocate();
+  case 64:
+    return TListBlockPool<64>::Allocate();
+  default:
+    return std::malloc(bytes);
+  }
 }
+
+void freeBlock(void* block, uint32_t capacity) {
+  switch (capacity) {
+  case 1:
+    TListBlockPool<1>::Free(block);
+    return;
+  case 4:
+    TListBlockPool<4>::Free(block);
+    return;
+  case 8:
+    TListBlockPool<8>::Free(block);
+    return;
+  case 16:
+    TListBlockPool<16>::Free(block);
+    return;
+  case 32:
+    TListBlockPool<32>::Free(block);
+    return;
+  case 64:
+    TListBlockPool<64>::Free(block);
+    return;
+  default:
+    std::free(block);
+  }
+}
+
+} // namespace
 
 void TSuperList::Release() {
   NoteExtentChange();
-  if (FBlock && FBlock != &emptyBlock) std::free(FBlock);
+  if (FBlock && FBlock != &emptyBlock) freeBlock(FBlock, FBlock->capacity);
   FBlock = nullptr;
 }
 
@@ -46,16 +99,26 @@ void TSuperList::indexError(int index) {
 void TSuperList::grow() {
   uint32_t count = FBlock ? FBlock->count : 0;
   uint32_t capacity = FBlock ? FBlock->capacity : 0;
-  uint32_t newCapacity = capacity < 4      ? 4
+  // One entry first: most elements have one owner, and a feature one geometry.
+  uint32_t newCapacity = capacity < 1      ? 1
+                         : capacity < 4    ? 4
                          : capacity < 1024 ? capacity * 2
                                            : capacity + capacity / 2;
+  static_assert(offsetof(Block, items) == 8, "the pools' block sizes count an 8-byte header");
   size_t bytes = offsetof(Block, items) + sizeof(TElement*) * newCapacity;
+  const bool held = FBlock && FBlock != &emptyBlock;
   Block* b;
-  if (FBlock && FBlock != &emptyBlock) {
+  if (held && capacity > kPooledCapacity) {
     b = static_cast<Block*>(std::realloc(FBlock, bytes));
   } else {
-    b = static_cast<Block*>(std::malloc(bytes));
-    if (b) b->count = count;
+    b = static_cast<Block*>(allocateBlock(newCapacity, bytes));
+    if (b) {
+      b->count = count;
+      if (held) {
+        std::memcpy(b->items, FBlock->items, sizeof(TElement*) * count);
+        freeBlock(FBlock, capacity);
+      }
+    }
   }
   if (!b) throw std::bad_alloc();
   b->capacity = newCapacity;
@@ -71,12 +134,6 @@ void TSuperList::Put(int index, TElement* element) {
   NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   FBlock->items[index] = element;
-}
-
-void TSuperList::Add(TElement* element) {
-  NoteExtentChange();
-  if (!FBlock || FBlock->count == FBlock->capacity) grow();
-  FBlock->items[FBlock->count++] = element;
 }
 
 void TSuperList::Insert(int index, TElement* element) {
@@ -122,7 +179,7 @@ void TSuperList::Exchange(int a, int b) {
 void TSuperList::Clear() {
   NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) {
-    std::free(FBlock);
+    freeBlock(FBlock, FBlock->capacity);
     FBlock = &emptyBlock;
   }
 }
