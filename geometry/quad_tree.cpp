@@ -909,6 +909,7 @@ bool TQTreeWalker::CellIsOverSearch(TQTree* node) {
 TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, double ymin,
                                                     double xmax, double ymax, double tolerance) {
   FNode = nullptr;
+  FKnownNode = nullptr;
   FIndex = 0;
   FDepth = 0;
   if (!tree || !tree->IsOverRectangle(xmin - tolerance, ymin - tolerance, xmax + tolerance,
@@ -952,8 +953,8 @@ void TQTreeWalker::climb() {
 }
 
 TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double ymax) {
-  const TQTree::TEntryBox* boxes = FNode->FBoxData;
-  const int count = FNode->FBoxCount;
+  const TQTree::TEntryBox* boxes = FKnownBoxes;
+  const int count = FKnownCount;
   for (; FIndex < count; ++FIndex) {
     const TQTree::TEntryBox& b = boxes[FIndex];
     // A NaN fails every comparison: such entries go on to the test below
@@ -971,6 +972,27 @@ TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double
   return nullptr;
 }
 
+bool TQTreeWalker::knowBoxes() {
+  if (FKnownNode == FNode && FKnownStamp == ExtentChanges()) return true;
+  FKnownNode = nullptr;
+  if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
+  if (!FNode->boxesCurrent()) return false;
+  FKnownNode = FNode;
+  FKnownBoxes = FNode->FBoxData;
+  FKnownCount = FNode->FBoxCount;
+  FKnownCells = FNode->FBoxesAreCells;
+  FKnownStamp = FNode->FBoxesStamp;
+  // The parent keeps them beside the cell, for the next walk that enters it.
+  if (FDepth > 0 && FDepth <= kPathCapacity) {
+    const TStep& step = FPath[FDepth - 1];
+    TQTree* parent = step.parent;
+    if (step.index < 4 && parent->FBoxData == parent->FCellBoxes && parent->boxesCurrent() &&
+        step.index < parent->FBoxCount && parent->FCellBoxes[step.index].element == FNode)
+      parent->FCellLinks[step.index] = {FKnownStamp, FKnownBoxes, FKnownCount, FKnownCells};
+  }
+  return true;
+}
+
 TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
@@ -979,35 +1001,42 @@ TElement* TQTreeWalker::GetNextElement() {
     // read again when anything changed since. They are used as long as
     // nothing changes: the caller may change things between two elements,
     // and the rest of the node is then tested the long way.
-    if (FPlainTest || FPlainCells) {
-      if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
-      if (FNode->boxesCurrent()) {
-        const int count = FNode->FBoxCount;
-        if (FIndex >= count) {
-          climb();
+    if ((FPlainTest || FPlainCells) && knowBoxes()) {
+      const int count = FKnownCount;
+      if (FIndex >= count) {
+        climb();
+        continue;
+      }
+      if (!FKnownCells) {
+        if (FPlainTest) {
+          if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
           continue;
         }
-        if (!FNode->FBoxesAreCells) {
-          if (FPlainTest) {
-            if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
-            continue;
+      } else if (FPlainCells) {
+        const TQTree::TEntryBox* boxes = FKnownBoxes;
+        const bool linked = boxes == FNode->FCellBoxes;
+        bool descended = false;
+        for (; FIndex < count; ++FIndex) {
+          const TQTree::TEntryBox& b = boxes[FIndex];
+          if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+          if (std::isnan(b.xmin)) break; // an element among the cells: the long way
+          if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
+          ++FDepth;
+          auto* cell = static_cast<TQTree*>(b.element);
+          // The cell's boxes as its parent keeps them, when nothing changed since.
+          if (linked && FIndex < 4 && FNode->FCellLinks[FIndex].stamp == FKnownStamp) {
+            const TQTree::TCellLink& link = FNode->FCellLinks[FIndex];
+            FKnownNode = cell;
+            FKnownBoxes = link.boxes;
+            FKnownCount = link.count;
+            FKnownCells = link.cells;
           }
-        } else if (FPlainCells) {
-          const TQTree::TEntryBox* boxes = FNode->FBoxData;
-          bool descended = false;
-          for (; FIndex < count; ++FIndex) {
-            const TQTree::TEntryBox& b = boxes[FIndex];
-            if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
-            if (std::isnan(b.xmin)) break; // an element among the cells: the long way
-            if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
-            ++FDepth;
-            FNode = static_cast<TQTree*>(b.element);
-            FIndex = 0;
-            descended = true;
-            break;
-          }
-          if (descended || FIndex >= count) continue;
+          FNode = cell;
+          FIndex = 0;
+          descended = true;
+          break;
         }
+        if (descended || FIndex >= count) continue;
       }
     }
     const TSuperList& items = FNode->Elements();

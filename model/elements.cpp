@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -40,48 +41,46 @@ constexpr uint32_t kPooledCapacity = 64;
 template <uint32_t Capacity>
 using TListBlockPool = TFixedPool<8 + 8 * Capacity, 4096, (Capacity <= 8 ? 2048 : 512)>;
 
-void* allocateBlock(uint32_t capacity, size_t bytes) {
+// Calls use with (a nil pointer to) the pool of blocks of that capacity;
+// false for a capacity no pool keeps.
+template <class Use> bool withListPool(uint32_t capacity, Use use) {
   switch (capacity) {
   case 1:
-    return TListBlockPool<1>::Allocate();
+    use(static_cast<TListBlockPool<1>*>(nullptr));
+    return true;
   case 4:
-    return TListBlockPool<4>::Allocate();
+    use(static_cast<TListBlockPool<4>*>(nullptr));
+    return true;
   case 8:
-    return TListBlockPool<8>::Allocate();
+    use(static_cast<TListBlockPool<8>*>(nullptr));
+    return true;
   case 16:
-    return TListBlockPool<16>::Allocate();
+    use(static_cast<TListBlockPool<16>*>(nullptr));
+    return true;
   case 32:
-    return TListBlockPool<32>::Allocate();
+    use(static_cast<TListBlockPool<32>*>(nullptr));
+    return true;
   case 64:
-    return TListBlockPool<64>::Allocate();
+    use(static_cast<TListBlockPool<64>*>(nullptr));
+    return true;
   default:
-    return std::malloc(bytes);
+    return false;
   }
 }
 
+void* allocateBlock(uint32_t capacity, size_t bytes) {
+  void* block = nullptr;
+  if (!withListPool(capacity, [&block](auto* pool) {
+        block = std::remove_pointer_t<decltype(pool)>::Allocate();
+      }))
+    block = std::malloc(bytes);
+  return block;
+}
+
 void freeBlock(void* block, uint32_t capacity) {
-  switch (capacity) {
-  case 1:
-    TListBlockPool<1>::Free(block);
-    return;
-  case 4:
-    TListBlockPool<4>::Free(block);
-    return;
-  case 8:
-    TListBlockPool<8>::Free(block);
-    return;
-  case 16:
-    TListBlockPool<16>::Free(block);
-    return;
-  case 32:
-    TListBlockPool<32>::Free(block);
-    return;
-  case 64:
-    TListBlockPool<64>::Free(block);
-    return;
-  default:
+  if (!withListPool(capacity,
+                    [block](auto* pool) { std::remove_pointer_t<decltype(pool)>::Free(block); }))
     std::free(block);
-  }
 }
 
 } // namespace
