@@ -145,7 +145,14 @@ TPolyElement::~TPolyElement() {
     if (i >= 8) __builtin_prefetch(At(i - 8));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
-    if (static_cast<TCoordinate*>(child)->ReleaseHold()) delete child;
+    if (!static_cast<TCoordinate*>(child)->ReleaseHold()) continue;
+    // A plain vertex without a handle or a watch: its destructors have
+    // nothing to do, so its block goes straight back to the pool.
+    if (typeid(*child) == typeid(T2DCoordinate) &&
+        !(child->Flags() & (TElement::flagHasHandle | TElement::flagWatched)))
+      T2DCoordinate::operator delete(child, sizeof(T2DCoordinate));
+    else
+      delete child;
   }
   if (i < 0) {
     Clear();
