@@ -44,28 +44,12 @@ using TListBlockPool = TFixedPool<8 + 8 * Capacity, 4096, (Capacity <= 8 ? 2048 
 // Calls use with (a nil pointer to) the pool of blocks of that capacity;
 // false for a capacity no pool keeps.
 template <class Use> bool withListPool(uint32_t capacity, Use use) {
-  switch (capacity) {
-  case 1:
-    use(static_cast<TListBlockPool<1>*>(nullptr));
-    return true;
-  case 4:
-    use(static_cast<TListBlockPool<4>*>(nullptr));
-    return true;
-  case 8:
-    use(static_cast<TListBlockPool<8>*>(nullptr));
-    return true;
-  case 16:
-    use(static_cast<TListBlockPool<16>*>(nullptr));
-    return true;
-  case 32:
-    use(static_cast<TListBlockPool<32>*>(nullptr));
-    return true;
-  case 64:
-    use(static_cast<TListBlockPool<64>*>(nullptr));
-    return true;
-  default:
-    return false;
+  return [&]<uint32_t... Capacities>(std::integer_sequence<uint32_t, Capacities...>) {
+    return ((capacity == Capacities &&
+             (use(static_cast<TListBlockPool<Capacities>*>(nullptr)), true)) ||
+            ...);
   }
+  (std::integer_sequence<uint32_t, 1, 4, 8, 16, 32, kPooledCapacity>{});
 }
 
 void* allocateBlock(uint32_t capacity, size_t bytes) {
