@@ -59,7 +59,7 @@ kuv::TEntity* layer(int count = kEntities) {
     for (const Box& b : entityBoxes(count)) {
       auto* e = new kuv::TRectEntity;
       e->SetByDoubleRect({b.x1, b.y1, b.x2, b.y2});
-      e->SetID(1); // never a visit marker (a new element's -1 can be one)
+      e->SetID(1); // below every query's mark
       entities->AddElement(e);
     }
   }
@@ -84,23 +84,21 @@ kuv::TRectEntityQTree* buildTreeOneByOne(int count) {
 }
 
 // Distinct elements over every query rectangle, each counted once per query:
-// marked with the visit marker as callers of the walker do, and unmarked
-// after the query (markers come round again every 32,000 queries).
+// an element that several leaves hold is marked with the number of the query,
+// which no earlier query had (the numbers go on rising from run to run, above
+// the entities' own 1), so that no pass clears the marks.
 int64_t runQueries(kuv::TQTree* tree) {
+  static int32_t query = 1;
   int64_t hits = 0;
   kuv::TQTreeWalker walker;
-  std::vector<kuv::TElement*> found;
   for (const Box& q : queryBoxes()) {
-    const int32_t marker = kuv::NewVisitMarker();
-    found.clear();
+    const int32_t mark = ++query;
     for (kuv::TElement* e = walker.GetFirstElementForRectangle(tree, q.x1, q.y1, q.x2, q.y2, 0); e;
          e = walker.GetNextElement()) {
-      if (e->GetID() == marker) continue;
-      e->SetID(marker);
-      found.push_back(e);
+      if (e->GetID() == mark) continue;
+      e->SetID(mark);
+      ++hits;
     }
-    hits += static_cast<int64_t>(found.size());
-    for (kuv::TElement* e : found) e->SetID(1); // never a marker
   }
   return hits;
 }

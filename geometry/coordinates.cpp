@@ -69,10 +69,6 @@ void TCoordinate::Save(TValueWriter& writer) {
   writer.WriteInteger(GetCS());
 }
 
-void TCoordinate::AddOwner(TEntity*) {
-  if (holders() < kMaxHolders) FFlags += 1u << kHoldersShift;
-}
-
 void TCoordinate::RemoveOwner(TEntity*) {
   uint32_t count = holders();
   if (count > 0 && count < kMaxHolders) FFlags -= 1u << kHoldersShift;

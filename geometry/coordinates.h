@@ -54,7 +54,9 @@ public:
     FFlags = (FFlags & ~(0xFFu << kCSShift)) | (static_cast<uint32_t>(cs) << kCSShift);
   }
 
-  void AddOwner(TEntity* entity) override;
+  void AddOwner(TEntity*) override {
+    if (holders() < kMaxHolders) FFlags += 1u << kHoldersShift;
+  }
   void RemoveOwner(TEntity* entity) override;
   int32_t GetOwnersCount() const override;
   bool NoOwners() const override;
@@ -105,6 +107,7 @@ public:
   void Save(TValueWriter& writer) override;
 
 protected:
+  friend class TRectangle; // grows its corners by a point at once
   double FX = 0;
   double FY = 0;
 };
@@ -228,11 +231,13 @@ public:
     if (FMin && FMax && (FMin->Flags() & FMax->Flags() & TCoordinate::flagPlanePoint)) {
       auto* lo = static_cast<T2DCoordinate*>(FMin);
       auto* hi = static_cast<T2DCoordinate*>(FMax);
-      // x < MinX sets MinX, x > MaxX sets MaxX, and so on, without branches.
-      lo->SetX(std::min(lo->GetX(), x));
-      hi->SetX(std::max(hi->GetX(), x));
-      lo->SetY(std::min(lo->GetY(), y));
-      hi->SetY(std::max(hi->GetY(), y));
+      // x < MinX sets MinX, x > MaxX sets MaxX, and so on, without branches;
+      // the four numbers are one change of the extent.
+      lo->FX = std::min(lo->FX, x);
+      hi->FX = std::max(hi->FX, x);
+      lo->FY = std::min(lo->FY, y);
+      hi->FY = std::max(hi->FY, y);
+      NoteExtentChange();
       return;
     }
     updateByXYSlow(x, y);

@@ -197,7 +197,7 @@ void TGeometryElement::Update() {
   if (!GetGeometry()) TRectEntity::Update();
 }
 
-void TGeometryElement::CreateUUID() { FUUID = NewGuidText(); }
+void TGeometryElement::CreateUUID() { FUUID.Set(NewGuidText()); }
 
 std::string TGeometryElement::GetTimeStampString() const { return DateTimeToText(FTimeStamp); }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geometry/rect_entity.h"
+#include "geometry/short_text.h"
 
 #include <cstdint>
 #include <string>
@@ -62,13 +63,13 @@ public:
   bool GetNoGeometry() { return GetGeometry() == nullptr; }
   void CreateUUID();
 
-  const std::string& GetUUID() const { return FUUID; }
-  void SetUUID(const std::string& value) { FUUID = value; }
+  const std::string& GetUUID() const { return FUUID.Get(); }
+  void SetUUID(const std::string& value) { FUUID.Set(value); }
   double GetTimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(double value) { FTimeStamp = value; }
   std::string GetTimeStampString() const;
-  const std::string& GetUID() const { return FUID; }
-  void SetUID(const std::string& value) { FUID = value; }
+  const std::string& GetUID() const { return FUID.Get(); }
+  void SetUID(const std::string& value) { FUID.Set(value); }
   void SetNewUUID(bool value) {
     if (value) CreateUUID();
   }
@@ -78,8 +79,8 @@ public:
   void SetGIndex(int32_t value);
 
 protected:
-  std::string FUUID;
-  std::string FUID;
+  TShortText FUUID;
+  TShortText FUID;
   double FTimeStamp = 0;
 
 private:
@@ -118,14 +119,14 @@ class TGeometryElementRIP : public TOwnerElement {
 public:
   std::string GetUUID() const { return FName; }
   void SetUUID(const std::string& value) { FName = value; }
-  const std::string& GetUID() const { return FUID; }
-  void SetUID(const std::string& value) { FUID = value; }
+  const std::string& GetUID() const { return FUID.Get(); }
+  void SetUID(const std::string& value) { FUID.Set(value); }
   double GetTimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(double value) { FTimeStamp = value; }
   std::string GetTimeStampString() const;
 
 private:
-  std::string FUID;
+  TShortText FUID;
   double FTimeStamp = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -77,7 +78,7 @@ bool TGeometry::IsHitByXY(double x, double y, double tolerance) {
   return PointDistance(x, y, GetX(), GetY()) < std::fabs(tolerance);
 }
 
-void TGeometry::CreateUUID() { FUUID = NewGuidText(); }
+void TGeometry::CreateUUID() { FUUID.Set(NewGuidText()); }
 
 bool TGeometry::IsIsolatedFrom(TGeometry* biggerGeometry) {
   for (int i = 0; i < Count(); ++i)
@@ -144,7 +145,14 @@ TPolyElement::~TPolyElement() {
     if (i >= 8) __builtin_prefetch(At(i - 8));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
-    if (static_cast<TCoordinate*>(child)->ReleaseHold()) delete child;
+    if (!static_cast<TCoordinate*>(child)->ReleaseHold()) continue;
+    // A plain vertex without a handle or a watch: its destructors have
+    // nothing to do, so its block goes straight back to the pool.
+    if (typeid(*child) == typeid(T2DCoordinate) &&
+        !(child->Flags() & (TElement::flagHasHandle | TElement::flagWatched)))
+      T2DCoordinate::operator delete(child, sizeof(T2DCoordinate));
+    else
+      delete child;
   }
   if (i < 0) {
     Clear();
@@ -413,7 +421,18 @@ void TPolyElement::GetOrientedCoord(int index, bool begin, double& x, double& y)
 }
 
 void TPolyElement::AddXY(double x, double y) {
-  AddElement(new T2DCoordinate(x, y));
+  auto* vertex = new T2DCoordinate(x, y);
+  // Lines and areas take a child as every entity does: the vertex is held
+  // and listed here without the two virtual calls (lines are built by the
+  // million vertices). Other classes may take children their own way.
+  const std::type_info& type = typeid(*this);
+  if (type == typeid(TPolyLineElement) || type == typeid(TAreaElement)) {
+    FElements.Create();
+    vertex->TCoordinate::AddOwner(this);
+    FElements.Add(vertex);
+  } else {
+    AddElement(vertex);
+  }
   // The held rectangle when there is one (a class that redirects its
   // rectangle holds none), else the virtual getter.
   (FRect ? FRect : GetRect())->UpdateByXY(x, y);

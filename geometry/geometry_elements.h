@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geometry/rect_entity.h"
+#include "geometry/short_text.h"
 
 #include <cstdint>
 #include <string>
@@ -38,13 +39,13 @@ public:
   // False when a child geometry of this one is also a child of the other.
   bool IsIsolatedFrom(TGeometry* biggerGeometry);
 
-  const std::string& GetUUID() const { return FUUID; }
-  void SetUUID(const std::string& value) { FUUID = value; }
+  const std::string& GetUUID() const { return FUUID.Get(); }
+  void SetUUID(const std::string& value) { FUUID.Set(value); }
   double GetTimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(double value) { FTimeStamp = value; }
   std::string GetTimeStampString() const;
-  const std::string& GetUID() const { return FUID; }
-  void SetUID(const std::string& value) { FUID = value; }
+  const std::string& GetUID() const { return FUID.Get(); }
+  void SetUID(const std::string& value) { FUID.Set(value); }
   void SetNewUUID(bool value) {
     if (value) CreateUUID();
   }
@@ -56,8 +57,8 @@ public:
   void SetGIndex(int32_t value) { FGIndex = value; }
 
 protected:
-  std::string FUUID;
-  std::string FUID;
+  TShortText FUUID;
+  TShortText FUID;
   double FTimeStamp = 0;
   double FAngle = 0;
   int32_t FGIndex = 0;

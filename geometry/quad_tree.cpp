@@ -762,10 +762,17 @@ void TQTree::takeBoxes() {
   const uint64_t stamp = ExtentChanges();
   const int count = Count();
   FBoxesAreCells = !GetIsLeaf();
-  FBoxes.resize(static_cast<size_t>(count));
+  if (FBoxesAreCells && count <= 4) {
+    std::vector<TEntryBox>().swap(FBoxes);
+    FBoxData = FCellBoxes;
+  } else {
+    FBoxes.resize(static_cast<size_t>(count));
+    FBoxData = FBoxes.data();
+  }
+  FBoxCount = count;
   FHitInBox.assign(FBoxesAreCells ? 0 : static_cast<size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
-    TEntryBox& box = FBoxes[static_cast<size_t>(i)];
+    TEntryBox& box = FBoxData[i];
     TElement* element = At(i);
     if (FBoxesAreCells) {
       if (TQTree* node = asNode(element))
@@ -801,7 +808,7 @@ TQTree* TQTree::childByXY(double x, double y) {
   if (!boxesCurrent()) takeBoxes();
   if (boxesCurrent() && FBoxesAreCells) {
     // The squares kept beside the cells; an element among them (NaNs) is asked.
-    const TEntryBox* boxes = FBoxes.data();
+    const TEntryBox* boxes = FBoxData;
     for (int i = 0, count = Count(); i < count; ++i) {
       const TEntryBox& b = boxes[i];
       if (b.xmin < x && x <= b.xmax && b.ymin < y && y <= b.ymax)
@@ -826,7 +833,7 @@ TRectEntity* TQTree::firstHitByXY(double x, double y, double tolerance) {
   for (int i = 0; i < Count(); ++i) {
     // The boxes are used while nothing changes (a test may change things).
     if (boxesCurrent() && !FBoxesAreCells && FHitInBox[static_cast<size_t>(i)]) {
-      const TEntryBox& b = FBoxes[static_cast<size_t>(i)];
+      const TEntryBox& b = FBoxData[i];
       if (x < b.xmin - grow || x > b.xmax + grow || y < b.ymin - grow || y > b.ymax + grow)
         continue;
     }
@@ -854,6 +861,8 @@ void TQTree::SplitLeaf() {
   FreeAll();
   std::vector<TEntryBox>().swap(FBoxes);
   std::vector<uint8_t>().swap(FHitInBox);
+  FBoxData = nullptr;
+  FBoxCount = 0;
   for (TQTree* quarter : quarters) AddElement(quarter);
 }
 
@@ -900,6 +909,7 @@ bool TQTreeWalker::CellIsOverSearch(TQTree* node) {
 TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, double ymin,
                                                     double xmax, double ymax, double tolerance) {
   FNode = nullptr;
+  FKnownNode = nullptr;
   FIndex = 0;
   FDepth = 0;
   if (!tree || !tree->IsOverRectangle(xmin - tolerance, ymin - tolerance, xmax + tolerance,
@@ -921,10 +931,10 @@ void TQTreeWalker::climb() {
   if (FDepth > 0 && FDepth <= kPathCapacity) {
     const TStep& step = FPath[FDepth - 1];
     const TQTree* parent = step.parent;
-    const bool there = parent->boxesCurrent()
-                           ? static_cast<size_t>(step.index) < parent->FBoxes.size() &&
-                                 parent->FBoxes[static_cast<size_t>(step.index)].element == FNode
-                           : step.index < parent->Count() && parent->At(step.index) == FNode;
+    const bool there =
+        parent->boxesCurrent()
+            ? step.index < parent->FBoxCount && parent->FBoxData[step.index].element == FNode
+            : step.index < parent->Count() && parent->At(step.index) == FNode;
     if (there) {
       --FDepth;
       FNode = step.parent;
@@ -943,13 +953,14 @@ void TQTreeWalker::climb() {
 }
 
 TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double ymax) {
-  const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
-  const int count = static_cast<int>(FNode->FBoxes.size());
+  const TQTree::TEntryBox* boxes = FKnownBoxes;
+  const int count = FKnownCount;
   for (; FIndex < count; ++FIndex) {
     const TQTree::TEntryBox& b = boxes[FIndex];
     // A NaN fails every comparison: such entries go on to the test below
-    // (a negative NaN is asked, a positive one never returned).
-    if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+    // (a negative NaN is asked, a positive one never returned). All four
+    // compared at once: most entries lie away from the search.
+    if ((b.xmin > xmax) | (b.xmax < xmin) | (b.ymin > ymax) | (b.ymax < ymin)) continue;
     TElement* child = b.element;
     if (std::isnan(b.xmin) &&
         (!std::signbit(b.xmin) ||
@@ -961,6 +972,27 @@ TElement* TQTreeWalker::nextInLeaf(double xmin, double ymin, double xmax, double
   return nullptr;
 }
 
+bool TQTreeWalker::knowBoxes() {
+  if (FKnownNode == FNode && FKnownStamp == ExtentChanges()) return true;
+  FKnownNode = nullptr;
+  if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
+  if (!FNode->boxesCurrent()) return false;
+  FKnownNode = FNode;
+  FKnownBoxes = FNode->FBoxData;
+  FKnownCount = FNode->FBoxCount;
+  FKnownCells = FNode->FBoxesAreCells;
+  FKnownStamp = FNode->FBoxesStamp;
+  // The parent keeps them beside the cell, for the next walk that enters it.
+  if (FDepth > 0 && FDepth <= kPathCapacity) {
+    const TStep& step = FPath[FDepth - 1];
+    TQTree* parent = step.parent;
+    if (step.index < 4 && parent->FBoxData == parent->FCellBoxes && parent->boxesCurrent() &&
+        step.index < parent->FBoxCount && parent->FCellBoxes[step.index].element == FNode)
+      parent->FCellLinks[step.index] = {FKnownStamp, FKnownBoxes, FKnownCount, FKnownCells};
+  }
+  return true;
+}
+
 TElement* TQTreeWalker::GetNextElement() {
   const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
   const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
@@ -969,35 +1001,42 @@ TElement* TQTreeWalker::GetNextElement() {
     // read again when anything changed since. They are used as long as
     // nothing changes: the caller may change things between two elements,
     // and the rest of the node is then tested the long way.
-    if (FPlainTest || FPlainCells) {
-      if (FIndex == 0 && !FNode->boxesCurrent()) FNode->takeBoxes();
-      if (FNode->boxesCurrent()) {
-        const int count = static_cast<int>(FNode->FBoxes.size());
-        if (FIndex >= count) {
-          climb();
+    if ((FPlainTest || FPlainCells) && knowBoxes()) {
+      const int count = FKnownCount;
+      if (FIndex >= count) {
+        climb();
+        continue;
+      }
+      if (!FKnownCells) {
+        if (FPlainTest) {
+          if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
           continue;
         }
-        if (!FNode->FBoxesAreCells) {
-          if (FPlainTest) {
-            if (TElement* found = nextInLeaf(xmin, ymin, xmax, ymax)) return found;
-            continue;
+      } else if (FPlainCells) {
+        const TQTree::TEntryBox* boxes = FKnownBoxes;
+        const bool linked = boxes == FNode->FCellBoxes;
+        bool descended = false;
+        for (; FIndex < count; ++FIndex) {
+          const TQTree::TEntryBox& b = boxes[FIndex];
+          if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+          if (std::isnan(b.xmin)) break; // an element among the cells: the long way
+          if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
+          ++FDepth;
+          auto* cell = static_cast<TQTree*>(b.element);
+          // The cell's boxes as its parent keeps them, when nothing changed since.
+          if (linked && FIndex < 4 && FNode->FCellLinks[FIndex].stamp == FKnownStamp) {
+            const TQTree::TCellLink& link = FNode->FCellLinks[FIndex];
+            FKnownNode = cell;
+            FKnownBoxes = link.boxes;
+            FKnownCount = link.count;
+            FKnownCells = link.cells;
           }
-        } else if (FPlainCells) {
-          const TQTree::TEntryBox* boxes = FNode->FBoxes.data();
-          bool descended = false;
-          for (; FIndex < count; ++FIndex) {
-            const TQTree::TEntryBox& b = boxes[FIndex];
-            if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
-            if (std::isnan(b.xmin)) break; // an element among the cells: the long way
-            if (FDepth < kPathCapacity) FPath[FDepth] = {FNode, FIndex};
-            ++FDepth;
-            FNode = static_cast<TQTree*>(b.element);
-            FIndex = 0;
-            descended = true;
-            break;
-          }
-          if (descended || FIndex >= count) continue;
+          FNode = cell;
+          FIndex = 0;
+          descended = true;
+          break;
         }
+        if (descended || FIndex >= count) continue;
       }
     }
     const TSuperList& items = FNode->Elements();

@@ -156,13 +156,29 @@ private:
     double xmin, ymin, xmax, ymax;
     TElement* element;
   };
+  // What a walk entering the node reads, together: the stamp, where the boxes
+  // are and how many, and the boxes of up to four cells kept in the node itself.
+  uint64_t FBoxesStamp = ~uint64_t{0};
+  TEntryBox* FBoxData = nullptr;
+  int32_t FBoxCount = 0;
+  bool FBoxesAreCells = false;
+  TEntryBox FCellBoxes[4];
+  // Beside each of those cells: the cell's own boxes as a walk found them
+  // current at the count `stamp`, so that a walk entering the cell while
+  // nothing changed since reads the boxes without the cell.
+  struct TCellLink {
+    uint64_t stamp = ~uint64_t{0};
+    const TEntryBox* boxes = nullptr;
+    int32_t count = 0;
+    bool cells = false;
+  };
+  TCellLink FCellLinks[4];
+  // The boxes of a leaf, or of more than four cells.
   std::vector<TEntryBox> FBoxes;
   // In a leaf, beside each box: whether the entry's hit by a point is known to
   // lie within its extent (the class's own test keeps to it), so that a point
   // away from the box need not ask the entry.
   std::vector<uint8_t> FHitInBox;
-  uint64_t FBoxesStamp = ~uint64_t{0};
-  bool FBoxesAreCells = false;
   // Every change of the element list moves the count too.
   bool boxesCurrent() const { return FBoxesStamp == ExtentChanges(); }
   void takeBoxes();
@@ -236,9 +252,18 @@ private:
   // Climbs from FNode to its parent, at the place after FNode.
   void climb();
   // The next element over the search in the leaf FNode, whose extents are
-  // current, of a tree that keeps the plain test, from FIndex on; nil at the
-  // leaf's end (FIndex is then past its last entry).
+  // current (FKnownBoxes), of a tree that keeps the plain test, from FIndex
+  // on; nil at the leaf's end (FIndex is then past its last entry).
   TElement* nextInLeaf(double xmin, double ymin, double xmax, double ymax);
+  // Whether the boxes of FNode are known current (read or taken anew now).
+  bool knowBoxes();
+
+  // The boxes of FKnownNode as they were current at the count FKnownStamp.
+  const TQTree* FKnownNode = nullptr;
+  const TQTree::TEntryBox* FKnownBoxes = nullptr;
+  int FKnownCount = 0;
+  bool FKnownCells = false;
+  uint64_t FKnownStamp = 0;
 
   // The way down from the node the walk started at: each parent and the
   // place of the next node in it, so that climbing needs no search of the

@@ -10,6 +10,7 @@
 #include "model/string_utils.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/fixed_pool.h"
 #include "platform/handles.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,13 +32,47 @@ namespace kuv {
 
 TSuperList::Block TSuperList::emptyBlock = {0, 0, {nullptr}};
 
-void TSuperList::Create() {
-  if (!FBlock) FBlock = &emptyBlock;
+// The blocks of short lists (up to 64 entries: owner lists, vertex lists)
+// come from pools, one per capacity, so that making and growing a list takes
+// no trip through the heap; longer lists live on the heap.
+namespace {
+
+constexpr uint32_t kPooledCapacity = 64;
+
+template <uint32_t Capacity>
+using TListBlockPool = TFixedPool<8 + 8 * Capacity, 4096, (Capacity <= 8 ? 2048 : 512)>;
+
+// Calls use with (a nil pointer to) the pool of blocks of that capacity;
+// false for a capacity no pool keeps.
+template <class Use> bool withListPool(uint32_t capacity, Use use) {
+  return [&]<uint32_t... Capacities>(std::integer_sequence<uint32_t, Capacities...>) {
+    return ((capacity == Capacities &&
+             (use(static_cast<TListBlockPool<Capacities>*>(nullptr)), true)) ||
+            ...);
+  }
+  (std::integer_sequence<uint32_t, 1, 4, 8, 16, 32, kPooledCapacity>{});
 }
+
+void* allocateBlock(uint32_t capacity, size_t bytes) {
+  void* block = nullptr;
+  if (!withListPool(capacity, [&block](auto* pool) {
+        block = std::remove_pointer_t<decltype(pool)>::Allocate();
+      }))
+    block = std::malloc(bytes);
+  return block;
+}
+
+void freeBlock(void* block, uint32_t capacity) {
+  if (!withListPool(capacity,
+                    [block](auto* pool) { std::remove_pointer_t<decltype(pool)>::Free(block); }))
+    std::free(block);
+}
+
+} // namespace
 
 void TSuperList::Release() {
   NoteExtentChange();
-  if (FBlock && FBlock != &emptyBlock) std::free(FBlock);
+  if (FBlock && FBlock != &emptyBlock) freeBlock(FBlock, FBlock->capacity);
   FBlock = nullptr;
 }
 
@@ -47,16 +83,26 @@ void TSuperList::indexError(int index) {
 void TSuperList::grow() {
   uint32_t count = FBlock ? FBlock->count : 0;
   uint32_t capacity = FBlock ? FBlock->capacity : 0;
-  uint32_t newCapacity = capacity < 4      ? 4
+  // One entry first: most elements have one owner, and a feature one geometry.
+  uint32_t newCapacity = capacity < 1      ? 1
+                         : capacity < 4    ? 4
                          : capacity < 1024 ? capacity * 2
                                            : capacity + capacity / 2;
+  static_assert(offsetof(Block, items) == 8, "the pools' block sizes count an 8-byte header");
   size_t bytes = offsetof(Block, items) + sizeof(TElement*) * newCapacity;
+  const bool held = FBlock && FBlock != &emptyBlock;
   Block* b;
-  if (FBlock && FBlock != &emptyBlock) {
+  if (held && capacity > kPooledCapacity) {
     b = static_cast<Block*>(std::realloc(FBlock, bytes));
   } else {
-    b = static_cast<Block*>(std::malloc(bytes));
-    if (b) b->count = count;
+    b = static_cast<Block*>(allocateBlock(newCapacity, bytes));
+    if (b) {
+      b->count = count;
+      if (held) {
+        std::memcpy(b->items, FBlock->items, sizeof(TElement*) * count);
+        freeBlock(FBlock, capacity);
+      }
+    }
   }
   if (!b) throw std::bad_alloc();
   b->capacity = newCapacity;
@@ -72,12 +118,6 @@ void TSuperList::Put(int index, TElement* element) {
   NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   FBlock->items[index] = element;
-}
-
-void TSuperList::Add(TElement* element) {
-  NoteExtentChange();
-  if (!FBlock || FBlock->count == FBlock->capacity) grow();
-  FBlock->items[FBlock->count++] = element;
 }
 
 void TSuperList::Insert(int index, TElement* element) {
@@ -123,7 +163,7 @@ void TSuperList::Exchange(int a, int b) {
 void TSuperList::Clear() {
   NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) {
-    std::free(FBlock);
+    freeBlock(FBlock, FBlock->capacity);
     FBlock = &emptyBlock;
   }
 }

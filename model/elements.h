@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/element_ref.h"
+#include "model/extent_changes.h"
 #include "model/object.h"
 
 #include <cstdint>
@@ -29,13 +30,19 @@ public:
   ~TSuperList() { Release(); }
 
   bool Exists() const { return FBlock != nullptr; }
-  void Create();  // makes an empty list when there is none
+  void Create() { // makes an empty list when there is none
+    if (!FBlock) FBlock = &emptyBlock;
+  }
   void Release(); // back to "no list"
   int Count() const { return FBlock ? static_cast<int>(FBlock->count) : 0; }
   TElement* operator[](int index) const { return FBlock->items[index]; }
   TElement* Get(int index) const;         // checked
   void Put(int index, TElement* element); // checked
-  void Add(TElement* element);
+  void Add(TElement* element) {           // inline: vertices are added by the million
+    NoteExtentChange();
+    if (!FBlock || FBlock->count == FBlock->capacity) grow();
+    FBlock->items[FBlock->count++] = element;
+  }
   void Insert(int index, TElement* element); // checked: 0..Count
   void Delete(int index);                    // checked
   bool Remove(TElement* element);            // the first entry holding it

@@ -10,6 +10,7 @@
 
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -213,6 +214,55 @@ TEST_F(Elements, ListIndexErrorsOnceAListExists) {
   EXPECT_EQ(probe->GetOwnersCount(), 0); // Put keeps no books
   entity.Clear();
   delete probe;
+}
+
+// Child and owner lists keep their entries in order however long they grow
+// (each length past a size the list had) and however they shrink and grow again.
+TEST_F(Elements, ListsKeepTheirEntriesThroughEveryGrowthAndShrink) {
+  TEntity entity;
+  std::vector<TOwnerEntity*> owners;
+  auto* shared = new TProbe;
+  std::vector<TElement*> expected;
+  auto check = [&](const char* step) {
+    ASSERT_EQ(entity.Count(), static_cast<int>(expected.size())) << step;
+    for (int i = 0; i < entity.Count(); ++i) ASSERT_EQ(entity.At(i), expected[size_t(i)]) << step;
+  };
+  for (int n = 0; n < 300; ++n) {
+    auto* probe = new TProbe;
+    if (n % 3 == 0) {
+      entity.InsertElement(0, probe);
+      expected.insert(expected.begin(), probe);
+    } else {
+      entity.AddElement(probe);
+      expected.push_back(probe);
+    }
+    ASSERT_NO_FATAL_FAILURE(check("growing"));
+    owners.push_back(new TOwnerEntity);
+    owners.back()->AddElement(shared);
+    ASSERT_EQ(shared->GetOwnersCount(), n + 1);
+    ASSERT_EQ(shared->GetOwnerEntity(n), owners.back());
+  }
+  while (entity.Count() > 40) {
+    entity.FreeElementIndex(entity.Count() / 2);
+    expected.erase(expected.begin() + static_cast<long>(expected.size() / 2));
+  }
+  ASSERT_NO_FATAL_FAILURE(check("shrunk"));
+  for (int n = 0; n < 100; ++n) {
+    auto* probe = new TProbe;
+    entity.AddElement(probe);
+    expected.push_back(probe);
+  }
+  ASSERT_NO_FATAL_FAILURE(check("grown again"));
+  entity.FreeAll();
+  EXPECT_EQ(TProbe::alive, 1);
+  entity.AddElement(new TProbe);
+  EXPECT_EQ(entity.Count(), 1);
+  for (size_t i = owners.size(); i-- > 0;) {
+    owners[i]->RemoveElement(shared);
+    ASSERT_EQ(shared->GetOwnersCount(), static_cast<int>(i));
+    delete owners[i];
+  }
+  delete shared;
 }
 
 TEST_F(Elements, RemoveAndFreeByIndexOutsideTheListDoNothing) {
