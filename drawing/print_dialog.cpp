@@ -341,6 +341,10 @@ void TPrintDialogTool::SetInterpretDevice() {
   if (TInterpret* renderer = GetInterpret()) renderer->Reset(GetDevice());
 }
 
+void TPrintDialogTool::SetPrintDevice(TPrintDevice* value) { FPrintDevice = value; }
+void TPrintDialogTool::SetPrintPages(TPrintPages* value) { FPrintPages = value; }
+void TPrintDialogTool::SetDesktop(TDesktop* value) { FDeskTop = value; }
+
 bool TPrintDialogTool::GetVisible() { return Form && Form->GetVisible(); }
 
 void TPrintDialogTool::SetVisible(bool value) {

@@ -124,17 +124,17 @@ public:
   ~TPrintDialogTool() override;
 
   TPrintDevice* GetPrintDevice() const { return FPrintDevice.Get(); }
-  void SetPrintDevice(TPrintDevice* value) { FPrintDevice = value; }
+  void SetPrintDevice(TPrintDevice* value);
   TPrnDlg* GetForm() const { return Form; }
   virtual bool GetVisible();
   virtual void SetVisible(bool value);
   // Nil without a print device; made (and made the Output) on first read.
   TPrintPages* GetPrintPages();
-  void SetPrintPages(TPrintPages* value) { FPrintPages = value; }
+  void SetPrintPages(TPrintPages* value);
   double GetScale();
   void SetScale(double value);
   TDesktop* GetDesktop() const { return FDeskTop.Get(); }
-  void SetDesktop(TDesktop* value) { FDeskTop = value; }
+  void SetDesktop(TDesktop* value);
   void PutStartTime(double aTime);
   void PutPageNo(const std::string& aStr);
   bool GetMultiPage() const { return FMultiPage; }

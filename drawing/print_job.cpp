@@ -74,6 +74,9 @@ void abortJob() {
 
 KUV_IMPLEMENT_CLASS(TPrint, TTool, "Print") {}
 
+void TPrint::SetBackupDevice(TDevice* value) { FBackupDevice = value; }
+void TPrint::SetInterpret(TInterpret* value) { FInterpret = value; }
+
 void TPrint::DoIt() {
   auto* renderer = As<TInterpret>(GetInput());
   if (!renderer) return;

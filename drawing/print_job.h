@@ -25,9 +25,9 @@ public:
   virtual void PrintMultiPageDesktop();
 
   TDevice* GetBackupDevice() const { return FBackupDevice.Get(); }
-  void SetBackupDevice(TDevice* value) { FBackupDevice = value; }
+  void SetBackupDevice(TDevice* value);
   TInterpret* GetInterpret() const { return FInterpret.Get(); }
-  void SetInterpret(TInterpret* value) { FInterpret = value; }
+  void SetInterpret(TInterpret* value);
   const std::string& GetFileName() const { return FFileName; }
   void SetFileName(const std::string& value) { FFileName = value; }
   bool GetSilentMode() const { return FSilentMode; }
