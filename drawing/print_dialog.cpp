@@ -104,6 +104,19 @@ void WriteRasterizeLinesByNelpa(bool value) {
   TIniFile(ResolvePath(file)).WriteBool("PRINT", "RasterizeLinesByNelpa", value);
 }
 
+bool ExecutePrinterDialog(bool setupOnly) {
+  std::string device, driver, port;
+  const TPrintSettings* settings = nullptr;
+  // Fills the choice with the system's default when nothing was chosen yet.
+  GetVclPrinterDevice(device, driver, port, settings);
+  TPlatformPrinterChoice choice = PlatformPrinterChoice();
+  if (!UI().AskPrinter(choice, setupOnly)) return false;
+  choice.Chosen = true;
+  PlatformPrinterChoice() = choice;
+  if (!FrameworkPrinter().GetPrinting()) SyncFrameworkPrinter();
+  return true;
+}
+
 // --- TPrnDlg -------------------------------------------------------------------------------------
 
 TPrnDlg::TPrnDlg() : FSelf(std::make_shared<TPrnDlg*>(this)) {

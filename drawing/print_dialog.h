@@ -182,6 +182,13 @@ private:
   TElementRef<TDesktop> FScene;
 };
 
+// The system's printer set-up dialog (setupOnly) or print dialog, through
+// the user-interface service, starting from the printer the framework
+// printer follows. When the user confirms, the choice is kept and the
+// framework printer follows it (at once, or when its job has ended).
+// False when the user cancelled.
+bool ExecutePrinterDialog(bool setupOnly);
+
 // The switch PRINT/RasterizeLinesByNelpa of the main tool's ini file:
 // false when there is no main tool or it names no ini file.
 bool ReadRasterizeLinesByNelpa();

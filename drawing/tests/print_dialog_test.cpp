@@ -257,6 +257,27 @@ TEST_F(PrintDialogTest, FormClosesWhenTheJobEndsAndFreesItsTool) {
   }
 }
 
+TEST_F(PrintDialogTest, PrinterDialogChoiceIsFollowedByTheFrameworkPrinter) {
+  TPrinter& printer = FrameworkPrinter();
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(ExecutePrinterDialog(true));
+  EXPECT_EQ(ui.PrinterSetups, 1);
+  TPlatformPrinterChoice choice;
+  choice.Device = "Laser";
+  choice.Settings.Landscape = true;
+  choice.Settings.Copies = 3;
+  ui.PrinterAnswers = {choice};
+  ASSERT_TRUE(ExecutePrinterDialog(false));
+  EXPECT_EQ(ui.PrintDialogs, 1);
+  EXPECT_TRUE(PlatformPrinterChoice().Chosen);
+  EXPECT_EQ(printer.GetPrinters()[static_cast<size_t>(printer.GetPrinterIndex())], "Laser");
+  EXPECT_EQ(printer.GetOrientation(), poLandscape);
+  EXPECT_EQ(printer.GetCopies(), 3);
+  // The printer keeps its own copy of the settings.
+  PlatformPrinterChoice().Settings.Copies = 1;
+  EXPECT_EQ(printer.GetCopies(), 3);
+}
+
 // --- TPrint and TDynamicPrint on the recording printer ---
 
 class PrintToolTest : public PrintDialogTest {
