@@ -9,6 +9,7 @@
 #include "drawing/page.h"
 #include "drawing/print_job.h"
 #include "drawing/register_classes.h"
+#include "drawing/tests/print_test_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
@@ -166,25 +167,13 @@ void paintPeer(Scene& s) {
   painter.end();
 }
 
-int pdfPages(const std::string& path) {
-  std::string command = "pdfinfo '" + path + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char line[512];
-  int pages = -1;
-  while (fgets(line, sizeof line, pipe))
-    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-  pclose(pipe);
-  return pages;
-}
-
 // Both ways write a file of one sheet; checked once, before the first timing.
 bool checked(benchmark::State& state, Scene& s, void (*ours)(Scene&)) {
   std::filesystem::remove(s.ours);
   std::filesystem::remove(s.peer);
   ours(s);
   paintPeer(s);
-  const int a = pdfPages(s.ours), b = pdfPages(s.peer);
+  const int a = test::PdfPages(s.ours), b = test::PdfPages(s.peer);
   if (a != 1 || a != b) {
     state.SkipWithError(
         ("page counts differ: " + std::to_string(a) + " and " + std::to_string(b)).c_str());

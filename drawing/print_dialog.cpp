@@ -21,6 +21,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
@@ -144,8 +145,94 @@ TPrnDlg::TPrnDlg() : FSelf(std::make_shared<TPrnDlg*>(this)) {
     FTimer->SetInterval(500);
     FTimer->OnTimer = [this] { TimerTimer(); };
     window->OnShow = [this] { FormShow(); };
+    buildWindow(window);
   }
   FormCreate();
+}
+
+void TPrnDlg::buildWindow(TGuiForm* window) {
+  window->SetBounds(window->GetLeft(), window->GetTop(), 520, 300);
+  auto add = [&](TPrnDlgControl& state, TGuiControlKind kind, const char* name, TGuiControl* parent,
+                 int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto* control = new TGuiControl(kind);
+    control->SetOwner(window);
+    control->SetName(name);
+    if (parent)
+      control->SetParentControl(parent);
+    else
+      control->SetParentForm(window);
+    control->SetBounds(left, top, width, height);
+    FWidgets.emplace_back(&state, control);
+    return control;
+  };
+  using K = TGuiControlKind;
+  add(b_FitToPage, K::CheckBox, "b_FitToPage", nullptr, 8, 8, 200, 22);
+  add(b_CenterPage, K::CheckBox, "b_CenterPage", nullptr, 8, 32, 200, 22);
+  add(b_CutMark, K::CheckBox, "b_CutMark", nullptr, 8, 56, 200, 22);
+  add(b_RasterLines, K::CheckBox, "b_RasterLines", nullptr, 8, 80, 200, 22);
+  add(Label1, K::Label, "Label1", nullptr, 8, 112, 90, 20);
+  add(ed_Scale, K::Edit, "ed_Scale", nullptr, 100, 110, 100, 22);
+  add(Label2, K::Label, "Label2", nullptr, 8, 140, 90, 20);
+  add(ed_Overlap, K::Edit, "ed_Overlap", nullptr, 100, 138, 100, 22);
+  add(Label3, K::Label, "Label3", nullptr, 8, 170, 40, 20);
+  add(lbStart, K::Label, "lbStart", nullptr, 50, 170, 70, 20);
+  add(lbTime, K::Label, "lbTime", nullptr, 130, 170, 70, 20);
+  TGuiControl* pages = add(g_Pages, K::Panel, "g_Pages", nullptr, 220, 8, 290, 90);
+  add(r_AllPages, K::CheckBox, "r_AllPages", pages, 8, 8, 200, 22);
+  add(r_Pages, K::CheckBox, "r_Pages", pages, 8, 32, 120, 22);
+  add(ed_Pages, K::Edit, "ed_Pages", pages, 130, 32, 150, 22);
+  TGuiControl* ok = add(OKBtn, K::Button, "OKBtn", nullptr, 250, 260, 80, 28);
+  TGuiControl* cancel = add(CancelBtn, K::Button, "CancelBtn", nullptr, 340, 260, 80, 28);
+  TGuiControl* help = add(HelpBtn, K::Button, "HelpBtn", nullptr, 430, 260, 80, 28);
+  SetButtonModalResult(*cancel, mrCancel);
+  auto toggled = [this](TGuiControl* control, void (TPrnDlg::*event)()) {
+    SetOnClick(*control, [this, event] {
+      pullFromWindow();
+      (this->*event)();
+      Refresh();
+    });
+  };
+  for (auto& [state, control] : FWidgets) {
+    if (state == &b_FitToPage) toggled(control, &TPrnDlg::b_FitToPageClick);
+    if (state == &b_CenterPage) toggled(control, &TPrnDlg::b_CenterPageClick);
+    if (state == &b_RasterLines) toggled(control, &TPrnDlg::b_RasterLinesClick);
+    if (state == &r_AllPages) toggled(control, &TPrnDlg::r_AllPagesClick);
+    if (state == &r_Pages) toggled(control, &TPrnDlg::r_PagesClick);
+  }
+  SetOnClick(*ok, [this, window] {
+    const std::string scale = ed_Scale.Text, overlap = ed_Overlap.Text;
+    pullFromWindow();
+    if (ed_Scale.Text != scale) ed_ScaleExit();
+    if (ed_Overlap.Text != overlap) ed_OverlapExit();
+    if (!FFocused.empty()) {
+      FFocused.clear();
+      return; // the text is no number: the dialog stays
+    }
+    OKBtnClick();
+    Refresh();
+    window->SetModalResult(mrOk);
+  });
+  SetOnClick(*cancel, [this] { CancelBtnClick(); });
+  SetOnClick(*help, [this] { HelpBtnClick(); });
+}
+
+void TPrnDlg::Refresh() {
+  for (auto& [state, control] : FWidgets) {
+    const bool edit = control->GetKind() == TGuiControlKind::Edit;
+    control->SetCaption(edit ? state->Text : state->Caption);
+    control->SetHint(state->Hint);
+    control->SetShowHint(!state->Hint.empty());
+    control->SetEnabled(state->Enabled);
+    control->SetVisible(state->Visible);
+    if (control->GetKind() == TGuiControlKind::CheckBox) SetChecked(*control, state->Down);
+  }
+}
+
+void TPrnDlg::pullFromWindow() {
+  for (auto& [state, control] : FWidgets) {
+    if (control->GetKind() == TGuiControlKind::Edit) state->Text = control->GetCaption();
+    if (control->GetKind() == TGuiControlKind::CheckBox) state->Down = GetChecked(*control);
+  }
 }
 
 TPrnDlg::~TPrnDlg() {
@@ -176,11 +263,13 @@ void TPrnDlg::enableInput(bool value) {
 void TPrnDlg::SetSilentMode(bool value) {
   FSilentMode = value;
   enableInput(!value);
+  Refresh();
 }
 
 void TPrnDlg::SetVisible(bool value) {
   FVisible = value;
   if (value) FClosed = false;
+  Refresh();
   if (TGuiForm* window = Window())
     window->SetVisible(value);
   else if (value)
@@ -192,6 +281,7 @@ int32_t TPrnDlg::ShowModal() {
   FClosed = false;
   FVisible = true;
   modalForms().push_back(this);
+  Refresh();
   if (!Window()) FormShow();
   int32_t result = mrCancel;
   try {
@@ -234,6 +324,7 @@ void TPrnDlg::TimerTimer() {
   if (!FTimerEnabled) return;
   if (FrameworkPrinter().GetPrinting()) {
     lbTime.Caption = timeText(Now() - Start);
+    Refresh();
     if (!FTimer) scheduleTick();
     return;
   }
@@ -393,6 +484,7 @@ void TPrintDialogTool::PutStartTime(double aTime) {
   if (!Form) return;
   Form->SetStart(aTime);
   Form->lbStart.Caption = timeText(aTime);
+  Form->Refresh();
 }
 
 void TPrintDialogTool::PutPageNo(const std::string& aStr) {
@@ -467,6 +559,8 @@ void TPrintDialogTool::DoIt() {
     dropScene();
     return;
   }
+  // The window's last edits reach the tool as messages posted at OK.
+  if (Form->Window()) ProcessMessages();
   Form->SetCaption("Tisk: " + shortName);
   Form->SetVisible(true);
   Form->SetTheEnd(true);
@@ -510,6 +604,7 @@ void TPrintDialogTool::On_tm_Review(TNelpaMessage*& message, bool& handled) {
 }
 
 void TPrintDialogTool::review() {
+  if (Form) Form->Refresh();
   if (TDesktop* scene = FScene.Get()) scene->ResetAndUpdate();
   PostMsg(tm_Review, this, nullptr, false);
 }

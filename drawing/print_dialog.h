@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 
 class TBitmap;
+class TGuiControl;
+class TGuiForm;
 class TDesktop;
 class TGuiTimer;
 class TPrintDevice;
@@ -72,6 +76,10 @@ public:
   bool GetTimerEnabled() const { return FTimerEnabled; }
   void SetTimerEnabled(bool value);
 
+  // Shows the controls' state in the window's widgets (nothing without a
+  // window).
+  void Refresh();
+
   // The form shown modally at present (the innermost one); nil otherwise.
   static TPrnDlg* ModalForm();
 
@@ -96,6 +104,9 @@ private:
   void enableInput(bool value);
   // Without a window the timer's ticks ride on the message queue.
   void scheduleTick();
+  // The window's widgets of the controls.
+  void buildWindow(TGuiForm* window);
+  void pullFromWindow();
 
   bool FSilentMode = false;
   TElementRef<TTool> FDialogTool;
@@ -110,6 +121,7 @@ private:
   bool FClosed = false;
   int32_t FModalResult = 0;
   std::string FFocused;
+  std::vector<std::pair<TPrnDlgControl*, TGuiControl*>> FWidgets;
   // Cleared when the form goes, so that a pending tick finds nothing.
   std::shared_ptr<TPrnDlg*> FSelf;
 };

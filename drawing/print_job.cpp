@@ -63,6 +63,19 @@ void restore(TInterpret* renderer, TDevice* backup, TElementRef<TPrintDevice>& p
   if (renderer) renderer->PostMsgToOwners(tm_EndOfPrint, nullptr, false);
 }
 
+// The sheets are freed from the dialog's preview scene that holds them; the
+// dialog itself lives on until the job has ended.
+void freeSheets(TElementRef<TPrintPages>& pages, TPrintDialogTool* dialog) {
+  TPrintPages* left = pages.Get();
+  if (!left) return;
+  pages = nullptr;
+  if (auto* scene = As<TDesktop>(dialog ? dialog->GetInput() : nullptr);
+      scene && scene->IndexOf(left) >= 0)
+    scene->FreeElement(left);
+  else if (left->NoOwners())
+    delete left;
+}
+
 void abortJob() {
   TPrinter& printer = FrameworkPrinter();
   if (printer.GetPrinting()) printer.Abort();
@@ -156,13 +169,7 @@ void TPrint::PrintDesktop() {
     renderer->DoIt();
     if (i < count - 1 && printer.GetPrinting()) printer.NewPage();
   }
-  if (TPrintPages* left = pages.Get()) {
-    if (TDesktop* scene = As<TDesktop>(alive ? alive->GetInput() : nullptr);
-        scene && scene->IndexOf(left) >= 0)
-      scene->FreeElement(left);
-    else if (left->NoOwners())
-      delete left;
-  }
+  freeSheets(pages, alive.Get());
 }
 
 void TPrint::PrintMultiPageDesktop() {
@@ -220,13 +227,7 @@ void TPrint::PrintMultiPageDesktop() {
       renderer->SetInput(page);
       renderer->DoIt();
     }
-    if (TPrintPages* left = pages.Get()) {
-      if (TDesktop* scene = As<TDesktop>(alive ? alive->GetInput() : nullptr);
-          scene && scene->IndexOf(left) >= 0)
-        scene->FreeElement(left);
-      else if (left->NoOwners())
-        delete left;
-    }
+    freeSheets(pages, alive.Get());
   } catch (const std::exception&) {
   }
   delete list;
