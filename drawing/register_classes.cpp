@@ -10,6 +10,7 @@
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/print_job.h"
 #include "drawing/text_block.h"
 #include "drawing/text_devices.h"
 #include "drawing/tile_template.h"
@@ -33,6 +34,7 @@ void RegisterDrawingClasses() {
   RegisterTextBlockClasses();
   RegisterTextDeviceClasses();
   RegisterTileTemplateClasses();
+  RegisterPrintJobClasses();
 }
 
 } // namespace kuv

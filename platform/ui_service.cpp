@@ -67,6 +67,7 @@ int32_t TUserInterface::ShowModal(TGuiForm*) { return mrCancel; }
 bool TUserInterface::AskColor(int32_t&) { return false; }
 bool TUserInterface::AskFont(TFontChoice&) { return false; }
 bool TUserInterface::AskFindText(std::string&) { return false; }
+bool TUserInterface::AskPrinter(TPlatformPrinterChoice&, bool) { return false; }
 
 namespace {
 
@@ -96,6 +97,11 @@ bool THeadlessUserInterface::AskFindText(std::string& text) {
   return takeAnswer(FindAnswers, text);
 }
 
+bool THeadlessUserInterface::AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) {
+  ++(setupOnly ? PrinterSetups : PrintDialogs);
+  return takeAnswer(PrinterAnswers, choice);
+}
+
 std::vector<std::string> THeadlessUserInterface::Texts() const {
   std::vector<std::string> texts;
   for (const auto& s : Shown) texts.push_back(s.text);
@@ -118,6 +124,9 @@ void THeadlessUserInterface::Clear() {
   ModalShows = 0;
   ColorAnswers.clear();
   FontAnswers.clear();
+  PrinterSetups = 0;
+  PrintDialogs = 0;
+  PrinterAnswers.clear();
   FindRequests.clear();
   FindAnswers.clear();
 }

@@ -1,6 +1,8 @@
 // The user-interface service: message boxes, questions, the file dialogs and the beep.
 #pragma once
 
+#include "platform/printing.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -92,6 +94,10 @@ public:
   // The find dialog starting from `text`; true with the text to find when
   // the user asked to find it. The base answers false.
   virtual bool AskFindText(std::string& text);
+  // The system's printer set-up dialog (setupOnly) or print dialog starting
+  // from `choice`; true with the chosen printer and settings when the user
+  // confirmed. The base answers false.
+  virtual bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly);
 };
 
 // What a headless run showed, in order.
@@ -109,7 +115,7 @@ struct TShownText {
 // empty text, and an empty queue, for Cancel). A modal form is handed to
 // OnShowModal, where a test sets its controls, and then answered from
 // ModalAnswers (empty: mrCancel); colours, fonts and find texts come from
-// their queues (empty: Cancel).
+// their queues (empty: Cancel), and so do the printer dialogs.
 class THeadlessUserInterface : public TUserInterface {
 public:
   void ShowMessage(const std::string& text) override;
@@ -124,6 +130,7 @@ public:
   bool AskColor(int32_t& color) override;
   bool AskFont(TFontChoice& font) override;
   bool AskFindText(std::string& text) override;
+  bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) override;
 
   std::vector<TShownText> Shown;
   std::deque<bool> Answers;
@@ -142,6 +149,10 @@ public:
   std::deque<TFontChoice> FontAnswers;
   std::vector<std::string> FindRequests; // the texts the find dialog started from
   std::deque<std::string> FindAnswers;
+  // Printer dialogs: how many were set up only, and the choices to answer.
+  int PrinterSetups = 0;
+  int PrintDialogs = 0;
+  std::deque<TPlatformPrinterChoice> PrinterAnswers;
 
   // The texts shown so far, without their kinds.
   std::vector<std::string> Texts() const;

@@ -77,6 +77,8 @@ KUV_IMPLEMENT_CLASS(TOldMainTool, TTechnology, "T_maintl") {
   b.Method<TOnDownloadURLEvent, &T::GetOn_DownloadURL_Event, &T::SetOn_DownloadURL_Event>(
       "On_DownloadURL_Event");
   b.String<&T::GetProjectDataDirectoryEx, nullptr>("ProjectDataDirectoryEx");
+  // Read by name by the layers below the shell (the print dialog's switch).
+  b.String<&T::GetIniFileName, nullptr>("IniFileName").Stored(false);
   b.Boolean<&T::GetDoSolveWMSError, &T::SetDoSolveWMSError>("DoSolveWMSError");
 }
 

@@ -274,19 +274,6 @@ TEST_F(SystemPrintTest, FilePrinterWithoutFileNameIsNotValid) {
   EXPECT_FALSE(FrameworkPrinter().GetPrinting());
 }
 
-// The page count pdfinfo reads from a file; -1 when it cannot.
-int pdfPages(const std::string& path) {
-  std::string command = "pdfinfo '" + path + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char line[512];
-  int pages = -1;
-  while (fgets(line, sizeof line, pipe))
-    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-  pclose(pipe);
-  return pages;
-}
-
 TEST_F(SystemPrintTest, ThreePageJobWritesAThreePagePdf) {
   std::string path = ::testing::TempDir() + "kuv_print_" + std::to_string(getpid()) + ".pdf";
   std::filesystem::remove(path);
@@ -299,7 +286,7 @@ TEST_F(SystemPrintTest, ThreePageJobWritesAThreePagePdf) {
     device->LineToDevice(2000 + 500 * page, 3000);
   }
   delete device;
-  EXPECT_EQ(pdfPages(path), 3);
+  EXPECT_EQ(test::PdfPages(path), 3);
   std::filesystem::remove(path);
 }
 

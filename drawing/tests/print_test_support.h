@@ -6,6 +6,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/printing.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,5 +82,18 @@ struct TFakePrinterScope {
     PlatformPrinterChoice() = TPlatformPrinterChoice{};
   }
 };
+
+// The page count pdfinfo reads from a file; -1 when it cannot.
+inline int PdfPages(const std::string& path) {
+  std::string command = "pdfinfo '" + path + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char line[512];
+  int pages = -1;
+  while (fgets(line, sizeof line, pipe))
+    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+  pclose(pipe);
+  return pages;
+}
 
 } // namespace kuv::test

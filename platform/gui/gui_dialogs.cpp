@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
 
 #include <QAbstractButton>
@@ -145,6 +146,10 @@ bool TGuiUserInterface::AskFont(TFontChoice& font) {
   font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
                                     (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
   return true;
+}
+
+bool TGuiUserInterface::AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) {
+  return RunToolkitPrinterDialog(choice, setupOnly);
 }
 
 bool TGuiUserInterface::AskFindText(std::string& text) {

@@ -24,6 +24,7 @@ public:
   bool AskColor(int32_t& color) override;
   bool AskFont(TFontChoice& font) override;
   bool AskFindText(std::string& text) override;
+  bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) override;
 };
 
 // A filter as the program writes it ("Projekty NELPA (*.NPR)|*.npr") in the

@@ -4,13 +4,16 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphics_app.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -201,6 +204,39 @@ private:
 TPrintBackend& SystemPrintBackend() {
   static TQtPrintBackend backend;
   return backend;
+}
+
+bool RunToolkitPrinterDialog(TPlatformPrinterChoice& choice, bool setupOnly) {
+  StartGraphics();
+  QPrinter printer(QPrinter::HighResolution);
+  // The built-in file printer is no printer of the system: the dialog
+  // starts on the system's default then.
+  if (!choice.Device.empty() && choice.Device != kFilePrinterName)
+    printer.setPrinterName(toQ(choice.Device));
+  printer.setPageSize(pageSizeOf(choice.Settings.Paper));
+  printer.setPageOrientation(choice.Settings.Landscape ? QPageLayout::Landscape
+                                                       : QPageLayout::Portrait);
+  printer.setCopyCount(std::max(1, choice.Settings.Copies));
+  printer.setCollateCopies(choice.Settings.Collate);
+  int result = QDialog::Rejected;
+  if (setupOnly) {
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    result = dialog.exec();
+  } else {
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    result = dialog.exec();
+  }
+  if (result != QDialog::Accepted) return false;
+  std::string name = printer.printerName().toStdString();
+  choice.Device = name.empty() ? std::string(kFilePrinterName) : name;
+  choice.Driver.clear();
+  choice.Port.clear();
+  choice.Settings.Copies = printer.copyCount();
+  choice.Settings.Collate = printer.collateCopies();
+  choice.Settings.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  choice.Settings.Paper = QPageSize::key(printer.pageLayout().pageSize().id()).toStdString();
+  choice.Chosen = true;
+  return true;
 }
 
 } // namespace kuv

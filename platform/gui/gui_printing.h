@@ -9,4 +9,9 @@ namespace kuv {
 // starts the graphics system when asked about printers).
 TPrintBackend& SystemPrintBackend();
 
+// The toolkit's printer set-up dialog (setupOnly: printer, paper and
+// orientation) or print dialog (also copies and collation), modal, starting
+// from the choice; true with the choice filled in when the user confirmed.
+bool RunToolkitPrinterDialog(TPlatformPrinterChoice& choice, bool setupOnly);
+
 } // namespace kuv

@@ -8,6 +8,7 @@
 #include "script/library/geometry_tools.h"
 #include "script/library/network_tools.h"
 #include "script/library/number_tools.h"
+#include "script/library/printer_tools.h"
 #include "script/library/script_tools.h"
 #include "script/library/string_tools.h"
 #include "script/library/table_tools.h"
@@ -68,6 +69,7 @@ void RegisterScriptLibraryClasses() {
            &TIsMyOwner::StaticClass(),
            &TLineAngleAtXY::StaticClass(),
            &TLineSwapDirection::StaticClass(),
+           &TPrinterInfo::StaticClass(),
            &TWGS84toJTSK::StaticClass(),
            &TJTSKtoWGS84::StaticClass(),
            &TWGS84toGK::StaticClass(),

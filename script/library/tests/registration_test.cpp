@@ -73,6 +73,7 @@ TEST_F(LibraryRegistration, EveryToolByNameWithItsParent) {
       {"TIsMyOwner", "TResultTool"},
       {"TLineAngleAtXY", "TResultTool"},
       {"TLineSwapDirection", "TResultTool"},
+      {"TPrinterInfo", "TTool"},
       {"TWGS84toJTSK", "TTool"},
       {"TJTSKtoWGS84", "TTool"},
       {"TWGS84toGK", "TWGS84toJTSK"},

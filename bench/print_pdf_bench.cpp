@@ -1,0 +1,215 @@
+// A desktop showing 50,000 areas (8 vertices each) printed into a one-sheet PDF file by the
+// built-in file printer, through the dynamic print and through the window's print job, beside
+// a QPainter drawing the same polygons at the same places into a QPdfWriter. Before timing, both
+// files must exist and have the same page count.
+#include "drawing/bitmap_devices.h"
+#include "drawing/desktop.h"
+#include "drawing/framework_printer.h"
+#include "drawing/interpret_script.h"
+#include "drawing/page.h"
+#include "drawing/print_job.h"
+#include "drawing/register_classes.h"
+#include "drawing/tests/print_test_support.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphics_app.h"
+#include "platform/gui/gui_printing.h"
+#include "symbology/layout_interprets.h"
+#include "symbology/register_classes.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPolygonF>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+constexpr int kAreas = 50000;
+constexpr double kWidth = 0.2, kHeight = 0.287; // the printable sheet, in metres
+constexpr double kScale = 1000;                 // model metres per paper metre
+constexpr double kDpi = 600;
+
+// Fills every area in lime with a black outline.
+class TBenchAreaInterpret : public TInterpret {
+  KUV_CLASS(TBenchAreaInterpret)
+public:
+  bool QGoInside(TElement*) override { return false; }
+  void Reset(TDevice* aDevice) override {
+    TInterpret::Reset(aDevice);
+    if (!aDevice) return;
+    aDevice->SetPen(TPen{clBlack, psSolid, 1, pmCopy});
+    aDevice->SetBrush(TBrush{clLime, bsSolid});
+  }
+  void Process(TElement* element) override {
+    GetDevice()->PolyPolygon(static_cast<TEntity*>(element));
+  }
+};
+KUV_IMPLEMENT_CLASS(TBenchAreaInterpret, TInterpret, "bench") {}
+
+struct Scene {
+  TWorld* world = new TWorld;
+  TBitmapDevice* screen = new TBitmapDevice;
+  TOwnerEntity* input = new TOwnerEntity;
+  TDesktopInterpret* desktops = new TDesktopInterpret;
+  std::vector<QPolygonF> polygons; // the same areas in page pixels of the sheet
+  std::string ours = std::filesystem::temp_directory_path() / "kuv_bench_ours.pdf";
+  std::string peer = std::filesystem::temp_directory_path() / "kuv_bench_peer.pdf";
+};
+
+Scene& scene() {
+  static Scene* s = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    RegisterDrawingClasses();
+    RegisterSymbologyClasses();
+    StartGraphics();
+    SetMainThread();
+    auto* sc = new Scene;
+    SetWorld(sc->world);
+    sc->world->AttachToApplication();
+    sc->screen->SetBitmap(new TBitmap(200, 287));
+    sc->screen->SetKillBitmap(true);
+    sc->screen->GetPage()->SetResolution(1000, 1000);
+    sc->screen->GetProjection()->ChangeProjection({kWidth / 2, kHeight / 2}, 1,
+                                                  sc->screen->GetPage());
+    auto* desktop = new TDesktop;
+    desktop->SetByDoubleRect({0, 0, kWidth, kHeight});
+    auto* view = new TView;
+    view->SetByDoubleRect({0, 0, kWidth, kHeight});
+    view->SetScale(kScale);
+    view->GetProjection()->SetCenterPoint({kWidth * kScale / 2, kHeight * kScale / 2});
+    auto* model = new TRectEntity;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> x(2, kWidth * kScale - 2), y(2, kHeight * kScale - 2),
+        r(0.3, 1.5);
+    const double pixels = kDpi / 0.0254;
+    const double pageHeight = std::round(kHeight * pixels);
+    for (int i = 0; i < kAreas; ++i) {
+      const double cx = x(rng), cy = y(rng), radius = r(rng);
+      auto* area = new TAreaElement;
+      QPolygonF polygon;
+      for (int k = 0; k < 8; ++k) {
+        const double a = 2 * M_PI * k / 8;
+        const double px = cx + radius * std::cos(a), py = cy + radius * std::sin(a);
+        area->AddElement(new T2DCoordinate(px, py));
+        polygon << QPointF(px / kScale * pixels, pageHeight - py / kScale * pixels);
+      }
+      area->ResetAndUpdate();
+      model->AddElement(area);
+      sc->polygons.push_back(polygon);
+    }
+    model->ResetAndUpdate();
+    view->SetModel(model);
+    desktop->AddElement(view);
+    sc->input->AddElement(desktop);
+    auto* script = new TInterpretScript;
+    script->SetNewClassAndInterpret(&TAreaElement::StaticClass(), new TBenchAreaInterpret);
+    for (int i = 0; i < sc->desktops->SubInterpretCount(); ++i)
+      if (auto* views = As<TViewInterpret>(sc->desktops->SubInterpret(i)))
+        views->SetInterpretScript(script);
+    sc->desktops->SetNoProgress(true);
+    sc->desktops->Reset(sc->screen);
+    sc->desktops->SetInput(sc->input);
+    sc->world->AddElement(sc->desktops);
+    return sc;
+  }();
+  return *s;
+}
+
+void printDynamic(Scene& s) {
+  FrameworkPrinter().SetFileName(s.ours);
+  auto* print = new TDynamicPrint;
+  print->SetInterpret(s.desktops);
+  print->SetBeginDoc(true);
+  print->DoIt();
+  print->SetEndDoc(true);
+  const int32_t error = print->GetError();
+  delete print;
+  if (error != 0) std::fprintf(stderr, "dynamic print failed: %d\n", error);
+}
+
+void printJob(Scene& s) {
+  auto* print = new TPrint;
+  print->SetInput(s.desktops);
+  print->SetFileName(s.ours);
+  print->SetSilentMode(true);
+  print->DoIt();
+  delete print;
+  // The print dialog closes on the next turns of the queue.
+  for (int i = 0; i < 3; ++i) ProcessMessages();
+}
+
+void paintPeer(Scene& s) {
+  QPdfWriter writer(QString::fromStdString(s.peer));
+  writer.setResolution(static_cast<int>(kDpi));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+  QPainter painter(&writer);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(QColor(0, 255, 0));
+  for (const QPolygonF& polygon : s.polygons) painter.drawPolygon(polygon);
+  painter.end();
+}
+
+// Both ways write a file of one sheet; checked once, before the first timing.
+bool checked(benchmark::State& state, Scene& s, void (*ours)(Scene&)) {
+  std::filesystem::remove(s.ours);
+  std::filesystem::remove(s.peer);
+  ours(s);
+  paintPeer(s);
+  const int a = test::PdfPages(s.ours), b = test::PdfPages(s.peer);
+  if (a != 1 || a != b) {
+    state.SkipWithError(
+        ("page counts differ: " + std::to_string(a) + " and " + std::to_string(b)).c_str());
+    return false;
+  }
+  return true;
+}
+
+void BM_DynamicPrintToPdf(benchmark::State& state) {
+  Scene& s = scene();
+  if (!checked(state, s, printDynamic)) return;
+  for (auto _ : state) printDynamic(s);
+  state.SetItemsProcessed(state.iterations() * kAreas);
+}
+
+void BM_PrintJobToPdf(benchmark::State& state) {
+  Scene& s = scene();
+  if (!checked(state, s, printJob)) return;
+  for (auto _ : state) printJob(s);
+  state.SetItemsProcessed(state.iterations() * kAreas);
+}
+
+void BM_QPainterToPdfWriter(benchmark::State& state) {
+  Scene& s = scene();
+  if (!checked(state, s, printDynamic)) return;
+  for (auto _ : state) paintPeer(s);
+  state.SetItemsProcessed(state.iterations() * kAreas);
+}
+
+// Each side twice, alternating, so that both are measured warm.
+BENCHMARK(BM_QPainterToPdfWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterToPdfWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kuv
