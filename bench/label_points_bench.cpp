@@ -1,6 +1,6 @@
 // Label points of 100,000 areas of 8 vertices (1 % with a hole) placed by the label point placer,
 // beside GEOS finding a point on the surface of the same polygons. Before the times, every point
-// of ours is checked to lie inside its area.
+// of ours is checked to lie inside its area and every point of the peer on its polygon.
 #include "bench/bench_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -144,7 +144,24 @@ Peer& peer() {
   return p;
 }
 
+// Every point of the peer lies on its polygon (and the peer is warm before it is timed).
+bool peerOnSurface() {
+  static const bool onSurface = [] {
+    Peer& p = peer();
+    int off = 0;
+    for (GEOSGeometry* polygon : p.polygons) {
+      GEOSGeometry* point = GEOSPointOnSurface_r(p.context, polygon);
+      if (!point || GEOSIntersects_r(p.context, polygon, point) != 1) ++off;
+      GEOSGeom_destroy_r(p.context, point);
+    }
+    std::printf("peer points off their polygons: %d of %d\n", off, kAreas);
+    return off == 0;
+  }();
+  return onSurface;
+}
+
 void BM_GeosPointOnSurface(benchmark::State& state) {
+  if (!peerOnSurface()) return state.SkipWithError("a peer point lies off its polygon");
   Peer& p = peer();
   for (auto _ : state)
     for (GEOSGeometry* polygon : p.polygons) {

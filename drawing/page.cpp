@@ -85,7 +85,10 @@ int32_t PageCoordinate(double value) {
   if (!std::isfinite(value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;
   if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(value));
+  // Adding and taking away 1.5 × 2^52 rounds as nearbyint does (in the
+  // current rounding mode) without a library call.
+  const double shifted = value + 6755399441055744.0;
+  return static_cast<int32_t>(shifted - 6755399441055744.0);
 }
 
 // --- T_Page --------------------------------------------------------------------------------------
@@ -265,7 +268,7 @@ void TPageProjection::ChangeProjectionSimple(T_Page* aPage) {
 }
 
 void TPageProjection::ChangeProjectionByRect(const TDoubleRect& aModelRect, T_Page* aPage) {
-  FPage = aPage;
+  if (FPage.Get() != aPage) FPage = aPage; // the same page keeps its handle
   SetModelView(aModelRect);
 }
 

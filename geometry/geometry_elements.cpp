@@ -165,7 +165,11 @@ int32_t TPolyElement::GetCoordsCount() { return Count(); }
 
 T2DCoordinate* TPolyElement::GetCoordElement(int index) {
   if (index < 0 || index >= GetCoordsCount()) return nullptr;
-  return As<T2DCoordinate>(At(index));
+  // Every plane point, and only a plane point, carries the flag.
+  TElement* child = At(index);
+  return child && (child->Flags() & TCoordinate::flagPlanePoint)
+             ? static_cast<T2DCoordinate*>(child)
+             : nullptr;
 }
 
 template <class Segment> void TPolyElement::forEachSegment(bool forwards, Segment segment) {

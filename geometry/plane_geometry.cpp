@@ -481,14 +481,24 @@ std::vector<Ring> ringsOf(TEntity* polygon) {
   return rings;
 }
 
+// Whether y lies within the rows of a segment from y1 to y2 as PointOnSegment
+// takes them (with its tolerance): most edges of a ring are told apart here.
+inline bool nearSegmentRows(double y, double y1, double y2) {
+  const double low = y1 < y2 ? y1 : y2, high = y1 < y2 ? y2 : y1;
+  return (y >= low || std::fabs(y - low) < 1e-4) && (y <= high || std::fabs(y - high) < 1e-4);
+}
+
+template <class OnCrossing>
+bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& count,
+             OnCrossing onCrossing);
+
 // One walk of a ring's edges with a ray from (x, y) towards +X, counting
 // crossings the way PointInPolygon and HorizontalRayCrossings do. With
 // stopOnOutline the walk ends (answering false) at an edge through (x, y).
 // onCrossing receives the X of each counted crossing.
-template <class OnCrossing>
-bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& count,
+template <class Point, class OnCrossing>
+bool walkRay(const Point* ring, int n, double x, double y, bool stopOnOutline, int32_t& count,
              OnCrossing onCrossing) {
-  const int n = static_cast<int>(ring.size());
   const double c0x = ring[0].X, c0y = ring[0].Y;
   bool deferred = c0y == y && !(c0x < x); // the crossing at C0 is decided at the end
   bool awaitingFirstLeave = deferred;     // the first edge leaving the ray counts nothing
@@ -498,12 +508,14 @@ bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& 
   bool cameFromAbove = false;
   double sx = c0x, sy = c0y;
   for (int i = 0; i < n; ++i) {
-    const TDoubleCoord& end = ring[(i + 1) % n];
+    const Point& end = ring[i + 1 < n ? i + 1 : 0];
     double ex = end.X, ey = end.Y;
     double startX = sx, startY = sy;
     sx = ex;
     sy = ey;
-    if (stopOnOutline && PointOnSegment(x, y, startX, startY, ex, ey)) return false;
+    if (stopOnOutline && nearSegmentRows(y, startY, ey) &&
+        PointOnSegment(x, y, startX, startY, ex, ey))
+      return false;
     if (ey != y) lastOffY = ey;
     if (awaitingFirstLeave && ey != y) {
       awaitingFirstLeave = false;
@@ -542,11 +554,38 @@ bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& 
   return true;
 }
 
+template <class OnCrossing>
+bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& count,
+             OnCrossing onCrossing) {
+  return walkRay(ring.data(), static_cast<int>(ring.size()), x, y, stopOnOutline, count,
+                 onCrossing);
+}
+
 } // namespace
 
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
   if (!polygon || !p) return false;
   int32_t count = 0;
+  // A single geometry of a few vertices, the common case: its outline is read
+  // onto the stack.
+  if (!As<TMultiAreaElement>(polygon))
+    if (auto* poly = As<TPolyElement>(polygon)) {
+      constexpr int kOnStack = 32;
+      const int n = poly->GetCoordsCount();
+      if (n <= kOnStack) {
+        struct {
+          double X, Y;
+        } ring[kOnStack]; // filled below as far as used
+        int vertices = 0;
+        for (int i = 0; i < n; ++i)
+          if (T2DCoordinate* vertex = poly->GetCoordElement(i))
+            ring[vertices++] = {vertex->GetX(), vertex->GetY()};
+        if (vertices < 3) return false;
+        if (!walkRay(ring, vertices, p->GetX(), p->GetY(), true, count, [](double) {}))
+          return false;
+        return count % 2 == 1;
+      }
+    }
   for (const Ring& ring : ringsOf(polygon))
     if (!walkRay(ring, p->GetX(), p->GetY(), true, count, [](double) {})) return false;
   return count % 2 == 1;

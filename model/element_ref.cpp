@@ -43,7 +43,7 @@ uint64_t KeepHandle(const TObject* object, uint64_t& epoch) {
   const TElement* element = As<TElement>(object);
   epoch = element && !(element->Flags() & TElement::flagRetired) ? HandledElementsFreed()
                                                                  : kLookUpEveryTime;
-  return ObjectToHandle(object);
+  return element ? element->Handle() : ObjectToHandle(object);
 }
 
 bool StillThere(uint64_t handle, uint64_t& epoch) {

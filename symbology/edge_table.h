@@ -37,7 +37,6 @@ public:
   // Builds the table afresh from the rings (the memory held is kept).
   void Sestav(const int32_t* coords, const int32_t* lengths, int32_t rings, bool sloupce,
               bool jednoducha = false) {
-    FJednoducha = jednoducha;
     FHrany.clear();
     FStart = FEnd = 0;
     FKonec = INT32_MAX;
@@ -50,21 +49,60 @@ public:
     for (int32_t ring = 0; ring < rings; ++ring) {
       const int32_t n = lengths[ring];
       if (n <= 0) continue;
-      for (int32_t k = 0; k < n; ++k) FKonec = std::min(FKonec, scan(first + k));
-      int32_t prev = first + n - 1;
-      for (int32_t k = 0; k < n; ++k) {
-        const int32_t cur = first + k;
-        if (scan(cur) != scan(prev)) {
-          // The row of the next vertex whose row differs.
-          int32_t y2 = scan(cur);
-          for (int32_t j = k + 1; j <= k + n && y2 == scan(cur); ++j)
-            y2 = scan(first + (j < n ? j : j - n));
-          add(cross(prev), scan(prev), cross(cur), scan(cur), y2);
-        }
-        prev = cur;
-      }
+      FKonec =
+          std::min(FKonec, HranyKruhu(
+                               n, [&](int32_t k) { return scan(first + k); },
+                               [&](int32_t k) { return cross(first + k); },
+                               [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
+                                 vlozit(Hrana(x0, y0, x1, y1, y2, jednoducha));
+                               }));
       first += n;
     }
+  }
+
+  // Calls edge(x0, y0, x1, y1, y2) for every edge of a ring of n vertices
+  // that the table takes, in the ring's order: from vertex (cross(k - 1),
+  // scan(k - 1)) to (cross(k), scan(k)), y2 the scan line of the next vertex
+  // whose scan line differs from y1. Returns the smallest scan line of the
+  // ring (INT32_MAX for none).
+  template <class Scan, class Cross, class Edge>
+  static int32_t HranyKruhu(int32_t n, Scan&& scan, Cross&& cross, Edge&& edge) {
+    int32_t lowest = INT32_MAX;
+    if (n <= 0) return lowest;
+    int32_t prevScan = scan(n - 1), prevCross = cross(n - 1);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t y1 = scan(k), x1 = cross(k);
+      lowest = std::min(lowest, y1);
+      if (y1 != prevScan) {
+        // The row of the next vertex whose row differs.
+        int32_t y2 = y1;
+        for (int32_t j = k + 1; j <= k + n && y2 == y1; ++j) y2 = scan(j < n ? j : j - n);
+        edge(prevCross, prevScan, x1, y1, y2);
+      }
+      prevScan = y1;
+      prevCross = x1;
+    }
+    return lowest;
+  }
+
+  // The upper scan line of the entry of an edge from scan line y0 to y1
+  // (y2 as HranyKruhu gives it) and the scan lines it crosses.
+  static void Rozsah(int32_t y0, int32_t y1, int32_t y2, int32_t& horni, int32_t& zbyva) {
+    const int32_t cy1 = zkracenyKonec(y0, y1, y2);
+    horni = std::max(y0, cy1);
+    zbyva = std::abs(cy1 - y0) + 1;
+  }
+
+  // The entry of the edge from (x0, y0) to (x1, y1), y2 as HranyKruhu gives it.
+  static THrana Hrana(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2, bool jednoducha) {
+    return jednoducha ? hranaAs<float>(x0, y0, x1, y1, y2) : hranaAs<double>(x0, y0, x1, y1, y2);
+  }
+
+  // The cross value × 1000 of the entry on scan line y, which it crosses
+  // (Horni - y scan lines below its upper one).
+  static int32_t X1000Na(const THrana& h, int32_t y) {
+    const int64_t crossed = int64_t{h.Horni} - y;
+    return static_cast<int32_t>(h.X1000 - crossed * h.DX1000);
   }
 
   bool Empty() const { return FHrany.empty(); }
@@ -111,9 +149,8 @@ public:
     FRadek.clear();
     for (const THrana& h : FHrany) {
       if (h.Horni < y) break;
-      const int64_t crossed = int64_t{h.Horni} - y;
-      if (h.Zbyva - crossed <= 0) continue;
-      FRadek.push_back(static_cast<int32_t>(h.X1000 - crossed * h.DX1000));
+      if (h.Zbyva - (int64_t{h.Horni} - y) <= 0) continue;
+      FRadek.push_back(X1000Na(h, y));
     }
     std::sort(FRadek.begin(), FRadek.end());
     for (size_t i = 0; i + 1 < FRadek.size(); i += 2) span(FRadek[i] / 1000, FRadek[i + 1] / 1000);
@@ -142,23 +179,33 @@ private:
     return static_cast<int32_t>(shifted - 6755399441055744.0);
   }
 
-  template <class Real> void addAs(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
+  // The scan line where the entry of the edge ends: one short of y1 when the
+  // outline runs on past y1 in the same direction (that vertex is crossed once).
+  static int32_t zkracenyKonec(int32_t y0, int32_t y1, int32_t y2) {
+    if (y0 < y1 && y1 < y2) return y1 - 1;
+    if (y2 < y1 && y1 < y0) return y1 + 1;
+    return y1;
+  }
+
+  template <class Real>
+  static THrana hranaAs(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
     const Real slope = Real(x1 - x0) / Real(y1 - y0);
     Real cx1 = Real(x1);
-    int32_t cy1 = y1;
-    if (y0 < y1 && y1 < y2) {
+    const int32_t cy1 = zkracenyKonec(y0, y1, y2);
+    if (cy1 < y1)
       cx1 -= slope;
-      cy1 -= 1;
-    } else if (y2 < y1 && y1 < y0) {
+    else if (cy1 > y1)
       cx1 += slope;
-      cy1 += 1;
-    }
     THrana h;
     h.Horni = std::max(y0, cy1);
     h.X1000 = cy1 < y0 ? x0 * 1000 : round1000(cx1);
     h.Zbyva = std::abs(cy1 - y0) + 1;
     h.DX1000 = round1000(slope);
-    // Behind the entries of the same upper scan line.
+    return h;
+  }
+
+  // Behind the entries of the same upper scan line.
+  void vlozit(const THrana& h) {
     FHrany.push_back(h);
     size_t j = FHrany.size() - 1;
     while (j > 0 && FHrany[j - 1].Horni < h.Horni) {
@@ -168,18 +215,10 @@ private:
     FHrany[j] = h;
   }
 
-  void add(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
-    if (FJednoducha)
-      addAs<float>(x0, y0, x1, y1, y2);
-    else
-      addAs<double>(x0, y0, x1, y1, y2);
-  }
-
   std::vector<THrana> FHrany;
   std::vector<int32_t> FRadek; // the cross values of one scan line
   size_t FStart = 0, FEnd = 0;
   int32_t FKonec = INT32_MAX;
-  bool FJednoducha = false;
 };
 
 } // namespace kuv

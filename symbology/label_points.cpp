@@ -11,6 +11,7 @@
 #include "platform/number_text.h"
 #include "symbology/edge_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -101,19 +102,47 @@ void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& 
 }
 
 TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
-  int32_t edges = 0, lowest = 0;
-  UvodniZpracovaniPolyHranice(PolygonList, edges, lowest);
-  if (edges == 0) return {0, 0};
-  const int32_t middle = lowest + (FHranice->Prvni() - lowest) / 2;
+  // Only the middle row is looked at, and the table's entries answer it each
+  // alone: the edges are read once for the upper row of the table and the
+  // lowest row, and only those that cross the middle row get their cross
+  // values computed, as the table would have them on that row.
+  FEdges.clear();
+  int32_t top = INT32_MIN, lowest = INT32_MAX;
+  if (PolygonList)
+    for (int i = 0; i < PolygonList->Count(); ++i) {
+      auto* ring = As<TIntegerPolygon>(PolygonList->At(i));
+      if (!ring || ring->GetCount() <= 0 || !ring->GetPoints()) continue;
+      const TBodL* points = ring->GetPoints();
+      lowest =
+          std::min(lowest, THranice::HranyKruhu(
+                               ring->GetCount(), [&](int32_t k) { return points[k].Y; },
+                               [&](int32_t k) { return points[k].X; },
+                               [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
+                                 int32_t upper, rows;
+                                 THranice::Rozsah(y0, y1, y2, upper, rows);
+                                 top = std::max(top, upper);
+                                 FEdges.push_back({x0, y0, x1, y1, y2, upper, rows});
+                               }));
+    }
+  if (FEdges.empty()) return {0, 0};
+  lowest = std::min(10000, lowest);
+  const int32_t middle = lowest + (top - lowest) / 2;
+  FCrossings.clear();
+  for (const TEdge& e : FEdges)
+    if (e.Upper >= middle && e.Rows - (int64_t{e.Upper} - middle) > 0)
+      FCrossings.push_back(
+          THranice::X1000Na(THranice::Hrana(e.X0, e.Y0, e.X1, e.Y1, e.Y2, true), middle));
+  std::sort(FCrossings.begin(), FCrossings.end());
   bool found = false;
   int32_t left = 0, right = 0;
-  FHranice->UsekyRadku(middle, [&](int32_t s, int32_t e) {
+  for (size_t i = 0; i + 1 < FCrossings.size(); i += 2) {
+    const int32_t s = FCrossings[i] / 1000, e = FCrossings[i + 1] / 1000;
     if (!found || e - s > right - left) {
       found = true;
       left = s;
       right = e;
     }
-  });
+  }
   return {found ? left + (right - left) / 2 : 0, middle};
 }
 

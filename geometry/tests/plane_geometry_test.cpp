@@ -274,6 +274,33 @@ TEST_F(PlaneGeometry, PointInPolygonCountsOutlinePointsOutside) {
   for (TEntity* e : {square, notched, diamond, two}) delete e;
 }
 
+// A square of four vertices and the same square with a vertex on every unit
+// of its outline (more vertices than a small outline has) answer alike, also
+// on rows through the added vertices and on the outline.
+TEST_F(PlaneGeometry, PointInPolygonAnswersAlikeForFewAndManyVertices) {
+  TEntity* plain = polygon({{0, 0}, {0, 40}, {40, 40}, {40, 0}});
+  auto* dense = new TAreaElement;
+  for (int k = 0; k < 40; ++k) dense->AddXY(0, k);
+  for (int k = 0; k < 40; ++k) dense->AddXY(k, 40);
+  for (int k = 40; k > 0; --k) dense->AddXY(40, k);
+  for (int k = 40; k > 0; --k) dense->AddXY(k, 0);
+  const struct Case {
+    double x, y;
+    bool inside;
+  } cases[] = {
+      {20, 20, true},  {0.5, 20, true},   {39.5, 7, true},   {20.5, 20.5, true},
+      {0, 20, false},  {40, 20, false},   {20, 40, false},   {-1, 20, false},
+      {41, 20, false}, {20, -0.5, false}, {20, 40.5, false},
+  };
+  for (const Case& c : cases) {
+    T2DCoordinate p(c.x, c.y);
+    EXPECT_EQ(PointInPolygon(plain, &p), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(PointInPolygon(dense, &p), c.inside) << c.x << "," << c.y;
+  }
+  delete plain;
+  delete dense;
+}
+
 TEST_F(PlaneGeometry, RayCrossingsGiveTheNearestCrossings) {
   TEntity* square = polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
   double nearest, second;

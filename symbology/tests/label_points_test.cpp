@@ -180,6 +180,74 @@ TEST(EdgeTable, ScanLineAloneGivesTheSpansOfTheWalk) {
     }
 }
 
+// The point of a raster is the middle of the widest span of the middle row
+// that the table walked from its top row down to that row gives, on rings
+// with horizontal edges, vertices where the outline runs on or turns back,
+// repeated points and holes.
+TEST(AnalArea, FindCentroidGivesTheWidestSpanOfTheWalkedMiddleRow) {
+  uint64_t seed = 20261215;
+  auto next = [&](int32_t limit) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int32_t>((seed >> 33) % static_cast<uint64_t>(limit));
+  };
+  const struct Case {
+    const char* name;
+    int rings, vertices, side;
+  } cases[] = {
+      {"star", 1, 8, 500},       {"many vertices", 1, 40, 500},     {"coarse rows", 1, 12, 12},
+      {"with holes", 3, 6, 500}, {"beyond row 10000", 1, 8, 20000},
+  };
+  for (const Case& c : cases)
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(round));
+      std::vector<int32_t> coords, lengths;
+      auto* list = new TPolygonList;
+      for (int r = 0; r < c.rings; ++r) {
+        const int32_t count = c.vertices;
+        auto* points = static_cast<TBodL*>(std::malloc(sizeof(TBodL) * count));
+        for (int32_t k = 0; k < count; ++k) {
+          // Every fourth point keeps the row of the one before: horizontal edges and runs.
+          const int32_t y = k > 0 && next(4) == 0 ? points[k - 1].Y : next(c.side);
+          points[k] = {next(c.side), y};
+          coords.push_back(points[k].X);
+          coords.push_back(points[k].Y);
+        }
+        lengths.push_back(count);
+        auto* ring = new TIntegerPolygon;
+        ring->SetBuffer(points, static_cast<int32_t>(sizeof(TBodL)) * count, count);
+        list->AddElement(ring);
+      }
+      THranice walked(coords.data(), lengths.data(), static_cast<int32_t>(lengths.size()), false,
+                      true);
+      TPoint expected{0, 0};
+      if (!walked.Empty()) {
+        const int32_t lowest = std::min(10000, walked.Konec());
+        const int32_t middle = lowest + (walked.Prvni() - lowest) / 2;
+        bool found = false;
+        int32_t left = 0, right = 0;
+        for (int32_t y = walked.Prvni(); y >= middle; --y) {
+          walked.Okno(y);
+          if (y > middle) {
+            walked.Posun();
+            continue;
+          }
+          walked.Useky([&](int32_t s, int32_t e) {
+            if (!found || e - s > right - left) {
+              found = true;
+              left = s;
+              right = e;
+            }
+          });
+        }
+        expected = {found ? left + (right - left) / 2 : 0, middle};
+      }
+      auto* anal = new TAnalArea;
+      EXPECT_EQ(anal->FindCentroid(list), expected);
+      delete anal;
+      delete list;
+    }
+}
+
 // An outline that runs round twice holds no point (every point is crossed an
 // even number of times): no raster finds one, the ray's two nearest
 // crossings lie on the left side, and the point found there is reported.
