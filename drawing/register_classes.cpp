@@ -15,6 +15,7 @@
 #include "drawing/tile_template.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
+#include "drawing/view_window.h"
 
 namespace kuv {
 
@@ -33,6 +34,7 @@ void RegisterDrawingClasses() {
   RegisterTextBlockClasses();
   RegisterTextDeviceClasses();
   RegisterTileTemplateClasses();
+  RegisterViewWindowClasses();
 }
 
 } // namespace kuv
