@@ -204,7 +204,7 @@ void TFormToolManager::SetFreeForm(bool value) {
 void TFormToolManager::SetQuickView(bool value) {
   if (!FForm) return;
   FQuickView = value;
-  if (TGuiControl* button = FForm->b_QuickView()) button->SetTag(value ? 1 : 0);
+  if (TGuiControl* button = FForm->b_QuickView()) SetGuiButtonDown(*button, value);
 }
 
 void TFormToolManager::SetSimpleMenu(bool value) {

@@ -392,6 +392,49 @@ TEST_F(ViewWindow, AResizeDuringSizeMoveRedrawsOnceAtItsEnd) {
   EXPECT_EQ(view->GetDevice()->GetPage()->GetWidth(), form()->Image()->GetWidth());
 }
 
+TEST_F(ViewWindow, QuickViewButtonTogglesTheFlag) {
+  for (bool expected : {true, false}) {
+    form()->Click("b_QuickView");
+    settle();
+    EXPECT_EQ(view->GetQuickView(), expected);
+    EXPECT_EQ(GetGuiButtonDown(*form()->b_QuickView()), expected);
+  }
+  view->SetFreeForm(true);
+  view->SetQuickView(true); // without a form nothing is stored
+  EXPECT_FALSE(view->GetQuickView());
+}
+
+TEST_F(ViewWindow, PrintingSettingsAndTheEndOfAPrintThatClosesTheWindow) {
+  // "Tisknout jako bitmapu" is the Tile check; the property sets the renderer's tiles too.
+  form()->Click("Tile");
+  EXPECT_TRUE(view->GetTile());
+  view->SetTile(false);
+  EXPECT_FALSE(form()->Item("Tile")->GetChecked());
+  view->SetTile(true);
+  EXPECT_TRUE(view->Universal()->GetTile());
+  EXPECT_TRUE(view->Universal()->GetTilePart());
+  // Printing keeps the renderer's own Tile.
+  view->Universal()->SetTile(false);
+  view->SetPrintIt(true);
+  EXPECT_FALSE(view->Universal()->GetTile());
+
+  view->SetPrinterChanged(true); // no script: nothing
+  view->SetOnPrinterChangedScript("$SCRIPT\\tiskarna.pex");
+  view->SetPrinterChanged(true);
+  EXPECT_EQ(test::DeliveredTexts(tm_Run).back(), "$SCRIPT\\tiskarna.pex");
+
+  view->SetCloseAfterPrinting(true);
+  showModel();
+  EXPECT_TRUE(viewAlive());
+  view->PostMsg(tm_EndOfPrint, view, nullptr, false);
+  settle();
+  EXPECT_FALSE(viewAlive());
+  bool toldOwners = false;
+  for (const test::TDelivered& d : test::Delivered())
+    toldOwners |= d.number == tm_EndOfPrint && d.handler == mainTool && d.sender == view;
+  EXPECT_TRUE(toldOwners);
+}
+
 // A quit asked while a pass draws breaks the pass; the window closes when
 // the pass ends, although a broken pass reports no Done.
 TEST_F(ViewWindow, QuitDuringAPassClosesTheWindowWhenThePassEnds) {

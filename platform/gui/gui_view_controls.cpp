@@ -6,6 +6,7 @@
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/key_codes.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -128,6 +129,20 @@ std::string TGuiComboBox::GetText() const {
 
 void TGuiComboBox::SetText(const std::string& value) {
   static_cast<QComboBox*>(FCombo)->setEditText(QString::fromStdString(value));
+}
+
+// --- buttons ---
+
+void SetGuiButtonDown(TGuiControl& button, bool down) {
+  if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(button.NativeWidget()))) {
+    b->setCheckable(true);
+    b->setChecked(down);
+  }
+}
+
+bool GetGuiButtonDown(const TGuiControl& button) {
+  auto* b = qobject_cast<QAbstractButton*>(widgetOf(button.NativeWidget()));
+  return b && b->isChecked();
 }
 
 // --- menus ---

@@ -53,6 +53,10 @@ private:
   void* FCombo = nullptr; // owned by the panel's widget
 };
 
+// Shows a button pressed (down) or not, as a speed button of a group does.
+void SetGuiButtonDown(TGuiControl& button, bool down);
+bool GetGuiButtonDown(const TGuiControl& button);
+
 // Pops up the submenu of a menu at a screen point, without waiting for the
 // user's choice.
 void PopupGuiSubmenu(TGuiMenu& menu, int submenu, int32_t screenX, int32_t screenY);
