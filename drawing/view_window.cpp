@@ -22,6 +22,7 @@
 #include "platform/number_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -98,7 +99,8 @@ TFormToolManager::TFormToolManager() {
 
 TFormToolManager::~TFormToolManager() {
   freeForm();
-  freeRetired();
+  for (const TElementRef<TElement>& ref : FRetired)
+    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
   // The device is freed after this body; it must not keep the picture.
   if (auto* device = As<TBitmapDevice>(GetDevice());
       device && device->GetBitmap() == FPicture.get())
@@ -245,7 +247,12 @@ void TFormToolManager::fitView(TElement* element) {
 void TFormToolManager::SetInput(TElement* element) {
   if (TElement* old = GetInput()) {
     TInteractiveTool::SetInput(nullptr);
-    if (IndexOf(old) >= 0) FreeElement(old);
+    if (IndexOf(old) >= 0) {
+      if (rendererBusy())
+        retire(old); // the pass may be walking it
+      else
+        FreeElement(old);
+    }
   }
   if (!element) {
     TInteractiveTool::SetInput(nullptr);
@@ -302,21 +309,24 @@ void TFormToolManager::FreeElement(TElement* element) {
     return;
   }
   renderer->SetBreakWork(true);
-  RemoveElement(renderer);
-  FRetired.emplace_back(renderer);
+  retire(renderer);
+}
+
+void TFormToolManager::retire(TElement* child) {
+  RemoveElement(child);
+  FRetired.emplace_back(child);
 }
 
 void TFormToolManager::freeRetired() {
-  std::vector<TElementRef<TInterpret>> retired;
+  auto busy = [](const TElementRef<TElement>& ref) {
+    auto* renderer = As<TInterpret>(ref.Get());
+    return renderer && renderer->GetBusy();
+  };
+  if (rendererBusy() || std::any_of(FRetired.begin(), FRetired.end(), busy)) return;
+  std::vector<TElementRef<TElement>> retired;
   retired.swap(FRetired);
-  for (const TElementRef<TInterpret>& ref : retired) {
-    TInterpret* renderer = ref.Get();
-    if (!renderer) continue;
-    if (renderer->GetBusy())
-      FRetired.push_back(ref);
-    else if (renderer->NoOwners())
-      DestroyElement(renderer);
-  }
+  for (const TElementRef<TElement>& ref : retired)
+    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
 }
 
 bool TFormToolManager::rendererBusy() const {

@@ -155,7 +155,10 @@ private:
   // Checks the Tools menu item of that class and no other.
   void markToolItem(const std::string& className);
   bool rendererBusy() const;
-  // Frees the renderers let go of while they drew, once they are idle.
+  // Lets go of a child that a pass may be walking; it is freed once no
+  // pass runs.
+  void retire(TElement* child);
+  // Frees what was let go of while a pass ran, once none runs.
   void freeRetired();
 
   bool FCloseAfterPrinting = false;
@@ -167,7 +170,7 @@ private:
   // The form's picture; it stays with the tool so that a pass that is
   // drawing when the form goes keeps a bitmap to draw on.
   std::unique_ptr<TBitmap> FPicture;
-  std::vector<TElementRef<TInterpret>> FRetired;
+  std::vector<TElementRef<TElement>> FRetired;
 };
 
 // The form of the standard view window. It acts on nothing itself: every

@@ -381,7 +381,8 @@ void TStandardImageForm::Wheel(bool up, uint32_t shift, int32_t x, int32_t y) {
   TDeviceTool* tool = Tool();
   if (!tool) return;
   // The form's point in the image's points.
-  const int32_t ix = x - FImage->GetLeft(), iy = y - FImage->GetTop();
+  int32_t ix = x, iy = y;
+  FImage->FormToClient(*FWindow, x, y, ix, iy);
   tool->PostMouseEvent(up ? tm_MouseWheelUp : tm_MouseWheelDown, tool, mbMiddle, shift, ix, iy,
                        FIsActive);
 }

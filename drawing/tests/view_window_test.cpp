@@ -505,6 +505,7 @@ TEST_F(ViewWindow, HostileActionsLeaveAWindowThatDrawsAndCloses) {
       {"free the form", [this] { view->SetFreeForm(true); }, true},
       {"free the model", [this] { world->GetObjectModel()->FreeElement(model); }, true},
       {"free the renderer", [this] { view->SetInterpret(nullptr); }, true},
+      {"another input", [this] { view->SetInput(nullptr); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -98,6 +98,14 @@ void TGuiImage::ClientToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& 
   screenY = p.y();
 }
 
+void TGuiImage::FormToClient(const TGuiForm& form, int32_t x, int32_t y, int32_t& cx,
+                             int32_t& cy) const {
+  const QPoint global = widgetOf(form.ClientWidget())->mapToGlobal(QPoint(x, y));
+  const QPoint p = widgetOf(FView)->mapFromGlobal(global);
+  cx = p.x();
+  cy = p.y();
+}
+
 // --- combo box ---
 
 TGuiComboBox::TGuiComboBox() : TGuiControl(TGuiControlKind::Panel) {

@@ -31,6 +31,8 @@ public:
   int32_t GetRefreshCount() const { return FRefreshCount; }
   // The screen point of a point in the control.
   void ClientToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& screenY) const;
+  // A point of the form's client area in the control's points.
+  void FormToClient(const TGuiForm& form, int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
 
   std::function<void(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y)> OnMouse;
 
