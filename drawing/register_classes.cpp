@@ -16,6 +16,7 @@
 #include "drawing/tile_template.h"
 #include "drawing/timer_elements.h"
 #include "drawing/universal_interpret.h"
+#include "drawing/view_window.h"
 
 namespace kuv {
 
@@ -35,6 +36,7 @@ void RegisterDrawingClasses() {
   RegisterTextDeviceClasses();
   RegisterTileTemplateClasses();
   RegisterPrintJobClasses();
+  RegisterViewWindowClasses();
 }
 
 } // namespace kuv

@@ -408,6 +408,9 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
   case tm_MapSheets:
     on_tm_MapSheets(message, handled);
     break;
+  case tm_AddView:
+    On_tm_AddView(message, handled);
+    break;
   default:
     break;
   }

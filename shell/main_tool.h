@@ -209,6 +209,10 @@ public:
   // Message 113: a text message's text is run as a script file, with its
   // sender as ScriptSender meanwhile; other messages are ignored.
   virtual void on_tm_Run(TNelpaMessage*& message, bool& handled);
+  // Message 33: a standard view window of the message's data (silver page
+  // with data, white without), drawn with the standard interpret script,
+  // added as a sub-tool and run.
+  virtual void On_tm_AddView(TNelpaMessage*& message, bool& handled);
 
   // The main interpreter: made on first read, named "Hlavní interpret jazyka
   // PEX" and added as a sub-tool. Setting frees the present one (FreeTool)

@@ -142,6 +142,12 @@ void TGuiMenu::AddSeparator(int submenu) {
   FItemActions[static_cast<size_t>(submenu)].push_back(nullptr);
 }
 
+void TGuiMenu::FreeItem(TGuiAction* item) {
+  if (!item || item->GetOwner() != this) return;
+  for (auto& list : FItemActions) std::erase(list, item);
+  delete item;
+}
+
 int TGuiMenu::GetCount() const { return static_cast<int>(FSubmenus.size()); }
 
 std::string TGuiMenu::GetCaption(int submenu) const {

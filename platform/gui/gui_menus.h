@@ -79,6 +79,8 @@ public:
   TGuiAction* AddItem(int submenu, const std::string& caption, std::function<void()> onClick,
                       bool visible = true);
   void AddSeparator(int submenu);
+  // Takes a plain item of the menu out of its submenu and frees it.
+  void FreeItem(TGuiAction* item);
 
   int GetCount() const;
   std::string GetCaption(int submenu) const;

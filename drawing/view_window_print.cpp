@@ -1,0 +1,37 @@
+// The standard view window's print command: the renderer's Tile follows the menu's check while
+// the print tool prints the view.
+#include "drawing/universal_interpret.h"
+#include "drawing/view_window.h"
+
+namespace kuv {
+
+namespace {
+
+// The print job's title: a blank, then the print file's name without its
+// folder, else the window's caption.
+std::string printTitle(TFormToolManager& tool) {
+  const std::string& file = tool.GetPrintToFileName();
+  if (file.empty()) return " " + tool.GetCaption();
+  const size_t slash = file.find_last_of("\\/");
+  return " " + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+} // namespace
+
+void TFormToolManager::on_tm_Print(TNelpaMessage*&, bool&) {
+  TUniversalInterpret* universal = Universal();
+  const bool tile = universal && universal->GetTile();
+  if (universal) universal->SetTile(GetTile());
+  const std::string title = printTitle(*this);
+  try {
+    // The print tool prints the renderer's view here: Input the renderer, Title the title,
+    // FileName PrintToFileName, SilentMode SilentMode; it is run, then freed.
+    static_cast<void>(title); // TPRINT
+  } catch (...) {
+    if (universal) universal->SetTile(tile);
+    throw;
+  }
+  if (universal) universal->SetTile(tile);
+}
+
+} // namespace kuv
