@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kuv {
 namespace {
@@ -126,6 +127,27 @@ protected:
     interpret.DoIt();
     interpret.Close();
     ProcessMessages();
+  }
+  // A georeferenced raster of columns x 80 pixels of 1 m whose corner lies
+  // at national (-1000, -2000): the model rectangle (1999.5 - columns,
+  // 919.5)-(2000.5, 1000.5).
+  void georeferenced(int32_t columns, std::function<TColor(int32_t, int32_t)> pixel) {
+    raster.columns = columns;
+    raster.rows = 80;
+    raster.originX = -1000;
+    raster.originY = -2000;
+    raster.extentX = 80;
+    raster.extentY = columns;
+    raster.modelPlaced = true;
+    raster.modelMinX = 1999.5 - columns;
+    raster.modelMaxY = 1000.5;
+    raster.pixel = std::move(pixel);
+  }
+  // A device on the picture showing the model around the centre, one unit a
+  // pixel.
+  void showAround(TBitmapDevice& device, TBitmap& picture, TDoubleCoord centre) {
+    device.SetBitmap(&picture);
+    device.GetProjection()->ChangeProjection(centre, device.GetPage()->GetHRes(), device.GetPage());
   }
   void setMemoryC(const std::string& value) {
     TSystemRegister* reg = world->GetSystemRegister();
@@ -240,25 +262,13 @@ TEST_F(RasterRenderers, StripCountFromTheBudgetAndTheBitmapsThatCanBeMade) {
 }
 
 TEST_F(RasterRenderers, GeoreferencedRasterDrawnInModelUnits) {
-  // 100 x 80 pixels of 1 m whose corner lies at national (-1000, -2000):
-  // the model rectangle (1899.5, 919.5)-(2000.5, 1000.5).
-  raster.columns = 100;
-  raster.rows = 80;
-  raster.originX = -1000;
-  raster.originY = -2000;
-  raster.extentX = 80;
-  raster.extentY = 100;
-  raster.modelPlaced = true;
-  raster.modelMinX = 1899.5;
-  raster.modelMaxY = 1000.5;
-  raster.pixel = [](int32_t column, int32_t row) {
+  // 100 x 80 pixels: the model rectangle (1899.5, 919.5)-(2000.5, 1000.5).
+  georeferenced(100, [](int32_t column, int32_t row) {
     return column < 50 ? (row < 40 ? clRed : clBlue) : clGreen;
-  };
+  });
   TBitmap picture(200, 200);
   TBitmapDevice device;
-  device.SetBitmap(&picture);
-  device.GetProjection()->ChangeProjection({1900, 950}, device.GetPage()->GetHRes(),
-                                           device.GetPage());
+  showAround(device, picture, {1900, 950});
   TRaster* r = newRaster();
   ASSERT_TRUE(r->GetGeoRaster());
   TRasterInterpret interpret;
@@ -303,24 +313,13 @@ TEST_F(RasterRenderers, ColourRasterOnPrinterStretchedOverItsPixels) {
 }
 
 TEST_F(RasterRenderers, GeoreferencedStripsCutToTheRasterAtItsRightAndBottomEdges) {
-  // 2 x 80 pixels of 1 m: the model rectangle (1997.5, 919.5)-(2000.5,
-  // 1000.5), 3 pixels across on a work bitmap of 8, drawn in 2 strips of 41
-  // rows because no bitmap of more than 45 rows can be made.
-  raster.columns = 2;
-  raster.rows = 80;
-  raster.originX = -1000;
-  raster.originY = -2000;
-  raster.extentX = 80;
-  raster.extentY = 2;
-  raster.modelPlaced = true;
-  raster.modelMinX = 1997.5;
-  raster.modelMaxY = 1000.5;
-  raster.pixel = [](int32_t, int32_t) { return clRed; };
+  // 2 x 80 pixels: the model rectangle (1997.5, 919.5)-(2000.5, 1000.5), 3
+  // pixels across on a work bitmap of 8, drawn in 2 strips of 41 rows
+  // because no bitmap of more than 45 rows can be made.
+  georeferenced(2, [](int32_t, int32_t) { return clRed; });
   TBitmap picture(200, 200);
   TBitmapDevice device;
-  device.SetBitmap(&picture);
-  device.GetProjection()->ChangeProjection({2000, 950}, device.GetPage()->GetHRes(),
-                                           device.GetPage());
+  showAround(device, picture, {2000, 950});
   TRaster* r = newRaster();
   TBitmap::SetSizeCap(8 * 3 * 45);
   TRasterInterpret interpret;
