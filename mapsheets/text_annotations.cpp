@@ -3,6 +3,7 @@
 
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 
 #include <unordered_set>
@@ -29,6 +30,11 @@ TElement* ownerOfClass(TElement* geometry, const TClass* cls) {
       if (TEntity* owner = e->GetOwnerEntity(i)) stack.push_back(owner);
   }
   return nullptr;
+}
+
+// Only an object of exactly the leader class is a leader.
+bool isLeader(TElement* element) {
+  return element && element->ClassType() == &TAnnotationAbscissa::StaticClass();
 }
 
 } // namespace
@@ -96,6 +102,50 @@ std::string TGeometryTextAnnotation::GetText() {
   return element->GetPropertyStringByName(name);
 }
 
+TGeometryTextAnnotation::~TGeometryTextAnnotation() {
+  FNoAnchor = true;
+  FDestroying = true;
+}
+
+TGeometryTextAnnotation* TGeometryTextAnnotation::GetLinkedLabel() {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* linked = As<TGeometryTextAnnotation>(At(i))) return linked;
+  return nullptr;
+}
+
+void TGeometryTextAnnotation::RemoveElement(TElement* element) {
+  const int i = FDestroying ? -1 : IndexOf(element);
+  auto* geometry = i >= 0 ? As<TGeometry>(element) : nullptr;
+  if (!geometry) {
+    TGeometryAnnotation::RemoveElement(element);
+    return;
+  }
+  TAnnotationLostAnchor* lost = nullptr;
+  if (!FNoAnchor) {
+    lost = new TAnnotationLostAnchor;
+    lost->FX = geometry->GetAbsRefX();
+    lost->FY = geometry->GetAbsRefY();
+    if (i + 1 >= Count())
+      AddElement(lost);
+    else
+      InsertElement(i + 1, lost);
+  }
+  TGeometryAnnotation::RemoveElement(element);
+  if (i > 0 && isLeader(At(i - 1))) {
+    auto* leader = static_cast<TAnnotationAbscissa*>(At(i - 1));
+    if (lost) {
+      lost->FX = leader->FX1;
+      lost->FY = leader->FY1;
+      lost->FFous = true;
+    }
+    FreeElement(leader);
+  }
+}
+
+bool TGeometryTextAnnotation::CanFreeElement(TElement* element) {
+  return As<TGeometry>(element) && !FDestroying;
+}
+
 int32_t TGeometryTextAnnotation::LayoutStyle() {
   if (FStyle >= 1) return FStyle;
   TGeometryAnnotationCollection* layer = GetGACollection();
@@ -118,13 +168,78 @@ void TAnnotationAbscissa::Update() {
   rect->UpdateByXY(FX2, FY2);
 }
 
+// --- TAnnotationLostAnchor ----------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TAnnotationLostAnchor, TOwnerElement, unitName) {
+  using T = TAnnotationLostAnchor;
+  b.FieldFloat<&T::FX>("X");
+  b.FieldFloat<&T::FY>("Y");
+  b.FieldBoolean<&T::FFous>("Fous");
+}
+
+// --- the leader check -------------------------------------------------------------------------
+
+void CheckFousy(TGeometryTextAnnotation* A) {
+  if (!A) return;
+  if (TGeometryAnnotationCollection* layer = A->GetGACollection())
+    if (layer->FNoGeometry) return;
+  // Leaders are inserted and freed on the way: the anchors are taken first.
+  std::vector<TGeometry*> Q;
+  for (int i = 0; i < A->Count(); ++i)
+    if (auto* g = As<TGeometry>(A->At(i))) Q.push_back(g);
+  TGeometryTextAnnotation* L = A->GetLinkedLabel();
+  const bool linkShown = L && L->FVisible;
+  const double cy = A->GetCenterY();
+  double cx = A->GetCenterX();
+  if (linkShown) cx -= (cx - L->GetCenterX()) / 2;
+  const double left = (linkShown ? L->GetMinX() : A->GetMinX()) - 5;
+  const double bottom = A->GetMinY() - 5, right = A->GetMaxX() + 2, top = A->GetMaxY() + 2;
+  const double edges[4][4] = {{left, bottom, right, bottom},
+                              {right, bottom, right, top},
+                              {left, top, right, top},
+                              {left, bottom, left, top}};
+  for (TGeometry* G : Q) {
+    const int i = A->IndexOf(G);
+    if (i < 0) continue;
+    TAnnotationAbscissa* leader =
+        i > 0 && isLeader(A->At(i - 1)) ? static_cast<TAnnotationAbscissa*>(A->At(i - 1)) : nullptr;
+    const double sx = leader ? leader->FX1 : G->GetAbsRefX();
+    const double sy = leader ? leader->FY1 : G->GetAbsRefY();
+    bool crossing = false;
+    if (!A->FNoFous && !G->IsHitByXY(cx, cy, 2.0))
+      for (const auto& e : edges) {
+        double x = 0, y = 0;
+        bool parallel = false, onFirst = false, onSecond = false;
+        LineIntersection(sx, sy, cx, cy, e[0], e[1], e[2], e[3], x, y, parallel, onFirst, onSecond);
+        if (onFirst && onSecond) {
+          crossing = true;
+          break;
+        }
+      }
+    if (crossing) {
+      if (!leader) {
+        leader = new TAnnotationAbscissa;
+        A->InsertElement(i, leader);
+      }
+      leader->FX1 = sx;
+      leader->FY1 = sy;
+      leader->FX2 = cx;
+      leader->FY2 = cy;
+      leader->ResetAndUpdate();
+    } else if (leader) {
+      A->FreeElement(leader);
+    }
+  }
+}
+
 void RegisterTextAnnotationClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   for (const TClass* cls :
        {&TGeometryAnnotationCollection::StaticClass(), &TGeometryAnnotation::StaticClass(),
-        &TGeometryTextAnnotation::StaticClass(), &TAnnotationAbscissa::StaticClass()})
+        &TGeometryTextAnnotation::StaticClass(), &TAnnotationAbscissa::StaticClass(),
+        &TAnnotationLostAnchor::StaticClass()})
     RegisterElementClass(cls);
 }
 

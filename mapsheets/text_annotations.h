@@ -50,6 +50,20 @@ class TGeometryAnnotation : public TRectEntity {
 class TGeometryTextAnnotation : public TGeometryAnnotation {
   KUV_CLASS(TGeometryTextAnnotation)
 public:
+  // Going away leaves no lost anchors and frees no anchor on its account.
+  ~TGeometryTextAnnotation() override;
+
+  // Taking an anchor geometry out leaves a lost anchor in its place (unless
+  // NoAnchor is set), at the start of the anchor's leader when it had one,
+  // and frees that leader. Nothing of this while the annotation goes away.
+  void RemoveElement(TElement* element) override;
+  // An anchor geometry may be freed by its feature: the annotation never
+  // keeps it alive.
+  bool CanFreeElement(TElement* element) override;
+  bool GetDestroying() const { return FDestroying; }
+  // The first child annotation (the linked label), nil without one.
+  TGeometryTextAnnotation* GetLinkedLabel();
+
   // The first direct owner that is an annotation layer; nil outside one.
   TGeometryAnnotationCollection* GetGACollection();
   // The element whose property gives the text: the first child in a
@@ -70,6 +84,19 @@ public:
   bool FNoAnchor = false;
   double FAngle = 0;
   bool FAltText = false;
+
+private:
+  bool FDestroying = false;
+};
+
+// Where an anchor of an annotation was before it was taken out: its
+// reference point, or its leader's start (Fous) when it had a leader.
+class TAnnotationLostAnchor : public TOwnerElement {
+  KUV_CLASS(TAnnotationLostAnchor)
+public:
+  double FX = 0;
+  double FY = 0;
+  bool FFous = false;
 };
 
 // A leader segment from (X1, Y1) on the anchor to (X2, Y2) at the text. Its
@@ -85,6 +112,14 @@ public:
   double FX2 = 0;
   double FY2 = 0;
 };
+
+// The leader check of an annotation after its place, style, text or anchors
+// changed: an anchor that the text does not cover and whose line to the text
+// centre crosses the text's box (widened 5 to the left and below, 2 to the
+// right and above) gets a leader to that centre (an existing one is reused
+// and keeps its start); any other anchor loses its leader. Nothing happens in
+// a NoGeometry layer.
+void CheckFousy(TGeometryTextAnnotation* annotation);
 
 void RegisterTextAnnotationClasses();
 

@@ -331,6 +331,9 @@ void DestroyElement(TElement* element) {
   struct End {
     ~End() { tearDown = nullptr; }
   } end;
+  // It leaves the entities that still hold it while it is whole, so that an
+  // owner's RemoveElement may still read it.
+  detachFromOwners(element);
   destroyNow(t, element);
   while (!t.pending.empty()) {
     TElement* next = t.pending.back();

@@ -4,6 +4,7 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/canvas_device.h"
 #include "drawing/page.h"
+#include "drawing/print_device.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
@@ -355,6 +356,9 @@ void TRasterInterpret::drawRaster(TRectEntity* r, TCanvasDevice* device) {
             if ((t + 1) % 100 == 0) ProcessMessages();
           }
           ProcessMessages();
+        } else if (auto* printer = As<TPrintDevice>(device)) {
+          // The printer takes the strip stretched over its own pixels.
+          printer->StretchDrawDevice(px - 1, py + 1, i + 2, s + 2, 0, 0, i, s, B.get());
         } else {
           const TRect onDevice{px - 1, py + 1, px + i + 2, py + s + 2};
           if (target->BitsPerPixel() > 8) {

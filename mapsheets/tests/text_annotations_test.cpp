@@ -106,9 +106,160 @@ TEST_F(TextAnnotationsTest, LeaderRectangleIsTheBoxOfItsSegment) {
   EXPECT_DOUBLE_EQ(leader.GetMaxY(), 50);
 }
 
+TPointElement* pointAt(double x, double y) {
+  auto* point = new TPointElement;
+  point->SetByDoubleRect({x, y, x, y});
+  return point;
+}
+
+TAnnotationAbscissa* leaderFrom(double x, double y) {
+  auto* leader = new TAnnotationAbscissa;
+  leader->FX1 = x;
+  leader->FY1 = y;
+  return leader;
+}
+
+// The children of an annotation by kind: A anchor, F leader, L lost anchor,
+// T linked label.
+std::string kinds(TEntity* annotation) {
+  std::string text;
+  for (int i = 0; i < annotation->Count(); ++i) {
+    TElement* child = annotation->At(i);
+    text += As<TGeometry>(child)                 ? 'A'
+            : As<TAnnotationAbscissa>(child)     ? 'F'
+            : As<TAnnotationLostAnchor>(child)   ? 'L'
+            : As<TGeometryTextAnnotation>(child) ? 'T'
+                                                 : '?';
+  }
+  return text;
+}
+
+TEST_F(TextAnnotationsTest, RemovedAnchorLeavesLostAnchorInItsPlace) {
+  struct Case {
+    bool leader, noAnchor;
+    std::string after;
+    double x, y;
+    bool fous;
+  } cases[] = {
+      {false, false, "LA", 100, 50, false},
+      {true, false, "LA", 90, 45, true}, // the leader's start, and the leader freed
+      {false, true, "A", 0, 0, false},
+      {true, true, "A", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    TGeometryTextAnnotation label;
+    label.FNoAnchor = c.noAnchor;
+    TOwnerEntity keeper; // keeps the anchors alive once taken out
+    TPointElement* removed = pointAt(100, 50);
+    TPointElement* other = pointAt(7, 7);
+    keeper.AddElement(removed);
+    keeper.AddElement(other);
+    if (c.leader) label.AddElement(leaderFrom(90, 45));
+    label.AddElement(removed);
+    label.AddElement(other);
+    label.RemoveElement(removed);
+    EXPECT_EQ(kinds(&label), c.after) << c.leader << c.noAnchor;
+    EXPECT_EQ(removed->GetOwnersCount(), 1);
+    if (auto* lost = As<TAnnotationLostAnchor>(label.At(0))) {
+      EXPECT_DOUBLE_EQ(lost->FX, c.x);
+      EXPECT_DOUBLE_EQ(lost->FY, c.y);
+      EXPECT_EQ(lost->FFous, c.fous);
+    }
+    // Another kind of child is only taken out.
+    TAnnotationAbscissa* stray = leaderFrom(1, 1);
+    label.AddElement(stray);
+    label.RemoveElement(stray);
+    EXPECT_EQ(kinds(&label), c.after);
+    delete stray;
+  }
+}
+
+// An owner that lets its shared children be freed.
+class TConsentingOwner : public TOwnerEntity {
+public:
+  bool CanFreeElement(TElement*) override { return true; }
+};
+
+TEST_F(TextAnnotationsTest, AnchorFreedByItsOwnerLeavesLostAnchorWhereItWas) {
+  TConsentingOwner owner;
+  TPointElement* point = pointAt(30, 40);
+  owner.AddElement(point);
+  label->AddElement(leaderFrom(25, 35));
+  label->AddElement(point);
+  ASSERT_EQ(kinds(label), "AFA");
+  owner.FreeElement(point); // every owner agrees: destroyed
+  ASSERT_EQ(kinds(label), "AL");
+  auto* lost = As<TAnnotationLostAnchor>(label->At(1));
+  EXPECT_DOUBLE_EQ(lost->FX, 25);
+  EXPECT_DOUBLE_EQ(lost->FY, 35);
+  EXPECT_TRUE(lost->FFous);
+  // A label going away lets no anchor go with it and leaves no marker.
+  auto* shared = pointAt(1, 2);
+  owner.AddElement(shared);
+  auto* going = new TGeometryTextAnnotation;
+  going->AddElement(shared);
+  EXPECT_TRUE(going->CanFreeElement(shared));
+  EXPECT_FALSE(going->CanFreeElement(label));
+  delete going;
+  EXPECT_EQ(owner.IndexOf(shared), 0);
+  EXPECT_EQ(shared->GetOwnersCount(), 1);
+}
+
+TEST_F(TextAnnotationsTest, LeaderCheckGivesLeadersToAnchorsOutsideTheText) {
+  // The text's box is (0, 0)-(20, 5), its centre (10, 2.5).
+  struct Case {
+    const char* what;
+    double x, y;    // the anchor
+    bool hadLeader; // with a leader from (80, 60)
+    bool noFous;
+    bool linked; // a visible linked label at (-40, 0)-(-20, 5)
+    bool noGeometry;
+    const char* after;
+    double x1, y1, x2;
+  } cases[] = {
+      {"far anchor gets a leader", 100, 50, false, false, false, false, "FA", 100, 50, 10},
+      {"an existing leader keeps its start", 100, 50, true, false, false, false, "FA", 80, 60, 10},
+      {"anchor inside the widened box", 21, 6, false, false, false, false, "A", 0, 0, 0},
+      {"anchor under the text centre", 11, 2.5, true, false, false, false, "A", 0, 0, 0},
+      {"NoFous frees the leader", 100, 50, true, true, false, false, "A", 0, 0, 0},
+      {"linked label moves the end", 100, 50, false, false, true, false, "FAT", 100, 50, -10},
+      {"NoGeometry layer untouched", 100, 50, false, false, false, true, "A", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGeometryAnnotationCollection annotations;
+    annotations.FNoGeometry = c.noGeometry;
+    auto* A = new TGeometryTextAnnotation;
+    annotations.AddElement(A);
+    A->SetByDoubleRect({0, 0, 20, 5});
+    A->FNoFous = c.noFous;
+    TOwnerEntity keeper;
+    TPointElement* anchor = pointAt(c.x, c.y);
+    keeper.AddElement(anchor);
+    if (c.hadLeader) A->AddElement(leaderFrom(80, 60));
+    A->AddElement(anchor);
+    if (c.linked) {
+      auto* linked = new TGeometryTextAnnotation;
+      linked->SetByDoubleRect({-40, 0, -20, 5});
+      linked->FVisible = true;
+      A->AddElement(linked);
+    }
+    CheckFousy(A);
+    EXPECT_EQ(kinds(A), c.after);
+    if (auto* leader = As<TAnnotationAbscissa>(A->At(0)); leader && !c.noGeometry) {
+      EXPECT_DOUBLE_EQ(leader->FX1, c.x1);
+      EXPECT_DOUBLE_EQ(leader->FY1, c.y1);
+      EXPECT_DOUBLE_EQ(leader->FX2, c.x2);
+      EXPECT_DOUBLE_EQ(leader->FY2, 2.5);
+      EXPECT_DOUBLE_EQ(leader->GetMaxX(), std::max(c.x1, c.x2));
+    }
+    A->RemoveElement(anchor);
+  }
+}
+
 TEST_F(TextAnnotationsTest, ClassesAreRegisteredForScripts) {
   for (const char* name : {"TGeometryTextAnnotation", "TGeometryAnnotationCollection",
-                           "TAnnotationAbscissa", "TGeometryAnnotation"})
+                           "TAnnotationAbscissa", "TGeometryAnnotation", "TAnnotationLostAnchor"})
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
 }
 

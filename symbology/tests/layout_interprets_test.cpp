@@ -23,6 +23,7 @@
 #include "shell/main_tool.h"
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
+#include "symbology/smo_interpret.h"
 #include "symbology/symbol_files.h"
 #include "symbology/tests/golden_picture.h"
 
@@ -259,6 +260,44 @@ TEST_F(LayoutInterpretsTest, DesktopRendererOffersElementsToItsSubRenderersInOrd
   EXPECT_FALSE(desktops.QProcessBefore(&group));
 }
 
+TEST(ViewInterpretScript, ViewWithoutScriptDrawsThroughTheStandardTable) {
+  RegisterAllClasses();
+  TViewInterpret views;
+  auto* script = As<TInterpretScript>(GetPropObjectByName(&views, "InterpretScript"));
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(GetPropObjectByName(&views, "InterpretScript"), script) << "built once";
+  TText notAScript;
+  SetPropObjectByName(&views, "InterpretScript", &notAScript);
+  EXPECT_EQ(GetPropObjectByName(&views, "InterpretScript"), script);
+
+  // A 1:10 000 sheet in a view at 1:1000 comes out red, inside the view only.
+  TView view;
+  view.SetByDoubleRect({0.05, 0.05, 0.15, 0.10});
+  view.SetScale(1000);
+  view.GetProjection()->SetCenterPoint({500, 500});
+  auto* model = new TRectEntity;
+  TElement* sheet = CreateElementByClassName("TSMO_10");
+  As<TRectEntity>(sheet)->SetByDoubleRect({470, 480, 530, 520});
+  model->AddAndUpdateRect(sheet);
+  view.SetModel(model);
+  TBitmap picture(400, 300);
+  picture.Clear(clWhite);
+  TBitmapDevice device;
+  device.SetBitmap(&picture);
+  device.GetPage()->SetResolution(2000, 2000);
+  device.GetProjection()->ChangeProjection({0.1, 0.075}, 1, device.GetPage());
+  drawOnce(views, &device, &view);
+  device.SetBitmap(nullptr);
+  // The sheet spans pixels 140-260 across and 110-190 down.
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (picture.Pixel(x, y) == clRed)
+        ++(x >= 138 && x <= 262 && y >= 108 && y <= 192 ? inside : outside);
+  EXPECT_GT(inside, 300);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(DesktopInterpretOptions, RasterOptionGoesOffWhenRasterRendererCannotBeMade) {
   RegisterAllClasses();
   const bool saved = RasterSwitch();
@@ -321,12 +360,18 @@ protected:
     ResetColorPalette();
     SetSymbolsFolder(std::string(KUV_TEST_DATA) + "/renderers");
     desktop.SetByDoubleRect({0, 0, 0.2, 0.15});
-    auto* main = new TView;
+    main = new TView;
     main->SetName("Main");
     main->SetByDoubleRect({0.01, 0.05, 0.11, 0.14});
     main->SetScale(2000);
     main->GetProjection()->SetCenterPoint({520, 490});
-    main->SetModel(diredLayer());
+    TRectEntity* mainModel = diredLayer();
+    // A 1:10 000 sheet in the main view: red, with its name.
+    TElement* sheet = CreateElementByClassName("TSMO_10");
+    sheet->SetName("Les-10-3");
+    As<TRectEntity>(sheet)->SetByDoubleRect({450, 420, 590, 520});
+    mainModel->AddAndUpdateRect(sheet);
+    main->SetModel(mainModel);
     auto* detail = new TView;
     detail->SetName("Detail");
     detail->SetByDoubleRect({0.12, 0.09, 0.19, 0.14});
@@ -341,7 +386,7 @@ protected:
     frame->FBrushStyle = bsClear;
     frame->FPenColor = 0xFF0000;
     frame->FPenWidth = 0.0008;
-    auto* block = new TTextBlock;
+    block = new TTextBlock;
     block->SetByDoubleRect({0.12, 0.04, 0.19, 0.08});
     block->FTextHeight = 0.005;
     block->FLineHeight = 0.009;
@@ -358,14 +403,19 @@ protected:
     legend->FSortBy1 = "Znacka";
     legend->FProperty1 = "Znacka";
     legend->FDelimiter1 = "Značka ";
-    for (TElement* e : std::initializer_list<TElement*>{main, detail, frame, block, legend})
+    // A picture of four colour quarters stretched over 4 x 3 cm of paper.
+    picture = CreateElementByClassName("TGraphicFileElement");
+    As<TRectEntity>(picture)->SetByDoubleRect({0.13, 0.005, 0.17, 0.035});
+    SetPropStringByName(picture, "FileName", std::string(KUV_TEST_DATA) + "/quadrants.png");
+    for (TElement* e :
+         std::initializer_list<TElement*>{main, detail, frame, block, legend, picture})
       desktop.AddElement(e);
     layer = diredLayer();
     legend->SetEntity(layer);
   }
   void TearDown() override {
     SetSymbolsFolder("");
-    layer->FreeAll();
+    if (layer) layer->FreeAll();
     delete layer;
   }
 
@@ -379,6 +429,7 @@ protected:
     auto* script = new TInterpretScript;
     script->SetNewClassAndInterpret(GetRegisteredClass("TDiredAreaElement"),
                                     new TDiredAreaTestInterpret);
+    script->SetNewClassAndInterpret(GetRegisteredClass("TSMO_10"), new TSMO_Interpret);
     for (int i = 0; i < desktops.SubInterpretCount(); ++i)
       if (auto* views = As<TViewInterpret>(desktops.SubInterpret(i)))
         views->SetInterpretScript(script);
@@ -387,6 +438,9 @@ protected:
   }
 
   TDesktop desktop;
+  TView* main = nullptr;
+  TTextBlock* block = nullptr;
+  TElement* picture = nullptr;
   TGeometryElementTable* legend = nullptr;
   TRectEntity* layer = nullptr;
 };
@@ -403,6 +457,39 @@ TEST_F(DesktopPixelsTest, DesktopAtPrintScaleTwoMatchesReviewedPicture) {
   test::ExpectGoldenPicture(picture, "desktop_scale2.png");
 }
 
+TEST_F(DesktopPixelsTest, FreedModelAndLayerLongBlockAndFalsePictureLeaveTheRestDrawn) {
+  TElement* model = main->GetModel();
+  As<TEntity>(model)->FreeAll();
+  delete model;
+  EXPECT_EQ(main->GetModel(), nullptr);
+  // The legend keeps the features it grouped.
+  layer->FreeAll();
+  delete layer;
+  layer = nullptr;
+  block->GetLines()->FreeAll();
+  for (int i = 0; i < 100000; ++i) block->GetLines()->AddString("řádek " + std::to_string(i));
+  TBitmap drawn(400, 300);
+  draw(drawn, 1);
+  // The frame is there, the main view is empty and the legend keeps its
+  // samples; of the block only the lines that fit are written.
+  EXPECT_EQ(drawn.Pixel(200, 6), 0xFF0000);
+  EXPECT_EQ(drawn.Pixel(30, 130), clWhite);
+  EXPECT_EQ(drawn.Pixel(40, 250), 0x008000);
+  EXPECT_EQ(drawn.Pixel(270, 240), clRed);
+
+  // A file named as a picture that is none ends the pass where it stands
+  // (it is the desktop's last element here): nothing of it is drawn.
+  namespace fs = std::filesystem;
+  const fs::path notPicture =
+      fs::temp_directory_path() / ("kuv_not_a_picture_" + std::to_string(::getpid()) + ".png");
+  std::ofstream(notPicture) << "no picture here";
+  SetPropStringByName(picture, "FileName", notPicture.string());
+  EXPECT_NO_THROW(draw(drawn, 1));
+  fs::remove(notPicture);
+  EXPECT_EQ(drawn.Pixel(200, 6), 0xFF0000);
+  EXPECT_EQ(drawn.Pixel(270, 240), clWhite);
+}
+
 TEST(DesktopScript, DesktopWithViewExportedAsPng) {
   namespace fs = std::filesystem;
   const fs::path work =
@@ -411,6 +498,7 @@ TEST(DesktopScript, DesktopWithViewExportedAsPng) {
   fs::create_directories(work);
   const fs::path previous = fs::current_path();
   fs::current_path(work);
+  fs::copy_file(fs::path(KUV_TEST_DATA) / "quadrants.png", work / "quadrants.png");
   test::CheckPexScript(fs::path(KUV_TEST_DATA) / "scripts", "desktop_with_view");
   fs::current_path(previous);
   ASSERT_TRUE(fs::exists(work / "desktop.png"));
@@ -419,13 +507,18 @@ TEST(DesktopScript, DesktopWithViewExportedAsPng) {
   fs::remove_all(work);
   ASSERT_EQ(picture.Width(), 200);
   // The desktop fills the picture at 1000 pixels a metre: its outline, the
-  // view's green frame 5 cm in, and the 40 m square at 1:1000 in red
-  // around the view's centre.
+  // view's green frame 5 cm in, the 40 m square at 1:1000 in red around the
+  // view's centre, a blue cross of the 30 m grid at (510, 510), and the
+  // picture's four quarters (red, blue; yellow, green) 3 x 3 cm at the
+  // lower right.
   struct Case {
     int x, y;
     TColor colour;
-  } cases[] = {{0, 75, clBlack},    {50, 75, 0x008000}, {80, 75, 0x0000FF},
-               {100, 55, 0x0000FF}, {100, 75, clWhite}, {30, 75, clWhite}};
+  } cases[] = {{0, 75, clBlack},     {50, 75, 0x008000},   {80, 75, 0x0000FF},
+               {100, 55, 0x0000FF},  {100, 75, clWhite},   {30, 75, clWhite},
+               {110, 62, 0xFF0000},  {110, 75, clWhite},   {165, 115, 0x0000FF},
+               {185, 115, 0xFF0000}, {165, 135, 0x00FFFF}, {185, 135, 0x008000},
+               {155, 125, clWhite}};
   for (const Case& c : cases) EXPECT_EQ(picture.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 

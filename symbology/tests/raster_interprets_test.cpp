@@ -7,6 +7,8 @@
 #include "devices/tests/memory_raster_server.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/page.h"
+#include "drawing/print_device.h"
+#include "drawing/tests/print_test_support.h"
 #include "drawing/tests/world_test_support.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -22,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kuv {
 namespace {
@@ -56,6 +59,23 @@ public:
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
+  }
+  std::vector<std::string> ops;
+};
+
+// A print device on a bitmap instead of the printer's page that records
+// the pictures stretched onto its pixels.
+class TRecordingPrintDevice : public TPrintDevice {
+public:
+  TRecordingPrintDevice() : TPrintDevice(TExternalPrint{}) {}
+  void StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t srcX,
+                         int32_t srcY, int32_t srcWidth, int32_t srcHeight,
+                         TGraphic* Graphic) override {
+    ops.push_back("stretch " + std::to_string(X) + "," + std::to_string(Y) + " " +
+                  std::to_string(Width) + "x" + std::to_string(Height) + " from " +
+                  std::to_string(srcX) + "," + std::to_string(srcY) + " " +
+                  std::to_string(srcWidth) + "x" + std::to_string(srcHeight));
+    TPrintDevice::StretchDrawDevice(X, Y, Width, Height, srcX, srcY, srcWidth, srcHeight, Graphic);
   }
   std::vector<std::string> ops;
 };
@@ -107,6 +127,27 @@ protected:
     interpret.DoIt();
     interpret.Close();
     ProcessMessages();
+  }
+  // A georeferenced raster of columns x 80 pixels of 1 m whose corner lies
+  // at national (-1000, -2000): the model rectangle (1999.5 - columns,
+  // 919.5)-(2000.5, 1000.5).
+  void georeferenced(int32_t columns, std::function<TColor(int32_t, int32_t)> pixel) {
+    raster.columns = columns;
+    raster.rows = 80;
+    raster.originX = -1000;
+    raster.originY = -2000;
+    raster.extentX = 80;
+    raster.extentY = columns;
+    raster.modelPlaced = true;
+    raster.modelMinX = 1999.5 - columns;
+    raster.modelMaxY = 1000.5;
+    raster.pixel = std::move(pixel);
+  }
+  // A device on the picture showing the model around the centre, one unit a
+  // pixel.
+  void showAround(TBitmapDevice& device, TBitmap& picture, TDoubleCoord centre) {
+    device.SetBitmap(&picture);
+    device.GetProjection()->ChangeProjection(centre, device.GetPage()->GetHRes(), device.GetPage());
   }
   void setMemoryC(const std::string& value) {
     TSystemRegister* reg = world->GetSystemRegister();
@@ -221,25 +262,13 @@ TEST_F(RasterRenderers, StripCountFromTheBudgetAndTheBitmapsThatCanBeMade) {
 }
 
 TEST_F(RasterRenderers, GeoreferencedRasterDrawnInModelUnits) {
-  // 100 x 80 pixels of 1 m whose corner lies at national (-1000, -2000):
-  // the model rectangle (1899.5, 919.5)-(2000.5, 1000.5).
-  raster.columns = 100;
-  raster.rows = 80;
-  raster.originX = -1000;
-  raster.originY = -2000;
-  raster.extentX = 80;
-  raster.extentY = 100;
-  raster.modelPlaced = true;
-  raster.modelMinX = 1899.5;
-  raster.modelMaxY = 1000.5;
-  raster.pixel = [](int32_t column, int32_t row) {
+  // 100 x 80 pixels: the model rectangle (1899.5, 919.5)-(2000.5, 1000.5).
+  georeferenced(100, [](int32_t column, int32_t row) {
     return column < 50 ? (row < 40 ? clRed : clBlue) : clGreen;
-  };
+  });
   TBitmap picture(200, 200);
   TBitmapDevice device;
-  device.SetBitmap(&picture);
-  device.GetProjection()->ChangeProjection({1900, 950}, device.GetPage()->GetHRes(),
-                                           device.GetPage());
+  showAround(device, picture, {1900, 950});
   TRaster* r = newRaster();
   ASSERT_TRUE(r->GetGeoRaster());
   TRasterInterpret interpret;
@@ -254,6 +283,77 @@ TEST_F(RasterRenderers, GeoreferencedRasterDrawnInModelUnits) {
   EXPECT_EQ(picture.Pixel(180, 90), clGreen);
   EXPECT_EQ(picture.Pixel(90, 90), clWhite);
   EXPECT_EQ(picture.Pixel(120, 30), clWhite);
+  device.SetBitmap(nullptr);
+  delete r;
+}
+
+TEST_F(RasterRenderers, ColourRasterOnPrinterStretchedOverItsPixels) {
+  test::TFakePrinterScope printers;
+  raster.columns = 40;
+  raster.rows = 30;
+  raster.pixel = [](int32_t column, int32_t) { return column < 20 ? clRed : clBlue; };
+  TBitmap page(60, 50);
+  page.Clear(clWhite);
+  TRecordingPrintDevice device;
+  device.SetCanvas(&page.Canvas());
+  device.GetPage()->SetRect(0, 0, 60, 50);
+  // Page pixel (x, y) shows the model point (x, 50 - y): the raster covers
+  // columns 0-39 and rows 20-49.
+  device.GetProjection()->ChangeProjection({30, 25}, device.GetPage()->GetHRes(), device.GetPage());
+  TRaster* r = newRaster();
+  TRasterInterpret interpret;
+  draw(interpret, device, r);
+  // The strip's visible columns and rows, one pixel round them, over the
+  // white work bitmap (a printer's picture is not copied under it).
+  EXPECT_EQ(device.ops, std::vector<std::string>{"stretch -1,21 42x32 from 0,0 40x30"});
+  EXPECT_EQ(page.Pixel(10, 35), clRed);
+  EXPECT_EQ(page.Pixel(30, 35), clBlue);
+  EXPECT_EQ(page.Pixel(50, 10), clWhite);
+  delete r;
+}
+
+TEST_F(RasterRenderers, GeoreferencedStripsCutToTheRasterAtItsRightAndBottomEdges) {
+  // 2 x 80 pixels: the model rectangle (1997.5, 919.5)-(2000.5, 1000.5), 3
+  // pixels across on a work bitmap of 8, drawn in 2 strips of 41 rows
+  // because no bitmap of more than 45 rows can be made.
+  georeferenced(2, [](int32_t, int32_t) { return clRed; });
+  TBitmap picture(200, 200);
+  TBitmapDevice device;
+  showAround(device, picture, {2000, 950});
+  TRaster* r = newRaster();
+  TBitmap::SetSizeCap(8 * 3 * 45);
+  TRasterInterpret interpret;
+  draw(interpret, device, r);
+  TBitmap::SetSizeCap(0);
+  EXPECT_EQ(test::DeliveredTexts(tm_ShowText).front(), "map.tif Počet dlaždic 2");
+  struct Window {
+    double X, Y, W, H;
+  };
+  const Window expected[] = {
+      // First strip: fitted to the bitmap (8 x 41 pixels of 1 m)...
+      {1997.5, 959.5, 4, 41},
+      {1997.5, 959.5, 8, 41},
+      // ...then the pixel 5 right of the raster's width lies 2 m beyond its
+      // right edge: the view loses those 2 m and is fitted again.
+      {1997.5, 959.5, 6, 20.5},
+      {1997.5, 959.5, 6, 30.75},
+      // Last strip: it would start 1 m below the raster and starts on its
+      // bottom edge instead.
+      {1997.5, 918.5, 3, 30.75},
+      {1997.5, 918.5, 6, 30.75},
+      {1997.5, 919.5, 6, 30.75},
+  };
+  ASSERT_EQ(engine.state.windows.size(), std::size(expected));
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    SCOPED_TRACE(k);
+    const test::TViewWindow& w = engine.state.windows[k];
+    EXPECT_DOUBLE_EQ(w.X, expected[k].X);
+    EXPECT_DOUBLE_EQ(w.Y, expected[k].Y);
+    EXPECT_DOUBLE_EQ(w.W, expected[k].W);
+    EXPECT_DOUBLE_EQ(w.H, expected[k].H);
+    EXPECT_EQ(w.width, 8);
+    EXPECT_EQ(w.height, 41);
+  }
   device.SetBitmap(nullptr);
   delete r;
 }
