@@ -96,6 +96,8 @@ TMainTool* projectWorld() {
 
 void BM_KuvSaveProjectData(benchmark::State& state) {
   TMainTool* tool = projectWorld();
+  tool->SetProjectChanged(true);
+  tool->SaveProjectData(); // warm, as the peer is
   for (auto _ : state) {
     tool->SetProjectChanged(true);
     if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
@@ -136,6 +138,7 @@ bool sqliteSave(const std::string& file) {
 
 void BM_SqliteSave(benchmark::State& state) {
   std::string file = folder() + "Bench.sqlite";
+  sqliteSave(file); // warm, as our side is
   for (auto _ : state)
     if (!sqliteSave(file)) state.SkipWithError("the SQLite save failed");
   state.counters["MiB"] = double(std::filesystem::file_size(file)) / 1048576;
@@ -147,6 +150,9 @@ void BM_KuvOpenProjectData(benchmark::State& state) {
   TMainTool* tool = projectWorld();
   tool->SetProjectChanged(true);
   if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+  // A first load untimed: the data built above goes, and the heap and the
+  // pools hold what a load takes, as the peer's do after its first round.
+  tool->LoadProjectData();
   for (auto _ : state) tool->LoadProjectData();
   auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
   auto* layers = data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;

@@ -283,4 +283,32 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   save(FFileName, text);
 }
 
+// --- TIniSection --------------------------------------------------------------------------------
+
+TIniSection::TIniSection(const TIniFile& file, std::string_view section) {
+  TIniText text = load(file.FileName());
+  auto range = findSection(text.lines, section);
+  if (!range) return;
+  std::string_view k, v;
+  for (size_t i = range->header + 1; i < range->end; ++i)
+    if (keyLine(text.lines[i], &k, &v)) FValues.emplace_back(k, v);
+}
+
+const std::string* TIniSection::find(std::string_view key) const {
+  for (const auto& [k, v] : FValues)
+    if (LocaleSameText(k, key)) return &v;
+  return nullptr;
+}
+
+std::string TIniSection::ReadString(std::string_view key, std::string_view defaultValue) const {
+  const std::string* value = find(key);
+  return value ? *value : std::string(defaultValue);
+}
+
+int TIniSection::ReadInteger(std::string_view key, int defaultValue) const {
+  const std::string* value = find(key);
+  int32_t number = 0;
+  return value && TryStrToInt32Text(*value, number) ? number : defaultValue;
+}
+
 } // namespace kuv

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -79,6 +80,22 @@ public:
 
 private:
   std::string FFileName;
+};
+
+// One section of an ini file read once: its reads answer what TIniFile's
+// reads of the section answered when it was read, without reading the file
+// again.
+class TIniSection {
+public:
+  TIniSection(const TIniFile& file, std::string_view section);
+
+  std::string ReadString(std::string_view key, std::string_view defaultValue) const;
+  int ReadInteger(std::string_view key, int defaultValue) const;
+
+private:
+  // The value of the key's first appearance; nil when the key is missing.
+  const std::string* find(std::string_view key) const;
+  std::vector<std::pair<std::string, std::string>> FValues; // key lines in file order
 };
 
 } // namespace kuv

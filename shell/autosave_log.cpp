@@ -18,6 +18,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace kuv {
 
@@ -117,26 +120,65 @@ TEntity* layersEntity() {
   return data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;
 }
 
+// The log with the start's line is written beside the old one at once, and
+// flushed and renamed over it on a thread of its own, so that the start does
+// not wait for the disk. Every later use of the log waits for that first.
+struct TLogCommit {
+  // A program that ends without freeing its main tool still gets its log.
+  ~TLogCommit() {
+    if (Thread.joinable()) Thread.join();
+  }
+  std::thread Thread;
+  std::exception_ptr Failure;
+};
+
+TLogCommit& logCommit() {
+  static TLogCommit commit;
+  return commit;
+}
+
+std::string logText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return EncodeAnsiText(text);
+}
+
 } // namespace
 
+void FinishLogWrite() {
+  TLogCommit& commit = logCommit();
+  if (commit.Thread.joinable()) commit.Thread.join();
+  if (std::exception_ptr failure = std::exchange(commit.Failure, nullptr))
+    std::rethrow_exception(failure);
+}
+
 std::vector<std::string> TMainTool::LogFileOpen() {
+  FinishLogWrite();
   std::string bytes;
   if (!OptionBooleanProp("LOG") || !ReadWholeFile(logFileName(), bytes)) return {};
   return SplitTextLines(DecodeTextFileBytes(bytes));
 }
 
 void TMainTool::LogFileSave(const std::vector<std::string>* SL) {
+  FinishLogWrite();
   if (!SL || !OptionBooleanProp("LOG")) return;
-  std::string text;
-  for (const std::string& line : *SL) text += line + "\r\n";
-  WriteWholeFile(logFileName(), EncodeAnsiText(text));
+  WriteWholeFile(logFileName(), logText(*SL));
 }
 
 void TMainTool::LogStart() {
   if (!OptionBooleanProp("LOG")) return;
   std::vector<std::string> lines = LogFileOpen();
   lines.push_back("*KUV START " + DateTimeToText(Now()));
-  LogFileSave(&lines);
+  const std::string bytes = logText(lines);
+  auto file = std::make_unique<TReplacingFile>(logFileName());
+  file->Write(bytes.data(), bytes.size());
+  logCommit().Thread = std::thread([written = std::move(file)] {
+    try {
+      written->Commit();
+    } catch (...) {
+      logCommit().Failure = std::current_exception();
+    }
+  });
 }
 
 void TMainTool::LogProject() {

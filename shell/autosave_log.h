@@ -32,4 +32,8 @@ private:
   double FStarted = 0;
 };
 
+// Waits until the daily log written by the start is on disk; raises what
+// failed in writing it (once).
+void FinishLogWrite();
+
 } // namespace kuv

@@ -325,16 +325,16 @@ void TMainForm::FormCreate() {
     SetCaption(version.GetProductName() + " verze " + version.GetFileVersion());
     TMainTool* tool = mainTool();
     if (!tool) throw ENelpa("no main tool");
-    TIniFile ini(ResolvePath(tool->GetIniFileName()));
+    const TIniSection ini(TIniFile(ResolvePath(tool->GetIniFileName())), kSection);
     TGuiForm* window = Window();
-    window->SetBounds(ini.ReadInteger(kSection, "Left", window->GetLeft()),
-                      ini.ReadInteger(kSection, "Top", window->GetTop()),
-                      ini.ReadInteger(kSection, "Width", window->GetWidth()),
-                      ini.ReadInteger(kSection, "Height", window->GetHeight()));
-    MenuBar->SetLeft(ini.ReadInteger(kSection, "MenuBar_Left", 0));
-    MenuBar->SetTop(ini.ReadInteger(kSection, "MenuBar_Top", 0));
-    AnimatePanel->SetLeft(ini.ReadInteger(kSection, "AnimatePanel_Left", 0));
-    AnimatePanel->SetTop(ini.ReadInteger(kSection, "AnimatePanel_Top", 0));
+    window->SetBounds(ini.ReadInteger("Left", window->GetLeft()),
+                      ini.ReadInteger("Top", window->GetTop()),
+                      ini.ReadInteger("Width", window->GetWidth()),
+                      ini.ReadInteger("Height", window->GetHeight()));
+    MenuBar->SetLeft(ini.ReadInteger("MenuBar_Left", 0));
+    MenuBar->SetTop(ini.ReadInteger("MenuBar_Top", 0));
+    AnimatePanel->SetLeft(ini.ReadInteger("AnimatePanel_Left", 0));
+    AnimatePanel->SetTop(ini.ReadInteger("AnimatePanel_Top", 0));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ResolvePath(programFolder() + "NELPA00M.AVI"), ec))
       throw ENelpa("NELPA00M.AVI");

@@ -104,12 +104,13 @@ std::string TOldMainTool::programFolder() {
 void TOldMainTool::ReadOptions() {
   TBaseOptions* options = GetOptions();
   if (!options) return;
-  TIniFile ini(ResolvePath(GetIniFileName()));
+  // The section is read once; each option takes its key's value or is set
+  // to its own.
+  const TIniSection ini(TIniFile(ResolvePath(GetIniFileName())), "Options");
   for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i) {
     std::string name = GetPropNameByIndex(options, i);
     try {
-      SetPropStringByIndex(options, i,
-                           ini.ReadString("Options", name, GetPropStringByIndex(options, i)));
+      SetPropStringByIndex(options, i, ini.ReadString(name, GetPropStringByIndex(options, i)));
     } catch (const ENelpa& e) {
       UI().ShowError(e.what()); // the option keeps its value; the next ones are read
     }
@@ -311,6 +312,11 @@ TMainTool::~TMainTool() {
   SetProjectWindow(nullptr);
   delete FMainWindow;
   FMainWindow = nullptr;
+  try {
+    FinishLogWrite();
+  } catch (const std::exception& e) {
+    UI().ShowError(e.what());
+  }
 }
 
 TMainTool* TMainTool::CreateWorld() {

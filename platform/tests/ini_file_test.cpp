@@ -270,6 +270,28 @@ TEST_F(IniFileTest, DeleteKeyRemovesOnlyThatLine) {
   EXPECT_EQ(readFile(), "[A]\r\ny=2\r\n[B]\r\nx=3\r\n");
 }
 
+TEST_F(IniFileTest, SectionReadOnceAnswersAsTheFileDid) {
+  writeFile("\xEF\xBB\xBF; comment\r\n[Other]\r\nLeft=9\r\n[\xC3\x8C\xC3\xADsla]\r\n"
+            "  Left =  12  \r\nleft=13\r\nEmpty=\r\nHex=$1F\r\nWord=abc\r\n"
+            "\xC5\xBDlu\xC5\xA5=1\r\n[\xC4\x8C\xC3\xADSLA]\r\nTop=5\r\n");
+  TIniFile file(path);
+  const std::string section = "\xC4\x9B\xC3\xADsla"; // "ěísla" against the file's "Ìísla"
+  for (const std::string& name :
+       {"\xC3\x8C\xC3\xADsla"s, "\xC3\xAC\xC3\x8DSLA"s, "Other"s, "Missing"s, section}) {
+    const TIniSection ini(file, name);
+    for (const char* key :
+         {"LEFT", "left", "Empty", "Hex", "Word", "\xC5\xBELU\xC5\xA4", "Top", "None"}) {
+      SCOPED_TRACE(name + " " + key);
+      EXPECT_EQ(ini.ReadString(key, "dflt"), file.ReadString(name, key, "dflt"));
+      EXPECT_EQ(ini.ReadInteger(key, -7), file.ReadInteger(name, key, -7));
+    }
+  }
+  // What the file says afterwards is not seen.
+  const TIniSection before(file, "Other");
+  file.WriteInteger("Other", "Left", 10);
+  EXPECT_EQ(before.ReadInteger("Left", 0), 9);
+}
+
 TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
   TIniFile first(path), second(path);
   first.WriteString("S", "a", "1");

@@ -7,6 +7,8 @@
 #include "shell/layer_statistics.h"
 #include "shell/tests/project_support.h"
 
+#include <algorithm>
+
 namespace kuv {
 namespace {
 
@@ -248,6 +250,22 @@ TEST_F(DailyLog, EndAfterMidnightGoesToTheNewDaysFile) {
   EXPECT_EQ(readFile("KUV261214.log"), "*KUV START 14.12.2026 23:59:00\r\n");
   EXPECT_EQ(readFile("KUV261215.log"),
             "*KUV END   15.12.2026 0:01:00\r\n" + std::string(32, '*') + "\r\n");
+}
+
+TEST_F(DailyLog, EachStartsLineIsOnDiskOnceTheLogIsUsedAgain) {
+  tool->Options()->FLOG = true;
+  tool->LogStart();
+  advanceMinutes(1);
+  tool->LogStart(); // reads what the first start wrote
+  FinishLogWrite();
+  EXPECT_EQ(readFile("KUV261214.log"),
+            "*KUV START 14.12.2026 10:00:00\r\n*KUV START 14.12.2026 10:01:00\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.ends_with(".tmp"); }),
+            0);
 }
 
 TEST_F(DailyLog, LogOffWritesNothing) {
