@@ -2,6 +2,7 @@
 // message to the window tool; the scale dialog; the printer set-up.
 #include "drawing/framework_printer.h"
 #include "drawing/input_events.h"
+#include "drawing/print_dialog.h"
 #include "drawing/view_window.h"
 #include "model/messages.h"
 #include "platform/application.h"
@@ -40,41 +41,6 @@ TGuiControl* newLabel(TGuiForm* owner, TGuiControl* parent, const std::string& n
   label->SetBounds(left, 6, width, 14);
   label->SetCaption(caption);
   return label;
-}
-
-// The printer set-up: the system's printers in a list; OK makes the chosen
-// one the platform's printer choice. True when the user confirmed.
-bool runPrinterSetup() {
-  TPrintBackend& backend = SystemPrintBackend();
-  TGuiForm form;
-  form.SetCaption("Nastavení tisku");
-  form.SetBounds(0, 0, 300, 110);
-  auto* printers = new TGuiComboBox;
-  printers->SetOwner(&form);
-  printers->SetName("Printers");
-  printers->SetParentForm(&form);
-  printers->SetBounds(8, 8, 280, 24);
-  printers->SetItems(backend.PrinterNames());
-  TPlatformPrinterChoice& choice = PlatformPrinterChoice();
-  printers->SetText(choice.Chosen ? choice.Device : backend.DefaultPrinter());
-  TGuiControl* ok = newControl(&form, TGuiControlKind::Button, "b_OK");
-  ok->SetParentForm(&form);
-  ok->SetBounds(128, 44, 75, 25);
-  ok->SetCaption("OK");
-  SetButtonModalResult(*ok, mrOk);
-  TGuiControl* cancel = newControl(&form, TGuiControlKind::Button, "b_Cancel");
-  cancel->SetParentForm(&form);
-  cancel->SetBounds(212, 44, 75, 25);
-  cancel->SetCaption("Storno");
-  SetButtonModalResult(*cancel, mrCancel);
-  if (UI().ShowModal(&form) != mrOk) return false;
-  const std::string printer = printers->GetText();
-  TPrintSettings settings;
-  if (!backend.DefaultSettings(printer, settings)) return false;
-  choice.Chosen = true;
-  choice.Device = printer;
-  choice.Settings = settings;
-  return true;
 }
 
 } // namespace
@@ -210,8 +176,7 @@ void TStandardImageForm::buildMenus() {
   FMenus.emplace_back("Print", print);
   addItem(print, "Tiskni", "&Tiskni", [this] { post(tm_Print); });
   addItem(print, "Nastaveni", "&Nastavení", [this] {
-    if (!runPrinterSetup()) return;
-    SyncFrameworkPrinter();
+    if (!ExecutePrinterDialog(true)) return;
     if (TDeviceTool* tool = Tool()) tool->SetPropertyBooleanByName("PrinterChanged", true);
   });
   addItem(print, "Tile", "Tisknout jako bitmapu", [this] {

@@ -1,5 +1,6 @@
 // The standard view window's print command: the renderer's Tile follows the menu's check while
 // the print tool prints the view.
+#include "drawing/print_job.h"
 #include "drawing/universal_interpret.h"
 #include "drawing/view_window.h"
 
@@ -24,9 +25,18 @@ void TFormToolManager::on_tm_Print(TNelpaMessage*&, bool&) {
   if (universal) universal->SetTile(GetTile());
   const std::string title = printTitle(*this);
   try {
-    // The print tool prints the renderer's view here: Input the renderer, Title the title,
-    // FileName PrintToFileName, SilentMode SilentMode; it is run, then freed.
-    static_cast<void>(title); // TPRINT
+    auto* job = new TPrint;
+    try {
+      job->SetInput(GetInterpret());
+      job->SetTitle(title);
+      job->SetFileName(GetPrintToFileName());
+      job->SetSilentMode(GetSilentMode());
+      job->DoIt();
+    } catch (...) {
+      delete job;
+      throw;
+    }
+    delete job;
   } catch (...) {
     if (universal) universal->SetTile(tile);
     throw;

@@ -19,6 +19,7 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_view_controls.h"
+#include "platform/printing.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
 
@@ -433,6 +434,27 @@ TEST_F(ViewWindow, PrintingSettingsAndTheEndOfAPrintThatClosesTheWindow) {
   for (const test::TDelivered& d : test::Delivered())
     toldOwners |= d.number == tm_EndOfPrint && d.handler == mainTool && d.sender == view;
   EXPECT_TRUE(toldOwners);
+}
+
+// "Nastavení" asks the system's printer set-up; only a confirmed choice
+// counts as a printer change and runs the window's script.
+TEST_F(ViewWindow, PrinterSetUpRunsTheScriptOnlyWhenConfirmed) {
+  view->SetOnPrinterChangedScript("$SCRIPT\\tiskarna.pex");
+  const size_t before = test::DeliveredTexts(tm_Run).size();
+  form()->Click("Nastaveni"); // cancelled: no answer queued
+  settle();
+  EXPECT_EQ(ui.PrinterSetups, 1);
+  EXPECT_EQ(test::DeliveredTexts(tm_Run).size(), before);
+
+  TPlatformPrinterChoice choice = PlatformPrinterChoice();
+  ui.PrinterAnswers = {choice};
+  form()->Click("Nastaveni");
+  settle();
+  EXPECT_EQ(ui.PrinterSetups, 2);
+  EXPECT_TRUE(PlatformPrinterChoice().Chosen);
+  ASSERT_EQ(test::DeliveredTexts(tm_Run).size(), before + 1);
+  EXPECT_EQ(test::DeliveredTexts(tm_Run).back(), "$SCRIPT\\tiskarna.pex");
+  PlatformPrinterChoice() = TPlatformPrinterChoice();
 }
 
 // A quit asked while a pass draws breaks the pass; the window closes when
