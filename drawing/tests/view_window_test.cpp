@@ -4,11 +4,14 @@
 #include "drawing/view_window.h"
 
 #include "drawing/bitmap_devices.h"
+#include "drawing/desktop.h"
+#include "drawing/framework_printer.h"
 #include "drawing/input_events.h"
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/tests/drawing_test_support.h"
+#include "drawing/tests/print_test_support.h"
 #include "drawing/universal_interpret.h"
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
@@ -18,6 +21,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/printing.h"
 #include "platform/regional_settings.h"
@@ -30,6 +34,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -434,6 +439,33 @@ TEST_F(ViewWindow, PrintingSettingsAndTheEndOfAPrintThatClosesTheWindow) {
   for (const test::TDelivered& d : test::Delivered())
     toldOwners |= d.number == tm_EndOfPrint && d.handler == mainTool && d.sender == view;
   EXPECT_TRUE(toldOwners);
+}
+
+// PrintIt prints the window's view silently into the file it names: a
+// desktop larger than the built-in file printer's page goes out on 3 x 2
+// sheets, and no dialog is shown.
+TEST_F(ViewWindow, PrintItWritesADesktopSilentlyIntoAPdfFile) {
+  FrameworkPrinter().SetBackend(nullptr);
+  FrameworkPrinter().SetFileName("");
+  if (SystemPrintBackend().PrinterNames() != std::vector<std::string>{kFilePrinterName})
+    GTEST_SKIP() << "this system has printers";
+  auto* desktop = new TDesktop;
+  desktop->SetByDoubleRect({0, 0, 0.42, 0.297});
+  world->GetObjectModel()->AddElement(desktop);
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kuv_view_print_" + std::to_string(getpid()) + ".pdf"))
+                               .string();
+  view->SetInput(desktop);
+  view->DoIt();
+  settle();
+  view->SetPrintToFileName(path);
+  view->SetSilentMode(true);
+  view->SetPrintIt(true);
+  settle();
+  EXPECT_EQ(ui.ModalShows, 0);
+  EXPECT_EQ(test::PdfPages(path), 6);
+  EXPECT_FALSE(FrameworkPrinter().GetPrinting());
+  std::filesystem::remove(path);
 }
 
 // "Nastavení" asks the system's printer set-up; only a confirmed choice
