@@ -154,14 +154,8 @@ void TPrnDlg::buildWindow(TGuiForm* window) {
   window->SetBounds(window->GetLeft(), window->GetTop(), 520, 300);
   auto add = [&](TPrnDlgControl& state, TGuiControlKind kind, const char* name, TGuiControl* parent,
                  int32_t left, int32_t top, int32_t width, int32_t height) {
-    auto* control = new TGuiControl(kind);
-    control->SetOwner(window);
-    control->SetName(name);
-    if (parent)
-      control->SetParentControl(parent);
-    else
-      control->SetParentForm(window);
-    control->SetBounds(left, top, width, height);
+    TGuiControl* control =
+        PlaceControl(new TGuiControl(kind), window, parent, name, left, top, width, height);
     FWidgets.emplace_back(&state, control);
     return control;
   };

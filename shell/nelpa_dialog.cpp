@@ -9,24 +9,6 @@
 
 namespace kuv {
 
-namespace {
-
-// A control owned by the window, placed in it (or in a panel), at its design-time bounds.
-TGuiControl* placed(TGuiControl* control, TGuiForm* window, TGuiControl* parent,
-                    const std::string& name, int32_t left, int32_t top, int32_t width,
-                    int32_t height) {
-  control->SetOwner(window);
-  control->SetName(name);
-  if (parent)
-    control->SetParentControl(parent);
-  else
-    control->SetParentForm(window);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-} // namespace
-
 // --- dialog form ---
 
 TNelpaDialog_Form::TNelpaDialog_Form() {
@@ -34,16 +16,16 @@ TNelpaDialog_Form::TNelpaDialog_Form() {
   TGuiForm* window = Window();
   if (!window) return;
   window->SetBounds(window->GetLeft(), window->GetTop(), 187, 204);
-  TGuiControl* panel =
-      placed(new TGuiControl(TGuiControlKind::Panel), window, nullptr, "Panel1", 0, 161, 187, 43);
+  TGuiControl* panel = PlaceControl(new TGuiControl(TGuiControlKind::Panel), window, nullptr,
+                                    "Panel1", 0, 161, 187, 43);
   panel->SetAlign(TGuiAlign::alBottom);
   TGuiControl* ok =
-      placed(new TGuiControl(TGuiControlKind::Button), window, panel, "b_OK", 6, 5, 75, 28);
+      PlaceControl(new TGuiControl(TGuiControlKind::Button), window, panel, "b_OK", 6, 5, 75, 28);
   ok->SetCaption("&OK");
   ok->SetTabOrder(0);
   SetButtonModalResult(*ok, mrOk);
-  TGuiControl* storno =
-      placed(new TGuiControl(TGuiControlKind::Button), window, panel, "b_Storno", 104, 5, 75, 28);
+  TGuiControl* storno = PlaceControl(new TGuiControl(TGuiControlKind::Button), window, panel,
+                                     "b_Storno", 104, 5, 75, 28);
   storno->SetCaption("&Storno");
   storno->SetTabOrder(1);
   SetButtonModalResult(*storno, mrCancel);
@@ -125,20 +107,20 @@ TAnoNeDialog::TAnoNeDialog() {
   FForm = new TGuiForm;
   FForm->SetCaption("Dialog");
   FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), 310, 175);
-  placed(new TGuiControl(TGuiControlKind::Frame), FForm, nullptr, "Bevel1", 8, 8, 297, 111);
+  PlaceControl(new TGuiControl(TGuiControlKind::Frame), FForm, nullptr, "Bevel1", 8, 8, 297, 111);
   FMemo = new TGuiRichEdit;
-  placed(FMemo, FForm, nullptr, "Memo", 16, 24, 281, 81);
+  PlaceControl(FMemo, FForm, nullptr, "Memo", 16, 24, 281, 81);
   FMemo->SetReadOnly(true);
   FMemo->SetFontName("MS Sans Serif");
   FMemo->SetFontHeight(-13);
   FMemo->SetFontStyle(1);
   FMemo->AddLine("");
-  FBitBtn1 =
-      placed(new TGuiControl(TGuiControlKind::Button), FForm, nullptr, "BitBtn1", 75, 127, 75, 44);
+  FBitBtn1 = PlaceControl(new TGuiControl(TGuiControlKind::Button), FForm, nullptr, "BitBtn1", 75,
+                          127, 75, 44);
   FBitBtn1->SetCaption("&Ano");
   SetButtonModalResult(*FBitBtn1, mrYes);
-  FBitBtn2 =
-      placed(new TGuiControl(TGuiControlKind::Button), FForm, nullptr, "BitBtn2", 168, 127, 75, 44);
+  FBitBtn2 = PlaceControl(new TGuiControl(TGuiControlKind::Button), FForm, nullptr, "BitBtn2", 168,
+                          127, 75, 44);
   FBitBtn2->SetCaption("&Ne");
   SetButtonModalResult(*FBitBtn2, mrNo);
 }

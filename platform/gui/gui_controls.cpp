@@ -769,6 +769,19 @@ void TGuiForm::FinishSizeMove() {
   if (OnEndSizeMove) OnEndSizeMove();
 }
 
+TGuiControl* PlaceControl(TGuiControl* control, TGuiForm* window, TGuiControl* parent,
+                          const std::string& name, int32_t left, int32_t top, int32_t width,
+                          int32_t height) {
+  control->SetOwner(window);
+  control->SetName(name);
+  if (parent)
+    control->SetParentControl(parent);
+  else
+    control->SetParentForm(window);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 bool LoadGuiCursor(int32_t number, const std::string& path) {
   if (number < 1 || !StartGui()) return false;
   QPixmap picture(toQ(path));

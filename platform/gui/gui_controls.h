@@ -299,6 +299,12 @@ private:
   int32_t FCursor = 0;
 };
 
+// Gives the control to the window as its owner, names it, places it in the
+// window (or in the parent control) at the given bounds, and returns it.
+TGuiControl* PlaceControl(TGuiControl* control, TGuiForm* window, TGuiControl* parent,
+                          const std::string& name, int32_t left, int32_t top, int32_t width,
+                          int32_t height);
+
 // Screen cursor n (n >= 1) from a cursor or picture file; false when the
 // file cannot be read (the default cursor then stands for it).
 bool LoadGuiCursor(int32_t number, const std::string& path);
