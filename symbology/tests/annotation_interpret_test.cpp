@@ -15,6 +15,7 @@
 #include "symbology/color_palette.h"
 #include "symbology/stroke_font.h"
 #include "symbology/symbol_files.h"
+#include "symbology/tests/font_test_support.h"
 #include "symbology/tests/recording_device.h"
 #include "symbology/tests/stroke_font_writer.h"
 
@@ -40,12 +41,7 @@ protected:
     ToolTest::SetUp();
     RegisterAllClasses();
     ResetColorPalette();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = ::testing::TempDir() + "annotation_" + info->name() + "/";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "Symboly");
-    SetRootFolder(root);
-    SetSymbolsFolder("Symboly");
+    root = test::UseTestRootFolder("annotation_");
     test::WriteFile(root + "Symboly/Styly.txt", kStyles);
     // 1000 pixels a metre at scale 1000: the view shows the model from (0, 0) to (1000, 1000).
     device = new test::TRecordingDevice(1000, 1000, 1000);

@@ -21,6 +21,7 @@
 #include "platform/process_switches.h"
 #include "symbology/color_palette.h"
 #include "symbology/symbol_files.h"
+#include "symbology/tests/font_test_support.h"
 #include "symbology/tests/stroke_font_writer.h"
 
 #include <cstdio>
@@ -180,12 +181,7 @@ protected:
     ToolTest::SetUp();
     RegisterAllClasses();
     ResetColorPalette();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = ::testing::TempDir() + "dired_" + info->test_suite_name() + "_" + info->name() + "/";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "Symboly");
-    SetRootFolder(root);
-    SetSymbolsFolder("Symboly");
+    root = test::UseTestRootFolder("dired_");
     device = new TOpsDevice;
   }
   void TearDown() override {

@@ -16,16 +16,25 @@
 
 namespace kuv::test {
 
+// An empty root folder of the running test (named by the prefix, the suite
+// and the test) with an empty symbols folder "Symboly", both made the
+// program's folders; returns the root with its trailing slash.
+inline std::string UseTestRootFolder(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string root =
+      ::testing::TempDir() + prefix + info->test_suite_name() + "_" + info->name() + "/";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "Symboly");
+  SetRootFolder(root);
+  SetSymbolsFolder("Symboly");
+  return root;
+}
+
 class FontTest : public DrawingTest {
 protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = ::testing::TempDir() + "fonts_" + info->test_suite_name() + "_" + info->name() + "/";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "Symboly");
-    SetRootFolder(root);
-    SetSymbolsFolder("Symboly");
+    root = UseTestRootFolder("fonts_");
   }
   void TearDown() override {
     SetSymbolsFolder("");
