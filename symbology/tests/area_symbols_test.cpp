@@ -42,7 +42,10 @@ protected:
   void TearDown() override { delete device; }
 
   std::string writeFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    // Each test its own file: ctest runs the tests of this suite side by side.
+    const std::string path = ::testing::TempDir() +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
