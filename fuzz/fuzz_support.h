@@ -8,8 +8,13 @@
 #include "platform/ui_service.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <unordered_set>
 #include <vector>
+
+#include <unistd.h>
 
 namespace kuv::fuzz {
 
@@ -27,6 +32,22 @@ inline void Prepare() {
     return true;
   }();
   (void)ready;
+}
+
+// Writes an input's bytes into a file of that name in this process's own
+// temporary folder and answers its path: the readers of outside files read
+// them from the disk, as the program does.
+inline std::string InputFile(const char* name, const uint8_t* data, size_t size) {
+  static const std::filesystem::path folder = [] {
+    auto path =
+        std::filesystem::temp_directory_path() / ("kuv_fuzz_input_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  const std::filesystem::path file = folder / name;
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return file.string();
 }
 
 // Forgets what an input showed or posted.

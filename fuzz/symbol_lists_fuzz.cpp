@@ -6,9 +6,9 @@
 #include "fuzz/fuzz_support.h"
 #include "geometry/geometry_elements.h"
 #include "model/string_utils.h"
+#include "platform/process_switches.h"
 #include "symbology/point_symbols.h"
 #include "symbology/stroke_font.h"
-#include "platform/process_switches.h"
 #include "symbology/symbol_files.h"
 #include "symbology/tests/stroke_font_writer.h"
 

@@ -115,6 +115,15 @@ void TFileVersion::SetFileName(const std::string& value) {
     FError = "InfoSize=0";
     return;
   }
+  // A section that claims more bytes than the file holds is no record: it is
+  // refused before anything is allocated for it.
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const uint64_t fileSize = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  if (place.offset > fileSize || place.size > fileSize - place.offset) {
+    FError = "No FileVersionInfo";
+    return;
+  }
   FInfoSize = static_cast<int32_t>(std::min<uint64_t>(place.size, INT32_MAX));
   std::string record(static_cast<size_t>(FInfoSize), '\0');
   in.clear();

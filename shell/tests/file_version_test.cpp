@@ -16,8 +16,9 @@ namespace kuv {
 namespace {
 
 // A minimal 64-bit ELF file with a section-name table and, unless `record`
-// is nullptr, a version section holding it.
-std::string elfWith(const char* record, size_t cut = 0) {
+// is nullptr, a version section holding it; `claimed`, when set, is the size
+// its header claims for it.
+std::string elfWith(const char* record, size_t cut = 0, uint64_t claimed = 0) {
   const std::string names = std::string("\0.shstrtab\0", 11) + kVersionSectionName + '\0';
   const std::string data = record ? std::string(record) : std::string();
   std::string file(64, '\0');
@@ -52,6 +53,7 @@ std::string elfWith(const char* record, size_t cut = 0) {
     // Point the version section past the end of the file.
     put(shoff + 2 * 64 + 24, uint64_t(file.size() + cut));
   }
+  if (claimed) put(shoff + 2 * 64 + 32, claimed);
   return file;
 }
 
@@ -83,6 +85,9 @@ TEST_F(FileVersion, EveryFailureIsAnErrorTextWithEmptyValues) {
       {"no section", elfWith(nullptr), "InfoSize=0"},
       {"empty section", elfWith(""), "InfoSize=0"},
       {"section past the end", elfWith("FixedFileVersion=1.2.3.4\n", 100), "No FileVersionInfo"},
+      // Refused before the claimed terabyte is allocated.
+      {"section larger than the file", elfWith("FixedFileVersion=1.2.3.4\n", 0, uint64_t{1} << 40),
+       "No FileVersionInfo"},
       {"no fixed part", elfWith("ProductName=P\nTranslation=0405 04E2\n"), "No FixedInfo"},
       {"three numbers", elfWith("FixedFileVersion=1.2.3\nProductName=P\n"),
        "Bad size of FixedInfo"},
