@@ -38,13 +38,17 @@ inline void Prepare() {
 // temporary folder and answers its path: the readers of outside files read
 // them from the disk, as the program does.
 inline std::string InputFile(const char* name, const uint8_t* data, size_t size) {
-  static const std::filesystem::path folder = [] {
-    auto path =
+  // Removed with what is in it when the process ends.
+  static const struct TFolder {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("kuv_fuzz_input_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  const std::filesystem::path file = folder / name;
+    TFolder() { std::filesystem::create_directories(path); }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  const std::filesystem::path file = folder.path / name;
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return file.string();
