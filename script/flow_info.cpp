@@ -84,18 +84,4 @@ TElement* TFlowInfo::ChildAt(TEntity* entity, int index, uint64_t& handle) {
   return child;
 }
 
-bool TFlowInfo::NewFlowIsShadow() const {
-  switch (FStatus) {
-  case fi_Shadow:
-    return true;
-  case fi_FOR_Continue:
-    return FFlowType == fi_FOR || FFlowType == fi_While || FFlowType == fi_Repeat;
-  case fi_IF_SKIP:
-  case fi_ELSE_SKIP:
-    return FFlowType == fi_IF;
-  default:
-    return false;
-  }
-}
-
 } // namespace kuv

@@ -71,7 +71,19 @@ public:
   void SetaFunction(TCommandLine* value);
 
   // True when the lines inside this block are not to run.
-  bool NewFlowIsShadow() const;
+  bool NewFlowIsShadow() const {
+    switch (FStatus) {
+    case fi_Shadow:
+      return true;
+    case fi_FOR_Continue:
+      return FFlowType == fi_FOR || FFlowType == fi_While || FFlowType == fi_Repeat;
+    case fi_IF_SKIP:
+    case fi_ELSE_SKIP:
+      return FFlowType == fi_IF;
+    default:
+      return false;
+    }
+  }
 
   // The child of entity at index (nil past the end), with its handle. A FOR
   // loop takes the handles of the next few children at once, so a loop over
