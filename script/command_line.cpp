@@ -122,7 +122,9 @@ TCommandLine::TCommandLine() : FCaches(std::make_unique<TCaches>()) { SetActiveE
 
 TCommandLine::~TCommandLine() {
   // The cached trees hold variables as owners: let them go before the
-  // variables' entities are freed with the children.
+  // variables' entities are freed with the children. The line at hand may
+  // be the text of a compiled line: it is taken first.
+  line();
   FCaches.reset();
 }
 

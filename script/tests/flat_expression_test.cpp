@@ -145,6 +145,13 @@ TEST_F(FlatExpression, ScriptsGiveTheSameLinesAsTheTreesWhereTheStepsAssumptions
        {"T:STRING = 'a'", "T = {1 + 2}", "F:FLOAT = '0,5'", "F = {2 + 3}", "T", "F"},
        {}},
       {"a sum whose text is read back", {"X:INTEGER = '0'", "X = {X + 41 + 1}"}, {"42"}},
+      {"the line at hand read by the script",
+       {"X:STRING = ''", "FOR E IN WORLD.ObjectModel.Items", "  X = SELF.Line // note", "END", "X"},
+       {"  X = SELF.Line "}},
+      {"a loop over no children and an END without its block",
+       {"X:INTEGER = '1'", "FOR E IN WORLD.ObjectModel.Items.N", "  X = {X + 1}", "END", "X", "END",
+        "X = {X + 1}"},
+       {"1", "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE,Function] \r\n ř.č.5\r\nEND"}},
   };
   for (const Case& c : cases) {
     SetFlatEvaluation(true);
