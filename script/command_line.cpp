@@ -401,7 +401,7 @@ void TCommandLine::RunLines() {
       }
       if (statement) {
         if (!syntax.statement) syntax.statement = &statementOf(line());
-        executeStatement(*syntax.statement);
+        if (!wholeAssignment(*syntax.statement)) generalStatement(*syntax.statement);
       }
       i = row;
     }
@@ -491,7 +491,7 @@ TOperandCode& TCommandLine::operandOf(const std::string& text) {
 
 void TCommandLine::ExecuteLine() { executeStatement(statementOf(line())); }
 
-bool TCommandLine::wholeAssignment(TStatementCode& code) {
+bool TCommandLine::wholeAssignmentNow(TStatementCode& code) {
   if (FResultLinesNoDuplicates) return false;
   TOperandCode& right = *code.rightCode;
   const uint64_t generation = dropCaches();
@@ -524,11 +524,10 @@ bool TCommandLine::wholeAssignment(TStatementCode& code) {
 }
 
 void TCommandLine::executeStatement(TStatementCode& code) {
-  // A whole-number sum put into an integer variable, once both sides have
-  // been read as such.
-  if (code.assignment && code.leftCode && code.rightCode && code.leftCode->singleWord &&
-      code.rightCode->expression && wholeAssignment(code))
-    return;
+  if (!wholeAssignment(code)) generalStatement(code);
+}
+
+void TCommandLine::generalStatement(TStatementCode& code) {
   Reset();
   // The cached parts stay put while the statement runs (the caches only
   // grow), also when what it runs runs this interpreter again.

@@ -226,10 +226,15 @@ private:
   void runScript();
   void ExecuteLine();
   void executeStatement(TStatementCode& code);
+  // executeStatement without its shortcut below.
+  void generalStatement(TStatementCode& code);
   // executeStatement for "variable = {sum}" with an integer variable and a
-  // sum of whole numbers, read without its general steps; false when the
-  // statement is no such one now (nothing done then).
-  bool wholeAssignment(TStatementCode& code);
+  // sum of whole numbers, once both sides have been read as such, without
+  // the general steps; false when the statement is no such one now
+  // (nothing done then). The test of its form is at hand for RunLines
+  // (command_line_internal.h).
+  inline bool wholeAssignment(TStatementCode& code);
+  bool wholeAssignmentNow(TStatementCode& code);
   TStatementCode& statementOf(const std::string& line);
   TOperandCode& operandOf(const std::string& text);
   void RunLines();

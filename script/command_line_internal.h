@@ -129,6 +129,11 @@ inline TFlowInfo* TCommandLine::lastBlock() {
   return As<TFlowInfo>(last);
 }
 
+inline bool TCommandLine::wholeAssignment(TStatementCode& code) {
+  return code.assignment && code.leftCode && code.rightCode && code.leftCode->singleWord &&
+         code.rightCode->expression && wholeAssignmentNow(code);
+}
+
 namespace cmdline {
 
 // Blanks, NUL characters and tabs: what a word read from a statement is

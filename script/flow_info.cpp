@@ -44,7 +44,7 @@ TCommandLine* TFlowInfo::GetaFunction() const {
 }
 void TFlowInfo::SetaFunction(TCommandLine* value) { FaFunction = ObjectToHandle(value); }
 
-TElement* TFlowInfo::ChildAt(TEntity* entity, int index, uint64_t& handle) {
+TElement* TFlowInfo::takeChild(TEntity* entity, int index, uint64_t& handle) {
   handle = 0;
   if (!entity || index < 0 || index >= entity->Count()) return nullptr;
   TElement* child = entity->At(index);
