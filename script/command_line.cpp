@@ -66,10 +66,6 @@ template <class T> T* handleTo(uint64_t handle) { return As<T>(HandleToObject(ha
 
 // Classes compared with per line, looked up once (on first use: class
 // records are built when first asked for).
-const TClass* flowInfoClassOnce() {
-  static const TClass* const cls = &TFlowInfo::StaticClass();
-  return cls;
-}
 const TClass* integerClassOnce() {
   static const TClass* const cls = &TIntegerElement::StaticClass();
   return cls;
@@ -126,7 +122,9 @@ TCommandLine::TCommandLine() : FCaches(std::make_unique<TCaches>()) { SetActiveE
 
 TCommandLine::~TCommandLine() {
   // The cached trees hold variables as owners: let them go before the
-  // variables' entities are freed with the children.
+  // variables' entities are freed with the children. The line at hand may
+  // be the text of a compiled line: it is taken first.
+  line();
   FCaches.reset();
 }
 
@@ -186,7 +184,7 @@ void TCommandLine::SetActualDirectory(const std::string& value) {
 }
 
 void TCommandLine::SetFileName(const std::string& value) {
-  FLine.clear();
+  lineToWrite().clear();
   Lines().clear();
   FFileName = value;
 }
@@ -250,7 +248,7 @@ TElement* TCommandLine::GetActiveElement() const {
 void TCommandLine::SetActiveElement(TElement* element) { FActiveElement.Set(element); }
 
 void TCommandLine::SetLines(std::vector<std::string> lines) {
-  FLine.clear();
+  lineToWrite().clear();
   Lines() = std::move(lines);
 }
 
@@ -289,12 +287,7 @@ void TCommandLine::SetResultLinesNoDuplicates(bool value) {
   for (const std::string& line : lines) SetResultLine(line);
 }
 
-TFlowInfo* TCommandLine::GetLastFlowInfo() {
-  if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
-  TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
-  if (last && last->ClassType() == flowInfoClassOnce()) return static_cast<TFlowInfo*>(last);
-  return As<TFlowInfo>(last);
-}
+TFlowInfo* TCommandLine::GetLastFlowInfo() { return lastBlock(); }
 
 TCommandLine* TCommandLine::GetLastIterationCopy() {
   if (FIteration <= 0) return this;
@@ -334,7 +327,7 @@ void TCommandLine::runScript() {
   TTool::DoIt();
   LineNumber = 0;
   try {
-    if (!FLine.empty()) {
+    if (!line().empty()) {
       ExecuteLine();
       return;
     }
@@ -353,7 +346,7 @@ void TCommandLine::runScript() {
     reportRunError(e);
     // The failed line must not stay behind as the Line of the next run.
     if (!FLines.empty()) {
-      FLine.clear();
+      lineToWrite().clear();
       LineNumber = 0;
     }
   }
@@ -361,7 +354,7 @@ void TCommandLine::runScript() {
 
 void TCommandLine::reportRunError(const std::exception& e) {
   ReportError("Soubor " + FFileName + ", řádek.č." + str(LineNumber + 1) + ":" + "\r\n" + "\"" +
-                  FLine + "\"" + "\r\r\n" + "Chyba: " + e.what(),
+                  line() + "\"" + "\r\r\n" + "Chyba: " + e.what(),
               2);
 }
 
@@ -377,7 +370,7 @@ void TCommandLine::RunLines() {
   while (i < static_cast<int>(FLines.size())) {
     LineNumber = i;
     if (FLines[static_cast<size_t>(i)].empty()) {
-      FLine.clear();
+      lineToWrite().clear();
       ++i;
     } else {
       int row = i;
@@ -387,10 +380,28 @@ void TCommandLine::RunLines() {
                             ? rows[index]->second
                             : syntaxOfRow(i);
       // The line as the flow control leaves it (cut before "//").
-      FLine = syntax.wholeComment ? FLines[static_cast<size_t>(i)] : syntax.line;
-      if (checkFlow(syntax, row, true)) {
-        if (!syntax.statement) syntax.statement = &statementOf(FLine);
-        executeStatement(*syntax.statement);
+      if (syntax.wholeComment)
+        lineToWrite() = FLines[static_cast<size_t>(i)];
+      else
+        FLineRef = &syntax.line; // the syntax stays put (the caches only grow)
+      bool statement;
+      if (syntax.plain && !Comment) {
+        // What checkFlow does with a line that is no block keyword.
+        ++row;
+        TFlowInfo* last = lastBlock();
+        statement = !last || !last->NewFlowIsShadow();
+        if (!statement) recordLine(last);
+      } else if (syntax.keyword == kwEnd && !Comment) {
+        // What checkFlow does with END.
+        ++row;
+        closeBlock(lastBlock(), row);
+        statement = false;
+      } else {
+        statement = checkFlow(syntax, row, true);
+      }
+      if (statement) {
+        if (!syntax.statement) syntax.statement = &statementOf(line());
+        if (!wholeAssignment(*syntax.statement)) generalStatement(*syntax.statement);
       }
       i = row;
     }
@@ -401,7 +412,7 @@ void TCommandLine::RunLines() {
     ProcessMessages();
   }
   LineNumber = 0;
-  FLine.clear();
+  lineToWrite().clear();
 }
 
 void TCommandLine::HandleMessage(TNelpaMessage*& message, bool& handled) {
@@ -416,12 +427,12 @@ void TCommandLine::on_tm_CMDLNextLine(TNelpaMessage*&, bool& handled) {
   while (LineNumber < count && FLines[static_cast<size_t>(LineNumber)].empty()) ++LineNumber;
   if (LineNumber >= count) {
     LineNumber = 0;
-    FLine.clear();
+    lineToWrite().clear();
     SetBusy(false);
     PostMsg(tm_Done, nullptr, nullptr, false);
     return;
   }
-  FLine = FLines[static_cast<size_t>(LineNumber)];
+  lineToWrite() = FLines[static_cast<size_t>(LineNumber)];
   TRun scope(this);
   try {
     if (runDepth > MaxRunDepth) throw ENelpa("Příliš mnoho vnořených volání skriptu " + FFileName);
@@ -442,7 +453,7 @@ void TCommandLine::ReportError(const std::string& aText, int aCode) {
 }
 
 std::string TCommandLine::GetErrorPosition() const {
-  return "\r\n" + FFileName + " ř.č." + str(LineNumber) + "\r\n" + FLine;
+  return "\r\n" + FFileName + " ř.č." + str(LineNumber) + "\r\n" + line();
 }
 
 // --- statements ----------------------------------------------------------------------------
@@ -478,9 +489,45 @@ TOperandCode& TCommandLine::operandOf(const std::string& text) {
   return FCaches->operands.emplace(text, std::move(code)).first->second;
 }
 
-void TCommandLine::ExecuteLine() { executeStatement(statementOf(FLine)); }
+void TCommandLine::ExecuteLine() { executeStatement(statementOf(line())); }
+
+bool TCommandLine::wholeAssignmentNow(TStatementCode& code) {
+  if (FResultLinesNoDuplicates) return false;
+  TOperandCode& right = *code.rightCode;
+  const uint64_t generation = dropCaches();
+  if (right.treeGeneration != generation || !right.flat.Ready()) return false;
+  TOperandWord& word = code.leftCode->words.front();
+  TTypeElement* variable = nullptr;
+  if (word.varGeneration == generation && word.variable.Handle() == code.integerVariable &&
+      code.integerVariable != 0) {
+    // variableOf, for the integer variable found before.
+    variable = static_cast<TTypeElement*>(word.variable.Get());
+    if (variable) FActualVar = code.integerVariable;
+  }
+  if (!variable) {
+    variable = variableOf(word);
+    if (!variable) return false;
+    if (word.variable.Handle() != code.integerVariable) {
+      if (variable->ClassType() != integerClassOnce()) return false;
+      code.integerVariable = word.variable.Handle();
+    }
+  }
+  int32_t whole;
+  if (!right.flat.EvaluateWhole(whole)) return false;
+  // What Reset and the statement below leave behind for such a statement.
+  ActiveElementSetting = false;
+  FResult.clear();
+  FResultWhole = whole;
+  FResultWholePending = true;
+  static_cast<TIntegerElement*>(variable)->TIntegerElement::SetAsInteger(whole);
+  return true;
+}
 
 void TCommandLine::executeStatement(TStatementCode& code) {
+  if (!wholeAssignment(code)) generalStatement(code);
+}
+
+void TCommandLine::generalStatement(TStatementCode& code) {
   Reset();
   // The cached parts stay put while the statement runs (the caches only
   // grow), also when what it runs runs this interpreter again.
@@ -489,7 +536,7 @@ void TCommandLine::executeStatement(TStatementCode& code) {
   if (code.activeElement) {
     ActiveElementSetting = true;
     if (!assignment) {
-      ReportError("Chyba .. nastavení aktivního elementu: " + FLine, 3);
+      ReportError("Chyba .. nastavení aktivního elementu: " + line(), 3);
       return;
     }
   } else {
@@ -515,7 +562,7 @@ void TCommandLine::executeStatement(TStatementCode& code) {
       try {
         LeftSide.Variable->SetAsInteger(RightSide.Whole);
       } catch (const std::exception&) {
-        ReportError("Chyba .. výsledek na pravé straně výrazu: " + FLine, 8);
+        ReportError("Chyba .. výsledek na pravé straně výrazu: " + line(), 8);
       }
       return;
     }
@@ -526,7 +573,7 @@ void TCommandLine::executeStatement(TStatementCode& code) {
     if (RightSide.List) {
       ReportError("Chyba .. jako aktivní element nelze přiřadit seznam (klíčové slovo ELEMENT "
                   "nahraďte názvem property): " +
-                      FLine,
+                      line(),
                   4);
       return;
     }
@@ -609,7 +656,8 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
     auto* entity = As<TEntity>(LeftSide.Element);
     if (!entity) {
       ReportError(
-          "Chyba .. Základ seznamu na levé straně není entita (nebo je objekt poškozen) : " + FLine,
+          "Chyba .. Základ seznamu na levé straně není entita (nebo je objekt poškozen) : " +
+              line(),
           7);
       return;
     }
@@ -634,7 +682,7 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
   if (LeftSide.IsVariable) {
     if (isElement) {
       if (LeftSide.Variable->GetTyp() != TType::_Pointer) {
-        ReportError("Proměnná na levé straně není element: " + FLine, 8);
+        ReportError("Proměnná na levé straně není element: " + line(), 8);
         return;
       }
       LeftSide.Variable->SetAsPointer(element);
@@ -647,12 +695,12 @@ void TCommandLine::storeValue(const std::string& text, bool isList, TObject* ele
       else
         LeftSide.Variable->SetAsString(text);
     } catch (const std::exception&) {
-      ReportError("Chyba .. výsledek na pravé straně výrazu: " + FLine, 8);
+      ReportError("Chyba .. výsledek na pravé straně výrazu: " + line(), 8);
     }
     return;
   }
   if (!LeftSide.Element || LeftSide.PropertyName.empty()) {
-    ReportError("Chyba .. Chybný objekt nebo properta na levé straně výrazu : " + FLine, 9);
+    ReportError("Chyba .. Chybný objekt nebo properta na levé straně výrazu : " + line(), 9);
     return;
   }
   if (mayChangeVariables(LeftSide.Element)) BumpScriptGeneration();
@@ -941,12 +989,22 @@ void TCommandLine::compileExpression(TOperandCode& code, TPropertyInfo& Info, TE
   Info.IsConstant = true;
   const uint64_t generation = dropCaches();
   if (code.treeGeneration != generation) {
+    code.flat.Clear();
     code.tree = cachedExpression(code.expressionText);
     code.treeGeneration = generation;
+    code.flat.Build(code.tree);
   }
   TOperator* tree = code.tree;
   if (!tree) {
     Info.PropertyName = "0"; // the value without a result
+    return;
+  }
+  if (int32_t whole; code.flat.EvaluateWhole(whole)) {
+    // What the tree gives, as its integer result below.
+    Info.HasWhole = true;
+    Info.Whole = whole;
+    Info.WholeTextPending = true;
+    if (!deferWhole) WholeText(Info);
     return;
   }
   tree->SetParamItem(0, active);

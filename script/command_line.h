@@ -102,8 +102,8 @@ public:
   ~TCommandLine() override;
 
   // --- published ---
-  const std::string& GetLine() const { return FLine; }
-  void SetLine(const std::string& value) { FLine = value; }
+  const std::string& GetLine() const { return line(); }
+  void SetLine(const std::string& value) { lineToWrite() = value; }
   void SetNextLine(const std::string& value) { Lines().push_back(value); }
   const std::string& GetActualDirectory() const { return FActualDirectory; }
   void SetActualDirectory(const std::string& value);
@@ -226,6 +226,15 @@ private:
   void runScript();
   void ExecuteLine();
   void executeStatement(TStatementCode& code);
+  // executeStatement without its shortcut below.
+  void generalStatement(TStatementCode& code);
+  // executeStatement for "variable = {sum}" with an integer variable and a
+  // sum of whole numbers, once both sides have been read as such, without
+  // the general steps; false when the statement is no such one now
+  // (nothing done then). The test of its form is at hand for RunLines
+  // (command_line_internal.h).
+  inline bool wholeAssignment(TStatementCode& code);
+  bool wholeAssignmentNow(TStatementCode& code);
   TStatementCode& statementOf(const std::string& line);
   TOperandCode& operandOf(const std::string& text);
   void RunLines();
@@ -266,6 +275,10 @@ private:
   // CheckFlow on the syntax of Line (lineSet: Line already is syntax.line).
   bool checkFlow(TSyntax& syntax, int& Row, bool lineSet = false);
   bool flowStatement(TSyntax& syntax, int& Row);
+  // GetLastFlowInfo, at hand for the flow control (command_line_internal.h).
+  inline TFlowInfo* lastBlock();
+  // END of the innermost block (last; nil: none is open).
+  void closeBlock(TFlowInfo* last, int& Row);
   bool evaluateCondition(TCondition* condition);
   void recordLine(TFlowInfo* block);
   TFlowInfo* openBlock(int type);
@@ -285,7 +298,21 @@ private:
   void setActualFunctionElement(TElement* value);
   TElement* lastIterationCopyElement();
 
-  std::string FLine;
+  // The line at hand: the text of FLineRef when set (a line's compiled
+  // form, which stays put), else FLineText.
+  const std::string& line() const {
+    if (FLineRef) {
+      FLineText = *FLineRef;
+      FLineRef = nullptr;
+    }
+    return FLineText;
+  }
+  std::string& lineToWrite() {
+    FLineRef = nullptr;
+    return FLineText;
+  }
+  mutable std::string FLineText;
+  mutable const std::string* FLineRef = nullptr;
   std::vector<std::string> FLines;
   uint64_t FLinesVersion = 0; // changes with every change of FLines
   std::string FActualDirectory;

@@ -7,6 +7,8 @@
 #include "script/command_line_internal.h"
 #include "script/flow_info.h"
 
+#include <typeinfo>
+
 namespace kuv {
 
 using namespace cmdline;
@@ -58,24 +60,25 @@ bool isLoop(TFlowInfoType type) { return type == fi_FOR || type == fi_While || t
 } // namespace
 
 std::string TCommandLine::GetFirstWord(int& Lasti) const {
-  const size_t n = FLine.size();
+  const size_t n = line().size();
   size_t i = 0;
-  while (i < n && wordEnd(FLine[i])) ++i;
+  while (i < n && wordEnd(line()[i])) ++i;
   size_t start = i;
-  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '.') ++i;
+  while (i < n && !wordEnd(line()[i]) && line()[i] != '.') ++i;
   Lasti = static_cast<int>(i) + 1;
-  return FLine.substr(start, i - start);
+  return line().substr(start, i - start);
 }
 
 std::string TCommandLine::GetNextWord(int Firsti, int& Lasti, char& NextChar) const {
-  const size_t n = FLine.size();
+  const size_t n = line().size();
   size_t i = Firsti < 1 ? 0 : static_cast<size_t>(Firsti - 1);
-  while (i < n && wordEnd(FLine[i])) ++i;
+  while (i < n && wordEnd(line()[i])) ++i;
   size_t start = std::min(i, n);
-  while (i < n && !wordEnd(FLine[i]) && FLine[i] != '(' && FLine[i] != '.' && FLine[i] != '=') ++i;
+  while (i < n && !wordEnd(line()[i]) && line()[i] != '(' && line()[i] != '.' && line()[i] != '=')
+    ++i;
   Lasti = static_cast<int>(std::min(i, n)) + 1;
-  NextChar = i < n ? FLine[i] : '\0';
-  return FLine.substr(start, std::min(i, n) - start);
+  NextChar = i < n ? line()[i] : '\0';
+  return line().substr(start, std::min(i, n) - start);
 }
 
 TFlowInfo* TCommandLine::openBlock(int type) {
@@ -88,13 +91,13 @@ TFlowInfo* TCommandLine::openBlock(int type) {
 void TCommandLine::dropBlock(TFlowInfo* block) { GetFlowInfos()->FreeElement(block); }
 
 bool TCommandLine::innermostShadows() {
-  TFlowInfo* last = GetLastFlowInfo();
+  TFlowInfo* last = lastBlock();
   return last && last->NewFlowIsShadow();
 }
 
 void TCommandLine::recordLine(TFlowInfo* block) {
   if (!block) return;
-  if (TCommandLine* function = block->GetaFunction()) function->Lines().push_back(FLine);
+  if (TCommandLine* function = block->GetaFunction()) function->Lines().push_back(line());
 }
 
 void TCommandLine::flowError(const std::string& text, bool withPosition) {
@@ -102,28 +105,30 @@ void TCommandLine::flowError(const std::string& text, bool withPosition) {
   SetBreakWork(true);
 }
 
-TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& line) {
-  auto cached = FCaches->syntax.find(line);
+TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& text) {
+  auto cached = FCaches->syntax.find(text);
   if (cached != FCaches->syntax.end()) return cached->second;
   TSyntax syntax;
-  const std::string original = FLine;
-  if (line.rfind("//", 0) == 0) {
+  const std::string original = line();
+  if (text.rfind("//", 0) == 0) {
     syntax.wholeComment = true;
   } else {
-    const size_t comment = line.find("//");
-    syntax.line = comment == std::string::npos ? line : line.substr(0, comment);
-    FLine = syntax.line;
+    const size_t comment = text.find("//");
+    syntax.line = comment == std::string::npos ? text : text.substr(0, comment);
+    lineToWrite() = syntax.line;
     syntax.firstWord = GetFirstWord(syntax.lasti);
     syntax.keyword = keywordOf(AsciiUpperCase(syntax.firstWord));
+    syntax.plain = syntax.keyword == kwNone && !syntax.firstWord.empty() &&
+                   syntax.firstWord[0] != ';' && syntax.firstWord[0] != '*';
     if (syntax.keyword == kwIf) {
-      const size_t then = findThen(FLine, static_cast<size_t>(syntax.lasti - 1));
+      const size_t then = findThen(line(), static_cast<size_t>(syntax.lasti - 1));
       syntax.thenFound = then != std::string::npos;
       if (syntax.thenFound)
-        syntax.condition = FLine.substr(syntax.lasti - 1, then - (syntax.lasti - 1));
+        syntax.condition = line().substr(syntax.lasti - 1, then - (syntax.lasti - 1));
     }
-    FLine = original;
+    lineToWrite() = original;
   }
-  return FCaches->syntax.emplace(line, std::move(syntax)).first->second;
+  return FCaches->syntax.emplace(text, std::move(syntax)).first->second;
 }
 
 TCommandLine::TSyntax& TCommandLine::syntaxOfRow(int row) {
@@ -141,17 +146,17 @@ TCommandLine::TSyntax& TCommandLine::syntaxOfRow(int row) {
   return syntax;
 }
 
-bool TCommandLine::CheckFlow(int& Row) { return checkFlow(syntaxOf(FLine), Row); }
+bool TCommandLine::CheckFlow(int& Row) { return checkFlow(syntaxOf(line()), Row); }
 
 bool TCommandLine::checkFlow(TSyntax& syntax, int& Row, bool lineSet) {
   ++Row;
   if (syntax.wholeComment) return false;
-  if (!lineSet) FLine = syntax.line;
+  if (!lineSet) lineToWrite() = syntax.line;
   if (syntax.firstWord.empty() || syntax.firstWord[0] == ';') return false;
   if (syntax.firstWord[0] == '*') Comment = !Comment;
   if (Comment) return false;
   if (syntax.keyword == kwNone) {
-    TFlowInfo* last = GetLastFlowInfo();
+    TFlowInfo* last = lastBlock();
     if (last && last->NewFlowIsShadow()) {
       recordLine(last);
       return false;
@@ -163,7 +168,7 @@ bool TCommandLine::checkFlow(TSyntax& syntax, int& Row, bool lineSet) {
 }
 
 bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
-  TFlowInfo* last = GetLastFlowInfo();
+  TFlowInfo* last = lastBlock();
   const bool shadowed = last && last->NewFlowIsShadow();
   // A block opened inside a shadowing block is shadowed and recorded.
   auto openShadowed = [&](TFlowInfoType type) {
@@ -174,8 +179,8 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
   };
   // The text after the keyword (WHILE and UNTIL conditions).
   auto rest = [&] {
-    return static_cast<size_t>(syntax.lasti) <= FLine.size() ? FLine.substr(syntax.lasti - 1)
-                                                             : std::string();
+    return static_cast<size_t>(syntax.lasti) <= line().size() ? line().substr(syntax.lasti - 1)
+                                                              : std::string();
   };
 
   switch (syntax.keyword) {
@@ -261,60 +266,9 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
     return false;
   }
 
-  case kwEnd: {
-    if (!last) {
-      flowError("Chyba Syntaxe, chybí [IF,FOR,WHILE,Function] ");
-      return false;
-    }
-    if (last->GetStatus() == fi_Shadow) {
-      if (last->GetFlowType() != fi_Function) recordLine(last);
-      dropBlock(last);
-      return false;
-    }
-    switch (last->GetFlowType()) {
-    case fi_FOR: {
-      last->SetStatus(fi_FOR_RUN);
-      const int index = last->GetActualIndex() + 1;
-      last->SetActualIndex(index);
-      TElement* next = nullptr;
-      uint64_t handle = 0;
-      if (last->Get_In()) {
-        next = last->ChildAt(last->GetEntity(), index, handle);
-      } else {
-        TElement* element = last->Get_Element();
-        if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
-      }
-      if (!next) {
-        dropBlock(last);
-        break;
-      }
-      TTypeElement* variable = last->GetVariable();
-      // A loop variable is an element variable: its exact class is tried first.
-      auto* elementVar = variable && variable->ClassType() == &TElementVar::StaticClass()
-                             ? static_cast<TElementVar*>(variable)
-                             : As<TElementVar>(variable);
-      if (elementVar && handle)
-        elementVar->SetElementHandle(handle, next);
-      else if (variable)
-        variable->SetAsPointer(next);
-      Row = last->GetFirstLine();
-      break;
-    }
-    case fi_While:
-      last->SetStatus(fi_FOR_RUN);
-      if (Process_IF(last->GetCondition()))
-        Row = last->GetFirstLine();
-      else
-        dropBlock(last);
-      break;
-    case fi_Repeat:
-      break;
-    default: // IF (and any other block)
-      dropBlock(last);
-      break;
-    }
+  case kwEnd:
+    closeBlock(last, Row);
     return false;
-  }
 
   case kwUntil: {
     if (!last || last->GetFlowType() != fi_Repeat) {
@@ -367,6 +321,60 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
   return false;
 }
 
+void TCommandLine::closeBlock(TFlowInfo* last, int& Row) {
+  if (!last) {
+    flowError("Chyba Syntaxe, chybí [IF,FOR,WHILE,Function] ");
+    return;
+  }
+  if (last->GetStatus() == fi_Shadow) {
+    if (last->GetFlowType() != fi_Function) recordLine(last);
+    dropBlock(last);
+    return;
+  }
+  switch (last->GetFlowType()) {
+  case fi_FOR: {
+    last->SetStatus(fi_FOR_RUN);
+    const int index = last->GetActualIndex() + 1;
+    last->SetActualIndex(index);
+    TElement* next = nullptr;
+    uint64_t handle = 0;
+    if (last->Get_In()) {
+      next = last->ChildAt(last->GetEntity(), index, handle);
+    } else {
+      TElement* element = last->Get_Element();
+      if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
+    }
+    if (!next) {
+      dropBlock(last);
+      break;
+    }
+    TTypeElement* variable = last->GetVariable();
+    // A loop variable is an element variable: its exact class is tried first.
+    auto* elementVar = variable && typeid(*variable) == typeid(TElementVar)
+                           ? static_cast<TElementVar*>(variable)
+                           : As<TElementVar>(variable);
+    if (elementVar && handle)
+      elementVar->SetElementHandle(handle, next);
+    else if (variable)
+      variable->SetAsPointer(next);
+    Row = last->GetFirstLine();
+    break;
+  }
+  case fi_While:
+    last->SetStatus(fi_FOR_RUN);
+    if (Process_IF(last->GetCondition()))
+      Row = last->GetFirstLine();
+    else
+      dropBlock(last);
+    break;
+  case fi_Repeat:
+    break;
+  default: // IF (and any other block)
+    dropBlock(last);
+    break;
+  }
+}
+
 void TCommandLine::forLine(TSyntax& syntax, int Row) {
   TFlowInfo* block = openBlock(fi_FOR);
   int afterVariable = 0;
@@ -385,15 +393,15 @@ void TCommandLine::forLine(TSyntax& syntax, int Row) {
   }
   const bool in = direction == "IN";
   block->Set_In(in);
-  const std::string operand = static_cast<size_t>(afterDirection) <= FLine.size()
-                                  ? FLine.substr(static_cast<size_t>(afterDirection - 1))
+  const std::string operand = static_cast<size_t>(afterDirection) <= line().size()
+                                  ? line().substr(static_cast<size_t>(afterDirection - 1))
                                   : std::string();
   TPropertyInfo info;
   CompileLine(operand, info);
   TElement* element = info.PropertyName.empty() ? As<TElement>(info.Element)
                                                 : As<TElement>(TextToObject(InfoValue(info)));
   // The block may have been freed by what the operand ran.
-  block = GetLastFlowInfo();
+  block = lastBlock();
   if (!block) return;
   TEntity* entity = in ? As<TEntity>(element) : nullptr;
   if (in && !entity)
@@ -455,13 +463,13 @@ void TCommandLine::defineFunctionLine(const TSyntax& syntax) {
       return;
     }
   TCommandLine* function = DefineFunction(name);
-  const size_t open = FLine.find('(');
-  const size_t close = open == std::string::npos ? open : FLine.find(')', open);
+  const size_t open = line().find('(');
+  const size_t close = open == std::string::npos ? open : line().find(')', open);
   if (close == std::string::npos) {
     flowError("Function Závorky - Chybí nebo špatné pořadí ");
     return;
   }
-  const std::string parameters = FLine.substr(open + 1, close - open - 1);
+  const std::string parameters = line().substr(open + 1, close - open - 1);
   size_t from = 0;
   for (;;) {
     const size_t end = parameters.find_first_of(",;", from);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "script/command_line.h"
+#include "script/flat_expression.h"
 #include "script/flow_info.h"
 
 #include <deque>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +46,9 @@ struct TOperandCode {
   std::deque<TOperandWord> words;
   uint64_t treeGeneration = 0; // 0: not compiled yet
   TOperator* tree = nullptr;
+  // The tree read as flat steps, when it is a whole-number sum (valid with
+  // the tree).
+  TFlatExpression flat;
 };
 
 // A statement split into its two sides, with their operands.
@@ -53,6 +58,9 @@ struct TStatementCode {
   std::string left, right;
   TOperandCode* leftCode = nullptr;
   TOperandCode* rightCode = nullptr;
+  // The handle of the left side's variable when it was last found to be an
+  // integer (a handle names one element for good); 0: none.
+  uint64_t integerVariable = 0;
 };
 
 // The block keywords, in the order the flow control tries them.
@@ -79,6 +87,9 @@ struct TCommandLine::TSyntax {
   std::string firstWord;     // as GetFirstWord gives it
   int lasti = 0;             // the position that ended the first word
   TFlowKeyword keyword = kwNone;
+  // A statement for the flow control: a first word that is no block
+  // keyword and begins no comment (";", "*").
+  bool plain = false;
   TStatementCode* statement = nullptr; // of line, once run as a statement
   // IF: whether THEN was found, and the condition before it with its tree
   // (owned by TCaches::conditions, valid while conditionGeneration is the
@@ -109,6 +120,19 @@ struct TCommandLine::TCaches {
   ~TCaches();
   void clearTrees();
 };
+
+inline TFlowInfo* TCommandLine::lastBlock() {
+  if (!FFlowInfos || FFlowInfos->Count() == 0) return nullptr;
+  TElement* last = FFlowInfos->At(FFlowInfos->Count() - 1);
+  // Blocks are flow infos of their own class: that is tried first.
+  if (last && typeid(*last) == typeid(TFlowInfo)) return static_cast<TFlowInfo*>(last);
+  return As<TFlowInfo>(last);
+}
+
+inline bool TCommandLine::wholeAssignment(TStatementCode& code) {
+  return code.assignment && code.leftCode && code.rightCode && code.leftCode->singleWord &&
+         code.rightCode->expression && wholeAssignmentNow(code);
+}
 
 namespace cmdline {
 

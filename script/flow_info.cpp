@@ -44,7 +44,7 @@ TCommandLine* TFlowInfo::GetaFunction() const {
 }
 void TFlowInfo::SetaFunction(TCommandLine* value) { FaFunction = ObjectToHandle(value); }
 
-TElement* TFlowInfo::ChildAt(TEntity* entity, int index, uint64_t& handle) {
+TElement* TFlowInfo::takeChild(TEntity* entity, int index, uint64_t& handle) {
   handle = 0;
   if (!entity || index < 0 || index >= entity->Count()) return nullptr;
   TElement* child = entity->At(index);
@@ -82,20 +82,6 @@ TElement* TFlowInfo::ChildAt(TEntity* entity, int index, uint64_t& handle) {
   TElement::Handles(taken.children.data() + first, taken.handles.data() + first, end - first);
   handle = taken.handles[k];
   return child;
-}
-
-bool TFlowInfo::NewFlowIsShadow() const {
-  switch (FStatus) {
-  case fi_Shadow:
-    return true;
-  case fi_FOR_Continue:
-    return FFlowType == fi_FOR || FFlowType == fi_While || FFlowType == fi_Repeat;
-  case fi_IF_SKIP:
-  case fi_ELSE_SKIP:
-    return FFlowType == fi_IF;
-  default:
-    return false;
-  }
 }
 
 } // namespace kuv

@@ -71,18 +71,48 @@ public:
   void SetaFunction(TCommandLine* value);
 
   // True when the lines inside this block are not to run.
-  bool NewFlowIsShadow() const;
+  bool NewFlowIsShadow() const {
+    switch (FStatus) {
+    case fi_Shadow:
+      return true;
+    case fi_FOR_Continue:
+      return FFlowType == fi_FOR || FFlowType == fi_While || FFlowType == fi_Repeat;
+    case fi_IF_SKIP:
+    case fi_ELSE_SKIP:
+      return FFlowType == fi_IF;
+    default:
+      return false;
+    }
+  }
 
   // The child of entity at index (nil past the end), with its handle. A FOR
   // loop takes the handles of the next few children at once, so a loop over
   // a large entity does not look each one up alone; a child replaced or
   // freed since is looked up again.
-  TElement* ChildAt(TEntity* entity, int index, uint64_t& handle);
+  TElement* ChildAt(TEntity* entity, int index, uint64_t& handle) {
+    // A child taken before, while no element with a handle has been freed
+    // since, is at hand.
+    const TLoopChildren& taken = FShared ? *FShared : FOwn;
+    const auto k = static_cast<size_t>(index);
+    if (index >= 0 && k < taken.children.size() && entity && index < entity->Count() &&
+        taken.entity == FEntity.Handle() && FEntity.Get() == entity) {
+      TElement* child = entity->At(index);
+      if (child && taken.children[k] == child &&
+          taken.runEpochs[k / TLoopChildren::Run] == HandledElementsFreed()) {
+        handle = taken.handles[k];
+        return child;
+      }
+    }
+    return takeChild(entity, index, handle);
+  }
   // Keeps the children taken by ChildAt in that record (owned by the
   // caller, living longer than the block) instead of the block's own.
   void ShareLoopChildren(TLoopChildren* shared) { FShared = shared; }
 
 private:
+  // ChildAt, when the child is not at hand.
+  TElement* takeChild(TEntity* entity, int index, uint64_t& handle);
+
   TFlowInfoStatus FStatus = fi_IF_RUN;
   TFlowInfoType FFlowType = fi_NULL;
   int32_t FActualIndex = 0;

@@ -719,6 +719,28 @@ void TReadPropOperator::DoIt() {
     readAsText(element, FSegments.back().Name);
 }
 
+bool TReadPropOperator::ReadWhole(int32_t& value) {
+  if (FSegments.size() != 2 || !FBound || !FBoundIsPointer) return false;
+  TObject* variable = FBoundVariable.Get();
+  if (!variable) return false;
+  TObject* held = static_cast<TTypeElement*>(variable)->GetAsPointer();
+  if (!held) return false;
+  const TClass* cls = held->ClassType();
+  if (cls != FWholeClass) {
+    // Elements of one class follow each other: the property once per class.
+    if (!As<TElement>(held)) return false;
+    const TPropInfo* prop = static_cast<TPropExistsOperator*>(FFirstOperator)->LookupIn(cls);
+    FWholeClass = cls;
+    FWholeProp =
+        prop && prop->Kind == tkInteger && prop->GetOrd && prop->OrdType != TOrdType::otUByte
+            ? prop
+            : nullptr;
+  }
+  if (!FWholeProp) return false;
+  value = static_cast<int32_t>(FWholeProp->GetOrd(held));
+  return true;
+}
+
 void TReadPropOperator::GetTypeInfo() {
   NewTypeList();
   FTypeList->fill(true);

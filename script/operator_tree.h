@@ -394,6 +394,10 @@ public:
     return FaElement && !FaPropName.empty() ? FCache.Find(FaElement->ClassType(), FaPropName)
                                             : nullptr;
   }
+  // The property of aPropName in that class, through the same cache.
+  const TPropInfo* LookupIn(const TClass* cls) {
+    return FaPropName.empty() ? nullptr : FCache.Find(cls, FaPropName);
+  }
   void DoIt() override;
   void GetTypeInfo() override;
 
@@ -452,6 +456,10 @@ public:
   // looking up at every evaluation. A kept variable that has been freed since
   // is looked up again.
   void BindVariables();
+  // The read of an integer property of the element a bound element variable
+  // holds (VAR.Name), as DoIt reads it, without a result element: false,
+  // having read no value, for any other read (then DoIt does it).
+  bool ReadWhole(int32_t& value);
   void DoIt() override;
   void GetTypeInfo() override;
 
@@ -480,6 +488,10 @@ private:
   TKeptHandle FBoundVariable;            // the variable it found; handle 0: none
   bool FBoundIsPointer = false;          // that variable is a pointer value
   const TClass* FElementClass = nullptr; // a class of elements read through it before
+  // ReadWhole's class of elements met last, with the property it reads in
+  // that class (nil: none that ReadWhole reads).
+  const TClass* FWholeClass = nullptr;
+  const TPropInfo* FWholeProp = nullptr;
 };
 
 // BindVariables on every property read of the tree.
