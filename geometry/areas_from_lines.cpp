@@ -206,11 +206,9 @@ KUV_IMPLEMENT_CLASS(TSubAreasLinear, TTool, "AreasFromLines") {}
 void TSubAreasLinear::DoIt() {
   auto* list = new TAreaString;
   SetOutput(list);
-  if (!GetInput()) return;
-  auto* finder = new THledacPloch;
-  finder->SetIncludeHoles(true);
-  finder->SetOutput(list);
-  runTool(finder, GetInput());
+  auto* under = As<TEntity>(GetInput());
+  if (!under) return;
+  CollectAreasOnce(under, list);
   const int count = list->Count();
   const bool progress = count > 100;
   if (progress) StartProgress("Holes", 0, count);

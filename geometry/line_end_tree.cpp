@@ -7,6 +7,9 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace kuv {
 
 namespace {
@@ -411,6 +414,39 @@ void THledacPloch::Process(TElement* element) {
       FList->AddElement(area);
   }
   area->SetIsDone(true);
+}
+
+void CollectAreasOnce(TEntity* under, TEntity* list) {
+  if (!under || !list) return;
+  auto* rectList = As<TRectEntity>(list);
+  std::unordered_set<const TElement*> met;
+  struct TFrame {
+    TEntity* entity;
+    int next;
+    int count;
+  };
+  std::vector<TFrame> stack{{under, 0, under->Count()}};
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (f.next >= f.count || f.next >= f.entity->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TElement* child = f.entity->At(f.next++);
+    if (!child) continue;
+    const TWalkKind& kind = walkKindOf(child);
+    if (!kind.vertex && !kind.plainLine && kind.area) {
+      if (!met.insert(child).second) continue;
+      if (rectList)
+        rectList->AddAndUpdateRect(child);
+      else
+        list->AddElement(child);
+    }
+    if (!kind.vertex && !kind.plainLine && kind.ownerEntity && !kind.line) {
+      auto* entity = static_cast<TEntity*>(child);
+      stack.push_back({entity, 0, entity->Count()});
+    }
+  }
 }
 
 // --- leaf walkers --------------------------------------------------------------------------------
