@@ -198,18 +198,21 @@ void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& branch) c
   branch = nullptr;
   TPolyLineElement* line = GetLine();
   if (!line) return;
-  // Once connected, the branch names the node at the other end: asked first,
-  // it spares the look through the line's owners on every step of a face walk.
+  // Once connected, the branch names the node at the other end. A line end
+  // has one node, so when that node holds the end it is the one the owners
+  // would give; asking it first spares the look through the line's owners
+  // on every step of a face walk.
   if (TNode* linked = GetNode()) {
     TNodeBranch* found = linked->GetBranchOfLine(line, !FLineBegin);
-    if (found && found != this && line->IsMyOwner(linked)) {
+    if (found && found != this) {
       node = linked;
       branch = found;
       return;
     }
   }
-  const int owners = line->GetOwnersCount();
-  for (int i = 0; i < owners; ++i) {
+  // For the same reason the owners are asked from the last: a line's nodes
+  // take it after the layers and lists that hold it.
+  for (int i = line->GetOwnersCount() - 1; i >= 0; --i) {
     auto* candidate = AsNode(line->GetOwnerEntity(i));
     if (!candidate) continue;
     TNodeBranch* found = candidate->GetBranchOfLine(line, !FLineBegin);
