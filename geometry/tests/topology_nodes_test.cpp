@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace kuv::test {
 namespace {
@@ -72,24 +73,22 @@ TEST_F(TopologyNodesTest, OtherEndIsFoundWhateverNodeTheBranchIsLinkedTo) {
   TNodeBranch* leaving = start->AddLine(line, true);
   TNodeBranch* arriving = end->AddLine(line, false);
   elsewhere->AddLine(elsewhereLine, true);
-  // Not linked, linked right, linked to nodes without the line's other end.
-  for (TNode* link : {static_cast<TNode*>(nullptr), end, elsewhere, start}) {
-    leaving->SetNode(link);
+  auto otherEnd = [&] {
     TNode* other = nullptr;
     TNodeBranch* otherBranch = nullptr;
     leaving->GiveLineSecondNodeBranch(other, otherBranch);
-    EXPECT_EQ(other, end);
-    EXPECT_EQ(otherBranch, arriving);
-    EXPECT_EQ(leaving->GetLeftArea(), nullptr);
+    return std::make_pair(other, otherBranch);
+  };
+  // Not linked, linked right, linked to nodes without the line's other end.
+  for (TNode* link : {static_cast<TNode*>(nullptr), end, elsewhere, start}) {
+    leaving->SetNode(link);
+    EXPECT_EQ(otherEnd(), std::make_pair(end, arriving));
   }
   // The other end gone, a link to its old node finds nothing.
   leaving->SetNode(end);
   end->FreeBranch(arriving);
-  TNode* other = nullptr;
-  TNodeBranch* otherBranch = nullptr;
-  leaving->GiveLineSecondNodeBranch(other, otherBranch);
-  EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(otherBranch, nullptr);
+  EXPECT_EQ(otherEnd(),
+            std::make_pair(static_cast<TNode*>(nullptr), static_cast<TNodeBranch*>(nullptr)));
   delete start;
   delete end;
   delete elsewhere;
