@@ -7,7 +7,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 namespace kuv {
@@ -416,10 +416,54 @@ void THledacPloch::Process(TElement* element) {
   area->SetIsDone(true);
 }
 
+namespace {
+
+// The areas met so far: their addresses in an open table that grows by
+// doubling, so that meeting one costs no allocation.
+class TMetAreas {
+public:
+  // True when the element was not met before.
+  bool Insert(const TElement* element) {
+    if (2 * (FUsed + 1) > FSlots.size()) grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = slotOf(element, mask);; i = (i + 1) & mask) {
+      if (FSlots[i] == element) return false;
+      if (!FSlots[i]) {
+        FSlots[i] = element;
+        ++FUsed;
+        return true;
+      }
+    }
+  }
+
+private:
+  static size_t slotOf(const TElement* element, size_t mask) {
+    return static_cast<size_t>(
+               (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9e3779b97f4a7c15ull >> 20) &
+           mask;
+  }
+  void grow() {
+    std::vector<const TElement*> old(FSlots.empty() ? 1024 : 2 * FSlots.size(), nullptr);
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TElement* element : old)
+      if (element) {
+        size_t i = slotOf(element, mask);
+        while (FSlots[i]) i = (i + 1) & mask;
+        FSlots[i] = element;
+      }
+  }
+
+  std::vector<const TElement*> FSlots;
+  size_t FUsed = 0;
+};
+
+} // namespace
+
 void CollectAreasOnce(TEntity* under, TEntity* list) {
   if (!under || !list) return;
   auto* rectList = As<TRectEntity>(list);
-  std::unordered_set<const TElement*> met;
+  TMetAreas met;
   struct TFrame {
     TEntity* entity;
     int next;
@@ -436,7 +480,7 @@ void CollectAreasOnce(TEntity* under, TEntity* list) {
     if (!child) continue;
     const TWalkKind& kind = walkKindOf(child);
     if (!kind.vertex && !kind.plainLine && kind.area) {
-      if (!met.insert(child).second) continue;
+      if (!met.Insert(child)) continue;
       if (rectList)
         rectList->AddAndUpdateRect(child);
       else
