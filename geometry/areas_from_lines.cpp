@@ -12,6 +12,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -146,9 +147,23 @@ void TAreasFromClearLines::DoIt() {
   auto done = [&] {
     if (progress) SetProgress(++step);
   };
+  // The step tools are freed together once the areas stand: freeing one (it
+  // has a handle) would make every branch look its line and node up again
+  // in the handle table in the next step.
+  std::vector<TTool*> used;
+  auto freeUsed = [&] {
+    for (TTool* tool : used) delete tool;
+    used.clear();
+  };
+  auto run = [&](TTool* tool, TElement* on) {
+    used.push_back(tool);
+    tool->SetInput(on);
+    tool->DoIt();
+    return tool->GetOutput();
+  };
   auto walk = [&](TTool* walker, TElement* on, const std::string& text) {
     walker->SetName(next(text));
-    return runTool(walker, on);
+    return run(walker, on);
   };
   TRectEntityQTree* areaTree = nullptr;
   try {
@@ -163,14 +178,14 @@ void TAreasFromClearLines::DoIt() {
     connector->SetDeletePseudoNodes(false);
     connector->SetMaxCoordsCount(200);
     walk(connector, tree, "Zapojování uzlů v QTree");
-    runTool(new TRemoveSingleLinesInQTree, tree);
+    run(new TRemoveSingleLinesInQTree, tree);
     done();
     walk(new TDeleteDirectRelationsToLinesInQTree, tree, "Rušení QTree vazeb na linie");
     done();
     areaTree = As<TRectEntityQTree>(walk(new TCreateAreasForQTree, tree, "Tvorba ploch v QTree"));
     done();
     next("Tvorba Enkláv v QTree");
-    auto* list = As<TEntity>(runTool(new TSubAreasLinear, areaTree));
+    auto* list = As<TEntity>(run(new TSubAreasLinear, areaTree));
     done();
     next("Tvorba popisových bodů ploch");
     if (TAreaLabelPlacer* placer = GetAreaLabelPlacer(); placer && list)
@@ -178,10 +193,12 @@ void TAreasFromClearLines::DoIt() {
     SetOutput(list);
     done();
   } catch (...) {
+    freeUsed();
     delete areaTree;
     if (progress) EndProgress();
     throw;
   }
+  freeUsed();
   SetProgressText("OK.");
   delete areaTree;
   if (progress) EndProgress();
@@ -206,11 +223,9 @@ KUV_IMPLEMENT_CLASS(TSubAreasLinear, TTool, "AreasFromLines") {}
 void TSubAreasLinear::DoIt() {
   auto* list = new TAreaString;
   SetOutput(list);
-  if (!GetInput()) return;
-  auto* finder = new THledacPloch;
-  finder->SetIncludeHoles(true);
-  finder->SetOutput(list);
-  runTool(finder, GetInput());
+  auto* under = As<TEntity>(GetInput());
+  if (!under) return;
+  CollectAreasOnce(under, list);
   const int count = list->Count();
   const bool progress = count > 100;
   if (progress) StartProgress("Holes", 0, count);

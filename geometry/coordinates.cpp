@@ -17,6 +17,12 @@ namespace {
 constexpr double kEmptyMin = 1e30;
 constexpr double kEmptyMax = -1e30;
 
+// Sorted corners inside the range an empty rectangle marks.
+bool validExtent(double minX, double minY, double maxX, double maxY) {
+  return maxX >= minX && maxY >= minY && std::fabs(minX) < 1e30 && std::fabs(minY) < 1e30 &&
+         std::fabs(maxX) < 1e30 && std::fabs(maxY) < 1e30;
+}
+
 } // namespace
 
 // --- TCoordinate ---------------------------------------------------------------------------------
@@ -301,15 +307,17 @@ void TRectangle::UpdateByCoordinate(TCoordinate* coordinate) {
 }
 
 void TRectangle::UpdateByRectangle(TRectangle* rect) {
-  if (!rect || !rect->IsValid()) return;
-  UpdateByCoordinate(rect->GetMin());
-  UpdateByCoordinate(rect->GetMax());
+  if (!rect) return;
+  double minX, minY, maxX, maxY;
+  rect->GetExtent(minX, minY, maxX, maxY);
+  if (!validExtent(minX, minY, maxX, maxY)) return;
+  UpdateByXY(minX, minY);
+  UpdateByXY(maxX, maxY);
 }
 
 bool TRectangle::IsValid() {
   double minX = GetMinX(), minY = GetMinY(), maxX = GetMaxX(), maxY = GetMaxY();
-  return maxX >= minX && maxY >= minY && std::fabs(minX) < 1e30 && std::fabs(minY) < 1e30 &&
-         std::fabs(maxX) < 1e30 && std::fabs(maxY) < 1e30;
+  return validExtent(minX, minY, maxX, maxY);
 }
 
 double TRectangle::Dimension() { return std::max(GetHeight(), GetWidth()); }

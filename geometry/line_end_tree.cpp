@@ -7,6 +7,9 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace kuv {
 
 namespace {
@@ -411,6 +414,83 @@ void THledacPloch::Process(TElement* element) {
       FList->AddElement(area);
   }
   area->SetIsDone(true);
+}
+
+namespace {
+
+// The areas met so far: their addresses in an open table that grows by
+// doubling, so that meeting one costs no allocation.
+class TMetAreas {
+public:
+  // True when the element was not met before.
+  bool Insert(const TElement* element) {
+    if (2 * (FUsed + 1) > FSlots.size()) grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = slotOf(element, mask);; i = (i + 1) & mask) {
+      if (FSlots[i] == element) return false;
+      if (!FSlots[i]) {
+        FSlots[i] = element;
+        ++FUsed;
+        return true;
+      }
+    }
+  }
+
+private:
+  static size_t slotOf(const TElement* element, size_t mask) {
+    return static_cast<size_t>(
+               (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9e3779b97f4a7c15ull >> 20) &
+           mask;
+  }
+  void grow() {
+    std::vector<const TElement*> old(FSlots.empty() ? 1024 : 2 * FSlots.size(), nullptr);
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TElement* element : old)
+      if (element) {
+        size_t i = slotOf(element, mask);
+        while (FSlots[i]) i = (i + 1) & mask;
+        FSlots[i] = element;
+      }
+  }
+
+  std::vector<const TElement*> FSlots;
+  size_t FUsed = 0;
+};
+
+} // namespace
+
+void CollectAreasOnce(TEntity* under, TEntity* list) {
+  if (!under || !list) return;
+  auto* rectList = As<TRectEntity>(list);
+  TMetAreas met;
+  struct TFrame {
+    TEntity* entity;
+    int next;
+    int count;
+  };
+  std::vector<TFrame> stack{{under, 0, under->Count()}};
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (f.next >= f.count || f.next >= f.entity->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TElement* child = f.entity->At(f.next++);
+    if (!child) continue;
+    const TWalkKind& kind = walkKindOf(child);
+    if (!kind.vertex && !kind.plainLine && kind.area) {
+      if (!met.Insert(child)) continue;
+      if (rectList)
+        rectList->AddAndUpdateRect(child);
+      else
+        list->AddElement(child);
+    }
+    if (!kind.vertex && !kind.plainLine && kind.ownerEntity && !kind.line) {
+      auto* entity = static_cast<TEntity*>(child);
+      stack.push_back({entity, 0, entity->Count()});
+    }
+  }
 }
 
 // --- leaf walkers --------------------------------------------------------------------------------

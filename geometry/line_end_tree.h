@@ -191,6 +191,12 @@ private:
   TEntity* FList = nullptr;
 };
 
+// Adds every area under `under`, holes included, to `list` once, in the order
+// an area walker meets them first (as THledacPloch with IncludeHoles and no
+// rectangle does, without its count or progress). An area met again is not
+// walked into again: everything under it was met the first time.
+void CollectAreasOnce(TEntity* under, TEntity* list);
+
 // Visits the leaf cells of a line-end tree (entering only its cells) and
 // counts them; subclasses do their work per leaf in ProcessLeaf.
 class TProchazecListuQTree : public TProchazecObjektu {

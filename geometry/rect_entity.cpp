@@ -274,12 +274,44 @@ void TRectEntity::SetByDoubleRect(const TDoubleRect& rect) {
   SetMaxY(rect.MaxY);
 }
 
+namespace {
+
+enum class TRectKind : unsigned char { other, coordinate, rectEntity };
+
+// What an element adds to a rectangle, answered by its class alone: entities
+// gather elements of a handful of classes, one after another.
+TRectKind rectKindOf(TElement* element) {
+  struct TKnown {
+    const TClass* cls = nullptr;
+    TRectKind kind = TRectKind::other;
+  };
+  thread_local TKnown known[4];
+  thread_local unsigned next = 0;
+  const TClass* cls = element->ClassType();
+  for (const TKnown& k : known)
+    if (k.cls == cls) return k.kind;
+  TKnown& k = known[next++ % 4];
+  k.cls = cls;
+  k.kind = As<TCoordinate>(element)   ? TRectKind::coordinate
+           : As<TRectEntity>(element) ? TRectKind::rectEntity
+                                      : TRectKind::other;
+  return k.kind;
+}
+
+} // namespace
+
 void TRectEntity::UpdateRect(TElement* element) {
   if (!element) return;
-  if (auto* coordinate = As<TCoordinate>(element))
-    GetRect()->UpdateByCoordinate(coordinate);
-  else if (auto* entity = As<TRectEntity>(element))
-    GetRect()->UpdateByRectangle(entity->GetRect());
+  switch (rectKindOf(element)) {
+  case TRectKind::coordinate:
+    GetRect()->UpdateByCoordinate(static_cast<TCoordinate*>(element));
+    break;
+  case TRectKind::rectEntity:
+    GetRect()->UpdateByRectangle(static_cast<TRectEntity*>(element)->GetRect());
+    break;
+  case TRectKind::other:
+    break;
+  }
 }
 
 void TRectEntity::AddAndUpdateRect(TElement* element) {

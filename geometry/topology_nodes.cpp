@@ -7,6 +7,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
+#include "platform/fixed_pool.h"
 
 #include <cmath>
 #include <exception>
@@ -23,14 +24,45 @@ constexpr double kTwoPi = 2 * kPi;
 // met, so that a walk caught in a cycle that misses its start ends.
 constexpr int32_t kRememberAfter = 4096;
 
+using TBranchPool = TFixedPool<sizeof(TNodeBranch), 4096, 1024>;
+
+// The vertex `index` counted from one end of the line (nil past the line):
+// a plain line's children are read in place, other lines through their own
+// vertex access.
+T2DCoordinate* vertexFromEnd(TPolyLineElement* line, int count, int index, bool begin) {
+  if (index >= count) return nullptr;
+  const int at = begin ? index : count - 1 - index;
+  if (line->ClassType() != &TPolyLineElement::StaticClass()) return line->GetCoordElement(at);
+  TElement* child = line->At(at);
+  return child && (child->Flags() & TCoordinate::flagPlanePoint)
+             ? static_cast<T2DCoordinate*>(child)
+             : nullptr;
+}
+
 } // namespace
 
 // --- TTopoRef ------------------------------------------------------------------------------------
 
 void TTopoRef::Set(TElement* element) {
-  FHandle = element ? element->Handle() : 0;
+  // The branches of a face, or those met at one node, are given the same
+  // element one after another: its handle is taken once. While no element
+  // with a handle has gone since, the one remembered is alive with it.
+  thread_local const TElement* lastElement = nullptr;
+  thread_local uint64_t lastHandle = 0;
+  thread_local uint64_t lastEpoch = 0;
+  const uint64_t epoch = HandledElementsFreed();
+  if (!element) {
+    FHandle = 0;
+  } else if (element == lastElement && epoch == lastEpoch) {
+    FHandle = lastHandle;
+  } else {
+    FHandle = element->Handle();
+    lastElement = element;
+    lastHandle = FHandle;
+    lastEpoch = epoch;
+  }
   FElement = element;
-  FEpoch = HandledElementsFreed();
+  FEpoch = epoch;
 }
 
 TElement* TTopoRef::Get() const {
@@ -69,13 +101,25 @@ TAreaElement* TNodeBranch::GetRightArea() const {
 }
 void TNodeBranch::SetRightArea(TAreaElement* value) { FRightArea.Set(value); }
 
+void* TNodeBranch::operator new(size_t size) {
+  return size == sizeof(TNodeBranch) ? TBranchPool::Allocate() : ::operator new(size);
+}
+
+void TNodeBranch::operator delete(void* p, size_t size) {
+  if (size == sizeof(TNodeBranch))
+    TBranchPool::Free(p);
+  else
+    ::operator delete(p);
+}
+
 double TNodeBranch::GetAngle() const {
   TPolyLineElement* line = GetLine();
   if (!line) return 0;
-  double x0, y0, x1, y1;
-  line->GetOrientedCoord(0, FLineBegin, x0, y0);
-  line->GetOrientedCoord(1, FLineBegin, x1, y1);
-  if (line->GetCoordsCount() < 2) x1 = x0, y1 = y0;
+  const int count = line->GetCoordsCount();
+  const T2DCoordinate* first = vertexFromEnd(line, count, 0, FLineBegin);
+  const T2DCoordinate* second = count < 2 ? first : vertexFromEnd(line, count, 1, FLineBegin);
+  const double x0 = first ? first->GetX() : 0, y0 = first ? first->GetY() : 0;
+  const double x1 = second ? second->GetX() : 0, y1 = second ? second->GetY() : 0;
   return DirectionAngle(x1 - x0, y1 - y0);
 }
 
@@ -154,8 +198,21 @@ void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& branch) c
   branch = nullptr;
   TPolyLineElement* line = GetLine();
   if (!line) return;
-  const int owners = line->GetOwnersCount();
-  for (int i = 0; i < owners; ++i) {
+  // Once connected, the branch names the node at the other end. A line end
+  // has one node, so when that node holds the end it is the one the owners
+  // would give; asking it first spares the look through the line's owners
+  // on every step of a face walk.
+  if (TNode* linked = GetNode()) {
+    TNodeBranch* found = linked->GetBranchOfLine(line, !FLineBegin);
+    if (found && found != this) {
+      node = linked;
+      branch = found;
+      return;
+    }
+  }
+  // For the same reason the owners are asked from the last: a line's nodes
+  // take it after the layers and lists that hold it.
+  for (int i = line->GetOwnersCount() - 1; i >= 0; --i) {
     auto* candidate = AsNode(line->GetOwnerEntity(i));
     if (!candidate) continue;
     TNodeBranch* found = candidate->GetBranchOfLine(line, !FLineBegin);

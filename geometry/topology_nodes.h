@@ -3,6 +3,7 @@
 
 #include "geometry/rect_entity.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kuv {
@@ -34,6 +35,10 @@ private:
 class TNodeBranch : public TElement {
   KUV_CLASS(TNodeBranch)
 public:
+  // Networks make branches by the hundred thousand: they come from a pool.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   TPolyLineElement* GetLine() const;
   void SetLine(TPolyLineElement* value);
   bool GetLineBegin() const { return FLineBegin; }

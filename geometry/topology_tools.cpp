@@ -374,9 +374,11 @@ void TCreateAreaForBranch::DoIt() {
     start->GiveRightAreaPropertyAndSet(FAreaValue, okej, branchCount, true);
     if (!okej || !(std::fabs(FAreaValue) > kMinFaceArea)) return;
     const bool outer = FAreaValue < 0;
+    // The build below walks the same branches in the same order, so the sum
+    // just measured is the one it would add up again.
+    const double measured = FAreaValue;
     start->SetNotRegularArea(false);
     TPolyLineElement* startLine = start->GetLine();
-    FAreaValue = startLine->GetSubAreaValue(start->GetLineBegin());
     TNode* node = nullptr;
     TNodeBranch* current = start->GetNextNodeBranchRight(node);
     if (!current) return;
@@ -400,12 +402,12 @@ void TCreateAreaForBranch::DoIt() {
       TPolyLineElement* line = current->GetLine();
       if (!line) throw std::runtime_error("branch without line");
       area->AddAndUpdateRect(line);
-      FAreaValue += line->GetSubAreaValue(current->GetLineBegin());
       ++added;
       current = current->GetNextNodeBranchRight(node);
       if (!current) throw std::runtime_error("face not closed");
       ProcessMessages();
     }
+    FAreaValue = measured;
     if (std::fabs(FAreaValue) > kMinFaceArea) {
       if (FAreaValue > 0) {
         if (TAreaLabelPlacer* placer = GetAreaLabelPlacer()) placer->PlaceLabelPoint(area);

@@ -128,6 +128,49 @@ TEST_F(LineEndTreeTest, AreaSearchTakesHolesOnlyWhenAsked) {
   delete layer;
 }
 
+TEST_F(LineEndTreeTest, CollectingAreasOnceKeepsTheSearchOrderThroughNestedLists) {
+  // Two lists share an area; the second reaches a hole and the shared area
+  // again through a list of its own.
+  auto* root = new TRectEntity;
+  auto* first = new TAreaString;
+  auto* second = new TAreaString;
+  auto* nested = new TRectEntity;
+  auto* shared = makePoly<TAreaElement>({{0, 0}, {0, 1}, {1, 1}});
+  auto* holder = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  auto* hole = makePoly<TAreaElement>({{2, 2}, {2, 3}, {3, 3}});
+  auto* last = makePoly<TAreaElement>({{20, 0}, {20, 1}, {21, 1}});
+  hole->SetIsHole(true);
+  first->AddElement(shared);
+  first->AddElement(holder);
+  nested->AddElement(hole);
+  nested->AddElement(shared);
+  second->AddElement(last);
+  second->AddElement(nested);
+  second->AddElement(shared);
+  root->AddElement(first);
+  root->AddElement(second);
+
+  auto* search = new THledacPloch;
+  search->SetIncludeHoles(true);
+  search->SetInput(root);
+  search->DoIt();
+  auto* found = static_cast<TEntity*>(search->GetOutput());
+  auto* collected = new TAreaString;
+  CollectAreasOnce(root, collected);
+
+  const TElement* expected[] = {shared, holder, last, hole};
+  ASSERT_EQ(collected->Count(), 4);
+  ASSERT_EQ(found->Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(collected->At(i), expected[i]) << i;
+    EXPECT_EQ(found->At(i), expected[i]) << i;
+  }
+  EXPECT_DOUBLE_EQ(collected->GetMaxX(), 21);
+  delete search;
+  delete collected;
+  delete root;
+}
+
 TEST_F(LineEndTreeTest, ReadLinesFilesBothEndsAndLeafWalkCountsLeaves) {
   TopologyNet net;
   for (int i = 0; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});

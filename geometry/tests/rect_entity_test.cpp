@@ -191,6 +191,39 @@ TEST_F(RectEntities, UpdateGrowsByChildrenWithoutResetting) {
   delete empty;
 }
 
+TEST_F(RectEntities, UpdateRectTellsPointsFromEntitiesWhicheverClassesCameBefore) {
+  auto* plain = new T2DCoordinate(1, 2);
+  auto* high = new T3DCoordinate;
+  high->SetX(-2);
+  high->SetY(3);
+  auto* entity = new TRectEntity;
+  place(*entity, 4, -1, 5, 0);
+  auto* line = test::makePoly({{7, 7}, {8, 9}});
+  auto* emptyList = new TAreaString;
+  auto* plainEntity = new TOwnerEntity;
+  struct Case {
+    TElement* element;
+    bool grows;
+    double minX, minY, maxX, maxY;
+  } cases[] = {
+      {plain, true, 1, 2, 1, 2}, {high, true, -2, 3, -2, 3},     {entity, true, 4, -1, 5, 0},
+      {line, true, 7, 7, 8, 9},  {emptyList, false, 0, 0, 0, 0}, {plainEntity, false, 0, 0, 0, 0},
+  };
+  // More classes than are kept in mind at once, in turn, twice.
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      TRectEntity grown;
+      grown.UpdateRect(c.element);
+      ASSERT_EQ(grown.GetIsValid(), c.grows) << c.element->ClassType()->Name();
+      if (!c.grows) continue;
+      EXPECT_EQ(grown.GetMinX(), c.minX);
+      EXPECT_EQ(grown.GetMinY(), c.minY);
+      EXPECT_EQ(grown.GetMaxX(), c.maxX);
+      EXPECT_EQ(grown.GetMaxY(), c.maxY);
+    }
+  for (const Case& c : cases) delete c.element;
+}
+
 TEST_F(RectEntities, AssignCopiesIndexAndRectangleButNotTheReferencePoint) {
   TRectEntity source, target;
   place(source, 1, 2, 3, 4);

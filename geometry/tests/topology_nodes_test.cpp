@@ -5,6 +5,8 @@
 #include "model/messages.h"
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace kuv::test {
 namespace {
@@ -59,6 +61,63 @@ TEST_F(TopologyNodesTest, ClosedLineGivesTwoBranchesThatFindEachOther) {
   last->GiveLineSecondNodeBranch(other, otherBranch);
   EXPECT_EQ(otherBranch, first);
   delete node;
+}
+
+TEST_F(TopologyNodesTest, OtherEndIsFoundWhateverNodeTheBranchIsLinkedTo) {
+  TopologyNet net;
+  TPolyLineElement* line = net.Line({{0, 0}, {5, 0}});
+  TPolyLineElement* elsewhereLine = net.Line({{9, 9}, {9, 4}});
+  auto* start = new TNode;
+  auto* end = new TNode;
+  auto* elsewhere = new TNode;
+  TNodeBranch* leaving = start->AddLine(line, true);
+  TNodeBranch* arriving = end->AddLine(line, false);
+  elsewhere->AddLine(elsewhereLine, true);
+  auto otherEnd = [&] {
+    TNode* other = nullptr;
+    TNodeBranch* otherBranch = nullptr;
+    leaving->GiveLineSecondNodeBranch(other, otherBranch);
+    return std::make_pair(other, otherBranch);
+  };
+  // Not linked, linked right, linked to nodes without the line's other end.
+  for (TNode* link : {static_cast<TNode*>(nullptr), end, elsewhere, start}) {
+    leaving->SetNode(link);
+    EXPECT_EQ(otherEnd(), std::make_pair(end, arriving));
+  }
+  // The other end gone, a link to its old node finds nothing.
+  leaving->SetNode(end);
+  end->FreeBranch(arriving);
+  EXPECT_EQ(otherEnd(),
+            std::make_pair(static_cast<TNode*>(nullptr), static_cast<TNodeBranch*>(nullptr)));
+  delete start;
+  delete end;
+  delete elsewhere;
+}
+
+TEST_F(TopologyNodesTest, ReferenceReadsTheElementMadeWhereAFreedOneWas) {
+  // Both branches live at one place, one after the other.
+  alignas(TNodeBranch) unsigned char place[sizeof(TNodeBranch)];
+  auto* first = ::new (place) TNodeBranch;
+  TTopoRef toFirst;
+  toFirst.Set(first);
+  first->~TNodeBranch();
+  auto* second = ::new (place) TNodeBranch;
+  TTopoRef toSecond;
+  toSecond.Set(second);
+  TTopoRef again;
+  again.Set(second);
+  // Another element with a handle goes: the references look their handles up anew.
+  auto* unrelated = new TNodeBranch;
+  TTopoRef toUnrelated;
+  toUnrelated.Set(unrelated);
+  delete unrelated;
+  EXPECT_EQ(toFirst.Get(), nullptr);
+  EXPECT_EQ(toUnrelated.Get(), nullptr);
+  EXPECT_EQ(toSecond.Get(), second);
+  EXPECT_EQ(again.Get(), second);
+  second->~TNodeBranch();
+  EXPECT_EQ(toSecond.Get(), nullptr);
+  EXPECT_EQ(again.Get(), nullptr);
 }
 
 TEST_F(TopologyNodesTest, MeanAngleAveragesAcrossTheSeam) {
