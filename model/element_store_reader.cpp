@@ -715,21 +715,27 @@ TNelpaClasses* TElementStoreReader::TakeClassTable() {
 
 TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
-  std::string bytes;
+  TReadingFile file;
   try {
-    if (!ReadWholeFile(fileName, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+    if (!file.Open(fileName)) throw EBadStream("Soubor " + fileName + " neexistuje!");
   } catch (const EBadStream&) {
     throw;
   } catch (const ENelpa& e) {
     throw EBadStream(e.what());
   }
-  return Load(bytes, fileName);
+  TValueReader reader(file, fileName);
+  return load(reader);
 }
 
 TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
-  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
-  std::string_view signature = reader.ReadRaw(4, "the signature");
+  return load(reader);
+}
+
+TElement* TElementStoreReader::load(TValueReader& reader) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
+  const std::string& fileName = reader.FileName();
+  std::string signature(reader.ReadRaw(4, "the signature"));
   if (signature == "TPF0") {
     if (!OldFormatLoader)
       throw EBadStream(fileName + " ... starý formát (TPF0) tento program nenačítá");

@@ -4,6 +4,7 @@
 
 #include "platform/exceptions.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 namespace kuv {
 
+class TReadingFile;
 class TReplacingFile;
 
 // A file name that names no file ("Chybné jméno souboru : ...").
@@ -119,16 +121,23 @@ private:
   uint64_t FFlushed = 0;
 };
 
-// Reads values of the encoding from bytes in memory. Every failure raises
-// EBadStream: file name, what was expected and the byte offset. A length is
-// checked against what remains before anything is allocated.
+// Reads values of the encoding from bytes in memory, or from a file through
+// a window of large blocks. Every failure raises EBadStream: file name, what
+// was expected and the byte offset. A length is checked against what
+// remains before anything is allocated.
 class TValueReader {
 public:
   TValueReader(std::string_view bytes, std::string fileName);
-  size_t Position() const { return FPos; }
-  size_t Size() const { return FData.size(); }
-  bool AtEnd() const { return FPos >= FData.size(); }
+  // Reads the open file from its current position (its start) to its size;
+  // the file stays the caller's and must outlive the reader.
+  TValueReader(TReadingFile& file, std::string fileName);
+  TValueReader(const TValueReader&) = delete;
+  TValueReader& operator=(const TValueReader&) = delete;
+  size_t Position() const { return FBase + FPos; }
+  size_t Size() const { return FSize; }
+  bool AtEnd() const { return Position() >= FSize; }
   const std::string& FileName() const { return FFileName; }
+  // The bytes stay valid until the next read.
   std::string_view ReadRaw(size_t count, const char* what);
   uint8_t PeekTag();
   // True when the next value is the end of a list (tag 0).
@@ -147,14 +156,35 @@ public:
   }
   // Tags 2, 3 and 4.
   int32_t ReadInteger() {
-    if (FData.size() - FPos >= 2 && FData[FPos] == vaInt8) {
-      FPos += 2;
-      return static_cast<int8_t>(FData[FPos - 1]);
+    if (FData.size() - FPos >= 5) {
+      const char* p = FData.data() + FPos;
+      switch (p[0]) {
+      case vaInt8:
+        FPos += 2;
+        return static_cast<int8_t>(p[1]);
+      case vaInt16:
+        FPos += 3;
+        return static_cast<int16_t>(little(p + 1, 2));
+      case vaInt32:
+        FPos += 5;
+        return static_cast<int32_t>(little(p + 1, 4));
+      default:
+        break;
+      }
     }
     return readIntegerSlow();
   }
   // Tag 5 (rounded to the nearest double), 21, 19 and the integer tags.
-  double ReadFloat();
+  double ReadFloat() {
+    if (FData.size() - FPos >= 11 && FData[FPos] == vaExtended) {
+      double value;
+      if (extendedNormal(FData.data() + FPos + 1, value)) {
+        FPos += 11;
+        return value;
+      }
+    }
+    return readFloatSlow();
+  }
   // Tags 6 and 12 (Windows-1250), 20 (UTF-8, malformed bytes become
   // U+FFFD) and 18 (UTF-16LE); the text as UTF-8.
   std::string ReadString() {
@@ -175,18 +205,52 @@ public:
   }
   // A string of at most one UTF-16 code unit; its unit, 0 for the empty string.
   uint32_t ReadChar();
-  [[noreturn]] void Fail(const std::string& what) const { FailAt(FPos, what); }
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(Position(), what); }
   [[noreturn]] void FailAt(size_t position, const std::string& what) const;
 
 private:
+  static uint64_t little(const char* p, int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return value;
+  }
+  // The extended value at p as a double, when it is a normal number whose
+  // nearest double is normal too (nearly every stored coordinate); false
+  // for the others, which the general conversion takes.
+  static bool extendedNormal(const char* p, double& value) {
+    uint64_t significand = little(p, 8);
+    unsigned word = static_cast<unsigned>(little(p + 8, 2));
+    int exponent = static_cast<int>(word & 0x7FFFu) - 16383;
+    // The integer bit set and an exponent that a double keeps even when
+    // rounding up carries into it.
+    if (!(significand >> 63) || exponent < -1022 || exponent > 1022) return false;
+    uint64_t mantissa = significand >> 11;
+    uint64_t rest = significand & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (mantissa & 1))) ++mantissa; // ties to even
+    // A carry out of the 53 bits raises the exponent by one: adding the
+    // mantissa (integer bit included) to the biased exponent does it.
+    uint64_t bits = (uint64_t{word & 0x8000u} << 48) +
+                    (static_cast<uint64_t>(exponent + 1022) << 52) + mantissa;
+    value = std::bit_cast<double>(bits);
+    return true;
+  }
+  // Makes count bytes from the position on readable in the window when the
+  // stream holds them; false when it does not (nothing is allocated then).
+  bool fill(size_t count);
   void readListBeginSlow();
   void readListEndSlow();
   int32_t readIntegerSlow();
+  double readFloatSlow();
   std::string readStringSlow();
   uint8_t readTag(const char* what);
   template <class T> T readLittle(const char* what);
-  std::string_view FData;
-  size_t FPos = 0;
+  std::string_view FData; // the window: bytes FBase... of the stream
+  size_t FPos = 0;        // in the window
+  size_t FBase = 0;
+  size_t FSize = 0; // of the stream
+  TReadingFile* FFile = nullptr;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;
   std::string FFileName;
 };
 
