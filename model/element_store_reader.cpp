@@ -324,6 +324,19 @@ bool TStoreLoading::readRest(TFrame& r, bool onStack) {
     if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
       In.FailAt(at, "property position " + std::to_string(position) +
                         " is not in the class record of " + entry.Name);
+    const TPropEntry& p = entry.Props[static_cast<size_t>(position)];
+    if (p.S == tkFloat && p.Mode == TMode::Apply) {
+      // The common value (every vertex has two), set straight through its setter.
+      double v = In.ReadFloat();
+      if (TElement* e = r.Element = elementAt(r.Self)) {
+        try {
+          p.Info->SetFloat(e, v);
+        } catch (...) {
+          setFailed(entry, p);
+        }
+      }
+      continue;
+    }
     if (readValue(r, position, onStack)) return false; // r waits for the nested list
   }
   In.ReadListEnd();

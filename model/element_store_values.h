@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -211,7 +212,11 @@ public:
 private:
   static uint64_t little(const char* p, int size) {
     uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value, p, static_cast<size_t>(size));
+    } else {
+      for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
     return value;
   }
   // The extended value at p as a double, when it is a normal number whose
