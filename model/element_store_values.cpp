@@ -99,23 +99,6 @@ void littleEndian(char* out, uint64_t value, int size) {
 
 } // namespace
 
-void TValueWriter::WriteInteger(int32_t value) {
-  char* out = room(5);
-  if (value >= -128 && value <= 127) {
-    out[0] = vaInt8;
-    out[1] = static_cast<char>(value);
-    FUsed += 2;
-  } else if (value >= -32768 && value <= 32767) {
-    out[0] = vaInt16;
-    littleEndian(out + 1, static_cast<uint16_t>(value), 2);
-    FUsed += 3;
-  } else {
-    out[0] = vaInt32;
-    littleEndian(out + 1, static_cast<uint32_t>(value), 4);
-    FUsed += 5;
-  }
-}
-
 uint64_t TValueWriter::WriteIntegerPlaceholder() {
   char bytes[5] = {vaInt32, 0, 0, 0, 0};
   uint64_t at = Position() + 1;
@@ -138,10 +121,10 @@ void TValueWriter::Patch(uint64_t position, int32_t value) {
 }
 
 void TValueWriter::WriteFloat(double value) {
-  unsigned char bytes[1 + kExtendedSize];
-  bytes[0] = vaExtended;
-  DoubleToExtended(value, bytes + 1);
-  putBytes(bytes, sizeof bytes);
+  char* out = room(1 + kExtendedSize);
+  out[0] = vaExtended;
+  DoubleToExtended(value, reinterpret_cast<unsigned char*>(out + 1));
+  FUsed += 1 + kExtendedSize;
 }
 
 void TValueWriter::WriteString(std::string_view utf8) {

@@ -88,7 +88,22 @@ public:
   void WriteListBegin() { put(vaList); }
   void WriteListEnd() { put(vaNull); }
   // The shortest of tags 2, 3 and 4 that holds the value.
-  void WriteInteger(int32_t value);
+  void WriteInteger(int32_t value) {
+    char* out = room(5);
+    if (value >= -128 && value <= 127) {
+      out[0] = vaInt8;
+      out[1] = static_cast<char>(value);
+      FUsed += 2;
+    } else if (value >= -32768 && value <= 32767) {
+      out[0] = vaInt16;
+      putLittle(out + 1, static_cast<uint16_t>(value), 2);
+      FUsed += 3;
+    } else {
+      out[0] = vaInt32;
+      putLittle(out + 1, static_cast<uint32_t>(value), 4);
+      FUsed += 5;
+    }
+  }
   // Tag 5: the double widened exactly.
   void WriteFloat(double value);
   // Tag 6, 12, 20 or 18 by the length of the UTF-8 text against its UTF-16 length.
@@ -116,6 +131,13 @@ private:
     return FBuffer.get() + FUsed;
   }
   void putBytes(const void* data, size_t size);
+  static void putLittle(char* out, uint64_t value, int size) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &value, static_cast<size_t>(size));
+    } else {
+      for (int i = 0; i < size; ++i) out[i] = static_cast<char>(value >> (8 * i));
+    }
+  }
   TByteSink& FSink;
   std::unique_ptr<char[]> FBuffer;
   size_t FUsed = 0;
