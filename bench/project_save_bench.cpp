@@ -5,11 +5,13 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
+#include "model/element_store_values.h"
 #include "model/register_classes.h"
 #include "model/store_tools.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/file_io.h"
 #include "shell/main_tool.h"
 #include "shell/options.h"
 #include "shell/project_records.h"
@@ -19,6 +21,7 @@
 #include <geos_c.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -159,6 +162,89 @@ void BM_KuvOpenProjectData(benchmark::State& state) {
   if (!layers || layers->Count() != kLayers) state.SkipWithError("the data did not come back");
 }
 BENCHMARK(BM_KuvOpenProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the file format alone costs to read: the saved file's values walked
+// through the reader with nothing built (no element, no class look-up).
+void skipRecords(TValueReader& in);
+
+void skipValue(TValueReader& in) {
+  switch (in.PeekTag()) {
+  case vaExtended:
+  case vaDouble:
+  case vaInt64:
+    benchmark::DoNotOptimize(in.ReadFloat());
+    return;
+  case vaString:
+  case vaLString:
+  case vaWString:
+  case vaUTF8String:
+    benchmark::DoNotOptimize(in.ReadString());
+    return;
+  default:
+    if (in.ReadInteger() == -2) skipRecords(in); // a referenced element's nested list
+  }
+}
+
+void skipRecords(TValueReader& in) {
+  in.ReadListBegin();
+  while (!in.NextIsListEnd()) {
+    if (in.ReadInteger() == -1) { // a class record
+      in.ReadString();
+      in.ReadInteger();
+      in.ReadListBegin();
+      while (!in.NextIsListEnd()) {
+        in.ReadString();
+        in.ReadInteger();
+      }
+      in.ReadListEnd();
+      continue;
+    }
+    in.ReadInteger();
+    in.ReadListBegin();
+    while (!in.NextIsListEnd()) {
+      in.ReadInteger();
+      skipValue(in);
+    }
+    in.ReadListEnd();
+    if (in.ReadInteger() & 0xFF) {
+      in.ReadListBegin();
+      while (!in.NextIsListEnd()) in.ReadInteger();
+      in.ReadListEnd();
+    }
+  }
+  in.ReadListEnd();
+}
+
+void BM_KuvParseOnly(benchmark::State& state) {
+  TMainTool* tool = projectWorld();
+  tool->SetProjectChanged(true);
+  if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+  const std::string file = folder() + "Bench.nel";
+  for (auto _ : state) {
+    TReadingFile data;
+    if (!data.Open(file)) state.SkipWithError("no data file");
+    TValueReader in(data, file);
+    in.ReadRaw(4, "the signature");
+    for (int i = 0; i < 3; ++i) in.ReadString();
+    skipRecords(in);
+  }
+}
+BENCHMARK(BM_KuvParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the file's size alone costs to save: its bytes written in 64 KiB
+// pieces into a new file that is synced and renamed over the old one.
+void BM_WriteAndSyncOnly(benchmark::State& state) {
+  const std::string file = folder() + "Bench.raw";
+  const size_t size = 141170000; // about the size of the data file
+  std::string piece(65536, 'x');
+  for (auto _ : state) {
+    TReplacingFile out(file);
+    for (size_t done = 0; done < size; done += piece.size())
+      out.Write(piece.data(), std::min(piece.size(), size - done));
+    out.Commit();
+  }
+}
+BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading every row back and building a GEOS LineString of each, the previous ones freed.
 void BM_SqliteOpenToGeos(benchmark::State& state) {

@@ -153,6 +153,7 @@ public:
 
 private:
   friend class TStoreLoading;
+  TElement* load(TValueReader& reader);
   TStoreReport* FReport;
   TNelpaClasses* FClassTable = nullptr;
   TQuickEntity* FContainer = nullptr;

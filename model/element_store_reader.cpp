@@ -324,6 +324,19 @@ bool TStoreLoading::readRest(TFrame& r, bool onStack) {
     if (position < 0 || position >= static_cast<int32_t>(entry.Props.size()))
       In.FailAt(at, "property position " + std::to_string(position) +
                         " is not in the class record of " + entry.Name);
+    const TPropEntry& p = entry.Props[static_cast<size_t>(position)];
+    if (p.S == tkFloat && p.Mode == TMode::Apply) {
+      // The common value (every vertex has two), set straight through its setter.
+      double v = In.ReadFloat();
+      if (TElement* e = r.Element = elementAt(r.Self)) {
+        try {
+          p.Info->SetFloat(e, v);
+        } catch (...) {
+          setFailed(entry, p);
+        }
+      }
+      continue;
+    }
     if (readValue(r, position, onStack)) return false; // r waits for the nested list
   }
   In.ReadListEnd();
@@ -715,21 +728,27 @@ TNelpaClasses* TElementStoreReader::TakeClassTable() {
 
 TElement* TElementStoreReader::LoadFile(const std::string& fileName) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
-  std::string bytes;
+  TReadingFile file;
   try {
-    if (!ReadWholeFile(fileName, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+    if (!file.Open(fileName)) throw EBadStream("Soubor " + fileName + " neexistuje!");
   } catch (const EBadStream&) {
     throw;
   } catch (const ENelpa& e) {
     throw EBadStream(e.what());
   }
-  return Load(bytes, fileName);
+  TValueReader reader(file, fileName);
+  return load(reader);
 }
 
 TElement* TElementStoreReader::Load(std::string_view bytes, const std::string& fileName) {
-  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
   TValueReader reader(bytes, fileName);
-  std::string_view signature = reader.ReadRaw(4, "the signature");
+  return load(reader);
+}
+
+TElement* TElementStoreReader::load(TValueReader& reader) {
+  TLoadScope inert; // loading sets data: setters keep their values and act on nothing
+  const std::string& fileName = reader.FileName();
+  std::string signature(reader.ReadRaw(4, "the signature"));
   if (signature == "TPF0") {
     if (!OldFormatLoader)
       throw EBadStream(fileName + " ... starý formát (TPF0) tento program nenačítá");

@@ -99,23 +99,6 @@ void littleEndian(char* out, uint64_t value, int size) {
 
 } // namespace
 
-void TValueWriter::WriteInteger(int32_t value) {
-  char* out = room(5);
-  if (value >= -128 && value <= 127) {
-    out[0] = vaInt8;
-    out[1] = static_cast<char>(value);
-    FUsed += 2;
-  } else if (value >= -32768 && value <= 32767) {
-    out[0] = vaInt16;
-    littleEndian(out + 1, static_cast<uint16_t>(value), 2);
-    FUsed += 3;
-  } else {
-    out[0] = vaInt32;
-    littleEndian(out + 1, static_cast<uint32_t>(value), 4);
-    FUsed += 5;
-  }
-}
-
 uint64_t TValueWriter::WriteIntegerPlaceholder() {
   char bytes[5] = {vaInt32, 0, 0, 0, 0};
   uint64_t at = Position() + 1;
@@ -138,10 +121,10 @@ void TValueWriter::Patch(uint64_t position, int32_t value) {
 }
 
 void TValueWriter::WriteFloat(double value) {
-  unsigned char bytes[1 + kExtendedSize];
-  bytes[0] = vaExtended;
-  DoubleToExtended(value, bytes + 1);
-  putBytes(bytes, sizeof bytes);
+  char* out = room(1 + kExtendedSize);
+  out[0] = vaExtended;
+  DoubleToExtended(value, reinterpret_cast<unsigned char*>(out + 1));
+  FUsed += 1 + kExtendedSize;
 }
 
 void TValueWriter::WriteString(std::string_view utf8) {
@@ -209,19 +192,61 @@ void TValueWriter::WriteChar(uint32_t unit) {
 // --- reading values --------------------------------------------------------------------------
 
 TValueReader::TValueReader(std::string_view bytes, std::string fileName)
-    : FData(bytes), FFileName(std::move(fileName)) {}
+    : FData(bytes), FSize(bytes.size()), FFileName(std::move(fileName)) {}
+
+TValueReader::TValueReader(TReadingFile& file, std::string fileName)
+    : FSize(static_cast<size_t>(file.Size())), FFile(&file), FFileName(std::move(fileName)) {}
+
+bool TValueReader::fill(size_t count) {
+  if (FData.size() - FPos >= count) return true;
+  if (!FFile || count > FSize - Position()) return false;
+  // Blocks of 1 MiB: large enough that reading costs little beside the
+  // copy, small enough to stay in the cache while the values are read.
+  constexpr size_t kBlock = size_t{1} << 20;
+  size_t kept = FData.size() - FPos;
+  if (count > FCapacity || !FBuffer) {
+    size_t capacity = std::max({count, kBlock, FCapacity});
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (kept > 0) std::memcpy(grown.get(), FData.data() + FPos, kept);
+    FBuffer = std::move(grown);
+    FCapacity = capacity;
+  } else {
+    if (kept > 0) std::memmove(FBuffer.get(), FData.data() + FPos, kept);
+  }
+  FBase += FPos;
+  FPos = 0;
+  size_t have = kept;
+  size_t want = std::min(FCapacity, FSize - FBase);
+  try {
+    while (have < want) {
+      size_t n = FFile->Read(FBuffer.get() + have, want - have);
+      if (n == 0) {
+        FSize = FBase + have; // the file became shorter: it ends here
+        break;
+      }
+      have += n;
+    }
+  } catch (const ENelpa& e) {
+    FData = std::string_view(FBuffer.get(), kept);
+    throw EBadStream(e.what());
+  }
+  FData = std::string_view(FBuffer.get(), have);
+  return have >= count;
+}
 
 void TValueReader::FailAt(size_t position, const std::string& what) const {
   throw EBadStream(FFileName + ", byte " + std::to_string(position) + ": " + what);
 }
 
 std::string_view TValueReader::ReadRaw(size_t count, const char* what) {
-  if (count > FData.size() - FPos) {
+  if (!fill(count)) {
     // What is left cannot be read any more: later reads meet the end too.
-    size_t at = FPos;
-    FPos = FData.size();
+    size_t at = Position();
+    FBase = FSize;
+    FPos = 0;
+    FData = {};
     FailAt(at, std::string("the file ends inside ") + what + " (" + std::to_string(count) +
-                   " bytes needed, " + std::to_string(FData.size() - at) + " left)");
+                   " bytes needed, " + std::to_string(FSize - at) + " left)");
   }
   std::string_view bytes = FData.substr(FPos, count);
   FPos += count;
@@ -229,7 +254,7 @@ std::string_view TValueReader::ReadRaw(size_t count, const char* what) {
 }
 
 uint8_t TValueReader::readTag(const char* what) {
-  if (AtEnd()) Fail(std::string("the file ends where ") + what + " was expected");
+  if (!fill(1)) Fail(std::string("the file ends where ") + what + " was expected");
   return static_cast<uint8_t>(FData[FPos++]);
 }
 
@@ -242,26 +267,26 @@ template <class T> T TValueReader::readLittle(const char* what) {
 }
 
 uint8_t TValueReader::PeekTag() {
-  if (AtEnd()) Fail("the file ends inside a list");
+  if (!fill(1)) Fail("the file ends inside a list");
   return static_cast<uint8_t>(FData[FPos]);
 }
 
 void TValueReader::readListBeginSlow() {
-  size_t at = FPos;
+  size_t at = Position();
   uint8_t tag = readTag("a list start");
   if (tag != vaList)
     FailAt(at, "a list start (tag 1) expected, tag " + std::to_string(tag) + " found");
 }
 
 void TValueReader::readListEndSlow() {
-  size_t at = FPos;
+  size_t at = Position();
   uint8_t tag = readTag("a list end");
   if (tag != vaNull)
     FailAt(at, "a list end (tag 0) expected, tag " + std::to_string(tag) + " found");
 }
 
 int32_t TValueReader::readIntegerSlow() {
-  size_t at = FPos;
+  size_t at = Position();
   switch (uint8_t tag = readTag("an integer")) {
   case vaInt8:
     return readLittle<int8_t>("an integer");
@@ -274,8 +299,8 @@ int32_t TValueReader::readIntegerSlow() {
   }
 }
 
-double TValueReader::ReadFloat() {
-  size_t at = FPos;
+double TValueReader::readFloatSlow() {
+  size_t at = Position();
   switch (uint8_t tag = readTag("a float")) {
   case vaExtended: {
     std::string_view bytes = ReadRaw(kExtendedSize, "a float");
@@ -288,7 +313,7 @@ double TValueReader::ReadFloat() {
   case vaInt8:
   case vaInt16:
   case vaInt32:
-    FPos = at;
+    --FPos; // the tag was the last byte read: it is still in the window
     return readIntegerSlow();
   default:
     FailAt(at,
@@ -322,7 +347,7 @@ std::string cleanUtf8(std::string_view bytes) {
 } // namespace
 
 std::string TValueReader::readStringSlow() {
-  size_t at = FPos;
+  size_t at = Position();
   switch (uint8_t tag = readTag("a string")) {
   case vaString: {
     uint8_t length = readLittle<uint8_t>("a string length");
@@ -348,7 +373,7 @@ std::string TValueReader::readStringSlow() {
 }
 
 uint32_t TValueReader::ReadChar() {
-  size_t at = FPos;
+  size_t at = Position();
   std::u16string units;
   uint8_t tag = PeekTag();
   if (tag == vaWString) {

@@ -4,14 +4,17 @@
 
 #include "platform/exceptions.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace kuv {
 
+class TReadingFile;
 class TReplacingFile;
 
 // A file name that names no file ("Chybné jméno souboru : ...").
@@ -85,7 +88,22 @@ public:
   void WriteListBegin() { put(vaList); }
   void WriteListEnd() { put(vaNull); }
   // The shortest of tags 2, 3 and 4 that holds the value.
-  void WriteInteger(int32_t value);
+  void WriteInteger(int32_t value) {
+    char* out = room(5);
+    if (value >= -128 && value <= 127) {
+      out[0] = vaInt8;
+      out[1] = static_cast<char>(value);
+      FUsed += 2;
+    } else if (value >= -32768 && value <= 32767) {
+      out[0] = vaInt16;
+      putLittle(out + 1, static_cast<uint16_t>(value), 2);
+      FUsed += 3;
+    } else {
+      out[0] = vaInt32;
+      putLittle(out + 1, static_cast<uint32_t>(value), 4);
+      FUsed += 5;
+    }
+  }
   // Tag 5: the double widened exactly.
   void WriteFloat(double value);
   // Tag 6, 12, 20 or 18 by the length of the UTF-8 text against its UTF-16 length.
@@ -113,22 +131,36 @@ private:
     return FBuffer.get() + FUsed;
   }
   void putBytes(const void* data, size_t size);
+  static void putLittle(char* out, uint64_t value, int size) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &value, static_cast<size_t>(size));
+    } else {
+      for (int i = 0; i < size; ++i) out[i] = static_cast<char>(value >> (8 * i));
+    }
+  }
   TByteSink& FSink;
   std::unique_ptr<char[]> FBuffer;
   size_t FUsed = 0;
   uint64_t FFlushed = 0;
 };
 
-// Reads values of the encoding from bytes in memory. Every failure raises
-// EBadStream: file name, what was expected and the byte offset. A length is
-// checked against what remains before anything is allocated.
+// Reads values of the encoding from bytes in memory, or from a file through
+// a window of large blocks. Every failure raises EBadStream: file name, what
+// was expected and the byte offset. A length is checked against what
+// remains before anything is allocated.
 class TValueReader {
 public:
   TValueReader(std::string_view bytes, std::string fileName);
-  size_t Position() const { return FPos; }
-  size_t Size() const { return FData.size(); }
-  bool AtEnd() const { return FPos >= FData.size(); }
+  // Reads the open file from its current position (its start) to its size;
+  // the file stays the caller's and must outlive the reader.
+  TValueReader(TReadingFile& file, std::string fileName);
+  TValueReader(const TValueReader&) = delete;
+  TValueReader& operator=(const TValueReader&) = delete;
+  size_t Position() const { return FBase + FPos; }
+  size_t Size() const { return FSize; }
+  bool AtEnd() const { return Position() >= FSize; }
   const std::string& FileName() const { return FFileName; }
+  // The bytes stay valid until the next read.
   std::string_view ReadRaw(size_t count, const char* what);
   uint8_t PeekTag();
   // True when the next value is the end of a list (tag 0).
@@ -147,14 +179,35 @@ public:
   }
   // Tags 2, 3 and 4.
   int32_t ReadInteger() {
-    if (FData.size() - FPos >= 2 && FData[FPos] == vaInt8) {
-      FPos += 2;
-      return static_cast<int8_t>(FData[FPos - 1]);
+    if (FData.size() - FPos >= 5) {
+      const char* p = FData.data() + FPos;
+      switch (p[0]) {
+      case vaInt8:
+        FPos += 2;
+        return static_cast<int8_t>(p[1]);
+      case vaInt16:
+        FPos += 3;
+        return static_cast<int16_t>(little(p + 1, 2));
+      case vaInt32:
+        FPos += 5;
+        return static_cast<int32_t>(little(p + 1, 4));
+      default:
+        break;
+      }
     }
     return readIntegerSlow();
   }
   // Tag 5 (rounded to the nearest double), 21, 19 and the integer tags.
-  double ReadFloat();
+  double ReadFloat() {
+    if (FData.size() - FPos >= 11 && FData[FPos] == vaExtended) {
+      double value;
+      if (extendedNormal(FData.data() + FPos + 1, value)) {
+        FPos += 11;
+        return value;
+      }
+    }
+    return readFloatSlow();
+  }
   // Tags 6 and 12 (Windows-1250), 20 (UTF-8, malformed bytes become
   // U+FFFD) and 18 (UTF-16LE); the text as UTF-8.
   std::string ReadString() {
@@ -175,18 +228,56 @@ public:
   }
   // A string of at most one UTF-16 code unit; its unit, 0 for the empty string.
   uint32_t ReadChar();
-  [[noreturn]] void Fail(const std::string& what) const { FailAt(FPos, what); }
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(Position(), what); }
   [[noreturn]] void FailAt(size_t position, const std::string& what) const;
 
 private:
+  static uint64_t little(const char* p, int size) {
+    uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value, p, static_cast<size_t>(size));
+    } else {
+      for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    return value;
+  }
+  // The extended value at p as a double, when it is a normal number whose
+  // nearest double is normal too (nearly every stored coordinate); false
+  // for the others, which the general conversion takes.
+  static bool extendedNormal(const char* p, double& value) {
+    uint64_t significand = little(p, 8);
+    unsigned word = static_cast<unsigned>(little(p + 8, 2));
+    int exponent = static_cast<int>(word & 0x7FFFu) - 16383;
+    // The integer bit set and an exponent that a double keeps even when
+    // rounding up carries into it.
+    if (!(significand >> 63) || exponent < -1022 || exponent > 1022) return false;
+    uint64_t mantissa = significand >> 11;
+    uint64_t rest = significand & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (mantissa & 1))) ++mantissa; // ties to even
+    // A carry out of the 53 bits raises the exponent by one: adding the
+    // mantissa (integer bit included) to the biased exponent does it.
+    uint64_t bits = (uint64_t{word & 0x8000u} << 48) +
+                    (static_cast<uint64_t>(exponent + 1022) << 52) + mantissa;
+    value = std::bit_cast<double>(bits);
+    return true;
+  }
+  // Makes count bytes from the position on readable in the window when the
+  // stream holds them; false when it does not (nothing is allocated then).
+  bool fill(size_t count);
   void readListBeginSlow();
   void readListEndSlow();
   int32_t readIntegerSlow();
+  double readFloatSlow();
   std::string readStringSlow();
   uint8_t readTag(const char* what);
   template <class T> T readLittle(const char* what);
-  std::string_view FData;
-  size_t FPos = 0;
+  std::string_view FData; // the window: bytes FBase... of the stream
+  size_t FPos = 0;        // in the window
+  size_t FBase = 0;
+  size_t FSize = 0; // of the stream
+  TReadingFile* FFile = nullptr;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;
   std::string FFileName;
 };
 

@@ -106,6 +106,11 @@ private:
     const std::vector<TPropPlan>& props = plan.Props;
     while (next < props.size()) {
       const TPropPlan& p = props[next++];
+      if (p.Kind == tkFloat && p.Info && !p.Predicate) { // every vertex has two
+        W.WriteInteger(p.Position);
+        W.WriteFloat(p.Info->GetFloat(e));
+        continue;
+      }
       if (TElement* nested = p.Info ? writeLiveValue(e, p) : writeKeptValue(e, p.Position))
         return nested;
     }

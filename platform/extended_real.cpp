@@ -14,7 +14,11 @@ constexpr int kDoubleBias = 1023;
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
 void store(unsigned char out[kExtendedSize], uint64_t significand, unsigned exponentAndSign) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(significand >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &significand, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(significand >> (8 * i));
+  }
   out[8] = static_cast<unsigned char>(exponentAndSign);
   out[9] = static_cast<unsigned char>(exponentAndSign >> 8);
 }
@@ -47,7 +51,11 @@ void DoubleToExtended(double value, unsigned char out[kExtendedSize]) {
 
 double ExtendedToDouble(const unsigned char in[kExtendedSize]) {
   uint64_t significand = 0;
-  for (int i = 0; i < 8; ++i) significand |= uint64_t{in[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&significand, in, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) significand |= uint64_t{in[i]} << (8 * i);
+  }
   unsigned word = in[8] | (unsigned{in[9]} << 8);
   uint64_t sign = (word & 0x8000u) ? kTopBit : 0;
   int exponent = static_cast<int>(word & 0x7FFFu);

@@ -34,6 +34,33 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   return true;
 }
 
+TReadingFile::~TReadingFile() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool TReadingFile::Open(const std::string& fileName) {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  FSize = 0;
+  FFileName = fileName;
+  struct stat info;
+  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FFd < 0 || ::fstat(FFd, &info) != 0) throw ENelpa("Cannot open file " + fileName);
+  FSize = static_cast<uint64_t>(info.st_size);
+  (void)::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+size_t TReadingFile::Read(char* data, size_t size) {
+  if (FFd < 0) throw ENelpa("Cannot open file " + FFileName);
+  for (;;) {
+    ssize_t n = ::read(FFd, data, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw ENelpa("Cannot open file " + FFileName);
+  }
+}
+
 void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
   TReplacingFile file(fileName);
   file.Write(bytes.data(), bytes.size());

@@ -12,6 +12,28 @@ namespace kuv {
 // "Cannot open file <name>".
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 
+// A file read piece by piece, from its start to its end.
+class TReadingFile {
+public:
+  TReadingFile() = default;
+  ~TReadingFile();
+  TReadingFile(const TReadingFile&) = delete;
+  TReadingFile& operator=(const TReadingFile&) = delete;
+  // False when the file does not exist (or is no regular file); a file that
+  // is there but cannot be opened raises ENelpa "Cannot open file <name>".
+  bool Open(const std::string& fileName);
+  // The size the file had when it was opened.
+  uint64_t Size() const { return FSize; }
+  // Reads up to size bytes; answers how many, 0 at the end of the file.
+  // Failures raise ENelpa "Cannot open file <name>".
+  size_t Read(char* data, size_t size);
+
+private:
+  int FFd = -1;
+  uint64_t FSize = 0;
+  std::string FFileName;
+};
+
 // Writes the bytes to a new file beside fileName (with the old file's
 // permissions) and renames it over fileName, so the file is replaced whole
 // or not at all. Raises ENelpa "Unable to write to <name>" on failure.
