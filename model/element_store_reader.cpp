@@ -115,6 +115,7 @@ private:
       return true;
     }
   }
+  // The child list of the record at self, after its flag.
   void loadElements(int32_t self);
   // Whether some element of the load may be held by nothing (see Run).
   bool anyUnheld(const TElement* output);
@@ -204,12 +205,13 @@ bool TStoreLoading::anyUnheld(const TElement* output) {
   bool unsure = false;
   for (size_t i = 0; i < n && !unsure; ++i) {
     TElement* e = FElements[i];
-    if (!e || e == output) continue;
+    // An element with owners is held; asking it is cheaper than looking
+    // where the load put it.
+    if (!e || e == output || !e->NoOwners()) continue;
     const THeldAt& held = FHeldAt[i];
     auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
-    if (entity && held.Slot >= 0 && held.Slot < entity->Count() && entity->At(held.Slot) == e)
-      continue; // where the load put it
-    unsure = e->NoOwners();
+    unsure = !(entity && held.Slot >= 0 && held.Slot < entity->Count() &&
+               entity->At(held.Slot) == e); // else where the load put it
   }
   if (!unsure) return false;
   // The lists as they are now, with IDs standing for positions meanwhile.
@@ -340,7 +342,8 @@ bool TStoreLoading::readRest(TFrame& r, bool onStack) {
     if (readValue(r, position, onStack)) return false; // r waits for the nested list
   }
   In.ReadListEnd();
-  loadElements(r.Self);
+  // Most records (vertices) have no children: their flag is taken here.
+  if (In.ReadInteger() & 0xFF) loadElements(r.Self);
   FLastIndex = r.Self;
   if (onStack) FStack.pop_back();
   updateGauge();
@@ -647,8 +650,6 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
 }
 
 void TStoreLoading::loadElements(int32_t self) {
-  int32_t flag = In.ReadInteger();
-  if ((flag & 0xFF) == 0) return;
   In.ReadListBegin();
   auto* entity = As<TEntity>(elementAt(self));
   while (!In.NextIsListEnd()) {
