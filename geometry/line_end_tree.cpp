@@ -138,7 +138,7 @@ void TSpaceLineBegEndCell::store(TPolyElement* line, bool begin) {
   list->AddAndUpdateRect(line);
 }
 
-void TSpaceLineBegEndCell::split() {
+void TSpaceLineBegEndCell::makeCells() {
   const double minX = GetMinX(), minY = GetMinY(), maxX = GetMaxX(), maxY = GetMaxY();
   FHalfX = (minX + maxX) / 2;
   FHalfY = (minY + maxY) / 2;
@@ -157,6 +157,10 @@ void TSpaceLineBegEndCell::split() {
   }
   FLast = false;
   for (auto* cell : FCells) AddElement(cell);
+}
+
+void TSpaceLineBegEndCell::split() {
+  makeCells();
   // The sub-cells are fresh: each takes up to 256 ends, so re-filing never splits.
   for (TPolyLineString* list : {FBegins, FEnds}) {
     if (!list) continue;
@@ -191,6 +195,105 @@ void TSpaceLineBegEndCell::AddLine(TPolyElement* line, bool begin) {
       cell->split();
     }
     cell = cell->subCellFor(x, y);
+  }
+}
+
+namespace {
+
+struct TFiledEnd {
+  TPolyElement* line;
+  bool begin;
+  double x, y;
+};
+
+// A fresh leaf to fill with the ends [begin, end) of one of two lists: it
+// takes the first `kept` as they come (a split hands them down so), then
+// weighs each further end as AddLine does.
+struct TCellFill {
+  TSpaceLineBegEndCell* cell;
+  size_t begin, end, kept;
+  int list;
+};
+
+} // namespace
+
+void TSpaceLineBegEndCell::AddLines(TPolyElement* const* lines, size_t count) {
+  if (!FLast || leafEnds() > 0) {
+    for (size_t i = 0; i < count; ++i) {
+      AddLine(lines[i], true);
+      AddLine(lines[i], false);
+    }
+    return;
+  }
+  std::vector<TFiledEnd> ends;
+  ends.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    TPolyElement* line = lines[i];
+    if (!line || line->GetCoordsCount() < 1) continue;
+    for (bool begin : {true, false}) {
+      TFiledEnd end{line, begin, 0, 0};
+      endPoint(line, begin, end.x, end.y);
+      ends.push_back(end);
+    }
+  }
+  // A split hands the ends down into the other list, quarter by quarter.
+  std::vector<TFiledEnd> lists[2] = {std::move(ends), {}};
+  lists[1].resize(lists[0].size());
+  std::vector<TCellFill> work{{this, 0, lists[0].size(), 0, 0}};
+  while (!work.empty()) {
+    const TCellFill fill = work.back();
+    work.pop_back();
+    TSpaceLineBegEndCell* cell = fill.cell;
+    const std::vector<TFiledEnd>& from = lists[fill.list];
+    std::vector<TFiledEnd>& into = lists[1 - fill.list];
+    // The leaf takes an end while it holds fewer than the limit, while its
+    // square no longer halves, or when all it holds lie at the end's point.
+    const double minX = cell->GetMinX(), minY = cell->GetMinY(), maxX = cell->GetMaxX(),
+                 maxY = cell->GetMaxY();
+    const double hx = (minX + maxX) / 2, hy = (minY + maxY) / 2;
+    const bool keepsAll = hx <= minX || hx >= maxX || hy <= minY || hy >= maxY;
+    const TFiledEnd& first = from[fill.begin];
+    size_t splitAt = fill.end;
+    bool samePoint = true;
+    for (size_t i = fill.begin; i < fill.end && !keepsAll; ++i) {
+      const TFiledEnd& end = from[i];
+      const bool atFirst = end.x == first.x && end.y == first.y;
+      if (i - fill.begin >= fill.kept && i - fill.begin >= size_t(kMaxLeafEnds) &&
+          !(samePoint && atFirst)) {
+        splitAt = i;
+        break;
+      }
+      samePoint = samePoint && atFirst;
+    }
+    if (splitAt == fill.end) {
+      // A split hands its ends down list by list: the begins, then the ends.
+      const size_t kept = fill.begin + fill.kept;
+      for (bool begin : {true, false})
+        for (size_t i = fill.begin; i < kept; ++i)
+          if (from[i].begin == begin) cell->store(from[i].line, begin);
+      for (size_t i = kept; i < fill.end; ++i) cell->store(from[i].line, from[i].begin);
+      continue;
+    }
+    // The ends before the split are handed down as they are; the rest are
+    // weighed again in the sub-cells. Each keeps its order.
+    cell->makeCells();
+    auto quarterOf = [cell](const TFiledEnd& end) {
+      return (end.x < cell->FHalfX ? 0 : 2) + (end.y < cell->FHalfY ? 0 : 1);
+    };
+    size_t sizes[4] = {0, 0, 0, 0}, kept[4] = {0, 0, 0, 0};
+    for (size_t i = fill.begin; i < fill.end; ++i) {
+      const int q = quarterOf(from[i]);
+      ++sizes[q];
+      if (i < splitAt) ++kept[q];
+    }
+    size_t at[4];
+    at[0] = fill.begin;
+    for (int q = 1; q < 4; ++q) at[q] = at[q - 1] + sizes[q - 1];
+    const size_t starts[4] = {at[0], at[1], at[2], at[3]};
+    for (size_t i = fill.begin; i < fill.end; ++i) into[at[quarterOf(from[i])]++] = from[i];
+    for (int q = 3; q >= 0; --q)
+      if (sizes[q] > 0)
+        work.push_back({cell->FCells[q], starts[q], starts[q] + sizes[q], kept[q], 1 - fill.list});
   }
 }
 
@@ -326,13 +429,18 @@ void TReadLinesIntoQTree::DoIt() {
   FTree->SetMaxX(maxX);
   FTree->SetMaxY(maxY);
   GaugeSetModulo(10);
+  FLines.clear();
   try {
     TProchazecLiniiGauge::DoIt();
+    FTree->AddLines(FLines.data(), FLines.size());
   } catch (...) {
+    FLines.clear();
     delete FTree;
     FTree = nullptr;
     throw;
   }
+  FLines.clear();
+  FLines.shrink_to_fit();
   SetOutput(FTree);
   FTree = nullptr;
 }
@@ -341,8 +449,7 @@ void TReadLinesIntoQTree::Process(TElement* element) {
   auto* line = static_cast<TPolyLineElement*>(element);
   ++FLineCount;
   if (line->GetIsDone()) return;
-  FTree->AddLine(line, true);
-  FTree->AddLine(line, false);
+  FLines.push_back(line);
   line->SetIsDone(true);
   if (FLineCount % 64 == 0) GaugeSet(FLineCount);
 }

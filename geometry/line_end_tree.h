@@ -5,7 +5,9 @@
 #include "geometry/rect_entity.h"
 #include "model/recursors.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kuv {
 
@@ -38,6 +40,11 @@ public:
 
   // Files the line under its first vertex (begin true) or its last.
   void AddLine(TPolyElement* line, bool begin);
+  // Files both ends of each line, to the tree AddLine gives taking the first
+  // and then the last end of each line in turn: the same cells, and in each
+  // list the same lines in the same order. The cells are built at once from
+  // the whole set, so no leaf files its lines anew when it splits.
+  void AddLines(TPolyElement* const* lines, size_t count);
   // Ends held: in a leaf its two lists' sizes, in an inner cell the sum of
   // the sub-cells'.
   int32_t GetCount() override;
@@ -63,6 +70,8 @@ private:
   int leafEnds() const;
   bool canKeepAll(double x, double y);
   void split();
+  // Makes the four sub-cells; the cell is no longer a leaf.
+  void makeCells();
   void store(TPolyElement* line, bool begin);
   TSpaceLineBegEndCell* subCellFor(double x, double y) const;
 
@@ -146,6 +155,8 @@ public:
 
 private:
   TSpaceLineBegEndCell* FTree = nullptr;
+  // The lines met in the walk, filed together at its end.
+  std::vector<TPolyElement*> FLines;
 };
 
 // Visits every area under Input and counts them.

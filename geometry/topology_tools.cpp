@@ -433,13 +433,25 @@ void TCreateAreasForQTree::DoIt() {
   if (!As<TOwnerEntity>(GetInput())) return;
   FAreas = new TRectEntityQTree;
   FAreasCount = 0;
+  FMade.clear();
+  FHeld = new TEntity;
   try {
     TProchazecListuQTreeGauge::DoIt();
+    // Filled at once: the same cells and leaves as adding the areas one by one.
+    FAreas->ExtendAll(FMade.data(), FMade.size());
   } catch (...) {
+    FMade.clear();
     delete FAreas;
     FAreas = nullptr;
+    delete FHeld;
+    FHeld = nullptr;
     throw;
   }
+  FMade.clear();
+  FMade.shrink_to_fit();
+  // The tree holds every area now.
+  delete FHeld;
+  FHeld = nullptr;
   SetOutput(FAreas);
   FAreas = nullptr;
 }
@@ -462,12 +474,8 @@ void TCreateAreasForQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
         tool->SetOutput(nullptr);
         if (!area) continue;
         ++FAreasCount;
-        try {
-          FAreas->SetNextRectEntity(area);
-        } catch (...) {
-          if (area->NoOwners()) delete area;
-          throw;
-        }
+        FHeld->AddElement(area);
+        FMade.push_back(area);
       }
     }
   } catch (...) {

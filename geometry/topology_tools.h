@@ -6,6 +6,7 @@
 #include "model/tools.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kuv {
 
@@ -143,6 +144,10 @@ protected:
 private:
   TRectEntityQTree* FAreas = nullptr;
   int32_t FAreasCount = 0;
+  // The areas made in the walk, in their order, held by FHeld until the tree
+  // takes them all at its end.
+  std::vector<TElement*> FMade;
+  TEntity* FHeld = nullptr;
 };
 
 void RegisterTopologyToolClasses();

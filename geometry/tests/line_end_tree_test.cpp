@@ -4,6 +4,10 @@
 #include "geometry/tests/topology_test_support.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace kuv::test {
 namespace {
@@ -17,6 +21,103 @@ TSpaceLineBegEndCell* makeCell(double minX, double minY, double maxX, double max
   cell->SetMaxX(maxX);
   cell->SetMaxY(maxY);
   return cell;
+}
+
+// The cells of a tree, their children in order and the lines of each list in
+// order (lines numbered as the layer holds them).
+std::string treeDump(TSpaceLineBegEndCell* cell, TPolyLineString* layer) {
+  std::map<const TElement*, int> number;
+  for (int i = 0; i < layer->Count(); ++i) number[layer->At(i)] = i;
+  std::string out;
+  std::function<void(TSpaceLineBegEndCell*)> dump = [&](TSpaceLineBegEndCell* c) {
+    out += "[" + c->GetName() + " " + std::to_string(c->GetMinX()) + " " +
+           std::to_string(c->GetMinY()) + " " + std::to_string(c->GetMaxX()) + " " +
+           std::to_string(c->GetMaxY()) + (c->GetLast() ? " leaf" : "");
+    for (int i = 0; i < c->Count(); ++i) {
+      TElement* child = c->At(i);
+      if (auto* sub = As<TSpaceLineBegEndCell>(child)) {
+        dump(sub);
+        continue;
+      }
+      auto* list = As<TPolyLineString>(child);
+      ASSERT_NE(list, nullptr);
+      out += " " + list->GetName() + ":";
+      for (int k = 0; k < list->Count(); ++k) out += std::to_string(number.at(list->At(k))) + ",";
+    }
+    out += "]";
+  };
+  dump(cell);
+  return out;
+}
+
+TEST_F(LineEndTreeTest, FillingAtOnceGivesTheTreeOfFilingEachEndInTurn) {
+  struct Case {
+    const char* name;
+    std::function<void(TopologyNet&)> lines;
+  };
+  const Case cases[] = {
+      {"grid of cell sides, several levels",
+       [](TopologyNet& net) {
+         for (int j = 0; j <= 30; ++j)
+           for (int i = 0; i < 30; ++i) {
+             net.Line({{i * 10.0, j * 10.0}, {(i + 1) * 10.0, j * 10.0}});
+             net.Line({{j * 10.0, i * 10.0}, {j * 10.0, (i + 1) * 10.0}});
+           }
+       }},
+      {"300 spokes from one point, then ends elsewhere split the full leaf",
+       [](TopologyNet& net) {
+         for (int i = 0; i < 300; ++i) {
+           const double a = 2 * 3.14159265358979 * i / 300;
+           net.Line({{10, 10}, {10 + 80 * std::cos(a), 10 + 80 * std::sin(a)}});
+         }
+         for (int i = 0; i < 40; ++i) net.Line({{10 + 1e-3 * (i + 1), 10}, {90, -90.0 + i}});
+       }},
+      {"ends closer than the cells can halve, among others",
+       [](TopologyNet& net) {
+         for (int i = 0; i < 200; ++i) net.Line({{0.5 + i * 2e-16, 0.5}, {-50.0 + i * 0.25, 60}});
+         for (int i = 0; i < 200; ++i) net.Line({{0.5 + i * 2e-16, 0.5 + i * 1e-16}, {0.5, 0.5}});
+       }},
+      {"closed lines and ends on the half lines",
+       [](TopologyNet& net) {
+         for (int i = 0; i < 150; ++i) net.Line({{i * 0.5, 0}, {i * 0.5, 5}, {i * 0.5, 0}});
+         for (int i = 0; i < 150; ++i) net.Line({{37.5, i * 0.5}, {0, 37.5}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopologyNet net;
+    c.lines(net);
+    TPolyLineString* layer = net.Layer();
+    double minX, minY, maxX, maxY;
+    layer->GetExtent(minX, minY, maxX, maxY);
+    std::vector<TPolyElement*> lines;
+    for (int i = 0; i < layer->Count(); ++i) lines.push_back(As<TPolyElement>(layer->At(i)));
+    // Passed over, as AddLine passes them: a nil line and one without vertices.
+    lines.insert(lines.begin() + 3, nullptr);
+    auto* bare = new TPolyLineElement;
+    lines.insert(lines.begin() + 5, bare);
+    auto* oneByOne = makeCell(minX, minY, maxX, maxY);
+    for (TPolyElement* line : lines) {
+      oneByOne->AddLine(line, true);
+      oneByOne->AddLine(line, false);
+    }
+    auto* atOnce = makeCell(minX, minY, maxX, maxY);
+    atOnce->AddLines(lines.data(), lines.size());
+    const std::string expected = treeDump(oneByOne, layer);
+    EXPECT_NE(expected.find("LEVY DOLNI"), std::string::npos);
+    EXPECT_EQ(treeDump(atOnce, layer), expected);
+    // Into a tree that holds ends already, the lines are filed one by one.
+    atOnce->AddLines(lines.data(), lines.size());
+    oneByOne->AddLines(lines.data(), 0);
+    for (TPolyElement* line : lines) {
+      oneByOne->AddLine(line, true);
+      oneByOne->AddLine(line, false);
+    }
+    EXPECT_EQ(treeDump(atOnce, layer), treeDump(oneByOne, layer));
+    delete atOnce;
+    delete oneByOne;
+    delete bare;
+  }
 }
 
 TEST_F(LineEndTreeTest, TheTwoHundredFiftySixthEndIsStoredAndTheNextSplits) {
