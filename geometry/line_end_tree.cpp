@@ -432,7 +432,12 @@ void TReadLinesIntoQTree::DoIt() {
   FLines.clear();
   try {
     TProchazecLiniiGauge::DoIt();
-    FTree->AddLines(FLines.data(), FLines.size());
+    std::vector<TPolyElement*> lines;
+    lines.reserve(FLines.size());
+    for (uint64_t handle : FLines)
+      if (auto* line = static_cast<TPolyElement*>(TElement::FromHandle(handle)))
+        lines.push_back(line);
+    FTree->AddLines(lines.data(), lines.size());
   } catch (...) {
     FLines.clear();
     delete FTree;
@@ -449,7 +454,7 @@ void TReadLinesIntoQTree::Process(TElement* element) {
   auto* line = static_cast<TPolyLineElement*>(element);
   ++FLineCount;
   if (line->GetIsDone()) return;
-  FLines.push_back(line);
+  FLines.push_back(line->Handle());
   line->SetIsDone(true);
   if (FLineCount % 64 == 0) GaugeSet(FLineCount);
 }

@@ -155,8 +155,9 @@ public:
 
 private:
   TSpaceLineBegEndCell* FTree = nullptr;
-  // The lines met in the walk, filed together at its end.
-  std::vector<TPolyElement*> FLines;
+  // The lines met in the walk, by handle, filed together at its end: a line
+  // freed meanwhile (a message handled during the walk) is left out.
+  std::vector<uint64_t> FLines;
 };
 
 // Visits every area under Input and counts them.

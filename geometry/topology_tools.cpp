@@ -433,22 +433,19 @@ void TCreateAreasForQTree::DoIt() {
   if (!As<TOwnerEntity>(GetInput())) return;
   FAreas = new TRectEntityQTree;
   FAreasCount = 0;
-  FMade.clear();
   FHeld = new TEntity;
   try {
     TProchazecListuQTreeGauge::DoIt();
     // Filled at once: the same cells and leaves as adding the areas one by one.
-    FAreas->ExtendAll(FMade.data(), FMade.size());
+    std::vector<TElement*> made(FHeld->Elements().begin(), FHeld->Elements().end());
+    FAreas->ExtendAll(made.data(), made.size());
   } catch (...) {
-    FMade.clear();
     delete FAreas;
     FAreas = nullptr;
     delete FHeld;
     FHeld = nullptr;
     throw;
   }
-  FMade.clear();
-  FMade.shrink_to_fit();
   // The tree holds every area now.
   delete FHeld;
   FHeld = nullptr;
@@ -475,7 +472,6 @@ void TCreateAreasForQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
         if (!area) continue;
         ++FAreasCount;
         FHeld->AddElement(area);
-        FMade.push_back(area);
       }
     }
   } catch (...) {

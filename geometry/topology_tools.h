@@ -6,7 +6,6 @@
 #include "model/tools.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace kuv {
 
@@ -145,8 +144,7 @@ private:
   TRectEntityQTree* FAreas = nullptr;
   int32_t FAreasCount = 0;
   // The areas made in the walk, in their order, held by FHeld until the tree
-  // takes them all at its end.
-  std::vector<TElement*> FMade;
+  // takes them all at its end (an area freed meanwhile leaves FHeld).
   TEntity* FHeld = nullptr;
 };
 
