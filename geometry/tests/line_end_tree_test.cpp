@@ -2,10 +2,12 @@
 #include "geometry/line_end_tree.h"
 
 #include "geometry/tests/topology_test_support.h"
+#include "platform/application.h"
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,41 @@ TEST_F(LineEndTreeTest, ReadLinesFilesBothEndsAndLeafWalkCountsLeaves) {
   leaves->DoIt();
   EXPECT_EQ(leaves->GetLeavesCount(), 4);
   delete leaves;
+  delete tree;
+}
+
+// A message handled while the walk reports its progress frees a line the walk
+// has already met: the tree is filed without it.
+TEST_F(LineEndTreeTest, ReadLinesLeavesOutALineFreedDuringTheWalk) {
+  // Posts itself again `hops` times first: the walk's start delivers what
+  // was posted before it, and its progress what was posted meanwhile.
+  struct TFreeLine : TMainThreadCall {
+    TFreeLine(uint64_t h, int n) : handle(h), hops(n) {}
+    void Run() override {
+      if (hops > 0)
+        PostMainThreadCall(std::make_unique<TFreeLine>(handle, hops - 1));
+      else if (TElement* line = TElement::FromHandle(handle))
+        DestroyElement(line);
+    }
+    void Drop() override {}
+    uint64_t handle;
+    int hops;
+  };
+  TopologyNet net;
+  const uint64_t first = net.Line({{0, 0}, {0, 10}})->Handle();
+  for (int i = 1; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});
+  PostMainThreadCall(std::make_unique<TFreeLine>(first, 1));
+  auto* read = new TReadLinesIntoQTree;
+  read->SetInput(net.Layer());
+  read->DoIt();
+  auto* tree = static_cast<TSpaceLineBegEndCell*>(read->GetOutput());
+  delete read;
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(TElement::FromHandle(first), nullptr);
+  // The walk goes on by position, so it may pass over the line that moved
+  // into the freed one's place; none of the freed line's ends is filed.
+  EXPECT_LE(tree->GetCount(), 398);
+  EXPECT_GE(tree->GetCount(), 396);
   delete tree;
 }
 
