@@ -439,13 +439,12 @@ void TReadLinesIntoQTree::DoIt() {
         lines.push_back(line);
     FTree->AddLines(lines.data(), lines.size());
   } catch (...) {
-    FLines.clear();
+    FLines = {};
     delete FTree;
     FTree = nullptr;
     throw;
   }
-  FLines.clear();
-  FLines.shrink_to_fit();
+  FLines = {};
   SetOutput(FTree);
   FTree = nullptr;
 }

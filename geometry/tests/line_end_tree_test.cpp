@@ -274,14 +274,20 @@ TEST_F(LineEndTreeTest, CollectingAreasOnceKeepsTheSearchOrderThroughNestedLists
   delete root;
 }
 
-TEST_F(LineEndTreeTest, ReadLinesFilesBothEndsAndLeafWalkCountsLeaves) {
-  TopologyNet net;
-  for (int i = 0; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});
+// The line-end tree TReadLinesIntoQTree files over the lines under input.
+TSpaceLineBegEndCell* readLinesIntoTree(TElement* input) {
   auto* read = new TReadLinesIntoQTree;
-  read->SetInput(net.Layer());
+  read->SetInput(input);
   read->DoIt();
   auto* tree = static_cast<TSpaceLineBegEndCell*>(read->GetOutput());
   delete read;
+  return tree;
+}
+
+TEST_F(LineEndTreeTest, ReadLinesFilesBothEndsAndLeafWalkCountsLeaves) {
+  TopologyNet net;
+  for (int i = 0; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});
+  auto* tree = readLinesIntoTree(net.Layer());
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->GetName(), "QTREE");
   EXPECT_EQ(tree->GetCount(), 400);
@@ -314,11 +320,7 @@ TEST_F(LineEndTreeTest, ReadLinesLeavesOutALineFreedDuringTheWalk) {
   const uint64_t first = net.Line({{0, 0}, {0, 10}})->Handle();
   for (int i = 1; i < 200; ++i) net.Line({{i * 1.0, 0}, {i * 1.0, 10}});
   PostMainThreadCall(std::make_unique<TFreeLine>(first, 1));
-  auto* read = new TReadLinesIntoQTree;
-  read->SetInput(net.Layer());
-  read->DoIt();
-  auto* tree = static_cast<TSpaceLineBegEndCell*>(read->GetOutput());
-  delete read;
+  auto* tree = readLinesIntoTree(net.Layer());
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(TElement::FromHandle(first), nullptr);
   // The walk goes on by position, so it may pass over the line that moved
