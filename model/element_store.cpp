@@ -166,9 +166,14 @@ TLoadWatch::~TLoadWatch() { End(); }
 
 void TLoadWatch::End() {
   if (FEnded) return;
-  FEnded = true;
   for (TElement* e : FElements)
     if (e) e->SetFlag(TElement::flagWatched, false);
+  EndUnflagged();
+}
+
+void TLoadWatch::EndUnflagged() {
+  if (FEnded) return;
+  FEnded = true;
   SetElementWatch(FOuter);
 }
 

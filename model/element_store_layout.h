@@ -76,6 +76,9 @@ public:
   static void Watch(TElement* element) { element->SetFlag(TElement::flagWatched, true); }
   // Stops watching; what the list holds then is alive and unwatched.
   void End();
+  // The same, when the caller has taken the watch flag off every element
+  // the list holds.
+  void EndUnflagged();
   void ElementDestroyed(TElement* element) override;
 
 private:

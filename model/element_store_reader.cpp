@@ -24,6 +24,13 @@ std::string unitText(uint32_t unit) {
   return text;
 }
 
+// The little-endian number of size bytes at p.
+uint32_t littleWord(const char* p, int size) {
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value |= uint32_t{static_cast<uint8_t>(p[i])} << (8 * i);
+  return value;
+}
+
 // Sets an ordinal value, refusing an enumeration ordinal that names no member.
 void setOrdinal(TElement* element, const TPropInfo& info, int64_t value) {
   if (info.Kind == tkEnumeration && info.EnumNames &&
@@ -81,6 +88,10 @@ private:
   };
 
   void readLists();
+  // Reads the next record straight from the window when it has the common
+  // shape (a known class, only floats set through their setters, no
+  // children: every vertex); false, with nothing read, for anything else.
+  bool readPlainRecord(int depth);
   // Reads the records of the list on top of the stack until it ends or one
   // of them waits for a nested list.
   void listStep();
@@ -93,6 +104,9 @@ private:
   void loadClass();
   void addClassProperty(TClassEntry& entry, TNelpaClass* table, const std::string& name, int kind);
   TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
+  // A new element of the class entry, added to the load; nil when the
+  // class makes none.
+  TElement* createElement(const TClassEntry& entry);
   // Reads the value of the property at position of the record; true when it
   // opened a nested list (the record then waits for it on the stack, below
   // the list; onStack: it is there already).
@@ -117,7 +131,11 @@ private:
   }
   // The child list of the record at self, after its flag.
   void loadElements(int32_t self);
-  // Whether some element of the load may be held by nothing (see Run).
+  // Adds the children that follow in the window while they need no report;
+  // entity becomes nil when adding freed it.
+  void addPlainChildren(TEntity*& entity, int32_t self);
+  // Whether some element of the load may be held by nothing (see Run);
+  // ends the load's watch.
   bool anyUnheld(const TElement* output);
   // The position of a stream read through 4096-byte buffers that is a new
   // multiple of 200: every 102,400 bytes.
@@ -129,7 +147,7 @@ private:
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
   void append(TElement* e) {
     FElements.push_back(e);
-    O.FContainer->AddElement(e);
+    O.FContainer->TQuickEntity::AddElement(e); // the reader made it: no other class
     FMarks.push_back(0);
     FHeldAt.push_back({-1, -1});
     TLoadWatch::Watch(e);
@@ -161,13 +179,21 @@ private:
 TElement* TStoreLoading::Run() {
   R.StartProgress("Načítání modelu ze souboru " + In.FileName(), static_cast<int64_t>(In.Size()));
   R.PumpMessages();
+  // Room for as many elements as the file holds when its records are
+  // vertices, the smallest common record (34 bytes or more): the lists
+  // then never move while they grow.
+  const size_t expected = In.Size() / 34;
+  FElements.reserve(expected);
+  FMarks.reserve(expected);
+  FHeldAt.reserve(expected);
   In.ReadString();
   In.ReadString();
   In.ReadString();
   readLists();
   resolveFixups();
   // The load runs no element code from here on but the caller's entity's.
-  FWatch.End();
+  // (Without one, the watch ends in the walk that looks for unheld elements.)
+  if (O.ContainerEntity) FWatch.End();
   // The root is the last element of the outer list, the end marker aside.
   // (Elements nested in the root's own record come after it in the file.)
   TElement* output = nullptr;
@@ -180,6 +206,7 @@ TElement* TStoreLoading::Run() {
         O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
         FElements.pop_back();
         FMarks.pop_back();
+        last->SetFlag(TElement::flagWatched, false);
         delete last;
       }
     } else {
@@ -201,18 +228,22 @@ bool TStoreLoading::anyUnheld(const TElement* output) {
   // have set the property again), nor does adding a child (code run later
   // may have taken it out): an element is taken as listed where the load put
   // it, else the child lists are looked at as they are now.
+  // The same walk takes the load's watch off the elements.
   const size_t n = FElements.size();
   bool unsure = false;
-  for (size_t i = 0; i < n && !unsure; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     TElement* e = FElements[i];
+    if (!e) continue;
+    e->SetFlag(TElement::flagWatched, false);
     // An element with owners is held; asking it is cheaper than looking
     // where the load put it.
-    if (!e || e == output || !e->NoOwners()) continue;
+    if (unsure || e == output || !e->NoOwners()) continue;
     const THeldAt& held = FHeldAt[i];
     auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
     unsure = !(entity && held.Slot >= 0 && held.Slot < entity->Count() &&
                entity->At(held.Slot) == e); // else where the load put it
   }
+  FWatch.EndUnflagged();
   if (!unsure) return false;
   // The lists as they are now, with IDs standing for positions meanwhile.
   std::vector<int32_t> ids(n);
@@ -277,6 +308,7 @@ void TStoreLoading::readLists() {
 void TStoreLoading::listStep() {
   const int depth = FStack.back().Depth;
   for (;;) {
+    if (readPlainRecord(depth)) continue;
     if (In.NextIsListEnd()) {
       In.ReadListEnd();
       FStack.pop_back();
@@ -314,6 +346,81 @@ void TStoreLoading::listStep() {
       updateGauge();
     }
   }
+}
+
+bool TStoreLoading::readPlainRecord(int depth) {
+  constexpr int kMaxValues = 8;
+  constexpr size_t kValueBytes = 13; // position (tag 2) and an extended float (tag 5)
+  const std::string_view window = In.Window();
+  const char* p = window.data();
+  const char* const end = p + window.size();
+  // The class number (tag 2) and the stored index.
+  if (end - p < 7 || p[0] != vaInt8) return false;
+  const int number = static_cast<int8_t>(p[1]);
+  if (number < 0 || number >= static_cast<int>(FClasses.size())) return false;
+  const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
+  if (!entry.Class) return false;
+  p += 2;
+  switch (p[0]) {
+  case vaInt8:
+    p += 2;
+    break;
+  case vaInt16:
+    p += 3;
+    break;
+  case vaInt32:
+    p += 5;
+    break;
+  default:
+    return false;
+  }
+  if (p == end || *p != vaList) return false;
+  ++p;
+  struct {
+    const TPropEntry* Prop;
+    double Value;
+  } values[kMaxValues];
+  int n = 0;
+  for (;;) {
+    if (p == end) return false;
+    if (*p == vaNull) {
+      ++p;
+      break;
+    }
+    if (static_cast<size_t>(end - p) < kValueBytes || p[0] != vaInt8 || n == kMaxValues)
+      return false;
+    const int position = static_cast<int8_t>(p[1]);
+    if (position < 0 || position >= static_cast<int>(entry.Props.size())) return false;
+    const TPropEntry& prop = entry.Props[static_cast<size_t>(position)];
+    if (prop.S != tkFloat || prop.Mode != TMode::Apply || p[2] != vaExtended ||
+        !TValueReader::ExtendedNormal(p + 3, values[n].Value))
+      return false;
+    values[n++].Prop = &prop;
+    p += kValueBytes;
+  }
+  // The child flag: none.
+  if (end - p < 2 || p[0] != vaInt8 || p[1] != 0) return false;
+  p += 2;
+  TElement* e = createElement(entry);
+  if (!e) return false; // the general path reports it
+  In.Skip(static_cast<size_t>(p - window.data()));
+  const int32_t self = count() - 1;
+  if (depth == 0) {
+    FTopBefore = FTopLast;
+    FTopLast = self;
+  }
+  for (int i = 0; i < n; ++i) {
+    // A setter may run code that frees the element: the rest is dropped.
+    if (!(e = elementAt(self))) break;
+    try {
+      values[i].Prop->Info->SetFloat(e, values[i].Value);
+    } catch (...) {
+      setFailed(entry, *values[i].Prop);
+    }
+  }
+  FLastIndex = self;
+  updateGauge();
+  return true;
 }
 
 void TStoreLoading::recordStep() { readRest(FStack.back(), true); }
@@ -461,10 +568,16 @@ TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classInd
     In.FailAt(at, "class number " + std::to_string(number) + " has no class record");
   classIndex = number;
   const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
+  TElement* e = createElement(entry);
+  if (!e) In.FailAt(at, "class " + entry.Name + " cannot be created");
+  return e;
+}
+
+TElement* TStoreLoading::createElement(const TClassEntry& entry) {
   TElement* e;
   if (entry.Class) {
     TObject* object = entry.Class->CreateInstance();
-    if (!object) In.FailAt(at, "class " + entry.Name + " cannot be created");
+    if (!object) return nullptr;
     e = static_cast<TElement*>(object);
   } else {
     auto* unknown = new TUnknownClassEntity;
@@ -652,7 +765,9 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
 void TStoreLoading::loadElements(int32_t self) {
   In.ReadListBegin();
   auto* entity = As<TEntity>(elementAt(self));
-  while (!In.NextIsListEnd()) {
+  for (;;) {
+    if (entity) addPlainChildren(entity, self);
+    if (In.NextIsListEnd()) break;
     size_t at = In.Position();
     int32_t index = In.ReadInteger();
     if (!entity || index < 0 || index >= count()) continue;
@@ -684,6 +799,47 @@ void TStoreLoading::loadElements(int32_t self) {
                                            last >= 0 && entity->At(last) == child ? last : -1};
   }
   In.ReadListEnd();
+}
+
+void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
+  const std::string_view window = In.Window();
+  const char* p = window.data();
+  const char* const end = p + window.size();
+  while (end - p >= 5) {
+    int32_t index;
+    size_t size;
+    switch (p[0]) {
+    case vaInt8:
+      index = static_cast<int8_t>(p[1]);
+      size = 2;
+      break;
+    case vaInt16:
+      index = static_cast<int16_t>(littleWord(p + 1, 2));
+      size = 3;
+      break;
+    case vaInt32:
+      index = static_cast<int32_t>(littleWord(p + 1, 4));
+      size = 5;
+      break;
+    default:
+      In.Skip(static_cast<size_t>(p - window.data()));
+      return;
+    }
+    // Anything to report goes the general way.
+    TElement* child = index >= 0 && index < self ? elementAt(index) : nullptr;
+    if (!child || (FMarks[static_cast<size_t>(index)] & kLoadParented)) break;
+    p += size;
+    entity->AddElement(child);
+    FMarks[static_cast<size_t>(index)] = kLoadParented | FMarks[static_cast<size_t>(index)];
+    if (!elementAt(self)) {
+      entity = nullptr; // adding ran the entity's code, which freed it
+      break;
+    }
+    const int last = entity->Count() - 1;
+    FHeldAt[static_cast<size_t>(index)] = {self,
+                                           last >= 0 && entity->At(last) == child ? last : -1};
+  }
+  In.Skip(static_cast<size_t>(p - window.data()));
 }
 
 void TStoreLoading::reportGauge() {

@@ -181,10 +181,11 @@ public:
   int32_t ReadInteger() {
     if (FData.size() - FPos >= 5) {
       const char* p = FData.data() + FPos;
-      switch (p[0]) {
-      case vaInt8:
+      if (p[0] == vaInt8) { // the most common tag, ahead of the switch's jump
         FPos += 2;
         return static_cast<int8_t>(p[1]);
+      }
+      switch (p[0]) {
       case vaInt16:
         FPos += 3;
         return static_cast<int16_t>(little(p + 1, 2));
@@ -201,7 +202,7 @@ public:
   double ReadFloat() {
     if (FData.size() - FPos >= 11 && FData[FPos] == vaExtended) {
       double value;
-      if (extendedNormal(FData.data() + FPos + 1, value)) {
+      if (ExtendedNormal(FData.data() + FPos + 1, value)) {
         FPos += 11;
         return value;
       }
@@ -228,25 +229,23 @@ public:
   }
   // A string of at most one UTF-16 code unit; its unit, 0 for the empty string.
   uint32_t ReadChar();
+  // What is left of the window: bytes readable without touching the file
+  // (possibly none). Skip moves past count bytes of it.
+  std::string_view Window() const { return FData.substr(FPos); }
+  void Skip(size_t count) { FPos += count; }
   [[noreturn]] void Fail(const std::string& what) const { FailAt(Position(), what); }
   [[noreturn]] void FailAt(size_t position, const std::string& what) const;
 
-private:
-  static uint64_t little(const char* p, int size) {
-    uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&value, p, static_cast<size_t>(size));
-    } else {
-      for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    }
-    return value;
-  }
-  // The extended value at p as a double, when it is a normal number whose
-  // nearest double is normal too (nearly every stored coordinate); false
-  // for the others, which the general conversion takes.
-  static bool extendedNormal(const char* p, double& value) {
+  // The extended value at p (10 bytes) as a double, when it is a zero or a
+  // normal number whose nearest double is normal too (nearly every stored
+  // coordinate); false for the others, which the general conversion takes.
+  static bool ExtendedNormal(const char* p, double& value) {
     uint64_t significand = little(p, 8);
     unsigned word = static_cast<unsigned>(little(p + 8, 2));
+    if (significand == 0 && (word & 0x7FFFu) == 0) {
+      value = std::bit_cast<double>(uint64_t{word & 0x8000u} << 48);
+      return true;
+    }
     int exponent = static_cast<int>(word & 0x7FFFu) - 16383;
     // The integer bit set and an exponent that a double keeps even when
     // rounding up carries into it.
@@ -260,6 +259,17 @@ private:
                     (static_cast<uint64_t>(exponent + 1022) << 52) + mantissa;
     value = std::bit_cast<double>(bits);
     return true;
+  }
+
+private:
+  static uint64_t little(const char* p, int size) {
+    uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value, p, static_cast<size_t>(size));
+    } else {
+      for (int i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    return value;
   }
   // Makes count bytes from the position on readable in the window when the
   // stream holds them; false when it does not (nothing is allocated then).

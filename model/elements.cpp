@@ -1064,11 +1064,6 @@ KUV_IMPLEMENT_CLASS(TQuickEntity, TEntity, "Elements") {
   b.Boolean<nullptr, &TQuickEntity::SetClearIt>("ClearIt").Stored(false);
 }
 
-void TQuickEntity::AddElement(TElement* element) {
-  if (!element) return;
-  FElements.Add(element);
-}
-
 void TQuickEntity::InsertElement(int index, TElement* element) {
   if (!element) return;
   if (!FElements.Exists()) {

@@ -369,7 +369,9 @@ private:
 class TQuickEntity : public TEntity {
   KUV_CLASS(TQuickEntity)
 public:
-  void AddElement(TElement* element) override;
+  void AddElement(TElement* element) override { // inline: a load adds every element it reads
+    if (element) FElements.Add(element);
+  }
   void InsertElement(int index, TElement* element) override;
   void SetClearIt(bool value) {
     if (value) Clear();
