@@ -122,6 +122,7 @@ private:
   // Offers a reference to the hooks; true when they dealt with it (or failed trying).
   bool takenByHooks(const TClassEntry& entry, const TPropEntry& p, TElement* e, TElement* target) {
     if (!O.Hooks) return false;
+    syncContainer();
     try {
       return O.Hooks->SetProperty(e, p.Name, target);
     } catch (...) {
@@ -131,6 +132,8 @@ private:
   }
   // The child list of the record at self, after its flag.
   void loadElements(int32_t self);
+  // Makes room at once for a short child list that the window holds whole.
+  void reserveChildren(TEntity* entity);
   // Adds the children that follow in the window while they need no report;
   // entity becomes nil when adding freed it.
   void addPlainChildren(TEntity*& entity, int32_t self);
@@ -147,10 +150,16 @@ private:
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
   void append(TElement* e) {
     FElements.push_back(e);
-    O.FContainer->TQuickEntity::AddElement(e); // the reader made it: no other class
     FMarks.push_back(0);
     FHeldAt.push_back({-1, -1});
     TLoadWatch::Watch(e);
+  }
+  // Brings the scratch list up to the elements made so far. It is brought
+  // up before anything outside the load may look at it: the progress, the
+  // messages it pumps and the hooks.
+  void syncContainer() {
+    O.FContainer->AppendLoaded(FElements.data() + FSynced, FElements.size() - FSynced);
+    FSynced = FElements.size();
   }
   // The element at the position, nil when code run by the load freed it.
   TElement* elementAt(int32_t position) const { return FElements[static_cast<size_t>(position)]; }
@@ -160,6 +169,7 @@ private:
   TStoreReport& R;
   std::vector<TClassEntry> FClasses;
   std::vector<TElement*> FElements; // the container's elements, for quick access
+  size_t FSynced = 0;               // of them in the container
   TLoadWatch FWatch{FElements, O.FContainer};
   std::vector<uint8_t> FMarks; // kLoad... bits by position
   std::vector<TFixup> FFixups;
@@ -190,6 +200,7 @@ TElement* TStoreLoading::Run() {
   In.ReadString();
   In.ReadString();
   readLists();
+  syncContainer();
   resolveFixups();
   // The load runs no element code from here on but the caller's entity's.
   // (Without one, the watch ends in the walk that looks for unheld elements.)
@@ -232,16 +243,18 @@ bool TStoreLoading::anyUnheld(const TElement* output) {
   const size_t n = FElements.size();
   bool unsure = false;
   for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(FElements[i + 8], 1);
     TElement* e = FElements[i];
     if (!e) continue;
     e->SetFlag(TElement::flagWatched, false);
-    // An element with owners is held; asking it is cheaper than looking
-    // where the load put it.
-    if (unsure || e == output || !e->NoOwners()) continue;
+    if (unsure || e == output) continue;
+    // Where the load put it is looked at first: its entity's list is read
+    // for many children at once, while an element's owners lie apart.
     const THeldAt& held = FHeldAt[i];
     auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
-    unsure = !(entity && held.Slot >= 0 && held.Slot < entity->Count() &&
-               entity->At(held.Slot) == e); // else where the load put it
+    if (entity && held.Slot >= 0 && held.Slot < entity->Count() && entity->At(held.Slot) == e)
+      continue;
+    unsure = e->NoOwners();
   }
   FWatch.EndUnflagged();
   if (!unsure) return false;
@@ -765,6 +778,7 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
 void TStoreLoading::loadElements(int32_t self) {
   In.ReadListBegin();
   auto* entity = As<TEntity>(elementAt(self));
+  if (entity) reserveChildren(entity);
   for (;;) {
     if (entity) addPlainChildren(entity, self);
     if (In.NextIsListEnd()) break;
@@ -799,6 +813,31 @@ void TStoreLoading::loadElements(int32_t self) {
                                            last >= 0 && entity->At(last) == child ? last : -1};
   }
   In.ReadListEnd();
+}
+
+void TStoreLoading::reserveChildren(TEntity* entity) {
+  constexpr int kShortList = 64; // a line's vertices, whose lists come from pools
+  const std::string_view window = In.Window();
+  const char* p = window.data();
+  const char* const end = p + window.size();
+  for (int n = 0; p < end && n <= kShortList; ++n) {
+    switch (*p) {
+    case vaNull:
+      entity->ReserveElements(entity->Count() + n);
+      return;
+    case vaInt8:
+      p += 2;
+      break;
+    case vaInt16:
+      p += 3;
+      break;
+    case vaInt32:
+      p += 5;
+      break;
+    default:
+      return;
+    }
+  }
 }
 
 void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
@@ -843,6 +882,7 @@ void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
 }
 
 void TStoreLoading::reportGauge() {
+  syncContainer();
   size_t reached = In.Position() / kGaugeStep * kGaugeStep;
   FLastGauge = reached;
   R.Progress(static_cast<int64_t>(reached));

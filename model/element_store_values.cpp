@@ -200,9 +200,9 @@ TValueReader::TValueReader(TReadingFile& file, std::string fileName)
 bool TValueReader::fill(size_t count) {
   if (FData.size() - FPos >= count) return true;
   if (!FFile || count > FSize - Position()) return false;
-  // Blocks of 1 MiB: large enough that reading costs little beside the
-  // copy, small enough to stay in the cache while the values are read.
-  constexpr size_t kBlock = size_t{1} << 20;
+  // Blocks of 256 KiB: large enough that reading costs little beside the
+  // copy, small enough to stay in the core's cache while the values are read.
+  constexpr size_t kBlock = size_t{1} << 18;
   size_t kept = FData.size() - FPos;
   if (count > FCapacity || !FBuffer) {
     size_t capacity = std::max({count, kBlock, FCapacity});

@@ -81,13 +81,17 @@ void TSuperList::indexError(int index) {
 }
 
 void TSuperList::grow() {
-  uint32_t count = FBlock ? FBlock->count : 0;
   uint32_t capacity = FBlock ? FBlock->capacity : 0;
   // One entry first: most elements have one owner, and a feature one geometry.
-  uint32_t newCapacity = capacity < 1      ? 1
-                         : capacity < 4    ? 4
-                         : capacity < 1024 ? capacity * 2
-                                           : capacity + capacity / 2;
+  growTo(capacity < 1      ? 1
+         : capacity < 4    ? 4
+         : capacity < 1024 ? capacity * 2
+                           : capacity + capacity / 2);
+}
+
+void TSuperList::growTo(uint32_t newCapacity) {
+  uint32_t count = FBlock ? FBlock->count : 0;
+  uint32_t capacity = FBlock ? FBlock->capacity : 0;
   static_assert(offsetof(Block, items) == 8, "the pools' block sizes count an 8-byte header");
   size_t bytes = offsetof(Block, items) + sizeof(TElement*) * newCapacity;
   const bool held = FBlock && FBlock != &emptyBlock;
@@ -107,6 +111,33 @@ void TSuperList::grow() {
   if (!b) throw std::bad_alloc();
   b->capacity = newCapacity;
   FBlock = b;
+}
+
+void TSuperList::Reserve(uint32_t count) {
+  if (FBlock && FBlock != &emptyBlock && count <= FBlock->capacity) return;
+  if (!FBlock) FBlock = &emptyBlock;
+  if (count == 0) return;
+  // A pooled capacity when one holds them, as growing would end with.
+  uint32_t capacity = count;
+  for (uint32_t pooled : {1u, 4u, 8u, 16u, 32u, kPooledCapacity})
+    if (count <= pooled) {
+      capacity = pooled;
+      break;
+    }
+  growTo(capacity);
+}
+
+void TSuperList::Append(TElement* const* elements, size_t count) {
+  if (count == 0) return;
+  NoteExtentChange();
+  const size_t total = static_cast<size_t>(Count()) + count;
+  if (total > UINT32_MAX) throw std::bad_alloc();
+  const uint32_t capacity = FBlock ? FBlock->capacity : 0;
+  if (total > capacity)
+    growTo(std::max(static_cast<uint32_t>(total),
+                    capacity < 1024 ? capacity * 2 : capacity + capacity / 2));
+  std::memcpy(FBlock->items + FBlock->count, elements, sizeof(TElement*) * count);
+  FBlock->count = static_cast<uint32_t>(total);
 }
 
 TElement* TSuperList::Get(int index) const {
@@ -1071,6 +1102,11 @@ void TQuickEntity::InsertElement(int index, TElement* element) {
     FElements.Create();
   }
   FElements.Insert(index, element);
+}
+
+void TQuickEntity::AddElement(TElement* element) {
+  if (!element) return;
+  FElements.Add(element);
 }
 
 // --- TEnvelopeEntity -------------------------------------------------------------------------

@@ -43,6 +43,11 @@ public:
     if (!FBlock || FBlock->count == FBlock->capacity) grow();
     FBlock->items[FBlock->count++] = element;
   }
+  // Appends the entries as they are, nils included.
+  void Append(TElement* const* elements, size_t count);
+  // Makes room for count entries in all, so that adding up to them moves
+  // nothing (makes a list when there is none).
+  void Reserve(uint32_t count);
   void Insert(int index, TElement* element); // checked: 0..Count
   void Delete(int index);                    // checked
   bool Remove(TElement* element);            // the first entry holding it
@@ -60,6 +65,7 @@ private:
   };
   static Block emptyBlock;
   void grow();
+  void growTo(uint32_t capacity);
   [[noreturn]] static void indexError(int index);
   Block* FBlock = nullptr;
 };
@@ -287,6 +293,10 @@ public:
   virtual void FreeAll();
   virtual TElement* CreateElement(const std::string& className, const std::string& name);
   virtual void AddElement(TElement* element);
+  // Makes room for count children in all, so that adding them moves nothing.
+  void ReserveElements(int count) {
+    if (count > 0) FElements.Reserve(static_cast<uint32_t>(count));
+  }
   virtual void InsertElement(int index, TElement* element);
   virtual void RemoveElement(TElement* element);
   virtual void RemoveElementIndex(int index);
@@ -369,9 +379,9 @@ private:
 class TQuickEntity : public TEntity {
   KUV_CLASS(TQuickEntity)
 public:
-  void AddElement(TElement* element) override { // inline: a load adds every element it reads
-    if (element) FElements.Add(element);
-  }
+  void AddElement(TElement* element) override;
+  // Appends a load's elements by position as they are, nils included.
+  void AppendLoaded(TElement* const* elements, size_t count) { FElements.Append(elements, count); }
   void InsertElement(int index, TElement* element) override;
   void SetClearIt(bool value) {
     if (value) Clear();

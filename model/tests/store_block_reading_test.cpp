@@ -162,7 +162,7 @@ TEST_F(StoreBlockReading, IntegersReadInlineWithTheirTags) {
   EXPECT_THROW(r.ReadInteger(), EBadStream);
 }
 
-// Values of every length laid over the borders of the 1 MiB blocks, and one
+// Values of every length laid over the borders of the reading blocks (256 KiB), and one
 // string longer than a block.
 std::string valuesAcrossBlocks() {
   TStringSink sink;

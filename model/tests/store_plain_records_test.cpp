@@ -263,5 +263,40 @@ TEST_F(StorePlainRecords, EveryShapeOfPointLoadsItsValuesWhereverTheWindowEnds) 
   }
 }
 
+// Whenever the load pumps messages, its scratch list holds every element
+// made so far by position, a freed one as nil.
+TEST_F(StorePlainRecords, TheScratchListHoldsEveryElementMadeWhenMessagesArePumped) {
+  struct TWatching : test::TRecordingReport {
+    TElementStoreReader* Reader = nullptr;
+    std::vector<int> Counts;
+    std::string Fault;
+    void PumpMessages() override {
+      TQuickEntity* list = Reader->Container();
+      const int n = list ? list->Count() : -1;
+      Counts.push_back(n);
+      for (int i = 0; i < n && i < kPoints && Fault.empty(); ++i) {
+        const TExpected e = expectedPoint(i);
+        auto* point = As<TPointProbe>(list->At(i));
+        if (e.Dropped
+                ? point != nullptr
+                : !point || std::bit_cast<uint64_t>(point->FX) != std::bit_cast<uint64_t>(e.X))
+          Fault = "entry " + std::to_string(i) + " of " + std::to_string(n);
+      }
+    }
+  } watching;
+  TElementStoreReader reader(&watching);
+  watching.Reader = &reader;
+  TElement* loaded = reader.Load(pointFile(), "body.nel");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(watching.Fault, "");
+  ASSERT_GT(watching.Counts.size(), size_t{20});
+  EXPECT_EQ(watching.Counts.front(), 0);
+  for (size_t k = 1; k < watching.Counts.size(); ++k)
+    EXPECT_GT(watching.Counts[k], watching.Counts[k - 1]);
+  // Every 100 KiB read: some 2,700 records.
+  EXPECT_GT(watching.Counts.back(), kPoints - 3000);
+  delete loaded;
+}
+
 } // namespace
 } // namespace kuv
