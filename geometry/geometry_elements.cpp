@@ -139,17 +139,22 @@ TPolyElement::~TPolyElement() {
   // for its class and owners: a layer frees millions of them. The walk runs
   // from the last child and stops at the first that is no coordinate; the
   // rest is left to FreeAll.
+  // The vertices are asked for well ahead: a line's first ones too, and
+  // the walk does little else but wait for them.
+  constexpr int kAhead = 16;
+  const bool watched = ElementWatchOn();
   int n = Count();
   int i = n - 1;
+  for (int k = i; k >= 0 && k > i - kAhead; --k) __builtin_prefetch(At(k));
   for (; i >= 0; --i) {
-    if (i >= 8) __builtin_prefetch(At(i - 8));
+    if (i >= kAhead) __builtin_prefetch(At(i - kAhead));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
     if (!static_cast<TCoordinate*>(child)->ReleaseHold()) continue;
-    // A plain vertex without a handle or a watch: its destructors have
-    // nothing to do, so its block goes straight back to the pool.
+    // A plain vertex without a handle or a watch on it: its destructors
+    // have nothing to do, so its block goes straight back to the pool.
     if (typeid(*child) == typeid(T2DCoordinate) &&
-        !(child->Flags() & (TElement::flagHasHandle | TElement::flagWatched)))
+        !(child->Flags() & (TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u))))
       T2DCoordinate::operator delete(child, sizeof(T2DCoordinate));
     else
       delete child;

@@ -166,13 +166,6 @@ TLoadWatch::~TLoadWatch() { End(); }
 
 void TLoadWatch::End() {
   if (FEnded) return;
-  for (TElement* e : FElements)
-    if (e) e->SetFlag(TElement::flagWatched, false);
-  EndUnflagged();
-}
-
-void TLoadWatch::EndUnflagged() {
-  if (FEnded) return;
   FEnded = true;
   SetElementWatch(FOuter);
 }
@@ -186,6 +179,7 @@ void TLoadWatch::ElementDestroyed(TElement* element) {
         FElements[it->second] == element) {
       size_t position = it->second;
       FElements[position] = nullptr;
+      ++FDeaths;
       if (FScratch && position < static_cast<size_t>(FScratch->Count()) &&
           FScratch->At(static_cast<int>(position)) == element)
         FScratch->Put(static_cast<int>(position), nullptr);

@@ -61,8 +61,9 @@ inline bool isUnknown(const TElement* e) {
 // element that code run by the load frees (a setter replacing a field, an
 // AddElement replacing a child) becomes nil in the load's list, and in the
 // scratch list beside it, so the load never touches it again. Lives on the
-// stack of the load; when it ends, the survivors are no longer watched and
-// the previous watch of the thread is back.
+// stack of the load; when it ends, the previous watch of the thread is back.
+// The survivors keep their flag (clearing it would cost a walk over them
+// all): a later watch that is told of one finds it is not its own.
 class TLoadWatch final : public TElementWatch {
 public:
   // elements: the load's list by position; scratch: a list kept beside it
@@ -74,11 +75,10 @@ public:
 
   // Watches an element of the list.
   static void Watch(TElement* element) { element->SetFlag(TElement::flagWatched, true); }
-  // Stops watching; what the list holds then is alive and unwatched.
+  // Stops watching; what the list holds then is alive.
   void End();
-  // The same, when the caller has taken the watch flag off every element
-  // the list holds.
-  void EndUnflagged();
+  // How many elements of the list died while watched.
+  size_t Deaths() const { return FDeaths; }
   void ElementDestroyed(TElement* element) override;
 
 private:
@@ -86,6 +86,7 @@ private:
   TEntity* FScratch;
   std::unordered_map<const TElement*, size_t> FPositions; // made at the first death
   size_t FIndexed = 0;                                    // positions entered so far
+  size_t FDeaths = 0;
   TElementWatch* FOuter;
   bool FEnded = false;
 };

@@ -138,8 +138,15 @@ private:
   // entity becomes nil when adding freed it.
   void addPlainChildren(TEntity*& entity, int32_t self);
   // Whether some element of the load may be held by nothing (see Run);
-  // ends the load's watch.
-  bool anyUnheld(const TElement* output);
+  // quiet: no list lost an entry and no element of the load died.
+  bool anyUnheld(const TElement* output, int32_t outputIndex, bool quiet);
+  // Notes where the load put a child it added to the entity at self.
+  void placed(int32_t index, int32_t self, TEntity* entity, TElement* child, bool before) {
+    const int last = entity->Count() - 1;
+    const int32_t slot = last >= 0 && entity->At(last) == child ? last : -1;
+    FHeldAt[static_cast<size_t>(index)] = {self, slot};
+    if (!before && slot >= 0) ++FPlaced;
+  }
   // The position of a stream read through 4096-byte buffers that is a new
   // multiple of 200: every 102,400 bytes.
   void updateGauge() {
@@ -170,6 +177,8 @@ private:
   std::vector<TClassEntry> FClasses;
   std::vector<TElement*> FElements; // the container's elements, for quick access
   size_t FSynced = 0;               // of them in the container
+  size_t FPlaced = 0;               // of them placed in a child list at their first entity
+  uint64_t FRemovalsBefore = ListRemovals();
   TLoadWatch FWatch{FElements, O.FContainer};
   std::vector<uint8_t> FMarks; // kLoad... bits by position
   std::vector<TFixup> FFixups;
@@ -202,52 +211,55 @@ TElement* TStoreLoading::Run() {
   readLists();
   syncContainer();
   resolveFixups();
+  const bool quiet = ListRemovals() == FRemovalsBefore && FWatch.Deaths() == 0;
   // The load runs no element code from here on but the caller's entity's.
-  // (Without one, the watch ends in the walk that looks for unheld elements.)
-  if (O.ContainerEntity) FWatch.End();
+  FWatch.End();
   // The root is the last element of the outer list, the end marker aside.
   // (Elements nested in the root's own record come after it in the file.)
   TElement* output = nullptr;
+  int32_t outputIndex = -1;
   if (FTopLast >= 0 && elementAt(FTopLast)) {
     TElement* last = elementAt(FTopLast);
     if (As<TYouShallNotPass>(last)) {
       output = FTopBefore >= 0 ? elementAt(FTopBefore) : nullptr;
+      outputIndex = FTopBefore;
       if (static_cast<size_t>(FTopLast) + 1 == FElements.size() && !FMarks.back() &&
           last->NoOwners()) {
         O.FContainer->RemoveElementIndex(O.FContainer->Count() - 1);
         FElements.pop_back();
         FMarks.pop_back();
-        last->SetFlag(TElement::flagWatched, false);
         delete last;
       }
     } else {
       output = last;
+      outputIndex = FTopLast;
     }
   }
   if (O.ContainerEntity) {
     for (TElement* e : FElements)
       if (e) O.ContainerEntity->AddElement(e);
-  } else if (anyUnheld(output)) {
+  } else if (anyUnheld(output, outputIndex, quiet)) {
     FreeUnreachableElements(FElements, FMarks, output);
   }
   return output;
 }
 
-bool TStoreLoading::anyUnheld(const TElement* output) {
+bool TStoreLoading::anyUnheld(const TElement* output, int32_t outputIndex, bool quiet) {
   // Held are the result, elements with owners, and elements in a child list
   // of the load. A reference the load set proves nothing (the record may
   // have set the property again), nor does adding a child (code run later
   // may have taken it out): an element is taken as listed where the load put
   // it, else the child lists are looked at as they are now.
-  // The same walk takes the load's watch off the elements.
   const size_t n = FElements.size();
+  // When no list lost an entry and nothing died, what the load placed is
+  // listed still: held are all then, when only the result was not placed.
+  if (quiet && (FPlaced == n || (FPlaced + 1 == n && output && outputIndex >= 0 &&
+                                 FHeldAt[static_cast<size_t>(outputIndex)].Slot < 0)))
+    return false;
   bool unsure = false;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 8 < n) __builtin_prefetch(FElements[i + 8], 1);
+  for (size_t i = 0; i < n && !unsure; ++i) {
     TElement* e = FElements[i];
-    if (!e) continue;
-    e->SetFlag(TElement::flagWatched, false);
-    if (unsure || e == output) continue;
+    if (!e || e == output) continue;
     // Where the load put it is looked at first: its entity's list is read
     // for many children at once, while an element's owners lie apart.
     const THeldAt& held = FHeldAt[i];
@@ -256,7 +268,6 @@ bool TStoreLoading::anyUnheld(const TElement* output) {
       continue;
     unsure = e->NoOwners();
   }
-  FWatch.EndUnflagged();
   if (!unsure) return false;
   // The lists as they are now, with IDs standing for positions meanwhile.
   std::vector<int32_t> ids(n);
@@ -802,15 +813,14 @@ void TStoreLoading::loadElements(int32_t self) {
              ") keeps no list of its owners and already has an entity");
       continue;
     }
+    const bool before = FMarks[static_cast<size_t>(index)] & kLoadParented;
     entity->AddElement(child);
     FMarks[static_cast<size_t>(index)] |= kLoadParented;
     if (!elementAt(self)) {
       entity = nullptr; // adding ran the entity's code, which freed it
       continue;
     }
-    int last = entity->Count() - 1;
-    FHeldAt[static_cast<size_t>(index)] = {self,
-                                           last >= 0 && entity->At(last) == child ? last : -1};
+    placed(index, self, entity, child, before);
   }
   In.ReadListEnd();
 }
@@ -874,9 +884,7 @@ void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
       entity = nullptr; // adding ran the entity's code, which freed it
       break;
     }
-    const int last = entity->Count() - 1;
-    FHeldAt[static_cast<size_t>(index)] = {self,
-                                           last >= 0 && entity->At(last) == child ? last : -1};
+    placed(index, self, entity, child, false);
   }
   In.Skip(static_cast<size_t>(p - window.data()));
 }

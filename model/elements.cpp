@@ -71,6 +71,7 @@ void freeBlock(void* block, uint32_t capacity) {
 } // namespace
 
 void TSuperList::Release() {
+  NoteListRemoval();
   NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) freeBlock(FBlock, FBlock->capacity);
   FBlock = nullptr;
@@ -146,6 +147,7 @@ TElement* TSuperList::Get(int index) const {
 }
 
 void TSuperList::Put(int index, TElement* element) {
+  NoteListRemoval();
   NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   FBlock->items[index] = element;
@@ -162,6 +164,7 @@ void TSuperList::Insert(int index, TElement* element) {
 }
 
 void TSuperList::Delete(int index) {
+  NoteListRemoval();
   NoteExtentChange();
   if (index < 0 || index >= Count()) indexError(index);
   std::memmove(&FBlock->items[index], &FBlock->items[index + 1],
@@ -170,6 +173,7 @@ void TSuperList::Delete(int index) {
 }
 
 bool TSuperList::Remove(TElement* element) {
+  NoteListRemoval();
   NoteExtentChange();
   int index = IndexOf(element);
   if (index < 0) return false;
@@ -185,6 +189,7 @@ int TSuperList::IndexOf(const TElement* element) const {
 }
 
 void TSuperList::Exchange(int a, int b) {
+  NoteListRemoval();
   NoteExtentChange();
   if (a < 0 || a >= Count()) indexError(a);
   if (b < 0 || b >= Count()) indexError(b);
@@ -192,6 +197,7 @@ void TSuperList::Exchange(int a, int b) {
 }
 
 void TSuperList::Clear() {
+  NoteListRemoval();
   NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) {
     freeBlock(FBlock, FBlock->capacity);
@@ -279,6 +285,8 @@ namespace {
 thread_local TElementWatch* elementWatch = nullptr;
 
 } // namespace
+
+bool ElementWatchOn() { return elementWatch != nullptr; }
 
 TElementWatch* SetElementWatch(TElementWatch* watch) {
   TElementWatch* previous = elementWatch;

@@ -22,6 +22,15 @@ class TValueWriter;
 // references only and frees nothing. "No list" (nothing allocated) and "an
 // empty list" are told apart, as the child-list rules need; an empty list
 // allocates nothing either. Index errors raise EListError.
+// Entries taken out of element lists or overwritten on this thread (by Put,
+// Delete, Remove, Exchange, Clear and Release): a load that finds the count
+// unmoved knows that every child it added is listed still.
+namespace detail {
+inline thread_local uint64_t listRemovals = 0;
+}
+inline void NoteListRemoval() { ++detail::listRemovals; }
+inline uint64_t ListRemovals() { return detail::listRemovals; }
+
 class TSuperList {
 public:
   TSuperList() = default;
@@ -162,7 +171,8 @@ public:
   std::string Get_ClassName() const { return ClassName(); }
 
   // Flag bits kept in the element. Ours: flagHasHandle, flagRetired and
-  // flagWatched (the destructor tells the thread's TElementWatch). The
+  // flagWatched (made by a load: the destructor tells the thread's
+  // TElementWatch, when one is on; the flag stays after the load). The
   // geometry keeps bits 1, 2, 8 to 10 and 18 to 31 (see the static checks at
   // its flags); bits 4, 5 and 7 are free.
   enum : uint32_t { flagHasHandle = 1u, flagRetired = 1u << 3, flagWatched = 1u << 6 };
@@ -190,7 +200,8 @@ void DropElementHandle(const TElement* element);
 // Told, on the thread that destroys it, when an element with flagWatched set
 // is destroyed. The element store's readers watch what a load makes this
 // way: code that a load runs (a setter, an AddElement) may free an element
-// of the load while the load still knows it.
+// of the load while the load still knows it. Elements of earlier loads keep
+// the flag, so a watch is also told of elements that are not its own.
 class TElementWatch {
 public:
   virtual void ElementDestroyed(TElement* element) = 0;
@@ -202,6 +213,9 @@ protected:
 // Installs the watch of this thread and answers the one it replaces (the
 // new watch passes on what is not its own, and puts it back when it ends).
 TElementWatch* SetElementWatch(TElementWatch* watch);
+// Whether a watch is on for the thread: only then does destroying a
+// watched element do more than destroying another.
+bool ElementWatchOn();
 
 // Marks the element as being destroyed: from now on it is not found through
 // its handle, so every reference to it reads nil, while it keeps its handle's
