@@ -79,6 +79,14 @@ KUV_IMPLEMENT_CLASS(TFieldProbe, TCountedProbe, "tests") {
   b.Object<TElement, &TFieldProbe::GetTake, &TFieldProbe::SetTake>("Take");
 }
 
+// An entity that keeps none of the children added to it.
+class TRefusingProbe : public TCountedProbe {
+  KUV_CLASS(TRefusingProbe)
+public:
+  void AddElement(TElement*) override {}
+};
+KUV_IMPLEMENT_CLASS(TRefusingProbe, TCountedProbe, "tests") {}
+
 // A small element with one reference, for long chains of references.
 class TLink : public TNameElement {
   KUV_CLASS(TLink)
@@ -106,6 +114,7 @@ void RegisterStoreTestClasses() {
   RegisterElementClass(&TStoreProbe::StaticClass());
   RegisterElementClass(&TCountedProbe::StaticClass());
   RegisterElementClass(&TFieldProbe::StaticClass());
+  RegisterElementClass(&TRefusingProbe::StaticClass());
   RegisterElementClass(&TLink::StaticClass());
   RegisterElementClass(&TReadOnlyProbe::StaticClass());
 }
@@ -1219,6 +1228,33 @@ TEST_F(ElementStore, WhatNothingHoldsAfterTheLoadIsFreed) {
     EXPECT_EQ(TCountedProbe::Live, 0);
     for (auto& t : report.Texts) EXPECT_EQ(t.find("Loader Error"), std::string::npos) << t;
   }
+}
+
+TEST_F(ElementStore, AChildThatItsEntityDoesNotKeepIsFreed) {
+  // 1 refuses 0 as its child; 2, the root, holds 1. Nothing took anything
+  // out of a list, yet 0 is held by nothing.
+  TElement* loaded = load(handFile([](TValueWriter& w) {
+    countedClass(w);
+    w.WriteInteger(-1);
+    w.WriteString("TRefusingProbe");
+    w.WriteInteger(1);
+    w.WriteListBegin();
+    w.WriteListEnd();
+    openRecord(w, 0);
+    w.WriteListEnd();
+    w.WriteInteger(0);
+    openRecord(w, 1, 1);
+    w.WriteListEnd();
+    w.WriteInteger(1);
+    w.WriteListBegin();
+    w.WriteInteger(0);
+    w.WriteListEnd();
+    rootHolding(w, 2, {1});
+  }));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(TCountedProbe::Live, 2);
+  delete loaded;
+  EXPECT_EQ(TCountedProbe::Live, 0);
 }
 
 // Code that a load runs may free an element of the load: a field set again

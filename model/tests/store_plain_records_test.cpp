@@ -230,16 +230,20 @@ std::string describe(TElement* loaded, const test::TRecordingReport& report) {
   return out;
 }
 
+// What describe gives for a load of pointFile.
+std::string expectedDescription() {
+  const int dropped = (kPoints + sShapes - 1 - sDropped) / sShapes;
+  const int failing = (kPoints + sShapes - 1 - sFailingSet) / sShapes;
+  return "Loader Error (cannot be a child) x1\n"
+         "Loader Error (keeps no list) x1\n"
+         "Loader Property Set Error x" +
+         std::to_string(failing) + "\nchildren " + std::to_string(kPoints - dropped) + "\n";
+}
+
 TEST_F(StorePlainRecords, EveryShapeOfPointLoadsItsValuesWhereverTheWindowEnds) {
   const std::string bytes = pointFile();
   ASSERT_GT(bytes.size(), size_t{4} << 20);
-  const int dropped = (kPoints + sShapes - 1 - sDropped) / sShapes;
-  const int failing = (kPoints + sShapes - 1 - sFailingSet) / sShapes;
-  const std::string expected = "Loader Error (cannot be a child) x1\n"
-                               "Loader Error (keeps no list) x1\n"
-                               "Loader Property Set Error x" +
-                               std::to_string(failing) + "\nchildren " +
-                               std::to_string(kPoints - dropped) + "\n";
+  const std::string expected = expectedDescription();
 
   TElement* fromMemory = TElementStoreReader(&report).Load(bytes, "body.nel");
   EXPECT_EQ(describe(fromMemory, report), expected);
@@ -261,6 +265,28 @@ TEST_F(StorePlainRecords, EveryShapeOfPointLoadsItsValuesWhereverTheWindowEnds) 
     EXPECT_EQ(describe(fromFile, report), expected);
     delete fromFile;
   }
+}
+
+// The elements of an earlier load, freed by a message while a later load
+// pumps them, are no elements of the later load.
+TEST_F(StorePlainRecords, AnEarlierLoadFreedWhileALoadRunsLeavesItWhole) {
+  struct TFreeing : test::TRecordingReport {
+    TElement* Earlier = nullptr;
+    int Pumps = 0;
+    void PumpMessages() override {
+      if (++Pumps == 3) {
+        delete Earlier;
+        Earlier = nullptr;
+      }
+    }
+  } freeing;
+  const std::string bytes = pointFile();
+  freeing.Earlier = TElementStoreReader(&report).Load(bytes, "earlier.nel");
+  ASSERT_NE(freeing.Earlier, nullptr);
+  TElement* later = TElementStoreReader(&freeing).Load(bytes, "later.nel");
+  EXPECT_EQ(freeing.Earlier, nullptr);
+  EXPECT_EQ(describe(later, freeing), expectedDescription());
+  delete later;
 }
 
 // Whenever the load pumps messages, its scratch list holds every element
