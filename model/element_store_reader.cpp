@@ -24,6 +24,20 @@ std::string unitText(uint32_t unit) {
   return text;
 }
 
+// The bytes of an integer (tags 2, 3 and 4) with its tag; 0 for other tags.
+size_t integerSize(char tag) {
+  switch (tag) {
+  case vaInt8:
+    return 2;
+  case vaInt16:
+    return 3;
+  case vaInt32:
+    return 5;
+  default:
+    return 0;
+  }
+}
+
 // The little-endian number of size bytes at p.
 uint32_t littleWord(const char* p, int size) {
   uint32_t value = 0;
@@ -385,19 +399,9 @@ bool TStoreLoading::readPlainRecord(int depth) {
   const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
   if (!entry.Class) return false;
   p += 2;
-  switch (p[0]) {
-  case vaInt8:
-    p += 2;
-    break;
-  case vaInt16:
-    p += 3;
-    break;
-  case vaInt32:
-    p += 5;
-    break;
-  default:
-    return false;
-  }
+  const size_t indexSize = integerSize(p[0]);
+  if (indexSize == 0) return false;
+  p += indexSize;
   if (p == end || *p != vaList) return false;
   ++p;
   struct {
@@ -831,22 +835,13 @@ void TStoreLoading::reserveChildren(TEntity* entity) {
   const char* p = window.data();
   const char* const end = p + window.size();
   for (int n = 0; p < end && n <= kShortList; ++n) {
-    switch (*p) {
-    case vaNull:
+    if (*p == vaNull) {
       entity->ReserveElements(entity->Count() + n);
       return;
-    case vaInt8:
-      p += 2;
-      break;
-    case vaInt16:
-      p += 3;
-      break;
-    case vaInt32:
-      p += 5;
-      break;
-    default:
-      return;
     }
+    const size_t size = integerSize(*p);
+    if (size == 0) return;
+    p += size;
   }
 }
 
