@@ -10,6 +10,7 @@
 #include "platform/number_text.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace kuv {
@@ -214,8 +215,9 @@ TElement* TStoreLoading::Run() {
   R.PumpMessages();
   // Room for as many elements as the file holds when its records are
   // vertices, the smallest common record (34 bytes or more): the lists
-  // then never move while they grow.
-  const size_t expected = In.Size() / 34;
+  // then never move while they grow. A file of a few large values asks
+  // for no more than 16 Mi of them.
+  const size_t expected = std::min(In.Size() / 34, size_t{1} << 24);
   FElements.reserve(expected);
   FMarks.reserve(expected);
   FHeldAt.reserve(expected);
