@@ -25,27 +25,6 @@ std::string unitText(uint32_t unit) {
   return text;
 }
 
-// The bytes of an integer (tags 2, 3 and 4) with its tag; 0 for other tags.
-size_t integerSize(char tag) {
-  switch (tag) {
-  case vaInt8:
-    return 2;
-  case vaInt16:
-    return 3;
-  case vaInt32:
-    return 5;
-  default:
-    return 0;
-  }
-}
-
-// The little-endian number of size bytes at p.
-uint32_t littleWord(const char* p, int size) {
-  uint32_t value = 0;
-  for (int i = 0; i < size; ++i) value |= uint32_t{static_cast<uint8_t>(p[i])} << (8 * i);
-  return value;
-}
-
 // Sets an ordinal value, refusing an enumeration ordinal that names no member.
 void setOrdinal(TElement* element, const TPropInfo& info, int64_t value) {
   if (info.Kind == tkEnumeration && info.EnumNames &&
@@ -401,7 +380,7 @@ bool TStoreLoading::readPlainRecord(int depth) {
   const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
   if (!entry.Class) return false;
   p += 2;
-  const size_t indexSize = integerSize(p[0]);
+  const size_t indexSize = TValueReader::IntegerSize(p[0]);
   if (indexSize == 0) return false;
   p += indexSize;
   if (p == end || *p != vaList) return false;
@@ -841,7 +820,7 @@ void TStoreLoading::reserveChildren(TEntity* entity) {
       entity->ReserveElements(entity->Count() + n);
       return;
     }
-    const size_t size = integerSize(*p);
+    const size_t size = TValueReader::IntegerSize(*p);
     if (size == 0) return;
     p += size;
   }
@@ -860,11 +839,11 @@ void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
       size = 2;
       break;
     case vaInt16:
-      index = static_cast<int16_t>(littleWord(p + 1, 2));
+      index = static_cast<int16_t>(TValueReader::Little(p + 1, 2));
       size = 3;
       break;
     case vaInt32:
-      index = static_cast<int32_t>(littleWord(p + 1, 4));
+      index = static_cast<int32_t>(TValueReader::Little(p + 1, 4));
       size = 5;
       break;
     default:

@@ -188,10 +188,10 @@ public:
       switch (p[0]) {
       case vaInt16:
         FPos += 3;
-        return static_cast<int16_t>(little(p + 1, 2));
+        return static_cast<int16_t>(Little(p + 1, 2));
       case vaInt32:
         FPos += 5;
-        return static_cast<int32_t>(little(p + 1, 4));
+        return static_cast<int32_t>(Little(p + 1, 4));
       default:
         break;
       }
@@ -240,8 +240,8 @@ public:
   // normal number whose nearest double is normal too (nearly every stored
   // coordinate); false for the others, which the general conversion takes.
   static bool ExtendedNormal(const char* p, double& value) {
-    uint64_t significand = little(p, 8);
-    unsigned word = static_cast<unsigned>(little(p + 8, 2));
+    uint64_t significand = Little(p, 8);
+    unsigned word = static_cast<unsigned>(Little(p + 8, 2));
     if (significand == 0 && (word & 0x7FFFu) == 0) {
       value = std::bit_cast<double>(uint64_t{word & 0x8000u} << 48);
       return true;
@@ -261,8 +261,21 @@ public:
     return true;
   }
 
-private:
-  static uint64_t little(const char* p, int size) {
+  // The bytes of an integer (tags 2, 3 and 4) with its tag; 0 for other tags.
+  static size_t IntegerSize(char tag) {
+    switch (tag) {
+    case vaInt8:
+      return 2;
+    case vaInt16:
+      return 3;
+    case vaInt32:
+      return 5;
+    default:
+      return 0;
+    }
+  }
+  // The little-endian number of size (at most 8) bytes at p.
+  static uint64_t Little(const char* p, int size) {
     uint64_t value = 0;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&value, p, static_cast<size_t>(size));
@@ -271,6 +284,8 @@ private:
     }
     return value;
   }
+
+private:
   // Makes count bytes from the position on readable in the window when the
   // stream holds them; false when it does not (nothing is allocated then).
   bool fill(size_t count);

@@ -44,13 +44,36 @@ using TListBlockPool = TFixedPool<8 + 8 * Capacity, 4096, (Capacity <= 8 ? 2048 
 
 // Calls use with (a nil pointer to) the pool of blocks of that capacity;
 // false for a capacity no pool keeps.
+using TPooledCapacities = std::integer_sequence<uint32_t, 1, 4, 8, 16, 32, kPooledCapacity>;
+
 template <class Use> bool withListPool(uint32_t capacity, Use use) {
   return [&]<uint32_t... Capacities>(std::integer_sequence<uint32_t, Capacities...>) {
     return ((capacity == Capacities &&
              (use(static_cast<TListBlockPool<Capacities>*>(nullptr)), true)) ||
             ...);
   }
-  (std::integer_sequence<uint32_t, 1, 4, 8, 16, 32, kPooledCapacity>{});
+  (TPooledCapacities{});
+}
+
+// The smallest pooled capacity that holds count entries; count itself when
+// no pool does.
+uint32_t pooledCapacityFor(uint32_t count) {
+  uint32_t capacity = count;
+  [&]<uint32_t... Capacities>(std::integer_sequence<uint32_t, Capacities...>) {
+    (void)((count <= Capacities && (capacity = Capacities, true)) || ...);
+  }
+  (TPooledCapacities{});
+  return capacity;
+}
+
+// The capacity a full list grows to: one entry first (most elements have
+// one owner, and a feature one geometry), then 4, then doubling up to 1024
+// and half as much again beyond.
+uint32_t grownCapacity(uint32_t capacity) {
+  return capacity < 1      ? 1
+         : capacity < 4    ? 4
+         : capacity < 1024 ? capacity * 2
+                           : capacity + capacity / 2;
 }
 
 void* allocateBlock(uint32_t capacity, size_t bytes) {
@@ -81,14 +104,7 @@ void TSuperList::indexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-void TSuperList::grow() {
-  uint32_t capacity = FBlock ? FBlock->capacity : 0;
-  // One entry first: most elements have one owner, and a feature one geometry.
-  growTo(capacity < 1      ? 1
-         : capacity < 4    ? 4
-         : capacity < 1024 ? capacity * 2
-                           : capacity + capacity / 2);
-}
+void TSuperList::grow() { growTo(grownCapacity(FBlock ? FBlock->capacity : 0)); }
 
 void TSuperList::growTo(uint32_t newCapacity) {
   uint32_t count = FBlock ? FBlock->count : 0;
@@ -118,14 +134,7 @@ void TSuperList::Reserve(uint32_t count) {
   if (FBlock && FBlock != &emptyBlock && count <= FBlock->capacity) return;
   if (!FBlock) FBlock = &emptyBlock;
   if (count == 0) return;
-  // A pooled capacity when one holds them, as growing would end with.
-  uint32_t capacity = count;
-  for (uint32_t pooled : {1u, 4u, 8u, 16u, 32u, kPooledCapacity})
-    if (count <= pooled) {
-      capacity = pooled;
-      break;
-    }
-  growTo(capacity);
+  growTo(pooledCapacityFor(count)); // as growing would end with
 }
 
 void TSuperList::Append(TElement* const* elements, size_t count) {
@@ -134,9 +143,7 @@ void TSuperList::Append(TElement* const* elements, size_t count) {
   const size_t total = static_cast<size_t>(Count()) + count;
   if (total > UINT32_MAX) throw std::bad_alloc();
   const uint32_t capacity = FBlock ? FBlock->capacity : 0;
-  if (total > capacity)
-    growTo(std::max(static_cast<uint32_t>(total),
-                    capacity < 1024 ? capacity * 2 : capacity + capacity / 2));
+  if (total > capacity) growTo(std::max(static_cast<uint32_t>(total), grownCapacity(capacity)));
   std::memcpy(FBlock->items + FBlock->count, elements, sizeof(TElement*) * count);
   FBlock->count = static_cast<uint32_t>(total);
 }
@@ -1103,6 +1110,11 @@ KUV_IMPLEMENT_CLASS(TQuickEntity, TEntity, "Elements") {
   b.Boolean<nullptr, &TQuickEntity::SetClearIt>("ClearIt").Stored(false);
 }
 
+void TQuickEntity::AddElement(TElement* element) {
+  if (!element) return;
+  FElements.Add(element);
+}
+
 void TQuickEntity::InsertElement(int index, TElement* element) {
   if (!element) return;
   if (!FElements.Exists()) {
@@ -1110,11 +1122,6 @@ void TQuickEntity::InsertElement(int index, TElement* element) {
     FElements.Create();
   }
   FElements.Insert(index, element);
-}
-
-void TQuickEntity::AddElement(TElement* element) {
-  if (!element) return;
-  FElements.Add(element);
 }
 
 // --- TEnvelopeEntity -------------------------------------------------------------------------

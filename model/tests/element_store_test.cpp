@@ -158,17 +158,8 @@ std::string bytes(const std::string& spec) {
   return out;
 }
 
-class ElementStore : public test::StoreTest {
+class ElementStore : public test::StoreFolderTest {
 protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    dir = test::MakeTestFolder("kuv_store_");
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    StoreTest::TearDown();
-  }
-
   std::string save(TElement* root, bool noGandalf = false) {
     TElementStoreWriter writer(&report);
     writer.NoGandalf = noGandalf;
@@ -203,8 +194,6 @@ protected:
     root->FText = "Buk lesní, habr";
     return root;
   }
-
-  std::filesystem::path dir;
 };
 
 // --- the value encoding -----------------------------------------------------------------------

@@ -20,22 +20,13 @@
 namespace kuv {
 namespace {
 
-class StoreBlockReading : public test::StoreTest {
+class StoreBlockReading : public test::StoreFolderTest {
 protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    dir = test::MakeTestFolder("kuv_store_blocks_");
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    StoreTest::TearDown();
-  }
   std::string write(const std::string& name, const std::string& bytes) {
     std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::filesystem::path dir;
 };
 
 std::string extended(unsigned word, uint64_t significand) {

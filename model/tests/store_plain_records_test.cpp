@@ -183,22 +183,16 @@ std::string pointFile() {
   return sink.Bytes;
 }
 
-class StorePlainRecords : public test::StoreTest {
+class StorePlainRecords : public test::StoreFolderTest {
 protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    StoreFolderTest::SetUp();
     static const bool registered = [] {
       RegisterElementClass(&TPointProbe::StaticClass());
       return true;
     }();
     (void)registered;
-    dir = test::MakeTestFolder("kuv_store_plain_");
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    StoreTest::TearDown();
-  }
-  std::filesystem::path dir;
 };
 
 // What a load gave: the points' values by position in the root, and how

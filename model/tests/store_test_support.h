@@ -8,9 +8,11 @@
 #include "model/elements.h"
 #include "model/tests/test_support.h"
 #include "platform/application.h"
+#include "platform/tests/test_folder.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -98,6 +100,21 @@ protected:
   }
 
   TRecordingReport report;
+};
+
+// The same with a folder of the test's own, removed after it.
+class StoreFolderTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    dir = MakeTestFolder("kuv_store_");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    StoreTest::TearDown();
+  }
+
+  std::filesystem::path dir;
 };
 
 // A root over two probes a and b that both hold one child named "sdílený".
