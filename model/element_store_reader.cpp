@@ -11,6 +11,8 @@
 #include "platform/utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace kuv {
@@ -86,6 +88,36 @@ private:
   // shape (a known class, only floats set through their setters, no
   // children: every vertex); false, with nothing read, for anything else.
   bool readPlainRecord(int depth);
+  static constexpr int kMaxPlainValues = 8;
+  // The bytes of the last plain record read: the next records of its class,
+  // index size and properties differ from it only in their index and values,
+  // and are recognised by comparing their other bytes a word at a time.
+  struct TPlainShape {
+    static constexpr int kWords = 8; // records of up to 64 bytes
+    using TBlock = uint64_t __attribute__((vector_size(16)));
+    TBlock Bytes[kWords / 2] = {}, Mask[kWords / 2] = {};
+    int Words = 0; // none yet
+    size_t Length = 0;
+    unsigned Number = 0;
+    int Count = 0;
+    uint8_t Positions[kMaxPlainValues] = {};
+    size_t IndexSize = 0;
+    // p: at least kWords * 8 bytes.
+    bool Matches(const char* p) const {
+      TBlock differ = {};
+      for (int b = 0; b < kWords / 2; ++b) {
+        TBlock block;
+        std::memcpy(&block, p + 16 * b, 16);
+        differ |= (block & Mask[b]) ^ Bytes[b];
+      }
+      return Words > 0 && (differ[0] | differ[1]) == 0;
+    }
+    // Where value i begins (its ten bytes after the tag).
+    size_t ValueAt(int i) const { return 2 + IndexSize + 1 + 13 * static_cast<size_t>(i) + 3; }
+    void Learn(const char* p, size_t length, unsigned number, size_t indexSize, int count,
+               const uint8_t* positions);
+  };
+  TPlainShape FShape;
   // Reads the records of the list on top of the stack until it ends or one
   // of them waits for a nested list.
   void listStep();
@@ -101,6 +133,7 @@ private:
   // A new element of the class entry, added to the load; nil when the
   // class makes none.
   TElement* createElement(const TClassEntry& entry);
+  [[gnu::noinline]] TElement* createUnknown(const TClassEntry& entry);
   // Reads the value of the property at position of the record; true when it
   // opened a nested list (the record then waits for it on the stack, below
   // the list; onStack: it is there already).
@@ -126,11 +159,10 @@ private:
   }
   // The child list of the record at self, after its flag.
   void loadElements(int32_t self);
-  // Makes room at once for a short child list that the window holds whole.
-  void reserveChildren(TEntity* entity);
   // Adds the children that follow in the window while they need no report;
-  // entity becomes nil when adding freed it.
-  void addPlainChildren(TEntity*& entity, int32_t self);
+  // entity becomes nil when adding freed it. first: the list starts here (a
+  // short one that the window holds whole gets its room at once).
+  void addPlainChildren(TEntity*& entity, int32_t self, bool first);
   // Whether some element of the load may be held by nothing (see Run);
   // quiet: no list lost an entry and no element of the load died.
   bool anyUnheld(const TElement* output, int32_t outputIndex, bool quiet);
@@ -138,8 +170,21 @@ private:
   void placed(int32_t index, int32_t self, TEntity* entity, TElement* child, bool before) {
     const int last = entity->Count() - 1;
     const int32_t slot = last >= 0 && entity->At(last) == child ? last : -1;
-    FHeldAt[static_cast<size_t>(index)] = {self, slot};
-    if (!before && slot >= 0) ++FPlaced;
+    if (!before && slot >= 0) {
+      ++FPlaced;
+      FMarks[static_cast<size_t>(index)] |= kPlaced;
+    }
+    // Children added one after another to the same entity (a line's
+    // vertices) extend one run.
+    TRun& run = FRuns.back();
+    if (run.Entity == self && run.First + run.Count == index &&
+        (slot < 0 ? run.Slot < 0 : run.Slot >= 0 && run.Slot + run.Count == slot))
+      ++run.Count;
+    else
+      newRun(self, index, slot);
+  }
+  [[gnu::noinline]] void newRun(int32_t self, int32_t index, int32_t slot) {
+    FRuns.push_back({self, index, slot, 1});
   }
   // The position of a stream read through 4096-byte buffers that is a new
   // multiple of 200: every 102,400 bytes.
@@ -152,7 +197,6 @@ private:
   void append(TElement* e) {
     FElements.push_back(e);
     FMarks.push_back(0);
-    FHeldAt.push_back({-1, -1});
     TLoadWatch::Watch(e);
   }
   // Brings the scratch list up to the elements made so far. It is brought
@@ -169,19 +213,26 @@ private:
   TValueReader& In;
   TStoreReport& R;
   std::vector<TClassEntry> FClasses;
+  // By class number (tag 2): bit 63 for a known class, and bit p for each
+  // position p below kPlainPositions that holds a float set by its setter.
+  static constexpr unsigned kPlainPositions = 63;
+  std::array<uint64_t, 128> FPlainFloats{};
   std::vector<TElement*> FElements; // the container's elements, for quick access
   size_t FSynced = 0;               // of them in the container
   size_t FPlaced = 0;               // of them placed in a child list at their first entity
   uint64_t FRemovalsBefore = ListRemovals();
   TLoadWatch FWatch{FElements, O.FContainer};
-  std::vector<uint8_t> FMarks; // kLoad... bits by position
+  std::vector<uint8_t> FMarks; // kLoad... bits (and kPlaced) by position
+  // Placed at the end of its entity's list when first added as a child.
+  static constexpr uint8_t kPlaced = 0x80;
   std::vector<TFixup> FFixups;
-  // Where the load put each element last: its entity and the place in its
-  // list (-1: not at the end of the list when added).
-  struct THeldAt {
-    int32_t Entity, Slot;
+  // Where the load put its children: the elements First... (Count of them)
+  // added to the entity at Entity, at Slot... of its list (-1: not at the
+  // end of the list when added).
+  struct TRun {
+    int32_t Entity, First, Slot, Count;
   };
-  std::vector<THeldAt> FHeldAt;
+  std::vector<TRun> FRuns{{-1, -1, -1, 0}}; // an empty run first, which nothing extends
   std::vector<TFrame> FStack;
   int32_t FLastIndex = -1;
   int32_t FTopLast = -1, FTopBefore = -1; // the last two records of the outer list
@@ -199,7 +250,6 @@ TElement* TStoreLoading::Run() {
   const size_t expected = std::min(In.Size() / 34, size_t{1} << 24);
   FElements.reserve(expected);
   FMarks.reserve(expected);
-  FHeldAt.reserve(expected);
   In.ReadString();
   In.ReadString();
   In.ReadString();
@@ -246,24 +296,38 @@ bool TStoreLoading::anyUnheld(const TElement* output, int32_t outputIndex, bool 
   // may have taken it out): an element is taken as listed where the load put
   // it, else the child lists are looked at as they are now.
   const size_t n = FElements.size();
+  const bool outputPlaced =
+      outputIndex >= 0 && (FMarks[static_cast<size_t>(outputIndex)] & kPlaced);
   // When no list lost an entry and nothing died, what the load placed is
-  // listed still: held are all then, when only the result was not placed.
-  if (quiet && (FPlaced == n || (FPlaced + 1 == n && output && outputIndex >= 0 &&
-                                 FHeldAt[static_cast<size_t>(outputIndex)].Slot < 0)))
-    return false;
-  bool unsure = false;
-  for (size_t i = 0; i < n && !unsure; ++i) {
-    TElement* e = FElements[i];
-    if (!e || e == output) continue;
-    // Where the load put it is looked at first: its entity's list is read
+  // listed still: only the others are asked for owners.
+  if (quiet) {
+    if (FPlaced == n || (FPlaced + 1 == n && output && !outputPlaced)) return false;
+    bool unsure = false;
+    for (size_t i = 0; i < n && !unsure; ++i) {
+      if (!(FMarks[i] & kPlaced) && FElements[i] && FElements[i] != output)
+        unsure = FElements[i]->NoOwners();
+    }
+    if (!unsure) return false;
+  } else {
+    // Where the load put them is looked at first: an entity's list is read
     // for many children at once, while an element's owners lie apart.
-    const THeldAt& held = FHeldAt[i];
-    auto* entity = held.Entity >= 0 ? static_cast<TEntity*>(elementAt(held.Entity)) : nullptr;
-    if (entity && held.Slot >= 0 && held.Slot < entity->Count() && entity->At(held.Slot) == e)
-      continue;
-    unsure = e->NoOwners();
+    std::vector<uint8_t> there(n, 0);
+    for (const TRun& run : FRuns) {
+      if (run.Count == 0 || run.Slot < 0) continue;
+      auto* entity = static_cast<TEntity*>(elementAt(run.Entity));
+      if (!entity) continue;
+      const int32_t count = std::min(run.Count, entity->Count() - run.Slot);
+      for (int32_t k = 0; k < count; ++k)
+        if (entity->At(run.Slot + k) == elementAt(run.First + k))
+          there[static_cast<size_t>(run.First + k)] = 1;
+    }
+    bool unsure = false;
+    for (size_t i = 0; i < n && !unsure; ++i) {
+      TElement* e = FElements[i];
+      if (e && e != output && !there[i]) unsure = e->NoOwners();
+    }
+    if (!unsure) return false;
   }
-  if (!unsure) return false;
   // The lists as they are now, with IDs standing for positions meanwhile.
   std::vector<int32_t> ids(n);
   for (size_t i = 0; i < n; ++i)
@@ -272,11 +336,11 @@ bool TStoreLoading::anyUnheld(const TElement* output, int32_t outputIndex, bool 
       e->SetID(static_cast<int32_t>(i));
     }
   std::vector<uint8_t> listed(n, 0), looked(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    int32_t parent = FHeldAt[i].Entity;
-    if (parent < 0 || looked[static_cast<size_t>(parent)]) continue;
-    looked[static_cast<size_t>(parent)] = 1;
-    auto* entity = static_cast<TEntity*>(elementAt(parent));
+  for (const TRun& run : FRuns) {
+    const auto parent = static_cast<size_t>(run.Entity);
+    if (run.Count == 0 || looked[parent]) continue;
+    looked[parent] = 1;
+    auto* entity = static_cast<TEntity*>(FElements[parent]);
     if (!entity) continue;
     for (int k = 0; k < entity->Count(); ++k) {
       TElement* child = entity->At(k);
@@ -367,52 +431,75 @@ void TStoreLoading::listStep() {
   }
 }
 
+void TStoreLoading::TPlainShape::Learn(const char* p, size_t length, unsigned number,
+                                       size_t indexSize, int count, const uint8_t* positions) {
+  Words = 0;
+  if (length > kWords * 8) return;
+  unsigned char bytes[kWords * 8] = {}, mask[kWords * 8] = {};
+  std::memcpy(bytes, p, length);
+  std::memset(mask, 0xFF, length);
+  IndexSize = indexSize;
+  std::memset(mask + 3, 0, indexSize - 1); // the index's value
+  for (int i = 0; i < count; ++i) std::memset(mask + ValueAt(i), 0, 10);
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] &= mask[i];
+  std::memcpy(Bytes, bytes, sizeof bytes);
+  std::memcpy(Mask, mask, sizeof mask);
+  Words = static_cast<int>((length + 7) / 8);
+  Length = length;
+  Number = number;
+  Count = count;
+  std::memcpy(Positions, positions, static_cast<size_t>(count));
+}
+
 bool TStoreLoading::readPlainRecord(int depth) {
-  constexpr int kMaxValues = 8;
   constexpr size_t kValueBytes = 13; // position (tag 2) and an extended float (tag 5)
+  // The longest record taken here: class number, stored index (tag 4), the
+  // list of values and its end, the child flag. Nearer the window's end the
+  // general path reads it.
+  constexpr size_t kLongest = 2 + 5 + 1 + kMaxPlainValues * kValueBytes + 1 + 2;
+  static_assert(kLongest >= TPlainShape::kWords * 8);
   const std::string_view window = In.Window();
-  const char* p = window.data();
-  const char* const end = p + window.size();
-  // The class number (tag 2) and the stored index.
-  if (end - p < 7 || p[0] != vaInt8) return false;
-  const int number = static_cast<int8_t>(p[1]);
-  if (number < 0 || number >= static_cast<int>(FClasses.size())) return false;
-  const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
-  if (!entry.Class) return false;
-  p += 2;
-  const size_t indexSize = TValueReader::IntegerSize(p[0]);
-  if (indexSize == 0) return false;
-  p += indexSize;
-  if (p == end || *p != vaList) return false;
-  ++p;
-  struct {
-    const TPropEntry* Prop;
-    double Value;
-  } values[kMaxValues];
-  int n = 0;
-  for (;;) {
-    if (p == end) return false;
-    if (*p == vaNull) {
-      ++p;
-      break;
+  if (window.size() < kLongest) return false;
+  const char* const start = window.data();
+  double values[kMaxPlainValues];
+  if (FShape.Matches(start)) {
+    // Only the values are left to check.
+    for (int i = 0; i < FShape.Count; ++i)
+      if (!TValueReader::ExtendedNormal(start + FShape.ValueAt(i), values[i])) return false;
+  } else {
+    // The class number (tag 2; a negative one reads as 128 or more) and the
+    // stored index.
+    const auto number = static_cast<unsigned char>(start[1]);
+    if (start[0] != vaInt8 || number >= FPlainFloats.size()) return false;
+    const uint64_t floats = FPlainFloats[number];
+    const size_t indexSize = TValueReader::IntegerSize(start[2]);
+    if (!floats || indexSize == 0) return false;
+    const char* p = start + 2 + indexSize;
+    if (*p++ != vaList) return false;
+    uint8_t positions[kMaxPlainValues];
+    int n = 0;
+    while (*p != vaNull) {
+      const auto position = static_cast<unsigned char>(p[1]);
+      if (n == kMaxPlainValues || p[0] != vaInt8 || position >= kPlainPositions ||
+          !((floats >> position) & 1) || p[2] != vaExtended ||
+          !TValueReader::ExtendedNormal(p + 3, values[n]))
+        return false;
+      positions[n++] = position;
+      p += kValueBytes;
     }
-    if (static_cast<size_t>(end - p) < kValueBytes || p[0] != vaInt8 || n == kMaxValues)
-      return false;
-    const int position = static_cast<int8_t>(p[1]);
-    if (position < 0 || position >= static_cast<int>(entry.Props.size())) return false;
-    const TPropEntry& prop = entry.Props[static_cast<size_t>(position)];
-    if (prop.S != tkFloat || prop.Mode != TMode::Apply || p[2] != vaExtended ||
-        !TValueReader::ExtendedNormal(p + 3, values[n].Value))
-      return false;
-    values[n++].Prop = &prop;
-    p += kValueBytes;
+    // The list's end and the child flag: none.
+    if (p[1] != vaInt8 || p[2] != 0) return false;
+    p += 3;
+    FShape.Learn(start, static_cast<size_t>(p - start), number, indexSize, n, positions);
+    if (!FShape.Words) return false; // too long to be learnt: the general path reads it
   }
-  // The child flag: none.
-  if (end - p < 2 || p[0] != vaInt8 || p[1] != 0) return false;
-  p += 2;
+  const unsigned number = FShape.Number;
+  const int n = FShape.Count;
+  const uint8_t* const positions = FShape.Positions;
+  const TClassEntry& entry = FClasses[number];
   TElement* e = createElement(entry);
   if (!e) return false; // the general path reports it
-  In.Skip(static_cast<size_t>(p - window.data()));
+  In.Skip(FShape.Length);
   const int32_t self = count() - 1;
   if (depth == 0) {
     FTopBefore = FTopLast;
@@ -421,10 +508,11 @@ bool TStoreLoading::readPlainRecord(int depth) {
   for (int i = 0; i < n; ++i) {
     // A setter may run code that frees the element: the rest is dropped.
     if (!(e = elementAt(self))) break;
+    const TPropEntry& prop = entry.Props[positions[i]];
     try {
-      values[i].Prop->Info->SetFloat(e, values[i].Value);
+      prop.Info->SetFloat(e, values[i]);
     } catch (...) {
-      setFailed(entry, *values[i].Prop);
+      setFailed(entry, prop);
     }
   }
   FLastIndex = self;
@@ -517,6 +605,13 @@ void TStoreLoading::loadClass() {
   }
   for (const auto& [property, kind] : record.Properties)
     addClassProperty(entry, table, property, kind);
+  if (entry.Class && FClasses.size() < FPlainFloats.size()) {
+    uint64_t floats = uint64_t{1} << kPlainPositions;
+    for (size_t i = 0; i < entry.Props.size() && i < kPlainPositions; ++i)
+      if (entry.Props[i].S == tkFloat && entry.Props[i].Mode == TMode::Apply)
+        floats |= uint64_t{1} << i;
+    FPlainFloats[FClasses.size()] = floats;
+  }
   FClasses.push_back(std::move(entry));
 }
 
@@ -583,18 +678,19 @@ TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classInd
 }
 
 TElement* TStoreLoading::createElement(const TClassEntry& entry) {
-  TElement* e;
-  if (entry.Class) {
-    TObject* object = entry.Class->CreateInstance();
-    if (!object) return nullptr;
-    e = static_cast<TElement*>(object);
-  } else {
-    auto* unknown = new TUnknownClassEntity;
-    unknown->StoredClass = entry.Stored;
-    e = unknown;
-  }
+  if (!entry.Class) return createUnknown(entry);
+  TObject* object = entry.Class->CreateInstance();
+  if (!object) return nullptr;
+  auto* e = static_cast<TElement*>(object);
   append(e);
   return e;
+}
+
+TElement* TStoreLoading::createUnknown(const TClassEntry& entry) {
+  auto* unknown = new TUnknownClassEntity;
+  unknown->StoredClass = entry.Stored;
+  append(unknown);
+  return unknown;
 }
 
 int32_t TStoreLoading::keep(const TFrame& record, int32_t position, TStoredValue value) {
@@ -774,9 +870,8 @@ void TStoreLoading::applyObject(const TClassEntry& entry, const TPropEntry& p, T
 void TStoreLoading::loadElements(int32_t self) {
   In.ReadListBegin();
   auto* entity = As<TEntity>(elementAt(self));
-  if (entity) reserveChildren(entity);
-  for (;;) {
-    if (entity) addPlainChildren(entity, self);
+  for (bool first = true;; first = false) {
+    if (entity) addPlainChildren(entity, self, first);
     if (In.NextIsListEnd()) break;
     size_t at = In.Position();
     int32_t index = In.ReadInteger();
@@ -810,57 +905,54 @@ void TStoreLoading::loadElements(int32_t self) {
   In.ReadListEnd();
 }
 
-void TStoreLoading::reserveChildren(TEntity* entity) {
-  constexpr int kShortList = 64; // a line's vertices, whose lists come from pools
+void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self, bool first) {
+  // A line's vertices: lists of this length or less come from pools.
+  constexpr int kShortList = 64;
   const std::string_view window = In.Window();
   const char* p = window.data();
   const char* const end = p + window.size();
-  for (int n = 0; p < end && n <= kShortList; ++n) {
-    if (*p == vaNull) {
-      entity->ReserveElements(entity->Count() + n);
-      return;
+  int32_t indexes[kShortList];
+  uint8_t sizes[kShortList];
+  for (;;) {
+    // The indexes that follow in the window, up to a step's worth.
+    int n = 0;
+    for (const char* q = p; n < kShortList && end - q >= 5; ++n) {
+      if (q[0] == vaInt8) {
+        indexes[n] = static_cast<int8_t>(q[1]);
+        sizes[n] = 2;
+      } else if (q[0] == vaInt16) {
+        indexes[n] = static_cast<int16_t>(TValueReader::Little(q + 1, 2));
+        sizes[n] = 3;
+      } else if (q[0] == vaInt32) {
+        indexes[n] = static_cast<int32_t>(TValueReader::Little(q + 1, 4));
+        sizes[n] = 5;
+      } else {
+        // A short list that the window holds whole gets its room at once.
+        if (first && q[0] == vaNull) entity->ReserveElements(entity->Count() + n);
+        break;
+      }
+      q += sizes[n];
     }
-    const size_t size = TValueReader::IntegerSize(*p);
-    if (size == 0) return;
-    p += size;
-  }
-}
-
-void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self) {
-  const std::string_view window = In.Window();
-  const char* p = window.data();
-  const char* const end = p + window.size();
-  while (end - p >= 5) {
-    int32_t index;
-    size_t size;
-    switch (p[0]) {
-    case vaInt8:
-      index = static_cast<int8_t>(p[1]);
-      size = 2;
-      break;
-    case vaInt16:
-      index = static_cast<int16_t>(TValueReader::Little(p + 1, 2));
-      size = 3;
-      break;
-    case vaInt32:
-      index = static_cast<int32_t>(TValueReader::Little(p + 1, 4));
-      size = 5;
-      break;
-    default:
-      In.Skip(static_cast<size_t>(p - window.data()));
-      return;
+    first = false;
+    for (int i = 0; i < n; ++i) {
+      const int32_t index = indexes[i];
+      // Anything to report goes the general way.
+      TElement* child = index >= 0 && index < self ? elementAt(index) : nullptr;
+      if (!child || (FMarks[static_cast<size_t>(index)] & kLoadParented)) {
+        In.Skip(static_cast<size_t>(p - window.data()));
+        return;
+      }
+      p += sizes[i];
+      entity->AddElement(child);
+      FMarks[static_cast<size_t>(index)] |= kLoadParented;
+      if (!elementAt(self)) {
+        entity = nullptr; // adding ran the entity's code, which freed it
+        In.Skip(static_cast<size_t>(p - window.data()));
+        return;
+      }
+      placed(index, self, entity, child, false);
     }
-    // Anything to report goes the general way.
-    TElement* child = index >= 0 && index < self ? elementAt(index) : nullptr;
-    if (!child || (FMarks[static_cast<size_t>(index)] & kLoadParented)) break;
-    p += size;
-    entity->AddElement(child);
-    FMarks[static_cast<size_t>(index)] = kLoadParented | FMarks[static_cast<size_t>(index)];
-    if (!elementAt(self)) {
-      entity = nullptr; // adding ran the entity's code, which freed it
-      break;
-    }
-    placed(index, self, entity, child, false);
+    if (n < kShortList) break;
   }
   In.Skip(static_cast<size_t>(p - window.data()));
 }
