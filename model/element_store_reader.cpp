@@ -84,10 +84,10 @@ private:
   };
 
   void readLists();
-  // Reads the next record straight from the window when it has the common
-  // shape (a known class, only floats set through their setters, no
-  // children: every vertex); false, with nothing read, for anything else.
-  bool readPlainRecord(int depth);
+  // Reads the records that follow straight from the window while they have
+  // the common shape (a known class, only floats set through their setters,
+  // no children: every vertex); false when it read none.
+  bool readPlainRecords(int depth);
   static constexpr int kMaxPlainValues = 8;
   // The bytes of the last plain record read: the next records of its class,
   // index size and properties differ from it only in their index and values,
@@ -104,12 +104,14 @@ private:
     size_t IndexSize = 0;
     // p: at least kWords * 8 bytes.
     bool Matches(const char* p) const {
-      TBlock differ = {};
-      for (int b = 0; b < kWords / 2; ++b) {
-        TBlock block;
-        std::memcpy(&block, p + 16 * b, 16);
-        differ |= (block & Mask[b]) ^ Bytes[b];
-      }
+      static_assert(kWords == 8);
+      TBlock a, b, c, d;
+      std::memcpy(&a, p, 16);
+      std::memcpy(&b, p + 16, 16);
+      std::memcpy(&c, p + 32, 16);
+      std::memcpy(&d, p + 48, 16);
+      const TBlock differ = ((a & Mask[0]) ^ Bytes[0]) | ((b & Mask[1]) ^ Bytes[1]) |
+                            ((c & Mask[2]) ^ Bytes[2]) | ((d & Mask[3]) ^ Bytes[3]);
       return Words > 0 && (differ[0] | differ[1]) == 0;
     }
     // Where value i begins (its ten bytes after the tag).
@@ -391,7 +393,7 @@ void TStoreLoading::readLists() {
 void TStoreLoading::listStep() {
   const int depth = FStack.back().Depth;
   for (;;) {
-    if (readPlainRecord(depth)) continue;
+    if (readPlainRecords(depth)) continue;
     if (In.NextIsListEnd()) {
       In.ReadListEnd();
       FStack.pop_back();
@@ -451,73 +453,73 @@ void TStoreLoading::TPlainShape::Learn(const char* p, size_t length, unsigned nu
   std::memcpy(Positions, positions, static_cast<size_t>(count));
 }
 
-bool TStoreLoading::readPlainRecord(int depth) {
+bool TStoreLoading::readPlainRecords(int depth) {
   constexpr size_t kValueBytes = 13; // position (tag 2) and an extended float (tag 5)
   // The longest record taken here: class number, stored index (tag 4), the
   // list of values and its end, the child flag. Nearer the window's end the
   // general path reads it.
   constexpr size_t kLongest = 2 + 5 + 1 + kMaxPlainValues * kValueBytes + 1 + 2;
   static_assert(kLongest >= TPlainShape::kWords * 8);
-  const std::string_view window = In.Window();
-  if (window.size() < kLongest) return false;
-  const char* const start = window.data();
-  double values[kMaxPlainValues];
-  if (FShape.Matches(start)) {
-    // Only the values are left to check.
-    for (int i = 0; i < FShape.Count; ++i)
-      if (!TValueReader::ExtendedNormal(start + FShape.ValueAt(i), values[i])) return false;
-  } else {
-    // The class number (tag 2; a negative one reads as 128 or more) and the
-    // stored index.
-    const auto number = static_cast<unsigned char>(start[1]);
-    if (start[0] != vaInt8 || number >= FPlainFloats.size()) return false;
-    const uint64_t floats = FPlainFloats[number];
-    const size_t indexSize = TValueReader::IntegerSize(start[2]);
-    if (!floats || indexSize == 0) return false;
-    const char* p = start + 2 + indexSize;
-    if (*p++ != vaList) return false;
-    uint8_t positions[kMaxPlainValues];
-    int n = 0;
-    while (*p != vaNull) {
-      const auto position = static_cast<unsigned char>(p[1]);
-      if (n == kMaxPlainValues || p[0] != vaInt8 || position >= kPlainPositions ||
-          !((floats >> position) & 1) || p[2] != vaExtended ||
-          !TValueReader::ExtendedNormal(p + 3, values[n]))
-        return false;
-      positions[n++] = position;
-      p += kValueBytes;
+  bool any = false;
+  for (;;) {
+    const std::string_view window = In.Window();
+    if (window.size() < kLongest) return any;
+    const char* const start = window.data();
+    double values[kMaxPlainValues];
+    if (FShape.Matches(start)) {
+      // Only the values are left to check.
+      for (int i = 0; i < FShape.Count; ++i)
+        if (!TValueReader::ExtendedNormal(start + FShape.ValueAt(i), values[i])) return any;
+    } else {
+      // The class number (tag 2; a negative one reads as 128 or more) and the
+      // stored index.
+      const auto number = static_cast<unsigned char>(start[1]);
+      if (start[0] != vaInt8 || number >= FPlainFloats.size()) return any;
+      const uint64_t floats = FPlainFloats[number];
+      const size_t indexSize = TValueReader::IntegerSize(start[2]);
+      if (!floats || indexSize == 0) return any;
+      const char* p = start + 2 + indexSize;
+      if (*p++ != vaList) return any;
+      uint8_t positions[kMaxPlainValues];
+      int n = 0;
+      while (*p != vaNull) {
+        const auto position = static_cast<unsigned char>(p[1]);
+        if (n == kMaxPlainValues || p[0] != vaInt8 || position >= kPlainPositions ||
+            !((floats >> position) & 1) || p[2] != vaExtended ||
+            !TValueReader::ExtendedNormal(p + 3, values[n]))
+          return any;
+        positions[n++] = position;
+        p += kValueBytes;
+      }
+      // The list's end and the child flag: none.
+      if (p[1] != vaInt8 || p[2] != 0) return any;
+      p += 3;
+      FShape.Learn(start, static_cast<size_t>(p - start), number, indexSize, n, positions);
+      if (!FShape.Words) return any; // too long to be learnt: the general path reads it
     }
-    // The list's end and the child flag: none.
-    if (p[1] != vaInt8 || p[2] != 0) return false;
-    p += 3;
-    FShape.Learn(start, static_cast<size_t>(p - start), number, indexSize, n, positions);
-    if (!FShape.Words) return false; // too long to be learnt: the general path reads it
-  }
-  const unsigned number = FShape.Number;
-  const int n = FShape.Count;
-  const uint8_t* const positions = FShape.Positions;
-  const TClassEntry& entry = FClasses[number];
-  TElement* e = createElement(entry);
-  if (!e) return false; // the general path reports it
-  In.Skip(FShape.Length);
-  const int32_t self = count() - 1;
-  if (depth == 0) {
-    FTopBefore = FTopLast;
-    FTopLast = self;
-  }
-  for (int i = 0; i < n; ++i) {
-    // A setter may run code that frees the element: the rest is dropped.
-    if (!(e = elementAt(self))) break;
-    const TPropEntry& prop = entry.Props[positions[i]];
-    try {
-      prop.Info->SetFloat(e, values[i]);
-    } catch (...) {
-      setFailed(entry, prop);
+    const TClassEntry& entry = FClasses[FShape.Number];
+    TElement* e = createElement(entry);
+    if (!e) return any; // the general path reports it
+    any = true;
+    In.Skip(FShape.Length);
+    const int32_t self = count() - 1;
+    if (depth == 0) {
+      FTopBefore = FTopLast;
+      FTopLast = self;
     }
+    for (int i = 0; i < FShape.Count; ++i) {
+      // A setter may run code that frees the element: the rest is dropped.
+      if (!(e = elementAt(self))) break;
+      const TPropEntry& prop = entry.Props[FShape.Positions[i]];
+      try {
+        prop.Info->SetFloat(e, values[i]);
+      } catch (...) {
+        setFailed(entry, prop);
+      }
+    }
+    FLastIndex = self;
+    updateGauge();
   }
-  FLastIndex = self;
-  updateGauge();
-  return true;
 }
 
 void TStoreLoading::recordStep() { readRest(FStack.back(), true); }

@@ -240,25 +240,27 @@ public:
   // normal number whose nearest double is normal too (nearly every stored
   // coordinate); false for the others, which the general conversion takes.
   static bool ExtendedNormal(const char* p, double& value) {
-    uint64_t significand = Little(p, 8);
-    unsigned word = static_cast<unsigned>(Little(p + 8, 2));
-    if (significand == 0 && (word & 0x7FFFu) == 0) {
+    const uint64_t significand = Little(p, 8);
+    const unsigned word = static_cast<unsigned>(Little(p + 8, 2));
+    const unsigned exponent = word & 0x7FFFu; // biased by 16383
+    // The integer bit set and an exponent that a double keeps even when
+    // rounding up carries into it (16383 - 1022 to 16383 + 1022).
+    if ((significand >> 63) && exponent - 15361u <= 2044u) {
+      const uint64_t mantissa = significand >> 11;
+      const uint64_t rest = significand & 0x7FF;
+      // Rounded to the nearest, ties to even; a carry out of the 53 bits
+      // raises the exponent by one, as adding the mantissa (integer bit
+      // included) to the biased exponent does.
+      const uint64_t rounded = mantissa + ((rest > 0x400) | ((rest == 0x400) & mantissa));
+      value = std::bit_cast<double>((uint64_t{word & 0x8000u} << 48) +
+                                    (static_cast<uint64_t>(exponent - 15361u) << 52) + rounded);
+      return true;
+    }
+    if (significand == 0 && exponent == 0) {
       value = std::bit_cast<double>(uint64_t{word & 0x8000u} << 48);
       return true;
     }
-    int exponent = static_cast<int>(word & 0x7FFFu) - 16383;
-    // The integer bit set and an exponent that a double keeps even when
-    // rounding up carries into it.
-    if (!(significand >> 63) || exponent < -1022 || exponent > 1022) return false;
-    uint64_t mantissa = significand >> 11;
-    uint64_t rest = significand & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (mantissa & 1))) ++mantissa; // ties to even
-    // A carry out of the 53 bits raises the exponent by one: adding the
-    // mantissa (integer bit included) to the biased exponent does it.
-    uint64_t bits = (uint64_t{word & 0x8000u} << 48) +
-                    (static_cast<uint64_t>(exponent + 1022) << 52) + mantissa;
-    value = std::bit_cast<double>(bits);
-    return true;
+    return false;
   }
 
   // The bytes of an integer (tags 2, 3 and 4) with its tag; 0 for other tags.
