@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace kuv {
@@ -134,7 +135,14 @@ private:
   TElement* newElement(int32_t number, size_t at, int32_t& classIndex);
   // A new element of the class entry, added to the load; nil when the
   // class makes none.
-  TElement* createElement(const TClassEntry& entry);
+  [[gnu::always_inline]] TElement* createElement(const TClassEntry& entry) {
+    if (!entry.Class) return createUnknown(entry);
+    TObject* object = entry.Class->CreateInstance();
+    if (!object) return nullptr;
+    auto* e = static_cast<TElement*>(object);
+    append(e);
+    return e;
+  }
   [[gnu::noinline]] TElement* createUnknown(const TClassEntry& entry);
   // Reads the value of the property at position of the record; true when it
   // opened a nested list (the record then waits for it on the stack, below
@@ -196,7 +204,7 @@ private:
   void reportGauge();
   void resolveFixups();
   int32_t count() const { return static_cast<int32_t>(FElements.size()); }
-  void append(TElement* e) {
+  [[gnu::always_inline]] void append(TElement* e) {
     FElements.push_back(e);
     FMarks.push_back(0);
     TLoadWatch::Watch(e);
@@ -252,6 +260,8 @@ TElement* TStoreLoading::Run() {
   const size_t expected = std::min(In.Size() / 34, size_t{1} << 24);
   FElements.reserve(expected);
   FMarks.reserve(expected);
+  O.FContainer->ReserveElements(static_cast<int>(
+      std::min<size_t>(O.FContainer->Count() + expected, std::numeric_limits<int>::max())));
   In.ReadString();
   In.ReadString();
   In.ReadString();
@@ -676,15 +686,6 @@ TElement* TStoreLoading::newElement(int32_t number, size_t at, int32_t& classInd
   const TClassEntry& entry = FClasses[static_cast<size_t>(number)];
   TElement* e = createElement(entry);
   if (!e) In.FailAt(at, "class " + entry.Name + " cannot be created");
-  return e;
-}
-
-TElement* TStoreLoading::createElement(const TClassEntry& entry) {
-  if (!entry.Class) return createUnknown(entry);
-  TObject* object = entry.Class->CreateInstance();
-  if (!object) return nullptr;
-  auto* e = static_cast<TElement*>(object);
-  append(e);
   return e;
 }
 
