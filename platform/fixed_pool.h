@@ -70,7 +70,13 @@ public:
     if (!kPoolBlocks) return ::operator new(Size);
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
-      if (c.spareCount > 0) return c.spare[--c.spareCount];
+      if (c.spareCount > 0) {
+        // Freed blocks come back in the order they were freed, which is
+        // seldom the order of their addresses: the memory of one taken a
+        // little later is asked for now, to be written.
+        if (c.spareCount > kWriteAhead) __builtin_prefetch(c.spare[c.spareCount - kWriteAhead], 1);
+        return c.spare[--c.spareCount];
+      }
       if (c.chunkLeft == 0) return allocateChunkSlow(c);
       void* block = c.chunk + Size * (ChunkBlocks - c.chunkLeft);
       --c.chunkLeft;
@@ -106,6 +112,7 @@ public:
   }
 
 private:
+  static constexpr size_t kWriteAhead = 16;
   // The cache of a pool without chunks: plain data, so that reaching it
   // costs no initialisation check. The array is made when the thread first
   // frees or needs a block; a thread-exit object then hands the blocks to
