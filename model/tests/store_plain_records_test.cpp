@@ -55,6 +55,7 @@ std::string tagged(uint8_t tag, const void* bytes, size_t size) {
 enum TShape {
   sPlain,      // X and Y
   sZeros,      // 0 and -0
+  sSwapped,    // Y before X: as long as a plain record, with other positions
   sDenormal,   // X the smallest denormal: the general conversion
   sDoubleTag,  // X as an 8-byte double (tag 21)
   sChildFlag,  // a child flag with an empty child list
@@ -97,8 +98,11 @@ TExpected expectedPoint(int i) {
 void writePoint(TValueWriter& w, int i) {
   const TExpected e = expectedPoint(i);
   w.WriteInteger(0);
-  // The stored index in each of its tags (the position is what counts).
-  w.WriteInteger(i % 3 == 0 ? 5 : i % 3 == 1 ? 300 : 70000);
+  // The stored index in each of its tags (the position is what counts),
+  // the same one for a round of shapes: the records of a round differ in
+  // their values and positions only.
+  const int round = i / sShapes % 3;
+  w.WriteInteger(round == 0 ? 5 : round == 1 ? 300 : 70000);
   w.WriteListBegin();
   switch (i % sShapes) {
   case sDenormal:
@@ -129,12 +133,20 @@ void writePoint(TValueWriter& w, int i) {
     w.WriteInteger(2);
     w.WriteFloat(13);
     break;
+  case sSwapped:
+    w.WriteInteger(1);
+    w.WriteFloat(e.Y);
+    w.WriteInteger(0);
+    w.WriteFloat(e.X);
+    break;
   default:
     w.WriteInteger(0);
     w.WriteFloat(e.X);
   }
-  w.WriteInteger(1);
-  w.WriteFloat(e.Y);
+  if (i % sShapes != sSwapped) {
+    w.WriteInteger(1);
+    w.WriteFloat(e.Y);
+  }
   w.WriteListEnd();
   if (i % sShapes == sChildFlag) {
     w.WriteInteger(1);
