@@ -102,6 +102,8 @@ private:
     unsigned Number = 0;
     int Count = 0;
     uint8_t Positions[kMaxPlainValues] = {};
+    uint8_t Offsets[kMaxPlainValues] = {}; // of the values' ten bytes
+    void (*Setters[kMaxPlainValues])(TObject*, double) = {};
     size_t IndexSize = 0;
     // p: at least kWords * 8 bytes.
     bool Matches(const char* p) const {
@@ -461,6 +463,7 @@ void TStoreLoading::TPlainShape::Learn(const char* p, size_t length, unsigned nu
   Number = number;
   Count = count;
   std::memcpy(Positions, positions, static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) Offsets[i] = static_cast<uint8_t>(ValueAt(i));
 }
 
 bool TStoreLoading::readPlainRecords(int depth) {
@@ -479,7 +482,7 @@ bool TStoreLoading::readPlainRecords(int depth) {
     if (FShape.Matches(start)) {
       // Only the values are left to check.
       for (int i = 0; i < FShape.Count; ++i)
-        if (!TValueReader::ExtendedNormal(start + FShape.ValueAt(i), values[i])) return any;
+        if (!TValueReader::ExtendedNormal(start + FShape.Offsets[i], values[i])) return any;
     } else {
       // The class number (tag 2; a negative one reads as 128 or more) and the
       // stored index.
@@ -506,6 +509,8 @@ bool TStoreLoading::readPlainRecords(int depth) {
       p += 3;
       FShape.Learn(start, static_cast<size_t>(p - start), number, indexSize, n, positions);
       if (!FShape.Words) return any; // too long to be learnt: the general path reads it
+      for (int i = 0; i < n; ++i)
+        FShape.Setters[i] = FClasses[number].Props[positions[i]].Info->SetFloat;
     }
     const TClassEntry& entry = FClasses[FShape.Number];
     TElement* e = createElement(entry);
@@ -520,11 +525,10 @@ bool TStoreLoading::readPlainRecords(int depth) {
     for (int i = 0; i < FShape.Count; ++i) {
       // A setter may run code that frees the element: the rest is dropped.
       if (!(e = elementAt(self))) break;
-      const TPropEntry& prop = entry.Props[FShape.Positions[i]];
       try {
-        prop.Info->SetFloat(e, values[i]);
+        FShape.Setters[i](e, values[i]);
       } catch (...) {
-        setFailed(entry, prop);
+        setFailed(entry, entry.Props[FShape.Positions[i]]);
       }
     }
     FLastIndex = self;
@@ -620,7 +624,8 @@ void TStoreLoading::loadClass() {
   if (entry.Class && FClasses.size() < FPlainFloats.size()) {
     uint64_t floats = uint64_t{1} << kPlainPositions;
     for (size_t i = 0; i < entry.Props.size() && i < kPlainPositions; ++i)
-      if (entry.Props[i].S == tkFloat && entry.Props[i].Mode == TMode::Apply)
+      if (entry.Props[i].S == tkFloat && entry.Props[i].Mode == TMode::Apply &&
+          entry.Props[i].Info->SetFloat)
         floats |= uint64_t{1} << i;
     FPlainFloats[FClasses.size()] = floats;
   }

@@ -246,14 +246,20 @@ public:
     // The integer bit set and an exponent that a double keeps even when
     // rounding up carries into it (16383 - 1022 to 16383 + 1022).
     if ((significand >> 63) && exponent - 15361u <= 2044u) {
+      const uint64_t sign = uint64_t{word & 0x8000u} << 48;
+      const uint64_t biased = static_cast<uint64_t>(exponent - 15361u) << 52;
       const uint64_t mantissa = significand >> 11;
+      // Nearly every value was a double when it was written: nothing to round.
+      if ((significand & 0x7FF) == 0) {
+        value = std::bit_cast<double>(sign + biased + mantissa);
+        return true;
+      }
       const uint64_t rest = significand & 0x7FF;
       // Rounded to the nearest, ties to even; a carry out of the 53 bits
       // raises the exponent by one, as adding the mantissa (integer bit
       // included) to the biased exponent does.
       const uint64_t rounded = mantissa + ((rest > 0x400) | ((rest == 0x400) & mantissa));
-      value = std::bit_cast<double>((uint64_t{word & 0x8000u} << 48) +
-                                    (static_cast<uint64_t>(exponent - 15361u) << 52) + rounded);
+      value = std::bit_cast<double>(sign + biased + rounded);
       return true;
     }
     if (significand == 0 && exponent == 0) {
