@@ -292,26 +292,28 @@ constexpr uint32_t flagLayerTombstones = 0x400u;
 
 } // namespace
 
-TDeletedUUIDs::~TDeletedUUIDs() { delete FList; }
+TDeletedUUIDs::~TDeletedUUIDs() { delete FList.Get(); }
 
 TSortedEntity* TDeletedUUIDs::ensure() {
-  if (!FList) {
-    FList = new TSortedEntity;
-    FList->SetFlag(flagLayerTombstones, true);
+  TSortedEntity* list = FList.Get();
+  if (!list) {
+    list = new TSortedEntity;
+    list->SetFlag(flagLayerTombstones, true);
+    FList = list;
   }
-  return FList;
+  return list;
 }
 
 void TDeletedUUIDs::Assign(TElement* value) {
   auto* source = As<TSortedEntity>(value);
-  if (!source || source == FList) return;
+  if (!source || source == FList.Get()) return;
   if (source->NoOwners() && !(source->Flags() & flagLayerTombstones)) {
     // A list that nothing holds (as the element store hands over the list
     // it read) becomes the layer's own: copying its tombstones would leave
     // them to be freed with it.
-    delete FList;
+    delete FList.Get();
     FList = source;
-    FList->SetFlag(flagLayerTombstones, true);
+    source->SetFlag(flagLayerTombstones, true);
     return;
   }
   TSortedEntity* list = ensure();
@@ -335,7 +337,8 @@ void TDeletedUUIDs::AddRIP(TGeometryElementRIP* rip) {
 }
 
 TGeometryElementRIP* TDeletedUUIDs::Find(const std::string& uuid) const {
-  return FList ? As<TGeometryElementRIP>(FList->FindElementName(uuid)) : nullptr;
+  TSortedEntity* list = FList.Get();
+  return list ? As<TGeometryElementRIP>(list->FindElementName(uuid)) : nullptr;
 }
 
 // --- TGeometryElementCollection ------------------------------------------------------------------

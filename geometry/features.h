@@ -1,6 +1,8 @@
 // Features (one geometry with an identity) and the layers and layer groups that hold them.
 #pragma once
 
+#include "model/element_ref.h"
+
 #include "geometry/rect_entity.h"
 #include "geometry/short_text.h"
 
@@ -139,7 +141,7 @@ public:
   TDeletedUUIDs& operator=(const TDeletedUUIDs&) = delete;
   ~TDeletedUUIDs();
 
-  TSortedEntity* List() const { return FList; }
+  TSortedEntity* List() const { return FList.Get(); }
   // Copies the children of a sorted entity into the own list (emptied
   // first); anything else is ignored. A sorted entity that has no owner and
   // is no layer's list is taken over as the own list instead (the previous
@@ -154,7 +156,10 @@ public:
 
 private:
   TSortedEntity* ensure();
-  TSortedEntity* FList = nullptr;
+  // The list is the layer's own, but a list taken over from a file may be
+  // held, and freed, by others as well (an entity that lists it, the caller
+  // of the load): kept by reference, it reads nil once it is gone.
+  TElementRef<TSortedEntity> FList;
 };
 
 // A layer: its children are its features. It remembers the features

@@ -345,6 +345,47 @@ TEST_F(Features, WritingTombstonesCopiesThemFromASortedEntity) {
   EXPECT_NE(layer.FindDeletedUUID("{Y}"), nullptr);
 }
 
+// A list of tombstones that a layer took over (as from a file) and that is
+// freed another way as well: by the entity that lists it (here, when that
+// entity is the list itself, as a file can make it), or by the layer. It is
+// freed once, and the layer then starts a list of its own.
+TEST_F(Features, ATombstoneListTakenOverIsFreedOnceWhoeverFreesIt) {
+  enum TWay { kListHoldsTheLayer, kAnotherEntityHoldsTheList, kTheLayerGoesFirst };
+  for (TWay way : {kListHoldsTheLayer, kAnotherEntityHoldsTheList, kTheLayerGoesFirst}) {
+    SCOPED_TRACE(way);
+    auto* list = new TSortedEntity;
+    auto* rip = new TGeometryElementRIP;
+    rip->SetName("{A}");
+    list->AddElement(rip);
+    auto* layer = new TGeometryElementCollection;
+    layer->SetDeletedUUIDs(list); // nothing holds it: the layer takes it over
+    ASSERT_EQ(layer->GetDeletedUUIDs(), list);
+    TElementRef<TElement> listRef(list), layerRef(layer);
+    switch (way) {
+    case kListHoldsTheLayer:
+      list->AddElement(layer);
+      DestroyElement(list);
+      EXPECT_EQ(layerRef.Get(), nullptr);
+      break;
+    case kAnotherEntityHoldsTheList: {
+      auto* holder = new TOwnerEntity;
+      holder->AddElement(list);
+      DestroyElement(holder);
+      EXPECT_EQ(listRef.Get(), nullptr);
+      EXPECT_EQ(layer->FindDeletedUUID("{A}"), nullptr);
+      layer->AddDeletedUUID("{B}");
+      EXPECT_NE(layer->FindDeletedUUID("{B}"), nullptr);
+      DestroyElement(layer);
+      break;
+    }
+    case kTheLayerGoesFirst:
+      DestroyElement(layer);
+      EXPECT_EQ(listRef.Get(), nullptr);
+      break;
+    }
+  }
+}
+
 TEST_F(Features, LayerGroupMakesNamedSubLayers) {
   TComplicatedGECollection group;
   TComplicatedGECollection* lines = group.GetLayer("lines");
