@@ -800,7 +800,6 @@ void TEntity::HardFreeAll() {
 }
 
 void TEntity::freeChildren(bool hard) {
-  constexpr int kFreeAhead = 4;
   // From the last child to the first. A freed child's destructor may remove
   // further entries of itself from this list; each visited entry is cleared
   // first, so the walk never meets a freed child and only has to follow the
@@ -808,9 +807,6 @@ void TEntity::freeChildren(bool hard) {
   // another walk over what the list then holds.
   for (bool again = true; again;) {
     for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
-      // The children lie apart in memory: the next ones are asked for while
-      // this one goes.
-      if (i >= kFreeAhead) __builtin_prefetch(FElements[i - kFreeAhead]);
       TElement* child = FElements[i];
       if (!child) continue;
       if (hard) {
