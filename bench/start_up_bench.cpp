@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,12 +109,24 @@ const std::string& iniFile() {
   return file;
 }
 
+// Removes the daily logs that the starts wrote into the root folder: a day's
+// log holds a few starts, not the thousands that the measuring makes, and
+// each start rewrites the whole log.
+void removeDailyLogs() {
+  for (const auto& entry : std::filesystem::directory_iterator(rootFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 13 && name.rfind("KUV", 0) == 0 && entry.path().extension() == ".log")
+      std::filesystem::remove(entry.path());
+  }
+}
+
 void BM_KuvCreateWorldToIntro(benchmark::State& state) {
   iniFile();
   for (auto _ : state) {
     if (!startProgram()) state.SkipWithError("the start did not come up");
     state.PauseTiming();
     delete World();
+    removeDailyLogs();
     state.ResumeTiming();
   }
 }
