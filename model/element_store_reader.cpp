@@ -89,25 +89,25 @@ private:
   // the common shape (a known class, only floats set through their setters,
   // no children: every vertex); false when it read none.
   bool readPlainRecords(int depth);
-  static constexpr int kMaxPlainValues = 8;
+  // A plain record's values: as many as the longest record, with a 4-byte
+  // index, that its bytes below hold.
+  static constexpr int kMaxPlainValues = 4;
   // The bytes of the last plain record read: the next records of its class,
   // index size and properties differ from it only in their index and values,
-  // and are recognised by comparing their other bytes a word at a time.
+  // and are recognised by comparing their other bytes 16 at a time.
   struct TPlainShape {
-    static constexpr int kWords = 8; // records of up to 64 bytes
+    static constexpr size_t kBytes = 64; // the longest plain record fits
     using TBlock = uint64_t __attribute__((vector_size(16)));
-    TBlock Bytes[kWords / 2] = {}, Mask[kWords / 2] = {};
-    int Words = 0; // none yet
+    TBlock Bytes[4] = {}, Mask[4] = {};
+    bool Known = false;
     size_t Length = 0;
     unsigned Number = 0;
     int Count = 0;
     uint8_t Positions[kMaxPlainValues] = {};
     uint8_t Offsets[kMaxPlainValues] = {}; // of the values' ten bytes
     void (*Setters[kMaxPlainValues])(TObject*, double) = {};
-    size_t IndexSize = 0;
-    // p: at least kWords * 8 bytes.
+    // p: at least kBytes readable.
     bool Matches(const char* p) const {
-      static_assert(kWords == 8);
       TBlock a, b, c, d;
       std::memcpy(&a, p, 16);
       std::memcpy(&b, p + 16, 16);
@@ -115,10 +115,8 @@ private:
       std::memcpy(&d, p + 48, 16);
       const TBlock differ = ((a & Mask[0]) ^ Bytes[0]) | ((b & Mask[1]) ^ Bytes[1]) |
                             ((c & Mask[2]) ^ Bytes[2]) | ((d & Mask[3]) ^ Bytes[3]);
-      return Words > 0 && (differ[0] | differ[1]) == 0;
+      return Known && (differ[0] | differ[1]) == 0;
     }
-    // Where value i begins (its ten bytes after the tag).
-    size_t ValueAt(int i) const { return 2 + IndexSize + 1 + 13 * static_cast<size_t>(i) + 3; }
     void Learn(const char* p, size_t length, unsigned number, size_t indexSize, int count,
                const uint8_t* positions);
   };
@@ -310,22 +308,17 @@ bool TStoreLoading::anyUnheld(const TElement* output, int32_t outputIndex, bool 
   // may have taken it out): an element is taken as listed where the load put
   // it, else the child lists are looked at as they are now.
   const size_t n = FElements.size();
-  const bool outputPlaced =
-      outputIndex >= 0 && (FMarks[static_cast<size_t>(outputIndex)] & kPlaced);
   // When no list lost an entry and nothing died, what the load placed is
-  // listed still: only the others are asked for owners.
+  // listed still. Else where the load put them is looked at first: an
+  // entity's list is read for many children at once, while an element's
+  // owners lie apart. Only the others are asked for owners.
+  std::vector<uint8_t> there;
   if (quiet) {
+    const bool outputPlaced =
+        outputIndex >= 0 && (FMarks[static_cast<size_t>(outputIndex)] & kPlaced);
     if (FPlaced == n || (FPlaced + 1 == n && output && !outputPlaced)) return false;
-    bool unsure = false;
-    for (size_t i = 0; i < n && !unsure; ++i) {
-      if (!(FMarks[i] & kPlaced) && FElements[i] && FElements[i] != output)
-        unsure = FElements[i]->NoOwners();
-    }
-    if (!unsure) return false;
   } else {
-    // Where the load put them is looked at first: an entity's list is read
-    // for many children at once, while an element's owners lie apart.
-    std::vector<uint8_t> there(n, 0);
+    there.assign(n, 0);
     for (const TRun& run : FRuns) {
       if (run.Count == 0 || run.Slot < 0) continue;
       auto* entity = static_cast<TEntity*>(elementAt(run.Entity));
@@ -335,13 +328,14 @@ bool TStoreLoading::anyUnheld(const TElement* output, int32_t outputIndex, bool 
         if (entity->At(run.Slot + k) == elementAt(run.First + k))
           there[static_cast<size_t>(run.First + k)] = 1;
     }
-    bool unsure = false;
-    for (size_t i = 0; i < n && !unsure; ++i) {
-      TElement* e = FElements[i];
-      if (e && e != output && !there[i]) unsure = e->NoOwners();
-    }
-    if (!unsure) return false;
   }
+  bool unsure = false;
+  for (size_t i = 0; i < n && !unsure; ++i) {
+    TElement* e = FElements[i];
+    const bool known = quiet ? (FMarks[i] & kPlaced) != 0 : there[i] != 0;
+    if (e && e != output && !known) unsure = e->NoOwners();
+  }
+  if (!unsure) return false;
   // The lists as they are now, with IDs standing for positions meanwhile.
   std::vector<int32_t> ids(n);
   for (size_t i = 0; i < n; ++i)
@@ -447,36 +441,36 @@ void TStoreLoading::listStep() {
 
 void TStoreLoading::TPlainShape::Learn(const char* p, size_t length, unsigned number,
                                        size_t indexSize, int count, const uint8_t* positions) {
-  Words = 0;
-  if (length > kWords * 8) return;
-  unsigned char bytes[kWords * 8] = {}, mask[kWords * 8] = {};
+  static_assert(sizeof Bytes == kBytes);
+  unsigned char bytes[kBytes] = {}, mask[kBytes] = {};
   std::memcpy(bytes, p, length);
   std::memset(mask, 0xFF, length);
-  IndexSize = indexSize;
   std::memset(mask + 3, 0, indexSize - 1); // the index's value
-  for (int i = 0; i < count; ++i) std::memset(mask + ValueAt(i), 0, 10);
-  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] &= mask[i];
-  std::memcpy(Bytes, bytes, sizeof bytes);
-  std::memcpy(Mask, mask, sizeof mask);
-  Words = static_cast<int>((length + 7) / 8);
+  for (int i = 0; i < count; ++i) {
+    // The ten bytes after value i's position and tag.
+    Offsets[i] = static_cast<uint8_t>(2 + indexSize + 1 + 13 * static_cast<size_t>(i) + 3);
+    std::memset(mask + Offsets[i], 0, 10);
+  }
+  for (size_t i = 0; i < kBytes; ++i) bytes[i] &= mask[i];
+  std::memcpy(Bytes, bytes, kBytes);
+  std::memcpy(Mask, mask, kBytes);
+  Known = true;
   Length = length;
   Number = number;
   Count = count;
   std::memcpy(Positions, positions, static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) Offsets[i] = static_cast<uint8_t>(ValueAt(i));
 }
 
 bool TStoreLoading::readPlainRecords(int depth) {
   constexpr size_t kValueBytes = 13; // position (tag 2) and an extended float (tag 5)
-  // The longest record taken here: class number, stored index (tag 4), the
-  // list of values and its end, the child flag. Nearer the window's end the
-  // general path reads it.
-  constexpr size_t kLongest = 2 + 5 + 1 + kMaxPlainValues * kValueBytes + 1 + 2;
-  static_assert(kLongest >= TPlainShape::kWords * 8);
+  // The longest record taken here (class number, stored index of tag 4, the
+  // values and the list's end, the child flag) fits the shape's bytes, which
+  // the window must hold; nearer its end the general path reads the record.
+  static_assert(2 + 5 + 1 + kMaxPlainValues * kValueBytes + 1 + 2 <= TPlainShape::kBytes);
   bool any = false;
   for (;;) {
     const std::string_view window = In.Window();
-    if (window.size() < kLongest) return any;
+    if (window.size() < TPlainShape::kBytes) return any;
     const char* const start = window.data();
     double values[kMaxPlainValues];
     if (FShape.Matches(start)) {
@@ -508,7 +502,6 @@ bool TStoreLoading::readPlainRecords(int depth) {
       if (p[1] != vaInt8 || p[2] != 0) return any;
       p += 3;
       FShape.Learn(start, static_cast<size_t>(p - start), number, indexSize, n, positions);
-      if (!FShape.Words) return any; // too long to be learnt: the general path reads it
       for (int i = 0; i < n; ++i)
         FShape.Setters[i] = FClasses[number].Props[positions[i]].Info->SetFloat;
     }
@@ -925,21 +918,14 @@ void TStoreLoading::addPlainChildren(TEntity*& entity, int32_t self, bool first)
     // The indexes that follow in the window, up to a step's worth.
     int n = 0;
     for (const char* q = p; n < kShortList && end - q >= 5; ++n) {
-      if (q[0] == vaInt8) {
-        indexes[n] = static_cast<int8_t>(q[1]);
-        sizes[n] = 2;
-      } else if (q[0] == vaInt16) {
-        indexes[n] = static_cast<int16_t>(TValueReader::Little(q + 1, 2));
-        sizes[n] = 3;
-      } else if (q[0] == vaInt32) {
-        indexes[n] = static_cast<int32_t>(TValueReader::Little(q + 1, 4));
-        sizes[n] = 5;
-      } else {
+      const size_t size = TValueReader::IntegerAt(q, indexes[n]);
+      if (size == 0) {
         // A short list that the window holds whole gets its room at once.
         if (first && q[0] == vaNull) entity->ReserveElements(entity->Count() + n);
         break;
       }
-      q += sizes[n];
+      sizes[n] = static_cast<uint8_t>(size);
+      q += size;
     }
     first = false;
     for (int i = 0; i < n; ++i) {

@@ -179,23 +179,12 @@ public:
   }
   // Tags 2, 3 and 4.
   int32_t ReadInteger() {
-    if (FData.size() - FPos >= 5) {
-      const char* p = FData.data() + FPos;
-      if (p[0] == vaInt8) { // the most common tag, ahead of the switch's jump
-        FPos += 2;
-        return static_cast<int8_t>(p[1]);
+    int32_t value;
+    if (FData.size() - FPos >= 5)
+      if (const size_t size = IntegerAt(FData.data() + FPos, value)) {
+        FPos += size;
+        return value;
       }
-      switch (p[0]) {
-      case vaInt16:
-        FPos += 3;
-        return static_cast<int16_t>(Little(p + 1, 2));
-      case vaInt32:
-        FPos += 5;
-        return static_cast<int32_t>(Little(p + 1, 4));
-      default:
-        break;
-      }
-    }
     return readIntegerSlow();
   }
   // Tag 5 (rounded to the nearest double), 21, 19 and the integer tags.
@@ -249,12 +238,12 @@ public:
       const uint64_t sign = uint64_t{word & 0x8000u} << 48;
       const uint64_t biased = static_cast<uint64_t>(exponent - 15361u) << 52;
       const uint64_t mantissa = significand >> 11;
+      const uint64_t rest = significand & 0x7FF;
       // Nearly every value was a double when it was written: nothing to round.
-      if ((significand & 0x7FF) == 0) {
+      if (rest == 0) {
         value = std::bit_cast<double>(sign + biased + mantissa);
         return true;
       }
-      const uint64_t rest = significand & 0x7FF;
       // Rounded to the nearest, ties to even; a carry out of the 53 bits
       // raises the exponent by one, as adding the mantissa (integer bit
       // included) to the biased exponent does.
@@ -269,6 +258,24 @@ public:
     return false;
   }
 
+  // The integer (tags 2, 3 and 4) at p, which has 5 bytes readable, and its
+  // bytes with the tag; 0 for other tags.
+  static size_t IntegerAt(const char* p, int32_t& value) {
+    if (p[0] == vaInt8) { // the most common tag, ahead of the others
+      value = static_cast<int8_t>(p[1]);
+      return 2;
+    }
+    switch (p[0]) {
+    case vaInt16:
+      value = static_cast<int16_t>(Little(p + 1, 2));
+      return 3;
+    case vaInt32:
+      value = static_cast<int32_t>(Little(p + 1, 4));
+      return 5;
+    default:
+      return 0;
+    }
+  }
   // The bytes of an integer (tags 2, 3 and 4) with its tag; 0 for other tags.
   static size_t IntegerSize(char tag) {
     switch (tag) {

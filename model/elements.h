@@ -18,10 +18,6 @@ class TNelpaMessage;
 class TValueReader;
 class TValueWriter;
 
-// An ordered list of element references, created on first use. It holds
-// references only and frees nothing. "No list" (nothing allocated) and "an
-// empty list" are told apart, as the child-list rules need; an empty list
-// allocates nothing either. Index errors raise EListError.
 // Entries taken out of element lists or overwritten on this thread (by Put,
 // Delete, Remove, Exchange, Clear and Release): a load that finds the count
 // unmoved knows that every child it added is listed still.
@@ -31,6 +27,10 @@ inline thread_local uint64_t listRemovals = 0;
 inline void NoteListRemoval() { ++detail::listRemovals; }
 inline uint64_t ListRemovals() { return detail::listRemovals; }
 
+// An ordered list of element references, created on first use. It holds
+// references only and frees nothing. "No list" (nothing allocated) and "an
+// empty list" are told apart, as the child-list rules need; an empty list
+// allocates nothing either. Index errors raise EListError.
 class TSuperList {
 public:
   TSuperList() = default;

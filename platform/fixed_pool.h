@@ -71,9 +71,9 @@ public:
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
       if (c.spareCount > 0) {
-        // Freed blocks come back in the order they were freed, which is
-        // seldom the order of their addresses: the memory of one taken a
-        // little later is asked for now, to be written.
+        // A freed block's memory was last touched when it was freed, long
+        // before it is made again: the memory of the block handed out a
+        // little later is asked for now.
         if (c.spareCount > kWriteAhead) __builtin_prefetch(c.spare[c.spareCount - kWriteAhead], 1);
         return c.spare[--c.spareCount];
       }
