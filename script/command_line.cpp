@@ -60,7 +60,6 @@ thread_local int runDepth = 0;
 
 const TCharSet operandDelimiters{'"', '\'', '(', ')', ',', '.', ':'};
 const TCharSet operandDelimitersAfterCall{'"', '\'', '(', ')', ',', '.'};
-const TCharSet quoteChars{'"', '\''};
 
 template <class T> T* handleTo(uint64_t handle) { return As<T>(HandleToObject(handle)); }
 
@@ -470,9 +469,12 @@ TStatementCode& TCommandLine::statementOf(const std::string& line) {
   auto found = FCaches->statements.find(line);
   if (found != FCaches->statements.end()) return found->second;
   TStatementCode split;
-  split.assignment = SplitNameValueQuoted(line, split.left, split.right, quoteChars);
-  split.left = trim(split.left);
-  split.right = trim(split.right);
+  // At the first "=" that no quoted text and no expression holds.
+  const size_t equals = findUnshielded(
+      line, 0, true, true, [](std::string_view text, size_t i) { return text[i] == '='; });
+  split.assignment = equals != std::string::npos;
+  split.left = trim(std::string_view(line).substr(0, equals));
+  if (split.assignment) split.right = trim(std::string_view(line).substr(equals + 1));
   split.activeElement = AsciiUpperCase(split.left) == "ACTIVEELEMENT";
   return FCaches->statements.emplace(line, std::move(split)).first->second;
 }

@@ -17,9 +17,20 @@ using namespace cmdline;
 
 namespace {
 
-const TCharSet argumentDelimiters{'(', ')', ','};
-const TCharSet argumentQuotes{'"', '\''};
 const TCharSet delimitersAfterCall{'"', '\'', '(', ')', ',', '.'};
+
+// An argument ends at a parenthesis or a comma that its first quoted text
+// or an expression in braces does not hold.
+bool argumentEnd(std::string_view text, size_t i) {
+  return text[i] == '(' || text[i] == ')' || text[i] == ',';
+}
+
+// The colon that names an argument: the first one outside its quoted text
+// and its expressions.
+size_t namingColon(std::string_view argument) {
+  return findUnshielded(argument, 0, false, true,
+                        [](std::string_view text, size_t i) { return text[i] == ':'; });
+}
 
 [[noreturn]] void notA(int position, const char* what) {
   throw ENelpa("Objekt na pozici " + str(position) + " " + what);
@@ -44,12 +55,19 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
   char32_t delimiter = 0;
   int next = static_cast<int>(parenPos) + 1;
   for (int pos = next; pos <= length; pos = next) {
-    const std::string argument =
-        trim(ReadQuotedToken(S, argumentDelimiters, argumentQuotes, pos, delimiter, next));
+    const auto from = static_cast<size_t>(pos - 1);
+    const size_t end = findUnshielded(S, from, false, true, argumentEnd);
+    if (end == std::string::npos) {
+      delimiter = 0;
+      next = length + 2;
+    } else {
+      delimiter = static_cast<unsigned char>(S[end]);
+      next = static_cast<int>(end) + 2;
+    }
+    const std::string argument = trim(std::string_view(S).substr(from, end - from));
     if (!argument.empty()) FParamList.push_back(argument);
     if (delimiter == ')' || delimiter == 0) break;
   }
-  if (next > length + 1) delimiter = 0;
   const std::vector<std::string> arguments = FParamList;
   const std::string a0 = arguments.empty() ? std::string() : arguments[0];
   const std::string a1 = arguments.size() > 1 ? arguments[1] : a0;
@@ -186,11 +204,11 @@ void TCommandLine::callCallee(TCommandLine* function, const std::string& classNa
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const int index = static_cast<int>(i);
-    if (argument[0] != '"' && argument[0] != '\'' && argument.find(':') != std::string::npos) {
-      std::string propertyName, value;
-      SplitAtChar(argument, U':', propertyName, value);
-      propertyName = trim(propertyName);
-      value = trim(value);
+    const size_t colon =
+        argument[0] != '"' && argument[0] != '\'' ? namingColon(argument) : std::string::npos;
+    if (colon != std::string::npos) {
+      const std::string propertyName = trim(std::string_view(argument).substr(0, colon));
+      const std::string value = trim(std::string_view(argument).substr(colon + 1));
       if (!value.empty() && value[0] == ':') {
         positional(index, argument);
         continue;

@@ -113,7 +113,10 @@ TCommandLine::TSyntax& TCommandLine::syntaxOf(const std::string& text) {
   if (text.rfind("//", 0) == 0) {
     syntax.wholeComment = true;
   } else {
-    const size_t comment = text.find("//");
+    // A "//" inside a quoted text (an address, say) begins no comment.
+    const size_t comment = findUnshielded(text, 0, true, false, [](std::string_view t, size_t i) {
+      return t[i] == '/' && i + 1 < t.size() && t[i + 1] == '/';
+    });
     syntax.line = comment == std::string::npos ? text : text.substr(0, comment);
     lineToWrite() = syntax.line;
     syntax.firstWord = GetFirstWord(syntax.lasti);

@@ -145,6 +145,42 @@ int charPosition(std::string_view s, size_t bytePos);
 // The text of a number.
 std::string str(int64_t n);
 
+// Where the first match stands in the text from `from` on, outside quoted
+// texts and expressions in braces; npos when there is none. `match(text, i)`
+// tells whether a match begins at i. A "{" shields up to the first "}" after
+// it (where the text of an expression ends); one without a "}" shields
+// nothing. A quoted text runs from a quotation mark or an apostrophe to the
+// next of the same character: with `everyQuote` each of them shields, else
+// only the first quote met does (the others are plain characters). The
+// first quote without its closing one shields the rest of the text when
+// `openQuoteShields` is set; any other unclosed quote shields nothing.
+template <class Match>
+size_t findUnshielded(std::string_view text, size_t from, bool everyQuote, bool openQuoteShields,
+                      Match match) {
+  bool quoteMet = false;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{') {
+      const size_t close = text.find('}', i + 1);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    } else if ((c == '"' || c == '\'') && (everyQuote || !quoteMet)) {
+      const bool first = !quoteMet;
+      quoteMet = true;
+      const size_t close = text.find(c, i + 1);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+      if (first && openQuoteShields) return std::string_view::npos;
+    }
+    if (match(text, i)) return i;
+  }
+  return std::string_view::npos;
+}
+
 } // namespace cmdline
 
 } // namespace kuv
