@@ -29,9 +29,30 @@ void TITItem::freeTrees() {
   FExpression = nullptr;
 }
 
+namespace {
+
+// Splits a table line at its first comma outside the quoted texts of its
+// condition, both parts trimmed; false when there is no such comma.
+bool splitTableLine(const std::string& line, std::string& condition, std::string& result) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\'') {
+      const size_t close = line.find('\'', i + 1);
+      if (close != std::string::npos) i = close;
+      continue;
+    }
+    if (line[i] != ',') continue;
+    condition = TrimSpaces(line.substr(0, i));
+    result = TrimSpaces(line.substr(i + 1));
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
 void TITItem::SetText(const std::string& value) {
   std::string condition, result;
-  if (value.empty() || !SplitAtChar(value, U',', condition, result)) return;
+  if (value.empty() || !splitTableLine(value, condition, result)) return;
   freeTrees();
   {
     TCondCreator creator;

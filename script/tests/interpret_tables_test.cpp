@@ -139,10 +139,15 @@ TEST_F(InterpretTable, ResultTextIsALiteralAfterADigitElseAnExpression) {
   }
 }
 
-TEST_F(InterpretTable, CommaInsideQuotedConditionSplitsThereAndTheRestIsASyntaxError) {
+TEST_F(InterpretTable, CommaInsideQuotedConditionTextDoesNotSplitTheLine) {
   TInterpretTable table;
-  EXPECT_THROW(table.SetNextItem("NAZEV = 'a,b','X'"), SyntaxExcept);
-  EXPECT_EQ(table.Count(), 0);
+  table.FElseValue = "else";
+  table.SetNextItem("NAZEV = 'a,b','X'");
+  table.SetNextItem("NAZEV = 'c', 'a,b'");
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(answer(table, TKind::Parcel, 0, "a,b"), "X");
+  EXPECT_EQ(answer(table, TKind::Parcel, 0, "c"), "a,b");
+  EXPECT_EQ(answer(table, TKind::Parcel, 0, "a"), "else");
 }
 
 TEST_F(InterpretTable, BadLineStopsLoadingAndKeepsTheLinesBeforeIt) {
