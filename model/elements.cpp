@@ -229,6 +229,120 @@ int32_t NewVisitMarker() {
 
 int32_t CurrentVisitMarker() { return visitMarker; }
 
+// --- walks over the tree -----------------------------------------------------------
+
+namespace {
+
+// A stamping walk (StampAndSize, ResetIDs) keeps the entities whose children
+// it has still to visit on a list of its own, so that the C++ stack stays
+// flat however deep the tree goes, as freeing does. The outermost call of the
+// operation on this thread runs the walk; the calls that the walk makes for
+// the entities below only stamp their entity and queue it. Each entity is
+// stamped before it is queued, so it is queued once.
+using TStampWalk = std::vector<TEntity*>;
+thread_local TStampWalk* sizeWalk = nullptr;
+thread_local TStampWalk* resetWalk = nullptr;
+
+// Queues the entity when a walk of its kind is under way; false when none is.
+bool queueInWalk(TStampWalk* walk, TEntity* entity) {
+  if (!walk) return false;
+  walk->push_back(entity);
+  return true;
+}
+
+// Runs a walk from the entity (stamped already): `visit` for each child not
+// stamped yet of the entity and of every entity queued meanwhile.
+template <class Visit> void runStampWalk(TStampWalk*& active, TEntity* entity, Visit visit) {
+  TStampWalk pending{entity};
+  active = &pending;
+  struct End {
+    TStampWalk*& active;
+    ~End() { active = nullptr; }
+  } end{active};
+  while (!pending.empty()) {
+    TEntity* next = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < next->Count(); ++i) {
+      TElement* child = next->At(i);
+      if (child && child->GetID() != visitMarker) visit(child);
+    }
+  }
+}
+
+// A set of owners in one open-addressed table, so that a search up a long
+// chain allocates nothing per owner.
+class TAskedOwners {
+public:
+  // False when the owner is in the set already.
+  bool Insert(const TEntity* owner) {
+    if ((FCount + 1) * 2 > FSlots.size()) grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = slotOf(owner, mask);; i = (i + 1) & mask) {
+      if (!FSlots[i]) {
+        FSlots[i] = owner;
+        ++FCount;
+        return true;
+      }
+      if (FSlots[i] == owner) return false;
+    }
+  }
+
+private:
+  static size_t slotOf(const TEntity* owner, size_t mask) {
+    uint64_t h = reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 32)) & mask;
+  }
+  void grow() {
+    std::vector<const TEntity*> old(FSlots.empty() ? 16 : FSlots.size() * 2, nullptr);
+    old.swap(FSlots);
+    FCount = 0;
+    for (const TEntity* owner : old)
+      if (owner) Insert(owner);
+  }
+  std::vector<const TEntity*> FSlots; // a power of two long; nil: free
+  size_t FCount = 0;
+};
+
+// The searches up through the owners (FindClassInOwners and its kin) put
+// their question to each owner, which puts it to its own owners in turn. The
+// outermost search of this thread keeps the owners still to ask on a stack of
+// its own, in the order the question reaches them, and asks each owner once:
+// one met again (shared, or in a loop of owners) has no answer the first
+// time did not give. The searches that it asks only put their owners there.
+struct TOwnerSearch {
+  std::vector<TEntity*> pending;
+  TAskedOwners asked;
+};
+thread_local TOwnerSearch* ownerSearch = nullptr;
+
+// Puts the question `ask` (the owner's own search) to the owners, first to
+// last, and answers the first answer that is not nil.
+template <class OwnerAt, class Ask> TElement* searchOwners(int count, OwnerAt ownerAt, Ask ask) {
+  auto queue = [&](TOwnerSearch& search) {
+    for (int i = count; i-- > 0;)
+      if (TEntity* owner = ownerAt(i)) search.pending.push_back(owner);
+  };
+  if (TOwnerSearch* search = ownerSearch) {
+    queue(*search);
+    return nullptr;
+  }
+  TOwnerSearch search;
+  ownerSearch = &search;
+  struct End {
+    ~End() { ownerSearch = nullptr; }
+  } end;
+  queue(search);
+  while (!search.pending.empty()) {
+    TEntity* owner = search.pending.back();
+    search.pending.pop_back();
+    if (!search.asked.Insert(owner)) continue;
+    if (TElement* found = ask(owner)) return found;
+  }
+  return nullptr;
+}
+
+} // namespace
+
 // --- TElement ------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
@@ -468,26 +582,23 @@ TEntity* TElement::FindOwnerName(const std::string&) { return nullptr; }
 
 TElement* TElement::FindClassInOwners(const TClass* cls) {
   if (InheritsFrom(cls)) return this;
-  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
-    if (TEntity* owner = GetOwnerEntity(i))
-      if (TElement* found = owner->FindClassInOwners(cls)) return found;
-  return nullptr;
+  return searchOwners(
+      GetOwnersCount(), [this](int i) { return GetOwnerEntity(i); },
+      [cls](TEntity* o) { return o->FindClassInOwners(cls); });
 }
 
 TElement* TElement::FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
   if (InheritsFrom(cls) && IsMyOwner(owner)) return this;
-  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
-    if (TEntity* o = GetOwnerEntity(i))
-      if (TElement* found = o->FindClassWithOwnerInOwners(cls, owner)) return found;
-  return nullptr;
+  return searchOwners(
+      GetOwnersCount(), [this](int i) { return GetOwnerEntity(i); },
+      [cls, owner](TEntity* o) { return o->FindClassWithOwnerInOwners(cls, owner); });
 }
 
 TElement* TElement::FindFirstClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
   if (InheritsFrom(cls)) return IsMyOwner(owner) ? this : nullptr;
-  for (int i = 0, n = GetOwnersCount(); i < n; ++i)
-    if (TEntity* o = GetOwnerEntity(i))
-      if (TElement* found = o->FindFirstClassWithOwnerInOwners(cls, owner)) return found;
-  return nullptr;
+  return searchOwners(
+      GetOwnersCount(), [this](int i) { return GetOwnerEntity(i); },
+      [cls, owner](TEntity* o) { return o->FindFirstClassWithOwnerInOwners(cls, owner); });
 }
 
 bool TElement::IsPossibleToFree() {
@@ -719,12 +830,13 @@ TEntity::~TEntity() {
 
 int32_t TEntity::StampAndSize() {
   FID = visitMarker;
-  int32_t size = 0;
-  for (int i = 0; i < FElements.Count(); ++i) {
-    TElement* child = FElements[i];
-    if (child && child->GetID() != visitMarker) size += child->StampAndSize();
-  }
-  return size + GetSize();
+  // Below the outermost call an entity answers its own size; the walk adds
+  // those of its children. Sizes add up as 32-bit integers do, wrapping.
+  if (queueInWalk(sizeWalk, this)) return GetSize();
+  auto size = static_cast<uint32_t>(GetSize());
+  runStampWalk(sizeWalk, this,
+               [&size](TElement* child) { size += static_cast<uint32_t>(child->StampAndSize()); });
+  return static_cast<int32_t>(size);
 }
 
 bool TEntity::NoElements() const { return FElements.Count() == 0; }
@@ -748,10 +860,8 @@ void TEntity::OnTimer() {
 
 void TEntity::ResetIDs() {
   FID = visitMarker;
-  for (int i = 0; i < FElements.Count(); ++i) {
-    TElement* child = FElements[i];
-    if (child && child->GetID() != visitMarker) child->ResetIDs();
-  }
+  if (queueInWalk(resetWalk, this)) return;
+  runStampWalk(resetWalk, this, [](TElement* child) { child->ResetIDs(); });
 }
 
 int32_t TEntity::GetCount() {
@@ -1035,20 +1145,25 @@ void TEntity::SetElement(const std::string& name, TElement* element) {
   AddElement(element);
 }
 
-static int32_t countBelow(TEntity* entity, int32_t marker) {
-  entity->SetID(marker);
-  int32_t n = 0;
-  for (TElement* child : entity->Elements()) {
-    if (!child || child->GetID() == marker) continue;
-    if (auto* sub = As<TEntity>(child))
-      n += countBelow(sub, marker);
-    else
+int32_t TEntity::GetWholeCount() {
+  // The entries of the child list of every entity below, each entity once,
+  // counted without recursion.
+  const int32_t marker = NewVisitMarker();
+  int64_t n = 0;
+  std::vector<TEntity*> work{this};
+  FID = marker;
+  while (!work.empty()) {
+    TEntity* entity = work.back();
+    work.pop_back();
+    n += entity->Count();
+    for (TElement* child : entity->Elements()) {
+      if (!child || child->GetID() == marker) continue;
       child->SetID(marker);
+      if (auto* sub = As<TEntity>(child)) work.push_back(sub);
+    }
   }
-  return n + entity->Count();
+  return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
 }
-
-int32_t TEntity::GetWholeCount() { return countBelow(this, NewVisitMarker()); }
 
 void TEntity::AddSortedByName(TElement* element) {
   int n = FElements.Count();
@@ -1136,20 +1251,27 @@ TEntity* TEnvelopeEntity::FindOwnerClass(const TClass* cls) {
   return nullptr;
 }
 
+// An envelope's searches go on through the entity it was added to.
 TElement* TEnvelopeEntity::FindClassInOwners(const TClass* cls) {
   if (InheritsFrom(cls)) return this;
-  return FOwner ? FOwner->FindClassInOwners(cls) : nullptr;
+  return searchOwners(
+      1, [this](int) { return FOwner.Get(); },
+      [cls](TEntity* o) { return o->FindClassInOwners(cls); });
 }
 
 TElement* TEnvelopeEntity::FindClassWithOwnerInOwners(const TClass* cls, const TEntity* owner) {
   if (InheritsFrom(cls) && FOwner == owner) return this;
-  return FOwner ? FOwner->FindClassWithOwnerInOwners(cls, owner) : nullptr;
+  return searchOwners(
+      1, [this](int) { return FOwner.Get(); },
+      [cls, owner](TEntity* o) { return o->FindClassWithOwnerInOwners(cls, owner); });
 }
 
 TElement* TEnvelopeEntity::FindFirstClassWithOwnerInOwners(const TClass* cls,
                                                            const TEntity* owner) {
   if (InheritsFrom(cls)) return FOwner == owner ? this : nullptr;
-  return FOwner ? FOwner->FindFirstClassWithOwnerInOwners(cls, owner) : nullptr;
+  return searchOwners(
+      1, [this](int) { return FOwner.Get(); },
+      [cls, owner](TEntity* o) { return o->FindFirstClassWithOwnerInOwners(cls, owner); });
 }
 
 // --- TNameEntity -------------------------------------------------------------------------------

@@ -230,7 +230,7 @@ public:
 
   void Run(TElement* root) {
     auto* entity = As<TEntity>(root);
-    int64_t total = entity ? wholeCount(entity) : 500;
+    int64_t total = entity ? entity->GetWholeCount() : 500;
     if (total > 500) {
       R.StartProgress("Ukládání modelu do souboru " + O.FileName + " -celkem " +
                           std::to_string(total) + " Elementů",
@@ -263,27 +263,6 @@ private:
     TPhase phase;
     int next; // the property, kept value or child to go on with
   };
-
-  // The entity's whole count as TEntity::GetWholeCount has it (the entries
-  // of the child list of every entity below, each entity once), counted
-  // without recursion.
-  static int64_t wholeCount(TEntity* root) {
-    int32_t marker = NewVisitMarker();
-    int64_t n = 0;
-    std::vector<TEntity*> work{root};
-    root->SetID(marker);
-    while (!work.empty()) {
-      TEntity* e = work.back();
-      work.pop_back();
-      n += e->Count();
-      for (TElement* child : e->Elements()) {
-        if (!child || child->GetID() == marker) continue;
-        child->SetID(marker);
-        if (auto* sub = As<TEntity>(child)) work.push_back(sub);
-      }
-    }
-    return n;
-  }
 
   bool isWritten(const TElement* e) const {
     int32_t id = e->GetID();

@@ -415,6 +415,37 @@ TEST_F(Elements, SearchesThroughOwners) {
   EXPECT_EQ(leaf->FindFirstClassWithOwnerInOwners(&TProbe::StaticClass(), middle), leaf);
 }
 
+// The owners are asked depth first, in order: the leaf is in x (held by
+// top) and in y, and top is found before y. A loop of owners ends the search.
+TEST_F(Elements, OwnerSearchesGoDepthFirstAndEndInALoopOfOwners) {
+  TEntity holder;
+  auto* top = new TConsentingEntity;
+  auto* x = new TOwnerEntity;
+  auto* y = new TConsentingEntity;
+  auto* leaf = new TProbe;
+  holder.AddElement(top);
+  holder.AddElement(y);
+  top->AddElement(x);
+  x->AddElement(leaf);
+  y->AddElement(leaf);
+  EXPECT_EQ(leaf->FindClassInOwners(&TConsentingEntity::StaticClass()), top);
+  EXPECT_EQ(leaf->FindClassWithOwnerInOwners(&TConsentingEntity::StaticClass(), &holder), top);
+
+  auto* a = new TOwnerEntity;
+  auto* b = new TOwnerEntity;
+  auto* inner = new TProbe;
+  holder.AddElement(a);
+  a->AddElement(b);
+  b->AddElement(a);
+  b->AddElement(inner);
+  EXPECT_EQ(inner->FindClassInOwners(&TStringEntity::StaticClass()), nullptr);
+  EXPECT_EQ(inner->FindClassWithOwnerInOwners(&TStringEntity::StaticClass(), &holder), nullptr);
+  EXPECT_EQ(inner->FindFirstClassWithOwnerInOwners(&TStringEntity::StaticClass(), &holder),
+            nullptr);
+  EXPECT_EQ(inner->FindClassWithOwnerInOwners(&TOwnerEntity::StaticClass(), &holder), a);
+  b->RemoveElement(a);
+}
+
 TEST_F(Elements, OwnerEntityReportsANilOwnerEntry) {
   TOwnerEntity entity;
   entity.SetName("E");
@@ -801,6 +832,43 @@ TEST_F(Elements, MillionMessagesFreeingEachOtherAreFreedWithoutRecursion) {
   last->SetKillData(true);
   DestroyElement(first);
   EXPECT_EQ(TProbe::alive, 0);
+}
+
+// A chain of a million entities, each inside the one before (owner entities,
+// then envelopes, whose searches go on through the entity holding them),
+// held by an outside entity and ending in a probe: counting, sizing,
+// stamping and the searches up through the owners take no C++ stack in
+// proportion to the depth.
+TEST_F(Elements, MillionDeepChainIsWalkedWithoutRecursion) {
+  constexpr int kDepth = 1000000;
+  TEntity holder;
+  auto* top = new TConsentingEntity;
+  holder.AddElement(top);
+  std::vector<TEntity*> chain{top};
+  chain.reserve(kDepth);
+  for (int i = 1; i < kDepth; ++i) {
+    TEntity* next = i < kDepth / 2 ? static_cast<TEntity*>(new TOwnerEntity) : new TEnvelopeEntity;
+    chain.back()->AddElement(next);
+    chain.push_back(next);
+  }
+  auto* leaf = new TProbe;
+  chain.back()->AddElement(leaf);
+
+  EXPECT_EQ(top->GetWholeCount(), kDepth);
+
+  int32_t size = leaf->GetSize();
+  for (TEntity* e : chain) size += e->GetSize();
+  EXPECT_EQ(top->GetWholeSize(), size);
+
+  top->ResetID();
+  const int32_t marker = CurrentVisitMarker();
+  EXPECT_EQ(leaf->GetID(), marker);
+  EXPECT_EQ(chain[kDepth / 2]->GetID(), marker);
+
+  const TClass* topClass = &TConsentingEntity::StaticClass();
+  EXPECT_EQ(leaf->FindClassInOwners(topClass), top);
+  EXPECT_EQ(leaf->FindClassWithOwnerInOwners(topClass, &holder), top);
+  EXPECT_EQ(leaf->FindFirstClassWithOwnerInOwners(topClass, &holder), top);
 }
 
 } // namespace

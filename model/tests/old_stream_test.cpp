@@ -450,13 +450,7 @@ TEST_F(OldStream, StoreReaderHandsOldFilesToTheLoader) {
 TEST_F(OldStream, ChainAMillionDeepSavesAndLoads) {
   constexpr int depth = 1000000;
   TOwnerEntity* chain = test::DeepChain(depth);
-  // Stamp the chain with the current marker, as a traversal would.
-  int32_t marker = NewVisitMarker();
-  for (TElement* e = chain; e;) {
-    e->SetID(marker);
-    auto* entity = As<TEntity>(e);
-    e = entity->Count() ? entity->At(0) : nullptr;
-  }
+  EXPECT_EQ(chain->GetWholeCount(), depth - 1); // stamps the chain
   std::string file = save(chain);
   test::FreeChain(chain);
   TElement* loaded = LoadOldStream(file, "řetěz.nel");
