@@ -373,9 +373,7 @@ void TFormToolManager::SetTile(bool value) {
 }
 
 void TFormToolManager::SetPrinterChanged(bool value) {
-  if (!value || FOnPrinterChangedScript.empty()) return;
-  PostTextMsg(tm_Run, FOnPrinterChangedScript, nullptr);
-  ProcessMessages();
+  if (value && PostStoredScript(this, FOnPrinterChangedScript)) ProcessMessages();
 }
 
 void TFormToolManager::SetLoadFromFile(const std::string& path) {

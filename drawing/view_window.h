@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing/interactive_tool.h"
+#include "model/stored_scripts.h"
 #include "platform/graphic_objects.h"
 
 #include <cstdint>
@@ -48,8 +49,9 @@ public:
   void SetPrintToFileName(const std::string& value) { FPrintToFileName = value; }
   bool GetSilentMode() const { return FSilentMode; }
   void SetSilentMode(bool value) { FSilentMode = value; }
-  const std::string& GetOnPrinterChangedScript() const { return FOnPrinterChangedScript; }
-  void SetOnPrinterChangedScript(const std::string& value) { FOnPrinterChangedScript = value; }
+  const std::string& GetOnPrinterChangedScript() const { return FOnPrinterChangedScript.Get(); }
+  // A path that a load gave runs only from the trusted folders (model/stored_scripts.h).
+  void SetOnPrinterChangedScript(const std::string& value) { FOnPrinterChangedScript.Set(value); }
   TStandardImageForm* GetForm() const { return FForm; }
 
   void SetSimpleMenu(bool value);
@@ -165,7 +167,7 @@ private:
   bool FQuickView = false;
   std::string FPrintToFileName;
   bool FSilentMode = false;
-  std::string FOnPrinterChangedScript;
+  TStoredScript FOnPrinterChangedScript;
   TStandardImageForm* FForm = nullptr; // owned
   // The form's picture; it stays with the tool so that a pass that is
   // drawing when the form goes keeps a bitmap to draw on.

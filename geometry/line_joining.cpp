@@ -8,6 +8,7 @@
 #include "geometry/line_segments.h"
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "platform/application.h"
 #include "platform/code_pages.h"
 #include "platform/exceptions.h"
@@ -761,7 +762,8 @@ void TJoinLines::SetFixedLines(TEntity* value) { FFixedLines.Set(value); }
 
 void TJoinLines::SetProtocol(const std::string& value) {
   FProtocol = value;
-  std::ofstream(value, std::ios::binary | std::ios::trunc);
+  FProtocolToStart = IsLoadUnderWay();
+  if (!FProtocolToStart) std::ofstream(value, std::ios::binary | std::ios::trunc);
 }
 
 void TJoinLines::protocolSettingsTo(TProtocolTool* tool) const {
@@ -830,6 +832,10 @@ void TJoinLines::DoIt() {
   TTool::DoIt();
   auto* input = As<TRectEntity>(GetInput());
   if (!input) return;
+  if (FProtocolToStart && FUseProtocol) {
+    FProtocolToStart = false;
+    std::ofstream(FProtocol, std::ios::binary | std::ios::trunc);
+  }
   TQTreeTopLin* tree = nullptr;
   try {
     auto* marks = new TOznacLinie;

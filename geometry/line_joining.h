@@ -236,6 +236,8 @@ public:
   void SetDivideOutputLines(bool value) { FDivideOutputLines = value; }
   const std::string& GetProtocol() const { return FProtocol; }
   // Stores the path and creates or empties the file (failures ignored).
+  // While a load is under way it only keeps the path: the file is then
+  // created or emptied when a run with UseProtocol on begins.
   void SetProtocol(const std::string& value);
   bool GetUseProtocol() const { return FUseProtocol; }
   void SetUseProtocol(bool value) { FUseProtocol = value; }
@@ -259,6 +261,7 @@ private:
   double FRoundKoef = 0;
   bool FDivideOutputLines = false;
   std::string FProtocol;
+  bool FProtocolToStart = false; // a load kept the path; the file is not yet emptied
   bool FUseProtocol = false;
   int32_t FProtocoledLine = 0;
   TElementRef<TElement> FFixedLines;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,25 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path entry = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) return false;
+  auto e = entry.begin();
+  for (const fs::path& part : base) {
+    if (part.empty()) continue; // a trailing separator
+    if (e == entry.end() || *e != part) return false;
+    ++e;
+  }
+  for (; e != entry.end(); ++e)
+    if (!e->empty()) return true;
+  return false;
 }
 
 } // namespace kuv

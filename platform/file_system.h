@@ -57,4 +57,11 @@ bool SetFileReadOnly(const std::string& path, bool readOnly);
 // Moves the entry to the new path, never over an existing entry.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 
+// True when the path names an entry inside the folder (at any depth, not the
+// folder itself), both taken as they are on the disk: ".." and links are
+// resolved (relative paths count from the current folder), so a link that
+// leads out is outside. The entry need not exist. False for an empty path or
+// folder.
+bool IsInsideFolder(const std::string& path, const std::string& folder);
+
 } // namespace kuv

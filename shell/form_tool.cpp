@@ -3,7 +3,6 @@
 
 #include "drawing/nelpa_form.h"
 #include "model/class_registry.h"
-#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "platform/application.h"
 #include "platform/gui/gui_controls.h"
@@ -69,10 +68,8 @@ void TFormTool::bindFormEvents() {
   window->OnShow = [this] { OnFormShow(); };
 }
 
-void TFormTool::postScript(const std::string& path, bool process) {
-  if (path.empty() || IsLoadUnderWay()) return;
-  PostTextMsg(tm_Run, path, nullptr);
-  if (process) ProcessMessages();
+void TFormTool::postScript(TStoredScript& script, bool process) {
+  if (PostStoredScript(this, script) && process) ProcessMessages();
 }
 
 bool TFormTool::OnFormCloseQuery() {
@@ -86,9 +83,9 @@ bool TFormTool::OnFormCanResize(int32_t&, int32_t&) { return true; }
 void TFormTool::OnFormShow() { postScript(FOnShowScript, true); }
 
 void TFormTool::SetOnCreateScript(const std::string& value) {
-  if (value == FOnCreateScript) return;
-  FOnCreateScript = value;
-  postScript(value, true);
+  if (value == FOnCreateScript.Get()) return;
+  FOnCreateScript.Set(value);
+  postScript(FOnCreateScript, true);
 }
 
 void TFormTool::on_tm_DropFile(TNelpaMessage*&, bool&) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drawing/interface_tool.h"
+#include "model/stored_scripts.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,8 @@ class TNELPAForm;
 // control it owns. The window's events never run code of the script: they
 // post message 113 with the path a script property names (nothing for an
 // empty one), and the main tool runs it. While a load is under way the
-// script properties only keep their value.
+// script properties only keep their value; a path that a load gave is
+// posted only from the folders the main tool trusts (model/stored_scripts.h).
 class TFormTool : public TInterfaceTool {
   KUV_CLASS(TFormTool)
 public:
@@ -68,18 +70,20 @@ public:
   void SetAcceptDropFiles(bool value);
   bool GetStayOnTop() const;
   void SetStayOnTop(bool value);
-  const std::string& GetOnCreateScript() const { return FOnCreateScript; }
+  const std::string& GetOnCreateScript() const { return FOnCreateScript.Get(); }
   // A new non-empty path is posted at once and run before the setter returns.
   void SetOnCreateScript(const std::string& value);
-  const std::string& GetOnCloseScript() const { return FOnCloseScript; }
-  void SetOnCloseScript(const std::string& value) { FOnCloseScript = value; }
-  const std::string& GetOnShowScript() const { return FOnShowScript; }
-  void SetOnShowScript(const std::string& value) { FOnShowScript = value; }
-  const std::string& GetOnResizeScript() const { return FOnResizeScript; }
-  void SetOnResizeScript(const std::string& value) { FOnResizeScript = value; }
-  const std::string& GetOnConstrainedResizeScript() const { return FOnConstrainedResizeScript; }
+  const std::string& GetOnCloseScript() const { return FOnCloseScript.Get(); }
+  void SetOnCloseScript(const std::string& value) { FOnCloseScript.Set(value); }
+  const std::string& GetOnShowScript() const { return FOnShowScript.Get(); }
+  void SetOnShowScript(const std::string& value) { FOnShowScript.Set(value); }
+  const std::string& GetOnResizeScript() const { return FOnResizeScript.Get(); }
+  void SetOnResizeScript(const std::string& value) { FOnResizeScript.Set(value); }
+  const std::string& GetOnConstrainedResizeScript() const {
+    return FOnConstrainedResizeScript.Get();
+  }
   void SetOnConstrainedResizeScript(const std::string& value) {
-    FOnConstrainedResizeScript = value;
+    FOnConstrainedResizeScript.Set(value);
   }
   int32_t GetColor() const;
   void SetColor(int32_t value);
@@ -97,15 +101,15 @@ protected:
   // For descendants that make their own form in their constructor.
   struct TNoForm {};
   explicit TFormTool(TNoForm) {}
-  // Posts message 113 with the path (nothing for an empty one or while a
-  // load is under way); with process, pending messages are delivered too.
-  void postScript(const std::string& path, bool process);
+  // Posts message 113 with the script's path (PostStoredScript); with
+  // process, pending messages are delivered too when it was posted.
+  void postScript(TStoredScript& script, bool process);
   // Binds the form's window events to the tool.
   void bindFormEvents();
 
   TNELPAForm* FForm = nullptr; // owned
   bool FManualSetting = false;
-  std::string FOnCloseScript, FOnResizeScript, FOnConstrainedResizeScript, FOnShowScript,
+  TStoredScript FOnCloseScript, FOnResizeScript, FOnConstrainedResizeScript, FOnShowScript,
       FOnCreateScript;
 };
 

@@ -6,10 +6,12 @@
 #include "geometry/coordinate_systems.h"
 #include "model/host_events.h"
 #include "model/property_access.h"
+#include "model/stored_scripts.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
 #include "platform/handles.h"
 #include "platform/ini_file.h"
 #include "platform/locale_text.h"
@@ -58,6 +60,13 @@ TMethodCode threadTerminateCode{"TOldMainTool.onThreadTerminate", &threadTermina
 TMethod threadTerminateHandlerOf(TElement* mainTool) {
   auto* tool = As<TOldMainTool>(mainTool);
   return tool ? tool->GetOnThreadTerminate() : TMethod{};
+}
+
+// The check of scripts that files name: the world's main tool decides.
+bool mainToolAllowsFileScript(const std::string& path) {
+  TWorld* world = World();
+  auto* tool = As<TMainTool>(world ? world->GetMainTool() : nullptr);
+  return tool && tool->AllowsFileScript(path);
 }
 
 } // namespace
@@ -326,6 +335,7 @@ TMainTool* TMainTool::CreateWorld() {
   world->SetMainTool(tool);
   world->AttachToApplication();
   SetThreadTerminateHandlerOf(&threadTerminateHandlerOf);
+  SetFileScriptCheck(&mainToolAllowsFileScript);
   return tool;
 }
 
@@ -449,8 +459,7 @@ std::string TMainTool::GetScriptDirectory() {
   return ExpandProgramPath(IncludeBackslash(folder));
 }
 
-void TMainTool::SetExecuteScript(const std::string& value) {
-  if (value.empty()) return;
+std::string TMainTool::ScriptFileOf(const std::string& value) {
   std::string path;
   const std::string& folder = Options()->FScriptDirectory;
   for (size_t i = 0; i < value.size();) {
@@ -461,12 +470,26 @@ void TMainTool::SetExecuteScript(const std::string& value) {
       path += value[i++];
     }
   }
+  return ExpandProgramPath(path);
+}
+
+void TMainTool::SetExecuteScript(const std::string& value) {
+  if (value.empty()) return;
   {
     TCommandLineUse interpreter(new TCommandLine, true);
-    interpreter->SetFileName(ExpandProgramPath(path));
+    interpreter->SetFileName(ScriptFileOf(value));
     interpreter->DoIt();
   }
   ProcessMessages();
+}
+
+bool TMainTool::AllowsFileScript(const std::string& value) {
+  if (value.empty()) return false;
+  const std::string file = ResolvePath(ScriptFileOf(value));
+  if (IsInsideFolder(file, ResolvePath(GetScriptDirectory()))) return true;
+  if (!GetProject()) return false;
+  const std::string& projectFile = Options()->FProjectFile;
+  return !projectFile.empty() && IsInsideFolder(file, ResolvePath(ExtractFilePath(projectFile)));
 }
 
 TCommandLine* TMainTool::GetCommandLine() {

@@ -225,6 +225,14 @@ public:
   // run by a new interpreter; pending messages are processed afterwards. An
   // empty path does nothing; the interpreter reports a missing file.
   void SetExecuteScript(const std::string& path);
+  // The file that SetExecuteScript runs for that path.
+  std::string ScriptFileOf(const std::string& path);
+  // True when the script that the path names (as message 113 carries it)
+  // lies inside the script folder (the option ScriptDirectory) or, while a
+  // project is open, the folder of its project file, after ".." and links
+  // are resolved: only such scripts run when an element that a file loaded
+  // names them (model/stored_scripts.h; CreateWorld installs this check).
+  bool AllowsFileScript(const std::string& path);
   // The sender of the message 113 whose script runs (nil otherwise, or once
   // that element is freed).
   TElement* GetScriptSender() const;

@@ -65,12 +65,12 @@ public:
   void SetOKText(const std::string& value);
   std::string GetStornoText() const;
   void SetStornoText(const std::string& value);
-  const std::string& GetStatusScript() const { return FStatusScript; }
-  void SetStatusScript(const std::string& value) { FStatusScript = value; }
+  const std::string& GetStatusScript() const { return FStatusScript.Get(); }
+  void SetStatusScript(const std::string& value) { FStatusScript.Set(value); }
   bool GetHideStandardButtons() const { return FHideStandardButtons; }
   void SetHideStandardButtons(bool value);
-  const std::string& GetAfterDoItScript() const { return FAfterDoItScript; }
-  void SetAfterDoItScript(const std::string& value) { FAfterDoItScript = value; }
+  const std::string& GetAfterDoItScript() const { return FAfterDoItScript.Get(); }
+  void SetAfterDoItScript(const std::string& value) { FAfterDoItScript.Set(value); }
 
 protected:
   // For descendants that make their own form in their constructor.
@@ -79,9 +79,9 @@ protected:
   int32_t FResult = 0;
   bool FDontShowForm = false;
   bool FModified = false;
-  std::string FStatusScript;
+  TStoredScript FStatusScript;
   bool FHideStandardButtons = false;
-  std::string FAfterDoItScript;
+  TStoredScript FAfterDoItScript;
   bool FNewObject = false;
 };
 

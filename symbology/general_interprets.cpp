@@ -125,29 +125,11 @@ TCommandLine* TGeneralInterpret::GetCommandLine() {
 }
 
 void TGeneralInterpret::SetFileName(const std::string& value) {
-  FFileName = value;
-  FScriptPending = false;
-  if (value.empty()) return;
-  if (IsLoadUnderWay()) {
-    FScriptPending = true;
-    return;
-  }
-  runScript();
-}
-
-void TGeneralInterpret::runScript() {
+  if (value.empty() || IsLoadUnderWay()) return;
   TCommandLineUse interpreter(new TCommandLine, true);
   interpreter->SetActiveElement(this);
-  interpreter->SetFileName(FFileName);
+  interpreter->SetFileName(value);
   interpreter->DoIt();
-}
-
-void TGeneralInterpret::Reset(TDevice* aDevice) {
-  if (FScriptPending && !IsLoadUnderWay()) {
-    FScriptPending = false;
-    runScript();
-  }
-  TRectInterpret::Reset(aDevice);
 }
 
 std::string TGeneralInterpret::GetInsideClassName() const {

@@ -20,22 +20,20 @@ class TResultTool;
 // its sub-renderers, and walks into the elements of InsideClass. Writing
 // FileName runs that PEX script on the renderer (a temporary interpreter
 // whose active element is the renderer), so the script can set its
-// properties and build its sub-renderers. FileName is kept and stored; while
-// an element file is loaded the setter only keeps the name, and the script
-// runs at the renderer's next Reset instead, before its sub-renderers are
-// reset. Scripts create these renderers by class name.
+// properties and build its sub-renderers. FileName reads empty, so it is
+// never stored; a file that stores one anyway (older files did) sets
+// nothing: while a load is under way the setter ignores the name. Scripts
+// create these renderers by class name.
 class TGeneralInterpret : public TRectInterpret {
   KUV_CLASS(TGeneralInterpret)
 public:
-  // Runs a script kept by a load (see above), then the base reset.
-  void Reset(TDevice* aDevice) override;
   bool IsItsClass(TElement* element) override;
   bool QProcessBefore(TElement* element) override;
   bool QGoInside(TElement* element) override;
 
   // A PEX interpreter held as a child, created on first use.
   TCommandLine* GetCommandLine();
-  const std::string& GetFileName() const { return FFileName; }
+  std::string GetFileName() const { return std::string(); }
   void SetFileName(const std::string& value);
   const TClass* GetInsideClass() const { return FInsideClass; }
   void SetInsideClass(const TClass* value) { FInsideClass = value; }
@@ -51,11 +49,7 @@ public:
   std::string FSymbolsFile;
 
 private:
-  void runScript();
-
   TElementRef<TCommandLine> FCommandLine;
-  std::string FFileName;
-  bool FScriptPending = false;
   const TClass* FInsideClass = nullptr;
   const TClass* FProcessClass = nullptr;
 };

@@ -16,6 +16,8 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
+#include "model/stored_scripts.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
@@ -408,6 +410,21 @@ TEST_F(ViewWindow, QuickViewButtonTogglesTheFlag) {
   view->SetFreeForm(true);
   view->SetQuickView(true); // without a form nothing is stored
   EXPECT_FALSE(view->GetQuickView());
+}
+
+// A script that a stored window named runs only from the folders the main
+// tool trusts; without one nothing runs and the protocol says so once.
+TEST_F(ViewWindow, PrinterScriptThatALoadGaveIsRefusedOutsideTheTrustedFolders) {
+  {
+    TLoadScope loading;
+    view->SetOnPrinterChangedScript("/jinde/tiskarna.pex");
+  }
+  view->SetPrinterChanged(true);
+  view->SetPrinterChanged(true);
+  settle();
+  EXPECT_TRUE(test::DeliveredTexts(tm_Run).empty());
+  EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol),
+            std::vector<std::string>{RefusedScriptText("/jinde/tiskarna.pex")});
 }
 
 TEST_F(ViewWindow, PrintingSettingsAndTheEndOfAPrintThatClosesTheWindow) {

@@ -8,13 +8,17 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
+#include "model/store_tools.h"
+#include "model/tests/crafted_store.h"
 #include "model/worlds.h"
+#include "model/xml_store.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +98,22 @@ protected:
     auto* recorder = new TDivisionRecorder;
     extraOwners.push_back(recorder);
     return recorder;
+  }
+
+  // Two lines to join with a fixed line whose register cannot be read: with
+  // CompareOnlyDifferentSource every comparison fails, line 2 first.
+  void FailingComparisons(TJoinLines* joiner) {
+    auto* broken = new TBrokenRegisterOwner;
+    extraOwners.push_back(broken);
+    auto* fixed = new TRectEntity;
+    extraOwners.push_back(fixed);
+    auto* fixedLine = makePoly({{0, 0.005}, {10, 5}});
+    fixed->AddAndUpdateRect(fixedLine);
+    broken->AddElement(fixedLine);
+    Line({{0, 5}, {10, 5.005}});
+    Line({{0, 0}, {10, 0.005}});
+    joiner->SetFixedLines(fixed);
+    joiner->SetCompareOnlyDifferentSource(true);
   }
 
   void Join(double snap, TJoinLines* joiner = nullptr) {
@@ -259,21 +279,10 @@ TEST_F(LineJoiningTest, ComparisonFailuresGoToTheProtocolAndTheRunGoesOn) {
                {(dir / "missing" / "protokol.txt").string(), false}};
   for (const Case& c : cases) {
     ui.Clear();
-    // The stored line's register cannot be read: every comparison with it fails.
-    auto* broken = new TBrokenRegisterOwner;
-    extraOwners.push_back(broken);
-    auto* fixed = new TRectEntity;
-    extraOwners.push_back(fixed);
-    auto* fixedLine = makePoly({{0, 0.005}, {10, 5}});
-    fixed->AddAndUpdateRect(fixedLine);
-    broken->AddElement(fixedLine);
-    Line({{0, 5}, {10, 5.005}});
-    Line({{0, 0}, {10, 0.005}});
     auto* joiner = new TJoinLines;
-    joiner->SetFixedLines(fixed);
+    FailingComparisons(joiner);
     joiner->SetProtocol(c.path);
     joiner->SetUseProtocol(true);
-    joiner->SetCompareOnlyDifferentSource(true);
     Join(0.01, joiner);
     ASSERT_NE(tree, nullptr) << c.path;
     EXPECT_EQ(Stored().size(), 1u) << c.path;
@@ -289,6 +298,59 @@ TEST_F(LineJoiningTest, ComparisonFailuresGoToTheProtocolAndTheRunGoesOn) {
     delete tree;
     tree = nullptr;
     input->FreeAll();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A joiner read from a file keeps the protocol's name and leaves that file as
+// it is; a run that writes the protocol starts it afresh, one that does not
+// leaves it alone.
+TEST_F(LineJoiningTest, LoadedProtocolIsStartedAfreshOnlyByARunThatWritesIt) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "kuv_join_loaded_protocol";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "protokol.txt").string();
+  auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string theirs = "dopis\r\n";
+  const std::string entries = "Chyba p\xF8i komparaci linie \xE8.2: register unreadable\r\n"
+                              "Chyba p\xF8i komparaci linie \xE8.1: register unreadable\r\n";
+  struct Reader {
+    const char* name;
+    std::function<TElement*()> load;
+  } readers[] = {
+      {"binary",
+       [&] {
+         const std::string file = (dir / "joiner.nel").string();
+         std::ofstream(file, std::ios::binary)
+             << OneElementFile("TJoinLines", {{"Protocol", path}});
+         return LoadElementFile(file);
+       }},
+      {"XML",
+       [&] {
+         TXmlStoreReader reader;
+         return reader.Load("<TJoinLines Protocol='" + path + "'/>\r\n", "joiner.xml");
+       }},
+  };
+  for (const Reader& r : readers) {
+    std::ofstream(path, std::ios::binary) << theirs;
+    auto* joiner = As<TJoinLines>(r.load());
+    ASSERT_NE(joiner, nullptr) << r.name;
+    EXPECT_EQ(joiner->GetProtocol(), path) << r.name;
+    EXPECT_EQ(contents(), theirs) << r.name;
+    for (bool use : {false, true}) {
+      FailingComparisons(joiner);
+      joiner->SetUseProtocol(use);
+      joiner->SetSnapDistance(0.01);
+      joiner->SetInput(input);
+      joiner->DoIt();
+      delete joiner->GetOutput();
+      input->FreeAll();
+      EXPECT_EQ(contents(), use ? entries : theirs) << r.name << " UseProtocol " << use;
+    }
+    delete joiner;
   }
   std::filesystem::remove_all(dir);
 }

@@ -41,6 +41,9 @@ bool GraphicsStarted() { return QCoreApplication::instance() != nullptr; }
 
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library keeps a few caches for the life of the
-// process that the leak checker cannot see from our side.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// process that the leak checker cannot see from our side; so does the D-Bus
+// library that the toolkit uses on a real display.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 #endif

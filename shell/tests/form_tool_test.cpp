@@ -5,15 +5,24 @@
 #include "model/loading_scope.h"
 #include "model/property_access.h"
 #include "model/store_tools.h"
+#include "model/stored_scripts.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
 #include "platform/handles.h"
+#include "platform/paths.h"
 #include "shell/control_group.h"
 #include "shell/control_tool.h"
+#include "shell/options.h"
+#include "shell/project_records.h"
 #include "shell/tests/gui_test_support.h"
+#include "shell/text_protocol.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace kuv {
 namespace {
@@ -315,6 +324,76 @@ TEST_F(FormToolTest, LoadingAFormToolRunsNoScript) {
   form->SetOnCreateScript(markerScript("other.pex", "Other"));
   EXPECT_EQ(marks("Other"), 1);
   delete form;
+}
+
+// A loaded form's events run the scripts it names only from the script
+// folder or the open project's folder, judged after ".." and links are
+// resolved; any other script never runs and the protocol names it once.
+TEST_F(FormToolTest, LoadedFormRunsScriptsOnlyFromTheScriptAndProjectFolders) {
+  namespace fs = std::filesystem;
+  tool->Options()->FScriptDirectory = "skripty";
+  for (const char* dir : {"skripty", "projekt", "jinde"}) fs::create_directories(folder / dir);
+  tool->Options()->FProjectFile = (folder / "projekt" / "P.NPR").string();
+  tool->SetProject(new TNELPALHCProject);
+  struct Case {
+    std::string script; // "#" stands for the event: S show, R resize, C close
+    bool runs;
+  } cases[] = {
+      {(folder / "skripty" / "a#.pex").string(), true},
+      {"$SCRIPT\\b#.pex", true},
+      {(folder / "projekt" / "c#.pex").string(), true},
+      {(folder / "jinde" / "d#.pex").string(), false},
+      {(folder / "skripty" / ".." / "jinde" / "e#.pex").string(), false},
+      {(folder / "skripty" / "odkaz#.pex").string(), false}, // a link to jinde
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string mark = "Case" + std::to_string(++n);
+    auto path = [&](char event) {
+      std::string p = c.script;
+      p.replace(p.find('#'), 1, 1, event);
+      return p;
+    };
+    for (char event : {'S', 'R', 'C'}) {
+      const std::string file = ResolvePath(tool->ScriptFileOf(path(event)));
+      const std::string text =
+          "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, " + mark + event + ")\r\n";
+      if (c.script.find("odkaz") != std::string::npos) {
+        std::ofstream(folder / "jinde" / fs::path(file).filename(), std::ios::binary) << text;
+        fs::create_symlink(folder / "jinde" / fs::path(file).filename(), file);
+      } else {
+        std::ofstream(file, std::ios::binary) << text;
+      }
+    }
+    auto* stored = new TFormTool;
+    stored->SetOnShowScript(path('S'));
+    stored->SetOnResizeScript(path('R'));
+    stored->SetOnCloseScript(path('C'));
+    const std::string store = (folder / (mark + ".nel")).string();
+    auto* saver = TSave::CreateAll(store);
+    saver->SetInput(stored);
+    saver->DoIt();
+    delete saver;
+    delete stored;
+    auto* form = As<TFormTool>(LoadElementFile(store));
+    ASSERT_NE(form, nullptr) << c.script;
+    tool->AddTool(form);
+    form->SetVisible(true);
+    form->SetWidth(form->GetWidth() + 40);
+    EXPECT_TRUE(SendCloseToForm(*form->GetaForm()->Window()));
+    deliverAll();
+    const int expected = c.runs ? 1 : 0;
+    EXPECT_EQ(marks(mark + "S"), expected) << c.script;
+    EXPECT_EQ(marks(mark + "R") > 0 ? 1 : 0, expected) << c.script;
+    EXPECT_EQ(marks(mark + "C"), expected) << c.script;
+    TTextProtocol* protocol = tool->GetProtocol();
+    const std::vector<std::string> none;
+    const std::vector<std::string>& lines = protocol ? protocol->Lines() : none;
+    for (char event : {'S', 'R', 'C'})
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), RefusedScriptText(path(event))),
+                c.runs ? 0 : 1)
+          << path(event);
+  }
 }
 
 } // namespace

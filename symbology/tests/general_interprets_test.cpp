@@ -8,8 +8,8 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
-#include "model/loading_scope.h"
 #include "model/store_tools.h"
+#include "model/tests/crafted_store.h"
 #include "model/typed_values.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -381,33 +381,43 @@ TEST_F(GeneralInterpretScriptTest, FileNameRunsTheScriptOnTheRenderer) {
   TGeneralInterpret t;
   t.SetFileName(script);
   EXPECT_EQ(t.GetProcessClassName(), "TCross");
-  EXPECT_EQ(t.GetFileName(), script);
+  EXPECT_EQ(t.GetFileName(), "");
 }
 
-TEST_F(GeneralInterpretScriptTest, LoadKeepsFileNameAndTheScriptRunsAtTheNextReset) {
+// FileName reads empty, so a saved renderer keeps what its script set and
+// not the script's name.
+TEST_F(GeneralInterpretScriptTest, SavedRendererStoresNoScriptName) {
   const std::string store = (folder / "renderer.nel").string();
   {
-    TGeneralInterpret kept;
-    {
-      TLoadScope loading;
-      kept.SetFileName(script);
-    }
-    EXPECT_EQ(kept.GetProcessClassName(), "");
+    TGeneralInterpret t;
+    t.SetFileName(script);
     TSave* save = TSave::CreateAll(store);
-    save->SetInput(&kept);
+    save->SetInput(&t);
     save->DoIt();
     delete save;
   }
+  std::ifstream in(store, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("setup.pex"), std::string::npos);
   TElement* loaded = LoadElementFile(store);
   auto* t = As<TGeneralInterpret>(loaded);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->GetFileName(), script);
-  EXPECT_EQ(t->GetProcessClassName(), "") << "loading ran the script";
-  t->Reset(device);
   EXPECT_EQ(t->GetProcessClassName(), "TCross");
-  t->SetProcessClassName("");
+  delete loaded;
+}
+
+// A file that stores a script name (as older files did) runs nothing: not
+// when it is read, nor when the renderer is reset to draw.
+TEST_F(GeneralInterpretScriptTest, StoredScriptNameRunsNeitherAtLoadNorAtDrawing) {
+  const std::string store = (folder / "renderer.nel").string();
+  std::ofstream(store, std::ios::binary)
+      << test::OneElementFile("TGeneralInterpret", {{"FileName", script}});
+  TElement* loaded = LoadElementFile(store);
+  auto* t = As<TGeneralInterpret>(loaded);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetFileName(), "");
   t->Reset(device);
-  EXPECT_EQ(t->GetProcessClassName(), "") << "the kept script runs once";
+  EXPECT_EQ(t->GetProcessClassName(), "") << "the stored script ran";
   t->Close();
   delete loaded;
 }

@@ -1,0 +1,46 @@
+// Script paths that elements keep for their events and the check of those a file gave.
+#include "model/stored_scripts.h"
+
+#include "model/loading_scope.h"
+#include "model/messages.h"
+
+#include <atomic>
+
+namespace kuv {
+
+namespace {
+
+std::atomic<TFileScriptCheck> fileScriptCheck{nullptr};
+
+} // namespace
+
+void TStoredScript::Set(const std::string& path) {
+  FPath = path;
+  FFromFile = IsLoadUnderWay();
+  FRefusalTold = false;
+}
+
+void SetFileScriptCheck(TFileScriptCheck check) { fileScriptCheck.store(check); }
+
+std::string RefusedScriptText(const std::string& path) {
+  return "Skript " + path +
+         " uložený v souboru nebyl spuštěn: leží mimo složku skriptů i složku projektu";
+}
+
+bool PostStoredScript(TElement* sender, TStoredScript& script) {
+  if (!sender || script.FPath.empty() || IsLoadUnderWay()) return false;
+  if (script.FFromFile) {
+    const TFileScriptCheck check = fileScriptCheck.load();
+    if (!check || !check(script.FPath)) {
+      if (!script.FRefusalTold) {
+        script.FRefusalTold = true;
+        sender->PostTextMsg(tm_AddToProtocol, RefusedScriptText(script.FPath), nullptr);
+      }
+      return false;
+    }
+  }
+  sender->PostTextMsg(tm_Run, script.FPath, nullptr);
+  return true;
+}
+
+} // namespace kuv
