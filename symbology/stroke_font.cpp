@@ -496,8 +496,11 @@ void TBGIFont::NastavInfoPodleDruhu(int32_t ADruh) {
 void TBGIFont::ZobrazText(bool) {
   TBGIText* info = GetTextInfo();
   if (!info) return;
+  // A text whose kind has a style takes the style's pen; any other text
+  // (its kind without a style among them) a tenth of its height.
   int32_t width;
-  if (FTextStyles->Count() > 0 && (info->Atributy & T30) && !(info->Atributy & txtZmena)) {
+  if (FTextStyles->GetStyleOfCode(info->Druh) && (info->Atributy & T30) &&
+      !(info->Atributy & txtZmena)) {
     Sila = 0;
     NastavInfoPodleDruhu(info->Druh);
     width = Sila;
