@@ -307,7 +307,10 @@ void TCanvasDevice::MoveToDevice(int32_t X, int32_t Y) {
 void TCanvasDevice::LineToDevice(int32_t X, int32_t Y) {
   if (!ready()) return;
   TClipScope clip(FCanvas, visiblePart());
-  if (clip.Empty()) return;
+  if (clip.Empty()) {
+    FCanvas->MoveTo(X, Y);
+    return;
+  }
   applyPen();
   FCanvas->LineTo(X, Y);
 }

@@ -76,8 +76,7 @@ void TPrintDevice::LineToDevice(int32_t X, int32_t Y) {
   if (!ready()) return;
   TClipScope clip(FCanvas, visiblePart());
   if (clip.Empty()) {
-    FCurX = X;
-    FCurY = Y;
+    MoveToDevice(X, Y);
     return;
   }
   applyPen();

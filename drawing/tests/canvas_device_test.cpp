@@ -169,6 +169,17 @@ TEST_F(CanvasDevice, ClippedDrawingLeavesNoPixelOutsideTheClipRegion) {
   delete zigzag;
 }
 
+TEST_F(CanvasDevice, PenMovesOnWhereTheClipRegionLeavesNothingToDraw) {
+  device.GetPage()->SetClipping(true);
+  device.GetPage()->SetClipRegion({200, 200, 300, 300}); // off the canvas
+  device.MoveToDevice(10, 10);
+  device.LineToDevice(20, 10);
+  EXPECT_TRUE(ink().empty());
+  device.GetPage()->SetClipping(false);
+  device.LineToDevice(30, 10);
+  EXPECT_EQ(ink(), row(10, 20, 30));
+}
+
 TEST_F(CanvasDevice, ShapesNeedDistinctPixels) {
   TPolyLineElement* dot = shape<TPolyLineElement>({{30, 30}, {30, 30}, {30, 30}});
   TAreaElement* speck = shape<TAreaElement>({{30, 30}, {30, 30}, {30, 30}});
