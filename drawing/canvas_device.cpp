@@ -163,6 +163,36 @@ TRect TCanvasDevice::ShapeClipRect() const {
   return page ? page->GetClipRegion() : TRect{};
 }
 
+TCanvasDevice::TClipScope::TClipScope(TCanvas* canvas, const TRect* rect) : FCanvas(canvas) {
+  if (!rect) return;
+  FSaved = canvas->ClipRect();
+  const TRect r{std::max(FSaved.Left, std::min(rect->Left, rect->Right)),
+                std::max(FSaved.Top, std::min(rect->Top, rect->Bottom)),
+                std::min(FSaved.Right, std::max(rect->Left, rect->Right)),
+                std::min(FSaved.Bottom, std::max(rect->Top, rect->Bottom))};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) {
+    FEmpty = true;
+    return;
+  }
+  FNarrowed = true;
+  canvas->SetClipRect(r);
+}
+
+TCanvasDevice::TClipScope::~TClipScope() {
+  if (!FNarrowed) return;
+  // A box that was the whole canvas is no box of its own: it keeps following
+  // the canvas's size.
+  if (FSaved == TRect{0, 0, FCanvas->Width(), FCanvas->Height()})
+    FCanvas->ResetClipRect();
+  else
+    FCanvas->SetClipRect(FSaved);
+}
+
+const TRect* TCanvasDevice::visiblePart() const {
+  T_Page* page = GetPage();
+  return page && page->GetClipping() ? &page->GetClipRegion() : nullptr;
+}
+
 TColor TCanvasDevice::GetPixel(double X, double Y) {
   if (!ready()) return 0;
   return FCanvas->Pixel(FProjection->GetPageX(X), FProjection->GetPageY(Y));
@@ -170,6 +200,8 @@ TColor TCanvasDevice::GetPixel(double X, double Y) {
 
 void TCanvasDevice::SetPixel(double X, double Y, TColor Value) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   FCanvas->SetPixel(FProjection->GetPageX(X), FProjection->GetPageY(Y), Value);
 }
 
@@ -185,12 +217,16 @@ void TCanvasDevice::Reset() { Clear(); }
 
 void TCanvasDevice::FillRect(const TDoubleRect& Rect) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   applyBrush();
   FCanvas->FillRect(FProjection->GetPageRect(Rect.MinX, Rect.MinY, Rect.MaxX, Rect.MaxY));
 }
 
 void TCanvasDevice::FrameRect(const TDoubleRect& Rect) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   applyBrush();
   FCanvas->FrameRect(FProjection->GetPageRect(Rect.MinX, Rect.MinY, Rect.MaxX, Rect.MaxY));
 }
@@ -229,6 +265,10 @@ void TCanvasDevice::LineTo(double X, double Y) {
     return;
   }
   const TRect& clip = FPage->GetClipRegion();
+  // The clipped segment may end on the region's right or bottom edge, and a
+  // wide pen reaches past its ends: the canvas leaves out what lies beyond.
+  TClipScope canvasClip(FCanvas, &clip);
+  if (canvasClip.Empty()) return;
   bool inside = false, needsClip = false;
   CheckSegmentInRect(clip, fromX, fromY, px, py, inside, needsClip);
   if (inside) {
@@ -266,6 +306,11 @@ void TCanvasDevice::MoveToDevice(int32_t X, int32_t Y) {
 
 void TCanvasDevice::LineToDevice(int32_t X, int32_t Y) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) {
+    FCanvas->MoveTo(X, Y);
+    return;
+  }
   applyPen();
   FCanvas->LineTo(X, Y);
 }
@@ -293,15 +338,11 @@ void TCanvasDevice::Polyline(TEntity* Entita) {
   // canvas leaves out what lies beyond its clip box without moving a pixel.
   TBorderBuffer* buffer = ring(Entita, 2);
   if (!buffer) return;
-  applyPen();
-  bool clipping = FPage->GetClipping();
-  TRect saved;
-  if (clipping) {
-    saved = FCanvas->ClipRect();
-    FCanvas->SetClipRect(FPage->GetClipRegion());
+  TClipScope clip(FCanvas, visiblePart());
+  if (!clip.Empty()) {
+    applyPen();
+    FCanvas->Polyline(points(buffer->GetBuffer()), buffer->GetPointNo());
   }
-  FCanvas->Polyline(points(buffer->GetBuffer()), buffer->GetPointNo());
-  if (clipping) FCanvas->SetClipRect(saved);
   delete buffer;
 }
 
@@ -309,8 +350,14 @@ void TCanvasDevice::Polygon(TEntity* Entita) {
   if (!ready()) return;
   TBorderBuffer* buffer = ring(Entita, 3);
   if (!buffer) return;
-  applyBrush();
-  FCanvas->Polygon(points(buffer->GetBuffer()), buffer->GetPointNo());
+  // The ring is cut at the shape clip rectangle; its outline there, and a
+  // wide pen beyond it, are left out by the canvas.
+  const TRect shapeClip = ShapeClipRect();
+  TClipScope clip(FCanvas, &shapeClip);
+  if (!clip.Empty()) {
+    applyBrush();
+    FCanvas->Polygon(points(buffer->GetBuffer()), buffer->GetPointNo());
+  }
   delete buffer;
 }
 
@@ -362,7 +409,9 @@ void TCanvasDevice::PolyPolygon(TEntity* Entita) {
   int32_t* lengths = nullptr;
   int32_t size = 0, count = 0;
   PrepareForPolyPolygon(Entita, coords, lengths, size, count);
-  if (count > 0) {
+  const TRect shapeClip = ShapeClipRect();
+  TClipScope clip(FCanvas, &shapeClip);
+  if (count > 0 && !clip.Empty()) {
     applyBrush();
     FCanvas->PolyPolygon(points(coords), lengths, count);
   }
@@ -396,6 +445,8 @@ void TCanvasDevice::FillBuffer(TEntity* Entita, TBodL*& Buffer, int32_t& BufferS
 
 void TCanvasDevice::Rectangle(double X1, double Y1, double X2, double Y2) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   applyBrush();
   FCanvas->Rectangle(FProjection->GetPageX(X1), FProjection->GetPageY(Y1),
                      FProjection->GetPageX(X2), FProjection->GetPageY(Y2));
@@ -408,6 +459,8 @@ void TCanvasDevice::TextOut(double X, double Y, const std::string& Text) {
 
 void TCanvasDevice::TextOutDevice(int32_t X, int32_t Y, const std::string& Text) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   FBrush.Style = bsClear;
   applyBrush();
   applyFont();
@@ -450,12 +503,16 @@ void TCanvasDevice::StretchDraw(double X, double Y, double Width, double Height,
 
 void TCanvasDevice::DrawDevice(int32_t X, int32_t Y, TGraphic* Graphic) {
   if (!ready() || !Graphic) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   FCanvas->Draw(X, Y, *Graphic);
 }
 
 void TCanvasDevice::StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t,
                                       int32_t, int32_t, int32_t, TGraphic* Graphic) {
   if (!ready() || !Graphic) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   TRect rect{X, Y,
              static_cast<int32_t>(std::clamp<int64_t>(int64_t{X} + Width, INT32_MIN, INT32_MAX)),
              static_cast<int32_t>(std::clamp<int64_t>(int64_t{Y} + Height, INT32_MIN, INT32_MAX))};

@@ -59,7 +59,10 @@ private:
 // Polygon, PolyPolygon); rectangles, texts, pixels and pictures do not.
 // Shapes reaching beyond the shape clip rectangle (the page's clip region)
 // are clipped there before they reach the canvas; vertices far outside it
-// are clamped to the 32-bit range by the projection.
+// are clamped to the 32-bit range by the projection. While the page clips,
+// nothing the device draws (lines, shapes, rectangles, texts, pictures, in
+// model coordinates or in pixels) leaves a pixel outside its clip region,
+// wide pens and outlines on the region's edges included.
 class TCanvasDevice : public TDevice {
   KUV_CLASS(TCanvasDevice)
 public:
@@ -133,6 +136,27 @@ protected:
   virtual void DrawSegment(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, bool moveFirst);
   // The pixel rectangle shapes are clipped to: the page's clip region.
   virtual TRect ShapeClipRect() const;
+  // While it lives, the canvas leaves out what falls outside the rectangle
+  // (right and bottom edges excluded) and outside its own clip box; then the
+  // box is given back. Without a rectangle nothing changes. Empty() when
+  // nothing of the canvas remains to draw on.
+  class TClipScope {
+  public:
+    TClipScope(TCanvas* canvas, const TRect* rect);
+    TClipScope(const TClipScope&) = delete;
+    TClipScope& operator=(const TClipScope&) = delete;
+    ~TClipScope();
+    bool Empty() const { return FEmpty; }
+
+  private:
+    TCanvas* FCanvas;
+    TRect FSaved{};
+    bool FNarrowed = false;
+    bool FEmpty = false;
+  };
+  // While the page clips, its clip region: the visible part of the page,
+  // where everything the device draws stays. Else nil.
+  const TRect* visiblePart() const;
   // A canvas, a page and a projection to draw with.
   bool ready() const { return FCanvas && FPage.Get() && FProjection.Get(); }
   // Hands changed pen, brush and font values to the canvas.

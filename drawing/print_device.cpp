@@ -74,6 +74,11 @@ void TPrintDevice::MoveToDevice(int32_t X, int32_t Y) {
 
 void TPrintDevice::LineToDevice(int32_t X, int32_t Y) {
   if (!ready()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) {
+    MoveToDevice(X, Y);
+    return;
+  }
   applyPen();
   if (bands())
     ThickLine(FCurX, FCurY, X, Y);
@@ -132,6 +137,8 @@ void TPrintDevice::StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_
                                      int32_t srcX, int32_t srcY, int32_t srcWidth,
                                      int32_t srcHeight, TGraphic* Graphic) {
   if (!ready() || !Graphic || Graphic->Empty()) return;
+  TClipScope clip(FCanvas, visiblePart());
+  if (clip.Empty()) return;
   TRect target{
       X, Y, static_cast<int32_t>(std::clamp<int64_t>(int64_t{X} + Width, INT32_MIN, INT32_MAX)),
       static_cast<int32_t>(std::clamp<int64_t>(int64_t{Y} + Height, INT32_MIN, INT32_MAX))};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/features.h"
-#include "symbology/text_code_page.h"
+#include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text->Atributy = T30;
   TTextStyles* styles = font->GetTextStyles();
   for (int i = 0; i < styles->Count() && i < 64; ++i)
-    if (auto* style = As<TTextStyle>(styles->Get(i))) {
+    if (auto* style = As<TStrokeTextStyle>(styles->Get(i))) {
       text->Druh = static_cast<int16_t>(style->Druh);
       font->ZobrazText();
       font->CalculateOpsanyObdelnik();

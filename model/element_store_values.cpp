@@ -325,7 +325,7 @@ namespace {
 
 std::string ansiToUtf8(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
-  return CodePageToUtf8(bytes, TCodePage::Windows1250);
+  return CodePageToUtf8(bytes, TCodePage::cpWindows);
 }
 
 // UTF-8 from a file: kept as it is when well formed, each malformed byte U+FFFD.

@@ -33,7 +33,7 @@ const std::unordered_map<char32_t, char>& ansiBytes() {
   static const std::unordered_map<char32_t, char> bytes = [] {
     std::unordered_map<char32_t, char> m;
     for (int b = 0x80; b < 0x100; ++b)
-      m.emplace(CodePageCharacter(static_cast<unsigned char>(b), TCodePage::Windows1250),
+      m.emplace(CodePageCharacter(static_cast<unsigned char>(b), TCodePage::cpWindows),
                 static_cast<char>(b));
     return m;
   }();
@@ -92,7 +92,7 @@ std::string escapeText(std::string_view utf8) {
 // Bytes of the file as UTF-8 with the character references resolved.
 std::string unescapeText(std::string_view bytes) {
   std::string text =
-      IsAscii(bytes) ? std::string(bytes) : CodePageToUtf8(bytes, TCodePage::Windows1250);
+      IsAscii(bytes) ? std::string(bytes) : CodePageToUtf8(bytes, TCodePage::cpWindows);
   if (text.find('&') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
@@ -142,7 +142,7 @@ std::string unescapeText(std::string_view bytes) {
 }
 
 std::string plainBytes(std::string_view utf8) {
-  return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, TCodePage::Windows1250);
+  return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, TCodePage::cpWindows);
 }
 
 // --- floats --------------------------------------------------------------------------------------

@@ -11,8 +11,9 @@ namespace kuv {
 namespace {
 
 // The code points of bytes 0x80..0xFF. Made from the public charmaps CP1250,
-// IBM852, ISO-8859-2 and IBM437; bytes a charmap leaves out stand for
-// themselves (U+0080..U+00FF).
+// IBM852, ISO-8859-2 and IBM437, and the published table of the Kamenický
+// page (IBM437 with the Czech and Slovak letters in 0x80..0xAD); bytes a
+// charmap leaves out stand for themselves (U+0080..U+00FF).
 using TUpperHalf = std::array<char16_t, 128>;
 
 constexpr TUpperHalf kWindows1250 = {
@@ -90,6 +91,25 @@ constexpr TUpperHalf kCP437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, // F8
 };
+constexpr TUpperHalf kKamenicky = {
+    0x010C, 0x00FC, 0x00E9, 0x010F, 0x00E4, 0x010E, 0x0164, 0x010D, // 80
+    0x011B, 0x011A, 0x0139, 0x00CD, 0x013E, 0x013A, 0x00C4, 0x00C1, // 88
+    0x00C9, 0x017E, 0x017D, 0x00F4, 0x00F6, 0x00D3, 0x016F, 0x00DA, // 90
+    0x00FD, 0x00D6, 0x00DC, 0x0160, 0x013D, 0x00DD, 0x0158, 0x0165, // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x0148, 0x0147, 0x016E, 0x00D4, // A0
+    0x0161, 0x0159, 0x0155, 0x0154, 0x00BC, 0x00A7, 0x00AB, 0x00BB, // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, // F8
+};
+
 // Each page's upper half in UTF-8 and sorted by code point for the way back,
 // both made at compile time.
 struct TEncoded {
@@ -129,9 +149,10 @@ constexpr TPageTables makeTables(const TUpperHalf& half) {
   return t;
 }
 
-constexpr const TUpperHalf* kHalves[] = {&kWindows1250, &kCP852, &kISO8859_2, &kCP437};
-constexpr TPageTables kTables[] = {makeTables(kWindows1250), makeTables(kCP852),
-                                   makeTables(kISO8859_2), makeTables(kCP437)};
+// In the order of TCodePage.
+constexpr const TUpperHalf* kHalves[] = {&kCP437, &kCP852, &kKamenicky, &kWindows1250, &kISO8859_2};
+constexpr TPageTables kTables[] = {makeTables(kCP437), makeTables(kCP852), makeTables(kKamenicky),
+                                   makeTables(kWindows1250), makeTables(kISO8859_2)};
 
 const TPageTables& tablesOf(TCodePage cp) { return kTables[static_cast<size_t>(cp)]; }
 
@@ -151,6 +172,11 @@ void appendUtf16Bytes(std::string& out, char16_t unit, bool bigEndian) {
 }
 
 } // namespace
+
+const std::vector<std::string>& CodePageNames() {
+  static const std::vector<std::string> names{"cpIBM", "cpLatin2", "cpKamenickych", "cpWindows"};
+  return names;
+}
 
 char32_t CodePageCharacter(unsigned char b, TCodePage cp) {
   if (b < 0x80) return b;
@@ -212,7 +238,7 @@ std::string DecodeTextFileBytes(std::string_view bytes) {
   bytes.remove_prefix(bom);
   switch (encoding) {
   case TTextEncoding::Ansi:
-    return CodePageToUtf8(bytes, TCodePage::Windows1250);
+    return CodePageToUtf8(bytes, TCodePage::cpWindows);
   case TTextEncoding::Utf8:
     return std::string(bytes);
   case TTextEncoding::Utf16LE:
@@ -236,7 +262,7 @@ std::string DecodeTextFileBytes(std::string_view bytes) {
 std::string EncodeTextFileBytes(std::string_view utf8, TTextEncoding encoding) {
   switch (encoding) {
   case TTextEncoding::Ansi:
-    return Utf8ToCodePage(utf8, TCodePage::Windows1250);
+    return Utf8ToCodePage(utf8, TCodePage::cpWindows);
   case TTextEncoding::Utf8:
     return "\xEF\xBB\xBF" + std::string(utf8);
   case TTextEncoding::Utf16LE:
@@ -253,7 +279,7 @@ std::string EncodeTextFileBytes(std::string_view utf8, TTextEncoding encoding) {
 }
 
 std::string EncodeAnsiText(std::string_view utf8) {
-  return Utf8ToCodePage(utf8, TCodePage::Windows1250);
+  return Utf8ToCodePage(utf8, TCodePage::cpWindows);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {

@@ -2,17 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kuv {
 
-// The 8-bit code pages that files of the system use. Windows1250 is the
-// system's "ANSI" page. The lower half of each is ASCII; a byte of the upper
-// half that has no character in its page stands for U+0080..U+00FF of the
-// same value, so bytes survive a round trip through UTF-8 unchanged.
-enum class TCodePage { Windows1250, CP852, ISO8859_2, CP437 };
+// The 8-bit code pages of texts and files: DOS code page 437 (cpIBM), code
+// page 852 (cpLatin2), the Kamenický page, Windows-1250 (cpWindows, the
+// system's "ANSI" page) and ISO 8859-2. A stored text names its page by one
+// of the first four, in this order, in one byte; ISO 8859-2 comes only with
+// texts from outside. The lower half of each page is ASCII; a byte of the
+// upper half that has no character in its page stands for U+0080..U+00FF of
+// the same value, so bytes survive a round trip through UTF-8 unchanged.
+enum class TCodePage : uint8_t { cpIBM, cpLatin2, cpKamenickych, cpWindows, cpISO8859_2 };
+
+// The names of the pages a text stores, in ordinal order.
+const std::vector<std::string>& CodePageNames();
 
 // The code point that byte b stands for in page cp.
 char32_t CodePageCharacter(unsigned char b, TCodePage cp);

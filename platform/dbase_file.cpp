@@ -104,7 +104,7 @@ bool ReadDbfFields(const std::string& path, std::vector<TDbfField>& fields) {
     while (length < 32 && block[length] != 0) ++length;
     if (length > 11) length = 11;
     field.Name = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(block), length),
-                                TCodePage::Windows1250);
+                                TCodePage::cpWindows);
     field.Type = static_cast<char>(block[11]);
     field.Width = block[16];
     field.Decimals = block[17];

@@ -270,18 +270,18 @@ std::string HttpBodyText(const THttpResponse& response) {
     return true;
   };
   if (charset == "windows-1250" || charset == "cp1250")
-    return CodePageToUtf8(response.Body, TCodePage::Windows1250);
+    return CodePageToUtf8(response.Body, TCodePage::cpWindows);
   if (charset == "iso-8859-2" || charset == "iso8859-2" || charset == "latin2")
-    return CodePageToUtf8(response.Body, TCodePage::ISO8859_2);
+    return CodePageToUtf8(response.Body, TCodePage::cpISO8859_2);
   if (charset == "ibm852" || charset == "cp852")
-    return CodePageToUtf8(response.Body, TCodePage::CP852);
+    return CodePageToUtf8(response.Body, TCodePage::cpLatin2);
   if (charset == "iso-8859-1" || charset == "latin1") {
     std::string out;
     for (unsigned char c : response.Body) Utf8Append(out, c);
     return out;
   }
   if (charset.empty() && !validUtf8(response.Body))
-    return CodePageToUtf8(response.Body, TCodePage::Windows1250);
+    return CodePageToUtf8(response.Body, TCodePage::cpWindows);
   return response.Body;
 }
 

@@ -48,10 +48,10 @@ void appendEscaped(std::string& out, std::string_view utf8) {
     } else {
       std::string one;
       Utf8Append(one, c);
-      std::string byte = Utf8ToCodePage(one, TCodePage::Windows1250, '\0');
+      std::string byte = Utf8ToCodePage(one, TCodePage::cpWindows, '\0');
       char buf[16];
       if (byte.size() == 1 && byte[0] != '\0' &&
-          CodePageCharacter(static_cast<unsigned char>(byte[0]), TCodePage::Windows1250) == c) {
+          CodePageCharacter(static_cast<unsigned char>(byte[0]), TCodePage::cpWindows) == c) {
         std::snprintf(buf, sizeof buf, "\\'%02x", static_cast<unsigned char>(byte[0]));
       } else {
         std::u16string units = Utf8ToUtf16(one);
@@ -156,9 +156,8 @@ private:
       highSurrogate = 0;
       character(0xFFFD, false);
     }
-    char32_t c = isByte
-                     ? CodePageCharacter(static_cast<unsigned char>(value), TCodePage::Windows1250)
-                     : static_cast<char32_t>(value);
+    char32_t c = isByte ? CodePageCharacter(static_cast<unsigned char>(value), TCodePage::cpWindows)
+                        : static_cast<char32_t>(value);
     switch (state().dest) {
     case TDestination::Text: {
       std::string one;

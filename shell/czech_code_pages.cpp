@@ -62,7 +62,7 @@ std::string Win1250ToPlainAscii(std::string_view b) {
 }
 
 std::string Utf8EncodeAsAnsi(std::string_view utf8) {
-  return CodePageToUtf8(utf8, TCodePage::Windows1250);
+  return CodePageToUtf8(utf8, TCodePage::cpWindows);
 }
 
 } // namespace kuv

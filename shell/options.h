@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/elements.h"
-#include "symbology/text_code_page.h"
+#include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>

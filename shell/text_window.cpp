@@ -337,7 +337,7 @@ void TStdtxtForm::TranslateSelection() {
   const std::string bytes = EncodeAnsiText(FRichEdit->GetSelText());
   const int detected = DetectCzechCodePage(bytes);
   if (detected == cpCP852 || (detected == cpUndecided && IsCP852Text(bytes)))
-    FRichEdit->SetSelText(CodePageToUtf8(CP852ToWin1250(bytes), TCodePage::Windows1250));
+    FRichEdit->SetSelText(CodePageToUtf8(CP852ToWin1250(bytes), TCodePage::cpWindows));
 }
 
 bool TStdtxtForm::CloseQuery() {

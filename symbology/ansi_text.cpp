@@ -6,11 +6,11 @@
 namespace kuv {
 
 std::vector<std::string> AnsiFileLines(std::string_view bytes) {
-  return SplitTextLines(CodePageToUtf8(bytes, TCodePage::Windows1250));
+  return SplitTextLines(CodePageToUtf8(bytes, TCodePage::cpWindows));
 }
 
 std::string Utf8ToAnsiBytes(std::string_view utf8) {
-  return Utf8ToCodePage(utf8, TCodePage::Windows1250);
+  return Utf8ToCodePage(utf8, TCodePage::cpWindows);
 }
 
 std::string AnsiToCP852Letters(std::string_view ansi) {

@@ -3,7 +3,7 @@
 // published properties.
 #pragma once
 
-#include "symbology/text_code_page.h"
+#include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>

@@ -21,8 +21,6 @@ const std::vector<std::string>& fontStyleNames() {
 
 } // namespace
 
-namespace formatted {
-
 KUV_IMPLEMENT_CLASS(TTextStyle, TOwnerElement, unitName) {
   using T = TTextStyle;
   b.FieldInteger<&T::FTextColor>("TextColor");
@@ -37,8 +35,6 @@ KUV_IMPLEMENT_CLASS(TParagraphStyle, TTextStyle, unitName) {
   b.FieldFloat<&T::FLineHeight>("LineHeight");
   b.FieldInteger<&T::FLineSize>("LineSize");
 }
-
-} // namespace formatted
 
 // --- TPlainTextBlock --------------------------------------------------------------------------
 
@@ -77,27 +73,25 @@ void TPlainTextBlock::LoadFromFile(const std::string& fileName) {
 KUV_IMPLEMENT_CLASS(TPlainText, TOwnerEntity, unitName) {
   using T = TPlainText;
   b.String<&T::GetText, &T::SetText>("Text");
-  b.Object<formatted::TTextStyle, &T::GetTextStyle, &T::SetTextStyle>("TextStyle");
+  b.Object<TTextStyle, &T::GetTextStyle, &T::SetTextStyle>("TextStyle");
   b.Boolean<nullptr, &T::SetNewStyle>("NewStyle").Stored(false);
 }
 
-formatted::TTextStyle* TPlainText::GetTextStyle() { return nullptr; }
-void TPlainText::SetTextStyle(formatted::TTextStyle*) {}
+TTextStyle* TPlainText::GetTextStyle() { return nullptr; }
+void TPlainText::SetTextStyle(TTextStyle*) {}
 void TPlainText::SetNewStyle(bool) {}
 
 KUV_IMPLEMENT_CLASS(TFormatedText, TPlainText, unitName) {}
 
-formatted::TTextStyle* TFormatedText::GetTextStyle() { return FTextStyle.Get(); }
+TTextStyle* TFormatedText::GetTextStyle() { return FTextStyle.Get(); }
 
-void TFormatedText::SetTextStyle(formatted::TTextStyle* value) {
-  ExchangeFieldElement(FTextStyle, value);
-}
+void TFormatedText::SetTextStyle(TTextStyle* value) { ExchangeFieldElement(FTextStyle, value); }
 
 void TFormatedText::SetNewStyle(bool value) {
   if (value) SetTextStyle(createStyle());
 }
 
-formatted::TTextStyle* TFormatedText::createStyle() { return new formatted::TTextStyle; }
+TTextStyle* TFormatedText::createStyle() { return new TTextStyle; }
 
 KUV_IMPLEMENT_CLASS(TVariableText, TFormatedText, unitName) {}
 
@@ -105,20 +99,17 @@ KUV_IMPLEMENT_CLASS(TVariableText, TFormatedText, unitName) {}
 
 KUV_IMPLEMENT_CLASS(TParagraph, TFormatedText, unitName) {
   using T = TParagraph;
-  b.Object<formatted::TParagraphStyle, &T::GetParagraphStyle, &T::SetParagraphStyle>(
-       "ParagraphStyle")
+  b.Object<TParagraphStyle, &T::GetParagraphStyle, &T::SetParagraphStyle>("ParagraphStyle")
       .Stored(false);
   b.Object<TFormatedText, nullptr, &T::SetNextText>("NextText").Stored(false);
   b.String<nullptr, &T::SetNextTextName>("NextTextName").Stored(false);
 }
 
-formatted::TParagraphStyle* TParagraph::GetParagraphStyle() {
-  return As<formatted::TParagraphStyle>(GetTextStyle());
-}
+TParagraphStyle* TParagraph::GetParagraphStyle() { return As<TParagraphStyle>(GetTextStyle()); }
 
-void TParagraph::SetParagraphStyle(formatted::TParagraphStyle* value) { SetTextStyle(value); }
+void TParagraph::SetParagraphStyle(TParagraphStyle* value) { SetTextStyle(value); }
 
-formatted::TTextStyle* TParagraph::createStyle() { return new formatted::TParagraphStyle; }
+TTextStyle* TParagraph::createStyle() { return new TParagraphStyle; }
 
 void TParagraph::SetNextText(TFormatedText* value) {
   if (value) AddElement(value);

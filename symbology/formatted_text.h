@@ -13,11 +13,6 @@ namespace kuv {
 
 class TStringListElement;
 
-// The styles live in a namespace of their own: the stroke fonts have a text
-// style class of the same name (symbology/stroke_font.h). Neither style is
-// registered, so the registry never has to tell the two apart.
-namespace formatted {
-
 // The font of a run: colour, height on paper in metres (0: TextSize pixels
 // apply), height in pixels, font name and one font style. Created by a run
 // or a paragraph that holds it as a child and freed with it.
@@ -39,8 +34,6 @@ public:
   double FLineHeight = 0;
   int32_t FLineSize = 0;
 };
-
-} // namespace formatted
 
 // A block of plain lines. Setting FileName (of the file entity) loads a
 // text file into Lines: error 11 for no name, 12 for a missing file (the
@@ -64,8 +57,8 @@ private:
 class TPlainText : public TOwnerEntity {
   KUV_CLASS(TPlainText)
 public:
-  virtual formatted::TTextStyle* GetTextStyle();
-  virtual void SetTextStyle(formatted::TTextStyle* value);
+  virtual TTextStyle* GetTextStyle();
+  virtual void SetTextStyle(TTextStyle* value);
   virtual void SetNewStyle(bool value);
 
   const std::string& GetText() const { return FText; }
@@ -80,17 +73,17 @@ protected:
 class TFormatedText : public TPlainText {
   KUV_CLASS(TFormatedText)
 public:
-  formatted::TTextStyle* GetTextStyle() override;
+  TTextStyle* GetTextStyle() override;
   // Frees the present style and adopts the given one.
-  void SetTextStyle(formatted::TTextStyle* value) override;
+  void SetTextStyle(TTextStyle* value) override;
   // True frees the present style and adopts a new empty one; false does nothing.
   void SetNewStyle(bool value) override;
 
 protected:
   // The empty style NewStyle makes.
-  virtual formatted::TTextStyle* createStyle();
+  virtual TTextStyle* createStyle();
 
-  TElementRef<formatted::TTextStyle> FTextStyle;
+  TElementRef<TTextStyle> FTextStyle;
 };
 
 // A run whose Text the block renderer replaces, at every element drawn, by
@@ -105,15 +98,15 @@ class TParagraph : public TFormatedText {
   KUV_CLASS(TParagraph)
 public:
   // The stored style as a paragraph style (nil when it is a plain text style).
-  virtual formatted::TParagraphStyle* GetParagraphStyle();
-  virtual void SetParagraphStyle(formatted::TParagraphStyle* value);
+  virtual TParagraphStyle* GetParagraphStyle();
+  virtual void SetParagraphStyle(TParagraphStyle* value);
   // Adds the run as a child (nil is ignored).
   void SetNextText(TFormatedText* value);
   // Adds a new TFormatedText of that name.
   void SetNextTextName(const std::string& value);
 
 protected:
-  formatted::TTextStyle* createStyle() override;
+  TTextStyle* createStyle() override;
 };
 
 // A block of paragraphs; its own paragraph style serves the whole block.

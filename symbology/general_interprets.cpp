@@ -289,9 +289,9 @@ void TGeneralFormatedTextBlockInterpret::draw(TElement* element) {
   TPageProjection* projection = device ? device->GetProjection() : nullptr;
   TFormatedTextBlock* block = FTextBlock.Get();
   if (!element || !projection || !block) return;
-  formatted::TTextStyle* style = block->GetTextStyle();
+  TTextStyle* style = block->GetTextStyle();
   if (!style) return;
-  auto* paragraphStyle = As<formatted::TParagraphStyle>(style);
+  auto* paragraphStyle = As<TParagraphStyle>(style);
   const bool pixelMode = style->FTextHeight == 0;
   if (pixelMode && style->FTextSize == 0) return;
 

@@ -50,6 +50,37 @@ double symbolScale(TDevice* D) {
   return projection ? projection->GetVirtualScale() : 5000;
 }
 
+// The model rectangle the device shows: its clip model view, turned back
+// when the projection turns. False for a device without a page.
+bool deviceWindow(TDevice* D, TDoubleRect& okno) {
+  TPageProjection* projection = D ? D->GetProjection() : nullptr;
+  if (!projection || !D->GetPage()) return false;
+  const TDoubleRect r = projection->GetCLipModelView();
+  if (projection->GetAngle() == 0) {
+    okno = r;
+    return true;
+  }
+  okno = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (TDoubleCoord c : {TDoubleCoord{r.MinX, r.MinY}, TDoubleCoord{r.MaxX, r.MinY},
+                         TDoubleCoord{r.MinX, r.MaxY}, TDoubleCoord{r.MaxX, r.MaxY}}) {
+    D->TransformOut(c.X, c.Y);
+    okno.MinX = std::min(okno.MinX, c.X);
+    okno.MinY = std::min(okno.MinY, c.Y);
+    okno.MaxX = std::max(okno.MaxX, c.X);
+    okno.MaxY = std::max(okno.MaxY, c.Y);
+  }
+  return true;
+}
+
+// The pixels along the edges of the device's page.
+double pixelsAround(TDevice* D) {
+  T_Page* page = D ? D->GetPage() : nullptr;
+  if (!page) return 0;
+  const TRect& r = page->GetRect();
+  return 2 * (std::fabs(static_cast<double>(r.Right) - r.Left) +
+              std::fabs(static_cast<double>(r.Bottom) - r.Top));
+}
+
 void setPen(TDevice* D, TColor color, int32_t width) {
   TPen pen = D->GetPen() ? *D->GetPen() : TPen{};
   pen.Color = color;
@@ -230,18 +261,17 @@ void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka,
   if (Pocet < 2) return;
   const TDoubleCoord d = {Bod.X - start.X, Bod.Y - start.Y};
   const TDoubleCoord konec = {start.X + Pocet * d.X, start.Y + Pocet * d.Y};
-  if (pagePixels(D, std::hypot(d.X, d.Y)) == 0) {
-    // Patterns that advance less than a pixel would be drawn one over
-    // another countless times: the rest of them are one line.
-    D->MoveTo(Bod.X, Bod.Y);
-    D->LineTo(konec.X, konec.Y);
-    Bod = konec;
-    return;
-  }
-  // Pattern j starts at start + j * d. With clipping, the patterns that lie
-  // wholly outside the window (grown by the reach of a pattern) are skipped.
+  // Pattern j starts at start + j * d. Only the patterns that can reach the
+  // window (grown by the reach of a pattern) are drawn: the clip window, or
+  // without one what the device shows.
+  TDoubleRect okno{};
+  bool maOkno = true;
+  if (Okno)
+    okno = *Okno;
+  else
+    maOkno = deviceWindow(D, okno);
   double od = 1, po = Pocet - 1;
-  if (Okno) {
+  if (maOkno) {
     double dosah = 0;
     for (const TLinZnacka* e = Znacky; e; e = e->Dalsi)
       for (const TBodZnacky* b = e->Definice; b; b = b->Dalsi)
@@ -257,8 +287,17 @@ void TRetezovaZnacka::kresliCeleZnacky(TDevice* D, double Pocet, double Delka,
       od = std::max(od, std::ceil(a));
       po = std::min(po, std::floor(b));
     };
-    slab(start.X, d.X, Okno->MinX, Okno->MaxX);
-    slab(start.Y, d.Y, Okno->MinY, Okno->MaxY);
+    slab(start.X, d.X, okno.MinX, okno.MaxX);
+    slab(start.Y, d.Y, okno.MinY, okno.MaxY);
+  }
+  // Patterns that advance less than a pixel, or more of them reaching the
+  // window than the device has pixels along its edges, would be drawn one
+  // over another countless times: they are one line.
+  if (pagePixels(D, std::hypot(d.X, d.Y)) == 0 || (maOkno && po - od >= pixelsAround(D))) {
+    D->MoveTo(Bod.X, Bod.Y);
+    D->LineTo(konec.X, konec.Y);
+    Bod = konec;
+    return;
   }
   // Counted from 0, so that the count goes on where od itself is too large
   // for a step of 1.

@@ -42,7 +42,7 @@ TCteniParametru::TCteniParametru(const std::string& JmSouboru, bool& OKej) {
   if (OKej) {
     FOpen = true;
     CisloRadku = 1;
-    FLines = SplitTextLines(CodePageToUtf8(bytes, TCodePage::Windows1250));
+    FLines = SplitTextLines(CodePageToUtf8(bytes, TCodePage::cpWindows));
     if (FLines.empty()) {
       OKej = false;
     } else {

@@ -131,7 +131,14 @@ void TBMPFileInterpret::Process(TElement* element) {
     return;
   }
   auto image = std::make_unique<TPicture>();
-  image->LoadFromFile(ResolvePath(name));
+  try {
+    image->LoadFromFile(ResolvePath(name));
+  } catch (const ENelpa& error) {
+    // A file that is no picture (or one of a kind not known) is reported and
+    // skipped; the rest of the drawing goes on.
+    PostTextMsg(tm_AddToProtocol, error.what(), nullptr);
+    return;
+  }
   ProcessMessages();
   double width = picture->GetWidth(), height = picture->GetHeight();
   if (width > 0 && height > 0)

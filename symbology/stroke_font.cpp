@@ -103,7 +103,7 @@ bool TStrokeFontData::NextStroke(int64_t& pos, TStroke& stroke) const {
 
 // --- text styles -------------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TTextStyle, TOwnerElement, "BGIFont") {}
+KUV_IMPLEMENT_CLASS(TStrokeTextStyle, TOwnerElement, "BGIFont") {}
 
 KUV_IMPLEMENT_CLASS(TTextStyles, TOwnerEntity, "BGIFont") {
   using T = TTextStyles;
@@ -124,7 +124,7 @@ void TTextStyles::SetFileName(const std::string& value) {
 }
 
 void TTextStyles::load(const std::string& bytes) {
-  TTextStyle* open = nullptr;
+  TStrokeTextStyle* open = nullptr;
   const std::vector<std::string> lines = AnsiFileLines(bytes);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -133,7 +133,7 @@ void TTextStyles::load(const std::string& bytes) {
       const std::string section = upper(trimmed(line));
       if (section == "[STYL]") {
         delete open;
-        open = new TTextStyle;
+        open = new TStrokeTextStyle;
       } else if (section == "[END]" && open) {
         AddElement(open);
         open = nullptr;
@@ -180,9 +180,9 @@ void TTextStyles::load(const std::string& bytes) {
   delete open;
 }
 
-TTextStyle* TTextStyles::GetStyleOfCode(int32_t aValue) {
+TStrokeTextStyle* TTextStyles::GetStyleOfCode(int32_t aValue) {
   for (int i = 0; i < Count(); ++i)
-    if (auto* style = As<TTextStyle>(At(i)); style && style->Druh == aValue) return style;
+    if (auto* style = As<TStrokeTextStyle>(At(i)); style && style->Druh == aValue) return style;
   return nullptr;
 }
 
@@ -480,7 +480,7 @@ void TBGIFont::PisTextFinal(std::string_view TextString) {
 
 void TBGIFont::NastavInfoPodleDruhu(int32_t ADruh) {
   TBGIText* info = GetTextInfo();
-  TTextStyle* style = FTextStyles->GetStyleOfCode(ADruh);
+  TStrokeTextStyle* style = FTextStyles->GetStyleOfCode(ADruh);
   if (!info || !style) return;
   info->RezimTextu = style->RezimTextu;
   info->Font = style->Font;
@@ -496,8 +496,11 @@ void TBGIFont::NastavInfoPodleDruhu(int32_t ADruh) {
 void TBGIFont::ZobrazText(bool) {
   TBGIText* info = GetTextInfo();
   if (!info) return;
+  // A text whose kind has a style takes the style's pen; any other text
+  // (its kind without a style among them) a tenth of its height.
   int32_t width;
-  if (FTextStyles->Count() > 0 && (info->Atributy & T30) && !(info->Atributy & txtZmena)) {
+  if (FTextStyles->GetStyleOfCode(info->Druh) && (info->Atributy & T30) &&
+      !(info->Atributy & txtZmena)) {
     Sila = 0;
     NastavInfoPodleDruhu(info->Druh);
     width = Sila;

@@ -54,9 +54,11 @@ private:
   std::string FData;
 };
 
-// One text style of the styles file; its name is the style's name.
-class TTextStyle : public TOwnerElement {
-  KUV_CLASS(TTextStyle)
+// One text style of the styles file, for stroke-font texts of its kind
+// (TTextStyle is the style of formatted text runs); its name is the style's
+// name. Made and owned by the style list.
+class TStrokeTextStyle : public TOwnerElement {
+  KUV_CLASS(TStrokeTextStyle)
 public:
   int32_t Druh = 0;       // the kind code the style applies to
   uint8_t RezimTextu = 0; // size mode
@@ -80,7 +82,7 @@ public:
   const std::string& GetFileName() const { return FFileName; }
   void SetFileName(const std::string& value);
   // The first style of that kind code, or nil.
-  TTextStyle* GetStyleOfCode(int32_t aValue);
+  TStrokeTextStyle* GetStyleOfCode(int32_t aValue);
 
 private:
   void load(const std::string& bytes);

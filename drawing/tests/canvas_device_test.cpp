@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -101,6 +102,82 @@ TEST_F(CanvasDevice, LinesClipToTheClipRegion) {
     EXPECT_EQ(ink(), c.pixels);
     EXPECT_EQ((TPoint{device.GetCurX(), device.GetCurY()}), c.cur);
   }
+}
+
+TEST_F(CanvasDevice, ClippedDrawingLeavesNoPixelOutsideTheClipRegion) {
+  const TRect clip{20, 20, 60, 60};
+  TAreaElement* cross = shape<TAreaElement>({{10, 10}, {70, 15}, {65, 70}, {5, 65}});
+  TAreaElement* ring = shape<TAreaElement>({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  ring->AddHole(shape<TAreaElement>({{30, 30}, {50, 30}, {50, 50}, {30, 50}}));
+  TPolyLineElement* zigzag = shape<TPolyLineElement>({{0, 30}, {90, 35}, {10, 55}, {40, 95}});
+  TBitmap dark(10, 10);
+  dark.Clear(clNavy);
+  struct Case {
+    const char* what;
+    int penWidth;
+    std::function<void()> draw;
+  };
+  const Case cases[] = {
+      {"filled polygon", 1, [&] { device.Polygon(cross); }},
+      {"polygon with a thick outline", 7, [&] { device.Polygon(cross); }},
+      {"polygon with a hole", 1, [&] { device.PolyPolygon(ring); }},
+      {"thick polyline", 7, [&] { device.Polyline(zigzag); }},
+      {"line entering from the right", 1,
+       [&] {
+         device.MoveTo(mx(90), my(30));
+         device.LineTo(mx(30), my(30));
+       }},
+      {"line entering from below", 1,
+       [&] {
+         device.MoveTo(mx(40), my(90));
+         device.LineTo(mx(40), my(30));
+       }},
+      {"thick line across", 7,
+       [&] {
+         device.MoveTo(mx(0), my(40));
+         device.LineTo(mx(100), my(45));
+       }},
+      {"line in pixels", 1,
+       [&] {
+         device.MoveToDevice(90, 50);
+         device.LineToDevice(10, 50);
+       }},
+      {"rectangle", 3, [&] { device.Rectangle(mx(10), my(10), mx(80), my(80)); }},
+      {"text", 1, [&] { device.TextOut(mx(50), my(50), "MMMMMMMM"); }},
+      {"picture", 1, [&] { device.StretchDraw(mx(0), my(0), 100, 100, 0, 0, 0, 0, &dark); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bitmap.Clear(clWhite);
+    device.GetPage()->SetClipping(true);
+    device.GetPage()->SetClipRegion(clip);
+    device.GetPen()->Width = c.penWidth;
+    device.GetBrush()->Color = clBlack;
+    device.GetFont()->Size = 20;
+    c.draw();
+    const Pixels drawn = ink();
+    EXPECT_FALSE(drawn.empty());
+    Pixels outside;
+    for (auto [x, y] : drawn)
+      if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom)
+        outside.insert({x, y});
+    EXPECT_TRUE(outside.empty()) << outside.size() << " pixels, the first at "
+                                 << outside.begin()->first << "," << outside.begin()->second;
+  }
+  delete cross;
+  delete ring;
+  delete zigzag;
+}
+
+TEST_F(CanvasDevice, PenMovesOnWhereTheClipRegionLeavesNothingToDraw) {
+  device.GetPage()->SetClipping(true);
+  device.GetPage()->SetClipRegion({200, 200, 300, 300}); // off the canvas
+  device.MoveToDevice(10, 10);
+  device.LineToDevice(20, 10);
+  EXPECT_TRUE(ink().empty());
+  device.GetPage()->SetClipping(false);
+  device.LineToDevice(30, 10);
+  EXPECT_EQ(ink(), row(10, 20, 30));
 }
 
 TEST_F(CanvasDevice, ShapesNeedDistinctPixels) {

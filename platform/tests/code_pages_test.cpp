@@ -8,8 +8,8 @@
 namespace kuv {
 namespace {
 
-constexpr TCodePage kAllPages[] = {TCodePage::Windows1250, TCodePage::CP852, TCodePage::ISO8859_2,
-                                   TCodePage::CP437};
+constexpr TCodePage kAllPages[] = {TCodePage::cpIBM, TCodePage::cpLatin2, TCodePage::cpKamenickych,
+                                   TCodePage::cpWindows, TCodePage::cpISO8859_2};
 
 struct TByteCase {
   TCodePage page;
@@ -17,18 +17,27 @@ struct TByteCase {
   char32_t character;
 };
 
+TEST(CodePagesTest, StoredTextsNameTheFirstFourPages) {
+  EXPECT_EQ(CodePageNames(),
+            (std::vector<std::string>{"cpIBM", "cpLatin2", "cpKamenickych", "cpWindows"}));
+  EXPECT_EQ(static_cast<int>(TCodePage::cpWindows), 3);
+}
+
 TEST(CodePagesTest, KnownBytesStandForTheirCharacters) {
   const TByteCase cases[] = {
-      {TCodePage::Windows1250, 0x8A, U'Š'}, {TCodePage::Windows1250, 0x9A, U'š'},
-      {TCodePage::Windows1250, 0xE8, U'č'}, {TCodePage::Windows1250, 0x80, U'€'},
-      {TCodePage::Windows1250, 0xF9, U'ů'}, {TCodePage::Windows1250, 0x81, 0x81},
-      {TCodePage::Windows1250, 0x98, 0x98}, {TCodePage::CP852, 0x9F, U'č'},
-      {TCodePage::CP852, 0xE6, U'Š'},       {TCodePage::CP852, 0x85, U'ů'},
-      {TCodePage::CP852, 0xFD, U'ř'},       {TCodePage::CP852, 0xC4, U'─'},
-      {TCodePage::ISO8859_2, 0xA9, U'Š'},   {TCodePage::ISO8859_2, 0xB9, U'š'},
-      {TCodePage::ISO8859_2, 0xE8, U'č'},   {TCodePage::ISO8859_2, 0x8A, 0x8A},
-      {TCodePage::CP437, 0x82, U'é'},       {TCodePage::CP437, 0xE1, U'ß'},
-      {TCodePage::CP437, 0xC9, U'╔'},       {TCodePage::CP437, 0x41, U'A'},
+      {TCodePage::cpWindows, 0x8A, U'Š'},     {TCodePage::cpWindows, 0x9A, U'š'},
+      {TCodePage::cpWindows, 0xE8, U'č'},     {TCodePage::cpWindows, 0x80, U'€'},
+      {TCodePage::cpWindows, 0xF9, U'ů'},     {TCodePage::cpWindows, 0x81, 0x81},
+      {TCodePage::cpWindows, 0x98, 0x98},     {TCodePage::cpLatin2, 0x9F, U'č'},
+      {TCodePage::cpLatin2, 0xE6, U'Š'},      {TCodePage::cpLatin2, 0x85, U'ů'},
+      {TCodePage::cpLatin2, 0xFD, U'ř'},      {TCodePage::cpLatin2, 0xC4, U'─'},
+      {TCodePage::cpISO8859_2, 0xA9, U'Š'},   {TCodePage::cpISO8859_2, 0xB9, U'š'},
+      {TCodePage::cpISO8859_2, 0xE8, U'č'},   {TCodePage::cpISO8859_2, 0x8A, 0x8A},
+      {TCodePage::cpIBM, 0x82, U'é'},         {TCodePage::cpIBM, 0xE1, U'ß'},
+      {TCodePage::cpIBM, 0xC9, U'╔'},         {TCodePage::cpIBM, 0x41, U'A'},
+      {TCodePage::cpKamenickych, 0x80, U'Č'}, {TCodePage::cpKamenickych, 0x87, U'č'},
+      {TCodePage::cpKamenickych, 0xA8, U'š'}, {TCodePage::cpKamenickych, 0x99, U'Ö'},
+      {TCodePage::cpKamenickych, 0xA7, U'Ô'}, {TCodePage::cpKamenickych, 0xC9, U'╔'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
@@ -53,7 +62,8 @@ TEST(CodePagesTest, EveryByteSurvivesARoundTripThroughUtf8) {
 
 TEST(CodePagesTest, CzechAndSlovakLettersRoundTripThroughTheCentralEuropeanPages) {
   const std::string letters = "áčďéěíňóřšťúůýž ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ ĺľŕô ĹĽŔÔ äÄ";
-  for (TCodePage page : {TCodePage::Windows1250, TCodePage::CP852, TCodePage::ISO8859_2}) {
+  for (TCodePage page : {TCodePage::cpWindows, TCodePage::cpLatin2, TCodePage::cpKamenickych,
+                         TCodePage::cpISO8859_2}) {
     SCOPED_TRACE(static_cast<int>(page));
     std::string bytes = Utf8ToCodePage(letters, page);
     EXPECT_EQ(bytes.find('?'), std::string::npos);
@@ -62,12 +72,12 @@ TEST(CodePagesTest, CzechAndSlovakLettersRoundTripThroughTheCentralEuropeanPages
 }
 
 TEST(CodePagesTest, CharacterMissingFromThePageBecomesTheReplacement) {
-  EXPECT_EQ(Utf8ToCodePage("čaj é", TCodePage::CP437), "?aj \x82");
-  EXPECT_EQ(Utf8ToCodePage("漢x", TCodePage::Windows1250, '_'), "_x");
-  EXPECT_EQ(Utf8ToCodePage("à", TCodePage::Windows1250), "?"); // 0xE0 is ŕ there
+  EXPECT_EQ(Utf8ToCodePage("čaj é", TCodePage::cpIBM), "?aj \x82");
+  EXPECT_EQ(Utf8ToCodePage("漢x", TCodePage::cpWindows, '_'), "_x");
+  EXPECT_EQ(Utf8ToCodePage("à", TCodePage::cpWindows), "?"); // 0xE0 is ŕ there
   EXPECT_EQ(Utf8ToCodePage("a\xFF"
                            "b",
-                           TCodePage::Windows1250),
+                           TCodePage::cpWindows),
             "a?b");
 }
 
@@ -149,7 +159,9 @@ TEST(CodePagesTest, CzechLettersConvertToTheSameCharacterInEveryPage) {
   const struct {
     C column;
     TCodePage page;
-  } columns[] = {{C::Iso88592, TCodePage::ISO8859_2}, {C::CP852, TCodePage::CP852}};
+  } columns[] = {{C::Iso88592, TCodePage::cpISO8859_2},
+                 {C::Kamenicky, TCodePage::cpKamenickych},
+                 {C::CP852, TCodePage::cpLatin2}};
   int letters = 0;
   for (int b = 128; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
@@ -159,7 +171,7 @@ TEST(CodePagesTest, CzechLettersConvertToTheSameCharacterInEveryPage) {
     for (const auto& c : columns) {
       const std::string other = ConvertCzechLetters(win, C::Win1250, c.column);
       EXPECT_EQ(CodePageCharacter(static_cast<unsigned char>(other[0]), c.page),
-                CodePageCharacter(byte, TCodePage::Windows1250))
+                CodePageCharacter(byte, TCodePage::cpWindows))
           << std::hex << b;
       EXPECT_EQ(ConvertCzechLetters(other, c.column, C::Win1250), win) << std::hex << b;
     }

@@ -254,7 +254,7 @@ int codePageCode(const std::string& name) {
 
 std::string ansi(const std::string& text) { return EncodeAnsiText(text); }
 std::string fromAnsi(const std::string& bytes) {
-  return CodePageToUtf8(bytes, TCodePage::Windows1250);
+  return CodePageToUtf8(bytes, TCodePage::cpWindows);
 }
 // The ANSI bytes of the text taken as UTF-8 (malformed bytes become U+FFFD).
 std::string decodedUtf8(const std::string& text) {

@@ -55,16 +55,16 @@ TEST(CzechCodePages, Conversions) {
 TEST(CzechCodePages, EveryLetterAgreesWithTheFullCodePageTables) {
   // The letter table's columns name the same letters as the full tables.
   std::string czech = "ÁÉÍĹÓŔÚÝáéíĺóŕúýČĎĚĽŇÖŘŠŤŮŽčďěňöřšťůžľ";
-  std::string win = Utf8ToCodePage(czech, TCodePage::Windows1250);
-  EXPECT_EQ(CodePageToUtf8(Win1250ToIso88592(win), TCodePage::ISO8859_2), czech);
-  EXPECT_EQ(CodePageToUtf8(Win1250ToCP852(win), TCodePage::CP852), czech);
+  std::string win = Utf8ToCodePage(czech, TCodePage::cpWindows);
+  EXPECT_EQ(CodePageToUtf8(Win1250ToIso88592(win), TCodePage::cpISO8859_2), czech);
+  EXPECT_EQ(CodePageToUtf8(Win1250ToCP852(win), TCodePage::cpLatin2), czech);
   EXPECT_EQ(Win1250ToPlainAscii(win), "AEILORUYaeiloruyCDELNORSTUZcdenorstuzl");
 }
 
 TEST(CzechCodePages, Utf8EncodeAsAnsiGivesTheUtf8BytesAsAnsiCharacters) {
   std::string text = "č";
   std::string ansi = Utf8EncodeAsAnsi(text);
-  EXPECT_EQ(Utf8ToCodePage(ansi, TCodePage::Windows1250), text);
+  EXPECT_EQ(Utf8ToCodePage(ansi, TCodePage::cpWindows), text);
 }
 
 } // namespace

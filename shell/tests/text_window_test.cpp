@@ -206,12 +206,12 @@ TEST_F(TextWindowTest, CodePageToolsNameTheDetectedPage) {
       {"\xa0", "několik"},
   };
   for (const Case& c : cases) {
-    edit()->SetText(CodePageToUtf8(c.bytes, TCodePage::Windows1250));
+    edit()->SetText(CodePageToUtf8(c.bytes, TCodePage::cpWindows));
     ClickControl(*form->b_cp());
     EXPECT_EQ(form->ed_cp()->GetCaption(), c.shown) << c.shown;
   }
   // With "výběr" only the selection counts.
-  edit()->SetText(CodePageToUtf8("ab \xc8", TCodePage::Windows1250));
+  edit()->SetText(CodePageToUtf8("ab \xc8", TCodePage::cpWindows));
   edit()->Select(0, 2);
   SetChecked(*form->cb_cp(), true);
   ClickControl(*form->b_cp());
@@ -223,8 +223,8 @@ TEST_F(TextWindowTest, CodePageToolsNameTheDetectedPage) {
 TEST_F(TextWindowTest, CeskyRepairsCp852TextReadAsWindows1250) {
   newForm();
   const std::string czech = "Žluťoučký kůň úpěl";
-  const std::string cp852 = Utf8ToCodePage(czech, TCodePage::CP852);
-  edit()->SetText("[" + CodePageToUtf8(cp852, TCodePage::Windows1250) + "]");
+  const std::string cp852 = Utf8ToCodePage(czech, TCodePage::cpLatin2);
+  edit()->SetText("[" + CodePageToUtf8(cp852, TCodePage::cpWindows) + "]");
   edit()->Select(1, static_cast<int32_t>(Utf8ToUtf16(czech).size()));
   ClickControl(*form->b_Translate());
   EXPECT_EQ(edit()->GetText(), "[" + czech + "]");

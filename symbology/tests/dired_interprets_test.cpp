@@ -521,7 +521,7 @@ TEST_F(DiredInterpretsTest, StyleOfTheTextsKindGivesSizeAndPenUnlessChangedByHan
   const std::vector<Case> cases = {
       {kTextT30, 12, "width 5", styled},
       {kTextT30 | kTextZmena, 12, "width 1", normal},
-      {kTextT30, 13, "width 0", normal}, // no style of its kind: the thinnest pen
+      {kTextT30, 13, "width 1", normal}, // no style of its kind: as without styles
   };
   for (const Case& c : cases) {
     auto* t = text("č", TCodePage::cpWindows, 100, 100, 10);

@@ -21,7 +21,7 @@ protected:
 
 TEST_F(FormattedTextTest, PlainRunHasNoStyleAndIgnoresNewOnes) {
   TPlainText run;
-  formatted::TTextStyle style;
+  TTextStyle style;
   run.SetTextStyle(&style);
   run.SetNewStyle(true);
   EXPECT_EQ(run.GetTextStyle(), nullptr);
@@ -31,7 +31,7 @@ TEST_F(FormattedTextTest, PlainRunHasNoStyleAndIgnoresNewOnes) {
 TEST_F(FormattedTextTest, NewStyleTwiceLeavesOneStyleChild) {
   TFormatedText run;
   run.SetNewStyle(true);
-  formatted::TTextStyle* first = run.GetTextStyle();
+  TTextStyle* first = run.GetTextStyle();
   ASSERT_NE(first, nullptr);
   first->FTextSize = 12;
   run.SetNewStyle(true);
@@ -52,7 +52,7 @@ TEST_F(FormattedTextTest, ParagraphMakesParagraphStylesAndRunsByName) {
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->ClassType(), &TFormatedText::StaticClass());
   // A plain text style given to a paragraph is no paragraph style.
-  paragraph.SetTextStyle(new formatted::TTextStyle);
+  paragraph.SetTextStyle(new TTextStyle);
   EXPECT_NE(paragraph.GetTextStyle(), nullptr);
   EXPECT_EQ(paragraph.GetParagraphStyle(), nullptr);
 }
@@ -79,8 +79,7 @@ TEST_F(FormattedTextTest, ScriptsCreateTheRegisteredClassesOnly) {
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
   EXPECT_EQ(GetRegisteredClass("TParagraphStyle"), nullptr);
   EXPECT_EQ(GetRegisteredClass("TPlainText"), nullptr);
-  // The stroke fonts' text style keeps its own class; this one is not registered either.
-  EXPECT_NE(GetRegisteredClass("TTextStyle"), &formatted::TTextStyle::StaticClass());
+  EXPECT_EQ(GetRegisteredClass("TTextStyle"), nullptr);
 }
 
 TEST_F(FormattedTextTest, BlockIsBuiltThroughPropertiesByName) {
@@ -91,7 +90,7 @@ TEST_F(FormattedTextTest, BlockIsBuiltThroughPropertiesByName) {
   ASSERT_NE(paragraph, nullptr);
   paragraph->SetPropertyStringByName("Text", "Porost ");
   paragraph->SetPropertyStringByName("NextTextName", "Cislo");
-  auto* style = As<formatted::TParagraphStyle>(block.GetTextStyle());
+  auto* style = As<TParagraphStyle>(block.GetTextStyle());
   ASSERT_NE(style, nullptr);
   style->SetPropertyStringByName("FontStyle", "fsItalic");
   style->SetPropertyStringByName("LineSize", "14");

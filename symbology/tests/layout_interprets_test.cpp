@@ -477,16 +477,19 @@ TEST_F(DesktopPixelsTest, FreedModelAndLayerLongBlockAndFalsePictureLeaveTheRest
   EXPECT_EQ(drawn.Pixel(40, 250), 0x008000);
   EXPECT_EQ(drawn.Pixel(270, 240), clRed);
 
-  // A file named as a picture that is none ends the pass where it stands
-  // (it is the desktop's last element here): nothing of it is drawn.
+  // A file named as a picture that is none is skipped: the elements after
+  // it (here all the others) are drawn all the same.
   namespace fs = std::filesystem;
   const fs::path notPicture =
       fs::temp_directory_path() / ("kuv_not_a_picture_" + std::to_string(::getpid()) + ".png");
   std::ofstream(notPicture) << "no picture here";
   SetPropStringByName(picture, "FileName", notPicture.string());
+  desktop.RemoveElement(picture);
+  desktop.InsertElement(0, picture);
   EXPECT_NO_THROW(draw(drawn, 1));
   fs::remove(notPicture);
   EXPECT_EQ(drawn.Pixel(200, 6), 0xFF0000);
+  EXPECT_EQ(drawn.Pixel(40, 250), 0x008000);
   EXPECT_EQ(drawn.Pixel(270, 240), clWhite);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -43,6 +44,7 @@ public:
     if (failAfter >= 0 && static_cast<int>(lines.size()) >= failAfter)
       throw std::runtime_error("device failure");
     lines.push_back(segment(at, {X, Y}));
+    segments.push_back({at, {X, Y}});
     pens.push_back(pen);
     at = {X, Y};
   }
@@ -67,6 +69,7 @@ public:
   TPen pen;
   TDoubleCoord at;
   std::vector<std::string> lines;
+  std::vector<std::pair<TDoubleCoord, TDoubleCoord>> segments;
   std::vector<TPen> pens;
   std::vector<std::vector<TDoubleCoord>> polylines;
   int failAfter = -1;
@@ -118,6 +121,7 @@ protected:
   std::string draw(TLiniovaZnacka* Z, TPolyLineElement* l, bool clip = false,
                    TDoubleRect window = {}) {
     device->lines.clear();
+    device->segments.clear();
     Z->ZobrazLinii(device, kLineColour, l, clip, window);
     return device->drawn();
   }
@@ -356,6 +360,53 @@ TEST_F(LineSymbolDrawingTest, ClippedLongSegmentDrawsOnlyPatternsNearTheWindow) 
             "(0,0)-(1,0) (498,0)-(499,0) (500,0)-(501,0) (502,0)-(503,0) (504,0)-(505,0) "
             "(506,0)-(507,0) (508,0)-(509,0) (510,0)-(511,0) (512,0)-(513,0)");
   delete Z;
+}
+
+TEST_F(LineSymbolDrawingTest, AbsurdOffsetsAndLengthsWithShowAllDrawOnlyWhatTheDeviceShows) {
+  // The device shows the model square (0, 0)-(200, 200) on 2000 x 2000
+  // pixels. The chains lie 10^12 or 10^15 m beside their lines, so that the
+  // parallels run for up to 10^16 m; the work must follow what the device
+  // shows, not those lengths.
+  const double y0 = 100 - 1e15; // a parallel 10^15 m to the left runs along y = 100
+  struct Case {
+    const char* what;
+    int32_t code;
+    std::vector<TDoubleCoord> points;
+    int dashesInView; // -1: the view shows one line along y = 100
+  };
+  const Case cases[] = {
+      {"a parallel far off the view", 3001, {{50, 100}, {150, 100}, {150, 150}}, 0},
+      {"a parallel through the view", 3002, {{-1000, y0}, {1000, y0}, {-1000, y0 - 100}}, 100},
+      {"kilometre dashes with gaps running back",
+       3003,
+       {{-1000, y0}, {1000, y0}, {-1000, y0 - 100}},
+       -1},
+  };
+  TLinioveZnacky* library =
+      TLinioveZnacky::CreateAll(std::string(KUV_TEST_DATA) + "/linzn_absurd.txt");
+  library->Device = device;
+  device->failAfter = 100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLiniovaZnacka* Z = library->VratZnackuDleKodu(c.code);
+    ASSERT_NE(Z, nullptr);
+    Z->ShowAll = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(draw(Z, line(c.points)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    int dashes = 0;
+    bool across = false;
+    for (const auto& [a, b] : device->segments) {
+      if (std::fabs(a.Y - 100) > 1 || std::fabs(b.Y - 100) > 1) continue;
+      if (std::min(a.X, b.X) >= 0 && std::max(a.X, b.X) <= 200) ++dashes;
+      if (std::min(a.X, b.X) <= 0 && std::max(a.X, b.X) >= 200) across = true;
+    }
+    if (c.dashesInView >= 0)
+      EXPECT_EQ(dashes, c.dashesInView);
+    else
+      EXPECT_TRUE(across);
+  }
+  delete library;
 }
 
 TEST_F(LineSymbolDrawingTest, LineOfFewerThanTwoVerticesDrawsNothing) {

@@ -527,6 +527,25 @@ TEST_F(RasterRenderers, MissingPictureFileReported) {
   delete element;
 }
 
+TEST_F(RasterRenderers, UnreadablePictureFileReportedAndSkipped) {
+  TBitmap picture(50, 50);
+  TRecordingBitmapDevice device;
+  attach(device, picture);
+  auto* element = new TGraphicFileElement;
+  const std::string unreadable = (folder / "text.png").string();
+  std::ofstream(unreadable) << "no picture here";
+  element->SetFileName(unreadable);
+  element->SetByDoubleRect({0, 0, 10, 10});
+  TBMPFileInterpret interpret;
+  EXPECT_NO_THROW(draw(interpret, device, element));
+  EXPECT_TRUE(device.ops.empty());
+  const std::vector<std::string> reported = test::DeliveredTexts(tm_AddToProtocol);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find(unreadable), std::string::npos) << reported[0];
+  device.SetBitmap(nullptr);
+  delete element;
+}
+
 TEST_F(RasterRenderers, PictureRendererTakesExactlyThePictureClasses) {
   TBMPFileInterpret pictures;
   TRasterInterpret rasters;

@@ -358,12 +358,15 @@ TEST_F(StrokeFontTest, StyleOfTheKindSetsTextAndPen) {
   EXPECT_EQ(device->Of(TRecorded::Pen)[0].pen.Width, 2); // 0.4 m at 4 px a metre
   EXPECT_NEAR(lines()[0].Y - 200, 4, 1e-9);
 
-  // No style for the kind: the pen is 0 wide.
+  // No style for the kind: drawn as without styles, with its own settings
+  // and a pen of a tenth of its height.
   device->Ops.clear();
   text->Atributy = T30;
   text->Druh = 999;
   font->ZobrazText();
-  EXPECT_EQ(device->Of(TRecorded::Pen)[0].pen.Width, 0);
+  EXPECT_EQ(text->RezimTextu, 1);
+  EXPECT_EQ(device->Of(TRecorded::Pen)[0].pen.Width, 2);
+  EXPECT_NEAR(lines()[0].Y - 200, 4, 1e-9);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST_F(TextStylesTest, StylesFileLinesMakeStyles) {
       {"Chybná hodnota", 15, 0, 0, 0, 0, 0, 0, 7, 0, 0},   // FONT skipped, VYSKA unreadable
   };
   for (int i = 0; i < 3; ++i) {
-    auto* s = As<TTextStyle>(styles->Get(i));
+    auto* s = As<TStrokeTextStyle>(styles->Get(i));
     const auto& e = expected[i];
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetName(), e.name);
@@ -65,6 +65,16 @@ TEST_F(TextStylesTest, ValueThatIsNoIntegerSkipsItsLineWithALogText) {
   delete styles;
 }
 
+TEST_F(TextStylesTest, StylesOfTheFileAreNoFormattedTextStyles) {
+  // TTextStyle names the style of formatted text runs; these styles are a
+  // class of their own.
+  auto* styles = new TTextStyles;
+  styles->SetFileName(styly);
+  ASSERT_GT(styles->Count(), 0);
+  EXPECT_NE(styles->Get(0)->ClassName(), "TTextStyle");
+  delete styles;
+}
+
 TEST_F(TextStylesTest, MissingFileLeavesNoStylesAndNewFileReplacesThem) {
   auto* styles = new TTextStyles;
   styles->SetFileName(styly);
@@ -75,8 +85,8 @@ TEST_F(TextStylesTest, MissingFileLeavesNoStylesAndNewFileReplacesThem) {
   std::ofstream(path, std::ios::binary) << "[STYL]\nDRUH=$10\nREZIM=d\n[END]\n";
   styles->SetFileName(path);
   ASSERT_EQ(styles->Count(), 1);
-  EXPECT_EQ(As<TTextStyle>(styles->Get(0))->Druh, 16);
-  EXPECT_EQ(As<TTextStyle>(styles->Get(0))->RezimTextu, 1);
+  EXPECT_EQ(As<TStrokeTextStyle>(styles->Get(0))->Druh, 16);
+  EXPECT_EQ(As<TStrokeTextStyle>(styles->Get(0))->RezimTextu, 1);
   delete styles;
 }
 

@@ -79,9 +79,7 @@ TEST_F(StringTools, TranslateAppliesItemsInOrder) {
 }
 
 // The text as 8-bit bytes of `page`, read back through Windows-1250.
-std::string seenAs(const std::string& bytes) {
-  return CodePageToUtf8(bytes, TCodePage::Windows1250);
-}
+std::string seenAs(const std::string& bytes) { return CodePageToUtf8(bytes, TCodePage::cpWindows); }
 
 TEST_F(StringTools, ConvertCodePageEveryPair) {
   const std::string text = "Žluťoučký kůň";
