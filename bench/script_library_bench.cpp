@@ -2,11 +2,11 @@
 // std::filesystem::copy_file of a 64 MiB file, and TGroupper putting 100,000 elements into 1,000
 // groups against a std::unordered_map grouping that reads the same property by name.
 #include "app/all_classes.h"
+#include "library/file_tools.h"
+#include "library/script_tools.h"
 #include "model/sorted_entities.h"
 #include "model/typed_values.h"
 #include "platform/regional_settings.h"
-#include "script/library/file_tools.h"
-#include "script/library/script_tools.h"
 
 #include <benchmark/benchmark.h>
 

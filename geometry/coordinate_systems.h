@@ -104,9 +104,9 @@ public:
   TWCS* GetWCSID(uint8_t aID);
 };
 
-// What the world of coordinate systems needs of the colour palette, which
-// lives in the symbology library above this one; that library installs it
-// when it registers its classes.
+// What the world of coordinate systems and the program's options need of the
+// colour palette, which lives in the symbology library above them; that
+// library installs it when it registers its classes.
 class TWorldPalette {
 public:
   virtual ~TWorldPalette() = default;
@@ -115,6 +115,12 @@ public:
   virtual TOwnerEntity* ResetColorPalette() = 0;
   // The palette's class: the one class the world's ColorPalette holds.
   virtual const TClass* PaletteClass() const = 0;
+  // The palette file known to the program (empty when none).
+  virtual const std::string& PaletteFileName() const = 0;
+  // Makes fileName the palette file and, when load is set and the name is
+  // not empty, replaces the palette by the file's colours (a file that
+  // cannot be read clears the name and leaves the palette as it was).
+  virtual void SetPaletteFile(const std::string& fileName, bool load) = 0;
 };
 
 // Installs the palette service (nil removes it); the installer keeps it alive.

@@ -50,7 +50,7 @@ struct Block {
   TWinMessage items[kCapacity];
 
   static Block* make() {
-    return kPoolBlocks ? new (AllocateLasting(sizeof(Block))) Block : new Block;
+    return PoolBlocksOn() ? new (AllocateLasting(sizeof(Block))) Block : new Block;
   }
 };
 
@@ -88,7 +88,7 @@ struct Queue {
 
   ~Queue() {
     clear();
-    if (!kPoolBlocks)
+    if (!PoolBlocksOn())
       while (spare) delete std::exchange(spare, spare->next);
   }
 

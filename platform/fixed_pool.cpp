@@ -4,12 +4,25 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KUV_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUV_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef KUV_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace kuv {
 
@@ -30,6 +43,10 @@ char* mapRegion(size_t size) {
   size_t tail = static_cast<size_t>(start + size + kRegion - (aligned + size));
   if (tail > 0) munmap(aligned + size, tail);
   madvise(aligned, size, MADV_HUGEPAGE); // only advice: without huge pages it stays as it is
+#ifdef KUV_LEAK_CHECKER
+  // Pooled objects live here: what they point to is not leaked.
+  __lsan_register_root_region(aligned, size);
+#endif
   return aligned;
 }
 
@@ -123,6 +140,11 @@ size_t PoolDepotTake(size_t size, void** blocks, size_t capacity) {
   Depot& d = depot();
   std::lock_guard<std::mutex> guard(d.lock);
   return d.shelf(size).take(blocks, capacity);
+}
+
+bool PoolBlocksAskedFor() {
+  const char* value = std::getenv("KUV_POOLS");
+  return value && std::string_view(value) == "1";
 }
 
 void* AllocateLasting(size_t bytes) {

@@ -27,7 +27,9 @@ namespace kuv {
 // through the blocks, so that taking blocks one after another never waits
 // for a block's memory to be read.
 // Under AddressSanitizer every block goes straight to the system, so that
-// use after free stays detectable.
+// use after free stays detectable, unless the environment variable
+// KUV_POOLS is 1 when the process first asks: then the pools work as in
+// other builds, so that the sanitizer build tests them too.
 // (GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
 #define KUV_POOLS_UNDER_ASAN 1
@@ -36,10 +38,17 @@ namespace kuv {
 #define KUV_POOLS_UNDER_ASAN 1
 #endif
 #endif
+// True when the environment asks for the pools (KUV_POOLS=1).
+bool PoolBlocksAskedFor();
 #ifdef KUV_POOLS_UNDER_ASAN
-inline constexpr bool kPoolBlocks = false;
+inline constexpr bool kPoolsUnderSanitizer = true;
+inline bool PoolBlocksOn() {
+  static const bool on = PoolBlocksAskedFor();
+  return on;
+}
 #else
-inline constexpr bool kPoolBlocks = true;
+inline constexpr bool kPoolsUnderSanitizer = false;
+constexpr bool PoolBlocksOn() { return true; }
 #endif
 #undef KUV_POOLS_UNDER_ASAN
 
@@ -67,7 +76,7 @@ template <size_t Size, size_t MaxCached = 4096, size_t ChunkBlocks = 0> class TF
 
 public:
   static void* Allocate() {
-    if (!kPoolBlocks) return ::operator new(Size);
+    if (!PoolBlocksOn()) return ::operator new(Size);
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
       if (c.spareCount > 0) {
@@ -90,7 +99,7 @@ public:
 
   static void Free(void* p) {
     if (!p) return;
-    if (!kPoolBlocks) {
+    if (!PoolBlocksOn()) {
       ::operator delete(p);
       return;
     }
@@ -113,6 +122,12 @@ public:
 
 private:
   static constexpr size_t kWriteAhead = 16;
+  // Memory for new blocks that outlive their thread. Under AddressSanitizer
+  // (with the pools on) it is lasting memory, which the leak checker scans
+  // for pointers but does not report.
+  static void* newMemory(size_t bytes) {
+    return kPoolsUnderSanitizer ? AllocateLasting(bytes) : ::operator new(bytes);
+  }
   // The cache of a pool without chunks: plain data, so that reaching it
   // costs no initialisation check. The array is made when the thread first
   // frees or needs a block; a thread-exit object then hands the blocks to
@@ -146,7 +161,7 @@ private:
   static void* allocateSlow(Cache& c) {
     if (c.ended) {
       void* p;
-      return PoolDepotTake(Size, &p, 1) ? p : ::operator new(Size);
+      return PoolDepotTake(Size, &p, 1) ? p : newMemory(Size);
     }
     if (!c.blocks) open(c);
     c.count = PoolDepotTake(Size, c.blocks, MaxCached / 2);
@@ -215,13 +230,13 @@ private:
   static void* allocateChunkSlow(ChunkCache& c) {
     if (c.ended) {
       void* p;
-      return PoolDepotTake(Size, &p, 1) ? p : ::operator new(Size);
+      return PoolDepotTake(Size, &p, 1) ? p : newMemory(Size);
     }
     openChunk(c);
     if (c.spareCapacity == 0) growSpare(c);
     c.spareCount = PoolDepotTake(Size, c.spare, c.spareCapacity);
     if (c.spareCount > 0) return c.spare[--c.spareCount];
-    c.chunk = static_cast<char*>(::operator new(Size* ChunkBlocks));
+    c.chunk = static_cast<char*>(newMemory(Size * ChunkBlocks));
     c.chunkLeft = ChunkBlocks - 1;
     return c.chunk;
   }

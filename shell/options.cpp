@@ -1,9 +1,9 @@
 // The options element: the program's settings, mirrored in section "Options" of the main ini file.
 #include "shell/options.h"
 
+#include "geometry/coordinate_systems.h"
 #include "model/string_utils.h"
 #include "platform/process_switches.h"
-#include "symbology/color_palette.h"
 
 namespace kuv {
 
@@ -20,16 +20,21 @@ void TOptions::SetServiceDirectory(const std::string& value) {
   SetSymbolsFolder(folder);
 }
 
-std::string TOptions::GetPaletteFile() const { return PaletteFileName(); }
+// The palette lives in the symbology library; without it the options keep
+// no palette file.
+std::string TOptions::GetPaletteFile() const {
+  const TWorldPalette* palette = InstalledWorldPalette();
+  return palette ? palette->PaletteFileName() : std::string();
+}
 
 void TOptions::SetPaletteFile(const std::string& value) {
+  TWorldPalette* palette = InstalledWorldPalette();
+  if (!palette) return;
   if (value.empty()) {
-    SetPaletteFileName("");
+    palette->SetPaletteFile("", false);
     return;
   }
-  const std::string resolved = ExpandProgramPath(value);
-  SetPaletteFileName(resolved);
-  LoadColorPalette(resolved);
+  palette->SetPaletteFile(ExpandProgramPath(value), true);
 }
 
 bool TOptions::GetRASTER() const { return RasterSwitch(); }

@@ -53,6 +53,11 @@ public:
     return globalPalette;
   }
   const TClass* PaletteClass() const override { return &TColorPalette::StaticClass(); }
+  const std::string& PaletteFileName() const override { return kuv::PaletteFileName(); }
+  void SetPaletteFile(const std::string& fileName, bool load) override {
+    SetPaletteFileName(fileName);
+    if (load) LoadColorPalette(fileName);
+  }
 };
 
 // Reads a palette text the way a text file is read number by number: blanks,

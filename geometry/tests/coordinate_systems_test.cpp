@@ -160,11 +160,14 @@ public:
     return FPalette;
   }
   const TClass* PaletteClass() const override { return &TStringEntity::StaticClass(); }
+  const std::string& PaletteFileName() const override { return FFileName; }
+  void SetPaletteFile(const std::string& fileName, bool) override { FFileName = fileName; }
   TStringEntity* Palette() const { return FPalette; }
   int Resets = 0;
 
 private:
   TEntity FHolder;
+  std::string FFileName;
   TStringEntity* FPalette = new TStringEntity;
 };
 

@@ -54,7 +54,8 @@ TEST(PoolDepot, KeepsSizesApart) {
 // Workers make blocks that another thread frees (as with posted messages):
 // the next burst reuses them instead of making new ones.
 TEST(FixedPool, BlocksFreedOnOneThreadServeAnothersBurst) {
-  if (!kPoolBlocks) GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system";
+  if (!PoolBlocksOn())
+    GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system unless KUV_POOLS=1";
   using Pool = TFixedPool<40, 2 * kFreshBlocks>;
   constexpr size_t count = 20 * kFreshBlocks;
   std::vector<void*> made(count);
@@ -77,7 +78,8 @@ TEST(FixedPool, BlocksFreedOnOneThreadServeAnothersBurst) {
 // A worker that frees a large tree leaves its blocks, and the unused rest of
 // its chunk, to the threads that come after it.
 TEST(FixedPool, ChunkBlocksOfAnEndedThreadServeOthers) {
-  if (!kPoolBlocks) GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system";
+  if (!PoolBlocksOn())
+    GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system unless KUV_POOLS=1";
   constexpr size_t chunk = 64;
   using Pool = TFixedPool<8 * 1013, 4096, chunk>;
   constexpr size_t count = 3 * chunk + 5; // ends inside a chunk

@@ -8,6 +8,7 @@
 #include "shell/main_tool.h"
 #include "shell/options.h"
 #include "shell/tests/gui_test_support.h"
+#include "symbology/register_classes.h"
 
 #include <filesystem>
 
@@ -19,6 +20,7 @@ namespace {
 using AddView = test::WindowTest;
 
 TEST_F(AddView, OpensAViewWindowSilverWithDataWhiteWithout) {
+  RegisterSymbologyClasses(); // the standard renderer table's creator, as in the program
   auto* data = new TRectEntity;
   data->SetName("plocha");
   data->SetByDoubleRect({0, 0, 100, 50});

@@ -1,6 +1,6 @@
 // Script library: concatenation, digits, splitting, substrings, case, replacement, code pages
 // and digests of texts.
-#include "script/library/string_tools.h"
+#include "library/string_tools.h"
 
 #include "model/string_utils.h"
 #include "model/typed_values.h"

@@ -1,10 +1,10 @@
 // The printable page size of the framework printer, found by a probe job that leaves nothing.
-#include "script/library/printer_tools.h"
+#include "library/printer_tools.h"
 
 #include "drawing/tests/print_test_support.h"
 #include "geometry/coordinates.h"
+#include "library/tests/library_fixture.h"
 #include "model/string_utils.h"
-#include "script/library/tests/library_fixture.h"
 
 #include <algorithm>
 #include <memory>

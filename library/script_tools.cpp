@@ -1,6 +1,6 @@
 // Tools around the interpreter: grouping elements into group trees, running a script for each
 // child, gathering block layers, running a script file and showing a message.
-#include "script/library/script_tools.h"
+#include "library/script_tools.h"
 
 #include "geometry/features.h"
 #include "geometry/rect_entity.h"

@@ -1,9 +1,9 @@
-#include "script/library/number_tools.h"
+#include "library/number_tools.h"
 
+#include "library/tests/library_fixture.h"
 #include "model/typed_values.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
-#include "script/library/tests/library_fixture.h"
 
 #include <cmath>
 

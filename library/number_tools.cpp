@@ -1,6 +1,6 @@
 // Script library: comparing numbers and date-times, the current time, incrementing, rounding,
 // angles and distances.
-#include "script/library/number_tools.h"
+#include "library/number_tools.h"
 
 #include "geometry/plane_geometry.h"
 #include "model/typed_values.h"

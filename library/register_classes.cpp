@@ -1,17 +1,17 @@
 // Registration of the classes of the script library.
-#include "script/library/register_classes.h"
+#include "library/register_classes.h"
 
 #include "exchange/register_classes.h"
+#include "library/element_tools.h"
+#include "library/file_tools.h"
+#include "library/geometry_tools.h"
+#include "library/network_tools.h"
+#include "library/number_tools.h"
+#include "library/printer_tools.h"
+#include "library/script_tools.h"
+#include "library/string_tools.h"
+#include "library/table_tools.h"
 #include "model/class_registry.h"
-#include "script/library/element_tools.h"
-#include "script/library/file_tools.h"
-#include "script/library/geometry_tools.h"
-#include "script/library/network_tools.h"
-#include "script/library/number_tools.h"
-#include "script/library/printer_tools.h"
-#include "script/library/script_tools.h"
-#include "script/library/string_tools.h"
-#include "script/library/table_tools.h"
 
 namespace kuv {
 

@@ -1,5 +1,5 @@
 // Script library: downloading a URL into a file and POSTing a text over HTTP.
-#include "script/library/network_tools.h"
+#include "library/network_tools.h"
 
 #include "devices/url_download.h"
 #include "model/typed_values.h"

@@ -1,10 +1,10 @@
-#include "script/library/geometry_tools.h"
+#include "library/geometry_tools.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
-#include "script/library/tests/library_fixture.h"
+#include "library/tests/library_fixture.h"
 
 #include <utility>
 #include <vector>

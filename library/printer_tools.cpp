@@ -1,5 +1,5 @@
 // Script library: the printable page size of the framework printer.
-#include "script/library/printer_tools.h"
+#include "library/printer_tools.h"
 
 #include "drawing/framework_printer.h"
 #include "drawing/print_device.h"

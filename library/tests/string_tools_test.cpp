@@ -1,8 +1,8 @@
-#include "script/library/string_tools.h"
+#include "library/string_tools.h"
 
+#include "library/tests/library_fixture.h"
 #include "model/typed_values.h"
 #include "platform/code_pages.h"
-#include "script/library/tests/library_fixture.h"
 #include "shell/czech_code_pages.h"
 
 namespace kuv {

@@ -1,5 +1,5 @@
 // Script library: paths, files and folders, starting programs and documents, and help files.
-#include "script/library/file_tools.h"
+#include "library/file_tools.h"
 
 #include "model/string_utils.h"
 #include "platform/application.h"

@@ -1,6 +1,6 @@
 // Script library: tools over the element tree (find or create, owner searches, properties by
 // name, copies, moving a child, and sums and means of a property over the children).
-#include "script/library/element_tools.h"
+#include "library/element_tools.h"
 
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"

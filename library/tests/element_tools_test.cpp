@@ -1,8 +1,8 @@
-#include "script/library/element_tools.h"
+#include "library/element_tools.h"
 
+#include "library/tests/library_fixture.h"
 #include "model/property_sets.h"
 #include "model/typed_values.h"
-#include "script/library/tests/library_fixture.h"
 
 #include <vector>
 

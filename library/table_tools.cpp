@@ -1,6 +1,6 @@
 // Script library: dBase tables from field definitions, field lists of tables, and palette colour
 // numbers.
-#include "script/library/table_tools.h"
+#include "library/table_tools.h"
 
 #include "exchange/table_definitions.h"
 #include "model/string_utils.h"

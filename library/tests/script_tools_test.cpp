@@ -1,11 +1,11 @@
-#include "script/library/script_tools.h"
+#include "library/script_tools.h"
 
 #include "geometry/features.h"
 #include "geometry/rect_entity.h"
+#include "library/tests/library_fixture.h"
 #include "model/property_sets.h"
 #include "model/string_utils.h"
 #include "model/typed_values.h"
-#include "script/library/tests/library_fixture.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 // Script library: geometry tools (the part of a feature at a point, the normal direction of a
 // line, reversing a line, plain areas) and point conversions between WGS84, S-JTSK and
 // Gauss-Krüger.
-#include "script/library/geometry_tools.h"
+#include "library/geometry_tools.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"

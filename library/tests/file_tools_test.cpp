@@ -1,9 +1,9 @@
-#include "script/library/file_tools.h"
+#include "library/file_tools.h"
 
+#include "library/tests/library_fixture.h"
 #include "platform/application.h"
 #include "platform/desktop_opener.h"
 #include "platform/tests/wait_until.h"
-#include "script/library/tests/library_fixture.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "script/library/table_tools.h"
+#include "library/table_tools.h"
 
 #include "exchange/table_definitions.h"
+#include "library/tests/library_fixture.h"
 #include "model/string_utils.h"
-#include "script/library/tests/library_fixture.h"
 #include "symbology/color_palette.h"
 
 #include <filesystem>

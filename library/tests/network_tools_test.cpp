@@ -1,9 +1,9 @@
-#include "script/library/network_tools.h"
+#include "library/network_tools.h"
 
+#include "library/tests/library_fixture.h"
 #include "model/typed_values.h"
 #include "platform/http_client.h"
 #include "platform/tests/loopback_http_server.h"
-#include "script/library/tests/library_fixture.h"
 
 namespace kuv {
 namespace {
