@@ -19,10 +19,12 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/ini_file.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -246,9 +248,14 @@ TEST_F(PrintDialogTest, FormClosesWhenTheJobEndsAndFreesItsTool) {
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(form->GetVisible());
     delete device.Get(); // ends the job
-    for (int i = 0; i < 3; ++i) ProcessMessages();
+    // The form closes at a tick of its timer; with the windowed toolkit
+    // running, the toolkit's events come a few milliseconds apart.
+    for (int i = 0; i < 400 && dialog; ++i) {
+      ProcessMessages();
+      if (dialog) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_FALSE(dialog);
-    ASSERT_EQ(ui.Texts().size(), c.messages) << ui.Texts()[0];
+    ASSERT_EQ(ui.Texts().size(), c.messages) << (ui.Texts().empty() ? "" : ui.Texts()[0]);
     if (c.messages) {
       EXPECT_NE(ui.Texts()[0].find("\n\nUkončen tisk na \"Plotter\"\n\nTrvání: 0:00:0"),
                 std::string::npos)
