@@ -6,6 +6,7 @@
 #include "shell/project_life_cycle.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -354,11 +355,13 @@ public:
   // Installs the main window's timer (not owned; nil: the main tool's own).
   void SetAutoSaveTimer(TAutoSaveTimer* timer);
 
+  // The daily log. A log that cannot be read or written is reported once
+  // (the status line and a protocol line) and the run goes on without it.
   void LogStart();
   void LogEnd();
   void LogProject();
   void LogLogProject(std::vector<std::string>* SL);
-  // Today's log lines (empty when there is no file yet).
+  // Today's log lines (empty when there is no file yet, or it cannot be read).
   std::vector<std::string> LogFileOpen();
   void LogFileSave(const std::vector<std::string>* SL);
   void CreateStat();
@@ -369,10 +372,15 @@ protected:
   void renameProjectTo(const std::string& fileName, const std::string& captionSuffix);
   // Writes an element file whole; raises what the writer raises.
   void writeElement(TElement* element, const std::string& fileName);
+  // The option LOG, while the log has not failed.
+  bool logOn();
+  // Reports the log's failure and leaves the log off for the rest of the run.
+  void logFailed(const std::exception& failure);
 
   TElementRef<TNELPALHCProject> FProject;
   bool FNoAutoSave = false;
   bool FAutoSaveNeeded = false;
+  bool FLogFailed = false;
   TProjectWindow FOwnWindow;
   TProjectWindow* FProjectWindow = &FOwnWindow;
   TAutoSaveTimer FOwnTimer;
