@@ -194,9 +194,10 @@ public:
   void SetOptions(TBaseOptions* options) override;
   TOptions* Options();
 
-  // Quits unless a sub-tool refuses: writes the options (a failed write is
-  // shown and does not stop the quit), asks "Opravdu ukončit aplikaci ?",
-  // and on Yes processes pending messages and terminates the application.
+  // Quits unless a sub-tool refuses: writes the options and checks the
+  // project for save (a file that cannot be written is shown and does not
+  // stop the quit), asks "Opravdu ukončit aplikaci ?", and on Yes ends the
+  // daily log, processes pending messages and terminates the application.
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
   // The base dispatch, then the main tool's own messages (21, 22, 47, 77,
   // 88, 106, 113, 153); every other number is left alone.
@@ -317,7 +318,8 @@ public:
   void OpenLastProject();
   void ViewProjectIntroDialog();
   // Writes the side files and offers to save a modified project; false when
-  // that save failed (the caller then leaves the project as it is).
+  // a side file or that save failed, each failure shown (the caller then
+  // leaves the project as it is; the quit goes on to its question).
   bool CheckProjectForSave();
   // Reads the project's data file into DATA, offering the first backup when
   // it cannot be read.

@@ -1,6 +1,7 @@
 // Projects on real files: open, save with backups, faults in every save step, restore, save as,
 // archive.
 #include "model/loading_scope.h"
+#include "model/meta_models.h"
 #include "platform/exceptions.h"
 #include "platform/file_operations.h"
 #include "shell/tests/project_support.h"
@@ -414,6 +415,59 @@ TEST_F(Project, FailedSaveOfTheCurrentProjectStopsTheOpening) {
   EXPECT_FALSE(tool->GetInProgress());
   ASSERT_EQ(ui.Shown.size(), 2u);
   EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+}
+
+// A full disk at quit: each side file that cannot be written is shown, the
+// changed project is still offered for saving and the quit asks its
+// question, every time it is asked for.
+TEST_F(Project, SideFilesThatCannotBeWrittenAtQuitAreShownAndTheQuitGoesOn) {
+  open(makeProjectFile("Les"));
+  World()->GetObjectModel()->AddElement(new TProjectionInfoModel);
+  auto* editorModel = new TToolModel;
+  editorModel->SetName("EDITOR");
+  World()->GetSystemRegister()->AddElement(editorModel);
+  setData("Neuloženo");
+  tool->SetProjectChanged(true);
+  // Folders in their places stop the writing, for root too.
+  for (const char* side : {"Les.NPP", "KUV64EDITOR.NEL"})
+    std::filesystem::create_directory(folder / side);
+  ui.Clear();
+  ui.ConfirmAnswers = {crAno};
+  ui.ChoiceAnswers = {TYesNoCancel::No};
+  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  deliverAll();
+  ASSERT_EQ(ui.Shown.size(), 4u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[0].text.find(path("KUV64EDITOR.NEL")), std::string::npos) << ui.Shown[0].text;
+  EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[1].text.find(path("Les.NPP")), std::string::npos) << ui.Shown[1].text;
+  EXPECT_EQ(ui.Shown[2].text, "Projekt Les změněn - přejete si ho uložit ?");
+  EXPECT_EQ(ui.Shown[3].text, "Opravdu ukončit aplikaci ?");
+  EXPECT_EQ(fileState("Les.nel"), "Neuloženo");
+  EXPECT_FALSE(Terminated());
+
+  ui.Clear();
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
+  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(ui.Shown.size(), 3u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown.back().text, "Opravdu ukončit aplikaci ?");
+  EXPECT_TRUE(Terminated());
+}
+
+TEST_F(Project, SideFileThatCannotBeWrittenStopsTheOpeningAndSaysWhy) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  World()->GetObjectModel()->AddElement(new TProjectionInfoModel);
+  std::filesystem::create_directory(folder / "Les.NPP");
+  ui.Clear();
+  open(makeProjectFile("Jiny"));
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, current);
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_EQ(ui.Shown.size(), 1u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[0].text.find(path("Les.NPP")), std::string::npos) << ui.Shown[0].text;
 }
 
 TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
