@@ -17,6 +17,7 @@
 #include "model/technologies.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/clamped_int.h"
 #include "platform/date_time.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
@@ -44,11 +45,12 @@ std::vector<TPrnDlg*>& modalForms() {
   return forms;
 }
 
-// "h:mm:ss" of a date-time or of a span of days.
+// "h:mm:ss" of a date-time or of a span of days (of no time when it is no
+// number or negative).
 std::string timeText(double value) {
   if (!(value >= 0)) value = 0;
-  auto seconds = static_cast<int64_t>(std::llround(std::fmod(value, 1.0) * 86400.0));
-  if (value >= 1) seconds += static_cast<int64_t>(value) * 86400;
+  const auto seconds = TruncClamped<int64_t>(std::floor(value) * 86400.0 +
+                                             std::round(std::fmod(value, 1.0) * 86400.0));
   char text[48];
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                 static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));

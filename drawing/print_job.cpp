@@ -14,10 +14,12 @@
 #include "model/messages.h"
 #include "model/typed_values.h"
 #include "platform/date_time.h"
+#include "platform/exceptions.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui_service.h"
 
 #include <exception>
+#include <string>
 
 namespace kuv {
 
@@ -150,6 +152,12 @@ void TPrint::PrintDesktop() {
     delete dialog;
     abortJob();
     return;
+  }
+  // A page count that cannot be printed is the printing's failure (shown,
+  // the job aborted), not an empty or an endless job.
+  if (std::string refusal = pages->GetLayoutError(); !refusal.empty()) {
+    delete dialog;
+    throw ENelpa(refusal);
   }
   dialog->PutStartTime(Now());
   TPrinter& printer = FrameworkPrinter();

@@ -4,7 +4,10 @@
 #include "drawing/device.h"
 #include "geometry/coordinates.h"
 #include "geometry/page_layout.h"
+#include "platform/clamped_int.h"
 #include "platform/graphic_objects.h"
+
+#include <cmath>
 
 namespace kuv {
 
@@ -78,18 +81,21 @@ void TPrintPages::CenterPages() {
   ResetAndUpdate();
 }
 
-namespace {
-
-// The number of steps that cover a length: whole steps, plus one when more
-// than a thousandth of a step is left over.
-int32_t stepsToCover(double length, double step) {
+double SheetsToCover(double length, double step, double tolerance) {
   const double ratio = length / step;
-  auto count = static_cast<int32_t>(ratio);
-  if (ratio - count > 0.001) ++count;
+  if (ratio != ratio) return ratio;
+  if (!(ratio > 0)) return 0;
+  double count = std::trunc(ratio);
+  if (ratio - count > tolerance) ++count;
   return count;
 }
 
-} // namespace
+std::string SheetCountRefusal(double columns, double rows, const std::string& what) {
+  if (!std::isfinite(columns) || !std::isfinite(rows)) return "Počet " + what + " nelze určit";
+  if (columns > kMaxSheets || rows > kMaxSheets || columns * rows > kMaxSheets)
+    return "Počet " + what + " by byl větší než " + std::to_string(kMaxSheets);
+  return {};
+}
 
 void TPrintPages::LayoutPages() {
   if (TRectEntity* pages = FPages.Get()) {
@@ -98,6 +104,7 @@ void TPrintPages::LayoutPages() {
   }
   GetRect()->Reset();
   FRowNo = FColNo = 0;
+  FLayoutError.clear();
   TDesktop* desktop = FDesktop.Get();
   TDevice* device = FPrintDevice.Get();
   const double scale = GetScale();
@@ -107,9 +114,16 @@ void TPrintPages::LayoutPages() {
   // A page no larger than the overlap (or a device without a page) covers
   // nothing new: there is no tiling.
   if (!(stepX > 0) || !(stepY > 0)) return;
-  FColNo = stepsToCover(desktop->GetWidth(), stepX);
-  FRowNo = stepsToCover(desktop->GetHeight(), stepY);
-  if (FMultiPage) FRowNo = FColNo = 1;
+  if (FMultiPage) {
+    FRowNo = FColNo = 1;
+  } else {
+    const double cols = SheetsToCover(desktop->GetWidth(), stepX, 0.001);
+    const double rows = SheetsToCover(desktop->GetHeight(), stepY, 0.001);
+    FLayoutError = SheetCountRefusal(cols, rows, "stránek");
+    if (!FLayoutError.empty()) return;
+    FColNo = TruncClamped<int32_t>(cols);
+    FRowNo = TruncClamped<int32_t>(rows);
+  }
   double y = desktop->GetMinY();
   for (int32_t r = 0; r < FRowNo; ++r) {
     double x = desktop->GetMinX();

@@ -1,8 +1,12 @@
 #include "drawing/tile_template.h"
 
 #include "drawing/desktop.h"
+#include "drawing/device.h"
+#include "drawing/print_pages.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
+#include "platform/clamped_int.h"
+#include "platform/exceptions.h"
 #include "platform/graphic_objects.h"
 
 #include <cmath>
@@ -31,9 +35,14 @@ void TTileTemplate::DoIt() {
   if (!view) return;
   // Tiles of no size cover nothing.
   if (!(FTileX > 0) || !(FTileY > 0)) return;
-  // Whole tiles: any fraction left over takes one more.
-  const auto nx = static_cast<int32_t>(std::ceil((view->GetMaxX() - view->GetMinX()) / FTileX));
-  const auto ny = static_cast<int32_t>(std::ceil((view->GetMaxY() - view->GetMinY()) / FTileY));
+  // Whole tiles: any fraction left over takes one more. A count that cannot
+  // be laid out is refused before anything changes.
+  const double columns = SheetsToCover(view->GetMaxX() - view->GetMinX(), FTileX, 0);
+  const double rows = SheetsToCover(view->GetMaxY() - view->GetMinY(), FTileY, 0);
+  if (std::string refusal = SheetCountRefusal(columns, rows, "dlaždic"); !refusal.empty())
+    throw ENelpa(refusal);
+  const auto nx = TruncClamped<int32_t>(columns);
+  const auto ny = TruncClamped<int32_t>(rows);
   view->SetWidth(nx * FTileX);
   view->SetHeight(ny * FTileY);
 

@@ -33,6 +33,9 @@ void TStringSink::Overwrite(uint64_t offset, const char* data, size_t size) {
 }
 
 TFileSink::TFileSink(const std::string& fileName) {
+  // Saves of this file that were killed while they wrote gave it no data,
+  // only their temporaries: they go first (on a full disk, the space counts).
+  RemoveInterruptedWrites(fileName);
   try {
     FFile = std::make_unique<TReplacingFile>(fileName);
   } catch (const ENelpa& e) {

@@ -65,7 +65,9 @@ public:
 };
 
 // Bytes written into a file that replaces its target only when complete
-// (see TReplacingFile). Failures raise EBadStream.
+// (see TReplacingFile); what earlier writes of the target that were killed
+// left beside it is removed first (RemoveInterruptedWrites). Failures raise
+// EBadStream.
 class TFileSink : public TByteSink {
 public:
   explicit TFileSink(const std::string& fileName);

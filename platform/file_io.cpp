@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +67,83 @@ size_t TReadingFile::Read(char* data, size_t size) {
   }
 }
 
+namespace {
+
+// The serial numbers of this process's temporaries whose writes are under
+// way (from before the file is made until it is gone). Never freed: a write
+// may still end on a thread of its own while the program ends.
+std::mutex underWayLock;
+std::set<unsigned>& underWay() {
+  static auto* serials = new std::set<unsigned>;
+  return *serials;
+}
+
+bool isUnderWayHere(unsigned serial) {
+  std::lock_guard<std::mutex> hold(underWayLock);
+  return underWay().count(serial) > 0;
+}
+
+// A decimal number (no sign, no blanks) of at most `max`.
+bool parseNumber(std::string_view text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= max;
+}
+
+// True while a process of that number exists (also one of another user).
+bool processExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+} // namespace
+
+TReplacingFile::TUnderWay::TUnderWay() {
+  static std::atomic<unsigned> counter{0};
+  Serial = counter.fetch_add(1);
+  std::lock_guard<std::mutex> hold(underWayLock);
+  underWay().insert(Serial);
+}
+
+TReplacingFile::TUnderWay::~TUnderWay() {
+  std::lock_guard<std::mutex> hold(underWayLock);
+  underWay().erase(Serial);
+}
+
+void RemoveInterruptedWrites(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + ".~";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  std::vector<std::string> gone;
+  while (const dirent* entry = ::readdir(dir)) {
+    // "<pid>-<n>" between the prefix and ".tmp".
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
+      continue;
+    std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dash = middle.find('-');
+    uint64_t pid = 0, serial = 0;
+    if (dash == std::string_view::npos || !parseNumber(middle.substr(0, dash), INT32_MAX, pid) ||
+        !parseNumber(middle.substr(dash + 1), UINT32_MAX, serial) || pid == 0)
+      continue;
+    if (static_cast<pid_t>(pid) == self ? isUnderWayHere(static_cast<unsigned>(serial))
+                                        : processExists(static_cast<pid_t>(pid)))
+      continue;
+    gone.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : gone) {
+    const std::string path = (slash == std::string::npos ? std::string() : folder) + name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
+}
+
 void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
   TReplacingFile file(fileName);
   file.Write(bytes.data(), bytes.size());
@@ -68,9 +151,8 @@ void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
 }
 
 TReplacingFile::TReplacingFile(const std::string& fileName) : FFileName(fileName) {
-  static std::atomic<unsigned> counter{0};
-  FTemporary = fileName + ".~" + std::to_string(getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
+  FTemporary =
+      fileName + ".~" + std::to_string(getpid()) + "-" + std::to_string(FUnderWay.Serial) + ".tmp";
   FFd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (FFd < 0) throw ENelpa("Unable to write to " + fileName);
   struct stat old;

@@ -39,6 +39,12 @@ private:
 // or not at all. Raises ENelpa "Unable to write to <name>" on failure.
 void WriteWholeFile(const std::string& fileName, const std::string& bytes);
 
+// Removes what writes of fileName that never ended (a killed process) left
+// beside it: the regular files named fileName + ".~<pid>-<n>.tmp" whose
+// process has gone. The temporaries of writes under way, in this process or
+// in a live one, stay, and so does every other file.
+void RemoveInterruptedWrites(const std::string& fileName);
+
 // A file written piece by piece under a temporary name beside fileName (with
 // the old file's permissions) and renamed over it by Commit once its data is
 // on disk. Destroyed without Commit (a failed or interrupted write), it
@@ -63,6 +69,16 @@ public:
 private:
   [[noreturn]] void fail();
   void startWriteBack();
+  // The temporary's serial number, listed as under way while this object
+  // lives, so that RemoveInterruptedWrites leaves it alone.
+  struct TUnderWay {
+    TUnderWay();
+    ~TUnderWay();
+    TUnderWay(const TUnderWay&) = delete;
+    TUnderWay& operator=(const TUnderWay&) = delete;
+    unsigned Serial;
+  };
+  TUnderWay FUnderWay;
   int FFd = -1;
   uint64_t FWritten = 0, FFlushedTo = 0;
   std::string FFileName, FTemporary;

@@ -3,12 +3,14 @@
 
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
+#include "model/messages.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/code_pages.h"
 #include "platform/date_time.h"
+#include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
@@ -152,26 +154,49 @@ void FinishLogWrite() {
     std::rethrow_exception(failure);
 }
 
+bool TMainTool::logOn() { return !FLogFailed && OptionBooleanProp("LOG"); }
+
+void TMainTool::logFailed(const std::exception& failure) {
+  FLogFailed = true;
+  SetText(failure.what());
+  PostTextMsg(tm_AddToProtocol, failure.what(), nullptr);
+}
+
 std::vector<std::string> TMainTool::LogFileOpen() {
-  FinishLogWrite();
-  std::string bytes;
-  if (!OptionBooleanProp("LOG") || !ReadWholeFile(logFileName(), bytes)) return {};
-  return SplitTextLines(DecodeTextFileBytes(bytes));
+  try {
+    FinishLogWrite();
+    std::string bytes;
+    if (logOn() && ReadWholeFile(logFileName(), bytes))
+      return SplitTextLines(DecodeTextFileBytes(bytes));
+  } catch (const ENelpa& e) {
+    logFailed(e);
+  }
+  return {};
 }
 
 void TMainTool::LogFileSave(const std::vector<std::string>* SL) {
-  FinishLogWrite();
-  if (!SL || !OptionBooleanProp("LOG")) return;
-  WriteWholeFile(logFileName(), logText(*SL));
+  try {
+    FinishLogWrite();
+    if (SL && logOn()) WriteWholeFile(logFileName(), logText(*SL));
+  } catch (const ENelpa& e) {
+    logFailed(e);
+  }
 }
 
 void TMainTool::LogStart() {
-  if (!OptionBooleanProp("LOG")) return;
+  if (!logOn()) return;
   std::vector<std::string> lines = LogFileOpen();
+  if (!logOn()) return;
   lines.push_back("*KUV START " + DateTimeToText(Now()));
   const std::string bytes = logText(lines);
-  auto file = std::make_unique<TReplacingFile>(logFileName());
-  file->Write(bytes.data(), bytes.size());
+  std::unique_ptr<TReplacingFile> file;
+  try {
+    file = std::make_unique<TReplacingFile>(logFileName());
+    file->Write(bytes.data(), bytes.size());
+  } catch (const ENelpa& e) {
+    logFailed(e);
+    return;
+  }
   logCommit().Thread = std::thread([written = std::move(file)] {
     try {
       written->Commit();
@@ -182,15 +207,17 @@ void TMainTool::LogStart() {
 }
 
 void TMainTool::LogProject() {
-  if (!OptionBooleanProp("LOG")) return;
+  if (!logOn()) return;
   std::vector<std::string> lines = LogFileOpen();
+  if (!logOn()) return;
   LogLogProject(&lines);
   LogFileSave(&lines);
 }
 
 void TMainTool::LogEnd() {
-  if (!OptionBooleanProp("LOG")) return;
+  if (!logOn()) return;
   std::vector<std::string> lines = LogFileOpen();
+  if (!logOn()) return;
   LogLogProject(&lines);
   lines.push_back("*KUV END   " + DateTimeToText(Now()));
   lines.push_back(std::string(32, '*'));

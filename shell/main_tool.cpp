@@ -324,7 +324,7 @@ TMainTool::~TMainTool() {
   try {
     FinishLogWrite();
   } catch (const std::exception& e) {
-    UI().ShowError(e.what());
+    if (!FLogFailed) UI().ShowError(e.what());
   }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/project_life_cycle.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -193,9 +194,10 @@ public:
   void SetOptions(TBaseOptions* options) override;
   TOptions* Options();
 
-  // Quits unless a sub-tool refuses: writes the options (a failed write is
-  // shown and does not stop the quit), asks "Opravdu ukončit aplikaci ?",
-  // and on Yes processes pending messages and terminates the application.
+  // Quits unless a sub-tool refuses: writes the options and checks the
+  // project for save (a file that cannot be written is shown and does not
+  // stop the quit), asks "Opravdu ukončit aplikaci ?", and on Yes ends the
+  // daily log, processes pending messages and terminates the application.
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
   // The base dispatch, then the main tool's own messages (21, 22, 47, 77,
   // 88, 106, 113, 153); every other number is left alone.
@@ -324,7 +326,8 @@ public:
   void OpenLastProject();
   void ViewProjectIntroDialog();
   // Writes the side files and offers to save a modified project; false when
-  // that save failed (the caller then leaves the project as it is).
+  // a side file or that save failed, each failure shown (the caller then
+  // leaves the project as it is; the quit goes on to its question).
   bool CheckProjectForSave();
   // Reads the project's data file into DATA, offering the first backup when
   // it cannot be read.
@@ -362,11 +365,13 @@ public:
   // Installs the main window's timer (not owned; nil: the main tool's own).
   void SetAutoSaveTimer(TAutoSaveTimer* timer);
 
+  // The daily log. A log that cannot be read or written is reported once
+  // (the status line and a protocol line) and the run goes on without it.
   void LogStart();
   void LogEnd();
   void LogProject();
   void LogLogProject(std::vector<std::string>* SL);
-  // Today's log lines (empty when there is no file yet).
+  // Today's log lines (empty when there is no file yet, or it cannot be read).
   std::vector<std::string> LogFileOpen();
   void LogFileSave(const std::vector<std::string>* SL);
   void CreateStat();
@@ -377,10 +382,15 @@ protected:
   void renameProjectTo(const std::string& fileName, const std::string& captionSuffix);
   // Writes an element file whole; raises what the writer raises.
   void writeElement(TElement* element, const std::string& fileName);
+  // The option LOG, while the log has not failed.
+  bool logOn();
+  // Reports the log's failure and leaves the log off for the rest of the run.
+  void logFailed(const std::exception& failure);
 
   TElementRef<TNELPALHCProject> FProject;
   bool FNoAutoSave = false;
   bool FAutoSaveNeeded = false;
+  bool FLogFailed = false;
   TProjectWindow FOwnWindow;
   TProjectWindow* FProjectWindow = &FOwnWindow;
   TAutoSaveTimer FOwnTimer;

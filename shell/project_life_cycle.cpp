@@ -175,6 +175,19 @@ void loadIntoData(TLoad* loader) {
 
 [[noreturn]] void failStep(const std::string& what) { throw ENelpa(what); }
 
+// Writes a side file of the project (the editor model, the maps, the
+// projection info). A file that cannot be written (a full disk) is shown and
+// answers false, so that the steps after it still run.
+template <class TWrite> bool writeSideFile(TWrite write) {
+  try {
+    write();
+    return true;
+  } catch (const ENelpa& e) {
+    UI().ShowError(e.what());
+    return false;
+  }
+}
+
 } // namespace
 
 // --- Properties and messages ----------------------------------------------------------------
@@ -417,16 +430,15 @@ void TMainTool::On_tm_SaveProject(TNelpaMessage*&, bool&) {
 
 bool TMainTool::CheckProjectForSave() {
   if (TTool* editor = FindEditor(this)) editor->UpdateModel();
-  SaveEditorModelFile();
-  SaveMaps();
+  bool saved = writeSideFile([] { SaveEditorModelFile(); });
+  saved = writeSideFile([this] { SaveMaps(); }) && saved;
   TNELPALHCProject* project = GetProject();
-  if (!project) return true;
-  SaveProjectionInfo();
-  bool saved = true;
+  if (!project) return saved;
+  saved = writeSideFile([this] { SaveProjectionInfo(); }) && saved;
   if (project->GetModified() &&
       AskConfirm("Projekt " + project->GetName() + " změněn - přejete si ho uložit ?")) {
     SetExecuteScript("KUV\\Project_Before_Save.pex");
-    saved = SaveProjectData();
+    saved = SaveProjectData() && saved;
   }
   SetExecuteScript("KUV\\Project_CheckForSave.pex");
   return saved;

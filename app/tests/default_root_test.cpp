@@ -4,17 +4,22 @@
 #include "app/default_root_files.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
+#include "model/store_tools.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/date_time.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
 #include "shell/file_version.h"
 #include "shell/main_tool.h"
 #include "shell/options.h"
+#include "shell/project_records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +173,41 @@ TEST_F(DefaultRoot, ProgramFromAnEmptyFolderWritesItsRootAndEndsWithoutAWindow) 
   writeFile(base / "empty" / "start.pex", "WORLD.MainTool.ExecuteScript = 'chybi.pex'\r\n");
   EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "empty", {"start.pex"}, errors), 0);
   EXPECT_NE(errors.find("chybi.pex"), std::string::npos) << errors;
+}
+
+// "KUV" + the day's "yymmdd" + ".log", that many days from today.
+std::string dailyLogName(int days) {
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(ClockNow() + days, year, month, day, hour, minute, second, millisecond);
+  char name[32];
+  std::snprintf(name, sizeof name, "KUV%02d%02d%02d.log", year % 100, month, day);
+  return name;
+}
+
+TEST_F(DefaultRoot, ProgramWhoseDailyLogCannotBeWrittenStillOpensItsProject) {
+  fs::create_directories(base / "work");
+  fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
+  // Folders in the log's place (today's and, for a run across midnight,
+  // tomorrow's) stop its writing for root too.
+  for (int days : {0, 1}) fs::create_directories(base / "prog" / dailyLogName(days));
+  auto* project = new TNELPALHCProject;
+  project->SetName("P");
+  TSave* saver = TSave::CreateAll((base / "work" / "P.NPR").string());
+  saver->SetInput(project);
+  saver->DoIt();
+  DestroyElement(saver);
+  DestroyElement(project);
+
+  std::string errors;
+  EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "work", {"P.NPR"}, errors), 0) << errors;
+  // Opened: it has no data yet, and the program asks whether to import them.
+  EXPECT_NE(errors.find("Projekt: P: Projekt neobsahuje dosud žádná data"), std::string::npos)
+      << errors;
+  // The failure is told once at most (without a window the protocol is not shown).
+  const size_t failure = errors.find("Unable to write to ");
+  if (failure != std::string::npos) {
+    EXPECT_EQ(errors.find("Unable to write to ", failure + 1), std::string::npos) << errors;
+  }
 }
 
 TEST(ProgramFile, CarriesTheVersionRecordTheMainWindowShows) {

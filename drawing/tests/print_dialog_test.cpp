@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -187,6 +188,26 @@ TEST_F(PrintDialogTest, PreviewSceneHoldsTheSheetsAndTheRedOutlineOnly) {
   EXPECT_EQ(tool->GetInput(), scene);
   // The preview is drawn on the form's image.
   EXPECT_EQ(As<TBitmapDevice>(tool->GetDevice())->GetBitmap(), tool->GetForm()->ImageBitmap());
+}
+
+// The start time and the time since it, for any value a clock or a script gives.
+TEST_F(PrintDialogTest, StartTimeShowsAsHoursMinutesAndSecondsForAnyValue) {
+  TPrintDialogTool* tool = openDialog(makeDesktop(0.42, 0.297));
+  const struct {
+    double value;
+    const char* shown;
+  } cases[] = {
+      {0.5, "12:00:00"},
+      {1.25, "30:00:00"},
+      {-1, "0:00:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
+      {std::numeric_limits<double>::infinity(), "0:00:00"},
+      {1e300, "2562047788015215:30:07"},
+  };
+  for (const auto& c : cases) {
+    tool->PutStartTime(c.value);
+    EXPECT_EQ(tool->GetForm()->lbStart.Caption, c.shown) << c.value;
+  }
 }
 
 TEST_F(PrintDialogTest, CancelReturnsNilAndLeavesTheJobToTheCaller) {
@@ -398,6 +419,38 @@ TEST_F(PrintToolTest, RendererFreedWhileAPageGoesOutEndsThePrinting) {
   EXPECT_EQ(passes.size(), 1u);
   EXPECT_FALSE(FrameworkPrinter().GetPrinting());
   for (int i = 0; i < 3; ++i) ProcessMessages();
+}
+
+TEST_F(PrintToolTest, DesktopWhosePageCountCannotBePrintedIsRefusedAndTheJobAborted) {
+  const struct {
+    double width;
+    std::string message;
+  } cases[] = {
+      {1e12, "Problémy s tiskem: Počet stránek by byl větší než 10000"},
+      {std::numeric_limits<double>::quiet_NaN(), "Problémy s tiskem: Počet stránek nelze určit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ui.Clear();
+    backend.log.clear();
+    auto* desktop = new TDesktop;
+    desktop->SetByDoubleRect({0, 0, c.width, 0.297});
+    scene->AddElement(desktop);
+    auto* print = new TPrint;
+    print->SetInput(renderer.Get());
+    print->SetSilentMode(true);
+    print->DoIt();
+    delete print;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(passes.empty());
+    EXPECT_EQ(std::count(backend.log.begin(), backend.log.end(), "page"), 0);
+    EXPECT_NE(std::find(backend.log.begin(), backend.log.end(), "abort"), backend.log.end());
+    EXPECT_EQ(renderer->GetDevice(), screen.Get());
+    EXPECT_FALSE(renderer->GetPrinting());
+    EXPECT_FALSE(FrameworkPrinter().GetPrinting());
+    scene->FreeElement(desktop);
+    for (int i = 0; i < 3; ++i) ProcessMessages();
+  }
 }
 
 TEST_F(PrintToolTest, ZeroSizeDesktopPrintsOneEmptySheet) {

@@ -7,6 +7,9 @@
 #include "geometry/page_layout.h"
 #include "model/element_ref.h"
 
+#include <limits>
+#include <string>
+
 namespace kuv {
 namespace {
 
@@ -67,6 +70,49 @@ TEST_F(PrintPagesTest, PageCountsFollowDesktopSizeAndScale) {
     EXPECT_EQ(pages->GetRowNo(), c.rows);
     EXPECT_EQ(pages->GetPagesCount(), c.cols * c.rows);
   }
+}
+
+// A desktop whose page count is no number or absurd lays out no pages and
+// says why, instead of a huge or a negative count; an empty one (of no or a
+// negative size) has nothing to print.
+TEST_F(PrintPagesTest, PageCountsThatCannotBePrintedLayOutNothingAndSayWhy) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string tooMany = "Počet stránek by byl větší než 10000";
+  const std::string noNumber = "Počet stránek nelze určit";
+  struct Case {
+    double width, height;
+    int cols, rows;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {0.42, 0.297, 3, 2, ""},       {19, 28.7, 95, 100, ""}, // 9500 sheets can be printed
+      {30, 30, 0, 0, tooMany},                                // 150 x 105 cannot
+      {1e12, 0.297, 0, 0, tooMany},  {0.42, 1e12, 0, 0, tooMany},  {1e12, 1e12, 0, 0, tooMany},
+      {1e300, 1e300, 0, 0, tooMany}, {nan, 0.297, 0, 0, noNumber}, {0.42, nan, 0, 0, noNumber},
+      {inf, 0.297, 0, 0, noNumber},  {0.42, inf, 0, 0, noNumber},  {-0.42, 0.297, 0, 2, ""},
+      {-1e12, -1e12, 0, 0, ""},      {-inf, 0.297, 0, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    desktop->SetByDoubleRect({0, 0, c.width, c.height});
+    pages->SetDesktop(desktop);
+    EXPECT_EQ(pages->GetColNo(), c.cols);
+    EXPECT_EQ(pages->GetRowNo(), c.rows);
+    EXPECT_EQ(pages->GetPagesCount(), c.cols * c.rows);
+    EXPECT_EQ(pages->GetLayoutError(), c.refusal);
+  }
+  // A scale that shrinks the sheets to nothing is as absurd.
+  desktop->SetByDoubleRect({0, 0, 0.42, 0.297});
+  pages->SetScale(1e-9);
+  EXPECT_EQ(pages->GetPagesCount(), 0);
+  EXPECT_EQ(pages->GetLayoutError(), tooMany);
+  // One page of a multi-page desktop is one sheet whatever the size.
+  pages->SetMultiPage(true);
+  desktop->SetByDoubleRect({0, 0, nan, 1e12});
+  pages->SetDesktop(desktop);
+  EXPECT_EQ(pages->GetPagesCount(), 1);
+  EXPECT_EQ(pages->GetLayoutError(), "");
 }
 
 TEST_F(PrintPagesTest, ScaleOfZeroOrLessReadsOne) {

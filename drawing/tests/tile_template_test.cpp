@@ -4,6 +4,9 @@
 #include "drawing/tile_template.h"
 #include "model/class_registry.h"
 #include "model/element_ref.h"
+#include "platform/exceptions.h"
+
+#include <limits>
 
 #include <string>
 
@@ -105,6 +108,53 @@ TEST_F(TileTemplateTest, TileCountsRoundUpAnyFraction) {
               nullptr);
     EXPECT_NEAR(d->GetMaxX() - d->GetMinX(), c.nx * 0.2, 1e-9);
     EXPECT_NEAR(d->GetMaxY() - d->GetMinY(), c.ny * 0.2, 1e-9);
+    DestroyElement(d);
+  }
+}
+
+// A view whose tile count is no number or absurd is refused before anything
+// changes; one of a negative size has no tiles, as one of no size.
+TEST_F(TileTemplateTest, TileCountsThatCannotBeLaidOutAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string tooMany = "Počet dlaždic by byl větší než 10000";
+  const std::string noNumber = "Počet dlaždic nelze určit";
+  struct Case {
+    double width, height;
+    int tiles;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {0.5, 0.3, 6, ""},          {1e12, 0.3, 0, tooMany}, {0.5, 1e12, 0, tooMany},
+      {1e300, 1e300, 0, tooMany}, {21, 20, 0, tooMany},    {nan, 0.3, 0, noNumber},
+      {0.5, inf, 0, noNumber},    {-0.5, 0.3, 0, ""},      {-1e12, -1e12, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    auto* d = new TDesktop;
+    d->SetByDoubleRect({0, 0, 1, 1});
+    auto* v = new TView;
+    v->SetName("Mapa");
+    v->SetByDoubleRect({0, 0, c.width, c.height});
+    v->SetScale(1000);
+    d->AddElement(v);
+    tool->SetInput(d);
+    if (c.refusal.empty()) {
+      tool->DoIt();
+      EXPECT_EQ(d->GetCount(), c.tiles);
+    } else {
+      try {
+        tool->DoIt();
+        ADD_FAILURE() << "not refused";
+      } catch (const ENelpa& e) {
+        EXPECT_EQ(std::string(e.what()), c.refusal);
+      }
+      ASSERT_EQ(d->GetCount(), 1);
+      EXPECT_EQ(d->At(0), v);
+      const double width = v->GetMaxX();
+      EXPECT_TRUE(width == c.width || (width != width && c.width != c.width)) << width;
+      EXPECT_NEAR(d->GetMaxX(), 1, 1e-9);
+    }
     DestroyElement(d);
   }
 }

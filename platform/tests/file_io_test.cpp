@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -59,6 +62,48 @@ TEST_F(FileIo, CommitReplacesWithWhatWasWrittenAndPatched) {
 TEST_F(FileIo, UnwritableTargetRaises) {
   EXPECT_THROW(TReplacingFile((dir / "chybí" / "x.bin").string()), ENelpa);
   EXPECT_THROW(WriteWholeFile((dir / "chybí" / "x.bin").string(), "x"), ENelpa);
+}
+
+// A process that has ended (and was reaped).
+pid_t endedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// What writes killed in the middle left beside the file goes; the temporary
+// of a write under way (here or in a live process) stays, and so does every
+// other name.
+TEST_F(FileIo, InterruptedWritesOfTheFileAreRemovedAndNothingElse) {
+  const std::string ended = std::to_string(endedProcess());
+  const std::string own = std::to_string(::getpid());
+  const std::string live = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"soubor.bin.~" + ended + "-0.tmp", true},      {"soubor.bin.~" + ended + "-17.tmp", true},
+      {"soubor.bin.~" + own + "-999999.tmp", true}, // an earlier process of this number
+      {"soubor.bin.~" + live + "-3.tmp", false},    // under way in a live process
+      {"soubor.bin.~" + ended + "-x.tmp", false},     {"soubor.bin.~" + ended + ".tmp", false},
+      {"soubor.bin.~" + ended + "-1.tmp.bak", false}, {"soubor.bin.~-1.tmp", false},
+      {"soubor.bin~" + ended + "-1.tmp", false},      {"soubor.bi.~" + ended + "-1.tmp", false},
+      {"jiny.bin.~" + ended + "-1.tmp", false},       {"xsoubor.bin.~" + ended + "-1.tmp", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir / c.name) << "useknuto";
+  std::filesystem::create_directory(dir / ("soubor.bin.~" + ended + "-5.tmp"));
+  TReplacingFile underWay(target);
+  underWay.Write("nové", 5);
+  const size_t before = files();
+
+  RemoveInterruptedWrites(target);
+  for (const auto& c : cases)
+    EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ("soubor.bin.~" + ended + "-5.tmp")));
+  EXPECT_EQ(files(), before - 3);
+  underWay.Commit();
+  EXPECT_EQ(read(), std::string("nové", 5));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/file_operations.h"
 #include "shell/layer_statistics.h"
 #include "shell/tests/project_support.h"
+#include "shell/text_protocol.h"
 
 #include <algorithm>
 
@@ -266,6 +267,50 @@ TEST_F(DailyLog, EachStartsLineIsOnDiskOnceTheLogIsUsedAgain) {
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
                           [](const std::string& n) { return n.ends_with(".tmp"); }),
             0);
+}
+
+// A folder in the log's place: the log cannot be written, not even by root.
+TEST_F(DailyLog, LogThatCannotBeWrittenIsReportedOnceAndTheProjectStillOpens) {
+  tool->Options()->FLOG = true;
+  std::filesystem::create_directory(folder / "KUV261214.log");
+  const std::string failure = "Unable to write to " + (folder / "KUV261214.log").string();
+  tool->LogStart();
+  open(makeProjectFile("Les"));
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  open(makeProjectFile("Cesty"));
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "Cesty");
+  tool->LogEnd();
+  deliverAll();
+  EXPECT_EQ(tool->GetText(), failure);
+  ASSERT_NE(tool->GetProtocol(), nullptr);
+  EXPECT_EQ(tool->GetProtocol()->Lines(), std::vector<std::string>{failure});
+  for (const std::string& text : ui.Texts()) EXPECT_EQ(text.find("Unable"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "KUV261214.log"));
+}
+
+TEST_F(DailyLog, LogWhoseFolderIsGoneIsReportedOnceAndTheRunGoesOn) {
+  tool->Options()->FLOG = true;
+  SetRootFolder((folder / "chybi").string());
+  const std::string failure = "Unable to write to " + (folder / "chybi" / "KUV261214.log").string();
+  EXPECT_NO_THROW(tool->LogStart());
+  EXPECT_NO_THROW(tool->LogProject());
+  EXPECT_NO_THROW(tool->LogEnd());
+  deliverAll();
+  EXPECT_EQ(tool->GetText(), failure);
+  ASSERT_NE(tool->GetProtocol(), nullptr);
+  EXPECT_EQ(tool->GetProtocol()->Lines(), std::vector<std::string>{failure});
+}
+
+TEST_F(DailyLog, QuitEndsTheRunWhenTheLogCannotBeWritten) {
+  tool->Options()->FLOG = true;
+  std::filesystem::create_directory(folder / "KUV261214.log");
+  tool->LogStart();
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
+  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_TRUE(Terminated());
 }
 
 TEST_F(DailyLog, LogOffWritesNothing) {

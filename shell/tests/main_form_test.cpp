@@ -189,6 +189,27 @@ TEST_F(MainFormTest, CloseBoxAsksToQuitAndNoKeepsTheWindow) {
   EXPECT_FALSE(Terminated());
 }
 
+// A file that cannot be written at quit (a full disk; a folder in its place
+// stops root too) is shown, and the close box still asks to quit.
+TEST_F(MainFormTest, CloseBoxShowsWhatCouldNotBeWrittenAndStillAsks) {
+  auto* editorModel = new TToolModel;
+  editorModel->SetName("EDITOR");
+  World()->GetSystemRegister()->AddElement(editorModel);
+  std::filesystem::create_directory(folder / "KUV64EDITOR.NEL");
+  form = new TMainForm(tool);
+  form->Window()->SetVisible(true);
+  for (int close = 0; close < 2; ++close) {
+    SCOPED_TRACE(close);
+    ui.Clear();
+    EXPECT_FALSE(SendCloseToForm(*form->Window()));
+    deliverAll();
+    ASSERT_EQ(ui.Shown.size(), 2u) << testing::PrintToString(shown());
+    EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+    EXPECT_NE(ui.Shown[0].text.find("KUV64EDITOR.NEL"), std::string::npos) << ui.Shown[0].text;
+    EXPECT_EQ(ui.Shown[1].text, "Opravdu ukončit aplikaci ?");
+  }
+}
+
 TEST_F(MainFormTest, FirstStartUsesTheWindowsOwnLayout) {
   form = new TMainForm(recorder);
   TGuiForm* window = form->Window();

@@ -1,12 +1,18 @@
 // Projects on real files: open, save with backups, faults in every save step, restore, save as,
 // archive.
 #include "model/loading_scope.h"
+#include "model/meta_models.h"
 #include "platform/exceptions.h"
 #include "platform/file_operations.h"
 #include "shell/tests/project_support.h"
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -414,6 +420,184 @@ TEST_F(Project, FailedSaveOfTheCurrentProjectStopsTheOpening) {
   EXPECT_FALSE(tool->GetInProgress());
   ASSERT_EQ(ui.Shown.size(), 2u);
   EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+}
+
+// A full disk at quit: each side file that cannot be written is shown, the
+// changed project is still offered for saving and the quit asks its
+// question, every time it is asked for.
+TEST_F(Project, SideFilesThatCannotBeWrittenAtQuitAreShownAndTheQuitGoesOn) {
+  open(makeProjectFile("Les"));
+  World()->GetObjectModel()->AddElement(new TProjectionInfoModel);
+  auto* editorModel = new TToolModel;
+  editorModel->SetName("EDITOR");
+  World()->GetSystemRegister()->AddElement(editorModel);
+  setData("Neuloženo");
+  tool->SetProjectChanged(true);
+  // Folders in their places stop the writing, for root too.
+  for (const char* side : {"Les.NPP", "KUV64EDITOR.NEL"})
+    std::filesystem::create_directory(folder / side);
+  ui.Clear();
+  ui.ConfirmAnswers = {crAno};
+  ui.ChoiceAnswers = {TYesNoCancel::No};
+  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  deliverAll();
+  ASSERT_EQ(ui.Shown.size(), 4u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[0].text.find(path("KUV64EDITOR.NEL")), std::string::npos) << ui.Shown[0].text;
+  EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[1].text.find(path("Les.NPP")), std::string::npos) << ui.Shown[1].text;
+  EXPECT_EQ(ui.Shown[2].text, "Projekt Les změněn - přejete si ho uložit ?");
+  EXPECT_EQ(ui.Shown[3].text, "Opravdu ukončit aplikaci ?");
+  EXPECT_EQ(fileState("Les.nel"), "Neuloženo");
+  EXPECT_FALSE(Terminated());
+
+  ui.Clear();
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
+  sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(ui.Shown.size(), 3u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown.back().text, "Opravdu ukončit aplikaci ?");
+  EXPECT_TRUE(Terminated());
+}
+
+TEST_F(Project, SideFileThatCannotBeWrittenStopsTheOpeningAndSaysWhy) {
+  std::string current = makeProjectFile("Les");
+  open(current);
+  World()->GetObjectModel()->AddElement(new TProjectionInfoModel);
+  std::filesystem::create_directory(folder / "Les.NPP");
+  ui.Clear();
+  open(makeProjectFile("Jiny"));
+  EXPECT_EQ(tool->GetProject()->GetName(), "Les");
+  EXPECT_EQ(tool->Options()->FProjectFile, current);
+  EXPECT_FALSE(tool->GetInProgress());
+  ASSERT_EQ(ui.Shown.size(), 1u) << testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.Shown[0].kind, TShownText::Error);
+  EXPECT_NE(ui.Shown[0].text.find(path("Les.NPP")), std::string::npos) << ui.Shown[0].text;
+}
+
+// The pipe on which a save in a child process tells that it is writing.
+int stallSignal = -1;
+
+// An element whose writing stops a save in the middle: it tells so on the
+// pipe and waits there to be killed.
+class TStallingElement : public TOwnerElement {
+  KUV_CLASS(TStallingElement)
+public:
+  std::string GetStall() const {
+    if (stallSignal >= 0) {
+      [[maybe_unused]] ssize_t told = ::write(stallSignal, "!", 1);
+      for (;;) ::pause();
+    }
+    return "";
+  }
+  void SetStall(const std::string&) {}
+};
+KUV_IMPLEMENT_CLASS(TStallingElement, TOwnerElement, "tests") {
+  using T = TStallingElement;
+  b.String<&T::GetStall, &T::SetStall>("Stall");
+}
+
+// The save that the test below runs in a process of its own (this program,
+// started afresh) and kills: it writes the data of the project "Les" in the
+// folder that KUV_STALL_FOLDER names, enough of it to be on disk in part, and
+// stops at its end.
+TEST_F(Project, DISABLED_SaveOfAChildProcessThatStallsUntilKilled) {
+  const char* from = std::getenv("KUV_STALL_FOLDER");
+  const char* signal = std::getenv("KUV_STALL_SIGNAL");
+  if (!from || !signal) GTEST_SKIP();
+  SetRootFolder(from);
+  auto* project = new TNELPALHCProject;
+  project->SetName("Les");
+  project->SetDataDirectory(std::string(from) + "/");
+  tool->SetProject(project);
+  tool->Options()->FProjectFile = std::string(from) + "/Les.NPR";
+  setData("Zabito");
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  for (int k = 0; k < 20000; ++k) {
+    auto* element = new TOwnerElement;
+    element->SetName("prvek " + std::to_string(k));
+    data->AddElement(element);
+  }
+  data->AddElement(new TStallingElement);
+  tool->SetProjectChanged(true);
+  stallSignal = std::atoi(signal);
+  tool->SaveProjectData();
+}
+
+// Every save that was killed while it wrote left its temporary beside the
+// fresh data; the next save removes what the earlier ones left, and only
+// that, and the data file and its backups stay whole throughout.
+TEST_F(Project, SaveRemovesWhatKilledSavesLeftAndTheBackupsStayWhole) {
+  open(makeProjectFile("Les"));
+  saveState("A");
+  saveState("B");
+  auto temporaries = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (std::string name = entry.path().filename().string(); name.ends_with(".tmp"))
+        names.push_back(name);
+    return names;
+  };
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  ASSERT_FALSE(ec);
+  std::vector<pid_t> killed;
+  for (int i = 0; i < 3; ++i) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    setenv("KUV_STALL_FOLDER", folder.c_str(), 1);
+    setenv("KUV_STALL_SIGNAL", std::to_string(pipe[1]).c_str(), 1);
+    const char* argv[] = {
+        self.c_str(), "--gtest_filter=Project.DISABLED_SaveOfAChildProcessThatStallsUntilKilled",
+        "--gtest_also_run_disabled_tests", nullptr};
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
+      ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    unsetenv("KUV_STALL_FOLDER");
+    unsetenv("KUV_STALL_SIGNAL");
+    ::close(quiet);
+    ::close(pipe[1]);
+    ASSERT_GT(child, 0);
+    char told = 0;
+    const ssize_t got = ::read(pipe[0], &told, 1); // the child is writing
+    ::close(pipe[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, 1);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    killed.push_back(child);
+    // It left its temporary, with part of the data in it (each save removed
+    // what the one killed before it left).
+    std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("Les.NQN.~" + std::to_string(child) + "-")) << left[0];
+    EXPECT_GT(std::filesystem::file_size(folder / left[0]), 0u);
+    EXPECT_EQ(fileState("Les.nel"), "B");
+    EXPECT_EQ(fileState("Les.NQ_"), "A");
+  }
+  // Seven more, as a crash leaves them: a temporary with the start of the data.
+  for (int i = 0; i < 7; ++i)
+    writeFile("Les.NQN.~" + std::to_string(killed[i % 3]) + "-" + std::to_string(100 + i) + ".tmp",
+              "TPF0");
+  EXPECT_EQ(temporaries().size(), 8u);
+  // The temporary of another file is not this save's.
+  const std::string other = "Jiny.NQN.~" + std::to_string(killed[0]) + "-1.tmp";
+  writeFile(other, "TPF0");
+
+  saveState("C");
+  EXPECT_EQ(temporaries(), std::vector<std::string>{other});
+  EXPECT_EQ(fileState("Les.nel"), "C");
+  EXPECT_EQ(fileState("Les.NQ_"), "B");
+  EXPECT_EQ(fileState("Les.NQ "), "A");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Les.NQN"));
+  EXPECT_FALSE(tool->GetProjectChanged());
 }
 
 TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {

@@ -108,6 +108,19 @@ TEST_F(StartUp, WithoutAWindowHookTheStartUpRunsHeadless) {
                                                   "Nelze nalézt soubor " + scripts + "Model.Pex"}));
 }
 
+TEST_F(StartUp, DailyLogThatCannotBeWrittenIsReportedAndTheStartGoesOn) {
+  // The root is gone; the ini file named on the command line still switches the log on.
+  writeFile("jinde.ini", "[Options]\r\nLOG=True\r\n");
+  Application().Arguments = {(folder / "jinde.ini").string()};
+  SetRootFolder((folder / "chybi").string());
+  EXPECT_NO_THROW(tool->DoIt());
+  const std::string failure = "Unable to write to " + (folder / "chybi" / "KUV").string();
+  EXPECT_TRUE(tool->GetText().starts_with(failure)) << tool->GetText();
+  std::vector<std::string> lines = protocolLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], tool->GetText());
+}
+
 TEST_F(StartUp, CommandLineScriptIsTheFirstPexArgumentThatExistsElseTheStartScript) {
   writeScript("a.pex", "ran_a");
   writeScript("B.PEX", "ran_B");
