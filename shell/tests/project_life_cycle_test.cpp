@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kuv {
 namespace {
@@ -541,6 +542,14 @@ TEST_F(Project, SaveRemovesWhatKilledSavesLeftAndTheBackupsStayWhole) {
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   ASSERT_FALSE(ec);
+  // The child runs the one stalling test, whatever share of the tests this
+  // process was given.
+  std::vector<std::pair<std::string, std::string>> shardSettings;
+  for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+    if (const char* value = std::getenv(name)) {
+      shardSettings.emplace_back(name, value);
+      unsetenv(name);
+    }
   std::vector<pid_t> killed;
   for (int i = 0; i < 3; ++i) {
     int pipe[2];
@@ -582,6 +591,7 @@ TEST_F(Project, SaveRemovesWhatKilledSavesLeftAndTheBackupsStayWhole) {
     EXPECT_EQ(fileState("Les.nel"), "B");
     EXPECT_EQ(fileState("Les.NQ_"), "A");
   }
+  for (const auto& [name, value] : shardSettings) setenv(name.c_str(), value.c_str(), 1);
   // Seven more, as a crash leaves them: a temporary with the start of the data.
   for (int i = 0; i < 7; ++i)
     writeFile("Les.NQN.~" + std::to_string(killed[i % 3]) + "-" + std::to_string(100 + i) + ".tmp",
