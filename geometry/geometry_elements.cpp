@@ -4,6 +4,7 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/plane_geometry.h"
+#include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/date_time.h"
@@ -462,6 +463,53 @@ void TPolyElement::RecalculateRect() {
     if (T2DCoordinate* vertex = GetCoordElement(i))
       rect->UpdateByXY(vertex->GetX(), vertex->GetY());
   if (T2DCoordinate* end = chainEndVertex()) rect->UpdateByXY(end->GetX(), end->GetY());
+}
+
+namespace {
+
+bool isVertex(const TElement* element) {
+  return element && (element->Flags() & TCoordinate::flagCoordinate);
+}
+
+} // namespace
+
+void TPolyElement::InsertElement(int index, TElement* element) {
+  const int before = Count();
+  TGeometry::InsertElement(index, element);
+  if (isVertex(element) && Count() > before) verticesShifted(index, 1);
+}
+
+void TPolyElement::RemoveElement(TElement* element) {
+  const int index = isVertex(element) ? IndexOf(element) : -1;
+  TGeometry::RemoveElement(element);
+  if (index >= 0) verticesShifted(index, -1);
+}
+
+void TPolyElement::RemoveElementIndex(int index) {
+  const bool vertex = index >= 0 && index < Count() && isVertex(At(index));
+  TGeometry::RemoveElementIndex(index);
+  if (vertex) verticesShifted(index, -1);
+}
+
+void TPolyElement::FreeElement(TElement* element) {
+  const int index = isVertex(element) ? IndexOf(element) : -1;
+  TGeometry::FreeElement(element);
+  if (index >= 0) verticesShifted(index, -1);
+}
+
+void TPolyElement::FreeElementIndex(int index) {
+  const bool vertex = index >= 0 && index < Count() && isVertex(At(index));
+  TGeometry::FreeElementIndex(index);
+  if (vertex) verticesShifted(index, -1);
+}
+
+void TPolyElement::verticesShifted(int index, int shift) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
+    auto* singularity = As<TSingularity>(GetOwnerEntity(i));
+    if (!singularity || singularity->GetLine() != this) continue;
+    const int32_t at = singularity->GetCoordIndex();
+    if (shift > 0 ? index <= at : index < at) singularity->SetCoordIndex(at + shift);
+  }
 }
 
 // --- TPolyLineElement ----------------------------------------------------------------------------

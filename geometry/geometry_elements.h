@@ -115,6 +115,8 @@ private:
 // rectangles of every geometry that holds it (see HoldersFollow). Both go on
 // to the composite geometries made of the geometry (line chains, multi-part
 // areas), and to those made of them. A vertex taken out needs RecalculateRect.
+// Inserting or taking out a vertex shifts the index of the singularities on
+// the line that lie after it.
 class TPolyElement : public TGeometry {
   KUV_CLASS(TPolyElement)
 public:
@@ -159,6 +161,12 @@ public:
   // Empties the rectangle and grows it by every vertex.
   void RecalculateRect();
 
+  void InsertElement(int index, TElement* element) override;
+  void RemoveElement(TElement* element) override;
+  void RemoveElementIndex(int index) override;
+  void FreeElement(TElement* element) override;
+  void FreeElementIndex(int index) override;
+
   // After the vertex moved from (oldX, oldY): the rectangles of the
   // geometries that hold it follow, and those of the composite geometries
   // made of them, and so on upwards, each once. A multi-part area takes the
@@ -181,6 +189,9 @@ protected:
   // then those of the composite geometries made of them, upwards.
   static void extentsFollow(TPolyElement* const* geometries, size_t count, double oldX, double oldY,
                             double newX, double newY);
+  // After a vertex was inserted at the index (shift 1) or taken out of it
+  // (shift -1): the singularities on this line that lie after it follow.
+  void verticesShifted(int index, int shift);
 };
 
 // An open polyline.
