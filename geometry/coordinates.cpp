@@ -1,14 +1,18 @@
 // Point elements and the rectangle element.
 #include "geometry/coordinates.h"
 
+#include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/element_store.h"
+#include "model/loading_scope.h"
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
+#include <vector>
 
 namespace kuv {
 
@@ -75,20 +79,49 @@ void TCoordinate::Save(TValueWriter& writer) {
   writer.WriteInteger(GetCS());
 }
 
-void TCoordinate::RemoveOwner(TEntity*) {
-  uint32_t count = holders();
-  if (count > 0 && count < kMaxHolders) FFlags -= 1u << kHoldersShift;
+TCoordinate::~TCoordinate() {
+  if (FHolders & kHolderList) delete holderList();
 }
 
-int32_t TCoordinate::GetOwnersCount() const { return static_cast<int32_t>(holders()); }
-bool TCoordinate::NoOwners() const { return holders() == 0; }
-// The holders cannot be asked (they are not listed); an entity agrees to
-// free a shared child only when it says so, and the plain entity never does.
-bool TCoordinate::IsPossibleToFree() { return holders() <= 1; }
+void TCoordinate::addHolder(TEntity* entity) {
+  if (!entity) return;
+  if (!(FHolders & kHolderList)) {
+    auto* list = new std::vector<TEntity*>{reinterpret_cast<TEntity*>(FHolders), entity};
+    FHolders = reinterpret_cast<uintptr_t>(list) | kHolderList;
+    return;
+  }
+  holderList()->push_back(entity);
+}
+
+void TCoordinate::removeHolder(TEntity* entity) {
+  std::vector<TEntity*>& list = *holderList();
+  // The latest hold of the entity goes: an entity lets go of its entries from the last.
+  auto it = std::find(list.rbegin(), list.rend(), entity);
+  if (it == list.rend()) return;
+  list.erase(std::next(it).base());
+  if (list.size() > 1) return;
+  FHolders = reinterpret_cast<uintptr_t>(list.front());
+  delete &list;
+}
+
+int32_t TCoordinate::GetOwnersCount() const {
+  if (!(FHolders & kHolderList)) return FHolders ? 1 : 0;
+  return static_cast<int32_t>(holderList()->size());
+}
+
+// The holders are not asked: an entity agrees to free a shared child only
+// when it says so, and the plain entity never does.
+bool TCoordinate::IsPossibleToFree() { return !(FHolders & kHolderList); }
 
 // --- T2DCoordinate, T3DCoordinate ----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(T2DCoordinate, TCoordinate, "Coordinates") {}
+
+void T2DCoordinate::holdersFollow(double oldX, double oldY) {
+  // A load sets values and nothing else: the extents it reads are kept.
+  if (IsLoadUnderWay()) return;
+  TPolyElement::HoldersFollow(this, oldX, oldY);
+}
 
 KUV_IMPLEMENT_CLASS(T3DCoordinate, T2DCoordinate, "Coordinates") {
   b.Float<&T3DCoordinate::GetZ, &T3DCoordinate::SetZ>("Z");

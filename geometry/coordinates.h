@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace kuv {
 
@@ -15,15 +16,19 @@ namespace kuv {
 // do nothing; T2DCoordinate and T3DCoordinate hold the values.
 //
 // Coordinates are the vertices of lines and areas: they are plain elements
-// with no owner list, but they count their holders, so that a vertex shared
-// by several polylines is freed only by the last one that lets it go (an
-// owner's free or destruction releases one hold; the element is deleted when
-// it was the last). Deleting a held coordinate directly leaves its holders
-// with a dangling entry, as for any element without an owner list.
+// without the owner list of TOwnerElement, but they keep their holders (the
+// entities whose child lists hold them, one entry per hold), so that a vertex
+// shared by several polylines is freed only by the last one that lets it go
+// (an owner's free or destruction releases one hold; the element is deleted
+// when it was the last), and so that a moved vertex takes its holders'
+// extents along. One holder is kept in the element itself; more go to a small
+// list of their own, made for the few vertices that are shared. Like any owner
+// list, it learns of holds through AddOwner and RemoveOwner: an entity that
+// drops an entry without RemoveOwner (Put, Clear) is still named. Deleting a
+// held coordinate directly leaves its holders with a dangling entry, as for
+// any element without an owner list.
 //
-// To keep a vertex in 32 bytes, the coordinate system number and the holder
-// count live in the element's flag word. The count stops at 16383: a
-// coordinate held that often is never freed by its holders.
+// The coordinate system number lives in the element's flag word.
 class TCoordinate : public TElement {
   KUV_CLASS(TCoordinate)
 public:
@@ -33,6 +38,7 @@ public:
   enum : uint32_t { flagCoordinate = 1u << 8, flagPlanePoint = 1u << 9 };
 
   TCoordinate() { FFlags |= flagCoordinate; }
+  ~TCoordinate() override;
 
   virtual double GetX() const;
   virtual double GetY() const;
@@ -54,34 +60,65 @@ public:
     FFlags = (FFlags & ~(0xFFu << kCSShift)) | (static_cast<uint32_t>(cs) << kCSShift);
   }
 
-  void AddOwner(TEntity*) override {
-    if (holders() < kMaxHolders) FFlags += 1u << kHoldersShift;
+  void AddOwner(TEntity* entity) override {
+    if (!FHolders)
+      FHolders = reinterpret_cast<uintptr_t>(entity);
+    else
+      addHolder(entity);
   }
-  void RemoveOwner(TEntity* entity) override;
+  // Lets go of one hold of the entity; nothing when it holds none.
+  void RemoveOwner(TEntity* entity) override {
+    if (FHolders == reinterpret_cast<uintptr_t>(entity))
+      FHolders = 0;
+    else if (FHolders & kHolderList)
+      removeHolder(entity);
+  }
   int32_t GetOwnersCount() const override;
-  bool NoOwners() const override;
+  bool NoOwners() const override { return FHolders == 0; }
   bool IsPossibleToFree() override;
-  // Lets go of one hold as an owner freeing it would; true when that was
-  // the last one and the caller is to delete the coordinate (the count is
-  // then left as it was).
-  bool ReleaseHold() {
-    uint32_t holders = FFlags >> kHoldersShift;
-    if (holders <= 1) return true;
-    if (holders < kMaxHolders) FFlags -= 1u << kHoldersShift;
+  // Lets go of one hold of the holder as an owner freeing it would; true
+  // when that was the last one (or none was kept) and the caller is to
+  // delete the coordinate (the holder is then left as it was).
+  bool ReleaseHold(TEntity* holder) {
+    if (!(FHolders & kHolderList)) return true;
+    removeHolder(holder);
     return false;
+  }
+  // Whether more than one hold is kept (the holders are then in a list of
+  // their own, which the destructor frees).
+  bool HasHolderList() const { return FHolders & kHolderList; }
+  // Calls f(holder) for every hold, in the order they were taken (an entity
+  // that holds the coordinate twice comes twice).
+  template <class F> void ForEachHold(F f) const {
+    if (!(FHolders & kHolderList)) {
+      if (FHolders) f(reinterpret_cast<TEntity*>(FHolders));
+      return;
+    }
+    for (TEntity* holder : *holderList()) f(holder);
   }
 
 protected:
-  static constexpr int kCSShift = 10;      // bits 10..17
-  static constexpr int kHoldersShift = 18; // bits 18..31: entries in owners' child lists
-  static constexpr uint32_t kMaxHolders = (1u << (32 - kHoldersShift)) - 1;
-  uint32_t holders() const { return FFlags >> kHoldersShift; }
-  static_assert(((flagCoordinate | flagPlanePoint | (~0u << kHoldersShift)) & ModelFlags) == 0,
+  static constexpr int kCSShift = 10; // bits 10..17
+  static constexpr uintptr_t kHolderList = 1;
+  static_assert(((flagCoordinate | flagPlanePoint | (0xFFu << kCSShift)) & ModelFlags) == 0,
                 "the coordinates' flags are bits of their own");
+
+  // Nil, the one holder, or the list of holds tagged with kHolderList.
+  uintptr_t FHolders = 0;
+
+private:
+  void addHolder(TEntity* entity);
+  void removeHolder(TEntity* entity);
+  std::vector<TEntity*>* holderList() const {
+    return reinterpret_cast<std::vector<TEntity*>*>(FHolders & ~kHolderList);
+  }
 };
 
 // A plane point, the vertex of every line and area. Millions of them live at
-// once, so they come from a pool of fixed-size blocks.
+// once, so they come from a pool of fixed-size blocks. Moving a held vertex
+// moves the extents of the geometries that hold it (see
+// TPolyElement::HoldersFollow); while a load is under way it only keeps its
+// values.
 class T2DCoordinate : public TCoordinate {
   KUV_CLASS(T2DCoordinate)
 public:
@@ -94,12 +131,16 @@ public:
   double GetX() const final { return FX; }
   double GetY() const final { return FY; }
   void SetX(double value) final {
+    const double old = FX;
     FX = value;
     NoteExtentChange();
+    if (FHolders && !(old == value)) holdersFollow(old, FY);
   }
   void SetY(double value) final {
+    const double old = FY;
     FY = value;
     NoteExtentChange();
+    if (FHolders && !(old == value)) holdersFollow(FX, old);
   }
   // Record: the coordinate's, then X and Y as 16 raw bytes (two
   // little-endian doubles, no tags).
@@ -110,10 +151,13 @@ protected:
   friend class TRectangle; // grows its corners by a point at once
   double FX = 0;
   double FY = 0;
+
+private:
+  // After the point moved from (oldX, oldY): its holders' extents follow.
+  void holdersFollow(double oldX, double oldY);
 };
 
 static_assert(sizeof(T2DCoordinate) <= 40, "a vertex stays within 40 bytes");
-static_assert(sizeof(T2DCoordinate) == 32, "a vertex fills half a cache line");
 
 // The pool of vertices; reached inline, as vertices are made one by one.
 using TVertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;

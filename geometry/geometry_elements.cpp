@@ -4,9 +4,9 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/plane_geometry.h"
+#include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
-#include "model/worlds.h"
 #include "platform/date_time.h"
 #include "platform/fixed_pool.h"
 #include "platform/guid.h"
@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -133,6 +131,48 @@ KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
   b.Boolean<nullptr, &T::SetRecalculateLabelProps>("RecalculateLabelProps").Stored(false);
 }
 
+namespace {
+
+// Whether the entity is a composite geometry, made of other geometries.
+bool isComposite(TEntity* entity) {
+  return As<TPolyElement>(entity) &&
+         (As<TMultiPolyLineElement>(entity) || As<TPolyLineAreaElement>(entity) ||
+          As<TMultiAreaElement>(entity));
+}
+
+// The composite geometries that take the geometry as a line or a part.
+void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& found) {
+  for (int i = 0, n = geometry->GetOwnersCount(); i < n; ++i) {
+    TEntity* owner = geometry->GetOwnerEntity(i);
+    if (owner && isComposite(owner)) found.push_back(static_cast<TPolyElement*>(owner));
+  }
+}
+
+// The composite geometries made of the given ones, those made of them and
+// so on, each once, nearer ones first; the given ones are not among them.
+std::vector<TPolyElement*> compositesOf(TPolyElement* const* geometries, size_t count) {
+  std::vector<TPolyElement*> found;
+  for (size_t i = 0; i < count; ++i) addComposites(geometries[i], found);
+  if (found.empty()) return found;
+  std::vector<TPolyElement*> result;
+  for (size_t next = 0; next < found.size(); ++next) {
+    TPolyElement* composite = found[next];
+    if (std::find(geometries, geometries + count, composite) != geometries + count ||
+        std::find(result.begin(), result.end(), composite) != result.end())
+      continue;
+    result.push_back(composite);
+    addComposites(composite, found);
+  }
+  return result;
+}
+
+std::vector<TPolyElement*> compositesOf(TPolyElement* geometry) {
+  if (geometry->NoOwners()) return {};
+  return compositesOf(&geometry, 1);
+}
+
+} // namespace
+
 TPolyElement::~TPolyElement() {
   // The vertices go first, under the same rule as the entity's FreeAll
   // (freed unless another holder keeps them) but without asking each one
@@ -150,10 +190,11 @@ TPolyElement::~TPolyElement() {
     if (i >= kAhead) __builtin_prefetch(At(i - kAhead));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
-    if (!static_cast<TCoordinate*>(child)->ReleaseHold()) continue;
-    // A plain vertex without a handle or a watch on it: its destructors
-    // have nothing to do, so its block goes straight back to the pool.
-    if (typeid(*child) == typeid(T2DCoordinate) &&
+    auto* vertex = static_cast<TCoordinate*>(child);
+    if (!vertex->ReleaseHold(this)) continue;
+    // A plain vertex without a handle, a watch or a list of holders: its
+    // destructors have nothing to do, so its block goes straight back to the pool.
+    if (typeid(*child) == typeid(T2DCoordinate) && !vertex->HasHolderList() &&
         !(child->Flags() & (TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u))))
       T2DCoordinate::operator delete(child, sizeof(T2DCoordinate));
     else
@@ -219,11 +260,13 @@ void TPolyElement::AddPolyLine(TPolyElement* poly, bool begin) {
   if (!poly) return;
   int n = poly->GetCoordsCount();
   TRectangle* rect = GetRect();
+  std::vector<TPolyElement*> chains = compositesOf(this);
   for (int i = 0; i < n; ++i) {
     T2DCoordinate* vertex = poly->GetCoordElement(begin ? i : n - 1 - i);
     if (!vertex) continue;
     AddElement(vertex);
     rect->UpdateByXY(vertex->GetX(), vertex->GetY());
+    for (TPolyElement* chain : chains) chain->GetRect()->UpdateByXY(vertex->GetX(), vertex->GetY());
   }
 }
 
@@ -241,8 +284,9 @@ void TPolyElement::SetX(int index, double value) {
   T2DCoordinate* vertex = GetCoordElement(index);
   if (!vertex) return;
   const double oldX = vertex->GetX(), oldY = vertex->GetY();
-  vertex->SetX(value);
-  holdersFollow(vertex, index, oldX, oldY);
+  vertex->SetX(value);       // its holders follow
+  TPolyElement* self = this; // it lists the vertex without holding it (Put)
+  if (vertex->NoOwners() && oldX != value) extentsFollow(&self, 1, oldX, oldY, value, oldY);
 }
 
 void TPolyElement::SetY(int index, double value) {
@@ -250,152 +294,42 @@ void TPolyElement::SetY(int index, double value) {
   if (!vertex) return;
   const double oldX = vertex->GetX(), oldY = vertex->GetY();
   vertex->SetY(value);
-  holdersFollow(vertex, index, oldX, oldY);
+  TPolyElement* self = this;
+  if (vertex->NoOwners() && oldY != value) extentsFollow(&self, 1, oldX, oldY, oldX, value);
 }
 
-namespace {
-
-// The holders found for shared vertices by earlier searches, by handle. A
-// remembered holder counts only while it lives and still lists the vertex, so
-// the memory is never wrong, only incomplete; it is forgotten as a whole when
-// it grows large.
-std::unordered_map<const TCoordinate*, std::vector<uint64_t>>& knownVertexHolders() {
-  static std::unordered_map<const TCoordinate*, std::vector<uint64_t>> known;
-  return known;
-}
-
-constexpr size_t kKnownVertexHoldersLimit = 4096;
-
-// The entities that list the vertex, each once, with the number of entries
-// they hold together; searched outwards from the holders known.
-class VertexHolderSearch {
-public:
-  VertexHolderSearch(TCoordinate* vertex) : FVertex(vertex), FHolds(vertex->GetOwnersCount()) {}
-
-  bool Complete() const { return FFound >= FHolds; }
-  const std::vector<TEntity*>& Holders() const { return FHolders; }
-
-  void Consider(TEntity* entity) {
-    if (!entity || FSearched.count(entity)) return;
-    FSearched.insert(entity);
-    note(entity);
-  }
-
-  // Every entity under the root, each once, until all holders are found.
-  void SearchTree(TEntity* root) {
-    std::vector<TEntity*> pending;
-    if (root && FSearched.insert(root).second) {
-      note(root);
-      pending.push_back(root);
-    }
-    while (!pending.empty() && !Complete()) {
-      TEntity* entity = pending.back();
-      pending.pop_back();
-      for (TElement* child : entity->Elements()) {
-        if (!child || (child->Flags() & TCoordinate::flagCoordinate)) continue; // vertices
-        if (auto* sub = As<TEntity>(child); sub && FSearched.insert(sub).second) {
-          note(sub);
-          pending.push_back(sub);
-        }
-      }
-    }
-  }
-
-private:
-  void note(TEntity* entity) {
-    int entries = 0;
-    for (TElement* child : entity->Elements()) entries += child == FVertex;
-    if (entries == 0) return;
-    FHolders.push_back(entity);
-    FFound += entries;
-  }
-
-  TCoordinate* FVertex;
-  int FHolds;
-  int FFound = 0;
-  std::vector<TEntity*> FHolders;
-  std::unordered_set<const TEntity*> FSearched;
-};
-
-// The owners of the entities, those already searched left out.
-std::vector<TEntity*> ownersOf(const std::vector<TEntity*>& entities) {
-  std::vector<TEntity*> owners;
-  for (TEntity* entity : entities)
-    for (int i = 0, n = entity->GetOwnersCount(); i < n; ++i)
-      if (TEntity* owner = entity->GetOwnerEntity(i);
-          owner && std::find(owners.begin(), owners.end(), owner) == owners.end())
-        owners.push_back(owner);
-  return owners;
-}
-
-// The entities that hold the vertex. A vertex keeps only the number of its
-// holders, so they are looked for: the one known, those remembered from an
-// earlier search, then the trees of their owners, their owners' owners and so
-// on outwards, and last the world's tree, until the holders found account
-// for every hold. Holders outside all these trees are not found.
-std::vector<TEntity*> findVertexHolders(TCoordinate* vertex, TEntity* known) {
-  VertexHolderSearch search(vertex);
-  search.Consider(known);
-  auto& remembered = knownVertexHolders();
-  if (auto it = remembered.find(vertex); it != remembered.end())
-    for (uint64_t handle : it->second)
-      search.Consider(As<TEntity>(static_cast<TObject*>(ResolveHandle(handle))));
-  std::vector<TEntity*> level = search.Holders();
-  while (!search.Complete() && !level.empty()) {
-    level = ownersOf(level);
-    for (TEntity* owner : level) search.SearchTree(owner);
-  }
-  if (!search.Complete()) search.SearchTree(World());
-  if (remembered.size() >= kKnownVertexHoldersLimit) remembered.clear();
-  std::vector<uint64_t>& handles = remembered[vertex];
-  handles.clear();
-  for (TEntity* holder : search.Holders()) handles.push_back(holder->Handle());
-  return search.Holders();
-}
-
-// The composite geometries made of the geometry: those of its owners that
-// take it as a line or a part.
-void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& pending) {
-  for (int i = 0, n = geometry->GetOwnersCount(); i < n; ++i) {
-    TEntity* owner = geometry->GetOwnerEntity(i);
-    if (As<TMultiPolyLineElement>(owner) || As<TPolyLineAreaElement>(owner) ||
-        As<TMultiAreaElement>(owner))
-      pending.push_back(static_cast<TPolyElement*>(owner));
-  }
-}
-
-} // namespace
-
-TEntity* TPolyElement::vertexHolder(T2DCoordinate* vertex, int index) {
-  if (index < Count() && At(index) == vertex) return this;
-  for (TElement* child : Elements()) // a chain: the line that gives the vertex
-    if (auto* line = As<TPolyElement>(child); line && line->IndexOf(vertex) >= 0) return line;
-  return nullptr;
-}
-
-void TPolyElement::holdersFollow(T2DCoordinate* vertex, int index, double oldX, double oldY) {
+void TPolyElement::HoldersFollow(T2DCoordinate* vertex, double oldX, double oldY) {
+  if (!vertex) return;
   const double newX = vertex->GetX(), newY = vertex->GetY();
-  TEntity* known = vertexHolder(vertex, index);
-  std::vector<TPolyElement*> pending;
-  if (known && vertex->GetOwnersCount() <= 1) {
-    pending.push_back(static_cast<TPolyElement*>(known)); // both ways it is a TPolyElement
-  } else {
-    for (TEntity* holder : findVertexHolders(vertex, known))
-      if (auto* geometry = As<TPolyElement>(holder)) pending.push_back(geometry);
+  if (!vertex->HasHolderList()) { // the usual vertex, held once
+    vertex->ForEachHold([&](TEntity* holder) {
+      if (auto* geometry = As<TPolyElement>(holder))
+        extentsFollow(&geometry, 1, oldX, oldY, newX, newY);
+    });
+    return;
   }
-  if (pending.empty()) pending.push_back(this);
-  std::vector<TPolyElement*> done;
-  while (!pending.empty()) {
-    TPolyElement* geometry = pending.back();
-    pending.pop_back();
-    if (std::find(done.begin(), done.end(), geometry) != done.end()) continue;
-    done.push_back(geometry);
+  std::vector<TPolyElement*> holders;
+  vertex->ForEachHold([&](TEntity* holder) {
+    auto* geometry = As<TPolyElement>(holder);
+    if (geometry && std::find(holders.begin(), holders.end(), geometry) == holders.end())
+      holders.push_back(geometry);
+  });
+  extentsFollow(holders.data(), holders.size(), oldX, oldY, newX, newY);
+}
+
+void TPolyElement::extentsFollow(TPolyElement* const* geometries, size_t count, double oldX,
+                                 double oldY, double newX, double newY) {
+  auto follow = [&](TPolyElement* geometry) {
     if (As<TMultiAreaElement>(geometry))
       geometry->ResetAndUpdate(); // the parts' extents together
     else
       geometry->vertexMoved(oldX, oldY, newX, newY);
-    addComposites(geometry, pending);
-  }
+  };
+  for (size_t i = 0; i < count; ++i) follow(geometries[i]);
+  bool owned = false;
+  for (size_t i = 0; i < count && !owned; ++i) owned = !geometries[i]->NoOwners();
+  if (!owned) return;
+  for (TPolyElement* composite : compositesOf(geometries, count)) follow(composite);
 }
 
 void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double newY) {
@@ -445,6 +379,8 @@ void TPolyElement::AddXY(double x, double y) {
   // The held rectangle when there is one (a class that redirects its
   // rectangle holds none), else the virtual getter.
   (FRect ? FRect : GetRect())->UpdateByXY(x, y);
+  if (FOwners.Count() > 0) // lines are mostly built before anything takes them
+    for (TPolyElement* chain : compositesOf(this)) chain->GetRect()->UpdateByXY(x, y);
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {
@@ -460,6 +396,7 @@ void TPolyElement::InsertXY(int index, double x, double y) {
     return;
   }
   GetRect()->UpdateByXY(x, y);
+  for (TPolyElement* chain : compositesOf(this)) chain->GetRect()->UpdateByXY(x, y);
 }
 
 double TPolyElement::GetSubAreaValue(bool fromBegin) {
@@ -526,6 +463,53 @@ void TPolyElement::RecalculateRect() {
     if (T2DCoordinate* vertex = GetCoordElement(i))
       rect->UpdateByXY(vertex->GetX(), vertex->GetY());
   if (T2DCoordinate* end = chainEndVertex()) rect->UpdateByXY(end->GetX(), end->GetY());
+}
+
+namespace {
+
+bool isVertex(const TElement* element) {
+  return element && (element->Flags() & TCoordinate::flagCoordinate);
+}
+
+} // namespace
+
+void TPolyElement::InsertElement(int index, TElement* element) {
+  const int before = Count();
+  TGeometry::InsertElement(index, element);
+  if (isVertex(element) && Count() > before) verticesShifted(index, 1);
+}
+
+void TPolyElement::RemoveElement(TElement* element) {
+  const int index = isVertex(element) ? IndexOf(element) : -1;
+  TGeometry::RemoveElement(element);
+  if (index >= 0) verticesShifted(index, -1);
+}
+
+void TPolyElement::RemoveElementIndex(int index) {
+  const bool vertex = index >= 0 && index < Count() && isVertex(At(index));
+  TGeometry::RemoveElementIndex(index);
+  if (vertex) verticesShifted(index, -1);
+}
+
+void TPolyElement::FreeElement(TElement* element) {
+  const int index = isVertex(element) ? IndexOf(element) : -1;
+  TGeometry::FreeElement(element);
+  if (index >= 0) verticesShifted(index, -1);
+}
+
+void TPolyElement::FreeElementIndex(int index) {
+  const bool vertex = index >= 0 && index < Count() && isVertex(At(index));
+  TGeometry::FreeElementIndex(index);
+  if (vertex) verticesShifted(index, -1);
+}
+
+void TPolyElement::verticesShifted(int index, int shift) {
+  for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
+    auto* singularity = As<TSingularity>(GetOwnerEntity(i));
+    if (!singularity || singularity->GetLine() != this) continue;
+    const int32_t at = singularity->GetCoordIndex();
+    if (shift > 0 ? index <= at : index < at) singularity->SetCoordIndex(at + shift);
+  }
 }
 
 // --- TPolyLineElement ----------------------------------------------------------------------------

@@ -109,11 +109,14 @@ private:
 // The base of polylines and areas: its children are its vertices
 // (T2DCoordinate), in order. Vertices may be shared with other polylines
 // (AddPolyLine); each is freed by the last holder that lets it go. The
-// geometry's own vertex operations (AddXY, InsertXY, AddPolyLine, Xi, Yi)
-// keep the rectangle covering the vertices; a vertex moved through Xi or Yi
-// also moves the rectangles of the other geometries that hold it and of the
-// composite geometries made of those (see holdersFollow). Other changes (a
-// vertex moved directly, a child removed) need RecalculateRect.
+// rectangle keeps covering the vertices: the geometry's own vertex operations
+// (AddXY, InsertXY, AddPolyLine) grow it, and a vertex that moves, however it
+// is moved (Xi, Yi, the vertex's own X and Y, through any holder), moves the
+// rectangles of every geometry that holds it (see HoldersFollow). Both go on
+// to the composite geometries made of the geometry (line chains, multi-part
+// areas), and to those made of them. A vertex taken out needs RecalculateRect.
+// Inserting or taking out a vertex shifts the index of the singularities on
+// the line that lie after it.
 class TPolyElement : public TGeometry {
   KUV_CLASS(TPolyElement)
 public:
@@ -134,7 +137,7 @@ public:
   using TRectEntity::SetX;
   using TRectEntity::SetY;
   // Xi[index], Yi[index]: 0 outside the vertices; writes there do nothing.
-  // A write moves the extent of every holder of the vertex.
+  // A write moves the vertex itself, with the extent of every holder.
   double GetX(int index);
   double GetY(int index);
   void SetX(int index, double value);
@@ -158,6 +161,18 @@ public:
   // Empties the rectangle and grows it by every vertex.
   void RecalculateRect();
 
+  void InsertElement(int index, TElement* element) override;
+  void RemoveElement(TElement* element) override;
+  void RemoveElementIndex(int index) override;
+  void FreeElement(TElement* element) override;
+  void FreeElementIndex(int index) override;
+
+  // After the vertex moved from (oldX, oldY): the rectangles of the
+  // geometries that hold it follow, and those of the composite geometries
+  // made of them, and so on upwards, each once. A multi-part area takes the
+  // extents of its parts together.
+  static void HoldersFollow(T2DCoordinate* vertex, double oldX, double oldY);
+
 protected:
   // The vertex that ends the chain after the last one of GetCoordElement, for
   // chains of lines whose vertex sequence omits it; nil for plain vertex lists.
@@ -170,15 +185,13 @@ protected:
   template <class Segment> void forEachSegment(bool forwards, Segment segment);
   // After a vertex moved from (oldX, oldY): the rectangle follows.
   void vertexMoved(double oldX, double oldY, double newX, double newY);
-  // After the vertex at the index moved from (oldX, oldY): the rectangles of
-  // the geometries that hold it follow, and those of the composite geometries
-  // (line chains, multi-part areas) made of them, and so on upwards. Holders
-  // of a shared vertex are looked for outwards from this geometry, up to the
-  // world's tree; one that none of these trees holds is not found.
-  void holdersFollow(T2DCoordinate* vertex, int index, double oldX, double oldY);
-  // The entity that lists the vertex at the index itself: this geometry, or
-  // the line of a chain that gives it; nil when none does.
-  TEntity* vertexHolder(T2DCoordinate* vertex, int index);
+  // After a vertex that the geometries hold moved: their rectangles follow,
+  // then those of the composite geometries made of them, upwards.
+  static void extentsFollow(TPolyElement* const* geometries, size_t count, double oldX, double oldY,
+                            double newX, double newY);
+  // After a vertex was inserted at the index (shift 1) or taken out of it
+  // (shift -1): the singularities on this line that lie after it follow.
+  void verticesShifted(int index, int shift);
 };
 
 // An open polyline.

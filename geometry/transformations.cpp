@@ -361,21 +361,6 @@ void TTransformation_Kolinearni2D::InvTransformXY(double srcX, double srcY, doub
 
 // --- the least-squares solver --------------------------------------------------------------------
 
-namespace {
-
-// The largest column sum of absolute values of the u × u matrix.
-double oneNorm(const double* m, size_t u) {
-  double norm = 0;
-  for (size_t j = 0; j < u; ++j) {
-    double sum = 0;
-    for (size_t i = 0; i < u; ++i) sum += std::fabs(m[i * u + j]);
-    norm = std::max(norm, sum);
-  }
-  return norm;
-}
-
-} // namespace
-
 bool InvertMatrixInPlace(double* a, int n) {
   if (n > 21) return false;
   if (n <= 0) return true;
@@ -432,45 +417,84 @@ bool SolveNormalEquations(const std::vector<double>& weights, const std::vector<
   const size_t rows = observations.size();
   if (design.size() < rows * u || weights.size() * static_cast<size_t>(rowsPerPoint) < rows)
     return false;
-  double N[400] = {};
-  double b[20] = {};
+  if (rows < u) return false; // fewer observations than unknowns: no unique key
+  // The weighted rows: a weight is the square of the factor its rows take. A
+  // negative weight makes no least squares.
+  std::vector<double> a(rows * u);
+  std::vector<double> b(rows);
   for (size_t r = 0; r < rows; ++r) {
     const double w = weights[r / static_cast<size_t>(rowsPerPoint)];
-    const double* A = &design[r * u];
-    for (size_t i = 0; i < u; ++i) {
-      const double wa = w * A[i];
-      for (size_t j = 0; j < u; ++j) N[i * u + j] += wa * A[j];
-      b[i] += wa * observations[r];
-    }
+    if (!(w >= 0) || !std::isfinite(w)) return false;
+    const double f = std::sqrt(w);
+    for (size_t j = 0; j < u; ++j) a[r * u + j] = f * design[r * u + j];
+    b[r] = f * observations[r];
   }
   // The unknowns of one fit differ by many orders of magnitude (a shift
-  // against a product of coordinates), so the matrix is first scaled to a
-  // diagonal near 1 by powers of two, which round nothing. Its singularity
-  // then shows whatever the units: a pivot of 0, or a condition number c too
-  // large for the key to be good to three digits. Rounding leaves the scaled
-  // key wrong by about eps·c of its size, in any direction; what the key does
-  // across the narrowest spread of the points is smaller than what it does
-  // along the widest by about the square root of c, so there the error is
-  // eps·c·√c of the effect (for points along a 10 km strip 1 cm wide, a key
-  // good to four digits still puts them centimetres off across the strip).
+  // against a product of coordinates), so each column is scaled to a length
+  // near 1 by a power of two, which rounds nothing. A column of zeros leaves
+  // its unknown free.
   double scale[20];
-  for (size_t i = 0; i < u; ++i) {
-    const double d = std::fabs(N[i * u + i]);
+  for (size_t j = 0; j < u; ++j) {
+    double sum = 0;
+    for (size_t r = 0; r < rows; ++r) sum += a[r * u + j] * a[r * u + j];
+    const double length = std::sqrt(sum);
+    if (!(length > 0) || !std::isfinite(length)) return false;
     int exponent = 0;
-    if (d > 0 && std::isfinite(d)) std::frexp(d, &exponent);
-    scale[i] = std::ldexp(1.0, -(exponent >= 0 ? exponent / 2 : (exponent - 1) / 2));
+    std::frexp(length, &exponent);
+    scale[j] = std::ldexp(1.0, -exponent);
+    for (size_t r = 0; r < rows; ++r) a[r * u + j] *= scale[j];
   }
-  double M[400];
+  // Householder QR of the scaled design, the right side taken along: R is
+  // left in the upper triangle, Q'b in b. The normal equations are never
+  // formed, so the key is as good as the design allows, not its square.
+  for (size_t k = 0; k < u; ++k) {
+    double sum = 0;
+    for (size_t r = k; r < rows; ++r) sum += a[r * u + k] * a[r * u + k];
+    const double norm = std::sqrt(sum);
+    if (norm == 0) return false; // the column depends on the ones before it
+    const double alpha = a[k * u + k] > 0 ? -norm : norm;
+    a[k * u + k] -= alpha; // the reflector v lies in column k, rows k..
+    double vv = 0;
+    for (size_t r = k; r < rows; ++r) vv += a[r * u + k] * a[r * u + k];
+    auto reflect = [&](double* column, size_t stride) {
+      double dot = 0;
+      for (size_t r = k; r < rows; ++r) dot += a[r * u + k] * column[r * stride];
+      const double f = 2 * dot / vv;
+      for (size_t r = k; r < rows; ++r) column[r * stride] -= f * a[r * u + k];
+    };
+    for (size_t j = k + 1; j < u; ++j) reflect(&a[j], u);
+    reflect(b.data(), 1);
+    a[k * u + k] = alpha;
+  }
+  // The condition of the scaled design, that of R: ||R|| ||R^-1|| in the
+  // Frobenius norm (at least the condition in the 2-norm, at most u times
+  // it). Rounding leaves the scaled key wrong by about eps times it, relative
+  // to its size; a key that is not good to three digits is refused, whatever
+  // the units of the points.
+  double inverse[400] = {};
+  for (size_t c = 0; c < u; ++c)
+    for (size_t i = c + 1; i-- > 0;) {
+      double v = i == c ? 1 : 0;
+      for (size_t k = i + 1; k <= c; ++k) v -= a[i * u + k] * inverse[k * u + c];
+      inverse[i * u + c] = v / a[i * u + i];
+    }
+  double normR = 0, normInverse = 0;
   for (size_t i = 0; i < u; ++i)
-    for (size_t j = 0; j < u; ++j) M[i * u + j] = N[i * u + j] * scale[i] * scale[j];
-  const double norm = oneNorm(M, u);
-  if (!InvertMatrixInPlace(M, unknowns)) return false;
-  const double condition = norm * oneNorm(M, u);
-  if (!(std::numeric_limits<double>::epsilon() * condition * std::sqrt(condition) <= 1e-3))
-    return false;
+    for (size_t j = i; j < u; ++j) {
+      normR += a[i * u + j] * a[i * u + j];
+      normInverse += inverse[i * u + j] * inverse[i * u + j];
+    }
+  const double condition = std::sqrt(normR) * std::sqrt(normInverse);
+  if (!(std::numeric_limits<double>::epsilon() * condition <= 1e-3)) return false;
+  // R x = Q'b, and the scaling undone.
+  double x[20];
+  for (size_t i = u; i-- > 0;) {
+    double v = b[i];
+    for (size_t k = i + 1; k < u; ++k) v -= a[i * u + k] * x[k];
+    x[i] = v / a[i * u + i];
+  }
   solution.assign(u, 0.0);
-  for (size_t i = 0; i < u; ++i)
-    for (size_t j = 0; j < u; ++j) solution[i] += scale[i] * M[i * u + j] * scale[j] * b[j];
+  for (size_t j = 0; j < u; ++j) solution[j] = x[j] * scale[j];
   return true;
 }
 

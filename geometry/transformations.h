@@ -157,16 +157,16 @@ public:
 // when a pivot is 0 (the matrix is singular).
 bool InvertMatrixInPlace(double* matrix, int n);
 
-// Weighted least squares through the normal equations: `design` holds the
-// rows (row-major, `unknowns` values each), `observations` one value per row,
-// `weights` one value per point of `rowsPerPoint` rows. The normal matrix is
-// scaled to a unit-sized diagonal before it is inverted. True and the
-// solution (resized to `unknowns`) when it could be inverted; false for more
-// than 20 unknowns, for a singular matrix, and for one whose condition number
-// (of the scaled matrix) is so large that the solution would not be good to
-// three digits in every direction the points span, the narrowest included
-// (points along a strip about 20,000 times longer than wide are refused), the
-// solution then left as it was.
+// Weighted least squares: the solution of the normal equations, found
+// without forming them. `design` holds the rows (row-major, `unknowns` values
+// each), `observations` one value per row, `weights` one value per point of
+// `rowsPerPoint` rows. The design, each row taken by the square root of its
+// weight and each column scaled to a length near 1, is reduced by Householder
+// reflections. True and the solution (resized to `unknowns`) when it is
+// good to three digits; false, the solution left as it was, for more than 20
+// unknowns, fewer rows than unknowns, a negative weight, a singular design,
+// and one whose condition (of the scaled design) is so large that rounding
+// would leave the solution less than three digits (about 4.5e12).
 bool SolveNormalEquations(const std::vector<double>& weights, const std::vector<double>& design,
                           const std::vector<double>& observations, int rowsPerPoint, int unknowns,
                           std::vector<double>& solution);

@@ -2,6 +2,7 @@
 #include "model/messages.h"
 
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/fixed_pool.h"
@@ -26,9 +27,17 @@ void discardElementMessage(const TWinMessage& m) {
 // deliver further messages).
 thread_local TNelpaMessage::TDelivery* deliveries = nullptr;
 
+// The delivery while no world is attached: there is no main tool then.
+void deliverWithoutWorld(TWinMessage& m, bool& handled) {
+  if (m.Msg != WM_NELPA_MESSAGE || m.WParam != NELPA_MESSAGE_WPARAM) return;
+  DeliverElementMessage(reinterpret_cast<TNelpaMessage*>(m.LParam), nullptr, handled);
+  handled = true; // the message object is gone either way
+}
+
 TWinMessage transport(TNelpaMessage* message) {
-  static const bool discardSet = (SetMessageDiscard(&discardElementMessage), true);
-  (void)discardSet;
+  static const bool hooksSet = (SetMessageDiscard(&discardElementMessage),
+                                SetDefaultMessageHook(&deliverWithoutWorld), true);
+  (void)hooksSet;
   return TWinMessage{WM_NELPA_MESSAGE, NELPA_MESSAGE_WPARAM, reinterpret_cast<intptr_t>(message)};
 }
 
@@ -131,6 +140,25 @@ void TNelpaMessage::SetSendIt(int32_t number) {
 
 KUV_IMPLEMENT_CLASS(TNelpaTextMessage, TNelpaMessage, "Elements") {
   b.String<&TNelpaTextMessage::GetText, &TNelpaTextMessage::SetText>("Text");
+}
+
+void DeliverElementMessage(TNelpaMessage* message, TElement* mainTool, bool& handled) {
+  if (!message) return;
+  TLoadPause notPartOfALoad; // a load that pumps messages does not load what they do
+  // Frees the message at the end, unless a handler took it over by clearing
+  // the reference, an entity holds it or it was freed meanwhile.
+  TNelpaMessage::TDelivery delivery(message);
+  try {
+    if (message->HasReceiver()) {
+      if (TElement* receiver = message->GetReceiver())
+        receiver->HandleMessage(delivery.message, handled);
+    } else if (mainTool) {
+      message->SetReceiver(mainTool);
+      mainTool->HandleMessage(delivery.message, handled);
+    }
+  } catch (...) {
+    handled = true;
+  }
 }
 
 // --- the element's side ---------------------------------------------------------------

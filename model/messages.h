@@ -193,6 +193,15 @@ protected:
   double FTime = 0;
 };
 
+// Delivers a posted element message: to its receiver, or when it names none
+// to `mainTool` (the message's Receiver then reads as the main tool; with no
+// main tool nobody gets it), and frees it unless an entity holds it (see
+// TNelpaMessage). A receiver that was freed after posting is not called. An
+// exception in a handler is swallowed and the message is still freed. The
+// world's dispatcher delivers this way with its main tool; without a world
+// attached, element messages are delivered this way without one.
+void DeliverElementMessage(TNelpaMessage* message, TElement* mainTool, bool& handled);
+
 // A message that carries a text.
 class TNelpaTextMessage : public TNelpaMessage {
   KUV_CLASS(TNelpaTextMessage)

@@ -2,7 +2,6 @@
 #include "model/worlds.h"
 
 #include "model/class_registry.h"
-#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
 #include "model/technologies.h"
@@ -86,22 +85,7 @@ void TWorld::HandleWinMessage(TWinMessage& message, bool& handled) {
 }
 
 void TWorld::DeliverMessage(TNelpaMessage* message, bool& handled) {
-  if (!message) return;
-  TLoadPause notPartOfALoad; // a load that pumps messages does not load what they do
-  // Frees the message at the end, unless a handler took it over by clearing
-  // the reference, an entity holds it or it was freed meanwhile.
-  TNelpaMessage::TDelivery delivery(message);
-  try {
-    if (message->HasReceiver()) {
-      if (TElement* receiver = message->GetReceiver())
-        receiver->HandleMessage(delivery.message, handled);
-    } else if (TTechnology* mainTool = FMainTool) {
-      message->SetReceiver(mainTool);
-      mainTool->HandleMessage(delivery.message, handled);
-    }
-  } catch (...) {
-    handled = true;
-  }
+  DeliverElementMessage(message, FMainTool.Get(), handled);
 }
 
 void TWorld::Error() {}

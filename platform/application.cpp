@@ -79,6 +79,7 @@ struct Queue {
   std::vector<uint64_t> cancelled;
   std::atomic<bool> anyCancelled{false};
   TMessageHook hook;
+  TMessageHook defaultHook; // while there is no hook
   TMessageDiscard discard;
   TExceptionHook exceptionHook;
   std::atomic<bool> terminated{false};
@@ -234,7 +235,7 @@ void deliver(Queue& q, TWinMessage& message) {
   }
   bool handled = false;
   try {
-    if (q.hook) q.hook(message, handled);
+    if (const TMessageHook& hook = q.hook ? q.hook : q.defaultHook) hook(message, handled);
   } catch (const std::exception& e) {
     HandleApplicationException(e);
     handled = true;
@@ -292,6 +293,7 @@ void SendAppMessage(const TWinMessage& message) {
 }
 
 void SetMessageHook(TMessageHook hook) { queue().hook = std::move(hook); }
+void SetDefaultMessageHook(TMessageHook hook) { queue().defaultHook = std::move(hook); }
 void SetMessageDiscard(TMessageDiscard discard) { queue().discard = std::move(discard); }
 
 namespace {

@@ -54,6 +54,9 @@ void SendAppMessage(const TWinMessage& message);
 // world's dispatcher); it sets handled when it consumed the message.
 using TMessageHook = std::function<void(TWinMessage& message, bool& handled)>;
 void SetMessageHook(TMessageHook hook);
+// The hook that sees the posted messages while no hook is set (element
+// messages are delivered this way in a run without a world).
+void SetDefaultMessageHook(TMessageHook hook);
 
 // What becomes of a message that is never delivered (the queue is cleared or
 // the program ends): the owner of the message kind frees what LParam holds.

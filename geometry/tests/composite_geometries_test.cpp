@@ -134,6 +134,43 @@ TEST_F(CompositeGeometries, MovedVertexOfASharedLineMovesEveryAreaOverIt) {
   }
 }
 
+// A line of a chain that grows by a vertex of its own takes the chain's extent along, and the
+// extent of a multi-part area made of the chain too.
+TEST_F(CompositeGeometries, LineThatGrowsGrowsEveryChainMadeOfIt) {
+  using Grow = void (*)(TPolyLineElement * line);
+  struct Case {
+    const char* name;
+    Grow grow;
+  } cases[] = {
+      {"AddXY", [](TPolyLineElement* line) { line->AddXY(5, 3); }},
+      {"InsertXY", [](TPolyLineElement* line) { line->InsertXY(1, 5, 3); }},
+      {"AddPolyLine",
+       [](TPolyLineElement* line) {
+         std::unique_ptr<TPolyLineElement> more(makePoly({{5, 3}}));
+         line->AddPolyLine(more.get(), true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* line = makePoly({{1, 0}, {1, 1}});
+    TMultiPolyLineElement multi;
+    multi.AddPolyLine(line, true);
+    auto* area = new TPolyLineAreaElement;
+    area->AddPolyLine(line, true);
+    area->AddPolyLine(makePoly({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), true);
+    TMultiAreaElement parts;
+    parts.AddAndUpdateRect(area);
+    c.grow(line);
+    EXPECT_EQ(line->GetMaxX(), 5);
+    EXPECT_EQ(multi.GetMaxX(), 5);
+    EXPECT_EQ(multi.GetMaxY(), 3);
+    EXPECT_EQ(area->GetMaxX(), 5);
+    EXPECT_EQ(area->GetMaxY(), 3);
+    EXPECT_EQ(parts.GetMaxX(), 5);
+    EXPECT_EQ(parts.GetMinX(), 0);
+  }
+}
+
 // A part of a multi-part area that changes shape takes the multi-part area's extent along.
 TEST_F(CompositeGeometries, MovedVertexOfAPartMovesTheMultiPartArea) {
   TMultiAreaElement multi;

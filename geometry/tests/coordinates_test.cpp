@@ -58,7 +58,7 @@ TEST_F(Coordinates, VertexHeldTwiceByOneLineIsFreedOnce) {
   delete ring; // ASan reports a double free if the vertex is deleted twice
 }
 
-TEST_F(Coordinates, SystemNumberAndHoldersShareTheFlagWordWithoutMixing) {
+TEST_F(Coordinates, SystemNumberAndHoldersKeepApart) {
   TEntity a, b;
   auto* vertex = new T2DCoordinate(1, 2);
   a.AddElement(vertex);
@@ -76,14 +76,18 @@ TEST_F(Coordinates, SystemNumberAndHoldersShareTheFlagWordWithoutMixing) {
   EXPECT_EQ(vertex->GetOwnersCount(), 1);
 }
 
-TEST_F(Coordinates, VertexHeldMoreOftenThanTheCountReachesIsNeverFreedByItsHolders) {
+TEST_F(Coordinates, VertexHeldManyTimesGoesWithItsLastHold) {
+  TEntity other;
   auto* holder = new TEntity;
   auto* vertex = new T2DCoordinate(1, 2);
   for (int i = 0; i < 20000; ++i) holder->AddElement(vertex);
-  EXPECT_EQ(vertex->GetOwnersCount(), 16383);
-  delete holder; // the count saturated: the vertex is kept rather than freed too early
+  other.AddElement(vertex);
+  EXPECT_EQ(vertex->GetOwnersCount(), 20001);
+  delete holder; // lets go of all its holds; the other keeps the vertex
+  EXPECT_EQ(vertex->GetOwnersCount(), 1);
   EXPECT_EQ(vertex->GetX(), 1);
-  delete vertex;
+  other.FreeElement(vertex);
+  EXPECT_EQ(other.Count(), 0);
 }
 
 TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {

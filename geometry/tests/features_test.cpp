@@ -58,6 +58,8 @@ protected:
   TWorld* world = nullptr;
 };
 
+using FeaturesWithoutAWorld = test::GeometryTest;
+
 bool isStored(TElement* e, const char* property) {
   const TClass* cls = e->ClassType();
   return cls->Prop(cls->PropIndex(property)).IsStored(e);
@@ -196,6 +198,26 @@ TEST_F(Features, DividingAPolylinePutsTheNewPieceIntoItsLayer) {
   EXPECT_EQ(feature->GetTimeStamp(), test::kFixedNow);
   EXPECT_EQ(layer->FindElementByUUID(copy->GetUUID()), copy);
   EXPECT_EQ(layer->FindElementByUUID(feature->GetUUID()), feature);
+}
+
+// A program that runs without a world divides lines all the same: the feature
+// copies itself for the piece and its layer adopts the copy.
+TEST_F(FeaturesWithoutAWorld, DividingAPolylinePutsTheNewPieceIntoItsLayer) {
+  SetMainThread();
+  ASSERT_EQ(World(), nullptr);
+  TPolyLineCollection layer;
+  auto* feature = new TGeometryElement;
+  auto* line = makePoly({{0, 0}, {1, 0}, {2, 0}});
+  feature->SetGeometry(line);
+  layer.AddElement(feature);
+  auto* piece = makePoly({{0, 0}, {1, 0}});
+  line->FreeElementIndex(0);
+  line->PostMsgToOwners(tm_DivideGeometry, piece, false);
+  ProcessMessages();
+  ASSERT_EQ(layer.Count(), 2);
+  auto* copy = As<TGeometryElement>(layer.At(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetGeometry(), piece);
 }
 
 TEST_F(Features, AttributeFeatureAnswersFromItsAttributeSet) {

@@ -1,6 +1,7 @@
 // Geometry elements: identity, vertices and extents, lengths and areas, labels, hit tests, holes.
 #include "geometry/geometry_elements.h"
 
+#include "geometry/composite_geometries.h"
 #include "geometry/plane_geometry.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
@@ -8,6 +9,7 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/number_text.h"
 
 #include <cmath>
 #include <memory>
@@ -342,14 +344,77 @@ TEST_F(GeometryElements, LabelSitsAtHalfTheLengthTurnedAQuarter) {
   EXPECT_NEAR(line->GetAngle(), 5 * pi / 2, 1e-15);
 }
 
-TEST_F(GeometryElements, RecalculateRectFollowsVerticesMovedDirectly) {
-  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {10, 10}}));
+TEST_F(GeometryElements, RecalculateRectShrinksAfterAVertexWasTakenOut) {
+  std::unique_ptr<TPolyLineElement> line(makePoly({{0, 0}, {10, 10}, {4, 5}}));
   line->SetAbsRefX(5);
-  line->GetCoordElement(1)->SetX(4);
+  line->FreeElementIndex(1);
   expectRect(line.get(), 0, 0, 10, 10);
   line->RecalculateRect();
-  expectRect(line.get(), 0, 0, 4, 10);
+  expectRect(line.get(), 0, 0, 4, 5);
   EXPECT_EQ(line->GetRelRefX(), 0.5);
+}
+
+// One vertex, (10, 0), held by two lines and through them by a line-bounded area and a
+// multi-part line, none of them in any tree: whichever holder or call moves it, every extent
+// follows, out and back in.
+TEST_F(GeometryElements, EveryHolderFollowsAVertexHoweverItMoves) {
+  struct Holders {
+    TPolyLineElement* a = makePoly({{0, 0}, {10, 0}, {10, 10}});
+    TPolyLineElement* b = new TPolyLineElement;
+    TPolyLineAreaElement* area = new TPolyLineAreaElement;
+    TMultiPolyLineElement* multi = new TMultiPolyLineElement;
+    Holders() {
+      b->AddXY(-5, 5);
+      b->AddPolyLine(a, true); // (-5, 5), (0, 0), (10, 0), (10, 10)
+      area->AddPolyLine(a, true);
+      area->AddPolyLine(makePoly({{10, 10}, {0, 10}, {0, 0}}), true);
+      multi->AddPolyLine(b, true);
+    }
+    ~Holders() { // each frees its lines
+      delete multi;
+      delete area;
+    }
+    T2DCoordinate* vertex() { return a->GetCoordElement(1); }
+  };
+  using Move = void (*)(Holders&, double x, double y);
+  struct Way {
+    const char* name;
+    Move move;
+  } ways[] = {
+      {"Xi and Yi of the line",
+       [](Holders& h, double x, double y) { h.a->SetX(1, x), h.a->SetY(1, y); }},
+      {"Xi and Yi of the line that shares it",
+       [](Holders& h, double x, double y) { h.b->SetX(2, x), h.b->SetY(2, y); }},
+      {"the vertex's own X and Y",
+       [](Holders& h, double x, double y) { h.vertex()->SetX(x), h.vertex()->SetY(y); }},
+      {"the vertex's X and Y by name",
+       [](Holders& h, double x, double y) {
+         SetPropStringByName(h.vertex(), "X", FloatToStrGeneral(x));
+         SetPropStringByName(h.vertex(), "Y", FloatToStrGeneral(y));
+       }},
+      {"Xi and Yi of the area bounded by the line",
+       [](Holders& h, double x, double y) { h.area->SetX(1, x), h.area->SetY(1, y); }},
+      {"Xi and Yi of the multi-part line",
+       [](Holders& h, double x, double y) { h.multi->SetX(2, x), h.multi->SetY(2, y); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Holders h;
+    ASSERT_EQ(h.b->GetCoordElement(2), h.vertex());
+    ASSERT_EQ(h.area->GetCoordElement(1), h.vertex());
+    ASSERT_EQ(h.multi->GetCoordElement(2), h.vertex());
+    way.move(h, 50, -5);
+    EXPECT_EQ(h.vertex()->GetX(), 50);
+    expectRect(h.a, 0, -5, 50, 10);
+    expectRect(h.b, -5, -5, 50, 10);
+    expectRect(h.area, 0, -5, 50, 10);
+    expectRect(h.multi, -5, -5, 50, 10);
+    way.move(h, 10, 0); // back inwards: the extents shrink again
+    expectRect(h.a, 0, 0, 10, 10);
+    expectRect(h.b, -5, 0, 10, 10);
+    expectRect(h.area, 0, 0, 10, 10);
+    expectRect(h.multi, -5, 0, 10, 10);
+  }
 }
 
 TEST_F(GeometryElements, PolylineHitsAndRegions) {

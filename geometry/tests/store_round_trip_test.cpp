@@ -7,6 +7,7 @@
 #include "model/element_store.h"
 #include "model/property_sets.h"
 #include "model/sorted_entities.h"
+#include "model/xml_store.h"
 #include "platform/application.h"
 
 #include <cmath>
@@ -140,6 +141,27 @@ TEST_F(StoreRoundTrip, FeatureWithoutGeometryKeepsItsOwnExtent) {
   EXPECT_EQ(copy->GetMaxX(), 5);
   EXPECT_EQ(copy->GetMaxY(), 2 + 1e-5);
   EXPECT_EQ(copy->GetAbsRefX(), 3);
+  delete loaded;
+  delete layer;
+}
+
+// A load only sets what was stored: vertices that get their values after they joined their line
+// (as the XML reader gives them) do not move the line's stored extent.
+TEST_F(StoreRoundTrip, XmlLoadKeepsTheStoredExtentOfALine) {
+  auto* layer = new TPolyLineCollection;
+  auto* line = test::makePoly({{100, 100}, {200, 150}, {150, 120}});
+  line->SetByDoubleRect({0, 0, 300, 300});
+  layer->AddElement(line);
+  TStringSink sink;
+  ASSERT_TRUE(TXmlStoreWriter().Write(layer, sink));
+  TElement* loaded = TXmlStoreReader().Load(sink.Bytes, "vrstva.xml");
+  auto* copy = As<TPolyLineElement>(As<TEntity>(loaded)->At(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(verticesOf(copy), verticesOf(line));
+  EXPECT_EQ(copy->GetMinX(), 0);
+  EXPECT_EQ(copy->GetMinY(), 0);
+  EXPECT_EQ(copy->GetMaxX(), 300);
+  EXPECT_EQ(copy->GetMaxY(), 300);
   delete loaded;
   delete layer;
 }

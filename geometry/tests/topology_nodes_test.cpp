@@ -239,5 +239,78 @@ TEST_F(TopologyNodesTest, SingularityFollowsItsVertexWhenTheLineIsDivided) {
   }
 }
 
+// Vertices inserted into or taken out of a line before a singularity's vertex
+// shift its index, so that it keeps naming the same vertex; changes at or after
+// it leave the index alone.
+TEST_F(TopologyNodesTest, SingularityKeepsItsVertexWhenVerticesComeAndGoBeforeIt) {
+  enum Change { InsertXY, InsertShared, RemoveIndex, FreeIndex, Remove, Free, Append };
+  struct Case {
+    const char* name;
+    Change change;
+    int at;
+    int32_t expected; // the index of the singularity at (2, 0) afterwards
+  } cases[] = {
+      {"inserted before", InsertXY, 1, 3},
+      {"inserted at its place", InsertXY, 2, 3},
+      {"inserted after", InsertXY, 3, 2},
+      {"shared vertex inserted first", InsertShared, 0, 3},
+      {"removed before", RemoveIndex, 0, 1},
+      {"freed before", FreeIndex, 1, 1},
+      {"removed by element before", Remove, 1, 1},
+      {"freed by element before", Free, 0, 1},
+      {"removed after", RemoveIndex, 3, 2},
+      {"appended", Append, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* line = makePoly({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    auto* other = makePoly({{9, 9}});
+    auto* layer = new TPolyLineString;
+    layer->AddElement(line);
+    layer->AddElement(other);
+    auto* singularity = new TSingularity;
+    singularity->SetLine(line);
+    singularity->SetCoordIndex(2);
+    auto* bystander = new TSingularity; // on another line
+    bystander->SetLine(other);
+    switch (c.change) {
+    case InsertXY:
+      line->InsertXY(c.at, 7, 7);
+      break;
+    case InsertShared:
+      line->InsertElement(c.at, other->GetCoordElement(0));
+      break;
+    case RemoveIndex: {
+      T2DCoordinate* vertex = line->GetCoordElement(c.at);
+      line->RemoveElementIndex(c.at);
+      delete vertex;
+      break;
+    }
+    case FreeIndex:
+      line->FreeElementIndex(c.at);
+      break;
+    case Remove: {
+      T2DCoordinate* vertex = line->GetCoordElement(c.at);
+      line->RemoveElement(vertex);
+      delete vertex;
+      break;
+    }
+    case Free:
+      line->FreeElement(line->GetCoordElement(c.at));
+      break;
+    case Append:
+      line->AddXY(5, 0);
+      break;
+    }
+    EXPECT_EQ(singularity->GetLine(), line);
+    EXPECT_EQ(singularity->GetCoordIndex(), c.expected);
+    EXPECT_EQ(line->GetX(singularity->GetCoordIndex()), 2);
+    EXPECT_EQ(bystander->GetCoordIndex(), 0);
+    delete singularity;
+    delete bystander;
+    delete layer;
+  }
+}
+
 } // namespace
 } // namespace kuv::test

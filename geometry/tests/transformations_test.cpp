@@ -7,7 +7,9 @@
 #include "model/element_store.h"
 #include "platform/exceptions.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -310,6 +312,7 @@ TEST_F(TransformationTest, DegenerateTablesLeaveNoKey) {
       {"affine, sources on one line", false, {{0, 0, 5, 5}, {1, 1, 6, 7}, {2, 2, 8, 8}}, 2},
       {"affine, targets on one line", false, {{0, 0, 5, 5}, {1, 0, 6, 6}, {0, 1, 7, 7}}, 2},
       {"affine, every weight 0", false, {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {0, 1, 0, 1, 0}}, 2},
+      {"affine, a negative weight", false, {{0, 0, 0, 0}, {1, 0, 1, 0, -1}, {0, 1, 0, 1}}, 2},
       {"affine, points repeated", false, {{3, 4, 0, 0}, {3, 4, 0, 0}, {3, 4, 0, 0}}, 2},
       {"collinear, three points", true, {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}}, 3},
       {"affine, sources on one line, in decimals",
@@ -347,53 +350,74 @@ TEST_F(TransformationTest, DegenerateTablesLeaveNoKey) {
   }
 }
 
-// Identical points along a 10 km strip in S-JTSK, `width` metres across, turned by `turn`
-// radians; their targets by a map turned by `mapTurn`. A key is refused (Error 2) when rounding
-// leaves it less than three digits in the narrow direction, whatever the units; a key that keeps
-// them fits the points, across the strip too.
-TEST_F(TransformationTest, StripKeyIsRefusedUnlessGoodToThreeDigitsAcross) {
-  struct Case {
-    const char* name;
-    double width, turn, mapTurn;
+// Twelve identical points at random in a strip 10 km long in S-JTSK, turned by 0.6 rad, its
+// width the length divided by `ratio` (0: the points on one line), with their targets by an
+// affine map and by a projective one. Thin strips make the scaled design's condition grow
+// with the ratio (about 3e4 at 1e4), yet the key stays good to many digits: it is refused
+// (Error 2) only where rounding leaves it less than three, and a key kept reproduces the
+// points to a thousandth of the width and places points off the strip, half a length
+// across, to three digits both ways.
+TEST_F(TransformationTest, StripKeyIsRefusedOnlyWhenNotGoodToThreeDigits) {
+  const double length = 10000, turn = 0.6;
+  const double c = std::cos(turn), s = std::sin(turn);
+  const struct Case {
+    double ratio;
     bool refused;
-  } cases[] = {
-      {"1 cm, along the axes both ways", 0.01, 0, 0, false},
-      {"1 cm, targets turned", 0.01, 0, 0.5, true},
-      {"1 cm, sources turned", 0.01, 0.3, 0, true},
-      {"1 cm, both turned", 0.01, 0.785398, 0.5, true},
-      {"10 cm, targets turned", 0.1, 0, 0.5, true},
-      {"1 m, targets turned", 1, 0, 0.5, false},
-      {"1 m, both turned", 1, 0.785398, 0.5, false},
-      {"100 m, both turned", 100, 0.785398, 0.5, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const double cs = std::cos(c.mapTurn), sn = std::sin(c.mapTurn);
-    Map map = affine(0.9 * cs, -1.1 * sn, -745000.25, 0.9 * sn, 1.1 * cs, -1043000.5);
-    std::vector<std::pair<double, double>> sources;
-    for (int i = 0; i <= 10; ++i) {
-      const double along = 1000.0 * i, across = c.width * ((i * 7) % 5) / 4.0;
-      sources.push_back({-700000 + along * std::cos(c.turn) - across * std::sin(c.turn),
-                         -1100000 + along * std::sin(c.turn) + across * std::cos(c.turn)});
-    }
+  } cases[] = {{1e2, false}, {1e3, false}, {1e4, false}, {1e5, false},
+               {1e6, false}, {1e7, false}, {1e15, true}, {0, true}};
+  const Map maps[] = {affine(0.9, -0.3, -745000.25, 0.25, 1.1, -1043000.5),
+                      projective({0.9, -0.3, -745000.25, 0.25, 1.1, -1043000.5, 2e-9, -1e-9})};
+  for (const Case& row : cases) {
+    const double width = row.ratio > 0 ? length / row.ratio : 0;
     for (bool collinear : {false, true}) {
-      SCOPED_TRACE(collinear ? "collinear" : "affine");
-      std::unique_ptr<TTransformation> t;
-      if (collinear)
-        t = fitted<TTransformation_Kolinearni2D>(pairsOf(sources, map));
-      else
-        t = fitted<TTransformation_Afinni2D>(pairsOf(sources, map));
-      EXPECT_EQ(t->GetError(), c.refused ? 2 : 0);
-      EXPECT_EQ(t->GetKlicVypocten(), !c.refused);
-      if (c.refused) continue;
-      // Both ways, every identical point lands within a thousandth of the width.
-      for (auto [x, y] : sources) {
-        double ex, ey, fx, fy, bx, by;
-        map(x, y, ex, ey);
-        t->TransformXY(x, y, fx, fy);
-        EXPECT_LT(std::hypot(fx - ex, fy - ey), 1e-3 * c.width);
-        t->InvTransformXY(ex, ey, bx, by);
-        EXPECT_LT(std::hypot(bx - x, by - y), 1e-3 * c.width);
+      const Map& map = maps[collinear];
+      for (uint32_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(testing::Message()
+                     << "ratio " << row.ratio << ", " << (collinear ? "collinear" : "affine")
+                     << ", seed " << seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state] { // -0.5 .. 0.5
+          state = state * 1664525u + 1013904223u;
+          return static_cast<double>(state >> 8) / (1u << 24) - 0.5;
+        };
+        std::vector<std::pair<double, double>> sources;
+        for (int i = 0; i < 12; ++i) {
+          const double along = length * next(), across = width * next();
+          sources.push_back({-700000 + along * c - across * s, -1100000 + along * s + across * c});
+        }
+        std::unique_ptr<TTransformation> t;
+        if (collinear)
+          t = fitted<TTransformation_Kolinearni2D>(pairsOf(sources, map));
+        else
+          t = fitted<TTransformation_Afinni2D>(pairsOf(sources, map));
+        ASSERT_EQ(t->GetError(), row.refused ? 2 : 0);
+        EXPECT_EQ(t->GetKlicVypocten(), !row.refused);
+        if (row.refused) continue;
+        for (auto [x, y] : sources) {
+          double ex, ey, fx, fy, bx, by;
+          map(x, y, ex, ey);
+          t->TransformXY(x, y, fx, fy);
+          EXPECT_LT(std::hypot(fx - ex, fy - ey), 1e-3 * width);
+          t->InvTransformXY(ex, ey, bx, by);
+          EXPECT_LT(std::hypot(bx - x, by - y), 1e-3 * width);
+        }
+        double cx = 0, cy = 0, tx = 0, ty = 0;
+        for (auto [x, y] : sources) {
+          double ex, ey;
+          map(x, y, ex, ey);
+          cx += x / 12, cy += y / 12, tx += ex / 12, ty += ey / 12;
+        }
+        for (double side : {-0.5, 0.5})
+          for (double along : {-0.5, 0.0, 0.5}) {
+            const double x = cx + length * (along * c - side * s);
+            const double y = cy + length * (along * s + side * c);
+            double ex, ey, fx, fy, bx, by;
+            map(x, y, ex, ey);
+            t->TransformXY(x, y, fx, fy);
+            EXPECT_LT(std::hypot(fx - ex, fy - ey), 1e-3 * std::hypot(ex - tx, ey - ty));
+            t->InvTransformXY(ex, ey, bx, by);
+            EXPECT_LT(std::hypot(bx - x, by - y), 1e-3 * std::hypot(x - cx, y - cy));
+          }
       }
     }
   }

@@ -491,5 +491,51 @@ TEST_F(Messages, EntityBeingFreedIsNotFreedAgainByAMessage) {
   }
 }
 
+// A program without a world (a batch run, a converter) still has its element
+// messages delivered to their receivers, before any world comes and after one
+// goes: a divided line's owners follow it whether or not a world is there.
+// Only the main tool, which is the world's, is missing: a message without a
+// receiver is freed undelivered.
+class MessagesWithoutAWorld : public test::ModelTest {
+protected:
+  void TearDown() override {
+    ClearMessageQueue();
+    ModelTest::TearDown();
+  }
+};
+
+TEST_F(MessagesWithoutAWorld, ReachTheirReceivers) {
+  SetMainThread();
+  deliveries.clear();
+  for (bool afterAWorld : {false, true}) {
+    SCOPED_TRACE(afterAWorld ? "after a world" : "no world yet");
+    if (afterAWorld) {
+      auto* world = new TWorld;
+      world->AttachToApplication();
+      delete world;
+    }
+    deliveries.clear();
+    TOwnerEntity holder;
+    auto* receiver = new TRecorder;
+    holder.AddElement(receiver);
+    auto* data = new TProbe;
+    receiver->PostMsg(tm_DivideGeometry, receiver, data, false);
+    auto* orphan = TNelpaMessage::CreateAll(tm_Done, receiver, nullptr, new TProbe, false);
+    orphan->SetKillData(true);
+    orphan->Post();
+    receiver->SendMsg(tm_Review, receiver, nullptr, false);
+    ASSERT_EQ(deliveries.size(), 1u); // the sent one, at once
+    ProcessMessages();
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].number, tm_Review);
+    EXPECT_EQ(deliveries[1].number, tm_DivideGeometry);
+    EXPECT_EQ(deliveries[1].receiver, receiver);
+    EXPECT_EQ(deliveries[1].data, data);
+    EXPECT_EQ(TProbe::alive, 1); // the orphan's data went with it
+    EXPECT_EQ(PendingMessageCount(), 0u);
+    delete data;
+  }
+}
+
 } // namespace
 } // namespace kuv

@@ -31,6 +31,7 @@ protected:
   void TearDown() override {
     ClearMessageQueue();
     SetMessageHook(nullptr);
+    SetDefaultMessageHook(nullptr);
     SetMessageDiscard(nullptr);
   }
   static void post(intptr_t number) { PostAppMessage(TWinMessage{kTestMessage, 0, number}); }
@@ -131,6 +132,23 @@ TEST_F(Queue, UnhandledMessagesAreDiscarded) {
   ProcessMessages();
   EXPECT_EQ(delivered, range(0, 4));
   EXPECT_EQ(discarded, (std::vector<intptr_t>{1, 3}));
+}
+
+// The default hook takes the messages while no hook is set, and only then.
+TEST_F(Queue, DefaultHookStandsInWhileNoHookIsSet) {
+  std::vector<intptr_t> byDefault;
+  SetDefaultMessageHook([&](TWinMessage& m, bool& handled) {
+    byDefault.push_back(m.LParam);
+    handled = m.LParam != 2;
+  });
+  post(0);
+  ProcessMessages();
+  SetMessageHook(nullptr);
+  postRange(1, 3);
+  ProcessMessages();
+  EXPECT_EQ(delivered, range(0, 1));
+  EXPECT_EQ(byDefault, range(1, 3));
+  EXPECT_EQ(discarded, (std::vector<intptr_t>{2}));
 }
 
 TEST_F(Queue, MessagesPostedWhileTheMainThreadDeliversKeepTheirOrder) {
