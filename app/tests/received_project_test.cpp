@@ -158,9 +158,12 @@ protected:
                                 "' < /dev/null";
     std::string command = "cd '" + (base / "run").string() + "' && ";
     if (onPath("xvfb-run") && onPath("xdotool")) {
+      // The question is answered until the program ends: a busy machine may
+      // show it long after the main window, under the same title.
       command += "env -u QT_QPA_PLATFORM xvfb-run -a sh -c \"" + program +
-                 " & p=\\$!; timeout 240 xdotool search --sync --onlyvisible --name '^KUV64\\$' "
-                 "windowfocus --sync key y > /dev/null 2>&1; wait \\$p\"";
+                 " & p=\\$!; while kill -0 \\$p 2> /dev/null; do xdotool search --onlyvisible "
+                 "--name '^KUV64\\$' windowfocus --sync key y > /dev/null 2>&1; sleep 0.5; done; "
+                 "wait \\$p\"";
     } else {
       command += "env QT_QPA_PLATFORM=offscreen " + program;
     }
