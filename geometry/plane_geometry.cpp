@@ -3,6 +3,7 @@
 
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
+#include "platform/clamped_int.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -17,14 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
-
-// Trunc of Delphi, clamped to the 64-bit range (NaN gives 0).
-int64_t truncClamped(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
-  if (x <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(x);
-}
 
 // Round of Delphi (ties to even), clamped to the 32-bit range.
 int32_t roundToInt32(double x) {
@@ -708,9 +701,13 @@ void ClipSegmentToRect(const TRect& rect, int32_t x1, int32_t y1, int32_t x2, in
 
 // --- quad-tree cell arithmetic -------------------------------------------------------------------
 
-int64_t FloorInt(double x) { return x < 0 ? truncClamped(x) - 1 : truncClamped(x); }
+int64_t FloorInt(double x) {
+  return x < 0 ? TruncClamped<int64_t>(x) - 1 : TruncClamped<int64_t>(x);
+}
 
-int64_t CeilInt(double x) { return x > 0 ? truncClamped(x) + 1 : truncClamped(x); }
+int64_t CeilInt(double x) {
+  return x > 0 ? TruncClamped<int64_t>(x) + 1 : TruncClamped<int64_t>(x);
+}
 
 int64_t NextPowerOfTwo(int64_t n) {
   if (n <= 0) return 1;
@@ -725,8 +722,8 @@ int64_t NextPowerOfTwo(int64_t n) {
 int64_t PowerOfTwoSpan(double x) { return NextPowerOfTwo(CeilInt(x)); }
 
 int64_t AlignToStep(int64_t step, double x) {
-  if (step <= 0) return truncClamped(std::nearbyint(x));
-  if (x > 0) return step * (truncClamped(x) / step);
+  if (step <= 0) return TruncClamped<int64_t>(std::nearbyint(x));
+  if (x > 0) return step * (TruncClamped<int64_t>(x) / step);
   return step * (FloorInt(x) / step - 1);
 }
 
@@ -769,8 +766,8 @@ void ExtendQuadSpan(int64_t origin, int64_t size, double min, double max, int64_
 
 double RoundToDigit(double x, int8_t n) {
   double s = static_cast<float>(std::pow(10.0, n));
-  if (x >= 0) return static_cast<double>(truncClamped(x / s + 0.500000001)) * s;
-  return static_cast<double>(truncClamped(x / s - 0.500000001)) * s;
+  if (x >= 0) return static_cast<double>(TruncClamped<int64_t>(x / s + 0.500000001)) * s;
+  return static_cast<double>(TruncClamped<int64_t>(x / s - 0.500000001)) * s;
 }
 
 } // namespace kuv

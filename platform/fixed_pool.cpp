@@ -1,6 +1,8 @@
 // The depot the block pools share between threads, and the lasting memory they grow from.
 #include "platform/fixed_pool.h"
 
+#include "platform/sanitizers.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,14 +15,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KUV_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef KUV_LEAK_CHECKER
+#ifdef KUV_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -43,7 +38,7 @@ char* mapRegion(size_t size) {
   size_t tail = static_cast<size_t>(start + size + kRegion - (aligned + size));
   if (tail > 0) munmap(aligned + size, tail);
   madvise(aligned, size, MADV_HUGEPAGE); // only advice: without huge pages it stays as it is
-#ifdef KUV_LEAK_CHECKER
+#ifdef KUV_ADDRESS_SANITIZER
   // Pooled objects live here: what they point to is not leaked.
   __lsan_register_root_region(aligned, size);
 #endif

@@ -1,6 +1,8 @@
 // Pools of fixed-size memory blocks for small objects made by the million.
 #pragma once
 
+#include "platform/sanitizers.h"
+
 #include <cstddef>
 #include <new>
 
@@ -30,17 +32,10 @@ namespace kuv {
 // use after free stays detectable, unless the environment variable
 // KUV_POOLS is 1 when the process first asks: then the pools work as in
 // other builds, so that the sanitizer build tests them too.
-// (GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.)
-#if defined(__SANITIZE_ADDRESS__)
-#define KUV_POOLS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_POOLS_UNDER_ASAN 1
-#endif
-#endif
+
 // True when the environment asks for the pools (KUV_POOLS=1).
 bool PoolBlocksAskedFor();
-#ifdef KUV_POOLS_UNDER_ASAN
+#ifdef KUV_ADDRESS_SANITIZER
 inline constexpr bool kPoolsUnderSanitizer = true;
 inline bool PoolBlocksOn() {
   static const bool on = PoolBlocksAskedFor();
@@ -50,7 +45,6 @@ inline bool PoolBlocksOn() {
 inline constexpr bool kPoolsUnderSanitizer = false;
 constexpr bool PoolBlocksOn() { return true; }
 #endif
-#undef KUV_POOLS_UNDER_ASAN
 
 // How many new blocks a pool without chunks makes at a time.
 inline constexpr size_t kFreshBlocks = 256;

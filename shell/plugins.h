@@ -2,6 +2,7 @@
 // their version record shows they were built as plug-ins of this program.
 #pragma once
 
+#include "platform/sanitizers.h"
 #include "shell/file_version.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace kuv {
 // The internal name that a plug-in's version record carries.
 inline constexpr const char* kPluginInternalName = "LEN";
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KUV_ADDRESS_SANITIZER
 #define KUV_PLUGIN_ABI_BUILD " asan"
 #else
 #define KUV_PLUGIN_ABI_BUILD ""

@@ -2,6 +2,7 @@
 // or the user's data folder does when the root takes none; then the start scripts run.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/test_files.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
 #include "model/store_tools.h"
@@ -30,16 +31,6 @@ namespace kuv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A program folder "prog" (the program file is "kuv" in it), whose Root.ini
 // names the root, and a data folder that stands for $XDG_DATA_HOME.
@@ -81,7 +72,8 @@ protected:
 
   // Starts the program's main tool with that root folder (from Root.ini).
   TMainTool* start(const fs::path& root) {
-    writeFile(base / "prog" / "Root.ini", "[OPTIONS]\r\nRootDirectory=" + root.string() + "\r\n");
+    test::WriteTestFile(base / "prog" / "Root.ini",
+                        "[OPTIONS]\r\nRootDirectory=" + root.string() + "\r\n");
     TMainTool* tool = TMainTool::CreateWorld();
     tool->DoIt();
     return tool;
@@ -112,7 +104,7 @@ TEST_F(DefaultRoot, FreshRootGetsEveryFileAndStartsWithoutAMissingFile) {
 }
 
 TEST_F(DefaultRoot, RootThatTakesNoFileGivesWayToTheUsersDataFolder) {
-  writeFile(base / "file", "not a folder");
+  test::WriteTestFile(base / "file", "not a folder");
   TMainTool* tool = start(base / "file" / "root");
   const fs::path data = base / "data" / "kuv";
   EXPECT_EQ(RootFolder(), data.string() + "/");
@@ -125,10 +117,10 @@ TEST_F(DefaultRoot, RootThatTakesNoFileGivesWayToTheUsersDataFolder) {
 
 TEST_F(DefaultRoot, FilesOfTheUserAreKeptAndARootWithItsIniIsLeftAlone) {
   const fs::path root = base / "root";
-  writeFile(root / "KUV" / "Model.Pex",
-            "WORLD.ObjectModel.CREATEELEMENT(TOwnerEntity, Vlastni)\r\n");
+  test::WriteTestFile(root / "KUV" / "Model.Pex",
+                      "WORLD.ObjectModel.CREATEELEMENT(TOwnerEntity, Vlastni)\r\n");
   start(root);
-  EXPECT_EQ(readFile(root / "KUV" / "Model.Pex"),
+  EXPECT_EQ(test::ReadTestFile(root / "KUV" / "Model.Pex"),
             "WORLD.ObjectModel.CREATEELEMENT(TOwnerEntity, Vlastni)\r\n");
   EXPECT_NE(World()->GetObjectModel()->FindElementName("Vlastni"), nullptr);
   EXPECT_TRUE(fs::is_regular_file(root / "KUV" / "SysReg.Pex"));
@@ -137,7 +129,7 @@ TEST_F(DefaultRoot, FilesOfTheUserAreKeptAndARootWithItsIniIsLeftAlone) {
   delete World();
   ClearMessageQueue();
   const fs::path other = base / "other";
-  writeFile(other / "kuv.INI", "[Options]\r\nScriptDirectory=Skripty\r\n");
+  test::WriteTestFile(other / "kuv.INI", "[Options]\r\nScriptDirectory=Skripty\r\n");
   start(other);
   EXPECT_FALSE(fs::exists(other / "KUV"));
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
@@ -154,7 +146,7 @@ int runProgram(const fs::path& program, const fs::path& folder,
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command += " 2> '" + out.string() + "' < /dev/null";
   int status = std::system(command.c_str());
-  errors = readFile(out);
+  errors = test::ReadTestFile(out);
   fs::remove(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -170,7 +162,8 @@ TEST_F(DefaultRoot, ProgramFromAnEmptyFolderWritesItsRootAndEndsWithoutAWindow) 
   EXPECT_TRUE(fs::is_empty(base / "empty"));
 
   // With its root, a script argument runs before the system register.
-  writeFile(base / "empty" / "start.pex", "WORLD.MainTool.ExecuteScript = 'chybi.pex'\r\n");
+  test::WriteTestFile(base / "empty" / "start.pex",
+                      "WORLD.MainTool.ExecuteScript = 'chybi.pex'\r\n");
   EXPECT_EQ(runProgram(base / "prog" / "kuv", base / "empty", {"start.pex"}, errors), 0);
   EXPECT_NE(errors.find("chybi.pex"), std::string::npos) << errors;
 }

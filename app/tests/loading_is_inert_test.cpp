@@ -1,6 +1,7 @@
 // Loading is inert for every class of every library: what a reader can set touches no file and
 // runs no script.
 #include "app/all_classes.h"
+#include "app/tests/test_files.h"
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
 #include "model/messages.h"
@@ -30,25 +31,6 @@ namespace kuv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Everything the disk tells of the entries under a folder, links not followed.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const fs::file_status status = entry.symlink_status();
-    std::string state = std::to_string(static_cast<int>(status.type())) + " " +
-                        std::to_string(static_cast<int>(status.permissions()));
-    if (fs::is_regular_file(status)) {
-      state += " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " ";
-      std::ifstream in(entry.path(), std::ios::binary);
-      state += std::string(std::istreambuf_iterator<char>(in), {});
-    } else if (fs::is_symlink(status)) {
-      state += " -> " + fs::read_symlink(entry.path()).string();
-    }
-    entries[fs::relative(entry.path(), folder).string()] = state;
-  }
-  return entries;
-}
 
 // What differs between two snapshots, one entry a line.
 std::string differences(const std::map<std::string, std::string>& before,
@@ -193,7 +175,7 @@ TEST_F(LoadingIsInert, NoClassWritesTheDiskOrRunsAScriptWhileLoaded) {
   const std::vector<std::string> paths = {
       (sandbox / "existujici.txt").string(), (sandbox / "novy.txt").string(),
       (sandbox / "slozka" / "novy.nel").string(), (sandbox / "skript.pex").string()};
-  std::map<std::string, std::string> pristine = snapshot(sandbox);
+  std::map<std::string, std::string> pristine = test::FolderState(sandbox);
   std::vector<std::string> faults;
   TNelpaClasses* registry = NelpaClasses();
   ASSERT_NE(registry, nullptr);
@@ -210,13 +192,13 @@ TEST_F(LoadingIsInert, NoClassWritesTheDiskOrRunsAScriptWhileLoaded) {
       runsPosted = 0;
       std::string fault = loadOne(cls, path) ? std::string() : " cannot be created";
       settle();
-      fault += differences(pristine, snapshot(sandbox));
+      fault += differences(pristine, test::FolderState(sandbox));
       if (runsPosted > 0) fault += " posted a script";
       if (scriptRan()) fault += " ran a script";
       if (!fault.empty()) {
         faults.push_back(cls->Name() + " (" + path + "):" + fault);
         fillSandbox();
-        pristine = snapshot(sandbox);
+        pristine = test::FolderState(sandbox);
       }
     }
   }

@@ -1,6 +1,7 @@
 // A project received from someone else, opened by the program: the receiver's files stay as they
 // were and no script from elsewhere on the disk runs.
 #include "app/all_classes.h"
+#include "app/tests/test_files.h"
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/loading_scope.h"
@@ -30,27 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Each file under the folder with its bytes and time of last writing.
-std::map<std::string, std::string> filesUnder(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), folder).string()] =
-          std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
-          readFile(entry.path());
-  return files;
-}
-
 bool onPath(const std::string& program) {
   return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
 }
@@ -129,9 +110,10 @@ protected:
     save(data, base / "prijato" / "P.nel");
     DestroyElement(data);
 
-    writeFile(base / "prijato" / "P.NPP",
-              test::OneElementFile("TGeneralInterpret",
-                                   {{"FileName", (base / "jinde" / "renderer.pex").string()}}));
+    test::WriteTestFile(
+        base / "prijato" / "P.NPP",
+        test::OneElementFile("TGeneralInterpret",
+                             {{"FileName", (base / "jinde" / "renderer.pex").string()}}));
   }
 
   // Adds a line joiner named "Spojovani" with that protocol to the entity;
@@ -168,7 +150,7 @@ protected:
       command += "env QT_QPA_PLATFORM=offscreen " + program;
     }
     const int status = std::system(command.c_str());
-    errors = readFile(out);
+    errors = test::ReadTestFile(out);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -179,23 +161,23 @@ protected:
 TEST_F(ReceivedProject, OpeningWritesNothingOfTheReceiversAndRunsNoScriptFromElsewhere) {
   buildProject();
   for (const char* name : {"show", "resize", "close", "renderer"})
-    writeFile(base / "jinde" / (std::string(name) + ".pex"),
-              markingScript(base / "jinde" / (std::string(name) + ".ran")));
-  writeFile(base / "home" / "dopis.txt", "Milý příteli,\r\n");
-  writeFile(base / "home" / "smlouva.txt", "Smlouva o dílo\r\n");
+    test::WriteTestFile(base / "jinde" / (std::string(name) + ".pex"),
+                        markingScript(base / "jinde" / (std::string(name) + ".ran")));
+  test::WriteTestFile(base / "home" / "dopis.txt", "Milý příteli,\r\n");
+  test::WriteTestFile(base / "home" / "smlouva.txt", "Smlouva o dílo\r\n");
   // The program's own script after opening: marks that the project is open,
   // resizes the window, then asks to quit.
-  writeFile(base / "prog" / "KUV" / "Project_After_Load.pex",
-            markingScript(base / "run" / "otevreno.ran") +
-                "WORLD.ObjectModel.DATA.Okno.Width = 420\r\n"
-                "WORLD.MainTool.ProjectChanged = False\r\n"
-                "CLOSE()\r\n");
-  const auto home = filesUnder(base / "home");
+  test::WriteTestFile(base / "prog" / "KUV" / "Project_After_Load.pex",
+                      markingScript(base / "run" / "otevreno.ran") +
+                          "WORLD.ObjectModel.DATA.Okno.Width = 420\r\n"
+                          "WORLD.MainTool.ProjectChanged = False\r\n"
+                          "CLOSE()\r\n");
+  const auto home = test::FolderState(base / "home");
 
   std::string errors;
   EXPECT_EQ(runProgram(errors), 0) << errors;
   EXPECT_TRUE(fs::exists(base / "run" / "otevreno.ran")) << "the project did not open\n" << errors;
-  EXPECT_EQ(filesUnder(base / "home"), home);
+  EXPECT_EQ(test::FolderState(base / "home"), home);
   for (const char* name : {"show", "resize", "close", "renderer"})
     EXPECT_FALSE(fs::exists(base / "jinde" / (std::string(name) + ".ran"))) << name;
 }

@@ -2,6 +2,7 @@
 #include "platform/graphics/graphics_app.h"
 
 #include "platform/application.h"
+#include "platform/sanitizers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -39,7 +40,7 @@ bool GraphicsStarted() { return QCoreApplication::instance() != nullptr; }
 
 } // namespace kuv
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KUV_ADDRESS_SANITIZER
 // The font configuration library keeps a few caches for the life of the
 // process that the leak checker cannot see from our side; so does the D-Bus
 // library that the toolkit uses on a real display.
