@@ -2,6 +2,7 @@
 #include "exchange/register_classes.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/dired_kinds.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
 
@@ -11,6 +12,7 @@ void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
   RegisterRegisterClasses();
+  RegisterDiredKindClasses();
 }
 
 } // namespace kuv
