@@ -14,12 +14,7 @@
 namespace kuv {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileBytes;
 
 class DiredDbfTable : public test::ModelTest {
 protected:
@@ -54,7 +49,7 @@ protected:
     }
   }
   std::string indexOf(const std::string& table) {
-    return fileBytes(std::filesystem::path(table).replace_extension(".IND"));
+    return FileBytes(std::filesystem::path(table).replace_extension(".IND"));
   }
   static std::string slots(const std::vector<int32_t>& values) {
     std::string bytes;
@@ -207,7 +202,7 @@ TEST_F(DiredDbfTable, AppendingCreatesMissingTablesAndKeepsExistingRows) {
 
 TEST_F(DiredDbfTable, CharacterFieldsFollowTheTransliterateOption) {
   const std::string path = makeTable("B0001", {{"1", ""}});
-  std::string bytes = fileBytes(path);
+  std::string bytes = FileBytes(path);
   bytes[29] = '\x68'; // Kamenický
   const std::string kamenicky = Utf8ToCodePage("Žďár", TCodePage::cpKamenickych);
   bytes.replace(32 + 2 * 32 + 1 + 1 + 8, kamenicky.size(), kamenicky);
