@@ -14,6 +14,7 @@
 #include "platform/process_switches.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -295,10 +296,13 @@ bool TDiredDBFTable::OKCreateIndexFile() {
   const std::string index = BuildSideIndex(*FTable, &outside, &firstOutside);
   FTable->Close();
   WriteWholeFile(ResolvePath(indexName), index);
-  if (outside > 0)
+  if (outside > 0 &&
+      std::find(FRangeReported.begin(), FRangeReported.end(), FTableName) == FRangeReported.end()) {
+    FRangeReported.push_back(FTableName);
     UI().ShowMessage("V " + FTableName + " má " + std::to_string(outside) +
                      " záznamů CISLO mimo rozsah 1 až 500000 (první: " +
                      std::to_string(firstOutside) + "); do indexu nebyly zapsány");
+  }
   return true;
 }
 

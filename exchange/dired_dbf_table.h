@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -145,6 +146,8 @@ private:
   bool setForName(const std::string& path, bool testFile, bool withNumber, int32_t number);
 
   std::string FCreateFileName;
+  // The tables whose numbers outside the range were reported already.
+  std::vector<std::string> FRangeReported;
   int32_t FAktCislo = 0;
   int FIndexFd = -1; // the open side index, -1 when none
   uint64_t FIndexSize = 0;

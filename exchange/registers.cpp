@@ -213,6 +213,16 @@ TRegister* FindRegister() {
   return model ? As<TRegister>(model->FindElementClass(&TRegister::StaticClass())) : nullptr;
 }
 
+TRegister* FindOrCreateRegister() {
+  if (TRegister* reg = FindRegister()) return reg;
+  TWorld* world = World();
+  TObjectModel* model = world ? world->GetObjectModel() : nullptr;
+  if (!model) return nullptr;
+  auto* reg = new TRegister;
+  model->AddElement(reg);
+  return reg;
+}
+
 void RegisterRegisterClasses() {
   static bool done = false;
   if (done) return;

@@ -85,6 +85,8 @@ TEST_F(DiredDbfTable, SideIndexLeavesOutNumbersOutsideTheRangeAndKeepsTheLastDup
   EXPECT_NE(std::string::npos, ui.Shown[0].text.find("L0001.DBF"));
   EXPECT_TRUE(table->LocateCislo(2));
   EXPECT_EQ("d", table->GetFieldAsString("VYSKA"));
+  EXPECT_TRUE(table->OKCreateIndexFile()); // built again: reported once only
+  EXPECT_EQ(1u, ui.Shown.size());
   // Numbers without a slot never read outside the index.
   EXPECT_EQ(-1, SideIndexSlot(indexOf(path), -1));
   EXPECT_EQ(-1, SideIndexSlot(indexOf(path), 3));
