@@ -202,6 +202,19 @@ int32_t SideIndexSlot(const std::string& index, int64_t number) {
   return static_cast<int32_t>(v);
 }
 
+bool DbfTableHoldsRows(const std::string& path) {
+  if (!fileExists(path)) return false;
+  TDbfTable existing;
+  existing.SetTableName(ResolvePath(path));
+  existing.SetReadOnly(true);
+  try {
+    existing.Open();
+    return existing.RecordCount() > 0;
+  } catch (const EDbfError&) {
+    return false; // not a table
+  }
+}
+
 // --- TDiredDBFTable ----------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDiredDBFTable, TDatasetElement, "ExportDiredDBF") {
@@ -359,6 +372,7 @@ bool TDiredDBFTable::LocateCislo(int32_t number) {
 bool TDiredDBFTable::setForName(const std::string& path, bool testFile, bool withNumber,
                                 int32_t number) {
   if (path == FTableName) {
+    if (!FTable->Active() && !fileExists(path)) return false; // nothing to open
     OpenTable();
     if (!withNumber) return true;
     FAktCislo = number;
@@ -454,18 +468,7 @@ bool TDiredDBFTable::CreateAndAppend() {
 bool TDiredDBFTable::OKCreateTableFromCreateFile(const std::string& path) {
   FTable->Close();
   if (FCreateFileName.empty() || !fileExists(FCreateFileName)) return false;
-  if (fileExists(path)) {
-    // A table that holds rows is never replaced by an empty one.
-    TDbfTable existing;
-    existing.SetTableName(ResolvePath(path));
-    existing.SetReadOnly(true);
-    try {
-      existing.Open();
-      if (existing.RecordCount() > 0) return true;
-    } catch (const EDbfError&) {
-      // not a table: it is replaced below
-    }
-  }
+  if (DbfTableHoldsRows(path)) return true; // never replaced by an empty one
   bool ok = false;
   try {
     if (ExtractFileExt(FCreateFileName) == ".DBF")

@@ -76,6 +76,11 @@ std::string BuildSideIndex(TDbfTable& table, int32_t* outside = nullptr,
 // a number outside 0 to 500,000 or a slot beyond the end.
 int32_t SideIndexSlot(const std::string& index, int64_t number);
 
+// Whether the file at path (a path as scripts write it) is a dBase table
+// holding at least one row. Table creators leave such a table alone, so an
+// export that meets an existing table appends to it.
+bool DbfTableHoldsRows(const std::string& path);
+
 // The attribute table of a DireD block: it follows the per-kind tables
 // (T<nnnn>.DBF) of the features it is asked about and finds the row of an
 // object number through the table's side index (the table path with ".IND").

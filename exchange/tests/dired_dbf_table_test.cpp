@@ -1,9 +1,11 @@
 #include "exchange/dired_dbf_table.h"
 
+#include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
 #include "model/tests/test_support.h"
 #include "platform/code_pages.h"
 #include "platform/dbase_file.h"
+#include "platform/paths.h"
 #include "platform/process_switches.h"
 #include "platform/tests/test_folder.h"
 
@@ -191,6 +193,22 @@ TEST_F(DiredDbfTable, AppendingCreatesMissingTablesAndKeepsExistingRows) {
   ASSERT_TRUE(table->SetForDiredObject(block, "L", 5, 1));
   EXPECT_EQ("první", table->GetFieldAsString("VYSKA"));
   EXPECT_EQ(2, table->GetRecordCount());
+  EXPECT_TRUE(DbfTableHoldsRows(DiredTableName(block, "L", 5)));
+  // A table without rows, or a file that is no table, is made anew.
+  const std::string empty = DiredTableName(block, "L", 7);
+  WriteEmptyDbfTable(ResolvePath(empty), {{"X", 'C', 1, 0}});
+  EXPECT_FALSE(DbfTableHoldsRows(empty));
+  EXPECT_TRUE(table->OKCreateTableFromCreateFile(empty));
+  std::vector<TDbfField> fields;
+  ASSERT_TRUE(ReadDbfFields((dir / "L0007.DBF").string(), fields));
+  ASSERT_EQ(2u, fields.size());
+  EXPECT_EQ("VYSKA", fields[0].Name);
+  // A feature without its table: no row, no error.
+  TDiredLineElement feature;
+  EXPECT_FALSE(table->SetForDiredEntity(&feature));
+  TOwnerEntity notDired;
+  EXPECT_FALSE(table->SetForDiredEntity(&notDired));
+  EXPECT_FALSE(table->AddForDiredEntity(&notDired));
   // No definition: no table.
   table->SetCreateFileName("");
   EXPECT_FALSE(table->AddForDiredObject(block, "L", 6, 1));
