@@ -2,6 +2,7 @@
 
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
+#include "model/property_access.h"
 #include "model/tests/test_support.h"
 #include "platform/code_pages.h"
 #include "platform/dbase_file.h"
@@ -218,6 +219,22 @@ TEST_F(DiredDbfTable, AppendingCreatesMissingTablesAndKeepsExistingRows) {
   EXPECT_FALSE(table->AddForDiredObject((dir / "missing" / "folder").string(), "L", 6, 1));
   ASSERT_EQ(1u, ui.Shown.size());
   EXPECT_EQ(TShownText::Error, ui.Shown[0].kind);
+}
+
+TEST_F(DiredDbfTable, CreateAndAppendMakesTheNamedTableOnce) {
+  std::ofstream(dir / "DEF.CRT") << "VYSKA C 10\n";
+  SetPropStringByName(table, "CreateFileName", (dir / "DEF.CRT").string());
+  const std::string path = (dir / "P0003.DBF").string();
+  table->SetTableName(path);
+  for (const char* cislo : {"4", "9"}) {
+    ASSERT_TRUE(table->CreateAndAppend());
+    table->SetObjectNo(std::stoi(cislo));
+    table->CloseTable();
+  }
+  SetPropStringByName(table, "Cislo", "9"); // positions the table
+  EXPECT_EQ(2, table->GetRecNo());
+  EXPECT_EQ("P0003", GetPropStringByName(table, "ShortTableName"));
+  EXPECT_EQ(slots({-1, -1, -1, -1, 1, -1, -1, -1, -1, 2}), indexOf(path));
 }
 
 TEST_F(DiredDbfTable, CharacterFieldsFollowTheTransliterateOption) {
