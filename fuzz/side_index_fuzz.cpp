@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputFile("L0001.IND", data, size);
   int64_t fromInput = 0;
   for (size_t i = 0; i < size && i < 4; ++i) fromInput = (fromInput << 8) | data[i];
-  for (int64_t n : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{6}, int64_t{-1},
-                    int64_t{500000}, int64_t{INT32_MAX}, fromInput})
+  for (int64_t n : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{6}, int64_t{-1}, int64_t{500000},
+                    int64_t{INT32_MAX}, fromInput})
     (void)SideIndexSlot(input, n);
   auto* dbf = new TDiredDBFTable;
   try {
