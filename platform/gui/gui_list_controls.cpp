@@ -3,6 +3,7 @@
 #include "platform/gui/gui_list_controls.h"
 
 #include "platform/code_pages.h"
+#include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/gui/gui_application.h"
 
@@ -25,8 +26,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace kuv {
@@ -622,32 +621,9 @@ namespace {
 
 // The lines of a text file: by its byte-order mark, else Windows-1250.
 std::vector<std::string> readTextLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) throw std::runtime_error("Cannot read file " + path);
-  QString text;
-  auto starts = [&](const char* bom, size_t n) { return bytes.compare(0, n, bom, n) == 0; };
-  if (starts("\xEF\xBB\xBF", 3)) {
-    text = QString::fromUtf8(bytes.data() + 3, static_cast<qsizetype>(bytes.size() - 3));
-  } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    const bool little = bytes[0] == '\xFF';
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-      auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    text = QString::fromStdU16String(units);
-  } else {
-    text = toQ(CodePageToUtf8(bytes, TCodePage::cpWindows));
-  }
-  text.replace("\r\n", "\n").replace('\r', '\n');
-  std::vector<std::string> lines;
-  for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
-  // A final line end ends the last line; it starts no empty one.
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) throw ENelpa("Cannot open file " + path);
+  return SplitTextLines(DecodeTextFileBytes(bytes));
 }
 
 } // namespace
