@@ -2,6 +2,7 @@
 #include "exchange/register_classes.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/field_transfer.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
