@@ -2,10 +2,13 @@
 #include "exchange/field_transfer.h"
 
 #include "model/class_registry.h"
+#include "model/typed_values.h"
 #include "platform/code_pages.h"
+#include "platform/dbase_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/process_switches.h"
 #include "platform/utf8.h"
 
 #include <cstdio>
@@ -96,6 +99,63 @@ std::string ControlFileName(const std::string& controlDir, char objectType, int 
   name += number;
   name += extension;
   return name;
+}
+
+namespace {
+
+// Writes one value into a field of the row; a field the table does not have
+// or a value it does not take skips the item.
+void putField(TDbfTable& target, const std::string& name, const std::string& value,
+              bool switchTransliteration) {
+  const int field = target.FindField(name);
+  if (field < 0) return;
+  try {
+    if (switchTransliteration && target.Fields()[static_cast<size_t>(field)].Type == 'C')
+      target.SetTransliterate(field, BDETransLiterateSwitch());
+    target.SetFieldAsString(field, value);
+  } catch (const EDbfError&) {
+  }
+}
+
+} // namespace
+
+void TransferFieldsFromDBF(TDbfTable& target, TMovedItemContainer* list, const TDbfTable& source) {
+  if (list) {
+    for (int i = 0; i < list->Count(); ++i) {
+      const std::string from = list->GetSourceItem(i);
+      if (from.empty() || from[0] == '*' || from[0] == ';') continue;
+      const int field = source.FindField(from);
+      if (field < 0) continue;
+      putField(target, list->GetTargetItem(i), source.FieldAsString(field), false);
+    }
+    return;
+  }
+  for (const TDbfField& field : target.Fields()) {
+    if (field.Name == "CISLO") continue;
+    const int from = source.FindField(field.Name);
+    if (from >= 0) putField(target, field.Name, source.FieldAsString(from), false);
+  }
+}
+
+void TransferFieldsFromProperties(TDbfTable& target, TMovedItemContainer* list, TElement* element) {
+  if (!list || !element) return;
+  for (int i = 0; i < list->Count(); ++i) {
+    const std::string from = list->GetSourceItem(i);
+    if (from.size() < 2 || from[0] != '*') continue;
+    const std::string property = from.substr(1, 255);
+    putField(target, list->GetTargetItem(i), element->GetPropertyStringByName(property), true);
+  }
+}
+
+void TransferFieldsFromDynamicProperties(TDbfTable& target, TEntity* values) {
+  if (!values) return;
+  for (int i = 0; i < values->Count(); ++i) {
+    auto* value = As<TTypeElement>(values->At(i));
+    if (!value) continue;
+    std::string name = upperAsciiLetters(value->GetName());
+    if (name.empty()) continue;
+    putField(target, name, value->GetAsString(), true);
+  }
 }
 
 } // namespace kuv

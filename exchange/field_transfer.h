@@ -9,6 +9,8 @@
 
 namespace kuv {
 
+class TDbfTable;
+
 // One item of a transfer list. Created and owned by its TMovedItemContainer.
 class TSourTarNames : public TElement {
   KUV_CLASS(TSourTarNames)
@@ -52,5 +54,23 @@ private:
 // extension (".CRT", ".TDS").
 std::string ControlFileName(const std::string& controlDir, char objectType, int kind,
                             const char* extension);
+
+// The transfers into the current row of target (appended or positioned by
+// the caller, who posts it). An item the table refuses (an unknown field, a
+// value that does not convert) is skipped; other errors pass on.
+
+// From the current row of source: with a list, each item whose SOURCE does
+// not begin with "*" or ";" copies field SOURCE into field TARGET; without
+// one, every field of target but "CISLO" takes the same-named field of
+// source. The fields' transliteration switches stay as they are.
+void TransferFieldsFromDBF(TDbfTable& target, TMovedItemContainer* list, const TDbfTable& source);
+
+// With a list only: each item whose SOURCE begins with "*" writes the text of
+// the element's property named by the rest of SOURCE into field TARGET.
+void TransferFieldsFromProperties(TDbfTable& target, TMovedItemContainer* list, TElement* element);
+
+// Each typed value child of values with a non-empty name writes its text
+// into the field of that name (upper-cased).
+void TransferFieldsFromDynamicProperties(TDbfTable& target, TEntity* values);
 
 } // namespace kuv
