@@ -17,11 +17,33 @@ KUV_IMPLEMENT_CLASS(TDireDElement, TRegisteredGeometryElement, "E_Dired") {
   b.FieldInteger<&T::FZnacka>("Znacka", TOrdType::otSWord);
   b.FieldInteger<&T::FPresnost>("Presnost", TOrdType::otUByte);
   b.FieldInteger<&T::FSymbol>("Symbol", TOrdType::otSWord);
+  b.FieldBoolean<&T::FVyber>("Vyber");
 }
 
 KUV_IMPLEMENT_CLASS(TDiredPointElement, TDireDElement, "E_Dired") {}
-KUV_IMPLEMENT_CLASS(TDiredLineElement, TDireDElement, "E_Dired") {}
-KUV_IMPLEMENT_CLASS(TDiredAreaElement, TDireDElement, "E_Dired") {}
+KUV_IMPLEMENT_CLASS(TDiredLineElement, TDireDElement, "E_Dired") {
+  using T = TDiredLineElement;
+  b.FieldInteger<&T::FLeftArea>("LeftArea");
+  b.FieldInteger<&T::FRightArea>("RightArea");
+}
+
+KUV_IMPLEMENT_CLASS(TDiredAreaElement, TDireDElement, "E_Dired") {
+  using T = TDiredAreaElement;
+  b.FieldInteger<&T::FLineNo>("LineNo");
+  b.FieldInteger<&T::FPaterNo>("PaterNo");
+  b.FieldBoolean<&T::FHasChildren>("HasChildren");
+}
+
+KUV_IMPLEMENT_CLASS(TDiredExportAreaElement, TDiredAreaElement, "E_Dired") {
+  using T = TDiredExportAreaElement;
+  b.Object<TElement, &T::GetExportProperties, &T::SetExportProperties>("ExportProperties");
+}
+
+std::string TDiredExportAreaElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TDiredAreaElement::GetPropertyStringByName(name);
+  if (value.empty() && FExportProperties) value = FExportProperties->GetPropertyStringByName(name);
+  return value;
+}
 
 KUV_IMPLEMENT_CLASS(TDiredTextElement, TDireDElement, "E_Dired") {
   using T = TDiredTextElement;
@@ -70,6 +92,7 @@ void RegisterDiredElementClasses() {
   RegisterElementClass(&TDiredTextElement::StaticClass());
   RegisterElementClass(&TDiredLineElement::StaticClass());
   RegisterElementClass(&TDiredAreaElement::StaticClass());
+  RegisterElementClass(&TDiredExportAreaElement::StaticClass());
 }
 
 } // namespace kuv

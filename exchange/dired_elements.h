@@ -2,8 +2,11 @@
 // colour, symbol, accuracy) and the text settings of a text.
 #pragma once
 
+#include "exchange/dired_format.h"
 #include "geometry/features.h"
 #include "platform/code_pages.h"
+
+#include "model/element_ref.h"
 
 #include <cstdint>
 #include <string>
@@ -32,18 +35,44 @@ public:
   int16_t FZnacka = 0; // the line, point or area symbol by the feature's type
   int16_t FSymbol = 0; // the point symbol drawn at a line's reference point
   uint8_t FPresnost = 0;
+  bool FVyber = false;
 };
 
 class TDiredPointElement : public TDireDElement {
   KUV_CLASS(TDiredPointElement)
 };
 
+// A DireD line: the areas on its sides in its own direction and its
+// neighbour links, written back by the block writer.
 class TDiredLineElement : public TDireDElement {
   KUV_CLASS(TDiredLineElement)
+public:
+  int32_t FLeftArea = 0;
+  int32_t FRightArea = 0;
+  TDrziSe FDrziSe;
 };
 
+// A DireD area: its first boundary line, the area around it when it is an
+// enclave, and whether it has enclaves.
 class TDiredAreaElement : public TDireDElement {
   KUV_CLASS(TDiredAreaElement)
+public:
+  int32_t FLineNo = 0;
+  int32_t FPaterNo = 0;
+  bool FHasChildren = false;
+};
+
+// An exported area whose properties are completed by those of another
+// element (not owned; reads nil once that one is freed).
+class TDiredExportAreaElement : public TDiredAreaElement {
+  KUV_CLASS(TDiredExportAreaElement)
+public:
+  TElement* GetExportProperties() const { return FExportProperties; }
+  void SetExportProperties(TElement* value) { FExportProperties = value; }
+  std::string GetPropertyStringByName(std::string_view name) override;
+
+private:
+  TElementRef<TElement> FExportProperties;
 };
 
 // Bits of the text attributes of a DireD text.
