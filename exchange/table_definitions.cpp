@@ -171,8 +171,6 @@ struct TOwnedList {
 } // namespace
 
 void CreateDBFFromFieldDefs(const std::string& tableName, TEntity* fieldDefs) {
-  // The new table replaces an existing one whole: a definition that cannot
-  // be written leaves the old table with its rows.
   std::vector<TDbfField> fields;
   if (fieldDefs)
     for (int i = 0; i < fieldDefs->Count(); ++i)

@@ -47,9 +47,9 @@ public:
 
 // Creates an empty dBase III table (level 3, Windows-1250 names) whose
 // fields are the TFieldDefElement children of the list, in order; an
-// existing file of that path is replaced whole, and kept as it was when the
-// new one cannot be written. A failure to write, or a field the table
-// cannot hold, raises EDbfError.
+// existing file of that path is replaced whole once the new one is written.
+// A failure to write, or a field the table cannot hold, raises EDbfError and
+// leaves an existing file as it was.
 void CreateDBFFromFieldDefs(const std::string& tableName, TEntity* fieldDefs);
 
 // A new definition list (a TOwnerEntity, the caller's to free) read from a
@@ -71,7 +71,7 @@ void CreateDBFFromCRT(const std::string& crtFile, const std::string& tableName, 
 
 // Creates the table (replacing an existing one whole) with the fields of the
 // source table when there are at least two; ok tells that a descriptor was
-// read. Otherwise an existing table stays as it was.
+// read. Without a new table an existing one stays as it was.
 void CreateDBFFromDBFStructure(const std::string& sourceTable, const std::string& tableName,
                                bool& ok);
 
