@@ -4,12 +4,13 @@
 
 #include "exchange/dired_format.h"
 #include "geometry/features.h"
-#include "platform/code_pages.h"
 
 #include "model/element_ref.h"
+#include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -26,6 +27,20 @@ class TDireDElement : public TRegisteredGeometryElement {
   KUV_CLASS(TDireDElement)
 public:
   int32_t GetSpaceID() override { return FCislo; }
+  // The object type letter by the geometry's class: "B" point, "T" text,
+  // "L" polyline, "P" area, "X" other, blank without geometry.
+  char GetPhysicalObjectType();
+  // The letter by the feature's class; the base answers the geometry's.
+  virtual char GetObjectType() { return GetPhysicalObjectType(); }
+  // "<block>\<letter><kind %4.4d>.DBF" of the feature's register entry;
+  // empty when the feature is in no block register.
+  virtual std::string GetDBFName();
+  // The feature whose attributes stand for this one.
+  virtual TDireDElement* GetSourceDiredElement() { return this; }
+  bool GetIsDone() const { return FIsDone; }
+  void SetIsDone(bool value) { FIsDone = value; }
+  bool GetVyber() const { return FVyber; }
+  void SetVyber(bool value) { FVyber = value; }
   int32_t GetGroup() override { return FDruh; }
   void SetGroup(int32_t value) override { FDruh = static_cast<int16_t>(value); }
 
@@ -36,39 +51,74 @@ public:
   int16_t FSymbol = 0; // the point symbol drawn at a line's reference point
   uint8_t FPresnost = 0;
   bool FVyber = false;
+  bool FIsDone = false;
 };
 
 class TDiredPointElement : public TDireDElement {
   KUV_CLASS(TDiredPointElement)
+public:
+  char GetObjectType() override { return 'B'; }
 };
 
-// A DireD line: the areas on its sides in its own direction and its
-// neighbour links, written back by the block writer.
+// A point exported with the properties of another element completing its own.
+class TDiredExportPointElement : public TDiredPointElement {
+  KUV_CLASS(TDiredExportPointElement)
+public:
+  TElement* GetExportProperties() const { return FExportProperties.Get(); }
+  void SetExportProperties(TElement* value) { FExportProperties = value; }
+  TDireDElement* GetSourceDiredElement() override;
+  std::string GetPropertyStringByName(std::string_view name) override;
+
+private:
+  TElementRef<TElement> FExportProperties;
+};
+
+// A DireD line: the areas on its sides and its neighbour links, kept from
+// the block it was read from for the block writer.
 class TDiredLineElement : public TDireDElement {
   KUV_CLASS(TDiredLineElement)
 public:
+  char GetObjectType() override { return 'L'; }
+  // The length of the geometry; 0 without one.
+  double GetDelka();
+  int32_t GetLeftArea() const { return FLeftArea; }
+  void SetLeftArea(int32_t value) { FLeftArea = value; }
+  int32_t GetRightArea() const { return FRightArea; }
+  void SetRightArea(int32_t value) { FRightArea = value; }
+  // LeftArea when aBegin is true, else RightArea.
+  int32_t GetRightAreaNoForBegin(bool aBegin) const { return aBegin ? FLeftArea : FRightArea; }
+
   int32_t FLeftArea = 0;
   int32_t FRightArea = 0;
-  TDrziSe FDrziSe;
+  TDrziSe DrziSe;
 };
 
-// A DireD area: its first boundary line, the area around it when it is an
-// enclave, and whether it has enclaves.
+// A DireD area: its first boundary line, its father area (of an enclave)
+// and whether it has enclaves.
 class TDiredAreaElement : public TDireDElement {
   KUV_CLASS(TDiredAreaElement)
 public:
+  char GetObjectType() override { return 'P'; }
+  // The area of the geometry with its holes subtracted, in hectares; 0
+  // when the geometry is no area.
+  double GetHektars();
+  double GetFixedArea();
+  void SetFixedArea(double value);
+  uint8_t GetFixedAreaIndex();
+  void SetFixedAreaIndex(uint8_t value);
+
   int32_t FLineNo = 0;
   int32_t FPaterNo = 0;
   bool FHasChildren = false;
 };
 
-// An exported area whose properties are completed by those of another
-// element (not owned; reads nil once that one is freed).
+// An area exported with the properties of another element completing its own.
 class TDiredExportAreaElement : public TDiredAreaElement {
   KUV_CLASS(TDiredExportAreaElement)
 public:
-  TElement* GetExportProperties() const { return FExportProperties; }
+  TElement* GetExportProperties() const { return FExportProperties.Get(); }
   void SetExportProperties(TElement* value) { FExportProperties = value; }
+  TDireDElement* GetSourceDiredElement() override;
   std::string GetPropertyStringByName(std::string_view name) override;
 
 private:
@@ -83,6 +133,7 @@ enum : uint8_t { kTextZrusenT = 1, kTextOkT = 2, kTextZmena = 4, kTextT30 = 8 };
 class TDiredTextElement : public TDireDElement {
   KUV_CLASS(TDiredTextElement)
 public:
+  char GetObjectType() override { return 'T'; }
   ~TDiredTextElement() override;
 
   TCoordinate* GetStartPoint();

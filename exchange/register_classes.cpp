@@ -2,6 +2,7 @@
 #include "exchange/register_classes.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/dired_readers.h"
 #include "exchange/field_transfer.h"
 #include "exchange/table_definitions.h"
 
@@ -10,6 +11,7 @@ namespace kuv {
 void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
+  RegisterDiredReaderClasses();
 }
 
 } // namespace kuv
