@@ -22,19 +22,19 @@ namespace kuv {
 
 namespace {
 
-void report(const std::string& text) {
+void reportWriterFile(const std::string& text) {
   TElement sender;
   sender.PostTextMsg(tm_AddToProtocol, text, nullptr);
 }
 
-std::string joinBlock(const std::string& block, const char* file) {
+std::string writerBlockFile(const std::string& block, const char* file) {
   std::string path = block;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
   return path + file;
 }
 
 // Creates the folder with its parents; false when it is not there afterwards.
-bool makeFolder(const std::string& folder) {
+bool makeBlockFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return std::filesystem::is_directory(folder, ec);
@@ -64,7 +64,7 @@ bool TDiredFileImage::Open(const std::string& path, size_t recordSize, bool rewr
   }
   if (!folderOK || !readable || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
     FBytes.clear();
-    report("Nelze vytvořit soubor " + path);
+    reportWriterFile("Nelze vytvořit soubor " + path);
     return false;
   }
   FOpen = true;
@@ -85,7 +85,7 @@ bool TDiredFileImage::Commit() {
   try {
     WriteWholeFile(ResolvePath(FPath), FBytes);
   } catch (const ENelpa&) {
-    report("Nelze vytvořit soubor " + FPath);
+    reportWriterFile("Nelze vytvořit soubor " + FPath);
     FBytes.clear();
     return false;
   }
@@ -142,23 +142,24 @@ TObdelnik TDiredWriter::rectangleOf(TGeometry* geometry) const {
 
 bool TDiredWriter::recordNumberOK(int64_t number, const char* what) {
   if (number >= 1 && number <= kDiredMaxRecordNumber) return true;
-  report(std::string(what) + " c." + std::to_string(number) + " nelze zapsat do " + FFile.Path() +
-         ": číslo mimo rozsah 1.." + std::to_string(kDiredMaxRecordNumber));
+  reportWriterFile(std::string(what) + " c." + std::to_string(number) + " nelze zapsat do " +
+                   FFile.Path() + ": číslo mimo rozsah 1.." +
+                   std::to_string(kDiredMaxRecordNumber));
   return false;
 }
 
 bool CreateEmptyBlock(const std::string& blockDirectory) {
-  if (!makeFolder(ResolvePath(blockDirectory))) {
-    report("Nelze vytvořit soubor " + joinBlock(blockDirectory, kDiredCrdFile));
+  if (!makeBlockFolder(ResolvePath(blockDirectory))) {
+    reportWriterFile("Nelze vytvořit soubor " + writerBlockFile(blockDirectory, kDiredCrdFile));
     return false;
   }
   bool ok = true;
   auto put = [&](const char* name, const std::string& bytes) {
-    const std::string path = joinBlock(blockDirectory, name);
+    const std::string path = writerBlockFile(blockDirectory, name);
     try {
       WriteWholeFile(ResolvePath(path), bytes);
     } catch (const ENelpa&) {
-      report("Nelze vytvořit soubor " + path);
+      reportWriterFile("Nelze vytvořit soubor " + path);
       ok = false;
     }
   };
@@ -195,7 +196,7 @@ KUV_IMPLEMENT_CLASS(TDiredCoordWriter, TDiredWriter, "DiredWriters") {}
 
 void TDiredCoordWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
   setBlock(blockDirectory, wcs, rewrite);
-  FFile.Open(joinBlock(blockDirectory, kDiredCrdFile), TSour::Size, rewrite);
+  FFile.Open(writerBlockFile(blockDirectory, kDiredCrdFile), TSour::Size, rewrite);
 }
 
 void TDiredCoordWriter::WriteCoordXY(double x, double y) { FFile.Write(GetDiredSour(x, y)); }
@@ -224,7 +225,7 @@ void TDiredLinWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bo
   std::error_code ec;
   if (!std::filesystem::is_directory(ResolvePath(blockDirectory), ec))
     CreateEmptyBlock(blockDirectory);
-  FFile.Open(joinBlock(blockDirectory, kDiredLinFile), TLin::Size, rewrite);
+  FFile.Open(writerBlockFile(blockDirectory, kDiredLinFile), TLin::Size, rewrite);
   delete FCoords;
   FCoords = new TDiredCoordWriter;
   FCoords->CreateAll(blockDirectory, wcs, rewrite);
@@ -281,7 +282,7 @@ void TDiredLinWriter::WriteLin2(TDiredLineElement* line) {
   r.OpsanyObdelnik = rectangleOf(poly);
   fillRecord(line, poly, r);
   if (FDruh > 0) r.Druh = FDruh;
-  r.DrziSe = line->FDrziSe;
+  r.DrziSe = line->DrziSe;
   r.Atributy = FNoTopology ? lnNetopologicka : 0;
   FFile.SeekTo(r.Cislo);
   FFile.Write(r);
@@ -295,7 +296,7 @@ void TDiredLinWriter::WriteLinCisla(TDiredLineElement* line, int32_t leftArea, i
   r.OpsanyObdelnik = rectangleOf(poly);
   fillRecord(line, poly, r);
   if (FDruh > 0) r.Druh = FDruh;
-  r.DrziSe = line->FDrziSe;
+  r.DrziSe = line->DrziSe;
   r.LevaPlocha = leftArea;
   r.PravaPlocha = rightArea;
   r.Atributy = 0;
@@ -331,8 +332,8 @@ KUV_IMPLEMENT_CLASS(TDiredObjectWriter, TDiredWriter, "DiredWriters") {}
 
 void TDiredObjectWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
   setBlock(blockDirectory, wcs, rewrite);
-  makeFolder(ResolvePath(blockDirectory));
-  FFile.Open(joinBlock(blockDirectory, fileName()), recordSize(), rewrite);
+  makeBlockFolder(ResolvePath(blockDirectory));
+  FFile.Open(writerBlockFile(blockDirectory, fileName()), recordSize(), rewrite);
 }
 
 KUV_IMPLEMENT_CLASS(TDiredAreaWriter, TDiredObjectWriter, "DiredWriters") {}
@@ -385,8 +386,8 @@ void TDiredTextWriter::CreateBlockWCS(const std::string& blockDirectory, TWCS* w
   std::error_code ec;
   if (!std::filesystem::is_directory(ResolvePath(blockDirectory), ec))
     CreateEmptyBlock(blockDirectory);
-  if (FFile.Open(joinBlock(blockDirectory, kDiredTbxFile), TTxt::Size, true))
-    FTtx.Open(joinBlock(blockDirectory, kDiredTtxFile), 1, true);
+  if (FFile.Open(writerBlockFile(blockDirectory, kDiredTbxFile), TTxt::Size, true))
+    FTtx.Open(writerBlockFile(blockDirectory, kDiredTtxFile), 1, true);
 }
 
 bool TDiredTextWriter::HasFile() const { return FFile.IsOpen() && FTtx.IsOpen(); }

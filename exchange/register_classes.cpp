@@ -1,9 +1,12 @@
 // Registration of the classes of the data exchange formats.
 #include "exchange/register_classes.h"
 
+#include "exchange/attribute_export.h"
 #include "exchange/dired_elements.h"
+#include "exchange/dired_export.h"
 #include "exchange/dired_readers.h"
 #include "exchange/field_transfer.h"
+#include "exchange/lhc_export.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
@@ -12,6 +15,9 @@ void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
   RegisterDiredReaderClasses();
+  RegisterAttributeExportClasses();
+  RegisterDiredExportClasses();
+  RegisterLHCExportClasses();
 }
 
 } // namespace kuv
