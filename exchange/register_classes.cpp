@@ -1,6 +1,7 @@
 // Registration of the classes of the data exchange formats.
 #include "exchange/register_classes.h"
 
+#include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
@@ -17,6 +18,7 @@ void RegisterExchangeClasses() {
   RegisterDiredReaderClasses();
   RegisterAttributeExportClasses();
   RegisterDiredExportClasses();
+  RegisterAreaExportClasses();
   RegisterLHCExportClasses();
 }
 
