@@ -1,6 +1,8 @@
 // Registration of the classes of the data exchange formats.
 #include "exchange/register_classes.h"
 
+#include "exchange/dired_area_reader.h"
+#include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_readers.h"
 #include "exchange/table_definitions.h"
@@ -11,6 +13,8 @@ void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
   RegisterDiredReaderClasses();
+  RegisterDiredAreaReaderClasses();
+  RegisterDiredBlockReaderClasses();
 }
 
 } // namespace kuv
