@@ -4,7 +4,9 @@
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
+#include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
+#include "exchange/registers.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
@@ -12,6 +14,8 @@ namespace kuv {
 void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
+  RegisterRegisterClasses();
+  RegisterDiredKindClasses();
   RegisterDiredReaderClasses();
   RegisterDiredAreaReaderClasses();
   RegisterDiredBlockReaderClasses();

@@ -79,8 +79,6 @@ std::string TFieldDefElement::GetSQLType() const {
 
 namespace {
 
-void deleteTable(const std::string& path) { std::remove(ResolvePath(path).c_str()); }
-
 TFieldDefElement* addField(TEntity* list, const std::string& name, char type, uint16_t size,
                            uint16_t decimals) {
   auto* field = new TFieldDefElement;
@@ -173,7 +171,6 @@ struct TOwnedList {
 } // namespace
 
 void CreateDBFFromFieldDefs(const std::string& tableName, TEntity* fieldDefs) {
-  deleteTable(tableName);
   std::vector<TDbfField> fields;
   if (fieldDefs)
     for (int i = 0; i < fieldDefs->Count(); ++i)
@@ -224,7 +221,6 @@ void CreateDBFFromCRT(const std::string& crtFile, const std::string& tableName, 
 void CreateDBFFromDBFStructure(const std::string& sourceTable, const std::string& tableName,
                                bool& ok) {
   ok = false;
-  deleteTable(tableName);
   TOwnedList owned;
   if (!readTableDefinition(sourceTable, owned.list)) return;
   ok = owned.list->Count() > 0;

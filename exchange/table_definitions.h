@@ -47,8 +47,9 @@ public:
 
 // Creates an empty dBase III table (level 3, Windows-1250 names) whose
 // fields are the TFieldDefElement children of the list, in order; an
-// existing file of that path is deleted first. A failure to write, or a
-// field the table cannot hold, raises EDbfError.
+// existing file of that path is replaced whole once the new one is written.
+// A failure to write, or a field the table cannot hold, raises EDbfError and
+// leaves an existing file as it was.
 void CreateDBFFromFieldDefs(const std::string& tableName, TEntity* fieldDefs);
 
 // A new definition list (a TOwnerEntity, the caller's to free) read from a
@@ -68,8 +69,9 @@ void CreateDBFFromDefinitionFile(const std::string& definitionFile, const std::s
 // was accepted. Failures show "Problém s vytvořením DBF dle " + path.
 void CreateDBFFromCRT(const std::string& crtFile, const std::string& tableName, bool& ok);
 
-// Deletes the table first, then creates it with the fields of the source
-// table when there are at least two; ok tells that a descriptor was read.
+// Creates the table (replacing an existing one whole) with the fields of the
+// source table when there are at least two; ok tells that a descriptor was
+// read. Without a new table an existing one stays as it was.
 void CreateDBFFromDBFStructure(const std::string& sourceTable, const std::string& tableName,
                                bool& ok);
 

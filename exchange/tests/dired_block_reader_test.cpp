@@ -5,6 +5,7 @@
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
+#include "exchange/registers.h"
 #include "exchange/tests/dired_block_builder.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
@@ -89,6 +90,7 @@ protected:
     protocol().clear();
     world = new TWCSWorld;
     world->AttachToApplication();
+    SetWorld(world);
     world->SetMainTool(new TProtocolKeeper);
     static std::atomic<int> serial{0};
     folder = std::filesystem::temp_directory_path() /
@@ -97,6 +99,7 @@ protected:
   }
   void TearDown() override {
     ClearMessageQueue();
+    SetWorld(nullptr);
     delete world;
     SetUserInterface(nullptr);
     std::filesystem::remove_all(folder);
@@ -387,6 +390,50 @@ TEST_F(DiredBlockReaderTest, BlockRectangleAndExtents) {
   EXPECT_EQ(el.GetMinX(), -2000000);
   EXPECT_EQ(el.GetMaxX(), -1000);
   tool.SetInput(nullptr);
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(DiredBlockReaderTest, SecondReadWithTheRegisterGivesTheSameObjects) {
+  TObjectModel* model = world->GetObjectModel();
+  ASSERT_NE(model, nullptr);
+  model->AddElement(new TRegister);
+  TDiredBlockBuilder b = sampleBlock();
+  TDireDBlokReader* first = reader(b);
+  TRectEntity* block1 = first->ReadBlock();
+  TDireDBlokReader* second = reader(b);
+  second->SetFiltrDruhu(nullptr);
+  TRectEntity* block2 = second->ReadBlock();
+  ASSERT_EQ(block1->Count(), block2->Count());
+  for (int layer = 0; layer < block1->Count(); ++layer) {
+    auto* a = As<TEntity>(block1->At(layer));
+    auto* c = As<TEntity>(block2->At(layer));
+    ASSERT_EQ(a->Count(), c->Count()) << a->GetName();
+    for (int i = 0; i < a->Count(); ++i) EXPECT_EQ(a->At(i), c->At(i)) << a->GetName() << " " << i;
+  }
+  // The line-linked areas share the line features' own polylines.
+  auto* areas = As<TEntity>(layerOf(block1, " ARE"));
+  auto* lines = As<TEntity>(layerOf(block1, " LIN"));
+  auto* ring = As<TPolyLineAreaElement>(As<TDiredAreaElement>(areas->At(0))->GetGeometry());
+  EXPECT_EQ(ring->At(0), As<TDiredLineElement>(lines->At(0))->GetGeometry());
+  // A kind filter applies to the registered objects too.
+  TStringListElement props;
+  auto* entry = new TStringElement;
+  entry->SetName("-DRUH");
+  entry->SetAsString("3,4");
+  props.AddElement(entry);
+  second->SetFiltrDruhu(CreateKindFilter("LIN", &props));
+  TGeometryElementCollection* filtered = second->ReadLines();
+  EXPECT_EQ(filtered->Count(), 4);
+  delete filtered;
+  delete block1;
+  delete block2;
+  delete first;
+  delete second;
 }
 
 } // namespace

@@ -156,18 +156,24 @@ TEST_F(TableDefinitions, ExtensionsChooseTheReader) {
   }
 }
 
-TEST_F(TableDefinitions, StructureCopyDeletesTargetFirst) {
+TEST_F(TableDefinitions, StructureCopyKeepsTheTargetWhenItMakesNoTable) {
   const auto target = dir / "T.DBF";
   std::ofstream(target) << "old";
   bool ok = true;
   CreateDBFFromDBFStructure((dir / "MISSING.DBF").string(), target.string(), ok);
   EXPECT_FALSE(ok);
-  EXPECT_FALSE(std::filesystem::exists(target));
   // One field: read, but no table.
   WriteEmptyDbfTable((dir / "ONE.DBF").string(), {{"A", 'C', 3, 0}});
   CreateDBFFromDBFStructure((dir / "ONE.DBF").string(), target.string(), ok);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(std::filesystem::exists(target));
+  std::ifstream in(target);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ("old", kept);
+  // Two fields: the target is replaced whole.
+  WriteEmptyDbfTable((dir / "TWO.DBF").string(), {{"A", 'C', 3, 0}, {"B", 'N', 4, 0}});
+  CreateDBFFromDBFStructure((dir / "TWO.DBF").string(), target.string(), ok);
+  EXPECT_EQ(2u, tableFields(target).size());
 }
 
 TEST_F(TableDefinitions, FieldTypesAndSqlTypes) {
