@@ -1,15 +1,114 @@
 // The DireD features.
 #include "exchange/dired_elements.h"
 
+#include "exchange/dired_dbf_table.h"
+#include "exchange/registers.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/property_access.h"
+#include "platform/dbase_file.h"
 
 #include <cmath>
 
 namespace kuv {
 
-KUV_IMPLEMENT_CLASS(TRegisteredGeometryElement, TPropertyGeometryElement, "E_Registers") {}
+KUV_IMPLEMENT_CLASS(TRegisteredGeometryElement, TPropertyGeometryElement, "E_Registers") {
+  using T = TRegisteredGeometryElement;
+  b.Integer<&T::GetOrigNo, nullptr>("OrigNo");
+  b.FieldBoolean<&T::FIsDone>("IsDone");
+  b.Object<TObjectRegister, &T::GetObjectRegister, nullptr>("ObjectRegister");
+  b.Object<TBlockRegister, &T::GetBlockRegister, nullptr>("BlockRegister");
+  b.String<&T::GetBlockName, nullptr>("BlockName");
+}
+
+TObjectRegister* TRegisteredGeometryElement::GetObjectRegister() {
+  TEntity* slot = FindOwnerClass(&TObjectOwner::StaticClass());
+  return slot ? As<TObjectRegister>(slot->FindOwnerClass(&TObjectRegister::StaticClass()))
+              : nullptr;
+}
+
+TBlockRegister* TRegisteredGeometryElement::GetBlockRegister() {
+  TObjectRegister* reg = GetObjectRegister();
+  return reg ? As<TBlockRegister>(reg->FindOwnerClass(&TBlockRegister::StaticClass())) : nullptr;
+}
+
+TRegisteredGeometryElement* TRegisteredGeometryElement::GetMainObject() {
+  auto* slot = As<TObjectOwner>(FindOwnerClass(&TObjectOwner::StaticClass()));
+  if (!slot) return nullptr;
+  if (slot->Count() == 1 && slot->At(0) == this) return this;
+  return slot->Count() > 0 ? As<TRegisteredGeometryElement>(slot->At(0)) : nullptr;
+}
+
+int32_t TRegisteredGeometryElement::GetOrigNo() {
+  TEntity* slot = FindOwnerClass(&TObjectOwner::StaticClass());
+  if (!slot) return -1;
+  auto* reg = As<TObjectRegister>(slot->FindOwnerClass(&TObjectRegister::StaticClass()));
+  return reg ? reg->SlotNumber(slot, GetSpaceID()) : -1;
+}
+
+std::string TRegisteredGeometryElement::GetBlockName() {
+  TObjectRegister* reg = GetObjectRegister();
+  return reg ? reg->GetBlockName() : std::string();
+}
+
+bool TRegisteredGeometryElement::HasDBFItem(const std::string&) { return false; }
+
+std::string TRegisteredGeometryElement::GetDBFFieldAsString(const std::string&) { return {}; }
+
+void TRegisteredGeometryElement::SetDBFFieldAsString(const std::string&, const std::string&) {}
+
+bool TRegisteredGeometryElement::SetDBFRecord() { return false; }
+
+TRegisteredGeometryElement* TRegisteredGeometryElement::CreateDuplicate() {
+  auto* copy = As<TRegisteredGeometryElement>(static_cast<TObject*>(ClassType()->CreateInstance()));
+  if (!copy) return nullptr;
+  const TClass* cls = ClassType();
+  const int last = cls->PropIndex("LastIndex");
+  for (int i = last + 1; i < cls->PropCount(); ++i) {
+    const TPropInfo& info = cls->Prop(i);
+    // References are not copied: a shared point or rectangle would have two
+    // owners that each free it.
+    if (info.Kind == tkClass || info.Kind == tkClassRef || info.Kind == tkMethod ||
+        !info.HasGetter() || !info.HasSetter())
+      continue;
+    SetPropStringByIndex(copy, i, GetPropStringByIndex(this, i));
+  }
+  return copy;
+}
+
+bool TRegisteredGeometryElement::HasPropertyByName(std::string_view name) const {
+  if (TPropertyGeometryElement::HasPropertyByName(name)) return true;
+  auto* self = const_cast<TRegisteredGeometryElement*>(this);
+  try {
+    return self->GetObjectRegister() && self->HasDBFItem(std::string(name));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TRegisteredGeometryElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TPropertyGeometryElement::GetPropertyStringByName(name);
+  if (!value.empty()) return value;
+  try {
+    if (GetObjectRegister() && SetDBFRecord()) return GetDBFFieldAsString(std::string(name));
+  } catch (const std::exception&) {
+    // a missing table, field or row reads as no value
+  }
+  return {};
+}
+
+void TRegisteredGeometryElement::SetPropertyStringByName(std::string_view name,
+                                                         const std::string& value) {
+  try {
+    if (TPropertyGeometryElement::HasPropertyByName(name))
+      TPropertyGeometryElement::SetPropertyStringByName(name, value);
+    else if (GetObjectRegister() && SetDBFRecord())
+      SetDBFFieldAsString(std::string(name), value);
+  } catch (const std::exception&) {
+    // a value the row does not take is dropped
+  }
+}
 
 KUV_IMPLEMENT_CLASS(TDireDElement, TRegisteredGeometryElement, "E_Dired") {
   using T = TDireDElement;
@@ -22,8 +121,8 @@ KUV_IMPLEMENT_CLASS(TDireDElement, TRegisteredGeometryElement, "E_Dired") {
   b.Char<&T::GetPhysicalObjectType, nullptr>("PhysicalObjectType").Stored(false);
   b.Char<&T::GetObjectType, nullptr>("ObjectType").Stored(false);
   b.FieldBoolean<&T::FVyber>("Vyber");
-  b.FieldBoolean<&T::FIsDone>("IsDone").Stored(false);
   b.String<&T::GetDBFName, nullptr>("DBFName").Stored(false);
+  b.Object<TDatasetElement, &T::GetDBFTable, nullptr>("DBFTable").Stored(false);
   b.Object<TDireDElement, &T::GetSourceDiredElement, nullptr>("SourceDiredElement").Stored(false);
 }
 
@@ -67,35 +166,83 @@ char TDireDElement::GetPhysicalObjectType() {
   return 'X';
 }
 
+std::string TDireDElement::GetDBFName() {
+  TRegisteredGeometryElement* head = GetMainObject();
+  auto* headDired = As<TDireDElement>(head);
+  if (!headDired) return std::string();
+  const std::string block = headDired->GetBlockName();
+  if (block.empty()) return std::string();
+  return DiredTableName(block, std::string(1, GetObjectType()), headDired->FDruh);
+}
+
+TDatasetElement* TDireDElement::GetDBFTable() {
+  auto* reg = As<TDiredObjectRegister>(GetObjectRegister());
+  return reg ? reg->GetDBF() : nullptr;
+}
+
 namespace {
 
-// The slot of the feature's register entry: its first owner that is itself
-// held by an object register (named by a letter) under a named block
-// register; nil when the feature is filed nowhere.
-TEntity* registerSlot(TElement* feature, std::string* blockName) {
-  for (int i = 0; i < feature->GetOwnersCount(); ++i) {
-    auto* slot = As<TOwnerEntity>(feature->GetOwnerEntity(i));
-    if (!slot || slot->GetOwnersCount() == 0) continue;
-    auto* objectRegister = As<TRectEntity>(slot->GetOwnerEntity(0));
-    if (!objectRegister || objectRegister->GetName().size() != 1) continue;
-    if (objectRegister->GetOwnersCount() == 0) continue;
-    auto* blockRegister = As<TRectEntity>(objectRegister->GetOwnerEntity(0));
-    if (!blockRegister) continue;
-    if (blockName) *blockName = blockRegister->GetName();
-    return slot;
-  }
-  return nullptr;
+TDiredDBFTable* tableOf(TDireDElement* feature) {
+  return As<TDiredDBFTable>(feature->GetDBFTable());
 }
 
 } // namespace
 
-std::string TDireDElement::GetDBFName() {
-  std::string block;
-  TEntity* slot = registerSlot(this, &block);
-  if (!slot || block.empty() || slot->Count() == 0) return std::string();
-  auto* head = As<TDireDElement>(slot->At(0));
-  if (!head) return std::string();
-  return DiredTableName(block, GetObjectType(), head->FDruh);
+bool TDireDElement::HasDBFItem(const std::string& aItem) {
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return false;
+  try {
+    if (!table->SetForName(GetDBFName())) return false;
+    std::string field = aItem;
+    return table->FieldExists(field);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDireDElement::SetDBFRecord() {
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return false;
+  try {
+    return table->SetForNameCislo(GetDBFName(), GetOrigNo());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TDireDElement::GetDBFFieldAsString(const std::string& aItem) {
+  TDiredDBFTable* table = tableOf(this);
+  return table ? table->GetFieldAsString(aItem) : std::string();
+}
+
+void TDireDElement::SetDBFFieldAsString(const std::string& aItem, const std::string& aValue) {
+  if (TDiredDBFTable* table = tableOf(this)) table->SetFieldAsString(aItem, aValue);
+}
+
+void TDireDElement::SetPropertyStringByName(std::string_view name, const std::string& value) {
+  if (TPropertyGeometryElement::HasPropertyByName(name)) {
+    TPropertyGeometryElement::SetPropertyStringByName(name, value);
+    return;
+  }
+  if (!GetObjectRegister() || !HasDBFItem(std::string(name))) return;
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return;
+  try {
+    table->CloseTable();
+    table->SetReadOnly(false);
+    if (table->SetForNameCislo(GetDBFName(), FCislo) && table->GetTable()) {
+      table->GetTable()->Edit();
+      table->SetFieldAsString(std::string(name), value);
+      table->GetTable()->Post();
+    }
+  } catch (const std::exception&) {
+    // a row that cannot be written stays as it was
+  }
+  try {
+    table->CloseTable();
+    table->SetReadOnly(true);
+  } catch (const std::exception&) {
+  }
 }
 
 TDireDElement* TDiredExportPointElement::GetSourceDiredElement() {

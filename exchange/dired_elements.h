@@ -14,11 +14,42 @@
 
 namespace kuv {
 
+class TBlockRegister;
+class TDatasetElement;
 class TCoordinate;
+class TObjectRegister;
 
-// The base of features read from an outside source.
+// The base of features read from an outside source. Filed in a register of
+// imported objects (exchange/registers.h), a feature knows its number there
+// and reaches the attribute row of its source object: a property it does
+// not have is looked up in that row.
 class TRegisteredGeometryElement : public TPropertyGeometryElement {
   KUV_CLASS(TRegisteredGeometryElement)
+public:
+  // The object register of the feature's slot; nil when it is in none.
+  virtual TObjectRegister* GetObjectRegister();
+  virtual TBlockRegister* GetBlockRegister();
+  // The head of the feature's slot: the feature itself when alone, else the
+  // slot's first feature when that is a registered one; nil outside a slot.
+  virtual TRegisteredGeometryElement* GetMainObject();
+  // The number of the feature's slot; -1 outside an object register.
+  virtual int32_t GetOrigNo();
+  virtual std::string GetBlockName();
+  // The attribute row of the source object, fulfilled by the source's
+  // features: the base answers false, empty, nothing and false.
+  virtual bool HasDBFItem(const std::string& aItem);
+  virtual std::string GetDBFFieldAsString(const std::string& aItem);
+  virtual void SetDBFFieldAsString(const std::string& aItem, const std::string& aValue);
+  virtual bool SetDBFRecord();
+  // A new feature of this class with the value properties that the entity
+  // classes below TEntity add copied as text (no children, no references).
+  virtual TRegisteredGeometryElement* CreateDuplicate();
+
+  bool HasPropertyByName(std::string_view name) const override;
+  std::string GetPropertyStringByName(std::string_view name) override;
+  void SetPropertyStringByName(std::string_view name, const std::string& value) override;
+
+  bool FIsDone = false;
 };
 
 // The base of the DireD features. The number is the feature's space id and
@@ -37,8 +68,9 @@ public:
   virtual std::string GetDBFName();
   // The feature whose attributes stand for this one.
   virtual TDireDElement* GetSourceDiredElement() { return this; }
-  bool GetIsDone() const { return FIsDone; }
-  void SetIsDone(bool value) { FIsDone = value; }
+  // The register's attribute table; nil when the feature's object register
+  // is no DireD one.
+  virtual TDatasetElement* GetDBFTable();
   bool GetVyber() const { return FVyber; }
   void SetVyber(bool value) { FVyber = value; }
   int32_t GetGroup() override { return FDruh; }
@@ -51,7 +83,14 @@ public:
   int16_t FSymbol = 0; // the point symbol drawn at a line's reference point
   uint8_t FPresnost = 0;
   bool FVyber = false;
-  bool FIsDone = false;
+
+  // The attribute row of the feature in its block's per-kind table.
+  bool HasDBFItem(const std::string& aItem) override;
+  std::string GetDBFFieldAsString(const std::string& aItem) override;
+  void SetDBFFieldAsString(const std::string& aItem, const std::string& aValue) override;
+  bool SetDBFRecord() override;
+  // A property the feature lacks is written into its attribute row.
+  void SetPropertyStringByName(std::string_view name, const std::string& value) override;
 };
 
 class TDiredPointElement : public TDireDElement {

@@ -428,12 +428,4 @@ TDiredBlockInfo ParseDiredBlockInfo(std::string_view bytes) {
   return info;
 }
 
-// ---- names ----------------------------------------------------------------
-
-std::string DiredTableName(const std::string& block, char objectType, int kind) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%c%4.4d.DBF", objectType, kind);
-  return block + "\\" + buffer;
-}
-
 } // namespace kuv

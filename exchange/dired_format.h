@@ -267,9 +267,4 @@ TCodePage DiredCodePageFromNumber(int number);
 // The number written for a code page, one that reads back as the same page.
 int DiredCodePageNumber(TCodePage cp);
 
-// ---- names ----------------------------------------------------------------
-
-// "<block>\<T><kind %4.4d>.DBF".
-std::string DiredTableName(const std::string& block, char objectType, int kind);
-
 } // namespace kuv

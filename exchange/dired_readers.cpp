@@ -3,6 +3,7 @@
 
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
+#include "exchange/registers.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
@@ -233,7 +234,13 @@ KUV_IMPLEMENT_CLASS(TDireDReader, TDiredManipulator, "T_Dired") {
   b.Integer<&T::GetZnacka, &T::SetZnacka>("Znacka", TOrdType::otSWord);
 }
 
-TRectEntity* TDireDReader::GetRegister() { return FRegister.Get(); }
+TRectEntity* TDireDReader::GetRegister() {
+  if (TRectEntity* reg = FRegister.Get()) return reg;
+  if (FBlockName.empty()) return nullptr;
+  if (TRegister* root = FindRegister())
+    FRegister = root->GetAndCreateBlockRegister(FBlockName, "TDiredBlockRegister");
+  return FRegister.Get();
+}
 
 int32_t TDireDReader::GetSize() {
   if (!FHasFile || FRecordSize == 0) return 0;
@@ -282,23 +289,12 @@ void TDireDReader::EndGauge() {
 }
 
 TElement* TDireDReader::registeredObject(char letter, int32_t number) {
-  TRectEntity* reg = GetRegister();
-  if (!reg || number <= 0) return nullptr;
-  const std::string name(1, letter);
-  for (int i = 0; i < reg->Count(); ++i) {
-    TElement* objectRegister = reg->At(i);
-    if (objectRegister->GetName() != name) continue;
-    auto* entity = As<TEntity>(objectRegister);
-    if (!entity || number >= entity->Count()) return nullptr;
-    auto* slot = As<TEntity>(entity->At(number));
-    if (!slot || slot->Count() == 0) return nullptr;
-    return As<TGeometryElement>(slot->At(0));
-  }
-  return nullptr;
+  auto* reg = As<TBlockRegister>(GetRegister());
+  return reg ? reg->GetObject(std::string(1, letter), number) : nullptr;
 }
 
 void TDireDReader::registerObject(TElement* feature) {
-  (void)feature; // the block registers file their features themselves (see TBlockRegister)
+  if (auto* reg = As<TBlockRegister>(GetRegister())) reg->RegisterObject(feature);
 }
 
 // ---- object reader --------------------------------------------------------

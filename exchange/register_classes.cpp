@@ -3,11 +3,15 @@
 
 #include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
+#include "exchange/dired_area_reader.h"
+#include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
+#include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
 #include "exchange/field_transfer.h"
 #include "exchange/lhc_export.h"
+#include "exchange/registers.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
@@ -15,7 +19,11 @@ namespace kuv {
 void RegisterExchangeClasses() {
   RegisterTableDefinitionClasses();
   RegisterDiredElementClasses();
+  RegisterRegisterClasses();
+  RegisterDiredKindClasses();
   RegisterDiredReaderClasses();
+  RegisterDiredAreaReaderClasses();
+  RegisterDiredBlockReaderClasses();
   RegisterAttributeExportClasses();
   RegisterDiredExportClasses();
   RegisterAreaExportClasses();

@@ -316,10 +316,5 @@ TEST(DiredTextLines, LinePerRecordAndBack) {
   EXPECT_EQ(ParseDiredTextLines(file), lines);
 }
 
-TEST(DiredNames, TableNameHasFourDigitKind) {
-  EXPECT_EQ(DiredTableName("C:\\B1", 'L', 12), "C:\\B1\\L0012.DBF");
-  EXPECT_EQ(DiredTableName("B", 'P', 12345), "B\\P12345.DBF");
-}
-
 } // namespace
 } // namespace kuv

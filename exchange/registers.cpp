@@ -1,0 +1,228 @@
+// The register of imported objects.
+#include "exchange/registers.h"
+
+#include "exchange/dired_dbf_table.h"
+#include "exchange/dired_elements.h"
+#include "geometry/coordinates.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/property_access.h"
+#include "model/worlds.h"
+#include "platform/exceptions.h"
+#include "platform/locale_text.h"
+#include "platform/ui_service.h"
+
+namespace kuv {
+
+std::string ObjectTypeLetter(TGeometryElement* feature) {
+  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
+  if (As<TPointElement>(geometry)) return "B";
+  if (As<TTextElement>(geometry)) return "T";
+  if (As<TPolyLineElement>(geometry)) return "L";
+  if (As<TAreaElement>(geometry)) return "P";
+  return "X";
+}
+
+// --- TRegister ---------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TRegister, TRectEntity, "E_Registers") {}
+
+TBlockRegister* TRegister::GetBlockRegister(const std::string& aName) {
+  if (aName.empty()) return nullptr;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* block = As<TBlockRegister>(At(i)))
+      if (AsciiSameText(block->GetName(), aName)) return block;
+  return nullptr;
+}
+
+TBlockRegister* TRegister::GetAndCreateBlockRegister(const std::string& aName,
+                                                     const std::string& aBlockRegType) {
+  if (TBlockRegister* found = GetBlockRegister(aName)) return found;
+  const TClass* cls = GetRegisteredClass(aBlockRegType);
+  if (!cls || !cls->InheritsFrom(&TBlockRegister::StaticClass())) return nullptr;
+  auto* block = As<TBlockRegister>(cls->CreateInstance());
+  if (!block) return nullptr;
+  block->SetName(aName);
+  AddElement(block);
+  return block;
+}
+
+// --- TBlockRegister ----------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TBlockRegister, TRectEntity, "E_Registers") {}
+
+void TBlockRegister::RegisterLogicObject(TElement* aObj) {
+  auto* feature = As<TGeometryElement>(aObj);
+  GetObjectRegister(ObjectTypeLetter(feature))->RegisterObject(aObj);
+  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
+}
+
+void TBlockRegister::RegisterObject(TElement* aObj) {
+  if (!As<TGeometryElement>(aObj)) return;
+  RegisterLogicObject(aObj);
+}
+
+TObjectRegister* TBlockRegister::CreateObjectRegister() { return new TObjectRegister; }
+
+TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* reg = As<TObjectRegister>(At(i)))
+      if (AsciiSameText(reg->GetName(), aType)) return reg;
+  TObjectRegister* reg = CreateObjectRegister();
+  reg->SetName(aType);
+  AddElement(reg);
+  return reg;
+}
+
+TGeometryElement* TBlockRegister::GetObject(const std::string& aType, int32_t aCislo) {
+  return GetObjectRegister(aType)->GetObject(aCislo);
+}
+
+void TBlockRegister::RemoveObject(const std::string& aType, int32_t aCislo) {
+  GetObjectRegister(aType)->RemoveObject(aCislo);
+}
+
+// --- TObjectRegister ---------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TObjectRegister, TRectEntity, "E_Registers") {
+  using T = TObjectRegister;
+  b.String<&T::GetBlockName, nullptr>("BlockName");
+  b.Object<TDatasetElement, &T::GetDBF, nullptr>("DBF");
+}
+
+TObjectRegister::~TObjectRegister() { delete FDBF; }
+
+std::string TObjectRegister::GetBlockName() {
+  TEntity* block = FindOwnerClass(&TBlockRegister::StaticClass());
+  return block ? block->GetName() : std::string();
+}
+
+TDatasetElement* TObjectRegister::GetDBF() { return nullptr; }
+
+TObjectOwner* TObjectRegister::CreateObjectOwner() { return new TObjectOwner; }
+
+void TObjectRegister::RegisterObject(TElement* aObject) {
+  auto* feature = As<TGeometryElement>(aObject);
+  if (!feature) return;
+  const int32_t number = feature->GetSpaceID();
+  if (number >= kFirstObjectNumber && number <= kLastObjectNumber) SetObject(number, aObject);
+}
+
+void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
+  if (!aObject || aCislo < kFirstObjectNumber || aCislo > kLastObjectNumber) return;
+  while (Count() <= aCislo) AddElement(CreateObjectOwner());
+  As<TEntity>(At(aCislo))->AddElement(aObject);
+  if (auto* feature = As<TGeometryElement>(aObject))
+    GetRect()->UpdateByRectangle(feature->GetRect());
+}
+
+TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
+  if (aCislo <= 0 || aCislo >= Count()) return nullptr;
+  auto* slot = As<TEntity>(At(aCislo));
+  return slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr;
+}
+
+void TObjectRegister::RemoveObject(int32_t aCislo) {
+  if (aCislo < 0 || aCislo >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(aCislo) + ")");
+  if (auto* slot = As<TEntity>(At(aCislo))) slot->FreeAll();
+}
+
+int32_t TObjectRegister::SlotNumber(TElement* slot, int32_t hint) {
+  if (hint >= 0 && hint < Count() && At(hint) == slot) return hint;
+  return IndexOf(slot);
+}
+
+// --- TObjectOwner ------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TObjectOwner, TOwnerEntity, "E_Registers") {}
+
+TGeometryElement* TObjectOwner::Head() {
+  return Count() > 0 ? As<TGeometryElement>(At(0)) : nullptr;
+}
+
+std::string TObjectOwner::GetPropertyStringByName(std::string_view name) {
+  std::string value = TOwnerEntity::GetPropertyStringByName(name);
+  if (!value.empty() || Count() == 0) return value;
+  try {
+    return At(0)->GetPropertyStringByName(name);
+  } catch (const std::exception&) {
+    UI().Beep();
+    return {};
+  }
+}
+
+void TObjectOwner::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  TOwnerEntity::HandleMessage(message, handled);
+  if (handled || !message || message->GetMessage() != tm_DivideGeometry) return;
+  if (TElement* piece = message->GetData()) AddElement(piece);
+}
+
+// --- DireD variants ----------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TDiredBlockRegister, TBlockRegister, "E_Registers") {}
+
+TObjectRegister* TDiredBlockRegister::CreateObjectRegister() { return new TDiredObjectRegister; }
+
+KUV_IMPLEMENT_CLASS(TDiredObjectRegister, TObjectRegister, "E_Registers") {}
+
+TDatasetElement* TDiredObjectRegister::GetDBF() {
+  if (!FDBF) {
+    FDBF = new TDiredDBFTable;
+    FDBF->SetReadOnly(true);
+  }
+  return FDBF;
+}
+
+TObjectOwner* TDiredObjectRegister::CreateObjectOwner() { return new TDiredObjectOwner; }
+
+KUV_IMPLEMENT_CLASS(TDiredObjectOwner, TObjectOwner, "E_Registers") {}
+
+void TDiredObjectOwner::AddElement(TElement* element) {
+  TObjectOwner::AddElement(element);
+  auto* dired = As<TDireDElement>(element);
+  if (!dired || !FName.empty()) return;
+  std::string letter = GetPropStringByName(dired, "ObjectType");
+  if (letter.empty()) letter = ObjectTypeLetter(dired);
+  SetName(letter + std::to_string(dired->FCislo) + ":" + std::to_string(dired->FDruh));
+}
+
+// --- TRegisterObjectSelector -------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TRegisterObjectSelector, TTool, "E_Registers") {
+  using T = TRegisterObjectSelector;
+  b.FieldString<&T::FBlockName>("BlockName");
+  b.FieldInteger<&T::FObjectNo>("ObjectNo");
+  b.FieldString<&T::FObjectType>("ObjectType");
+}
+
+void TRegisterObjectSelector::DoIt() {
+  TTool::DoIt();
+  TRegister* reg = FindRegister();
+  if (!reg || FObjectType.empty()) return;
+  TBlockRegister* block = reg->GetBlockRegister(FBlockName);
+  if (!block) return;
+  SetOutput(block->GetObject(FObjectType.substr(0, 1), FObjectNo));
+}
+
+TRegister* FindRegister() {
+  TWorld* world = World();
+  TObjectModel* model = world ? world->GetObjectModel() : nullptr;
+  return model ? As<TRegister>(model->FindElementClass(&TRegister::StaticClass())) : nullptr;
+}
+
+void RegisterRegisterClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TRegister::StaticClass());
+  RegisterElementClass(&TBlockRegister::StaticClass());
+  RegisterElementClass(&TRegisterObjectSelector::StaticClass());
+  RegisterElementClass(&TDiredBlockRegister::StaticClass());
+  RegisterElementClass(&TDiredObjectRegister::StaticClass());
+  RegisterElementClass(&TDiredObjectOwner::StaticClass());
+}
+
+} // namespace kuv

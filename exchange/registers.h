@@ -1,0 +1,139 @@
+// The register of imported objects: features read from outside sources filed under their source,
+// object type and number, and the script tool that picks a filed feature.
+#pragma once
+
+#include "geometry/rect_entity.h"
+#include "model/tools.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kuv {
+
+class TBlockRegister;
+class TDatasetElement;
+class TGeometryElement;
+class TObjectOwner;
+class TObjectRegister;
+
+// The object type letter of a feature by its geometry: "B" point, "T" text,
+// "L" polyline, "P" area, "X" anything else (also no geometry).
+std::string ObjectTypeLetter(TGeometryElement* feature);
+
+// The root of the tree: one per object model, its children the block
+// registers, one per source.
+class TRegister : public TRectEntity {
+  KUV_CLASS(TRegister)
+public:
+  // The child named aName (ignoring case); nil for an empty name or none.
+  virtual TBlockRegister* GetBlockRegister(const std::string& aName);
+  // As GetBlockRegister; a missing one is made of the registered class
+  // aBlockRegType, named aName and added. Nil when that class is unknown or
+  // no block register.
+  virtual TBlockRegister* GetAndCreateBlockRegister(const std::string& aName,
+                                                    const std::string& aBlockRegType);
+};
+
+// The register of one source (a DireD block folder, a shapefile): its
+// children are the object registers, one per object type letter.
+class TBlockRegister : public TRectEntity {
+  KUV_CLASS(TBlockRegister)
+public:
+  virtual void RegisterLogicObject(TElement* aObj);
+  // Files a feature in the object register of its letter; anything but a
+  // feature is left alone.
+  virtual void RegisterObject(TElement* aObj);
+  // The object register of that letter (ignoring case); made when missing.
+  virtual TObjectRegister* GetObjectRegister(const std::string& aType);
+  virtual TGeometryElement* GetObject(const std::string& aType, int32_t aCislo);
+  virtual void RemoveObject(const std::string& aType, int32_t aCislo);
+
+protected:
+  // The object register a new letter gets (the variant's class).
+  virtual TObjectRegister* CreateObjectRegister();
+};
+
+// The features of one object type of one source: its child at position n is
+// the slot of object number n (position 0 is never filled).
+class TObjectRegister : public TRectEntity {
+  KUV_CLASS(TObjectRegister)
+public:
+  ~TObjectRegister() override;
+
+  std::string GetBlockName();
+  // The attribute table of the register; nil here, made on first read by
+  // the source variants and freed with the register.
+  virtual TDatasetElement* GetDBF();
+  virtual TObjectOwner* CreateObjectOwner();
+
+  // Files the feature under its number (SpaceID) when that lies in 1 to 500,000.
+  void RegisterObject(TElement* aObject);
+  void SetObject(int32_t aCislo, TElement* aObject);
+  // The head feature of slot aCislo; nil for an empty slot or a number
+  // outside the slots.
+  TGeometryElement* GetObject(int32_t aCislo);
+  // Frees the features of the slot (those it was the last owner of); the
+  // slot stays. A number outside the slots raises EListError.
+  void RemoveObject(int32_t aCislo);
+  // The position of the slot (its object number); -1 when it is none of
+  // this register's. hint is tried first.
+  int32_t SlotNumber(TElement* slot, int32_t hint);
+
+protected:
+  TDatasetElement* FDBF = nullptr;
+};
+
+// The slot of one object number: the features filed under it, the first
+// the head of the entry.
+class TObjectOwner : public TOwnerEntity {
+  KUV_CLASS(TObjectOwner)
+public:
+  // The slot's own value, else the head feature's.
+  std::string GetPropertyStringByName(std::string_view name) override;
+  // A divided feature's new piece (message 64) is filed beside it.
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  TGeometryElement* Head();
+};
+
+// The DireD variants: slots named after their first DireD feature (L12:5)
+// and the block's attribute tables reached through the object registers.
+class TDiredBlockRegister : public TBlockRegister {
+  KUV_CLASS(TDiredBlockRegister)
+protected:
+  TObjectRegister* CreateObjectRegister() override;
+};
+
+class TDiredObjectRegister : public TObjectRegister {
+  KUV_CLASS(TDiredObjectRegister)
+public:
+  // A read-only TDiredDBFTable, made on first read.
+  TDatasetElement* GetDBF() override;
+  TObjectOwner* CreateObjectOwner() override;
+};
+
+class TDiredObjectOwner : public TObjectOwner {
+  KUV_CLASS(TDiredObjectOwner)
+public:
+  void AddElement(TElement* element) override;
+};
+
+// Script tool: Output becomes the feature filed under ObjectNo in the object
+// register of ObjectType's first letter of the block register BlockName
+// (nil when there is none); without a register, a block register or a
+// letter, Output stays as it was.
+class TRegisterObjectSelector : public TTool {
+  KUV_CLASS(TRegisterObjectSelector)
+public:
+  void DoIt() override;
+
+  std::string FBlockName;
+  int32_t FObjectNo = 0;
+  std::string FObjectType;
+};
+
+// The register of the world's object model; nil when there is none.
+TRegister* FindRegister();
+
+void RegisterRegisterClasses();
+
+} // namespace kuv

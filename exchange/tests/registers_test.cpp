@@ -1,0 +1,215 @@
+#include "exchange/registers.h"
+
+#include "exchange/dired_dbf_table.h"
+#include "exchange/dired_elements.h"
+#include "exchange/register_classes.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/tests/geometry_test_support.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/property_access.h"
+#include "model/worlds.h"
+
+#include <map>
+
+namespace kuv {
+namespace {
+
+// A registered feature whose attribute row is a map, to watch the fallback.
+class TRowFeature : public TRegisteredGeometryElement {
+  KUV_CLASS(TRowFeature)
+public:
+  bool HasDBFItem(const std::string& aItem) override {
+    if (aItem == "BOOM") throw ENelpa("broken table");
+    return row.count(aItem) > 0;
+  }
+  bool SetDBFRecord() override { return rowExists; }
+  std::string GetDBFFieldAsString(const std::string& aItem) override {
+    if (aItem == "BOOM") throw ENelpa("broken table");
+    return row.count(aItem) ? row[aItem] : "";
+  }
+  void SetDBFFieldAsString(const std::string& aItem, const std::string& aValue) override {
+    row[aItem] = aValue;
+  }
+  std::map<std::string, std::string> row;
+  bool rowExists = true;
+};
+
+KUV_IMPLEMENT_CLASS(TRowFeature, TRegisteredGeometryElement, "tests") {}
+
+class Registers : public test::WorldGeometryTest {
+protected:
+  void SetUp() override {
+    WorldGeometryTest::SetUp();
+    RegisterExchangeClasses();
+  }
+  // A DireD line of that number and kind with a two-vertex polyline.
+  static TDiredLineElement* line(int32_t cislo, int16_t druh = 1) {
+    auto* feature = new TDiredLineElement;
+    feature->FCislo = cislo;
+    feature->FDruh = druh;
+    feature->SetGeometry(test::makePoly({{0, 0}, {cislo, 1}}));
+    return feature;
+  }
+};
+
+TEST_F(Registers, SlotsByNumberAndSharedNumbers) {
+  TDiredBlockRegister block;
+  block.SetName("C:\\Data\\Block1");
+  TDiredLineElement* first = line(5, 7);
+  TDiredLineElement* second = line(5, 8);
+  block.RegisterObject(first);
+  block.RegisterObject(second);
+  TObjectRegister* lines = block.GetObjectRegister("l");
+  ASSERT_EQ(6, lines->Count()); // slots 0 to 5
+  EXPECT_TRUE(lines->Is<TDiredObjectRegister>());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, As<TEntity>(lines->At(i))->Count()) << i;
+  EXPECT_EQ(nullptr, lines->GetObject(0));
+  EXPECT_EQ(nullptr, lines->GetObject(6));
+  EXPECT_EQ(first, block.GetObject("L", 5));
+  EXPECT_EQ(first, second->GetMainObject());
+  EXPECT_EQ(first, first->GetMainObject()); // the head of a shared slot
+  EXPECT_EQ(5, first->GetOrigNo());
+  EXPECT_EQ(5, second->GetOrigNo());
+  EXPECT_EQ("L5:7", lines->At(5)->GetName());
+  EXPECT_EQ("C:\\Data\\Block1", second->GetBlockName());
+  EXPECT_EQ(&block, second->GetBlockRegister());
+  EXPECT_EQ(lines, second->GetObjectRegister());
+  EXPECT_EQ(5, block.GetMaxX()); // the extent follows the features
+  // A slot answers what it lacks from its head.
+  EXPECT_EQ("7", lines->At(5)->GetPropertyStringByName("Druh"));
+}
+
+TEST_F(Registers, NumbersOutsideTheRangeAreNotFiled) {
+  TDiredBlockRegister block;
+  for (int32_t cislo : {0, -1, 500001, INT32_MAX}) {
+    TDiredLineElement* feature = line(cislo);
+    block.RegisterObject(feature);
+    EXPECT_EQ(-1, feature->GetOrigNo()) << cislo;
+    EXPECT_EQ(nullptr, feature->GetMainObject());
+    delete feature;
+  }
+  EXPECT_EQ(0, block.GetObjectRegister("L")->Count());
+  // Not a feature: nothing filed, no register made.
+  TOwnerEntity notAFeature;
+  block.RegisterObject(&notAFeature);
+  EXPECT_EQ(1, block.Count());
+  EXPECT_THROW(block.RemoveObject("L", 1), EListError);
+}
+
+TEST_F(Registers, BlockRegistersByNameAndClass) {
+  TRegister reg;
+  TBlockRegister* block = reg.GetAndCreateBlockRegister("C:\\Data\\Block1", "TDiredBlockRegister");
+  ASSERT_NE(nullptr, block);
+  EXPECT_TRUE(block->Is<TDiredBlockRegister>());
+  EXPECT_EQ(block, reg.GetBlockRegister("c:\\data\\block1"));
+  EXPECT_EQ(block, reg.GetAndCreateBlockRegister("C:\\DATA\\BLOCK1", "TBlockRegister"));
+  EXPECT_EQ(nullptr, reg.GetBlockRegister(""));
+  EXPECT_EQ(nullptr, reg.GetAndCreateBlockRegister("other", "TNoSuchRegister"));
+  EXPECT_EQ(nullptr, reg.GetAndCreateBlockRegister("other", "TRegister"));
+  EXPECT_EQ(1, reg.Count());
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ("TRegister", reg.GetName());
+}
+
+TEST_F(Registers, DividedFeatureFilesItsPieceUnderTheSameNumber) {
+  TDiredBlockRegister block;
+  TDiredLineElement* feature = line(9);
+  block.RegisterObject(feature);
+  TDiredLineElement* piece = line(0);
+  feature->SendMsgToOwners(tm_DivideGeometry, piece, false);
+  EXPECT_EQ(9, piece->GetOrigNo());
+  EXPECT_EQ(feature, piece->GetMainObject());
+  // Removing the number frees both (the register was their only owner).
+  block.RemoveObject("L", 9);
+  EXPECT_EQ(nullptr, block.GetObject("L", 9));
+  EXPECT_EQ(10, block.GetObjectRegister("L")->Count());
+}
+
+TEST_F(Registers, SelectorPicksTheFeatureByTypeLetterAndNumber) {
+  auto* reg = new TRegister;
+  world->GetObjectModel()->AddElement(reg);
+  TBlockRegister* block = reg->GetAndCreateBlockRegister("B1", "TDiredBlockRegister");
+  TDiredLineElement* three = line(3);
+  block->RegisterObject(three);
+  auto* selector = As<TRegisterObjectSelector>(CreateElementByClassName("TRegisterObjectSelector"));
+  ASSERT_NE(nullptr, selector);
+  const struct {
+    std::string block, type;
+    int32_t number;
+    TElement* output;
+  } cases[] = {{"b1", "Lines", 3, three},
+               {"B1", "L", 4, nullptr},
+               {"B1", "P", 3, nullptr},
+               {"B1", "", 3, selector},
+               {"B2", "L", 3, selector}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block + "/" + c.type);
+    selector->SetOutput(selector); // a marker: unchanged output
+    SetPropStringByName(selector, "BlockName", c.block);
+    SetPropStringByName(selector, "ObjectType", c.type);
+    SetPropStringByName(selector, "ObjectNo", std::to_string(c.number));
+    selector->DoIt();
+    EXPECT_EQ(c.output, selector->GetOutput());
+  }
+  selector->SetOutput(nullptr);
+  delete selector;
+}
+
+TEST_F(Registers, UnknownPropertiesFallBackToTheAttributeRow) {
+  RegisterElementClass(&TRowFeature::StaticClass());
+  TBlockRegister block;
+  auto* feature = new TRowFeature;
+  feature->SetGeometry(test::makePoly({{0, 0}, {1, 1}}));
+  feature->row = {{"VYSKA", "12"}, {"Druh", "row"}};
+  // Not filed yet: the row is not asked.
+  EXPECT_FALSE(feature->HasPropertyByName("VYSKA"));
+  EXPECT_EQ("", feature->GetPropertyStringByName("VYSKA"));
+  block.GetObjectRegister("L")->SetObject(4, feature);
+  EXPECT_EQ(4, feature->GetOrigNo());
+  EXPECT_TRUE(feature->HasPropertyByName("VYSKA"));
+  EXPECT_EQ("12", feature->GetPropertyStringByName("VYSKA"));
+  EXPECT_FALSE(feature->HasPropertyByName("BOOM")); // a failing table answers no
+  EXPECT_EQ("", feature->GetPropertyStringByName("BOOM"));
+  feature->SetPropertyStringByName("VYSKA", "13");
+  EXPECT_EQ("13", feature->row["VYSKA"]);
+  feature->SetPropertyStringByName("IsDone", "True"); // a property of its own
+  EXPECT_TRUE(feature->FIsDone);
+  EXPECT_EQ(0u, feature->row.count("IsDone"));
+  feature->rowExists = false;
+  EXPECT_EQ("", feature->GetPropertyStringByName("VYSKA"));
+  feature->SetPropertyStringByName("VYSKA", "14");
+  EXPECT_EQ("13", feature->row["VYSKA"]);
+}
+
+TEST_F(Registers, DuplicateCopiesValuesButNoChildrenOrReferences) {
+  TDiredLineElement* feature = line(12, 5);
+  feature->FBarva = 3;
+  feature->FIsDone = true;
+  TRegisteredGeometryElement* copy = feature->CreateDuplicate();
+  auto* dired = As<TDiredLineElement>(copy);
+  ASSERT_NE(nullptr, dired);
+  EXPECT_EQ(12, dired->FCislo);
+  EXPECT_EQ(5, dired->FDruh);
+  EXPECT_EQ(3, dired->FBarva);
+  EXPECT_TRUE(dired->FIsDone);
+  EXPECT_EQ(nullptr, dired->GetGeometry());
+  EXPECT_NE(feature->GetRect(), dired->GetRect());
+  delete copy;
+  delete feature;
+}
+
+TEST_F(Registers, DiredObjectRegisterOwnsAReadOnlyTable) {
+  TDiredBlockRegister block;
+  TObjectRegister* lines = block.GetObjectRegister("L");
+  TDatasetElement* table = lines->GetDBF();
+  ASSERT_TRUE(table && table->Is<TDiredDBFTable>());
+  EXPECT_TRUE(table->GetReadOnly());
+  EXPECT_EQ(table, lines->GetDBF());
+  TBlockRegister plain;
+  EXPECT_EQ(nullptr, plain.GetObjectRegister("L")->GetDBF());
+}
+
+} // namespace
+} // namespace kuv
