@@ -4,6 +4,7 @@
 #include "exchange/dired_elements.h"
 #include "exchange/dired_writers.h"
 #include "exchange/field_transfer.h"
+#include "exchange/registers.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -405,6 +406,8 @@ void TExportAreasToDiredPropsFromAreaQTree::ExportObject(TElement* aObject) {
   }
   if (FExportDBF) {
     UseExportDBFClass(aObject);
+    if (FRegisterObject)
+      if (TDiredBlockRegister* reg = GetRegister()) reg->RegisterObject(aObject);
     return;
   }
   for (int i = 0; i < values->Count(); ++i) {

@@ -4,6 +4,7 @@
 #include "exchange/attribute_export.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_writers.h"
+#include "exchange/registers.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
@@ -91,8 +92,16 @@ void TExportDiredElements::DoBeforeExport(TElement* aObject) {
 void TExportDiredElements::ExportObject(TElement* aObject) {
   if (!FExportDBF || !aObject) return;
   UseExportDBFClass(aObject);
-  // Registering what was written needs the block register of imported
-  // objects; without one there is nothing to register in.
+  if (FRegisterObject)
+    if (TDiredBlockRegister* reg = GetRegister()) reg->RegisterObject(aObject);
+}
+
+TDiredBlockRegister* TExportDiredElements::GetRegister() {
+  if (FBlockName.empty()) return nullptr;
+  TRegister* root = FindRegister();
+  if (!root) return nullptr;
+  return As<TDiredBlockRegister>(
+      root->GetAndCreateBlockRegister(FBlockName, "TDiredBlockRegister"));
 }
 
 void TExportDiredElements::UseExportDBFClass(TElement* aObject) {

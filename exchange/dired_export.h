@@ -12,6 +12,7 @@
 
 namespace kuv {
 
+class TDiredBlockRegister;
 class TDiredLineElement;
 class TDiredLinWriter;
 class TDiredWriter;
@@ -57,6 +58,9 @@ public:
   void SetJedenDruh(int32_t value) { FJedenDruh = value; }
   bool GetRegisterObject() const { return FRegisterObject; }
   void SetRegisterObject(bool value) { FRegisterObject = value; }
+  // The register of the block BlockName in the world's register of
+  // imported objects, made there when missing; nil without that register.
+  TDiredBlockRegister* GetRegister();
   // Created as a child on first read.
   TDynamicProperties* GetDynamicProps();
   void SetDynamicProps(TDynamicProperties* value);

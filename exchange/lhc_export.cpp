@@ -2,20 +2,31 @@
 #include "exchange/lhc_export.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/area_export.h"
 #include "exchange/dired_export.h"
+#include "exchange/dired_writers.h"
+#include "geometry/areas_from_lines.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_end_tree.h"
+#include "geometry/line_extractor.h"
+#include "geometry/quad_tree.h"
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "model/class_registry.h"
 #include "model/string_utils.h"
+#include "model/messages.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/process_switches.h"
 #include "platform/ui_service.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace kuv {
@@ -350,11 +361,322 @@ void TExportLHCLines::DoIt() {
   freeRegisterIfAsked();
 }
 
+// --- TExportLHCLinesAndAreas --------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TExportLHCLinesAndAreas, TExportLHCLines, "ExpLHC") {
+  using T = TExportLHCLinesAndAreas;
+  b.Object<TEntity, &T::GetAreasEntity, &T::SetAreasEntity>("AreasEntity");
+  b.Boolean<&T::GetFindLinesInAreas, &T::SetFindLinesInAreas>("FindLinesInAreas");
+  b.Integer<&T::GetMaxLineLevel, &T::SetMaxLineLevel>("MaxLineLevel");
+  b.Integer<&T::GetLineGroup, &T::SetLineGroup>("LineGroup");
+  b.Integer<&T::GetLineColor, &T::SetLineColor>("LineColor");
+  b.Integer<&T::GetLineSymbol, &T::SetLineSymbol>("LineSymbol");
+  b.Integer<&T::GetAreaGroup, &T::SetAreaGroup>("AreaGroup");
+  b.Boolean<&T::GetChangeAreaColorAndSymbol, &T::SetChangeAreaColorAndSymbol>(
+      "ChangeAreaColorAndSymbol");
+  b.Integer<&T::GetAreaColor, &T::SetAreaColor>("AreaColor");
+  b.Integer<&T::GetAreaSymbol, &T::SetAreaSymbol>("AreaSymbol");
+  b.String<&T::GetAreaColorPropertyName, &T::SetAreaColorPropertyName>("AreaColorPropertyName");
+  b.String<&T::GetAreaSymbolPropertyName, &T::SetAreaSymbolPropertyName>(
+      "AreaSymbolPropertyName");
+  b.Integer<&T::GetHolesGroup, &T::SetHolesGroup>("HolesGroup");
+  b.Integer<&T::GetHolesColor, &T::SetHolesColor>("HolesColor");
+  b.Integer<&T::GetHolesSymbol, &T::SetHolesSymbol>("HolesSymbol");
+  b.Boolean<&T::GetAreaInHa, &T::SetAreaInHa>("AreaInHa");
+  b.Integer<&T::GetRoundArea, &T::SetRoundArea>("RoundArea");
+  b.String<&T::GetAreaElementClassName, &T::SetAreaElementClassName>("AreaElementClassName");
+}
+
+void TExportLHCLinesAndAreas::SetAreasEntity(TEntity* value) {
+  TEntity* present = FAreasEntity;
+  if (value == present) return;
+  FAreasEntity = nullptr;
+  if (present) RemoveElement(present);
+  if (value) AddElement(value);
+  FAreasEntity = value;
+}
+
+void TExportLHCLinesAndAreas::replaceChild(TElementRef<TEntity>& field, TEntity* value) {
+  TEntity* present = field;
+  if (value == present) return;
+  field = nullptr;
+  if (present) FreeElement(present);
+  if (value) AddElement(value);
+  field = value;
+}
+
+void TExportLHCLinesAndAreas::ForgetChild(TElement* child) {
+  for (TElementRef<TEntity>* field :
+       {&FAreasEntity, &FNewAreasString, &FExportAreas, &FExportLines})
+    if (child == field->Get()) *field = nullptr;
+  TExportLHCLines::ForgetChild(child);
+}
+
+std::string TExportLHCLinesAndAreas::GetAreaElementClassName() const {
+  return FAreaElementClass ? FAreaElementClass->Name() : std::string();
+}
+
+void TExportLHCLinesAndAreas::SetAreaElementClassName(const std::string& value) {
+  FAreaElementClass = GetRegisteredClass(value);
+}
+
+void TExportLHCLinesAndAreas::CreateExportLines() {
+  auto* lines = new TPolyLineCollection;
+  replaceChild(FExportLines, lines);
+  auto* extractor = new TLineExtractor;
+  extractor->SetNoDuplicates(true);
+  extractor->SetMaxLevel(FMaxLineLevel);
+  extractor->SetInput(FAreasEntity);
+  try {
+    extractor->DoIt();
+  } catch (...) {
+    delete extractor;
+    throw;
+  }
+  if (TEntity* found = extractor->GetLines())
+    for (int i = 0; i < found->Count(); ++i) {
+      auto* poly = As<TPolyLineElement>(found->At(i));
+      if (!poly) continue;
+      auto* line = new TDiredLineElement;
+      // The feature shares the area's polyline; it does not copy it.
+      line->SetGeometry(poly);
+      line->FDruh = static_cast<int16_t>(FLineGroup);
+      line->FBarva = static_cast<int16_t>(FLineColor);
+      line->FZnacka = static_cast<int16_t>(FLineSymbol);
+      lines->AddAndUpdateRect(line);
+    }
+  delete extractor;
+  FLinesEntity = lines;
+}
+
+void TExportLHCLinesAndAreas::CreateNewAreas() {
+  replaceChild(FNewAreasString, nullptr);
+  if (!FLinesEntity) return;
+  auto* builder = new TAreasFromClearLines;
+  builder->SetInput(FLinesEntity);
+  try {
+    builder->DoIt();
+  } catch (...) {
+    delete builder;
+    throw;
+  }
+  // The line-end tree keeps the nodes from which the export links the lines.
+  if (TElement* tree = builder->GetQTree()) AddElement(tree);
+  auto* areas = As<TEntity>(builder->GetOutput());
+  delete builder;
+  if (areas) replaceChild(FNewAreasString, areas);
+}
+
+void TExportLHCLinesAndAreas::CreateExportAreas() {
+  TEntity* rebuilt = FNewAreasString;
+  if (!rebuilt) return;
+  auto* exportAreas = new TAreaCollection;
+  replaceChild(FExportAreas, exportAreas);
+  auto* filler = new TAddEntityToQTree;
+  filler->SetNoProgress(true);
+  filler->SetInput(FAreasEntity);
+  filler->DoIt();
+  TElement* tree = filler->GetOutput();
+  delete filler;
+  if (tree) AddElement(tree);
+  auto* finder = new TFindRectEntityInQTreeByXY;
+  finder->SetInput(tree);
+  finder->SetTolerance(0);
+  if (rebuilt->Count() > 51) SetMaxProgress(rebuilt->GetLastIndex());
+  for (int i = 0; i < rebuilt->Count(); ++i) {
+    if (i % 50 == 0) {
+      SetProgress(i);
+      ProcessMessages();
+    }
+    auto* area = As<TAreaElement>(rebuilt->At(i));
+    if (!area) continue;
+    auto* feature = new TDiredExportAreaElement;
+    const double x = area->GetX(), y = area->GetY();
+    finder->SetX(x);
+    finder->SetY(y);
+    finder->SetOutput(nullptr);
+    if (tree) finder->DoIt();
+    auto* source = As<TGeometryElement>(finder->GetOutput());
+    feature->SetGeometry(area);
+    if (source) {
+      if (auto* part = As<TAreaElement>(source->GetSimpleGeometryByXY(x, y, 0))) {
+        area->SetFixedArea(part->GetFixedArea());
+        area->SetFixedAreaIndex(part->GetFixedAreaIndex());
+      }
+      feature->SetExportProperties(source);
+      feature->FDruh = static_cast<int16_t>(
+          FAreaGroup != 0 ? FAreaGroup : source->GetPropertyLongIntByName("Group"));
+      if (FChangeAreaColorAndSymbol) {
+        feature->FBarva = static_cast<int16_t>(FAreaColor);
+        feature->FZnacka = static_cast<int16_t>(FAreaSymbol);
+      } else {
+        feature->FBarva =
+            static_cast<int16_t>(source->GetPropertyLongIntByName(FAreaColorPropertyName));
+        feature->FZnacka =
+            static_cast<int16_t>(source->GetPropertyLongIntByName(FAreaSymbolPropertyName));
+      }
+    } else {
+      feature->FDruh = static_cast<int16_t>(FHolesGroup);
+      feature->FBarva = static_cast<int16_t>(FHolesColor);
+      feature->FZnacka = static_cast<int16_t>(FHolesSymbol);
+    }
+    exportAreas->AddAndUpdateRect(feature);
+  }
+  delete finder;
+  SetMaxProgress(0);
+}
+
+void TExportLHCLinesAndAreas::DoExport() {
+  auto* tool = new TExportAreasToDired;
+  tool->SetName("Export ploch a tak do bloku " + FBlockName);
+  tool->SetInput(FAllInOriginal ? FAreasEntity.Get() : FExportAreas.Get());
+  tool->SetLines(FLinesEntity);
+  tool->SetBlockName(FBlockName);
+  tool->SetControlDir(FControlDIR);
+  tool->SetRegisterObject(true);
+  tool->SetExportDBF(true);
+  tool->SetDBFLinii(true);
+  tool->SetCreateFromSource(FDBFromSource);
+  tool->SetPlochyVHa(FAreaInHa);
+  tool->SetRoundArea(FRoundArea);
+  try {
+    tool->DoIt();
+  } catch (...) {
+    delete tool;
+    throw;
+  }
+  delete tool;
+}
+
+void TExportLHCLinesAndAreas::DoIt() {
+  TTool::DoIt();
+  if (!hasBlock() || !FAreasEntity || FAreasEntity->GetCount() == 0) return;
+  if (!FLinesEntity && !FFindLinesInAreas) return;
+  StartProgress("Export do bloku: " + FBlockName, 0, FAreasEntity->GetLastIndex());
+  if (FFindLinesInAreas) {
+    SetProgressText("Extrakce linií");
+    CreateExportLines();
+  }
+  if (FAllInOriginal) {
+    FCreateTopology = true;
+    PrepareLines();
+  } else {
+    if (FCreateLinesCopy) DoCreateLinesCopy();
+    if (FJoinLines) DoJoinLines();
+    if (FGeneralizeLines) DoGeneralizeLines();
+    SetProgressText("Tvorba neploch");
+    CreateNewAreas();
+    SetProgressText("Příprava ploch na export");
+    CreateExportAreas();
+  }
+  SetProgressText("Vlastní export...");
+  DoExport();
+  SetProgressText("Hotovo!");
+  EndProgress();
+  freeRegisterIfAsked();
+}
+
+// --- TExportLHCPoints ----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TExportLHCPoints, TExportLHCBasic, "ExpLHC") {
+  using T = TExportLHCPoints;
+  b.Object<TEntity, &T::GetPointsEntity, &T::SetPointsEntity>("PointsEntity");
+}
+
+void TExportLHCPoints::DoIt() {
+  TTool::DoIt();
+  if (!hasBlock() || !FPointsEntity || FPointsEntity->GetCount() == 0) return;
+  StartProgress(FComment, 0, FPointsEntity->GetLastIndex());
+  auto* tool = new TExportPointsToDired;
+  tool->SetName("Export bodů do bloku " + FBlockName);
+  tool->SetInput(FPointsEntity);
+  tool->SetBlockName(FBlockName);
+  tool->SetControlDir(FControlDIR);
+  tool->SetExportDBF(true);
+  tool->SetCreateFromSource(FDBFromSource);
+  try {
+    tool->DoIt();
+  } catch (...) {
+    delete tool;
+    EndProgress();
+    throw;
+  }
+  delete tool;
+  EndProgress();
+  freeRegisterIfAsked();
+}
+
+// --- TExportLHCTexts -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TExportLHCTexts, TExportLHCBasic, "ExpLHC") {
+  using T = TExportLHCTexts;
+  b.String<&T::GetCodePageStr, &T::SetCodePageStr>("CodePageStr");
+}
+
+std::string DiredCodePageText(TCodePage cp) { return std::to_string(DiredCodePageNumber(cp)); }
+
+void TExportLHCTexts::DoIt() {
+  TTool::DoIt();
+  auto* input = As<TEntity>(GetInput());
+  if (!hasBlock() || !input || input->GetCount() == 0) return;
+  // The key file names the page the texts are written in, so that a reader
+  // maps them back.
+  std::string codePage = FCodePageStr;
+  TCodePage textPage;
+  if (codePage.empty()) {
+    const uint8_t index = DefaultCodePageIndex();
+    textPage = index <= static_cast<uint8_t>(TCodePage::cpWindows) ? static_cast<TCodePage>(index)
+                                                                   : TCodePage::cpIBM;
+    codePage = DiredCodePageText(textPage);
+  } else {
+    textPage = DiredCodePageFromNumber(std::atoi(codePage.c_str()));
+  }
+  auto* writer = new TDiredTextWriter;
+  writer->SetTextCodePage(textPage);
+  bool written = false;
+  try {
+    writer->CreateBlockWCS(FBlockName, nullptr);
+    writer->WriteText(nullptr);
+    StartProgress(FComment, 0, input->GetLastIndex());
+    SetProgressText(FBlockName);
+    for (int i = 0; i < input->GetCount(); ++i) {
+      if (i % 50 == 0) {
+        SetProgress(i);
+        ProcessMessages();
+      }
+      auto* text = As<TDiredTextElement>(input->Get(i));
+      if (!text) break; // the texts end at the first other child
+      text->FCislo = i + 1;
+      writer->WriteText(text);
+    }
+    written = writer->Close();
+  } catch (...) {
+    writer->Discard();
+    delete writer;
+    EndProgress();
+    throw;
+  }
+  delete writer;
+  EndProgress();
+  if (!written) return;
+  std::string info = FBlockName;
+  if (!info.empty() && info.back() != '\\' && info.back() != '/') info += '\\';
+  info += kDiredInfoFile;
+  try {
+    WriteWholeFile(ResolvePath(info), "SOURADNYSYSTEM=JTSK\r\nCODEPAGE=" + codePage + "\r\n");
+  } catch (const ENelpa&) {
+    PostTextMsg(tm_AddToProtocol, "Nelze vytvořit soubor " + info, nullptr);
+  }
+}
+
 void RegisterLHCExportClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterElementClass(&TExportLHCLines::StaticClass());
+  RegisterElementClass(&TExportLHCLinesAndAreas::StaticClass());
+  RegisterElementClass(&TExportLHCPoints::StaticClass());
+  RegisterElementClass(&TExportLHCTexts::StaticClass());
 }
 
 } // namespace kuv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/element_ref.h"
+#include "platform/code_pages.h"
 #include "model/tools.h"
 
 #include <cstdint>
@@ -114,6 +115,123 @@ protected:
   bool FGeneralizeLines = false;
   double FGenerTolerance = 0;
 };
+
+// The area pipeline: the boundary lines (a line layer, or the areas' own
+// boundaries) prepared as in the line pipeline, clean areas rebuilt from
+// them, each given the kind, colour and symbol of the source area under its
+// reference point, and written with their lines by the area export. The
+// working layers and quad trees are the tool's children until it is freed.
+class TExportLHCLinesAndAreas : public TExportLHCLines {
+  KUV_CLASS(TExportLHCLinesAndAreas)
+public:
+  void DoIt() override;
+  void CreateExportLines();
+  void CreateNewAreas();
+  void CreateExportAreas();
+  void DoExport();
+
+  TEntity* GetAreasEntity() const { return FAreasEntity; }
+  // The tool becomes one of the layer's owners; the previous one is let go.
+  void SetAreasEntity(TEntity* value);
+  bool GetFindLinesInAreas() const { return FFindLinesInAreas; }
+  void SetFindLinesInAreas(bool value) { FFindLinesInAreas = value; }
+  int32_t GetMaxLineLevel() const { return FMaxLineLevel; }
+  void SetMaxLineLevel(int32_t value) { FMaxLineLevel = value; }
+  int32_t GetLineGroup() const { return FLineGroup; }
+  void SetLineGroup(int32_t value) { FLineGroup = value; }
+  int32_t GetLineColor() const { return FLineColor; }
+  void SetLineColor(int32_t value) { FLineColor = value; }
+  int32_t GetLineSymbol() const { return FLineSymbol; }
+  void SetLineSymbol(int32_t value) { FLineSymbol = value; }
+  int32_t GetAreaGroup() const { return FAreaGroup; }
+  void SetAreaGroup(int32_t value) { FAreaGroup = value; }
+  bool GetChangeAreaColorAndSymbol() const { return FChangeAreaColorAndSymbol; }
+  void SetChangeAreaColorAndSymbol(bool value) { FChangeAreaColorAndSymbol = value; }
+  int32_t GetAreaColor() const { return FAreaColor; }
+  void SetAreaColor(int32_t value) { FAreaColor = value; }
+  int32_t GetAreaSymbol() const { return FAreaSymbol; }
+  void SetAreaSymbol(int32_t value) { FAreaSymbol = value; }
+  const std::string& GetAreaColorPropertyName() const { return FAreaColorPropertyName; }
+  void SetAreaColorPropertyName(const std::string& value) { FAreaColorPropertyName = value; }
+  const std::string& GetAreaSymbolPropertyName() const { return FAreaSymbolPropertyName; }
+  void SetAreaSymbolPropertyName(const std::string& value) { FAreaSymbolPropertyName = value; }
+  int32_t GetHolesGroup() const { return FHolesGroup; }
+  void SetHolesGroup(int32_t value) { FHolesGroup = value; }
+  int32_t GetHolesColor() const { return FHolesColor; }
+  void SetHolesColor(int32_t value) { FHolesColor = value; }
+  int32_t GetHolesSymbol() const { return FHolesSymbol; }
+  void SetHolesSymbol(int32_t value) { FHolesSymbol = value; }
+  bool GetAreaInHa() const { return FAreaInHa; }
+  void SetAreaInHa(bool value) { FAreaInHa = value; }
+  int32_t GetRoundArea() const { return FRoundArea; }
+  void SetRoundArea(int32_t value) { FRoundArea = value; }
+  std::string GetAreaElementClassName() const;
+  void SetAreaElementClassName(const std::string& value);
+
+  TEntity* GetNewAreasString() const { return FNewAreasString; }
+  TEntity* GetExportAreas() const { return FExportAreas; }
+  TEntity* GetExportLines() const { return FExportLines; }
+  const TClass* GetAreaElementClass() const { return FAreaElementClass; }
+
+protected:
+  void ForgetChild(TElement* child) override;
+
+private:
+  // Frees the working layer held in field (when it has no other owner) and
+  // holds the new one as a child.
+  void replaceChild(TElementRef<TEntity>& field, TEntity* value);
+
+  TElementRef<TEntity> FAreasEntity;
+  bool FFindLinesInAreas = false;
+  int32_t FMaxLineLevel = 0;
+  int32_t FLineGroup = 0;
+  int32_t FLineColor = 0;
+  int32_t FLineSymbol = 0;
+  int32_t FAreaGroup = 0;
+  bool FChangeAreaColorAndSymbol = false;
+  int32_t FAreaColor = 0;
+  int32_t FAreaSymbol = 0;
+  std::string FAreaColorPropertyName;
+  std::string FAreaSymbolPropertyName;
+  int32_t FHolesGroup = 0;
+  int32_t FHolesColor = 0;
+  int32_t FHolesSymbol = 0;
+  bool FAreaInHa = false;
+  int32_t FRoundArea = 0;
+  const TClass* FAreaElementClass = nullptr;
+  TElementRef<TEntity> FNewAreasString;
+  TElementRef<TEntity> FExportAreas;
+  TElementRef<TEntity> FExportLines;
+};
+
+// The point pipeline: PointsEntity written as a point block.
+class TExportLHCPoints : public TExportLHCBasic {
+  KUV_CLASS(TExportLHCPoints)
+public:
+  void DoIt() override;
+  TEntity* GetPointsEntity() const { return FPointsEntity; }
+  void SetPointsEntity(TEntity* value) { FPointsEntity = value; }
+
+private:
+  TElementRef<TEntity> FPointsEntity;
+};
+
+// The text pipeline: the DireD texts of Input written as a text block,
+// numbered 1 to n, and the block's key file with its code page.
+class TExportLHCTexts : public TExportLHCBasic {
+  KUV_CLASS(TExportLHCTexts)
+public:
+  void DoIt() override;
+  const std::string& GetCodePageStr() const { return FCodePageStr; }
+  void SetCodePageStr(const std::string& value) { FCodePageStr = value; }
+
+private:
+  std::string FCodePageStr;
+};
+
+// The CODEPAGE value of a block's key file for a code page: one that a
+// block reader maps back to the same page (852, 1250, 867, 437).
+std::string DiredCodePageText(TCodePage cp);
 
 // Removes the vertices of a polyline that lie within tolerance of the
 // straight line through the vertices around them, walking back from the
