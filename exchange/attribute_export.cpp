@@ -14,6 +14,7 @@
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -190,7 +191,15 @@ void TExportDBFClass::FillStandardFields(TDireDElement* feature) {
   if (!geometry) return;
   setFloat("X", -geometry->GetY());
   setFloat("Y", -geometry->GetX());
-  if (auto* poly = As<TPolyElement>(geometry)) setFloat("DELKA", poly->GetLength());
+  if (auto* poly = As<TPolyElement>(geometry)) {
+    double length = poly->GetLength();
+    // An area's perimeter closes its ring.
+    const int count = poly->GetCoordsCount();
+    if (As<TAreaElement>(geometry) && count > 1)
+      length +=
+          std::hypot(poly->GetX(count - 1) - poly->GetX(0), poly->GetY(count - 1) - poly->GetY(0));
+    setFloat("DELKA", length);
+  }
   if (As<TDiredAreaElement>(feature)) {
     auto* area = As<TAreaElement>(geometry);
     double value = area ? area->GetArea() : 0;

@@ -181,15 +181,18 @@ void TPrepareExportLinesToDired::ComputeLinks(TDiredLineElement* line) {
   TDrziSe links = line->DrziSe;
   TNode* node = nullptr;
   TNodeBranch* branch = nullptr;
+  // A node orders its branches counter-clockwise; the line that "follows"
+  // in a block's links is the next one clockwise, so that walking round an
+  // area with it on the left takes Levou.Nohou at a line's end.
   GetNodeOfLineEnd(poly, true, node, branch);
   if (node && branch) {
-    links.Pravou.Rukou = linkTo(node->GetNextBranchLeft(branch));
-    links.Levou.Rukou = linkTo(node->GetNextBranchRight(branch));
+    links.Pravou.Rukou = linkTo(node->GetNextBranchRight(branch));
+    links.Levou.Rukou = linkTo(node->GetNextBranchLeft(branch));
   }
   GetNodeOfLineEnd(poly, false, node, branch);
   if (node && branch) {
-    links.Levou.Nohou = linkTo(node->GetNextBranchLeft(branch));
-    links.Pravou.Nohou = linkTo(node->GetNextBranchRight(branch));
+    links.Levou.Nohou = linkTo(node->GetNextBranchRight(branch));
+    links.Pravou.Nohou = linkTo(node->GetNextBranchLeft(branch));
   }
   line->DrziSe = links;
 }

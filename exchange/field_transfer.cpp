@@ -11,6 +11,7 @@
 #include "platform/process_switches.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kuv {
@@ -109,9 +110,19 @@ void putField(TDbfTable& target, const std::string& name, const std::string& val
               bool switchTransliteration) {
   const int field = target.FindField(name);
   if (field < 0) return;
+  const char type = target.Fields()[static_cast<size_t>(field)].Type;
   try {
-    if (switchTransliteration && target.Fields()[static_cast<size_t>(field)].Type == 'C')
+    if (switchTransliteration && type == 'C')
       target.SetTransliterate(field, BDETransLiterateSwitch());
+    // Numbers come as the regional settings write them: a decimal comma
+    // becomes the table's point.
+    if ((type == 'N' || type == 'F') && value.find(',') != std::string::npos &&
+        value.find('.') == std::string::npos) {
+      std::string number = value;
+      std::replace(number.begin(), number.end(), ',', '.');
+      target.SetFieldAsString(field, number);
+      return;
+    }
     target.SetFieldAsString(field, value);
   } catch (const EDbfError&) {
   }

@@ -1,8 +1,8 @@
 // The forest block export pipelines.
 #include "exchange/lhc_export.h"
 
-#include "exchange/dired_elements.h"
 #include "exchange/area_export.h"
+#include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
 #include "exchange/dired_writers.h"
 #include "geometry/areas_from_lines.h"
@@ -15,8 +15,8 @@
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "model/class_registry.h"
-#include "model/string_utils.h"
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
@@ -377,8 +377,7 @@ KUV_IMPLEMENT_CLASS(TExportLHCLinesAndAreas, TExportLHCLines, "ExpLHC") {
   b.Integer<&T::GetAreaColor, &T::SetAreaColor>("AreaColor");
   b.Integer<&T::GetAreaSymbol, &T::SetAreaSymbol>("AreaSymbol");
   b.String<&T::GetAreaColorPropertyName, &T::SetAreaColorPropertyName>("AreaColorPropertyName");
-  b.String<&T::GetAreaSymbolPropertyName, &T::SetAreaSymbolPropertyName>(
-      "AreaSymbolPropertyName");
+  b.String<&T::GetAreaSymbolPropertyName, &T::SetAreaSymbolPropertyName>("AreaSymbolPropertyName");
   b.Integer<&T::GetHolesGroup, &T::SetHolesGroup>("HolesGroup");
   b.Integer<&T::GetHolesColor, &T::SetHolesColor>("HolesColor");
   b.Integer<&T::GetHolesSymbol, &T::SetHolesSymbol>("HolesSymbol");

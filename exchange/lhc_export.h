@@ -3,8 +3,8 @@
 #pragma once
 
 #include "model/element_ref.h"
-#include "platform/code_pages.h"
 #include "model/tools.h"
+#include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>

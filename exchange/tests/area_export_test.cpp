@@ -5,6 +5,7 @@
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
+#include "exchange/lhc_export.h"
 #include "exchange/register_classes.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
@@ -57,6 +58,8 @@ TPolyLineElement* polyline(const TVertices& offsets) {
 // 2..4), and B (10..20 x 0..10) beside A. Rings run counter-clockwise, so a
 // ring that takes a line forwards has its area on the line's left.
 struct TFixture {
+  // The user's model holds both layers.
+  TOwnerEntity* model = new TOwnerEntity;
   TPolyLineCollection* lines = new TPolyLineCollection;
   TAreaCollection* areas = new TAreaCollection;
   TDiredAreaElement* a = nullptr;
@@ -64,6 +67,8 @@ struct TFixture {
   TDiredAreaElement* c = nullptr;
 
   TFixture() {
+    model->AddElement(lines);
+    model->AddElement(areas);
     TPolyLineElement* l1 = addLine({{10, 0}, {10, 10}});
     TPolyLineElement* l2 = addLine({{10, 10}, {0, 10}, {0, 0}, {10, 0}});
     TPolyLineElement* l3 = addLine({{10, 0}, {20, 0}, {20, 10}, {10, 10}});
@@ -76,10 +81,7 @@ struct TFixture {
     As<TAreaElement>(a->GetGeometry())->AddHole(hole);
     c = addArea({{l4, true}});
   }
-  ~TFixture() {
-    delete areas;
-    delete lines;
-  }
+  ~TFixture() { delete model; }
   TPolyLineElement* addLine(const TVertices& offsets) {
     auto* line = new TDiredLineElement;
     TPolyLineElement* poly = polyline(offsets);
@@ -107,7 +109,8 @@ struct TFixture {
 TVertices ringOf(TGeometry* geometry) {
   auto* ring = As<TPolyElement>(geometry);
   TVertices v;
-  for (int i = 0; ring && i < ring->GetCoordsCount(); ++i) v.emplace_back(ring->GetX(i), ring->GetY(i));
+  for (int i = 0; ring && i < ring->GetCoordsCount(); ++i)
+    v.emplace_back(ring->GetX(i), ring->GetY(i));
   if (v.size() > 1 && v.front() == v.back()) v.pop_back();
   if (!v.empty()) std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
   return v;
@@ -148,6 +151,20 @@ protected:
     tool->SetControlDir(control.string());
     tool->SetExportDBF(true);
     tool->SetRegisterObject(true);
+    tool->DoIt();
+    delete tool;
+  }
+  // The pipeline on the layers as they are: the lines get their topology
+  // and links, the areas are written unchanged.
+  void exportOriginal(TFixture& f) {
+    auto* tool = new TExportLHCLinesAndAreas;
+    tool->SetBlockName(block);
+    tool->SetControlDIR(control.string());
+    tool->SetAreasEntity(f.areas);
+    tool->SetLinesEntity(f.lines);
+    tool->SetAllInOriginal(true);
+    // The read-back must not find the exported features in the register.
+    tool->SetFreeRegisterIfPossible(true);
     tool->DoIt();
     delete tool;
   }
@@ -206,7 +223,10 @@ TEST_F(AreaExportTest, ReadBackGivesTheSameRingsFathersAndRows) {
   const TVertices ringA = ringOf(f.a->GetGeometry());
   const TVertices ringB = ringOf(f.b->GetGeometry());
   const TVertices ringC = ringOf(f.c->GetGeometry());
-  exportAreas(f);
+  exportOriginal(f);
+  TPlocha father;
+  TRecordFile<TPlocha>(readFile(dir / "BLK" / "TN.ARE")).Get(1, father);
+  EXPECT_TRUE(father.MaEnklavu);
 
   auto* reader = new TDireDBlokReader;
   reader->CreateBlock(block);
@@ -221,7 +241,6 @@ TEST_F(AreaExportTest, ReadBackGivesTheSameRingsFathersAndRows) {
   EXPECT_EQ(ringOf(byNumber[2]->GetGeometry()), ringB);
   EXPECT_EQ(ringOf(byNumber[3]->GetGeometry()), ringC);
   EXPECT_EQ(byNumber[3]->FPaterNo, 1);
-  EXPECT_TRUE(byNumber[1]->FHasChildren);
   auto* outer = As<TAreaElement>(byNumber[1]->GetGeometry());
   ASSERT_NE(outer->GetHoles(), nullptr);
   EXPECT_EQ(outer->GetHoles()->Count(), 1);
@@ -238,7 +257,8 @@ TEST_F(AreaExportTest, ReadBackGivesTheSameRingsFathersAndRows) {
   const struct {
     int cislo;
     double plocha, delka, x, y;
-  } rows[] = {{1, 96, 40, 2000 - 5, 1000 - 5}, {2, 100, 40, 2000 - 5, 1000 - 15},
+  } rows[] = {{1, 96, 40, 2000 - 5, 1000 - 5},
+              {2, 100, 40, 2000 - 5, 1000 - 15},
               {3, 4, 8, 2000 - 3, 1000 - 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.cislo);
@@ -259,7 +279,7 @@ TEST_F(AreaExportTest, AnOutsideReaderSeesTheSameRows) {
   if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   TFixture f;
-  exportAreas(f);
+  exportOriginal(f);
   const std::string table = (dir / "BLK" / "P0001.DBF").string();
   const std::string command = "ogrinfo -ro -al -q '" + table + "' 2>&1";
   std::string out;
