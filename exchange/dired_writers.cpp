@@ -417,7 +417,7 @@ void TDiredTextWriter::WriteText(TDiredTextElement* text) {
   std::string line;
   if (!text) {
     r.TextAtrib = kTextZrusenT;
-    line = Utf8ToCodePage(kDiredTtxWriterHeader, FTextCodePage);
+    line = kDiredTtxWriterHeader;
   } else {
     r.Cislo = text->FCislo;
     r.Druh = text->FDruh;
@@ -436,7 +436,11 @@ void TDiredTextWriter::WriteText(TDiredTextElement* text) {
     TCoordinate* start = text->GetStartPoint();
     r.Sour.Y = -start->GetX();
     r.Sour.X = -start->GetY();
-    line = text->GetGeometry() ? Utf8ToCodePage(text->GetText(), FTextCodePage) : "?";
+    // A text keeps the bytes of its own code page; the block has one page.
+    line = !text->GetGeometry() ? std::string("?")
+           : text->FCodePage == FTextCodePage
+               ? text->GetText()
+               : Utf8ToCodePage(CodePageToUtf8(text->GetText(), text->FCodePage), FTextCodePage);
   }
   FFile.Write(r);
   // A line break inside a text would shift every following line.

@@ -185,7 +185,8 @@ public:
   // Creates the folder and an empty block when the folder does not exist.
   void CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs);
   // Nil writes the header record and the line "NELPA 2002". A text's line
-  // is its geometry's text in the given code page ("?" without a geometry).
+  // is its geometry's text (bytes of the text's code page) recoded into the
+  // block's page ("?" without a geometry).
   void WriteText(TDiredTextElement* text);
   void SetTextCodePage(TCodePage cp) { FTextCodePage = cp; }
 

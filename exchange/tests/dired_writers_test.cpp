@@ -165,10 +165,19 @@ TEST_F(DiredWritersTest, PointsGoToTheRecordOfTheirIDAndAreasOfTheirNumber) {
 }
 
 TEST_F(DiredWritersTest, TextsGoInCallOrderWithTheirSlopeAndLines) {
+  // Texts keep the bytes of their own code page: one in the block's page
+  // goes as it is, one in another page is recoded.
+  const std::string latin2 = Utf8ToCodePage("Lesní úsek", TCodePage::cpLatin2);
   auto* text = new TDiredTextElement;
   auto* geometry = new TTextElement;
-  geometry->SetText("Lesní úsek");
+  geometry->SetText(latin2);
   text->SetGeometry(geometry);
+  text->FCodePage = TCodePage::cpLatin2;
+  auto* windows = new TDiredTextElement;
+  auto* windowsGeometry = new TTextElement;
+  windowsGeometry->SetText(Utf8ToCodePage("Lesní úsek", TCodePage::cpWindows));
+  windows->SetGeometry(windowsGeometry);
+  windows->FCodePage = TCodePage::cpWindows;
   text->FCislo = 40;
   text->FHeight = 2.5;
   text->FSlope = 3.14159265358979323846 / 12; // 15 degrees
@@ -181,11 +190,12 @@ TEST_F(DiredWritersTest, TextsGoInCallOrderWithTheirSlopeAndLines) {
     writer.CreateBlockWCS(block, nullptr);
     writer.WriteText(nullptr);
     writer.WriteText(text);
+    writer.WriteText(windows);
     writer.WriteText(bare);
     writer.Close();
   }
   const std::string tbx = readFile(dir / "BLK" / "TN.TBX");
-  ASSERT_EQ(tbx.size(), 3 * TTxt::Size);
+  ASSERT_EQ(tbx.size(), 4 * TTxt::Size);
   TTxt t;
   TRecordFile<TTxt> texts(tbx);
   ASSERT_TRUE(texts.Get(0, t));
@@ -197,8 +207,9 @@ TEST_F(DiredWritersTest, TextsGoInCallOrderWithTheirSlopeAndLines) {
   EXPECT_DOUBLE_EQ(t.Sour.Y, 500);
   EXPECT_DOUBLE_EQ(t.Sour.X, 600);
   EXPECT_EQ(readFile(dir / "BLK" / "TN.TTX"),
-            "NELPA 2002\r\n" + Utf8ToCodePage("Lesní úsek", TCodePage::cpLatin2) + "\r\n?\r\n");
+            "NELPA 2002\r\n" + latin2 + "\r\n" + latin2 + "\r\n?\r\n");
   delete text;
+  delete windows;
   delete bare;
 }
 
