@@ -60,6 +60,17 @@ void TExportLHCBasic::freeRegisterIfAsked() {
 
 namespace {
 
+// Runs a tool made for one step and frees it, also when it fails.
+void runAndFree(TTool* tool) {
+  try {
+    tool->DoIt();
+  } catch (...) {
+    delete tool;
+    throw;
+  }
+  delete tool;
+}
+
 // Collects the nodes of exactly two line ends of each leaf.
 class TTwoEndNodeCollector : public TProchazecListuQTreeGauge {
   KUV_CLASS(TTwoEndNodeCollector)
@@ -335,13 +346,7 @@ void TExportLHCLines::exportLines() {
   tool->SetExportDBF(true);
   tool->SetCreateFromSource(FDBFromSource);
   tool->SetNoTopology(!FCreateTopology);
-  try {
-    tool->DoIt();
-  } catch (...) {
-    delete tool;
-    throw;
-  }
-  delete tool;
+  runAndFree(tool);
 }
 
 void TExportLHCLines::DoIt() {
@@ -538,13 +543,7 @@ void TExportLHCLinesAndAreas::DoExport() {
   tool->SetCreateFromSource(FDBFromSource);
   tool->SetPlochyVHa(FAreaInHa);
   tool->SetRoundArea(FRoundArea);
-  try {
-    tool->DoIt();
-  } catch (...) {
-    delete tool;
-    throw;
-  }
-  delete tool;
+  runAndFree(tool);
 }
 
 void TExportLHCLinesAndAreas::DoIt() {
@@ -594,13 +593,11 @@ void TExportLHCPoints::DoIt() {
   tool->SetExportDBF(true);
   tool->SetCreateFromSource(FDBFromSource);
   try {
-    tool->DoIt();
+    runAndFree(tool);
   } catch (...) {
-    delete tool;
     EndProgress();
     throw;
   }
-  delete tool;
   EndProgress();
   freeRegisterIfAsked();
 }
