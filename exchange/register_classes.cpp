@@ -6,6 +6,7 @@
 #include "exchange/dired_elements.h"
 #include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
+#include "exchange/import_sources.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
 
@@ -19,6 +20,7 @@ void RegisterExchangeClasses() {
   RegisterDiredReaderClasses();
   RegisterDiredAreaReaderClasses();
   RegisterDiredBlockReaderClasses();
+  RegisterImportSourceClasses();
 }
 
 } // namespace kuv
