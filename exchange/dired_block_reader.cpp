@@ -129,140 +129,86 @@ void TDireDBlokReader::finishRead(TDireDReader* reader) {
                 std::to_string(FLastConditionErrors) + "x, " + FBlockName + ")");
 }
 
-TGeometryElementCollection* TDireDBlokReader::ReadPoints() {
-  if (!PrepareCondition()) return nullptr;
-  auto* reader = new TDiredPointReader;
+template <class R, class Step>
+TGeometryElementCollection* TDireDBlokReader::readLayer(const TLayerRead& what, Step step) {
+  if (!what.SymbolsOnly && !PrepareCondition()) return nullptr;
+  auto* reader = new R;
   try {
     reader->CreateBlockWCS(FBlockName, GetWCS());
   } catch (const ENelpa&) {
-    SetProtocol("Chybný nebo neexistující soubor Bodů -" + FBlockName);
+    SetProtocol(what.OpenError + FBlockName);
     delete reader;
     return nullptr;
   }
-  TGeometryElementCollection* collection = newCollection("TPointCollection", "PNT");
-  prepare(reader);
+  TGeometryElementCollection* collection = newCollection(what.ClassName, what.Type);
+  prepare(reader, what.SymbolsOnly);
   reader->StartGauge();
   try {
     if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
     reader->SeekTo(0);
     const int32_t size = reader->GetSize();
-    for (int32_t i = 0; i < size; ++i) {
-      TElement* point = reader->ReadPoint();
-      if (!point) continue;
-      if (insideRectLimit(point)) {
-        if (collection->IndexOf(point) < 0) collection->AddAndUpdateRect(point);
-      } else if (point->GetOwnersCount() == 0) {
-        delete point;
-      }
-    }
+    for (int32_t i = 0; i < size; ++i) step(*reader, collection, i);
     reader->EndGauge();
     finishRead(reader);
   } catch (const ENelpa&) {
     reader->EndGauge();
-    SetProtocol("Chyba čtení Bodů -" + FBlockName);
+    SetProtocol(what.ReadError + FBlockName);
   }
   delete reader;
   return collection;
+}
+
+TGeometryElementCollection* TDireDBlokReader::ReadPoints() {
+  return readLayer<TDiredPointReader>(
+      {"TPointCollection", "PNT", "Chybný nebo neexistující soubor Bodů -", "Chyba čtení Bodů -"},
+      [this](TDiredPointReader& reader, TGeometryElementCollection* collection, int32_t) {
+        TElement* point = reader.ReadPoint();
+        if (!point) return;
+        if (insideRectLimit(point)) {
+          if (collection->IndexOf(point) < 0) collection->AddAndUpdateRect(point);
+        } else if (point->GetOwnersCount() == 0) {
+          delete point;
+        }
+      });
 }
 
 TGeometryElementCollection* TDireDBlokReader::ReadLines() {
-  if (!PrepareCondition()) return nullptr;
-  auto* reader = new TDiredLinReader;
-  try {
-    reader->CreateBlockWCS(FBlockName, GetWCS());
-  } catch (const ENelpa&) {
-    SetProtocol("Chybný nebo neexistující soubor Linií -" + FBlockName);
-    delete reader;
-    return nullptr;
-  }
-  TGeometryElementCollection* collection = newCollection("TPolyLineCollection", "LIN");
-  prepare(reader);
-  reader->StartGauge();
-  try {
-    if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
-    reader->SeekTo(0);
-    const int32_t size = reader->GetSize();
-    for (int32_t i = 0; i < size; ++i)
-      if (TElement* line = reader->ReadLin())
-        if (collection->IndexOf(line) < 0) collection->AddAndUpdateRect(line);
-    reader->EndGauge();
-    finishRead(reader);
-  } catch (const ENelpa&) {
-    reader->EndGauge();
-    SetProtocol("Chyba čtení Linií -" + FBlockName);
-  }
-  delete reader;
-  return collection;
+  return readLayer<TDiredLinReader>(
+      {"TPolyLineCollection", "LIN", "Chybný nebo neexistující soubor Linií -",
+       "Chyba čtení Linií -"},
+      [](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t) {
+        if (TElement* line = reader.ReadLin())
+          if (collection->IndexOf(line) < 0) collection->AddAndUpdateRect(line);
+      });
 }
 
 TGeometryElementCollection* TDireDBlokReader::ReadLineSymbols() {
-  auto* reader = new TDiredLinReader;
-  try {
-    reader->CreateBlockWCS(FBlockName, GetWCS());
-  } catch (const ENelpa&) {
-    SetProtocol("Chybný soubor Linií -" + FBlockName);
-    delete reader;
-    return nullptr;
-  }
-  TGeometryElementCollection* collection = newCollection("TPointCollection", "LINSYM");
-  prepare(reader, true);
-  reader->StartGauge();
-  try {
-    if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
-    reader->SeekTo(0);
-    const int32_t size = reader->GetSize();
-    for (int32_t i = 0; i < size; ++i) {
-      TElement* point = reader->ReadLineSymbol();
-      if (!point) continue;
-      if (insideRectLimit(point))
-        collection->AddAndUpdateRect(point);
-      else
-        delete point;
-    }
-    reader->EndGauge();
-  } catch (const ENelpa&) {
-    reader->EndGauge();
-    SetProtocol("Chyba čtení liniových symbolů -" + FBlockName);
-  }
-  delete reader;
-  return collection;
+  return readLayer<TDiredLinReader>(
+      {"TPointCollection", "LINSYM", "Chybný soubor Linií -", "Chyba čtení liniových symbolů -",
+       true},
+      [this](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t) {
+        TElement* point = reader.ReadLineSymbol();
+        if (!point) return;
+        if (insideRectLimit(point))
+          collection->AddAndUpdateRect(point);
+        else
+          delete point;
+      });
 }
 
 TGeometryElementCollection* TDireDBlokReader::ReadTexts() {
-  if (!PrepareCondition()) return nullptr;
-  auto* reader = new TDiredTextReader;
-  try {
-    reader->CreateBlockWCS(FBlockName, GetWCS());
-  } catch (const ENelpa&) {
-    SetProtocol("Chybný nebo neexistující soubor Textů -" + FBlockName);
-    delete reader;
-    return nullptr;
-  }
-  reader->CodePage = FCodePage;
-  TGeometryElementCollection* collection = newCollection("TTextCollection", "TXT");
-  prepare(reader);
-  reader->StartGauge();
-  try {
-    if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
-    reader->SeekTo(0);
-    const int32_t size = reader->GetSize();
-    for (int32_t i = 0; i < size; ++i) {
-      int64_t index = i;
-      TElement* text = reader->ReadText(index);
-      if (!text) continue;
-      if (auto* t = As<TDiredTextElement>(text)) t->FCodePage = FCodePage;
-      if (collection->IndexOf(text) >= 0) continue;
-      collection->AddAndUpdateRect(text);
-      if (!reader->OKCondition(text)) collection->FreeElement(text);
-    }
-    reader->EndGauge();
-    finishRead(reader);
-  } catch (const ENelpa&) {
-    reader->EndGauge();
-    SetProtocol("Chyba čtení Textů - " + FBlockName);
-  }
-  delete reader;
-  return collection;
+  return readLayer<TDiredTextReader>(
+      {"TTextCollection", "TXT", "Chybný nebo neexistující soubor Textů -", "Chyba čtení Textů - "},
+      [this](TDiredTextReader& reader, TGeometryElementCollection* collection, int32_t i) {
+        reader.CodePage = FCodePage;
+        int64_t index = i;
+        TElement* text = reader.ReadText(index);
+        if (!text) return;
+        if (auto* t = As<TDiredTextElement>(text)) t->FCodePage = FCodePage;
+        if (collection->IndexOf(text) >= 0) return;
+        collection->AddAndUpdateRect(text);
+        if (!reader.OKCondition(text)) collection->FreeElement(text);
+      });
 }
 
 TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
@@ -422,85 +368,86 @@ void growBy(TPathRectInfoElement* el, double minX, double minY, double maxX, dou
 
 } // namespace
 
-bool TDireDBlokReader::ReadPointsExtInfo(TPathRectInfoElement* aPathEl) {
+template <class R, class Record>
+bool TDireDBlokReader::readExtent(TPathRectInfoElement* aPathEl, bool& flag,
+                                  bool (*rectangle)(R&, const Record&, double (&)[4])) {
   if (!aPathEl) return false;
   bool any = false;
   try {
-    TDiredPointReader reader;
+    R reader;
     reader.CreateBlockWCS(aPathEl->FPath, GetWCS());
-    TBod bod;
+    prepare(&reader, true);
+    Record record;
+    double r[4];
     for (int32_t i = 1; i < reader.GetSize(); ++i) {
-      ReadRecord(reader.RecordAt(i), bod);
-      if ((bod.Atributy & 1) || !IsDiredPointInRange(bod.Sour)) continue;
-      growBy(aPathEl, -bod.Sour.Y, -bod.Sour.X, -bod.Sour.Y, -bod.Sour.X, any);
+      ReadRecord(reader.RecordAt(i), record);
+      if (rectangle(reader, record, r)) growBy(aPathEl, r[0], r[1], r[2], r[3], any);
     }
   } catch (const ENelpa&) {
     return false;
   }
-  if (any) aPathEl->FP = true;
+  if (any) flag = true;
   return any;
+}
+
+namespace {
+
+// The model rectangle of a record for the extent reads (S-JTSK rule); false
+// for a record that does not count.
+void pointRect(const TSour& s, double (&r)[4]) {
+  r[0] = r[2] = -s.Y;
+  r[1] = r[3] = -s.X;
+}
+void objectRect(const TObdelnik& o, double (&r)[4]) {
+  r[0] = -o.LD.Y;
+  r[1] = -o.LD.X;
+  r[2] = -o.PH.Y;
+  r[3] = -o.PH.X;
+}
+
+} // namespace
+
+bool TDireDBlokReader::ReadPointsExtInfo(TPathRectInfoElement* aPathEl) {
+  return aPathEl &&
+         readExtent<TDiredPointReader, TBod>(
+             aPathEl, aPathEl->FP, [](TDiredPointReader&, const TBod& bod, double(&r)[4]) {
+               if ((bod.Atributy & 1) || !IsDiredPointInRange(bod.Sour)) return false;
+               pointRect(bod.Sour, r);
+               return true;
+             });
 }
 
 bool TDireDBlokReader::ReadLinesExtInfo(TPathRectInfoElement* aPathEl) {
-  if (!aPathEl) return false;
-  bool any = false;
-  try {
-    TDiredLinReader reader;
-    reader.CreateBlockWCS(aPathEl->FPath, GetWCS());
-    prepare(&reader, true);
-    TLin lin;
-    for (int32_t i = 1; i < reader.GetSize(); ++i) {
-      reader.ReadDiredLin(i, lin);
-      if (lin.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) continue;
-      if (!reader.OKRectLimits(lin.OpsanyObdelnik)) continue;
-      const TObdelnik& r = lin.OpsanyObdelnik;
-      growBy(aPathEl, -r.LD.Y, -r.LD.X, -r.PH.Y, -r.PH.X, any);
-    }
-  } catch (const ENelpa&) {
-    return false;
-  }
-  if (any) aPathEl->FL = true;
-  return any;
+  return aPathEl &&
+         readExtent<TDiredLinReader, TLin>(
+             aPathEl, aPathEl->FL, [](TDiredLinReader& reader, const TLin& lin, double(&r)[4]) {
+               if ((lin.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) ||
+                   !reader.OKRectLimits(lin.OpsanyObdelnik))
+                 return false;
+               objectRect(lin.OpsanyObdelnik, r);
+               return true;
+             });
 }
 
 bool TDireDBlokReader::ReadAreasExtInfo(TPathRectInfoElement* aPathEl) {
-  if (!aPathEl) return false;
-  bool any = false;
-  try {
-    TDiredAreaBoundaryReader reader;
-    reader.CreateBlockWCS(aPathEl->FPath, GetWCS());
-    prepare(&reader, true);
-    TPlocha plo;
-    for (int32_t i = 1; i < reader.GetSize(); ++i) {
-      reader.ReadPlocha(i, plo);
-      if (!IsValidArea(plo) || !reader.OKRectLimits(plo.OpsanyObdelnik)) continue;
-      const TObdelnik& r = plo.OpsanyObdelnik;
-      growBy(aPathEl, -r.LD.Y, -r.LD.X, -r.PH.Y, -r.PH.X, any);
-    }
-  } catch (const ENelpa&) {
-    return false;
-  }
-  if (any) aPathEl->FA = true;
-  return any;
+  return aPathEl && readExtent<TDiredAreaBoundaryReader, TPlocha>(
+                        aPathEl, aPathEl->FA,
+                        [](TDiredAreaBoundaryReader& reader, const TPlocha& plo, double(&r)[4]) {
+                          if (!IsValidArea(plo) || !reader.OKRectLimits(plo.OpsanyObdelnik))
+                            return false;
+                          objectRect(plo.OpsanyObdelnik, r);
+                          return true;
+                        });
 }
 
 bool TDireDBlokReader::ReadTextsExtInfo(TPathRectInfoElement* aPathEl) {
-  if (!aPathEl) return false;
-  bool any = false;
-  try {
-    TDiredTextReader reader;
-    reader.CreateBlockWCS(aPathEl->FPath, GetWCS());
-    TTxt txt;
-    for (int32_t i = 1; i < reader.GetSize(); ++i) {
-      ReadRecord(reader.RecordAt(i), txt);
-      if (txt.TextAtrib & kTextZrusenT) continue;
-      growBy(aPathEl, -txt.Sour.Y, -txt.Sour.X, -txt.Sour.Y, -txt.Sour.X, any);
-    }
-  } catch (const ENelpa&) {
-    return false;
-  }
-  if (any) aPathEl->FT = true;
-  return any;
+  return aPathEl &&
+         readExtent<TDiredTextReader, TTxt>(aPathEl, aPathEl->FT,
+                                            [](TDiredTextReader&, const TTxt& txt, double(&r)[4]) {
+                                              if (txt.TextAtrib & kTextZrusenT) return false;
+                                              pointRect(txt.Sour, r);
+                                              return true;
+                                            });
 }
 
 bool TDireDBlokReader::ReadBlockExts(TPathRectInfoElement* aPathEl) {

@@ -67,6 +67,22 @@ public:
   int LastConditionErrors() const { return FLastConditionErrors; }
 
 private:
+  // What one layer read makes and says when it fails.
+  struct TLayerRead {
+    const char* ClassName;
+    const char* Type;
+    std::string OpenError;
+    std::string ReadError;
+    bool SymbolsOnly = false;
+  };
+  // Creates the record reader, runs step(reader, collection, index) for each
+  // record and reports failures; nil when the reader cannot be created.
+  template <class R, class Step>
+  TGeometryElementCollection* readLayer(const TLayerRead& what, Step step);
+  // Grows the element by the rectangle of each record that counts.
+  template <class R, class Record>
+  bool readExtent(TPathRectInfoElement* aPathEl, bool& flag,
+                  bool (*rectangle)(R&, const Record&, double (&)[4]));
   void prepare(TDireDReader* reader, bool symbolsOnly = false);
   TGeometryElementCollection* newCollection(const char* className, const char* type);
   bool insideRectLimit(TElement* feature);

@@ -10,6 +10,7 @@
 #include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
 #include "exchange/field_transfer.h"
+#include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
@@ -24,6 +25,7 @@ void RegisterExchangeClasses() {
   RegisterDiredReaderClasses();
   RegisterDiredAreaReaderClasses();
   RegisterDiredBlockReaderClasses();
+  RegisterImportSourceClasses();
   RegisterAttributeExportClasses();
   RegisterDiredExportClasses();
   RegisterAreaExportClasses();

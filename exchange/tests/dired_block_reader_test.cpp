@@ -3,10 +3,12 @@
 #include "exchange/dired_block_reader.h"
 
 #include "exchange/dired_area_reader.h"
+#include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
 #include "exchange/registers.h"
 #include "exchange/tests/dired_block_builder.h"
+#include "exchange/tests/dired_sample_block.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
@@ -27,12 +29,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace kuv {
 namespace {
 
+using testing::sampleBlock;
 using testing::TDiredBlockBuilder;
 
 std::vector<std::string>& protocol() {
@@ -51,31 +55,6 @@ public:
   }
 };
 KUV_IMPLEMENT_CLASS(TProtocolKeeper, TTechnology, "tests") {}
-
-// File values of the fixture (S-JTSK): area 1 is the square 1000..1100 x
-// 2000..2100 bounded by lines 1 and 2; area 2, its enclave, is the square
-// 1040..1060 x 2040..2060 bounded by the closed line 3. Lines 4 to 6 lie
-// outside, of kinds 3, 4 and 5.
-TDiredBlockBuilder sampleBlock() {
-  TDiredBlockBuilder b;
-  b.AddLine(1, {{1000, 2000}, {1100, 2000}, {1100, 2100}}, 1, 0);
-  b.AddLine(1, {{1100, 2100}, {1000, 2100}, {1000, 2000}}, 1, 0);
-  b.AddLine(2, {{1040, 2040}, {1060, 2040}, {1060, 2060}, {1040, 2060}, {1040, 2040}}, 2, 1);
-  b.AddLine(3, {{1200, 2000}, {1300, 2000}});
-  b.AddLine(4, {{1200, 2100}, {1300, 2150}, {1350, 2100}});
-  b.Lines.back().Atributy = lnNetopologicka;
-  b.AddLine(5, {{1400, 2000}, {1500, 2000}});
-  b.LinkLines();
-  b.AddArea(10, 1, {1010, 2010}, 9600, 0, true);
-  b.AddArea(11, 3, {1050, 2050}, 400, 1);
-  b.AddPoint(4, {1050, 2010}, 0.5);
-  b.AddPoint(5, {2000000, 0});
-  b.AddPoint(6, {2000000.5, 2000});
-  b.AddText(7, {1020, 2030}, "Hora", 30);
-  b.AddText(8, {1030, 2030}, "\xA6\x61\x62\x6B\x61"); // "Žabka" in code page 852
-  b.Info = "SOURADNYSYSTEM=JTSK\r\nOPSANYOBDELNIKBLOKU=1000 2000 1500 2200\r\nCODEPAGE=852\r\n";
-  return b;
-}
 
 class DiredBlockReaderTest : public ::testing::Test {
 protected:
@@ -434,6 +413,136 @@ TEST_F(DiredBlockReaderTest, SecondReadWithTheRegisterGivesTheSameObjects) {
   delete block2;
   delete first;
   delete second;
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
+  world->GetObjectModel()->AddElement(new TRegister);
+  TDiredBlockBuilder b = sampleBlock();
+  b.Write(folder.string());
+  std::ofstream(folder / "L0001.CRT") << "VYSKA C 10\n";
+  {
+    TDiredDBFTable table;
+    table.SetCreateFileName((folder / "L0001.CRT").string());
+    ASSERT_TRUE(table.AddForDiredObject(folder.string(), "L", 1, 2));
+    table.SetObjectNo(2);
+    table.SetFieldAsString("VYSKA", "310");
+    table.CloseTable();
+  }
+  TDireDBlokReader* r = reader(b);
+  TGeometryElementCollection* lines = r->ReadLines();
+  auto* second = As<TDiredLineElement>(lines->At(1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetDBFName(), folder.string() + "\\L0001.DBF");
+  EXPECT_EQ(second->GetPropertyStringByName("VYSKA"), "310");
+  EXPECT_TRUE(second->HasPropertyByName("VYSKA"));
+  second->SetPropertyStringByName("VYSKA", "412");
+  EXPECT_EQ(second->GetPropertyStringByName("VYSKA"), "412");
+  // The first line of the kind has no row; kind 2 has no table.
+  EXPECT_EQ(As<TDiredLineElement>(lines->At(0))->GetPropertyStringByName("VYSKA"), "");
+  EXPECT_FALSE(As<TDiredLineElement>(lines->At(2))->HasPropertyByName("VYSKA"));
+  // A condition reads the row too.
+  r->SetCondition("VYSKA = 412");
+  TGeometryElementCollection* high = r->ReadLines();
+  ASSERT_EQ(high->Count(), 1);
+  EXPECT_EQ(high->At(0), second);
+  delete high;
+  delete lines;
+  delete r;
+}
+
+TEST_F(DiredBlockReaderTest, LineRecordsThatAreReadOrNot) {
+  struct Case {
+    const char* what;
+    uint8_t bits;
+    std::vector<TSour> vertices;
+    double minSize;
+    int vertexCount; // -1: no feature
+  } cases[] = {
+      {"curve", lnKrivka, {{0, 0}, {5, 0}, {5, 8}}, 0, -1},
+      {"circle", lnKruznice, {{0, 0}, {5, 0}, {5, 8}}, 0, -1},
+      {"deleted", lnZrusenaL, {{0, 0}, {5, 0}, {5, 8}}, 0, -1},
+      {"outside the topology", lnNetopologicka, {{0, 0}, {5, 0}, {5, 8}}, 0, 3},
+      {"smaller than MinSize", 0, {{0, 0}, {5, 0}, {5, 8}}, 10, 2},
+      {"larger than MinSize", 0, {{0, 0}, {5, 0}, {5, 12}}, 10, 3},
+      {"one vertex", 0, {{7, 7}}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    TDiredBlockBuilder b;
+    b.AddLine(1, c.vertices);
+    b.Lines[1].Atributy = c.bits;
+    protocol().clear();
+    TDireDBlokReader* r = reader(b);
+    r->SetMinSize(c.minSize);
+    TGeometryElementCollection* lines = r->ReadLines();
+    ASSERT_NE(lines, nullptr) << c.what;
+    if (c.vertexCount < 0) {
+      EXPECT_EQ(lines->Count(), 0) << c.what;
+    } else {
+      ASSERT_EQ(lines->Count(), 1) << c.what;
+      auto* poly = As<TPolyLineElement>(As<TDiredLineElement>(lines->At(0))->GetGeometry());
+      EXPECT_EQ(poly->GetCoordsCount(), c.vertexCount) << c.what;
+    }
+    EXPECT_TRUE(protocol().empty()) << c.what;
+    delete lines;
+    delete r;
+  }
+}
+
+TEST_F(DiredBlockReaderTest, LineSymbolsFromCode1000On) {
+  TDiredBlockBuilder b;
+  b.AddLine(1, {{0, 0}, {10, 0}});
+  b.Lines[1].Symbol = 999;
+  b.AddLine(2, {{0, 5}, {10, 5}});
+  b.Lines[2].Symbol = 1000;
+  b.Lines[2].PolohaSymbolu = {{5, 5}, 0.25};
+  TDireDBlokReader* r = reader(b);
+  TGeometryElementCollection* symbols = r->ReadLineSymbols();
+  ASSERT_EQ(symbols->Count(), 1);
+  auto* point = As<TDiredPointElement>(symbols->At(0));
+  EXPECT_EQ(point->FZnacka, 1000);
+  EXPECT_EQ(point->FCislo, 2);
+  EXPECT_EQ(point->GetGeometry()->GetX(), -5);
+  EXPECT_NEAR(point->GetGeometry()->GetAngle(), 0.25 + M_PI / 2, 1e-12);
+  delete symbols;
+  delete r;
+}
+
+TEST_F(DiredBlockReaderTest, TextRecordZeroWithoutDeleteMarkIsText0) {
+  TDiredBlockBuilder b = sampleBlock();
+  b.Texts[0].TextAtrib = 0;
+  b.Texts[0].Cislo = 0;
+  b.Texts[2].Cislo = 9; // not its index: it takes the index
+  TDireDBlokReader* r = reader(b);
+  TGeometryElementCollection* texts = r->ReadTexts();
+  ASSERT_EQ(texts->Count(), 3);
+  EXPECT_EQ(As<TDiredTextElement>(texts->At(0))->FCislo, 0);
+  EXPECT_EQ(As<TDiredTextElement>(texts->At(0))->GetText(), "NELPA 2002");
+  EXPECT_EQ(As<TDiredTextElement>(texts->At(2))->FCislo, 2);
+  delete texts;
+  delete r;
+}
+
+TEST_F(DiredBlockReaderTest, GaussKrugerBlockKeepsItsValues) {
+  TDiredBlockBuilder b = sampleBlock();
+  b.Info = "SOURADNYSYSTEM=GAUSS-KRUGER\r\n";
+  TDireDBlokReader* r = reader(b);
+  EXPECT_EQ(r->CoordinateSystem(), 2);
+  TGeometryElementCollection* lines = r->ReadLines();
+  auto* poly = As<TPolyLineElement>(As<TDiredLineElement>(lines->At(0))->GetGeometry());
+  EXPECT_EQ(poly->GetX(1), 1100);
+  EXPECT_EQ(poly->GetY(1), 2000);
+  // Points always follow the S-JTSK rule.
+  TGeometryElementCollection* points = r->ReadPoints();
+  EXPECT_EQ(As<TDiredPointElement>(points->At(0))->GetGeometry()->GetX(), -1050);
+  delete lines;
+  delete points;
+  delete r;
 }
 
 } // namespace
