@@ -1,6 +1,7 @@
 // Field transfer lists: the lines of a .TDS file and the list read from it.
 #include "exchange/field_transfer.h"
 
+#include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
 #include "geometry/register_classes.h"
@@ -195,6 +196,29 @@ TEST_F(FieldTransferTableTest, SuppliedValuesFillTheFieldsOfTheirNames) {
   TransferFieldsFromDynamicProperties(target, &values);
   EXPECT_EQ(target.FieldAsString("NAZEV"), "Buk");
   EXPECT_EQ(target.FieldAsString("NADM_VYSKA"), "");
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(FieldTransferTableTest, TheAttributeTableLoadsItsListOncePerFile) {
+  TDiredDBFTable table;
+  const std::string file = list("NAZEV POPIS\r\n")->GetFileName();
+  table.SetTransferScript(file);
+  TMovedItemContainer* loaded = table.GetTransferList();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetCount(), 1);
+  table.SetTransferScript(file);
+  EXPECT_EQ(table.GetTransferList(), loaded);
+  table.SetPropertyStringByName("TransferScript", (dir / "MISSING.TDS").string());
+  EXPECT_EQ(table.GetTransferList(), nullptr);
+  table.SetTransferScript(file);
+  EXPECT_NE(table.GetTransferList(), nullptr);
+  table.SetTransferScript("");
+  EXPECT_EQ(table.GetTransferList(), nullptr);
 }
 
 } // namespace
