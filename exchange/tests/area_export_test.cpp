@@ -300,3 +300,43 @@ TEST_F(AreaExportTest, AnOutsideReaderSeesTheSameRows) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(AreaExportTest, LineRowsGoToTheTablesOfTheLinesOwnKinds) {
+  std::ofstream(control / "L0005.CRT", std::ios::binary) << "DRUH N 4\r\nDELKA N 10 2\r\n";
+  TFixture f;
+  auto* tool = new TExportAreasToDired;
+  tool->SetInput(f.areas);
+  tool->SetBlockName(block);
+  tool->SetControlDir(control.string());
+  tool->SetExportDBF(true);
+  tool->SetDBFLinii(true);
+  tool->DoIt();
+  delete tool;
+  TDbfTable table;
+  table.SetTableName((dir / "BLK" / "L0005.DBF").string());
+  table.Open();
+  ASSERT_EQ(table.RecordCount(), 4);
+  std::vector<int64_t> numbers;
+  for (; !table.Eof(); table.Next()) numbers.push_back(table.FieldAsInteger("CISLO"));
+  EXPECT_EQ(numbers, (std::vector<int64_t>{1, 2, 3, 4}));
+  table.Close();
+}
+
+TEST_F(AreaExportTest, AHoleThatNoAreaFillsStillMarksEnclaves) {
+  TFixture f;
+  // C leaves the layer: A's hole is empty.
+  f.areas->RemoveElement(f.c);
+  delete f.c;
+  exportAreas(f);
+  EXPECT_TRUE(f.a->FHasChildren);
+  EXPECT_EQ(f.b->FPaterNo, -1);
+  TPlocha p;
+  TRecordFile<TPlocha>(readFile(dir / "BLK" / "TN.ARE")).Get(1, p);
+  EXPECT_TRUE(p.MaEnklavu);
+}
+
+} // namespace
+} // namespace kuv
