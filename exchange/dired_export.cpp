@@ -131,15 +131,6 @@ void TExportDiredElements::UseExportDBFClass(TElement* aObject) {
   exporter->SetInput(nullptr);
 }
 
-void TExportDiredElements::finishWriter(TDiredWriter* writer, bool completed) {
-  if (!writer) return;
-  if (completed)
-    writer->Close();
-  else
-    writer->Discard();
-  delete writer;
-}
-
 // --- TExpBlockName -------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TExpBlockName, TNameElement, "ExpDired") {

@@ -15,7 +15,6 @@ namespace kuv {
 class TDiredBlockRegister;
 class TDiredLineElement;
 class TDiredLinWriter;
-class TDiredWriter;
 class TDynamicProperties;
 class TGeometryElement;
 class TPropertyList;
@@ -78,7 +77,14 @@ public:
 protected:
   void ForgetChild(TElement* child) override;
   // Closes the writer's files (or drops them after a failure) and frees it.
-  static void finishWriter(TDiredWriter* writer, bool completed);
+  template <class W> static void finishWriter(W* writer, bool completed) {
+    if (!writer) return;
+    if (completed)
+      writer->Close();
+    else
+      writer->Discard();
+    delete writer;
+  }
 
   std::string FBlockName;
   std::string FControlDir;

@@ -221,9 +221,12 @@ public:
                               bool& dalsiLevaStrana);
   bool OKVratDalsiLiniiVlevo(TLin& linie, bool levaStrana, TLin& dalsiLinie, bool& dalsiLevaStrana);
 
+protected:
+  // Owned; a writer puts its coordinate writer here.
+  TDiredCoordReader* FCoordReader = nullptr;
+
 private:
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
-  TDiredCoordReader* FCoordReader = nullptr;
 };
 
 class TDiredPointReader : public TDireDObjectReader {

@@ -42,111 +42,57 @@ bool makeBlockFolder(const std::string& folder) {
 
 } // namespace
 
-// --- TDiredFileImage -----------------------------------------------------------------------------
+// --- shared file handling -----------------------------------------------------------------------
 
-bool TDiredFileImage::Open(const std::string& path, size_t recordSize, bool rewrite) {
-  FPath = path;
-  FRecordSize = recordSize ? recordSize : 1;
-  FBytes.clear();
-  FPosition = 0;
-  FOpen = false;
+namespace detail {
+
+void ReportWriter(const std::string& text) { reportWriterFile(text); }
+
+bool OpenWriterImage(const std::string& path, std::string& bytes, bool rewrite) {
+  bytes.clear();
   const std::string file = ResolvePath(path);
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
   std::error_code ec;
-  const bool folderOK = folder.empty() ? true : std::filesystem::is_directory(folder, ec);
+  const bool folderOK = folder.empty() || std::filesystem::is_directory(folder, ec);
   bool readable = true;
   if (folderOK && !rewrite) {
     try {
-      ReadWholeFile(file, FBytes);
+      ReadWholeFile(file, bytes);
     } catch (const ENelpa&) {
       readable = false;
     }
   }
   if (!folderOK || !readable || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
-    FBytes.clear();
+    bytes.clear();
     reportWriterFile("Nelze vytvořit soubor " + path);
     return false;
   }
-  FOpen = true;
   return true;
 }
 
-void TDiredFileImage::put(const uint8_t* data, size_t size) {
-  if (!FOpen || FPosition < 0) return;
-  const size_t at = static_cast<size_t>(FPosition) * FRecordSize;
-  if (FBytes.size() < at + size) FBytes.resize(at + size, '\0');
-  std::memcpy(FBytes.data() + at, data, size);
-  ++FPosition;
-}
-
-bool TDiredFileImage::Commit() {
-  if (!FOpen) return false;
-  FOpen = false;
+bool CommitWriterImage(const std::string& path, std::string& bytes) {
+  bool ok = true;
   try {
-    WriteWholeFile(ResolvePath(FPath), FBytes);
+    WriteWholeFile(ResolvePath(path), bytes);
   } catch (const ENelpa&) {
-    reportWriterFile("Nelze vytvořit soubor " + FPath);
-    FBytes.clear();
-    return false;
+    reportWriterFile("Nelze vytvořit soubor " + path);
+    ok = false;
   }
-  FBytes.clear();
-  return true;
+  bytes.clear();
+  return ok;
 }
 
-void TDiredFileImage::Discard() {
-  FOpen = false;
-  FBytes.clear();
-}
-
-// --- TDiredWriter --------------------------------------------------------------------------------
-
-KUV_IMPLEMENT_CLASS(TDiredWriter, TTool, "DiredWriters") {
-  using T = TDiredWriter;
-  b.Integer<&T::GetDruh, &T::SetDruh>("Druh", TOrdType::otSWord);
-}
-
-TDiredWriter::~TDiredWriter() {
-  // Freed without Close: what was written so far still goes to the file.
-  if (FFile.IsOpen()) FFile.Commit();
-}
-
-void TDiredWriter::setBlock(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
-  FBlockName = blockDirectory;
-  FCoordinateSystem = wcs && wcs->GetID() == 2 ? 2 : 1;
-  FRewrite = rewrite;
-}
-
-TSour TDiredWriter::GetDiredSour(double x, double y) const {
-  return DiredModelToFile(FCoordinateSystem, x, y);
-}
-
-TSour TDiredWriter::GetDiredSour(TCoordinate* coord) const {
-  return coord ? GetDiredSour(coord->GetX(), coord->GetY()) : TSour{};
-}
-
-bool TDiredWriter::HasFile() const { return FFile.IsOpen(); }
-
-bool TDiredWriter::Close() { return FFile.IsOpen() ? FFile.Commit() : true; }
-
-void TDiredWriter::Discard() { FFile.Discard(); }
-
-TObdelnik TDiredWriter::rectangleOf(TGeometry* geometry) const {
+TObdelnik RectangleInFile(int coordinateSystem, TGeometry* geometry) {
   TObdelnik r;
   if (!geometry) return r;
   double minX, minY, maxX, maxY;
   geometry->GetExtent(minX, minY, maxX, maxY);
-  r.PH = GetDiredSour(maxX, maxY);
-  r.LD = GetDiredSour(minX, minY);
+  r.PH = DiredModelToFile(coordinateSystem, maxX, maxY);
+  r.LD = DiredModelToFile(coordinateSystem, minX, minY);
   return r;
 }
 
-bool TDiredWriter::recordNumberOK(int64_t number, const char* what) {
-  if (number >= 1 && number <= kDiredMaxRecordNumber) return true;
-  reportWriterFile(std::string(what) + " c." + std::to_string(number) + " nelze zapsat do " +
-                   FFile.Path() + ": číslo mimo rozsah 1.." +
-                   std::to_string(kDiredMaxRecordNumber));
-  return false;
-}
+} // namespace detail
 
 bool CreateEmptyBlock(const std::string& blockDirectory) {
   if (!makeBlockFolder(ResolvePath(blockDirectory))) {
@@ -192,73 +138,82 @@ bool CreateEmptyBlock(const std::string& blockDirectory) {
 
 // --- TDiredCoordWriter ---------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TDiredCoordWriter, TDiredWriter, "DiredWriters") {}
+KUV_IMPLEMENT_CLASS(TDiredCoordWriter, TDiredCoordReader, "DiredWriters") {}
 
 void TDiredCoordWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
-  setBlock(blockDirectory, wcs, rewrite);
-  FFile.Open(writerBlockFile(blockDirectory, kDiredCrdFile), TSour::Size, rewrite);
+  FRewrite = rewrite;
+  CreateBlockWCS(blockDirectory, wcs);
 }
 
-void TDiredCoordWriter::WriteCoordXY(double x, double y) { FFile.Write(GetDiredSour(x, y)); }
+void TDiredCoordWriter::WriteCoordXY(double x, double y) { put(GetDiredSour(x, y)); }
 
 void TDiredCoordWriter::WriteCoord(TCoordinate* coord) {
   if (coord) WriteCoordXY(coord->GetX(), coord->GetY());
 }
 
 void TDiredCoordWriter::AddCoord(double x, double y, int32_t& position) {
-  position = static_cast<int32_t>(FFile.RecordCount());
-  FFile.SeekTo(position);
+  position = static_cast<int32_t>(FBytes.size() / TSour::Size);
+  SeekTo(position);
   WriteCoordXY(x, y);
 }
 
 // --- TDiredLinWriter -----------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TDiredLinWriter, TDiredWriter, "DiredWriters") {
+KUV_IMPLEMENT_CLASS(TDiredLinWriter, TDiredLinReader, "DiredWriters") {
   using T = TDiredLinWriter;
+  b.Integer<&T::GetDruh, &T::SetDruh>("Druh", TOrdType::otSWord);
   b.Boolean<&T::GetNoTopology, &T::SetNoTopology>("NoTopology");
 }
 
-TDiredLinWriter::~TDiredLinWriter() { delete FCoords; }
-
 void TDiredLinWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
-  setBlock(blockDirectory, wcs, rewrite);
+  FRewrite = rewrite;
   std::error_code ec;
   if (!std::filesystem::is_directory(ResolvePath(blockDirectory), ec))
     CreateEmptyBlock(blockDirectory);
-  FFile.Open(writerBlockFile(blockDirectory, kDiredLinFile), TLin::Size, rewrite);
-  delete FCoords;
-  FCoords = new TDiredCoordWriter;
-  FCoords->CreateAll(blockDirectory, wcs, rewrite);
+  CreateBlockWCS(blockDirectory, wcs);
 }
 
-bool TDiredLinWriter::HasFile() const { return FFile.IsOpen() && FCoords && FCoords->HasFile(); }
+void TDiredLinWriter::CreateCoordReader() {
+  delete FCoordReader;
+  auto* coords = new TDiredCoordWriter;
+  FCoordReader = coords;
+  coords->CreateAll(FBlockName, GetWCS(), FRewrite);
+}
+
+TDiredCoordWriter* TDiredLinWriter::GetCoordWriter() const {
+  return As<TDiredCoordWriter>(CoordReader());
+}
+
+bool TDiredLinWriter::HasFile() const {
+  TDiredCoordWriter* coords = GetCoordWriter();
+  return FHasFile && coords && coords->HasFile();
+}
 
 bool TDiredLinWriter::Close() {
-  // The coordinates go first: lines never point to vertices not written.
-  const bool coords = FCoords ? FCoords->Close() : true;
-  if (!coords) {
-    FFile.Discard();
+  TDiredCoordWriter* coords = GetCoordWriter();
+  if (coords && !coords->Close()) {
+    TDiredWriterOf::Discard();
     return false;
   }
-  return TDiredWriter::Close();
+  return TDiredWriterOf::Close();
 }
 
 void TDiredLinWriter::Discard() {
-  if (FCoords) FCoords->Discard();
-  TDiredWriter::Discard();
+  if (TDiredCoordWriter* coords = GetCoordWriter()) coords->Discard();
+  TDiredWriterOf::Discard();
 }
 
 void TDiredLinWriter::WriteLinCoords(TPolyElement* line, int32_t& firstC, int32_t& lastC) {
-  if (!line || !FCoords) return;
+  TDiredCoordWriter* coords = GetCoordWriter();
+  if (!line || !coords) return;
   const int count = line->GetCoordsCount();
   for (int i = 0; i < count; ++i) {
     int32_t position = 0;
-    FCoords->AddCoord(line->GetX(i), line->GetY(i), position);
+    coords->AddCoord(line->GetX(i), line->GetY(i), position);
     if (i == 0) firstC = position;
     lastC = position;
   }
 }
-
 void TDiredLinWriter::fillRecord(TDiredLineElement* line, TPolyElement* poly, TLin& r) {
   r.Druh = line->FDruh;
   r.Barva = line->FBarva;
@@ -284,8 +239,8 @@ void TDiredLinWriter::WriteLin2(TDiredLineElement* line) {
   if (FDruh > 0) r.Druh = FDruh;
   r.DrziSe = line->DrziSe;
   r.Atributy = FNoTopology ? lnNetopologicka : 0;
-  FFile.SeekTo(r.Cislo);
-  FFile.Write(r);
+  SeekTo(r.Cislo);
+  put(r);
 }
 
 void TDiredLinWriter::WriteLinCisla(TDiredLineElement* line, int32_t leftArea, int32_t rightArea) {
@@ -300,8 +255,8 @@ void TDiredLinWriter::WriteLinCisla(TDiredLineElement* line, int32_t leftArea, i
   r.LevaPlocha = leftArea;
   r.PravaPlocha = rightArea;
   r.Atributy = 0;
-  FFile.SeekTo(r.Cislo);
-  FFile.Write(r);
+  SeekTo(r.Cislo);
+  put(r);
 }
 
 void TDiredLinWriter::WriteLinSVazbami(TDiredLineElement* line, const TDrziSe& links) {
@@ -312,8 +267,8 @@ void TDiredLinWriter::WriteLinSVazbami(TDiredLineElement* line, const TDrziSe& l
   fillRecord(line, poly, r);
   r.DrziSe = links;
   r.Atributy = 0;
-  FFile.SeekTo(r.Cislo);
-  FFile.Write(r);
+  SeekTo(r.Cislo);
+  put(r);
 }
 
 void TDiredLinWriter::WriteLin(TDiredLineElement* line) {
@@ -328,12 +283,15 @@ void TDiredLinWriter::WriteLin(TDiredLineElement* line) {
 
 // --- object writers ------------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TDiredObjectWriter, TDiredWriter, "DiredWriters") {}
+KUV_IMPLEMENT_CLASS(TDiredObjectWriter, TDireDObjectReader, "DiredWriters") {
+  using T = TDiredObjectWriter;
+  b.Integer<&T::GetDruh, &T::SetDruh>("Druh", TOrdType::otSWord);
+}
 
 void TDiredObjectWriter::CreateAll(const std::string& blockDirectory, TWCS* wcs, bool rewrite) {
-  setBlock(blockDirectory, wcs, rewrite);
+  FRewrite = rewrite;
   makeBlockFolder(ResolvePath(blockDirectory));
-  FFile.Open(writerBlockFile(blockDirectory, fileName()), recordSize(), rewrite);
+  CreateBlockWCS(blockDirectory, wcs);
 }
 
 KUV_IMPLEMENT_CLASS(TDiredAreaWriter, TDiredObjectWriter, "DiredWriters") {}
@@ -354,8 +312,8 @@ void TDiredAreaWriter::WriteArea(TDiredAreaElement* area, int32_t firstLineNumbe
   r.Atributy = 0;
   if (auto* polygon = As<TAreaElement>(geometry)) r.Vymera = polygon->GetWholeArea();
   r.Sour = GetDiredSour(geometry->GetX(), geometry->GetY());
-  FFile.SeekTo(r.Cislo);
-  FFile.Write(r);
+  SeekTo(r.Cislo);
+  put(r);
 }
 
 KUV_IMPLEMENT_CLASS(TDiredPointWriter, TDiredObjectWriter, "DiredWriters") {}
@@ -373,42 +331,45 @@ void TDiredPointWriter::WritePoint(TDiredPointElement* point) {
   r.Atributy = 0;
   r.Uhel = geometry->GetAngle();
   r.Sour = GetDiredSour(geometry->GetX(), geometry->GetY());
-  FFile.SeekTo(r.Cislo);
-  FFile.Write(r);
+  SeekTo(r.Cislo);
+  put(r);
 }
 
 // --- TDiredTextWriter ----------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TDiredTextWriter, TDiredWriter, "DiredWriters") {}
+KUV_IMPLEMENT_CLASS(TDiredTextWriter, TDiredTextReader, "DiredWriters") {}
+
+TDiredTextWriter::~TDiredTextWriter() {
+  if (FHasFile && FTtxOpen) Close();
+}
 
 void TDiredTextWriter::CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) {
-  setBlock(blockDirectory, wcs, true);
+  FRewrite = true;
   std::error_code ec;
   if (!std::filesystem::is_directory(ResolvePath(blockDirectory), ec))
     CreateEmptyBlock(blockDirectory);
-  if (FFile.Open(writerBlockFile(blockDirectory, kDiredTbxFile), TTxt::Size, true))
-    FTtx.Open(writerBlockFile(blockDirectory, kDiredTtxFile), 1, true);
+  TDireDObjectReader::CreateBlockWCS(blockDirectory, wcs);
+  FTtxPath = JoinBlockPath(blockDirectory, kDiredTtxFile);
+  FTtxOpen = FHasFile && detail::OpenWriterImage(FTtxPath, FTtx, true);
 }
 
-bool TDiredTextWriter::HasFile() const { return FFile.IsOpen() && FTtx.IsOpen(); }
-
 bool TDiredTextWriter::Close() {
-  // Both files or neither: the lines belong to the records by position.
   if (!HasFile()) {
     Discard();
     return false;
   }
-  const bool ttx = FTtx.Commit();
-  if (!ttx) {
-    FFile.Discard();
+  FTtxOpen = false;
+  if (!detail::CommitWriterImage(FTtxPath, FTtx)) {
+    TDiredWriterOf::Discard();
     return false;
   }
-  return TDiredWriter::Close();
+  return TDiredWriterOf::Close();
 }
 
 void TDiredTextWriter::Discard() {
-  FTtx.Discard();
-  TDiredWriter::Discard();
+  FTtxOpen = false;
+  FTtx.clear();
+  TDiredWriterOf::Discard();
 }
 
 void TDiredTextWriter::WriteText(TDiredTextElement* text) {
@@ -442,13 +403,12 @@ void TDiredTextWriter::WriteText(TDiredTextElement* text) {
                ? text->GetText()
                : Utf8ToCodePage(CodePageToUtf8(text->GetText(), text->FCodePage), FTextCodePage);
   }
-  FFile.Write(r);
+  put(r);
   // A line break inside a text would shift every following line.
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
-  std::string& ttx = FTtx.Bytes();
-  ttx += line;
-  ttx += "\r\n";
+  FTtx += line;
+  FTtx += "\r\n";
 }
 
 } // namespace kuv
