@@ -319,6 +319,24 @@ TEST_F(LHCBlockTest, TextBlocksNameACodePageThatReadsBack) {
   }
 }
 
+TEST_F(LHCBlockTest, TheTextsEndAtTheFirstOtherChildAndTheBlockIsComplete) {
+  auto* layer = new TTextCollection;
+  addText(layer, "A", TCodePage::cpWindows, 5);
+  layer->AddElement(new TDiredPointElement);
+  addText(layer, "B", TCodePage::cpWindows, 6);
+  const std::string block = (dir / "TXT").string();
+  TExportLHCTexts tool;
+  tool.SetBlockName(block);
+  tool.SetCodePageStr("1250");
+  tool.SetInput(layer);
+  tool.DoIt();
+  EXPECT_EQ(readFile(std::filesystem::path(block) / "TN.TBX").size(), 2 * TTxt::Size);
+  EXPECT_EQ(readFile(std::filesystem::path(block) / "TN.TTX"), "NELPA 2002\r\nA\r\n");
+  EXPECT_EQ(readFile(std::filesystem::path(block) / "INFO.TXT"),
+            "SOURADNYSYSTEM=JTSK\r\nCODEPAGE=1250\r\n");
+  delete layer;
+}
+
 // Label points in the middle of the areas' extents (the symbology library
 // places them where the program runs).
 class TExtentCentrePlacer : public TAreaLabelPlacer {
