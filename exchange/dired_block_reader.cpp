@@ -4,6 +4,7 @@
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
