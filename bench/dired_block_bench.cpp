@@ -143,6 +143,20 @@ void BM_DiredBlockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_DiredBlockRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The lines alone, without the areas.
+void BM_DiredLinesRead(benchmark::State& state) {
+  setUp();
+  for (auto _ : state) {
+    auto* reg = new kuv::TRegister;
+    kuv::World()->GetObjectModel()->AddElement(reg);
+    kuv::TDireDBlokReader reader;
+    reader.CreateBlock((folder() / "block").string());
+    delete reader.ReadLines();
+    kuv::World()->GetObjectModel()->FreeElement(reg);
+  }
+}
+BENCHMARK(BM_DiredLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // GDAL reading the shapefile of the same lines into memory.
 void BM_GdalShapefileRead(benchmark::State& state) {
   setUp();
