@@ -4,6 +4,7 @@
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -165,7 +166,7 @@ TGeometryElementCollection* TDireDBlokReader::ReadPoints() {
         TElement* point = reader.ReadPoint();
         if (!point) return;
         if (insideRectLimit(point)) {
-          if (collection->IndexOf(point) < 0) collection->AddAndUpdateRect(point);
+          if (!point->IsMyOwner(collection)) collection->AddAndUpdateRect(point);
         } else if (point->GetOwnersCount() == 0) {
           delete point;
         }
@@ -178,7 +179,7 @@ TGeometryElementCollection* TDireDBlokReader::ReadLines() {
        "Chyba čtení Linií -"},
       [](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t) {
         if (TElement* line = reader.ReadLin())
-          if (collection->IndexOf(line) < 0) collection->AddAndUpdateRect(line);
+          if (!line->IsMyOwner(collection)) collection->AddAndUpdateRect(line);
       });
 }
 
@@ -205,7 +206,7 @@ TGeometryElementCollection* TDireDBlokReader::ReadTexts() {
         TElement* text = reader.ReadText(index);
         if (!text) return;
         if (auto* t = As<TDiredTextElement>(text)) t->FCodePage = FCodePage;
-        if (collection->IndexOf(text) >= 0) return;
+        if (text->IsMyOwner(collection)) return;
         collection->AddAndUpdateRect(text);
         if (!reader.OKCondition(text)) collection->FreeElement(text);
       });
@@ -262,7 +263,7 @@ TElement* TDireDBlokReader::buildArea(int32_t n, const TPlocha& plo, TElement* f
   if (TElement* found = registeredObject('P', plo.Cislo)) {
     fatherStep(found);
     if (!FAreaReader->OKFiltr('P', found) || !FAreaReader->OKCondition(found)) return nullptr;
-    if (collection->IndexOf(found) < 0) collection->AddAndUpdateRect(found);
+    if (!found->IsMyOwner(collection)) collection->AddAndUpdateRect(found);
     return found;
   }
   (void)n;
