@@ -11,8 +11,10 @@
 #include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/quad_tree.h"
 #include "geometry/register_classes.h"
 #include "model/messages.h"
+#include "model/property_sets.h"
 #include "model/register_classes.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -336,6 +338,52 @@ TEST_F(AreaExportTest, AHoleThatNoAreaFillsStillMarksEnclaves) {
   TPlocha p;
   TRecordFile<TPlocha>(readFile(dir / "BLK" / "TN.ARE")).Get(1, p);
   EXPECT_TRUE(p.MaEnklavu);
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(AreaExportTest, SuppliedValuesComeFromTheAreaUnderTheFeature) {
+  std::ofstream(control / "P0007.TDS", std::ios::binary) << "Znacka BARVA\r\n*Druh DRUH\r\n";
+  auto* sources = new TAreaCollection;
+  auto* source = new TDiredAreaElement;
+  auto* polygon = new TAreaElement;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
+    polygon->AddXY(x, y);
+  polygon->RecalculateRect();
+  source->SetGeometry(polygon);
+  source->FZnacka = 321;
+  sources->AddAndUpdateRect(source);
+  auto* tree = new TRectEntityQTree;
+  tree->SetNextRectEntity(source);
+
+  const struct {
+    double x, y;
+    int barva;
+  } cases[] = {{5, 5, 321}, {50, 50, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    auto* feature = new TDiredPointElement;
+    auto* at = new TPointElement;
+    at->SetX(c.x);
+    at->SetY(c.y);
+    feature->SetGeometry(at);
+    feature->FDruh = 7;
+    feature->FBarva = 8;
+    TExportAreasToDiredPropsFromAreaQTree tool;
+    tool.SetControlDir(control.string());
+    tool.SetAreaQTree(tree);
+    tool.ExportObject(feature);
+    EXPECT_EQ(feature->FBarva, c.barva);
+    // Items naming properties ("*") are not the area's values.
+    EXPECT_EQ(tool.GetDynamicProps()->Count(), c.barva == 321 ? 1 : 0);
+    delete feature;
+  }
+  delete tree;
+  delete sources;
 }
 
 } // namespace
