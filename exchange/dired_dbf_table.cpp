@@ -2,6 +2,7 @@
 #include "exchange/dired_dbf_table.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/field_transfer.h"
 #include "exchange/table_definitions.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
@@ -19,7 +20,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -222,9 +225,36 @@ KUV_IMPLEMENT_CLASS(TDiredDBFTable, TDatasetElement, "ExportDiredDBF") {
   b.String<&T::GetCreateFileName, &T::SetCreateFileName>("CreateFileName");
   b.String<&T::GetShortTableName, nullptr>("ShortTableName");
   b.Integer<nullptr, &T::SetCislo>("Cislo");
+  b.String<nullptr, &T::SetTransferScript>("TransferScript");
 }
 
-TDiredDBFTable::~TDiredDBFTable() { dropIndex(); }
+TDiredDBFTable::~TDiredDBFTable() {
+  dropIndex();
+  delete FTransferScript;
+}
+
+void TDiredDBFTable::SetTransferScript(const std::string& value) {
+  if (FTransferScript && FTransferScript->GetFileName() == value) return;
+  delete FTransferScript;
+  FTransferScript = nullptr;
+  std::error_code ec;
+  if (value.empty() || !std::filesystem::is_regular_file(ResolvePath(value), ec)) return;
+  FTransferScript = new TMovedItemContainer;
+  FTransferScript->ReadItems(value);
+}
+
+void TDiredDBFTable::TransferFieldsFromDBF(TDatasetElement* aTable) {
+  if (!GetTable() || !aTable || !aTable->GetTable()) return;
+  kuv::TransferFieldsFromDBF(*GetTable(), FTransferScript, *aTable->GetTable());
+}
+
+void TDiredDBFTable::TransferFieldsFromProperties(TElement* anElement) {
+  if (GetTable()) kuv::TransferFieldsFromProperties(*GetTable(), FTransferScript, anElement);
+}
+
+void TDiredDBFTable::TransferFieldsFromDynamicProperties(TElement*, TEntity* aDynProps) {
+  if (GetTable()) kuv::TransferFieldsFromDynamicProperties(*GetTable(), aDynProps);
+}
 
 void TDiredDBFTable::dropIndex() {
   if (FIndexFd >= 0) ::close(FIndexFd);

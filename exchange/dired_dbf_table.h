@@ -11,6 +11,7 @@
 namespace kuv {
 
 class TDbfTable;
+class TMovedItemContainer;
 class TGeometryElement;
 
 // One dBase table held by an element for its whole life. Paths are paths as
@@ -98,6 +99,18 @@ public:
   void SetCislo(int32_t value) { LocateCislo(value); }
   int32_t GetAktCislo() const { return FAktCislo; }
 
+  // The transfer list that fills rows (a .TDS file): the same name again
+  // changes nothing; another name drops the list held and reads the file
+  // when it exists; an empty or missing one leaves no list.
+  void SetTransferScript(const std::string& value);
+  TMovedItemContainer* GetTransferList() const { return FTransferScript; }
+  // Fill the current row (appended or positioned by the caller, who posts
+  // it) from the source table's current row, from the element's properties
+  // or from supplied values, through the transfer list.
+  void TransferFieldsFromDBF(TDatasetElement* aTable);
+  void TransferFieldsFromProperties(TElement* anElement);
+  void TransferFieldsFromDynamicProperties(TElement* anElement, TEntity* aDynProps);
+
   // The CISLO of the current row; 0 for a text that is no integer. Raises
   // EDbfFieldNotFound for a table without CISLO.
   int32_t CurrentCislo();
@@ -154,7 +167,8 @@ private:
   // The tables whose numbers outside the range were reported already.
   std::vector<std::string> FRangeReported;
   int32_t FAktCislo = 0;
-  int FIndexFd = -1; // the open side index, -1 when none
+  TMovedItemContainer* FTransferScript = nullptr; // owned
+  int FIndexFd = -1;                              // the open side index, -1 when none
   uint64_t FIndexSize = 0;
 };
 

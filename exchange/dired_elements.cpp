@@ -1,11 +1,15 @@
 // The DireD features.
 #include "exchange/dired_elements.h"
 
+#include "exchange/dired_dbf_table.h"
 #include "exchange/registers.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
+#include "platform/dbase_file.h"
+
+#include <cmath>
 
 namespace kuv {
 
@@ -114,11 +118,187 @@ KUV_IMPLEMENT_CLASS(TDireDElement, TRegisteredGeometryElement, "E_Dired") {
   b.FieldInteger<&T::FZnacka>("Znacka", TOrdType::otSWord);
   b.FieldInteger<&T::FPresnost>("Presnost", TOrdType::otUByte);
   b.FieldInteger<&T::FSymbol>("Symbol", TOrdType::otSWord);
+  b.Char<&T::GetPhysicalObjectType, nullptr>("PhysicalObjectType").Stored(false);
+  b.Char<&T::GetObjectType, nullptr>("ObjectType").Stored(false);
+  b.FieldBoolean<&T::FVyber>("Vyber");
+  b.String<&T::GetDBFName, nullptr>("DBFName").Stored(false);
+  b.Object<TDatasetElement, &T::GetDBFTable, nullptr>("DBFTable").Stored(false);
+  b.Object<TDireDElement, &T::GetSourceDiredElement, nullptr>("SourceDiredElement").Stored(false);
 }
 
 KUV_IMPLEMENT_CLASS(TDiredPointElement, TDireDElement, "E_Dired") {}
-KUV_IMPLEMENT_CLASS(TDiredLineElement, TDireDElement, "E_Dired") {}
-KUV_IMPLEMENT_CLASS(TDiredAreaElement, TDireDElement, "E_Dired") {}
+
+KUV_IMPLEMENT_CLASS(TDiredExportPointElement, TDiredPointElement, "E_Dired") {
+  using T = TDiredExportPointElement;
+  b.Object<TElement, &T::GetExportProperties, &T::SetExportProperties>("ExportProperties");
+}
+
+KUV_IMPLEMENT_CLASS(TDiredLineElement, TDireDElement, "E_Dired") {
+  using T = TDiredLineElement;
+  b.FieldInteger<&T::FLeftArea>("LeftArea");
+  b.FieldInteger<&T::FRightArea>("RightArea");
+  b.Float<&T::GetDelka, nullptr>("Delka").Stored(false);
+}
+
+KUV_IMPLEMENT_CLASS(TDiredAreaElement, TDireDElement, "E_Dired") {
+  using T = TDiredAreaElement;
+  b.Float<&T::GetHektars, nullptr>("Hektars").Stored(false);
+  b.FieldInteger<&T::FLineNo>("LineNo");
+  b.FieldInteger<&T::FPaterNo>("PaterNo");
+  b.FieldBoolean<&T::FHasChildren>("HasChildren");
+  b.Float<&T::GetFixedArea, &T::SetFixedArea>("FixedArea").Stored(false);
+  b.Integer<&T::GetFixedAreaIndex, &T::SetFixedAreaIndex>("FixedAreaIndex", TOrdType::otUByte)
+      .Stored(false);
+}
+
+KUV_IMPLEMENT_CLASS(TDiredExportAreaElement, TDiredAreaElement, "E_Dired") {
+  using T = TDiredExportAreaElement;
+  b.Object<TElement, &T::GetExportProperties, &T::SetExportProperties>("ExportProperties");
+}
+
+char TDireDElement::GetPhysicalObjectType() {
+  TGeometry* geometry = GetGeometry();
+  if (!geometry) return ' ';
+  if (geometry->Is<TPointElement>()) return 'B';
+  if (geometry->Is<TTextElement>()) return 'T';
+  if (geometry->Is<TPolyLineElement>()) return 'L';
+  if (geometry->Is<TAreaElement>()) return 'P';
+  return 'X';
+}
+
+std::string TDireDElement::GetDBFName() {
+  TRegisteredGeometryElement* head = GetMainObject();
+  auto* headDired = As<TDireDElement>(head);
+  if (!headDired) return std::string();
+  const std::string block = headDired->GetBlockName();
+  if (block.empty()) return std::string();
+  return DiredTableName(block, std::string(1, GetObjectType()), headDired->FDruh);
+}
+
+TDatasetElement* TDireDElement::GetDBFTable() {
+  auto* reg = As<TDiredObjectRegister>(GetObjectRegister());
+  return reg ? reg->GetDBF() : nullptr;
+}
+
+namespace {
+
+TDiredDBFTable* tableOf(TDireDElement* feature) {
+  return As<TDiredDBFTable>(feature->GetDBFTable());
+}
+
+} // namespace
+
+bool TDireDElement::HasDBFItem(const std::string& aItem) {
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return false;
+  try {
+    if (!table->SetForName(GetDBFName())) return false;
+    std::string field = aItem;
+    return table->FieldExists(field);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDireDElement::SetDBFRecord() {
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return false;
+  try {
+    return table->SetForNameCislo(GetDBFName(), GetOrigNo());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TDireDElement::GetDBFFieldAsString(const std::string& aItem) {
+  TDiredDBFTable* table = tableOf(this);
+  return table ? table->GetFieldAsString(aItem) : std::string();
+}
+
+void TDireDElement::SetDBFFieldAsString(const std::string& aItem, const std::string& aValue) {
+  if (TDiredDBFTable* table = tableOf(this)) table->SetFieldAsString(aItem, aValue);
+}
+
+void TDireDElement::SetPropertyStringByName(std::string_view name, const std::string& value) {
+  if (TPropertyGeometryElement::HasPropertyByName(name)) {
+    TPropertyGeometryElement::SetPropertyStringByName(name, value);
+    return;
+  }
+  if (!GetObjectRegister() || !HasDBFItem(std::string(name))) return;
+  TDiredDBFTable* table = tableOf(this);
+  if (!table) return;
+  try {
+    table->CloseTable();
+    table->SetReadOnly(false);
+    if (table->SetForNameCislo(GetDBFName(), FCislo) && table->GetTable()) {
+      table->GetTable()->Edit();
+      table->SetFieldAsString(std::string(name), value);
+      table->GetTable()->Post();
+    }
+  } catch (const std::exception&) {
+    // a row that cannot be written stays as it was
+  }
+  try {
+    table->CloseTable();
+    table->SetReadOnly(true);
+  } catch (const std::exception&) {
+  }
+}
+
+TDireDElement* TDiredExportPointElement::GetSourceDiredElement() {
+  auto* source = As<TDireDElement>(GetExportProperties());
+  return source ? source : this;
+}
+
+std::string TDiredExportPointElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TDiredPointElement::GetPropertyStringByName(name);
+  TElement* more = GetExportProperties();
+  if (value.empty() && more) value = more->GetPropertyStringByName(name);
+  return value;
+}
+
+TDireDElement* TDiredExportAreaElement::GetSourceDiredElement() {
+  auto* source = As<TDireDElement>(GetExportProperties());
+  return source ? source : this;
+}
+
+std::string TDiredExportAreaElement::GetPropertyStringByName(std::string_view name) {
+  std::string value = TDiredAreaElement::GetPropertyStringByName(name);
+  TElement* more = GetExportProperties();
+  if (value.empty() && more) value = more->GetPropertyStringByName(name);
+  return value;
+}
+
+double TDiredLineElement::GetDelka() {
+  auto* poly = As<TPolyElement>(GetGeometry());
+  if (!poly) return 0;
+  const double length = poly->GetLength();
+  return std::isfinite(length) ? length : 0;
+}
+
+double TDiredAreaElement::GetHektars() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  if (!area) return 0;
+  return area->GetArea() / 10000;
+}
+
+double TDiredAreaElement::GetFixedArea() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetFixedArea() : 0;
+}
+
+void TDiredAreaElement::SetFixedArea(double value) {
+  if (auto* area = As<TAreaElement>(GetGeometry())) area->SetFixedArea(value);
+}
+
+uint8_t TDiredAreaElement::GetFixedAreaIndex() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetFixedAreaIndex() : 0;
+}
+
+void TDiredAreaElement::SetFixedAreaIndex(uint8_t value) {
+  if (auto* area = As<TAreaElement>(GetGeometry())) area->SetFixedAreaIndex(value);
+}
 
 KUV_IMPLEMENT_CLASS(TDiredTextElement, TDireDElement, "E_Dired") {
   using T = TDiredTextElement;
@@ -167,6 +347,8 @@ void RegisterDiredElementClasses() {
   RegisterElementClass(&TDiredTextElement::StaticClass());
   RegisterElementClass(&TDiredLineElement::StaticClass());
   RegisterElementClass(&TDiredAreaElement::StaticClass());
+  RegisterElementClass(&TDiredExportPointElement::StaticClass());
+  RegisterElementClass(&TDiredExportAreaElement::StaticClass());
 }
 
 } // namespace kuv

@@ -2,15 +2,20 @@
 // colour, symbol, accuracy) and the text settings of a text.
 #pragma once
 
+#include "exchange/dired_format.h"
 #include "geometry/features.h"
+
+#include "model/element_ref.h"
 #include "platform/code_pages.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
 class TBlockRegister;
+class TDatasetElement;
 class TCoordinate;
 class TObjectRegister;
 
@@ -53,6 +58,21 @@ class TDireDElement : public TRegisteredGeometryElement {
   KUV_CLASS(TDireDElement)
 public:
   int32_t GetSpaceID() override { return FCislo; }
+  // The object type letter by the geometry's class: "B" point, "T" text,
+  // "L" polyline, "P" area, "X" other, blank without geometry.
+  char GetPhysicalObjectType();
+  // The letter by the feature's class; the base answers the geometry's.
+  virtual char GetObjectType() { return GetPhysicalObjectType(); }
+  // "<block>\<letter><kind %4.4d>.DBF" of the feature's register entry;
+  // empty when the feature is in no block register.
+  virtual std::string GetDBFName();
+  // The feature whose attributes stand for this one.
+  virtual TDireDElement* GetSourceDiredElement() { return this; }
+  // The register's attribute table; nil when the feature's object register
+  // is no DireD one.
+  virtual TDatasetElement* GetDBFTable();
+  bool GetVyber() const { return FVyber; }
+  void SetVyber(bool value) { FVyber = value; }
   int32_t GetGroup() override { return FDruh; }
   void SetGroup(int32_t value) override { FDruh = static_cast<int16_t>(value); }
 
@@ -62,18 +82,86 @@ public:
   int16_t FZnacka = 0; // the line, point or area symbol by the feature's type
   int16_t FSymbol = 0; // the point symbol drawn at a line's reference point
   uint8_t FPresnost = 0;
+  bool FVyber = false;
+
+  // The attribute row of the feature in its block's per-kind table.
+  bool HasDBFItem(const std::string& aItem) override;
+  std::string GetDBFFieldAsString(const std::string& aItem) override;
+  void SetDBFFieldAsString(const std::string& aItem, const std::string& aValue) override;
+  bool SetDBFRecord() override;
+  // A property the feature lacks is written into its attribute row.
+  void SetPropertyStringByName(std::string_view name, const std::string& value) override;
 };
 
 class TDiredPointElement : public TDireDElement {
   KUV_CLASS(TDiredPointElement)
+public:
+  char GetObjectType() override { return 'B'; }
 };
 
+// A point exported with the properties of another element completing its own.
+class TDiredExportPointElement : public TDiredPointElement {
+  KUV_CLASS(TDiredExportPointElement)
+public:
+  TElement* GetExportProperties() const { return FExportProperties.Get(); }
+  void SetExportProperties(TElement* value) { FExportProperties = value; }
+  TDireDElement* GetSourceDiredElement() override;
+  std::string GetPropertyStringByName(std::string_view name) override;
+
+private:
+  TElementRef<TElement> FExportProperties;
+};
+
+// A DireD line: the areas on its sides and its neighbour links, kept from
+// the block it was read from for the block writer.
 class TDiredLineElement : public TDireDElement {
   KUV_CLASS(TDiredLineElement)
+public:
+  char GetObjectType() override { return 'L'; }
+  // The length of the geometry; 0 without one.
+  double GetDelka();
+  int32_t GetLeftArea() const { return FLeftArea; }
+  void SetLeftArea(int32_t value) { FLeftArea = value; }
+  int32_t GetRightArea() const { return FRightArea; }
+  void SetRightArea(int32_t value) { FRightArea = value; }
+  // LeftArea when aBegin is true, else RightArea.
+  int32_t GetRightAreaNoForBegin(bool aBegin) const { return aBegin ? FLeftArea : FRightArea; }
+
+  int32_t FLeftArea = 0;
+  int32_t FRightArea = 0;
+  TDrziSe DrziSe;
 };
 
+// A DireD area: its first boundary line, its father area (of an enclave)
+// and whether it has enclaves.
 class TDiredAreaElement : public TDireDElement {
   KUV_CLASS(TDiredAreaElement)
+public:
+  char GetObjectType() override { return 'P'; }
+  // The area of the geometry with its holes subtracted, in hectares; 0
+  // when the geometry is no area.
+  double GetHektars();
+  double GetFixedArea();
+  void SetFixedArea(double value);
+  uint8_t GetFixedAreaIndex();
+  void SetFixedAreaIndex(uint8_t value);
+
+  int32_t FLineNo = 0;
+  int32_t FPaterNo = 0;
+  bool FHasChildren = false;
+};
+
+// An area exported with the properties of another element completing its own.
+class TDiredExportAreaElement : public TDiredAreaElement {
+  KUV_CLASS(TDiredExportAreaElement)
+public:
+  TElement* GetExportProperties() const { return FExportProperties.Get(); }
+  void SetExportProperties(TElement* value) { FExportProperties = value; }
+  TDireDElement* GetSourceDiredElement() override;
+  std::string GetPropertyStringByName(std::string_view name) override;
+
+private:
+  TElementRef<TElement> FExportProperties;
 };
 
 // Bits of the text attributes of a DireD text.
@@ -84,6 +172,7 @@ enum : uint8_t { kTextZrusenT = 1, kTextOkT = 2, kTextZmena = 4, kTextT30 = 8 };
 class TDiredTextElement : public TDireDElement {
   KUV_CLASS(TDiredTextElement)
 public:
+  char GetObjectType() override { return 'T'; }
   ~TDiredTextElement() override;
 
   TCoordinate* GetStartPoint();

@@ -1,8 +1,17 @@
 // Registration of the classes of the data exchange formats.
 #include "exchange/register_classes.h"
 
+#include "exchange/area_export.h"
+#include "exchange/attribute_export.h"
+#include "exchange/dired_area_reader.h"
+#include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
+#include "exchange/dired_export.h"
 #include "exchange/dired_kinds.h"
+#include "exchange/dired_readers.h"
+#include "exchange/field_transfer.h"
+#include "exchange/import_sources.h"
+#include "exchange/lhc_export.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
 
@@ -13,6 +22,14 @@ void RegisterExchangeClasses() {
   RegisterDiredElementClasses();
   RegisterRegisterClasses();
   RegisterDiredKindClasses();
+  RegisterDiredReaderClasses();
+  RegisterDiredAreaReaderClasses();
+  RegisterDiredBlockReaderClasses();
+  RegisterImportSourceClasses();
+  RegisterAttributeExportClasses();
+  RegisterDiredExportClasses();
+  RegisterAreaExportClasses();
+  RegisterLHCExportClasses();
 }
 
 } // namespace kuv

@@ -7,11 +7,13 @@
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
+#include "model/property_sets.h"
 #include "model/register_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -100,6 +102,60 @@ TEST_F(DiredElementsTest, TextSettingsByName) {
   TDiredTextElement copy;
   copy.SetPropertyStringByName("TextAtrib", text.GetPropertyStringByName("TextAtrib"));
   EXPECT_EQ(copy.FTextAtrib, kTextT30 | kTextZmena);
+}
+
+TEST_F(DiredElementsTest, ObjectTypesLengthsAndHectares) {
+  TDiredLineElement line;
+  EXPECT_EQ(line.GetPropertyStringByName("ObjectType"), "L");
+  EXPECT_EQ(line.GetPropertyStringByName("PhysicalObjectType"), " ");
+  EXPECT_EQ(line.GetDelka(), 0);
+  auto* poly = new TPolyLineElement;
+  poly->AddXY(0, 0);
+  poly->AddXY(3, 4);
+  line.SetGeometry(poly);
+  EXPECT_DOUBLE_EQ(line.GetDelka(), 5);
+  EXPECT_EQ(line.GetPropertyStringByName("PhysicalObjectType"), "L");
+
+  TDiredAreaElement area;
+  EXPECT_EQ(area.GetHektars(), 0);
+  auto* square = new TAreaElement;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 250.0}, {100.0, 250.0}, {100.0, 0.0}})
+    square->AddXY(x, y);
+  area.SetGeometry(square);
+  EXPECT_DOUBLE_EQ(area.GetHektars(), 2.5);
+  EXPECT_EQ(area.GetPropertyStringByName("ObjectType"), "P");
+  area.SetPropertyStringByName("PaterNo", "7");
+  EXPECT_EQ(area.FPaterNo, 7);
+
+  // A point feature whose geometry is a text reports both letters apart.
+  TDiredPointElement point;
+  point.SetGeometry(new TTextElement);
+  EXPECT_EQ(point.GetPropertyStringByName("ObjectType"), "B");
+  EXPECT_EQ(point.GetPropertyStringByName("PhysicalObjectType"), "T");
+  // A name that is neither a property nor a row field changes nothing.
+  point.SetPropertyStringByName("NIKDE", "1");
+  EXPECT_EQ(point.GetPropertyStringByName("NIKDE"), "");
+  EXPECT_EQ(point.GetDBFName(), "");
+  EXPECT_EQ(point.GetDBFTable(), nullptr);
+}
+
+TEST_F(DiredElementsTest, ExportFeaturesTakeMissingValuesFromTheirProperties) {
+  TDiredAreaElement source;
+  source.FDruh = 12;
+  auto* attributes = new TDynamicProperties;
+  attributes->SetPropertyStringByName("POROST", "12A3");
+  source.SetProperties(attributes);
+  TDiredExportAreaElement exported;
+  EXPECT_EQ(exported.GetSourceDiredElement(), &exported);
+  exported.SetExportProperties(&source);
+  EXPECT_EQ(exported.GetSourceDiredElement(), &source);
+  EXPECT_EQ(exported.GetPropertyStringByName("POROST"), "12A3");
+  TDiredExportPointElement point;
+  TDynamicProperties plain;
+  plain.SetPropertyStringByName("VYSKA", "310");
+  point.SetExportProperties(&plain);
+  EXPECT_EQ(point.GetSourceDiredElement(), &point);
+  EXPECT_EQ(point.GetPropertyStringByName("VYSKA"), "310");
 }
 
 } // namespace

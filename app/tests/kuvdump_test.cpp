@@ -1,0 +1,121 @@
+// kuvdump on a hand-built DireD block: layers, features, attribute rows and geometries on
+// stdout, the protocol on stderr, and the exit status when nothing could be read.
+#include "exchange/dired_dbf_table.h"
+#include "exchange/register_classes.h"
+#include "exchange/tests/dired_sample_block.h"
+#include "geometry/register_classes.h"
+#include "model/register_classes.h"
+#include "platform/ui_service.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int status = -1;
+  std::string out, err;
+};
+
+TRun runDump(const std::string& arguments, const fs::path& errFile) {
+  TRun run;
+  const std::string command =
+      std::string("'") + KUV_KUVDUMP + "' " + arguments + " 2>'" + errFile.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  std::stringstream text;
+  text << err.rdbuf();
+  run.err = text.str();
+  return run;
+}
+
+class KuvDump : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterModelClasses();
+    RegisterGeometryClasses();
+    RegisterExchangeClasses();
+    SetUserInterface(&ui);
+    base = fs::temp_directory_path() /
+           ("kuv_kuvdump_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base);
+    fs::create_directories(base / "block");
+  }
+  void TearDown() override {
+    SetUserInterface(nullptr);
+    fs::remove_all(base);
+  }
+  THeadlessUserInterface ui;
+  fs::path base;
+};
+
+TEST_F(KuvDump, PrintsLayersFeaturesRowsAndGeometries) {
+  const fs::path block = base / "block";
+  testing::sampleBlock().Write(block.string());
+  // An attribute table for the lines of kind 1: rows of lines 1 and 2.
+  std::ofstream(base / "L0001.CRT") << "VYSKA C 10\n";
+  {
+    TDiredDBFTable table;
+    table.SetCreateFileName((base / "L0001.CRT").string());
+    for (int cislo : {1, 2}) {
+      ASSERT_TRUE(table.AddForDiredObject(block.string(), "L", 1, cislo));
+      table.SetObjectNo(cislo);
+      table.SetFieldAsString("VYSKA", cislo == 1 ? "Žďár" : "dva");
+    }
+    table.CloseTable();
+  }
+  const TRun run = runDump("'" + block.string() + "'", base / "err.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string b = block.string();
+  EXPECT_NE(run.out.find("LAYER " + b + " ARE 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("LAYER " + b + " LIN 6\n"), std::string::npos);
+  EXPECT_NE(run.out.find("LAYER " + b + " PNT 2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("LAYER " + b + " TXT 2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("F 0 TDiredLineElement\n  Cislo = 1\n  Druh = 1\n  Barva = 101\n"
+                         "  Znacka = 201\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(
+      run.out.find(
+          "  VYSKA = Žďár\n  CISLO = 1\n  LINESTRING (-1000 -2000, -1100 -2000, -1100 -2100)\n"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  VYSKA = dva\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  POINT (-1050 -2010)\n"), std::string::npos);
+  // The enclave is the hole of its father.
+  EXPECT_NE(run.out.find("  POLYGON ((-1000 -2000, -1100 -2000, -1100 -2100, -1000 -2100, "
+                         "-1000 -2000), (-1040 -2040"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Bod.c.3 je mimo rozsah"), std::string::npos) << run.err;
+}
+
+TEST_F(KuvDump, NothingReadIsExitStatusOne) {
+  const TRun empty = runDump("'" + (base / "block").string() + "'", base / "err.txt");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("Chyba čtení Linií -"), std::string::npos) << empty.err;
+  const TRun missing = runDump("'" + (base / "none").string() + "'", base / "err.txt");
+  EXPECT_EQ(missing.status, 1);
+  const TRun usage = runDump("--codepage", base / "err.txt");
+  EXPECT_EQ(usage.status, 2);
+}
+
+} // namespace
+} // namespace kuv

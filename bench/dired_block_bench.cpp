@@ -1,0 +1,179 @@
+// Reading a DireD block of 250 x 200 cells (100,450 lines, 50,000 areas rebuilt from the lines'
+// links) into layers, against GDAL reading a shapefile of the same lines into memory. The block
+// is written by the byte writer of the records; the shapefile by GDAL itself.
+#include "app/all_classes.h"
+#include "exchange/dired_block_reader.h"
+#include "exchange/registers.h"
+#include "exchange/tests/dired_block_builder.h"
+#include "geometry/coordinate_systems.h"
+#include "geometry/features.h"
+#include "geometry/rect_entity.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/ui_service.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const bool heapKept = [] {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  return true;
+}();
+
+constexpr int kWidth = 250, kHeight = 200;
+constexpr double kCell = 100, kBaseY = 700000, kBaseX = 1100000;
+
+const std::filesystem::path& folder() {
+  static const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kuv_dired_bench_" + std::to_string(::getpid()));
+  return path;
+}
+
+int cellOf(int i, int j) {
+  return i < 0 || j < 0 || i >= kWidth || j >= kHeight ? 0 : j * kWidth + i + 1;
+}
+
+// The grid as a block (file values, S-JTSK) and the same lines as a shapefile.
+void writeData() {
+  using kuv::TSour;
+  kuv::testing::TDiredBlockBuilder b;
+  std::vector<std::vector<TSour>> lines;
+  for (int j = 0; j <= kHeight; ++j)
+    for (int i = 0; i < kWidth; ++i) {
+      lines.push_back({{kBaseY + i * kCell, kBaseX + j * kCell},
+                       {kBaseY + (i + 1) * kCell, kBaseX + j * kCell}});
+      b.AddLine(1, lines.back(), cellOf(i, j), cellOf(i, j - 1));
+    }
+  for (int i = 0; i <= kWidth; ++i)
+    for (int j = 0; j < kHeight; ++j) {
+      lines.push_back({{kBaseY + i * kCell, kBaseX + j * kCell},
+                       {kBaseY + i * kCell, kBaseX + (j + 1) * kCell}});
+      b.AddLine(2, lines.back(), cellOf(i - 1, j), cellOf(i, j));
+    }
+  b.LinkLines();
+  for (int j = 0; j < kHeight; ++j)
+    for (int i = 0; i < kWidth; ++i)
+      b.AddArea(3, j * kWidth + i + 1, {kBaseY + (i + 0.5) * kCell, kBaseX + (j + 0.5) * kCell},
+                kCell * kCell);
+  std::filesystem::create_directories(folder() / "block");
+  b.Write((folder() / "block").string());
+
+  GDALAllRegister();
+  GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+  const std::string shp = (folder() / "lines.shp").string();
+  GDALDatasetH ds = GDALCreate(driver, shp.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  OGRLayerH layer = GDALDatasetCreateLayer(ds, "lines", nullptr, wkbLineString, nullptr);
+  for (const char* name : {"CISLO", "DRUH"}) {
+    OGRFieldDefnH field = OGR_Fld_Create(name, OFTInteger);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+  }
+  for (size_t n = 0; n < lines.size(); ++n) {
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetFieldInteger(feature, 0, static_cast<int>(n + 1));
+    OGR_F_SetFieldInteger(feature, 1, b.Lines[n + 1].Druh);
+    OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+    for (const TSour& s : lines[n]) OGR_G_AddPoint_2D(line, -s.Y, -s.X);
+    OGR_F_SetGeometryDirectly(feature, line);
+    if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE) std::abort();
+    OGR_F_Destroy(feature);
+  }
+  GDALClose(ds);
+}
+
+struct TWorldSetUp {
+  kuv::THeadlessUserInterface ui;
+  kuv::TWCSWorld* world = nullptr;
+  TWorldSetUp() {
+    kuv::RegisterAllClasses();
+    kuv::SetMainThread();
+    kuv::SetUserInterface(&ui);
+    world = new kuv::TWCSWorld;
+    world->AttachToApplication();
+    kuv::SetWorld(world);
+    writeData();
+  }
+  ~TWorldSetUp() {
+    kuv::ClearMessageQueue();
+    kuv::SetWorld(nullptr);
+    delete world;
+    kuv::SetUserInterface(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  }
+};
+
+TWorldSetUp& setUp() {
+  static TWorldSetUp s;
+  return s;
+}
+
+// The block read whole, areas rebuilt from the links, the lines shared
+// through a register of imported objects made anew for each run.
+void BM_DiredBlockRead(benchmark::State& state) {
+  setUp();
+  int lines = 0, areas = 0;
+  for (auto _ : state) {
+    auto* reg = new kuv::TRegister;
+    kuv::World()->GetObjectModel()->AddElement(reg);
+    kuv::TDireDBlokReader reader;
+    reader.CreateBlock((folder() / "block").string());
+    kuv::TRectEntity* block = reader.ReadBlock();
+    areas = As<kuv::TEntity>(block->At(0))->Count();
+    lines = As<kuv::TEntity>(block->At(1))->Count();
+    delete block;
+    kuv::World()->GetObjectModel()->FreeElement(reg);
+  }
+  state.counters["lines"] = lines;
+  state.counters["areas"] = areas;
+}
+BENCHMARK(BM_DiredBlockRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The lines alone, without the areas.
+void BM_DiredLinesRead(benchmark::State& state) {
+  setUp();
+  for (auto _ : state) {
+    auto* reg = new kuv::TRegister;
+    kuv::World()->GetObjectModel()->AddElement(reg);
+    kuv::TDireDBlokReader reader;
+    reader.CreateBlock((folder() / "block").string());
+    delete reader.ReadLines();
+    kuv::World()->GetObjectModel()->FreeElement(reg);
+  }
+}
+BENCHMARK(BM_DiredLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// GDAL reading the shapefile of the same lines into memory.
+void BM_GdalShapefileRead(benchmark::State& state) {
+  setUp();
+  int count = 0;
+  for (auto _ : state) {
+    GDALDatasetH ds = GDALOpenEx((folder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR, nullptr,
+                                 nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    std::vector<OGRFeatureH> features;
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) features.push_back(f);
+    count = static_cast<int>(features.size());
+    for (OGRFeatureH f : features) OGR_F_Destroy(f);
+    GDALClose(ds);
+  }
+  state.counters["lines"] = count;
+}
+BENCHMARK(BM_GdalShapefileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

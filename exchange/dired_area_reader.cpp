@@ -1,0 +1,378 @@
+// DireD areas rebuilt from their boundary lines.
+#include "exchange/dired_area_reader.h"
+
+#include "exchange/dired_elements.h"
+#include "exchange/dired_format.h"
+#include "geometry/composite_geometries.h"
+#include "geometry/coordinates.h"
+#include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/exceptions.h"
+#include "platform/ui_service.h"
+
+namespace kuv {
+
+namespace {
+
+constexpr int kWalkSteps = 10000;
+
+// The link a walk round an area follows from the line.
+int32_t nextLinkIndex(const TLin& lin, bool levaStrana) {
+  return levaStrana ? lin.DrziSe.Levou.Nohou.Koho : lin.DrziSe.Pravou.Rukou.Koho;
+}
+
+} // namespace
+
+KUV_IMPLEMENT_CLASS(TDiredAreaBoundaryReader, TDireDObjectReader, "T_Dired") {}
+
+TDiredAreaBoundaryReader::~TDiredAreaBoundaryReader() { delete FLinReader; }
+
+void TDiredAreaBoundaryReader::SetRecordSize() { FRecordSize = TPlocha::Size; }
+std::string TDiredAreaBoundaryReader::GetFileName() { return kDiredAreFile; }
+
+void TDiredAreaBoundaryReader::CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) {
+  TDireDObjectReader::CreateBlockWCS(blockDirectory, wcs);
+  delete FLinReader;
+  FLinReader = new TDiredLinReader;
+  FLinReader->CreateBlockWCS(blockDirectory, wcs);
+  FAreaLinesBuilt = false;
+  FAreaLines.clear();
+}
+
+void TDiredAreaBoundaryReader::toModel(const TSour& s, double& x, double& y) {
+  DiredFileToModel(CoordinateSystem(), s, x, y);
+}
+
+bool TDiredAreaBoundaryReader::ReadPlocha(int64_t n, TPlocha& plo) {
+  const uint8_t* record = RecordAt(n);
+  if (!record) return false;
+  ReadRecord(record, plo);
+  return true;
+}
+
+bool TDiredAreaBoundaryReader::IsAreaInvalid(int32_t n) {
+  if (n <= 0) return true;
+  TPlocha plo;
+  return !ReadPlocha(n, plo) || !IsValidArea(plo);
+}
+
+void TDiredAreaBoundaryReader::buildAreaLines() {
+  FAreaLinesBuilt = true;
+  if (!FLinReader) return;
+  const int32_t count = FLinReader->GetSize();
+  TLin lin;
+  for (int32_t i = 1; i < count; ++i) {
+    if (!FLinReader->ReadDiredLin(i, lin) || (lin.Atributy & lnZrusenaL)) continue;
+    // The left side wins when a line has the area on both sides.
+    if (lin.PravaPlocha > 0) FAreaLines.try_emplace(lin.PravaPlocha, i, false);
+    if (lin.LevaPlocha > 0) {
+      auto [it, added] = FAreaLines.try_emplace(lin.LevaPlocha, i, true);
+      if (!added && it->second.first == i) it->second.second = true;
+    }
+  }
+}
+
+void TDiredAreaBoundaryReader::FindFirstLine(const TPlocha& plo, TLin& lin, int32_t& linIndex,
+                                             bool& levaStrana, bool& found) {
+  found = false;
+  levaStrana = true;
+  if (!FLinReader) return;
+  if (plo.PrvniLinie > 0 && plo.PrvniLinie < FLinReader->GetSize() &&
+      FLinReader->ReadDiredLin(plo.PrvniLinie, lin) && !(lin.Atributy & lnZrusenaL)) {
+    found = lin.PravaPlocha == plo.Cislo || lin.LevaPlocha == plo.Cislo;
+    if (found) {
+      levaStrana = lin.LevaPlocha == plo.Cislo;
+      linIndex = plo.PrvniLinie;
+      return;
+    }
+  }
+  UI().Beep();
+  if (!FAreaLinesBuilt) buildAreaLines();
+  auto it = FAreaLines.find(plo.Cislo);
+  if (it == FAreaLines.end()) return;
+  if (!FLinReader->ReadDiredLin(it->second.first, lin)) return;
+  linIndex = it->second.first;
+  levaStrana = it->second.second;
+  found = true;
+}
+
+TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
+  TLin lin;
+  int32_t index = 0;
+  bool levaStrana = true, found = false;
+  FindFirstLine(plo, lin, index, levaStrana, found);
+  if (!found) return nullptr;
+  TDiredCoordReader* coords = FLinReader->CoordReader();
+  const int64_t coordCount = coords ? coords->GetSize() : 0;
+  const int64_t vertexLimit = 2 * coordCount + 2;
+  auto* area = new TAreaElement;
+  const int32_t first = index;
+  bool ok = true;
+  int k = 0;
+  int64_t vertices = 0;
+  while (true) {
+    ++k;
+    if (lin.PrvniSour < 0 || lin.PosledniSour >= coordCount || lin.PrvniSour > lin.PosledniSour) {
+      SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " má linie č." +
+                  std::to_string(index) + " chybný rozsah souřadnic (" + FLinReader->FilePath() +
+                  ", record " + std::to_string(index) + ")");
+      ok = false;
+      break;
+    }
+    vertices += lin.PosledniSour - lin.PrvniSour;
+    if (vertices > vertexLimit) {
+      ok = false;
+      break;
+    }
+    double x, y;
+    if (levaStrana) {
+      for (int64_t v = int64_t(lin.PrvniSour) + 1; v <= lin.PosledniSour; ++v)
+        if (coords->CoordAt(v, x, y)) area->AddElement(new T2DCoordinate(x, y));
+    } else {
+      for (int64_t v = int64_t(lin.PosledniSour) - 1; v >= lin.PrvniSour; --v)
+        if (coords->CoordAt(v, x, y)) area->AddElement(new T2DCoordinate(x, y));
+    }
+    const int32_t nextIndex = nextLinkIndex(lin, levaStrana);
+    TLin next;
+    bool nextLeva = true;
+    if (!FLinReader->OKVratDalsiLiniiVpravo(lin, levaStrana, next, nextLeva) || k >= kWalkSteps) {
+      ok = false;
+      break;
+    }
+    lin = next;
+    levaStrana = nextLeva;
+    index = nextIndex;
+    if (index == first) break;
+  }
+  if (!ok || area->GetCoordsCount() < 2) {
+    delete area;
+    return nullptr;
+  }
+  area->RecalculateRect();
+  auto* feature = new TDiredAreaElement;
+  feature->SetGeometry(area);
+  feature->FCislo = plo.Cislo;
+  feature->FDruh = plo.Druh;
+  feature->FBarva = FForcedBarva ? FBarva : plo.Barva;
+  feature->FZnacka = FForcedZnacka ? FZnacka : plo.Znacka;
+  feature->FLineNo = plo.PrvniLinie;
+  feature->FPaterNo = plo.CisloOtce;
+  feature->FHasChildren = plo.MaEnklavu;
+  double rx, ry;
+  toModel(plo.Sour, rx, ry);
+  area->SetAbsRefX(rx);
+  area->SetAbsRefY(ry);
+  feature->Update();
+  if (!OKFiltr('P', feature)) {
+    delete feature;
+    return nullptr;
+  }
+  NewObject(feature);
+  return feature;
+}
+
+namespace {
+
+// Adds the line feature's geometry to the ring; a line feature that nobody
+// holds (no register keeps it) is freed, its geometry living on in the ring.
+bool addLineOf(TElement* lineFeature, TPolyLineAreaElement* ring) {
+  auto* feature = As<TGeometryElement>(lineFeature);
+  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
+  if (!As<TPolyLineElement>(geometry)) {
+    if (lineFeature && lineFeature->GetOwnersCount() == 0) delete lineFeature;
+    return false;
+  }
+  ring->AddAndUpdateRect(geometry);
+  if (feature->GetOwnersCount() == 0) delete feature;
+  return true;
+}
+
+} // namespace
+
+TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
+  TLin lin;
+  int32_t index = 0;
+  bool levaStrana = true, found = false;
+  FindFirstLine(plo, lin, index, levaStrana, found);
+  if (!found) {
+    SetProtocol(FBlockName + ": Nelze načíst pro plochu č." + std::to_string(plo.Cislo) +
+                " linii č." + std::to_string(plo.PrvniLinie));
+    return nullptr;
+  }
+  auto* ring = new TPolyLineAreaElement;
+  const int32_t first = index;
+  const bool startLeva = levaStrana;
+  bool orientation = levaStrana;
+  bool ok = true;
+  for (int i = 0;; ++i) {
+    ring->SetOrigin(i, orientation);
+    FLinReader->SeekTo(index);
+    TElement* lineFeature = FLinReader->ReadLin();
+    if (!addLineOf(lineFeature, ring)) {
+      SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
+                  std::to_string(index));
+      ok = false;
+      break;
+    }
+    const int32_t nextIndex = nextLinkIndex(lin, orientation);
+    TLin next;
+    bool nextLeva = true;
+    ok = FLinReader->OKVratDalsiLiniiVpravo(lin, orientation, next, nextLeva) && i < kWalkSteps;
+    if (!ok) {
+      SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
+                  std::to_string(lin.Cislo) + " nelze načíst další linii vlevo");
+      break;
+    }
+    lin = next;
+    orientation = nextLeva;
+    index = nextIndex;
+    if (index == first && orientation == startLeva) break;
+  }
+  if (!ok || ring->Count() == 0) {
+    delete ring;
+    SetProtocol(FBlockName + ":Nelze načíst linie pro plochu č." + std::to_string(plo.Cislo) +
+                " linii");
+    return nullptr;
+  }
+  auto* feature = new TDiredAreaElement;
+  feature->SetGeometry(ring);
+  feature->FCislo = plo.Cislo;
+  feature->FDruh = plo.Druh;
+  feature->FBarva = FForcedBarva ? FBarva : plo.Barva;
+  feature->FZnacka = FForcedZnacka ? FZnacka : plo.Znacka;
+  feature->FPaterNo = plo.CisloOtce;
+  double rx, ry;
+  toModel(plo.Sour, rx, ry);
+  ring->SetAbsRefX(rx);
+  ring->SetAbsRefY(ry);
+  feature->Update();
+  return feature;
+}
+
+TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
+  TLin lin;
+  int32_t index = 0;
+  bool levaStrana = true, found = false;
+  FindFirstLine(plo, lin, index, levaStrana, found);
+  const int32_t father = plo.CisloOtce;
+  auto bordersFather = [&](const TLin& l) {
+    return l.LevaPlocha == father || l.PravaPlocha == father || IsAreaInvalid(l.LevaPlocha) ||
+           IsAreaInvalid(l.PravaPlocha);
+  };
+  if (found) {
+    const int32_t start = index;
+    for (int i = 0; !bordersFather(lin); ++i) {
+      const int32_t nextIndex = nextLinkIndex(lin, levaStrana);
+      TLin next;
+      bool nextLeva = true;
+      if (i >= kWalkSteps || !FLinReader->OKVratDalsiLiniiVpravo(lin, levaStrana, next, nextLeva)) {
+        found = false;
+        break;
+      }
+      lin = next;
+      levaStrana = nextLeva;
+      index = nextIndex;
+      if (index == start) return nullptr;
+    }
+  }
+  if (!found) {
+    SetProtocol(FBlockName + ":Nelze načíst pro plochu č." + std::to_string(plo.Cislo) +
+                " linii č." + std::to_string(plo.PrvniLinie) + " -Hole error nebo co");
+    return nullptr;
+  }
+  auto* ring = new TPolyLineAreaElement;
+  const int32_t first = index;
+  bool orientation = !levaStrana;
+  bool ok = true;
+  double enterX = 0, enterY = 0;
+  for (int i = 0;; ++i) {
+    ring->SetOrigin(i, orientation);
+    FLinReader->SeekTo(index);
+    TElement* lineFeature = FLinReader->ReadLin();
+    auto* geometry = lineFeature
+                         ? As<TPolyLineElement>(As<TGeometryElement>(lineFeature)->GetGeometry())
+                         : nullptr;
+    double leaveX = 0, leaveY = 0;
+    if (geometry) {
+      if (i == 0) geometry->GetOrientedCoord(0, orientation, enterX, enterY);
+      geometry->GetOrientedCoord(0, !orientation, leaveX, leaveY);
+    }
+    if (!addLineOf(lineFeature, ring)) {
+      SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
+                  std::to_string(index) + " -Hole error");
+      ok = false;
+      break;
+    }
+    const int32_t nextIndex = nextLinkIndex(lin, orientation);
+    TLin next;
+    bool nextLeva = true;
+    if (i >= kWalkSteps || !FLinReader->OKVratDalsiLiniiVpravo(lin, orientation, next, nextLeva)) {
+      SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
+                  std::to_string(lin.Cislo) + " nelze načíst další linii vlevo");
+      ok = false;
+      break;
+    }
+    lin = next;
+    orientation = nextLeva;
+    index = nextIndex;
+    if (leaveX == enterX && leaveY == enterY && index == first) break;
+  }
+  if (!ok || ring->Count() == 0) {
+    delete ring;
+    SetProtocol(FBlockName + ":Nelze načíst linie pro plochu č." + std::to_string(plo.Cislo) +
+                " -Hole Error ");
+    return nullptr;
+  }
+  double rx, ry;
+  toModel(plo.Sour, rx, ry);
+  ring->SetAbsRefX(rx);
+  ring->SetAbsRefY(ry);
+  return ring;
+}
+
+TElement* TDiredAreaBoundaryReader::ReadArea() {
+  const int64_t index = FPosition;
+  const uint8_t* record = ReadIt();
+  if (!record || index == 0) return nullptr;
+  TPlocha plo;
+  ReadRecord(record, plo);
+  if (!IsValidArea(plo) || !OKRectLimits(plo.OpsanyObdelnik)) return nullptr;
+  return ReadBoundary(plo);
+}
+
+KUV_IMPLEMENT_CLASS(TDiredAreaReader, TDiredAreaBoundaryReader, "T_Dired") {}
+
+TElement* TDiredAreaReader::ReadArea() {
+  try {
+    const int64_t index = FPosition;
+    const uint8_t* record = ReadIt();
+    if (!record || index == 0) return nullptr;
+    TPlocha plo;
+    ReadRecord(record, plo);
+    if (!IsValidArea(plo) || !OKRectLimits(plo.OpsanyObdelnik)) return nullptr;
+    TElement* feature = ReadLineArea(plo);
+    if (!feature) return nullptr;
+    if (!OKFiltr('P', feature)) {
+      if (feature->GetOwnersCount() == 0) delete feature;
+      return nullptr;
+    }
+    NewObject(feature);
+    return feature;
+  } catch (const ENelpa&) {
+    PostTextMsg(tm_AddToProtocol, "Chyba čtení plochy", nullptr);
+    return nullptr;
+  }
+}
+
+TElement* TDiredAreaReader::ReadAreaBoundary() { return TDiredAreaBoundaryReader::ReadArea(); }
+
+void RegisterDiredAreaReaderClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TDiredAreaBoundaryReader::StaticClass());
+  RegisterElementClass(&TDiredAreaReader::StaticClass());
+}
+
+} // namespace kuv

@@ -1,0 +1,70 @@
+// DireD areas rebuilt from the neighbour links of their boundary lines: plain polygons,
+// line-linked areas and the holes that enclaves make in their fathers.
+#pragma once
+
+#include "exchange/dired_readers.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+namespace kuv {
+
+class TAreaElement;
+class TPolyLineAreaElement;
+struct TPlocha;
+
+// Reads TN.ARE of a block; owns a line reader (with its coordinate reader)
+// on the same block, freed with it. The walks round an area are bounded:
+// 10,000 steps, and no more vertices than twice the coordinates of the
+// block (a ring passes each line at most once each way).
+class TDiredAreaBoundaryReader : public TDireDObjectReader {
+  KUV_CLASS(TDiredAreaBoundaryReader)
+public:
+  ~TDiredAreaBoundaryReader() override;
+  void CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) override;
+  void SetRecordSize() override;
+  std::string GetFileName() override;
+  char GetObjectLetter() override { return 'P'; }
+  TDiredLinReader* LinReader() const { return FLinReader; }
+
+  // A line of the area's boundary with the side the area lies on. The
+  // stored first line is taken when it borders the area; otherwise the
+  // block's area-to-line table (built once per reader) answers.
+  void FindFirstLine(const TPlocha& plo, TLin& lin, int32_t& linIndex, bool& levaStrana,
+                     bool& found);
+  TElement* ReadBoundary(const TPlocha& plo);
+  TElement* ReadLineArea(const TPlocha& plo);
+  TPolyLineAreaElement* ReadHole(const TPlocha& plo);
+  bool IsAreaInvalid(int32_t n);
+  // The record n of TN.ARE; false outside the file.
+  bool ReadPlocha(int64_t n, TPlocha& plo);
+  // Reads the record at the current position: nil for record 0, an invalid
+  // area or one outside the rectangle limit; else the plain form.
+  virtual TElement* ReadArea();
+
+protected:
+  // The model coordinates of a file point by the block's system.
+  void toModel(const TSour& s, double& x, double& y);
+  TDiredLinReader* FLinReader = nullptr;
+
+private:
+  void buildAreaLines();
+  bool FAreaLinesBuilt = false;
+  // Area number -> (line index, area on its left) of the first line found
+  // bordering it.
+  std::unordered_map<int32_t, std::pair<int32_t, bool>> FAreaLines;
+};
+
+class TDiredAreaReader : public TDiredAreaBoundaryReader {
+  KUV_CLASS(TDiredAreaReader)
+public:
+  // The line-linked form, filtered and reported; failures go to the
+  // protocol and give nil.
+  TElement* ReadArea() override;
+  virtual TElement* ReadAreaBoundary();
+};
+
+void RegisterDiredAreaReaderClasses();
+
+} // namespace kuv
