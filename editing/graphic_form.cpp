@@ -523,9 +523,9 @@ void TGraphicForm::SetZoom(const std::string& value) {
 }
 
 void TGraphicForm::SetViewAll(bool value) {
-  if (!value) return;
+  if (!value || GetIdle()) return;
   ShowAll();
-  if (!GetIdle()) viewChanged();
+  viewChanged();
 }
 
 std::string TGraphicForm::GetActiveToolName() {

@@ -140,6 +140,10 @@ void EditorHarness::SetUp() {
   spy = As<TMessageSpy>(monitorTools->GetToolByName("SPY"));
   frameSelectors = gw->GetFrameSelectors();
 
+  // Shown once, so that showing it again resizes nothing; then the page
+  // gets its fixed size.
+  gw->Show();
+  runUntilIdle();
   auto* device = As<TBitmapDevice>(gw->GetDevice());
   ASSERT_NE(device, nullptr);
   ASSERT_NE(device->GetBitmap(), nullptr);

@@ -75,8 +75,8 @@ struct THarnessTool {
 
 // The editor built in SetUp from the fixture model, with a fixed clock,
 // GUIDs, user id and page. Descendants change the model before it is built
-// (groupTools, extendModel). The form exists (offscreen) but is not shown,
-// so the page keeps its fixed size.
+// (groupTools, extendModel). The form is shown (offscreen) before the page
+// gets its fixed size, which it then keeps.
 class EditorHarness : public WindowTest {
 protected:
   void SetUp() override;
