@@ -122,6 +122,21 @@ TEST_F(EditorWindow, ANewGroupGetsItsBarAndANameInUseIsRefused) {
   EXPECT_EQ(group->GetToolBar()->GetName(), "tb_MORE");
 }
 
+TEST_F(EditorWindow, AToolActionAsksForItsToolAndWithDirectExecuteRunsIt) {
+  auto* command = As<TProbeCommand>(editTool("CMD"));
+  auto* toolAction = dynamic_cast<TToolAction*>(action("CMD"));
+  ASSERT_NE(toolAction, nullptr);
+  spy->Seen.clear();
+  toolAction->SetDirectExecute(true);
+  toolAction->Execute();
+  EXPECT_EQ(command->Runs, 1) << "run directly";
+  runUntilIdle();
+  EXPECT_EQ(std::count(spy->Seen.begin(), spy->Seen.end(), tm_ToolSelected), 1);
+  EXPECT_EQ(command->Runs, 2) << "and once more as a selected command";
+  toolAction->SetCLient(true);
+  EXPECT_TRUE(command->GetClient());
+}
+
 TEST_F(EditorWindow, ClickingTheActiveToolChangesNothing) {
   select(editTool("PROBE"));
   select(editTool("PROBE"));
