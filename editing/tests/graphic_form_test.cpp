@@ -9,6 +9,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "platform/application.h"
+#include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
@@ -241,6 +242,36 @@ TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
   EXPECT_EQ(gw->Count(), children) << "the highlight's renderer is gone";
   EXPECT_FALSE(posted(tm_Review));
   EXPECT_FALSE(posted(tm_BreakAndReview));
+}
+
+TEST_F(GraphicForm, TheStatusBarHasThreePanelsForTheThreeTexts) {
+  TGuiStatusBar* bar = gw->GetForm()->StatusBar;
+  ASSERT_EQ(bar->PanelCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bar->PanelWidth(i), 300);
+  gw->SetText("nula");
+  gw->SetText1("jedna");
+  gw->SetText2("dva");
+  EXPECT_EQ(bar->PanelText(0), "nula");
+  EXPECT_EQ(bar->PanelText(1), "jedna");
+  EXPECT_EQ(gw->GetText2(), "dva");
+  gw->SetFreeForm(true);
+  EXPECT_EQ(gw->GetText(), "") << "no form, no texts";
+  gw->SetText("ignored");
+  EXPECT_EQ(gw->GetCursor(), 0);
+}
+
+TEST_F(GraphicForm, TheTopBarArrangesItsBarsOnceWhileItsAlignmentIsHeld) {
+  TGuiCoolBar* top = gw->GetForm()->TopBar;
+  const int before = top->ArrangeCount();
+  top->DisableAlign();
+  for (int i = 0; i < 3; ++i) {
+    auto* bar = new TGuiToolBar;
+    bar->SetOwner(gw->GetForm()->Window());
+    top->InsertBar(bar);
+  }
+  EXPECT_EQ(top->ArrangeCount(), before);
+  top->EnableAlign();
+  EXPECT_EQ(top->ArrangeCount(), before + 1);
 }
 
 TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {
