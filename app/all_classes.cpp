@@ -4,7 +4,7 @@
 #include "cadastre/register_classes.h"
 #include "devices/register_classes.h"
 #include "drawing/register_classes.h"
-#include "editing/projection_info.h"
+#include "editing/register_classes.h"
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
@@ -23,8 +23,8 @@ void RegisterAllClasses() {
   RegisterGeometryClasses();
   RegisterDrawingClasses();
   RegisterShellClasses();
-  RegisterProjectionInfoClasses();
   RegisterSymbologyClasses();
+  RegisterEditingClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();
   RegisterCadastreClasses();

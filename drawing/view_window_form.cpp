@@ -338,6 +338,10 @@ void TStandardImageForm::KeyDown(uint16_t key, uint32_t shift) {
 void TStandardImageForm::Mouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
   TDeviceTool* tool = Tool();
   if (msg == tm_MouseMove) button = mbLeft;
+  if (msg >= tm_StartDrag && msg <= tm_DragEnd) {
+    button = mbLeft; // a drag of the image: the left button, no shift
+    shift = 0;
+  }
   if (tool) tool->PostMouseEvent(msg, tool, button, shift, x, y, FIsActive);
   if (msg == tm_MouseUp) FIsActive = true;
 }

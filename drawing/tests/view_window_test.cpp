@@ -57,11 +57,27 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TCountingInterpret, TInterpret, "tests") {}
 
-// A tool that leaves every key alone.
+// A tool that leaves every key alone and notes the drags it gets as
+// "number button shift x,y active".
 class TKeyNeutralTool : public TInteractiveTool {
   KUV_CLASS(TKeyNeutralTool)
 public:
   std::string GetName() const override { return "Neutrální"; }
+  void On_tm_StartDrag(TNelpaMessage*& message, bool&) override { note(message); }
+  void On_tm_DragOver(TNelpaMessage*& message, bool&) override { note(message); }
+  void On_tm_DragDrop(TNelpaMessage*& message, bool&) override { note(message); }
+  void On_tm_DragEnd(TNelpaMessage*& message, bool&) override { note(message); }
+  std::vector<std::string> Drags;
+
+private:
+  void note(TNelpaMessage* message) {
+    auto* m = As<TNelpaMouseEvent>(message);
+    Drags.push_back(std::to_string(m->GetMessage()) + " " +
+                    std::to_string(static_cast<int>(m->GetButton())) + " " +
+                    std::to_string(static_cast<uint32_t>(m->GetShift())) + " " +
+                    std::to_string(m->GetX()) + "," + std::to_string(m->GetY()) + " " +
+                    (m->GetActiveDevice() ? "1" : "0"));
+  }
 };
 KUV_IMPLEMENT_CLASS(TKeyNeutralTool, TInteractiveTool, "tests") {}
 
@@ -268,6 +284,19 @@ TEST_F(ViewWindow, ShowAllFitsTheInput) {
   settle();
   EXPECT_DOUBLE_EQ(view->GetScale(), fitted);
   EXPECT_NEAR(projection()->GetCenter_X(), 1150, 1e-6);
+}
+
+TEST_F(ViewWindow, ImageDragsArePostedWithTheLeftButtonAndNoShift) {
+  auto* neutral = new TKeyNeutralTool;
+  view->SetNextTool(neutral);
+  const uint32_t shift = (1u << ssShift) | (1u << ssRight);
+  form()->Mouse(tm_StartDrag, mbRight, shift, 0, 0);
+  form()->Mouse(tm_DragOver, mbRight, shift, 5, 6);
+  form()->Mouse(tm_DragDrop, mbRight, shift, 7, 8);
+  form()->Mouse(tm_DragEnd, mbRight, shift, 7, 8);
+  settle();
+  EXPECT_EQ(neutral->Drags, (std::vector<std::string>{"72 0 0 0,0 1", "73 0 0 5,6 1",
+                                                      "74 0 0 7,8 1", "75 0 0 7,8 1"}));
 }
 
 TEST_F(ViewWindow, ViewerDragZoomsClickCentresRightClickOnlyBreaks) {

@@ -126,6 +126,10 @@ public:
   // that control has no window (or is this one).
   bool SetParentControl(TGuiControl* control);
   bool HasParent() const;
+  // Takes the control out of its parent into a small floating window of its
+  // own at the same screen place (as a tool bar dragged off its dock).
+  void Float();
+  bool GetFloating() const;
   TGuiForm* GetParentForm() const { return FParentForm.Get(); }
   TGuiControl* GetParentControl() const { return FParentControl.Get(); }
 
@@ -313,5 +317,8 @@ TGuiControl* PlaceControl(TGuiControl* control, TGuiForm* window, TGuiControl* p
 // Screen cursor n (n >= 1) from a cursor or picture file; false when the
 // file cannot be read (the default cursor then stands for it).
 bool LoadGuiCursor(int32_t number, const std::string& path);
+// Shows screen cursor n (0: the default) over a widget of the toolkit (for
+// the windowing library only).
+void ShowGuiCursorOn(void* widget, int32_t number);
 
 } // namespace kuv
