@@ -5,6 +5,7 @@
 #include "devices/register_classes.h"
 #include "drawing/register_classes.h"
 #include "editing/projection_info.h"
+#include "editing/snapping.h"
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
@@ -24,6 +25,7 @@ void RegisterAllClasses() {
   RegisterDrawingClasses();
   RegisterShellClasses();
   RegisterProjectionInfoClasses();
+  RegisterSnappingClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();
