@@ -4,6 +4,7 @@
 #include "cadastre/register_classes.h"
 #include "devices/register_classes.h"
 #include "drawing/register_classes.h"
+#include "editing/line_dialogs.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
 #include "exchange/register_classes.h"
@@ -26,6 +27,7 @@ void RegisterAllClasses() {
   RegisterShellClasses();
   RegisterProjectionInfoClasses();
   RegisterSnappingClasses();
+  RegisterLineDialogClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();

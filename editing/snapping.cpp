@@ -47,6 +47,8 @@ KUV_IMPLEMENT_CLASS(TPointLineSnapTool, TSnapTool, "t_Snap") {
   b.Boolean<&T::GetWasEnd, &T::SetWasEnd>("WasEnd");
 }
 
+TPointLineSnapTool::TPointLineSnapTool() = default;
+
 TPointLineSnapTool::~TPointLineSnapTool() {
   if (FSnapLines) {
     FSnapLines->Clear();

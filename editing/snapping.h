@@ -58,6 +58,7 @@ protected:
 class TPointLineSnapTool : public TSnapTool {
   KUV_CLASS(TPointLineSnapTool)
 public:
+  TPointLineSnapTool();
   ~TPointLineSnapTool() override;
 
   void DoIt() override;
