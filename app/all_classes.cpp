@@ -5,6 +5,7 @@
 #include "devices/register_classes.h"
 #include "drawing/register_classes.h"
 #include "editing/line_dialogs.h"
+#include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
 #include "exchange/register_classes.h"
@@ -28,6 +29,7 @@ void RegisterAllClasses() {
   RegisterProjectionInfoClasses();
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
+  RegisterPolylineEditorClasses();
   RegisterSymbologyClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();
