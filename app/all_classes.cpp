@@ -4,10 +4,7 @@
 #include "cadastre/register_classes.h"
 #include "devices/register_classes.h"
 #include "drawing/register_classes.h"
-#include "editing/line_dialogs.h"
-#include "editing/polyline_editor.h"
-#include "editing/projection_info.h"
-#include "editing/snapping.h"
+#include "editing/register_classes.h"
 #include "exchange/register_classes.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"
@@ -26,11 +23,8 @@ void RegisterAllClasses() {
   RegisterGeometryClasses();
   RegisterDrawingClasses();
   RegisterShellClasses();
-  RegisterProjectionInfoClasses();
-  RegisterSnappingClasses();
-  RegisterLineDialogClasses();
-  RegisterPolylineEditorClasses();
   RegisterSymbologyClasses();
+  RegisterEditingClasses();
   RegisterExchangeClasses();
   RegisterForestClasses();
   RegisterCadastreClasses();

@@ -63,6 +63,8 @@ bool THeadlessUserInterface::AskOpenFile(const TOpenFileRequest& request,
 
 void THeadlessUserInterface::Beep() { ++Beeps; }
 
+void TUserInterface::ShowMessageAt(const std::string& text, int32_t, int32_t) { ShowMessage(text); }
+
 int32_t TUserInterface::ShowModal(TGuiForm*) { return mrCancel; }
 bool TUserInterface::AskColor(int32_t&) { return false; }
 bool TUserInterface::AskFont(TFontChoice&) { return false; }

@@ -62,6 +62,9 @@ public:
   virtual ~TUserInterface() = default;
   // A plain message box at the default position.
   virtual void ShowMessage(const std::string& text) = 0;
+  // A plain message box at a screen point; the base shows it where
+  // ShowMessage does.
+  virtual void ShowMessageAt(const std::string& text, int32_t screenX, int32_t screenY);
   // A message box of the error type with an OK button.
   virtual void ShowError(const std::string& text) = 0;
   // A question with Yes and No buttons; true for Yes.

@@ -715,11 +715,15 @@ void TGuiForm::SetAcceptDrops(bool value) { widgetOf(FWidget)->setAcceptDrops(va
 
 void TGuiForm::SetCursorNumber(int32_t value) {
   FCursor = value;
-  auto it = cursors().find(value);
-  if (value > 0 && it != cursors().end())
-    widgetOf(FWidget)->setCursor(it->second);
+  ShowGuiCursorOn(FWidget, value);
+}
+
+void ShowGuiCursorOn(void* widget, int32_t number) {
+  auto it = cursors().find(number);
+  if (number > 0 && it != cursors().end())
+    widgetOf(widget)->setCursor(it->second);
   else
-    widgetOf(FWidget)->unsetCursor();
+    widgetOf(widget)->unsetCursor();
 }
 
 void TGuiForm::DockInto(TGuiForm* host) {

@@ -308,5 +308,8 @@ TGuiControl* PlaceControl(TGuiControl* control, TGuiForm* window, TGuiControl* p
 // Screen cursor n (n >= 1) from a cursor or picture file; false when the
 // file cannot be read (the default cursor then stands for it).
 bool LoadGuiCursor(int32_t number, const std::string& path);
+// Shows screen cursor n (0: the default) over a widget of the toolkit (for
+// the windowing library only).
+void ShowGuiCursorOn(void* widget, int32_t number);
 
 } // namespace kuv

@@ -148,6 +148,19 @@ void TGuiMenu::FreeItem(TGuiAction* item) {
   delete item;
 }
 
+void TGuiMenu::ClearSubmenu(int submenu) {
+  auto* menu = static_cast<QMenu*>(FSubmenus.at(static_cast<size_t>(submenu)));
+  std::vector<TGuiAction*> items;
+  items.swap(FItemActions[static_cast<size_t>(submenu)]);
+  menu->clear();
+  for (TGuiAction* item : items)
+    if (item->GetOwner() == this) delete item;
+}
+
+void TGuiMenu::SetCaption(int submenu, const std::string& caption) {
+  static_cast<QMenu*>(FSubmenus.at(static_cast<size_t>(submenu)))->setTitle(toQ(caption));
+}
+
 int TGuiMenu::GetCount() const { return static_cast<int>(FSubmenus.size()); }
 
 std::string TGuiMenu::GetCaption(int submenu) const {

@@ -39,8 +39,9 @@ public:
   // hint and the application's hint event runs.
   void Hover();
   // Runs OnExecute when the action is enabled (an exception goes to the
-  // application's exception hook); true when it ran.
-  bool Execute();
+  // application's exception hook); true when it ran. Descendants add what
+  // their kind of action does after it.
+  virtual bool Execute();
 
   void* NativeAction() const { return FAction; }
 
@@ -82,8 +83,12 @@ public:
   // Takes a plain item of the menu out of its submenu and frees it.
   void FreeItem(TGuiAction* item);
 
+  // Takes every item out of the submenu (plain items are freed).
+  void ClearSubmenu(int submenu);
+
   int GetCount() const;
   std::string GetCaption(int submenu) const;
+  void SetCaption(int submenu, const std::string& caption);
   std::vector<TItem> Items(int submenu) const;
   // The item of that caption in any submenu ('&' ignored), or nullptr.
   TGuiAction* FindItem(const std::string& caption) const;

@@ -9,12 +9,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdlib>
 
 namespace kuv {
 
@@ -32,7 +34,8 @@ int32_t mouseButton(Qt::MouseButton b) {
   return b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0;
 }
 
-// Paints the bitmap stretched over itself; no background is erased.
+// Paints the bitmap stretched over itself; no background is erased. With
+// the drag table it tracks drags of the left button itself.
 class TImageView : public QWidget {
 public:
   explicit TImageView(TGuiImage* owner) : image(owner) {
@@ -40,6 +43,8 @@ public:
     setMouseTracking(true);
   }
   TGuiImage* image;
+  enum class Drag : uint8_t { None, Pending, Running } drag = Drag::None;
+  QPoint dragFrom;
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -54,8 +59,36 @@ protected:
     painter.drawImage(rect(), view);
   }
   void mousePressEvent(QMouseEvent* e) override { mouse(67, mouseButton(e->button()), e); }
-  void mouseReleaseEvent(QMouseEvent* e) override { mouse(68, mouseButton(e->button()), e); }
-  void mouseMoveEvent(QMouseEvent* e) override { mouse(69, 0, e); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!image->GetDragTable() || drag == Drag::None) return mouse(68, mouseButton(e->button()), e);
+    const bool running = drag == Drag::Running;
+    drag = Drag::None;
+    if (!running) return mouse(68, mouseButton(e->button()), e);
+    if (rect().contains(e->position().toPoint())) mouse(74, 0, e);
+    mouse(75, 0, e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const bool left = (e->buttons() & Qt::LeftButton) != 0;
+    if (!image->GetDragTable() || drag == Drag::None) {
+      mouse(69, 0, e);
+      if (image->GetDragTable() && left && drag == Drag::None) {
+        drag = Drag::Pending;
+        dragFrom = e->position().toPoint();
+      }
+      return;
+    }
+    const QPoint p = e->position().toPoint();
+    if (drag == Drag::Pending) {
+      if (std::abs(p.x() - dragFrom.x()) < 1 && std::abs(p.y() - dragFrom.y()) < 1) return;
+      drag = Drag::Running;
+      mouse(72, 0, e);
+    }
+    if (rect().contains(p)) mouse(73, 0, e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (image->OnResize) GuardedGuiCall(image->OnResize);
+  }
 
 private:
   void mouse(int32_t msg, int32_t button, QMouseEvent* e) {
@@ -80,7 +113,30 @@ TGuiImage::TGuiImage() : TGuiControl(TGuiControlKind::Panel) {
   FView = view;
 }
 
-TGuiImage::~TGuiImage() { OnMouse = nullptr; }
+TGuiImage::~TGuiImage() {
+  OnMouse = nullptr;
+  OnResize = nullptr;
+}
+
+bool TGuiImage::GetDragging() const {
+  return static_cast<TImageView*>(FView)->drag == TImageView::Drag::Running;
+}
+
+void TGuiImage::SetCursorNumber(int32_t value) {
+  FCursor = value;
+  if (!GetDragging()) ShowGuiCursorOn(FView, value);
+}
+
+void TGuiImage::SetDragCursor(int32_t value) {
+  FDragCursor = value;
+  if (GetDragging()) ShowGuiCursorOn(FView, value);
+}
+
+void TGuiImage::CursorPoint(int32_t& x, int32_t& y) const {
+  const QPoint p = widgetOf(FView)->mapFromGlobal(QCursor::pos());
+  x = p.x();
+  y = p.y();
+}
 
 void TGuiImage::SetBitmap(TBitmap* value) {
   FBitmap = value;

@@ -18,6 +18,13 @@ class TGuiMenu;
 // Mouse input over it goes to OnMouse with the message number of the
 // input events (67 down, 68 up, 69 move), the button (0 left, 1 right,
 // 2 middle), the shift state and the position in the control.
+//
+// With the drag table on, the image tracks drags itself: the first move
+// with the left button held (69) makes a drag pending; a later move one
+// pixel or more from there starts it (72, then 73 when over the image);
+// while it runs, moves over the image give 73 and nothing else; the
+// release gives 74 when over the image and then 75 at its point. A
+// release while the drag is only pending gives 68.
 class TGuiImage : public TGuiControl {
 public:
   TGuiImage();
@@ -35,11 +42,29 @@ public:
   void FormToClient(const TGuiForm& form, int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
 
   std::function<void(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y)> OnMouse;
+  // The image's size changed.
+  std::function<void()> OnResize;
+
+  bool GetDragTable() const { return FDragTable; }
+  void SetDragTable(bool value) { FDragTable = value; }
+  // A drag has started and not ended.
+  bool GetDragging() const;
+  // The screen cursor over the image, and the one shown while it is dragged
+  // (0: the platform's default; the drag cursor is reset to it when a drag ends).
+  int32_t GetCursorNumber() const { return FCursor; }
+  void SetCursorNumber(int32_t value);
+  int32_t GetDragCursor() const { return FDragCursor; }
+  void SetDragCursor(int32_t value);
+  // The mouse pointer's position in the image's points.
+  void CursorPoint(int32_t& x, int32_t& y) const;
 
 private:
   void* FView = nullptr; // owned by the panel's widget
   TBitmap* FBitmap = nullptr;
   int32_t FRefreshCount = 0;
+  bool FDragTable = false;
+  int32_t FCursor = 0;
+  int32_t FDragCursor = 0;
 };
 
 // A combo box whose text can be typed or chosen from its items.

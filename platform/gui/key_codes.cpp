@@ -97,4 +97,18 @@ bool ParseShortcut(const std::string& text, uint16_t& vk, uint32_t& shift) {
   return vk != 0;
 }
 
+std::string ShortcutText(uint16_t vk, uint32_t shift) {
+  std::string key;
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+    key = std::string(1, static_cast<char>(vk));
+  else if (vk >= 0x70 && vk <= 0x87)
+    key = "F" + std::to_string(vk - 0x70 + 1);
+  if (key.empty()) return {};
+  std::string text;
+  if (shift & kGuiShift) text += "Shift+";
+  if (shift & kGuiCtrl) text += "Ctrl+";
+  if (shift & kGuiAlt) text += "Alt+";
+  return text + key;
+}
+
 } // namespace kuv

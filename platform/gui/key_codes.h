@@ -30,5 +30,8 @@ int ToolkitModifiersOfShiftState(uint32_t shift);
 // A shortcut as actions show it ("Ctrl+E", "F1", "Shift+Ctrl+S"):
 // false for text that is no shortcut.
 bool ParseShortcut(const std::string& text, uint16_t& vk, uint32_t& shift);
+// The text of a shortcut in the form ParseShortcut reads ("Shift+Ctrl+S");
+// empty for a key it cannot name.
+std::string ShortcutText(uint16_t vk, uint32_t shift);
 
 } // namespace kuv

@@ -1,0 +1,816 @@
+// The graphic editor window: construction, input envelope, the redraw cycle with its pending
+// redraw and close, the view operations, and its form.
+#include "editing/graphic_form.h"
+
+#include "drawing/bitmap_devices.h"
+#include "drawing/input_events.h"
+#include "drawing/interpret_script.h"
+#include "drawing/page.h"
+#include "drawing/universal_interpret.h"
+#include "geometry/coordinates.h"
+#include "geometry/rect_entity.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "platform/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_tool_bars.h"
+#include "platform/gui/gui_view_controls.h"
+#include "platform/gui/key_codes.h"
+#include "platform/locale_text.h"
+#include "symbology/selection_interprets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv {
+
+namespace {
+
+constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkF5 = 116;
+constexpr uint16_t vkF6 = 117;
+constexpr uint16_t vkF7 = 118;
+constexpr const char* kEnvelopeName = "Obálka";
+constexpr int32_t kPanelWidth = 300;
+
+} // namespace
+
+// --- the form -------------------------------------------------------------------------------
+
+TGraphic_Form::TGraphic_Form() {
+  SetCaption("Graphic_Form");
+  TGuiForm* window = Window();
+  if (!window) return;
+  window->SetWidth(727);
+  for (TGuiCoolBar* bar : {LeftBar, RightBar, BottomBar, TopBar}) bar->SetDockSite(false);
+  StatusBar->SetPanels(3, kPanelWidth);
+  StatusBar->SetSimplePanel(false);
+  MenuBar1 = new TMenuBar;
+  MenuBar1->SetName("MenuBar1");
+  MenuBar1->SetOwner(window);
+  MenuBar1->SetBounds(0, 0, 270, 22);
+  TopBar->DisableAlign();
+  MenuBar1->SetParentControl(nullptr);
+  TopBar->InsertBar(MenuBar1);
+  TopBar->InsertBar(MenuBar); // to the right of MenuBar1
+  TopBar->EnableAlign();
+  Panel1 = new TGuiControl(TGuiControlKind::Panel);
+  Panel1->SetName("Panel1");
+  Panel1->SetOwner(window);
+  Panel1->SetAlign(TGuiAlign::alClient);
+  Panel1->SetParentForm(window);
+  Image = new TGuiImage;
+  Image->SetName("Image");
+  Image->SetOwner(window);
+  Image->SetAlign(TGuiAlign::alClient);
+  Image->SetParentControl(Panel1);
+  Image->SetDragTable(true);
+  Image->OnMouse = [this](int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
+    ImageMouse(msg, button, shift, x, y);
+  };
+  Image->OnResize = [this] { PanelResized(); };
+  SetGuiSubmenuVisible(*MainMenu, ViewMenu, false);
+  window->Realign();
+}
+
+TGraphic_Form::~TGraphic_Form() {
+  if (Image) {
+    Image->OnMouse = nullptr;
+    Image->OnResize = nullptr;
+  }
+}
+
+void TGraphic_Form::SetTool(TTool* value) { TNELPAForm::SetTool(As<TDeviceTool>(value)); }
+
+TDeviceTool* TGraphic_Form::deviceTool() const { return As<TDeviceTool>(GetTool()); }
+
+int32_t TGraphic_Form::ImageClientWidth() const { return Image ? Image->GetWidth() : 0; }
+int32_t TGraphic_Form::ImageClientHeight() const { return Image ? Image->GetHeight() : 0; }
+
+void TGraphic_Form::CursorImagePoint(int32_t& x, int32_t& y) const {
+  x = y = 0;
+  if (Image) Image->CursorPoint(x, y);
+}
+
+void TGraphic_Form::SetPicture(TBitmap* bitmap) {
+  if (Image) Image->SetBitmap(bitmap);
+}
+
+// The drag table of the image: 67 down, 69 move (a left button held makes
+// the next release belong to the drag), 68 up only outside a drag, 72 to 75
+// the drag; a drag that never passed over the image ends with a 68.
+void TGraphic_Form::ImageMouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
+  TDeviceTool* tool = deviceTool();
+  if (!tool) return;
+  auto post = [&](int32_t number, int32_t b, uint32_t s, int32_t px, int32_t py) {
+    tool->PostMouseEvent(number, tool, b, s, px, py, IsActive);
+  };
+  switch (msg) {
+  case tm_MouseDown:
+    post(tm_MouseDown, button, shift, x, y);
+    DragShift = shift;
+    break;
+  case tm_MouseMove:
+    post(tm_MouseMove, mbLeft, shift, x, y);
+    if (shift & kGuiLeft) {
+      LockMouseUp = true;
+      DragShift = shift;
+    }
+    break;
+  case tm_MouseUp:
+    // A press and release that never became a drag is a click.
+    if (LockMouseUp && FDragging) break;
+    LockMouseUp = false;
+    post(tm_MouseUp, button, shift, x, y);
+    IsActive = true;
+    break;
+  case tm_StartDrag:
+    FDragging = true;
+    post(tm_StartDrag, mbLeft, DragShift, 0, 0);
+    break;
+  case tm_DragOver:
+    RealyDraged = true;
+    post(tm_DragOver, mbLeft, DragShift, x, y);
+    break;
+  case tm_DragDrop:
+    post(tm_DragDrop, mbLeft, DragShift, x, y);
+    break;
+  case tm_DragEnd:
+    if (Image) Image->SetDragCursor(0);
+    post(tm_DragEnd, mbLeft, DragShift, x, y);
+    if (!RealyDraged) {
+      post(tm_MouseUp, mbLeft, shift, x, y);
+      IsActive = true;
+    }
+    RealyDraged = false;
+    LockMouseUp = false;
+    FDragging = false;
+    break;
+  default:
+    break;
+  }
+}
+
+void TGraphic_Form::FormWheel(bool up, uint32_t shift, int32_t x, int32_t y) {
+  TDeviceTool* tool = deviceTool();
+  if (!tool) return;
+  int32_t ix = x, iy = y;
+  if (Image && Window()) Image->FormToClient(*Window(), x, y, ix, iy);
+  tool->PostMouseEvent(up ? tm_MouseWheelUp : tm_MouseWheelDown, tool, mbMiddle, shift, ix, iy,
+                       IsActive);
+}
+
+void TGraphic_Form::FormKeyDown(uint16_t key, uint32_t shift) {
+  if (TDeviceTool* tool = deviceTool()) tool->PostKeyEvent(tm_Keydown, tool, key, shift);
+}
+
+void TGraphic_Form::FormMouse(int32_t msg, int32_t, uint32_t shift, int32_t x, int32_t y) {
+  if (msg == tm_MouseWheelUp || msg == tm_MouseWheelDown)
+    FormWheel(msg == tm_MouseWheelUp, shift, x, y);
+}
+
+void TGraphic_Form::PanelResized() {
+  try {
+    if (!Window() || !Window()->GetVisible() || !Image) return;
+    const int32_t w = Image->GetWidth(), h = Image->GetHeight();
+    if (w == FImageWidth && h == FImageHeight) return;
+    if (TBitmap* bitmap = Image->GetBitmap()) bitmap->SetSize(std::max(w, 1), std::max(h, 1));
+    TDeviceTool* tool = deviceTool();
+    if (GetSizeMove() || !tool || tool->GetIdle()) return;
+    tool->PostMsg(tm_Resize, tool, nullptr, false);
+    ProcessMessages();
+    FImageWidth = w;
+    FImageHeight = h;
+  } catch (...) {
+  }
+}
+
+void TGraphic_Form::EndSizeMove() {
+  TExtendedNELPA_Form::EndSizeMove();
+  PanelResized();
+}
+
+// --- the window -----------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TGraphicForm, TExtendedFormTool, "GraphicForm") {
+  using T = TGraphicForm;
+  b.Object<TTool, nullptr, &T::SetNextTool>("NextTool").Stored(false);
+  b.String<&T::GetActiveToolName, &T::SetActiveToolName>("ActiveToolName").Stored(false);
+  b.String<&T::GetActiveToolClassName, &T::SetActiveToolClassName>("ActiveToolClassName")
+      .Stored(false);
+  b.Integer<&T::GetPageColor, &T::SetPageColor>("PageColor").Stored(false);
+  b.Object<TProjection, &T::GetProjection, nullptr>("Projection").Stored(false);
+  b.Object<TInterpretScript, &T::GetInterpretScript, &T::SetInterpretScript>("InterpretScript")
+      .Stored(false);
+  b.Boolean<nullptr, &T::SetBreakReView>("BreakReView").Stored(false);
+  b.Object<TElement, nullptr, &T::SetElementForReView>("ElementForReView").Stored(false);
+  b.Object<TElement, nullptr, &T::SetElementForKillReView>("ElementForKillReView").Stored(false);
+  b.Object<TElement, nullptr, &T::SetElementForProjection>("ElementForProjection").Stored(false);
+  b.Object<TElement, nullptr, &T::SetElementForPattern>("ElementForPattern").Stored(false);
+  b.Object<TElement, nullptr, &T::SetReViewByElement>("ReViewByElement").Stored(false);
+  b.String<nullptr, &T::SetShiftView>("ShiftView").Stored(false);
+  b.String<nullptr, &T::SetZoom>("Zoom").Stored(false);
+  b.Boolean<nullptr, &T::SetViewAll>("ViewAll").Stored(false);
+  b.Boolean<nullptr, &T::SetFreeForm>("FreeForm").Stored(false);
+  b.Float<&T::GetMinScale, &T::SetMinScale>("MinScale");
+  b.String<&T::GetText2, &T::SetText2>("Text2").Stored(false);
+}
+
+TGraphicForm::TGraphicForm() : TExtendedFormTool(TNoForm{}) {
+  TGraphicForm::CreateForm();
+  CreateDevice();
+  AttachImageBitmap();
+  CreateInterpret();
+  BindInterpret();
+  AfterCreate();
+}
+
+TGraphicForm::~TGraphicForm() {
+  freeForm();
+  for (const TElementRef<TElement>& ref : FRetired)
+    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+  if (auto* device = As<TBitmapDevice>(GetDevice());
+      device && device->GetBitmap() == FPicture.get())
+    device->SetBitmap(nullptr);
+}
+
+void TGraphicForm::CreateForm() {
+  auto* form = new TGraphic_Form;
+  SetaForm(form);
+  form->SetTool(this);
+  form->SetIsPossibleToClose(false);
+}
+
+TGraphic_Form* TGraphicForm::GetForm() const { return dynamic_cast<TGraphic_Form*>(FForm); }
+
+void TGraphicForm::CreateDevice() { SetDevice(new TImageCanvasDevice); }
+
+void TGraphicForm::AttachImageBitmap() {
+  TGraphic_Form* form = GetForm();
+  auto* device = As<TBitmapDevice>(GetDevice());
+  if (!form || !form->Image || !device) return;
+  FPicture = std::make_unique<TBitmap>(std::max(form->ImageClientWidth(), 1),
+                                       std::max(form->ImageClientHeight(), 1));
+  form->SetPicture(FPicture.get());
+  device->SetBitmap(FPicture.get());
+}
+
+void TGraphicForm::CreateInterpret() { SetInterpret(new TUniversalInterpret); }
+
+void TGraphicForm::BindInterpret() {
+  if (TInterpret* renderer = GetInterpret()) renderer->SetDevice(GetDevice());
+}
+
+void TGraphicForm::AfterCreate() {}
+void TGraphicForm::SetNextTool(TTool*) {}
+
+void TGraphicForm::freeForm() {
+  TNELPAForm* form = FForm;
+  if (!form) return;
+  if (auto* graphic = dynamic_cast<TGraphic_Form*>(form)) graphic->SetPicture(nullptr);
+  forgetForm();
+  form->SetTool(nullptr);
+  FForm = nullptr;
+  delete form;
+}
+
+void TGraphicForm::SetFreeForm(bool value) {
+  if (value) freeForm();
+}
+
+void TGraphicForm::dieNow() {
+  freeForm();
+  TNelpaMessage* none = nullptr;
+  bool handled = false;
+  TExtendedFormTool::on_tm_QuitTask(none, handled);
+}
+
+void TGraphicForm::SetVisible(bool value) {
+  TFormTool::SetVisible(value);
+  try {
+    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
+  } catch (...) {
+  }
+}
+
+void TGraphicForm::Show() { SetVisible(true); }
+
+std::string TGraphicForm::statusText(int panel) {
+  TGraphic_Form* form = GetForm();
+  return form && form->StatusBar ? form->StatusBar->PanelText(panel) : std::string();
+}
+
+void TGraphicForm::statusText(int panel, const std::string& value) {
+  if (TGraphic_Form* form = GetForm(); form && form->StatusBar)
+    form->StatusBar->SetPanelText(panel, value);
+}
+
+std::string TGraphicForm::GetText() { return statusText(0); }
+void TGraphicForm::SetText(const std::string& value) { statusText(0, value); }
+std::string TGraphicForm::GetText1() { return statusText(1); }
+void TGraphicForm::SetText1(const std::string& value) { statusText(1, value); }
+std::string TGraphicForm::GetText2() { return statusText(2); }
+void TGraphicForm::SetText2(const std::string& value) { statusText(2, value); }
+
+int32_t TGraphicForm::GetCursor() {
+  TGraphic_Form* form = GetForm();
+  return form && form->Image ? form->Image->GetCursorNumber() : 0;
+}
+
+void TGraphicForm::SetCursor(int32_t value) {
+  TGraphic_Form* form = GetForm();
+  if (!form || !form->Image) return;
+  if (form->Image->GetDragging())
+    form->Image->SetDragCursor(value);
+  else
+    form->Image->SetCursorNumber(value);
+}
+
+void TGraphicForm::On_tm_Cursor(TNelpaMessage*& message, bool&) {
+  if (auto* cursor = As<TNelpaCursorEvent>(message)) SetCursor(cursor->GetCursor());
+}
+
+void TGraphicForm::BeginUpdate() {
+  SetIdle(true);
+  TGraphic_Form* form = GetForm();
+  FImageW = form ? form->ImageClientWidth() : 0;
+  FImageH = form ? form->ImageClientHeight() : 0;
+}
+
+void TGraphicForm::EndUpdate() {
+  SetIdle(false);
+  TGraphic_Form* form = GetForm();
+  const int32_t w = form ? form->ImageClientWidth() : 0, h = form ? form->ImageClientHeight() : 0;
+  if (w != FImageW || h != FImageH) PostMsg(tm_Resize, this, nullptr, false);
+}
+
+void TGraphicForm::SetActiveToolIndex(int32_t index) {
+  if (index == GetActiveToolIndex()) return;
+  TExtendedFormTool::SetActiveToolIndex(index);
+}
+
+// --- input and view ---------------------------------------------------------------------------
+
+void TGraphicForm::fitView(TElement* element) {
+  TDevice* device = GetDevice();
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!projection || !element) return;
+  try {
+    if (auto* rect = As<TRectEntity>(element))
+      projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
+    else if (auto* point = As<TCoordinate>(element))
+      projection->ChangeProjectionByRect(point->GetRegion(), device->GetPage());
+  } catch (...) {
+  }
+}
+
+void TGraphicForm::SetInput(TElement* element) {
+  if (TElement* old = GetInput()) {
+    TExtendedFormTool::SetInput(nullptr);
+    if (IndexOf(old) >= 0) {
+      if (rendererBusy())
+        retire(old); // the pass may be walking it
+      else
+        FreeElement(old);
+    }
+  }
+  if (!element) {
+    TExtendedFormTool::SetInput(nullptr);
+    return;
+  }
+  auto* envelope = new TRectEntity;
+  envelope->SetName(kEnvelopeName);
+  envelope->AddAndUpdateRect(element);
+  AddElement(envelope);
+  fitView(element);
+  TExtendedFormTool::SetInput(envelope);
+}
+
+void TGraphicForm::ShowAll() { fitView(GetInput()); }
+
+void TGraphicForm::DoIt() {
+  Show();
+  if (!GetIdle()) PostMsg(tm_Review, this, nullptr, false);
+}
+
+// 36 and then 56 with the projection.
+void TGraphicForm::viewChanged() {
+  PostMsg(tm_BreakAndReview, this, nullptr, false);
+  PostMsg(tm_ProjectionChanged, this, GetProjection(), false);
+}
+
+int32_t TGraphicForm::GetPageColor() const {
+  TDevice* device = GetDevice();
+  return device && device->GetPage() ? static_cast<int32_t>(device->GetPage()->GetColor()) : 0;
+}
+
+void TGraphicForm::SetPageColor(int32_t value) {
+  if (TDevice* device = GetDevice(); device && device->GetPage())
+    device->GetPage()->SetColor(static_cast<TColor>(value));
+}
+
+TProjection* TGraphicForm::GetProjection() const {
+  TDevice* device = GetDevice();
+  return device ? device->GetProjection() : nullptr;
+}
+
+TUniversalInterpret* TGraphicForm::Universal() const {
+  return As<TUniversalInterpret>(GetInterpret());
+}
+
+TInterpretScript* TGraphicForm::GetInterpretScript() const {
+  TUniversalInterpret* universal = Universal();
+  return universal ? universal->GetScript() : nullptr;
+}
+
+void TGraphicForm::SetInterpretScript(TInterpretScript* value) {
+  if (TUniversalInterpret* universal = Universal(); universal && value) universal->SetScript(value);
+}
+
+void TGraphicForm::SetBreakReView(bool) {
+  if (TInterpret* renderer = GetInterpret(); renderer && renderer->GetBusy())
+    renderer->SetBreakWork(true);
+}
+
+void TGraphicForm::SetElementForReView(TElement* element) {
+  if (!GetIdle()) PostMsg(tm_Review, this, element, false);
+}
+
+void TGraphicForm::SetElementForKillReView(TElement* element) {
+  if (!GetIdle()) PostMsg(tm_Review, this, element, true);
+}
+
+void TGraphicForm::SetElementForProjection(TElement* element) {
+  if (!GetInput()) return;
+  fitView(element);
+  if (FMinScale > 0 && GetScale() < FMinScale) SetScale(FMinScale);
+  if (!GetIdle()) viewChanged();
+}
+
+void TGraphicForm::SetElementForPattern(TElement* element) {
+  if (!element) return;
+  auto* renderer = new TSelectedGeometryInterpret;
+  TElementRef<TSelectedGeometryInterpret> ref = renderer;
+  try {
+    renderer->SetInput(element);
+    renderer->Reset(GetDevice());
+    renderer->DoIt();
+    if (TGraphic_Form* form = GetForm(); form && form->Image) form->Image->Refresh();
+    ProcessMessages();
+  } catch (...) {
+    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+    throw;
+  }
+  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+}
+
+void TGraphicForm::SetReViewByElement(TElement* element) {
+  auto* rect = As<TRectEntity>(element);
+  TDevice* device = GetDevice();
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!rect || !projection) return;
+  try {
+    TDoubleRect r = rect->GetRect()->AsDoubleRect();
+    r.MinX -= 10;
+    r.MinY -= 10;
+    r.MaxX += 10;
+    r.MaxY += 10;
+    projection->ChangeProjectionByRect(r, device->GetPage());
+  } catch (...) {
+  }
+  if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
+}
+
+void TGraphicForm::SetShiftView(const std::string& value) {
+  if (GetIdle()) return;
+  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
+  if (!projection) return;
+  const std::string word = AsciiUpperCase(value);
+  const TDoubleRect view = projection->GetModelView();
+  const double w = view.MaxX - view.MinX, h = view.MaxY - view.MinY;
+  double dx = 0, dy = 0;
+  if (word == "UP")
+    dy = 0.75 * h;
+  else if (word == "DOWN")
+    dy = -0.75 * h;
+  else if (word == "LEFT")
+    dx = -0.75 * w;
+  else if (word == "RIGHT")
+    dx = 0.75 * w;
+  else
+    return;
+  try {
+    if (dx != 0) projection->SetCenter_X(projection->GetCenter_X() + dx);
+    if (dy != 0) projection->SetCenter_Y(projection->GetCenter_Y() + dy);
+  } catch (...) {
+  }
+  viewChanged();
+}
+
+void TGraphicForm::SetZoom(const std::string& value) {
+  if (GetIdle()) return;
+  const std::string word = AsciiUpperCase(value);
+  if (word == "IN")
+    SetScale(GetScale() / 1.5);
+  else if (word == "OUT")
+    SetScale(GetScale() * 1.5);
+  else
+    return;
+  viewChanged();
+}
+
+void TGraphicForm::SetViewAll(bool value) {
+  if (!value || GetIdle()) return;
+  ShowAll();
+  viewChanged();
+}
+
+std::string TGraphicForm::GetActiveToolName() {
+  TTool* active = GetActiveTool();
+  return active ? active->GetName() : std::string();
+}
+
+void TGraphicForm::SetActiveToolName(const std::string& value) {
+  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
+    if (TElement* element = GetTools()->At(i);
+        element && LocaleSameText(element->GetName(), value)) {
+      element->PostMsgToOwners(tm_ToolSelected, element, false);
+      return;
+    }
+}
+
+std::string TGraphicForm::GetActiveToolClassName() {
+  TTool* active = GetActiveTool();
+  return active ? active->ClassName() : std::string();
+}
+
+void TGraphicForm::SetActiveToolClassName(const std::string& value) {
+  const TClass* cls = GetRegisteredClass(value);
+  if (!cls) return;
+  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
+    if (TElement* element = GetTools()->At(i); element && element->ClassType()->InheritsFrom(cls)) {
+      element->PostMsgToOwners(tm_ToolSelected, element, false);
+      return;
+    }
+}
+
+// --- messages ------------------------------------------------------------------------------
+
+void TGraphicForm::handleOwn(TNelpaMessage*& message, bool& handled) {
+  TExtendedFormTool::handleOwn(message, handled);
+  if (handled || !message) return;
+  switch (message->GetMessage()) {
+  case tm_EndOfPrint:
+    return On_tm_EndOfPrint(message, handled);
+  case tm_Open:
+    return on_tm_Open(message, handled);
+  case tm_SaveAs:
+    return on_tm_SaveAs(message, handled);
+  case tm_Print:
+    return on_tm_Print(message, handled);
+  case tm_NewScale:
+    return On_tm_NewScale(message, handled);
+  case tm_ShowAll:
+    return on_tm_ShowAll(message, handled);
+  case tm_RePaint:
+    return On_tm_RePaint(message, handled);
+  case tm_ChangeThematic:
+    return On_tm_ChangeThematic(message, handled);
+  default:
+    return;
+  }
+}
+
+bool TGraphicForm::rendererBusy() const {
+  TInterpret* renderer = GetInterpret();
+  return renderer && renderer->GetBusy();
+}
+
+void TGraphicForm::On_tm_Review(TNelpaMessage*& message, bool& handled) {
+  if (GetIdle()) return;
+  if (rendererBusy()) {
+    SetStatus(st_BREAK_AND_DOIT, true);
+    GetInterpret()->SetBreakWork(true);
+    handled = true;
+    return;
+  }
+  if (TDevice* device = GetDevice())
+    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+  TExtendedFormTool::On_tm_Review(message, handled);
+  freeRetired();
+  // A pass that a plain break ended posts no Done: a close or redraw asked
+  // meanwhile is carried out now.
+  if (actOnPending()) return;
+  if (TTool* active = GetActiveTool()) PostMsg(tm_Review, active, nullptr, false);
+  ProcessMessages();
+  PostMsg(tm_Done, nullptr, this, false);
+}
+
+void TGraphicForm::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handled) {
+  if (GetIdle()) return;
+  if (rendererBusy()) {
+    SetStatus(st_BREAK_AND_DOIT, true);
+    GetInterpret()->SetBreakWork(true);
+    handled = true;
+    return;
+  }
+  if (TDevice* device = GetDevice())
+    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+  TExtendedFormTool::On_tm_ReviewByElement(message, handled);
+  freeRetired();
+  if (actOnPending()) return;
+  ProcessMessages();
+  PostMsg(tm_Done, nullptr, this, false);
+}
+
+bool TGraphicForm::actOnPending() {
+  if (rendererBusy()) return false;
+  if (HasStatus(st_DIE)) {
+    dieNow();
+    return true;
+  }
+  if (HasStatus(st_BREAK_AND_DOIT)) {
+    SetStatus(st_BREAK_AND_DOIT, false);
+    DoIt();
+    return true;
+  }
+  return false;
+}
+
+void TGraphicForm::on_tm_Done(TNelpaMessage*& message, bool& handled) {
+  handled = true;
+  if (!message || !As<TUniversalInterpret>(message->GetSender())) return;
+  actOnPending();
+}
+
+void TGraphicForm::on_tm_QuitTask(TNelpaMessage*&, bool& handled) {
+  handled = true;
+  if (rendererBusy()) {
+    SetStatus(st_DIE, true);
+    GetInterpret()->SetBreakWork(true);
+    return;
+  }
+  dieNow();
+}
+
+void TGraphicForm::On_tm_Resize(TNelpaMessage*&, bool& handled) {
+  handled = true;
+  try {
+    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
+  } catch (...) {
+  }
+  if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
+}
+
+void TGraphicForm::On_tm_RePaint(TNelpaMessage*&, bool& handled) {
+  handled = true;
+  if (TGraphic_Form* form = GetForm(); form && form->Image) form->Image->Refresh();
+}
+
+void TGraphicForm::on_tm_ShowAll(TNelpaMessage*&, bool& handled) {
+  ShowAll();
+  handled = true;
+  if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
+}
+
+void TGraphicForm::On_tm_EndOfPrint(TNelpaMessage*&, bool& handled) { handled = true; }
+void TGraphicForm::on_tm_Open(TNelpaMessage*&, bool&) {}
+void TGraphicForm::on_tm_SaveAs(TNelpaMessage*&, bool&) {}
+void TGraphicForm::on_tm_Print(TNelpaMessage*&, bool&) {}
+void TGraphicForm::On_tm_NewScale(TNelpaMessage*&, bool&) {}
+
+void TGraphicForm::On_tm_ChangeThematic(TNelpaMessage*& message, bool& handled) {
+  handled = true;
+  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
+  const double x = projection ? projection->GetCenter_X() : 0;
+  const double y = projection ? projection->GetCenter_Y() : 0;
+  const double scale = GetScale();
+  SetInput(message->GetData());
+  projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
+  if (!projection) return;
+  if (x != 0 && y != 0) {
+    try {
+      projection->SetCenter_X(x);
+      projection->SetCenter_Y(y);
+      projection->SetScale(scale);
+    } catch (...) {
+    }
+  } else {
+    PostMsg(tm_ProjectionChanged, this, projection, false);
+  }
+}
+
+void TGraphicForm::On_tm_Keydown(TNelpaMessage*& message, bool&) {
+  auto* key = As<TNelpaKeyEvent>(message);
+  if (!key || GetIdle()) return;
+  const bool ctrl = (static_cast<uint32_t>(key->GetShift()) & kGuiCtrl) != 0;
+  switch (key->GetKey()) {
+  case vkEscape:
+    PostMsg(tm_BreakInterpret, this, nullptr, false);
+    break;
+  case vkF5:
+    if (ctrl) {
+      SetViewAll(true);
+      break;
+    }
+    SetScale(GetScale() / 2);
+    viewChanged();
+    break;
+  case vkF6:
+    SetScale(GetScale() * 2);
+    viewChanged();
+    break;
+  case vkF7: {
+    TGraphic_Form* form = GetForm();
+    TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
+    if (!form || !projection) break;
+    int32_t x = 0, y = 0;
+    form->CursorImagePoint(x, y);
+    const TDoubleCoord p = projection->GetModelPoint(x, y);
+    try {
+      projection->SetCenter_X(p.X);
+      projection->SetCenter_Y(p.Y);
+    } catch (...) {
+    }
+    viewChanged();
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void TGraphicForm::On_tm_MouseUp(TNelpaMessage*&, bool&) {}
+void TGraphicForm::On_tm_MouseMove(TNelpaMessage*&, bool&) {}
+
+void TGraphicForm::wheel(TNelpaMessage* message, double factor) {
+  auto* mouse = As<TNelpaMouseEvent>(message);
+  TDevice* device = GetDevice();
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!mouse || !projection || GetIdle()) return;
+  const int32_t x = mouse->GetX(), y = mouse->GetY();
+  const TDoubleCoord p = projection->GetModelPoint(x, y);
+  SetScale(GetScale() * factor);
+  const int32_t w = device->GetPage()->GetWidth(), h = device->GetPage()->GetHeight();
+  try {
+    projection->SetCenterPoint({p.X - projection->GetModelLengthHoriz(x - w / 2),
+                                p.Y + projection->GetModelLengthVert(y - h / 2)});
+  } catch (...) {
+  }
+  viewChanged();
+}
+
+void TGraphicForm::On_tm_MouseWheelUp(TNelpaMessage*& message, bool& handled) {
+  if (handled) return;
+  handled = true;
+  wheel(message, 0.75);
+}
+
+void TGraphicForm::On_tm_MouseWheelDown(TNelpaMessage*& message, bool& handled) {
+  if (handled) return;
+  handled = true;
+  wheel(message, 1.5);
+}
+
+// --- children that a pass may walk ----------------------------------------------------------
+
+void TGraphicForm::FreeElement(TElement* element) {
+  auto* renderer = As<TInterpret>(element);
+  if (!renderer || !renderer->GetBusy() || IndexOf(renderer) < 0) {
+    TExtendedFormTool::FreeElement(element);
+    return;
+  }
+  renderer->SetBreakWork(true);
+  retire(renderer);
+}
+
+void TGraphicForm::ForgetChild(TElement* child) { TExtendedFormTool::ForgetChild(child); }
+
+void TGraphicForm::retire(TElement* child) {
+  RemoveElement(child);
+  FRetired.emplace_back(child);
+}
+
+void TGraphicForm::freeRetired() {
+  auto busy = [](const TElementRef<TElement>& ref) {
+    auto* renderer = As<TInterpret>(ref.Get());
+    return renderer && renderer->GetBusy();
+  };
+  if (rendererBusy() || std::any_of(FRetired.begin(), FRetired.end(), busy)) return;
+  std::vector<TElementRef<TElement>> retired;
+  retired.swap(FRetired);
+  for (const TElementRef<TElement>& ref : retired)
+    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+}
+
+void RegisterGraphicFormClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TGraphicForm::StaticClass());
+}
+
+} // namespace kuv

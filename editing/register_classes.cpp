@@ -1,0 +1,24 @@
+// Registration of the map window and editing classes.
+#include "editing/register_classes.h"
+
+#include "editing/editor_window.h"
+#include "editing/frame_tools.h"
+#include "editing/graphic_form.h"
+#include "editing/line_dialogs.h"
+#include "editing/polyline_editor.h"
+#include "editing/projection_info.h"
+#include "editing/snapping.h"
+
+namespace kuv {
+
+void RegisterEditingClasses() {
+  RegisterFrameToolClasses();
+  RegisterEditorWindowClasses();
+  RegisterGraphicFormClasses();
+  RegisterProjectionInfoClasses();
+  RegisterSnappingClasses();
+  RegisterLineDialogClasses();
+  RegisterPolylineEditorClasses();
+}
+
+} // namespace kuv

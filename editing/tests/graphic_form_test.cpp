@@ -1,0 +1,245 @@
+// The graphic editor window: view maths, fitting with a least scale, the update bracket, the
+// redraw with break-and-redraw and close during a pass, the marks of the active tool after a
+// redraw, and a change of the shown model.
+#include "editing/graphic_form.h"
+
+#include "drawing/page.h"
+#include "drawing/universal_interpret.h"
+#include "editing/tests/editor_harness.h"
+#include "geometry/coordinates.h"
+#include "geometry/rect_entity.h"
+#include "platform/application.h"
+#include "platform/gui/key_codes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv::test {
+namespace {
+
+// Draws nothing; a pass lets the queue run (as a long pass does) and
+// ends quietly when it was broken, else reports Done to its owners.
+class TPumpingRenderer : public TUniversalInterpret {
+public:
+  void On_tm_ReView(TNelpaMessage*&, bool& handled) override {
+    handled = true;
+    if (GetBusy()) return;
+    ++Passes;
+    if (Counter) ++*Counter;
+    SetBusy(true);
+    if (Passes == 1 && DuringFirstPass) DuringFirstPass();
+    ProcessMessages();
+    const bool broken = GetBreakWork();
+    SetStatus(st_BREAK, false);
+    SetStatus(st_BREAK_AND_DOIT, false);
+    SetBusy(false);
+    if (!broken) PostMsgToOwners(tm_Done, nullptr, false);
+  }
+  std::function<void()> DuringFirstPass;
+  int Passes = 0;
+  int* Counter = nullptr; // counts on after the renderer is freed
+};
+
+// A rectangle entity spanning two corners.
+TRectEntity* box(double x1, double y1, double x2, double y2) {
+  auto* entity = new TRectEntity;
+  entity->AddAndUpdateRect(new T2DCoordinate(x1, y1));
+  entity->AddAndUpdateRect(new T2DCoordinate(x2, y2));
+  return entity;
+}
+
+class GraphicForm : public EditorHarness {
+protected:
+  void SetUp() override {
+    EditorHarness::SetUp();
+    model = box(0, 0, 1000, 800);
+    World()->GetObjectModel()->AddElement(model);
+    gw->SetInput(model);
+    setView(500, 400, 2000);
+    runUntilIdle();
+    spy->Seen.clear();
+  }
+  TPageProjection* projection() { return gw->GetDevice()->GetProjection(); }
+  TPumpingRenderer* pumping() {
+    auto* renderer = new TPumpingRenderer;
+    gw->SetInterpret(renderer);
+    return renderer;
+  }
+  // The view as numbers, to compare before and after.
+  std::vector<double> view() {
+    return {projection()->GetCenter_X(), projection()->GetCenter_Y(), scale()};
+  }
+  bool posted(int32_t number) {
+    return std::find(spy->Seen.begin(), spy->Seen.end(), number) != spy->Seen.end();
+  }
+  TRectEntity* model = nullptr;
+};
+
+TEST_F(GraphicForm, KeysAndWheelZoomAndKeepThePointUnderThePointer) {
+  struct Step {
+    const char* what;
+    double scale;
+  } steps[] = {{"F5", 1000}, {"F5", 500}, {"F6", 1000}, {"down", 1500}, {"up", 1125}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    spy->Seen.clear();
+    const int32_t x = 300, y = 100;
+    const TDoubleCoord under = projection()->GetModelPoint(x, y);
+    if (step.what[0] == 'F')
+      key(step.what[1] == '5' ? 116 : 117);
+    else
+      wheel(step.what[0] == 'u', x, y);
+    EXPECT_DOUBLE_EQ(scale(), step.scale);
+    if (step.what[0] != 'F') {
+      EXPECT_LE(std::abs(projection()->GetPageX(under.X) - x), 1);
+      EXPECT_LE(std::abs(projection()->GetPageY(under.Y) - y), 1);
+    }
+    auto at36 = std::find(spy->Seen.begin(), spy->Seen.end(), tm_BreakAndReview);
+    ASSERT_NE(at36, spy->Seen.end());
+    EXPECT_NE(std::find(at36, spy->Seen.end(), tm_ProjectionChanged), spy->Seen.end())
+        << "36, then 56";
+  }
+}
+
+TEST_F(GraphicForm, ZoomAndShiftViewByWord) {
+  gw->SetZoom("in");
+  EXPECT_DOUBLE_EQ(scale(), 2000 / 1.5);
+  gw->SetZoom("OUT");
+  EXPECT_DOUBLE_EQ(scale(), 2000);
+  const TDoubleRect shown = projection()->GetModelView();
+  const double h = shown.MaxY - shown.MinY, w = shown.MaxX - shown.MinX;
+  struct Row {
+    const char* word;
+    double dx, dy;
+  } rows[] = {{"UP", 0, 0.75}, {"down", 0, -0.75}, {"Left", -0.75, 0}, {"RIGHT", 0.75, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    setView(500, 400, 2000);
+    gw->SetShiftView(row.word);
+    EXPECT_NEAR(projection()->GetCenter_X(), 500 + row.dx * w, 1e-6);
+    EXPECT_NEAR(projection()->GetCenter_Y(), 400 + row.dy * h, 1e-6);
+  }
+  setView(500, 400, 2000);
+  runUntilIdle();
+  spy->Seen.clear();
+  gw->SetShiftView("sideways");
+  gw->SetZoom("closer");
+  runUntilIdle();
+  EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+  EXPECT_TRUE(spy->Seen.empty());
+}
+
+TEST_F(GraphicForm, ElementForProjectionFitsAndHonoursTheLeastScale) {
+  TRectEntity* small = box(100, 100, 101, 101);
+  World()->GetObjectModel()->AddElement(small);
+  gw->SetElementForProjection(small);
+  const double fitted = scale();
+  EXPECT_LT(fitted, 500);
+  EXPECT_NEAR(projection()->GetCenter_X(), 100.5, 1e-9);
+  gw->SetMinScale(500);
+  gw->SetElementForProjection(small);
+  EXPECT_DOUBLE_EQ(scale(), 500);
+
+  // Without an input the window does nothing.
+  gw->SetInput(nullptr);
+  setView(0, 0, 3000);
+  gw->SetElementForProjection(small);
+  EXPECT_EQ(view(), (std::vector<double>{0, 0, 3000}));
+}
+
+TEST_F(GraphicForm, WhileIdleNothingChangesAndNothingIsDrawn) {
+  TPumpingRenderer* renderer = pumping();
+  gw->BeginUpdate();
+  key(116);
+  key(117);
+  key(116, kGuiCtrl);
+  wheel(true, 10, 10);
+  gw->SetZoom("IN");
+  gw->SetShiftView("UP");
+  gw->SetViewAll(true);
+  gw->PostMsg(tm_Review, gw, nullptr, false);
+  runUntilIdle();
+  EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+  EXPECT_EQ(renderer->Passes, 0);
+  EXPECT_FALSE(posted(tm_ProjectionChanged));
+  gw->EndUpdate();
+  gw->PostMsg(tm_Review, gw, nullptr, false);
+  runUntilIdle();
+  EXPECT_EQ(renderer->Passes, 1);
+}
+
+TEST_F(GraphicForm, AReviewDuringAPassGivesExactlyOneRedrawAfterIt) {
+  select(editTool("PROBE"));
+  auto* probeTool = As<TProbeTool>(editTool("PROBE"));
+  TPumpingRenderer* renderer = pumping();
+  renderer->DuringFirstPass = [this] { gw->PostMsg(tm_Review, gw, nullptr, false); };
+  probeTool->Log.clear();
+  gw->PostMsg(tm_Review, gw, nullptr, false);
+  runUntilIdle();
+  EXPECT_EQ(renderer->Passes, 2) << ::testing::PrintToString(spy->Seen);
+  EXPECT_FALSE(gw->HasStatus(st_BREAK_AND_DOIT));
+  // Only the complete pass gives the tool its marks back.
+  EXPECT_EQ(probeTool->Count(tm_Review), 1);
+}
+
+TEST_F(GraphicForm, EveryCompleteRedrawReachesTheActiveTool) {
+  select(editTool("PROBE"));
+  auto* probeTool = As<TProbeTool>(editTool("PROBE"));
+  TPumpingRenderer* renderer = pumping();
+  probeTool->Log.clear();
+  for (int i = 0; i < 3; ++i) {
+    gw->PostMsg(tm_Review, gw, nullptr, false);
+    runUntilIdle();
+  }
+  EXPECT_EQ(renderer->Passes, 3);
+  EXPECT_EQ(probeTool->Count(tm_Review), 3);
+}
+
+TEST_F(GraphicForm, QuitDuringAPassEndsItAndClosesTheWindowAfterIt) {
+  TPumpingRenderer* renderer = pumping();
+  int passes = 0;
+  renderer->Counter = &passes;
+  TElementRef<TGraphicForm> window = gw;
+  renderer->DuringFirstPass = [this] {
+    gw->PostMsg(tm_QuitTask, gw, nullptr, false);
+    ProcessMessages();
+    EXPECT_TRUE(gw->HasStatus(st_DIE));
+    EXPECT_NE(gw->GetForm(), nullptr) << "the window waits for the pass";
+  };
+  gw->PostMsg(tm_Review, gw, nullptr, false);
+  runUntilIdle();
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(window.Get(), nullptr) << "its owner freed it";
+  gw = nullptr;
+}
+
+TEST_F(GraphicForm, ChangingTheShownModelKeepsThePlacedView) {
+  TRectEntity* other = box(5000, 5000, 9000, 7000);
+  World()->GetObjectModel()->AddElement(other);
+  gw->PostMsg(tm_ChangeThematic, gw, other, false);
+  runUntilIdle();
+  EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+  EXPECT_FALSE(posted(tm_ProjectionChanged));
+  EXPECT_FALSE(gw->GetInput()->NoElements());
+
+  // A view never placed (a zero centre) takes the new model's extent.
+  setView(0, 400, 2000);
+  gw->PostMsg(tm_ChangeThematic, gw, model, false);
+  runUntilIdle();
+  EXPECT_NEAR(projection()->GetCenter_X(), 500, 1e-9);
+  EXPECT_TRUE(posted(tm_ProjectionChanged));
+}
+
+TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {
+  TRectEntity* part = box(100, 100, 120, 140);
+  World()->GetObjectModel()->AddElement(part);
+  gw->SetReViewByElement(part);
+  const TDoubleRect shown = projection()->GetModelView();
+  EXPECT_LE(shown.MinX, 90 + 1e-6);
+  EXPECT_GE(shown.MaxY, 150 - 1e-6);
+  EXPECT_NEAR(projection()->GetCenter_X(), 110, 1e-9);
+  EXPECT_NEAR(projection()->GetCenter_Y(), 120, 1e-9);
+}
+
+} // namespace
+} // namespace kuv::test

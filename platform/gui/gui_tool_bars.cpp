@@ -1,0 +1,260 @@
+// Tool bars, image lists, cool bars and status bars over the toolkit's widgets.
+#include "platform/gui/gui_tool_bars.h"
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_menus.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace kuv {
+
+namespace {
+
+QWidget* barWidgetOf(void* p) { return static_cast<QWidget*>(p); }
+constexpr int32_t kSeparatorWidth = 10;
+constexpr int32_t kGrey = 0x808080;
+
+} // namespace
+
+// --- image list ---
+
+TGuiImageList::TGuiImageList() = default;
+TGuiImageList::~TGuiImageList() = default;
+
+int TGuiImageList::Add(const TBitmap& bitmap, int32_t transparentColor) {
+  auto copy = std::make_unique<TBitmap>(std::max(FWidth, 0), std::max(FHeight, 0));
+  if (bitmap.Width() == FWidth && bitmap.Height() == FHeight)
+    copy->Assign(bitmap);
+  else if (!bitmap.Empty() && !copy->Empty())
+    copy->Canvas().StretchDraw(TRect{0, 0, FWidth, FHeight}, bitmap);
+  FImages.push_back(std::move(copy));
+  FTransparent.push_back(transparentColor);
+  return Count() - 1;
+}
+
+int TGuiImageList::AddFromFile(const std::string& path) {
+  TBitmap bitmap;
+  int32_t transparent = kGrey;
+  try {
+    bitmap.LoadFromFile(path);
+    if (!bitmap.Empty()) transparent = static_cast<int32_t>(bitmap.Pixel(0, 0));
+  } catch (...) {
+    bitmap.SetSize(0, 0);
+    transparent = kGrey;
+  }
+  return Add(bitmap, transparent);
+}
+
+void TGuiImageList::Clear() {
+  FImages.clear();
+  FTransparent.clear();
+}
+
+// --- tool bar ---
+
+TGuiToolBar::TGuiToolBar() : TGuiControl(TGuiControlKind::ToolBar) {
+  auto* bar = new QToolBar;
+  auto* layout = new QHBoxLayout(barWidgetOf(NativeWidget()));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(bar);
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  FBar = bar;
+  SetHeight(FButtonHeight + 4);
+}
+
+TGuiToolBar::~TGuiToolBar() { FPopups.clear(); }
+
+void TGuiToolBar::AddActionButton(TGuiAction* action, bool check, int32_t cursor,
+                                  std::function<void(int32_t, int32_t)> onPopup) {
+  auto* bar = static_cast<QToolBar*>(FBar);
+  TButton button;
+  button.Kind = TButtonKind::Action;
+  button.Action = action;
+  button.Cursor = cursor;
+  button.Check = check;
+  button.Width = FButtonWidth;
+  auto* native = action ? static_cast<QAction*>(action->NativeAction()) : nullptr;
+  if (native) {
+    native->setCheckable(check);
+    bar->addAction(native);
+    if (QWidget* w = bar->widgetForAction(native)) {
+      const int index = ButtonCount();
+      w->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(w, &QWidget::customContextMenuRequested, w, [this, index, w](QPoint p) {
+        const QPoint g = w->mapToGlobal(p);
+        PopupButton(index, g.x(), g.y());
+      });
+    }
+  }
+  FWidgetActions.push_back(native);
+  FPopups.push_back(std::move(onPopup));
+  FButtons.push_back(button);
+}
+
+void TGuiToolBar::AddSeparator(bool divider) {
+  auto* bar = static_cast<QToolBar*>(FBar);
+  TButton button;
+  button.Kind = divider ? TButtonKind::Divider : TButtonKind::Separator;
+  button.Width = kSeparatorWidth;
+  QAction* native = nullptr;
+  if (divider) {
+    native = bar->addSeparator();
+  } else {
+    auto* spacer = new QWidget;
+    spacer->setFixedWidth(kSeparatorWidth);
+    native = bar->addWidget(spacer);
+  }
+  FWidgetActions.push_back(native);
+  FPopups.emplace_back();
+  FButtons.push_back(button);
+}
+
+void TGuiToolBar::PopupButton(int index, int32_t screenX, int32_t screenY) {
+  if (index < 0 || index >= ButtonCount()) return;
+  if (auto& popup = FPopups[static_cast<size_t>(index)])
+    GuardedGuiCall([&] { popup(screenX, screenY); });
+}
+
+void TGuiToolBar::Clear() {
+  auto* bar = static_cast<QToolBar*>(FBar);
+  const bool captions = FShowCaptions;
+  SetShowCaptions(false);
+  for (size_t i = FButtons.size(); i-- > 0;) {
+    if (auto* native = static_cast<QAction*>(FWidgetActions[i])) {
+      const bool own = FButtons[i].Kind != TButtonKind::Action;
+      bar->removeAction(native);
+      if (own) delete native;
+    }
+  }
+  FButtons.clear();
+  FWidgetActions.clear();
+  FPopups.clear();
+  SetShowCaptions(captions);
+}
+
+void TGuiToolBar::SetImages(TGuiImageList* value) { FImages = value; }
+
+void TGuiToolBar::SetShowCaptions(bool value) {
+  FShowCaptions = value;
+  static_cast<QToolBar*>(FBar)->setToolButtonStyle(value ? Qt::ToolButtonTextOnly
+                                                         : Qt::ToolButtonIconOnly);
+}
+
+void TGuiToolBar::SetButtonHeight(int32_t value) {
+  FButtonHeight = value;
+  SetHeight(value + 4);
+}
+
+void TGuiToolBar::SetButtonWidth(int32_t value) { FButtonWidth = value; }
+
+// --- cool bar ---
+
+TGuiCoolBar::TGuiCoolBar() : TGuiControl(TGuiControlKind::ControlBar) {}
+
+void TGuiCoolBar::EnableAlign() {
+  if (FAlignHeld > 0 && --FAlignHeld == 0) Arrange();
+}
+
+void TGuiCoolBar::InsertBar(TGuiControl* bar) {
+  if (!bar) return;
+  bar->SetAlign(TGuiAlign::alNone);
+  bar->SetParentControl(this);
+  if (!AlignHeld()) Arrange();
+}
+
+void TGuiCoolBar::Arrange() {
+  ++FArrangeCount;
+  int32_t pos = 0, thickness = 0;
+  QWidget* self = barWidgetOf(NativeWidget());
+  for (QObject* child : self->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w->isHidden()) continue;
+    const QSize hint = w->sizeHint();
+    if (FVertical) {
+      w->setGeometry(0, pos, hint.width(), hint.height());
+      pos += hint.height();
+      thickness = std::max(thickness, hint.width());
+    } else {
+      w->setGeometry(pos, 0, hint.width(), hint.height());
+      pos += hint.width();
+      thickness = std::max(thickness, hint.height());
+    }
+  }
+  if (GetAutoSize() && thickness > 0) {
+    if (FVertical)
+      SetWidth(thickness);
+    else
+      SetHeight(thickness);
+  }
+}
+
+// --- status bar ---
+
+TGuiStatusBar::TGuiStatusBar() : TGuiControl(TGuiControlKind::Panel) {
+  auto* layout = new QHBoxLayout(barWidgetOf(NativeWidget()));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  SetHeight(19);
+  show();
+}
+
+void TGuiStatusBar::SetSimplePanel(bool value) {
+  FSimplePanel = value;
+  show();
+}
+
+void TGuiStatusBar::SetSimpleText(const std::string& value) {
+  FSimpleText = value;
+  show();
+}
+
+void TGuiStatusBar::SetPanels(int count, int32_t width) {
+  FPanels.assign(static_cast<size_t>(std::max(count, 0)), TPanel{width, {}, nullptr});
+  show();
+}
+
+std::string TGuiStatusBar::PanelText(int index) const {
+  if (index < 0 || index >= PanelCount()) return {};
+  return FPanels[static_cast<size_t>(index)].Text;
+}
+
+void TGuiStatusBar::SetPanelText(int index, const std::string& value) {
+  if (index < 0 || index >= PanelCount()) return;
+  TPanel& panel = FPanels[static_cast<size_t>(index)];
+  panel.Text = value;
+  if (panel.Label) static_cast<QLabel*>(panel.Label)->setText(QString::fromStdString(value));
+}
+
+// Builds the labels anew: the simple one, or one per panel.
+void TGuiStatusBar::show() {
+  QWidget* self = barWidgetOf(NativeWidget());
+  auto* layout = static_cast<QHBoxLayout*>(self->layout());
+  if (!layout) return;
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  auto label = [&](const std::string& text, int32_t width) {
+    auto* l = new QLabel(QString::fromStdString(text));
+    l->setFrameShape(QFrame::StyledPanel);
+    if (width > 0) l->setFixedWidth(width);
+    layout->addWidget(l);
+    return l;
+  };
+  if (FSimplePanel) {
+    label(FSimpleText, 0);
+    for (TPanel& panel : FPanels) panel.Label = nullptr;
+    return;
+  }
+  for (TPanel& panel : FPanels) panel.Label = label(panel.Text, panel.Width);
+  layout->addStretch();
+}
+
+} // namespace kuv

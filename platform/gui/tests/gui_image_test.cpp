@@ -1,0 +1,201 @@
+// The image control's own drag tracking, the form's wheel directions and key codes, driven by
+// the toolkit's test input on the real widgets, offscreen.
+#include "platform/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_tool_bars.h"
+#include "platform/gui/gui_view_controls.h"
+#include "platform/gui/key_codes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+class GuiImage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
+
+  void SetUp() override {
+    form = new TGuiForm;
+    form->SetBounds(0, 0, 300, 200);
+    image = new TGuiImage;
+    image->SetOwner(form);
+    image->SetAlign(TGuiAlign::alClient);
+    image->SetParentForm(form);
+    image->SetBitmap(&bitmap);
+    image->SetDragTable(true);
+    image->OnMouse = [this](int32_t msg, int32_t button, uint32_t, int32_t, int32_t) {
+      seen.push_back(msg);
+      buttons.push_back(button);
+    };
+    form->OnMouse = [this](int32_t msg, int32_t, uint32_t, int32_t, int32_t) {
+      seen.push_back(msg);
+    };
+    form->OnKeyDown = [this](uint16_t key, uint32_t shift) {
+      keys.push_back(key);
+      shifts.push_back(shift);
+    };
+    form->SetVisible(true);
+    form->Realign();
+    QApplication::processEvents();
+  }
+
+  void TearDown() override { delete form; }
+
+  // The widget that shows the picture.
+  QWidget* view() {
+    auto* panel = static_cast<QWidget*>(image->NativeWidget());
+    return panel->findChildren<QWidget*>().front();
+  }
+
+  // At the form, where a turn over the image arrives.
+  void wheel(int delta) {
+    auto* w = static_cast<QWidget*>(form->NativeWidget());
+    const QPointF at(20, 20);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+  }
+
+  TBitmap bitmap{300, 200};
+  TGuiForm* form = nullptr;
+  TGuiImage* image = nullptr;
+  std::vector<int32_t> seen;
+  std::vector<int32_t> buttons;
+  std::vector<uint16_t> keys;
+  std::vector<uint32_t> shifts;
+};
+
+TEST_F(GuiImage, AClickWithoutMovingIsDownMoveUp) {
+  QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(40, 40));
+  QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(seen, (std::vector<int32_t>{67, 69, 68}));
+  EXPECT_FALSE(image->GetDragging());
+}
+
+TEST_F(GuiImage, ADragOverTheImageEndsInDropAndEndWithoutUp) {
+  QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(41, 40));
+  EXPECT_TRUE(image->GetDragging());
+  QTest::mouseMove(view(), QPoint(60, 50));
+  QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(60, 50));
+  EXPECT_EQ(seen, (std::vector<int32_t>{67, 69, 72, 73, 73, 74, 75}));
+  EXPECT_FALSE(image->GetDragging());
+}
+
+TEST_F(GuiImage, ADragReleasedOutsideTheImageEndsWithoutDrop) {
+  QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(-30, 40));
+  QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(-30, 40));
+  EXPECT_EQ(seen, (std::vector<int32_t>{67, 69, 72, 75}));
+}
+
+TEST_F(GuiImage, WithoutTheDragTableMovesAndUpsPassUnchanged) {
+  image->SetDragTable(false);
+  QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(40, 40));
+  QTest::mouseMove(view(), QPoint(80, 40));
+  QTest::mouseRelease(view(), Qt::LeftButton, {}, QPoint(80, 40));
+  EXPECT_EQ(seen, (std::vector<int32_t>{67, 69, 69, 68}));
+}
+
+TEST_F(GuiImage, TheRightButtonIsReportedAsOne) {
+  QTest::mouseClick(view(), Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(seen, (std::vector<int32_t>{67, 68}));
+  EXPECT_EQ(buttons, (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(GuiImage, TheFormsWheelUpIsSeventyAndDownSeventyOne) {
+  wheel(120);
+  wheel(-120);
+  EXPECT_EQ(seen, (std::vector<int32_t>{70, 71}));
+}
+
+TEST_F(GuiImage, KeysReachTheFormAsVirtualKeyCodes) {
+  struct Row {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    uint16_t vk;
+    uint32_t shift;
+  } rows[] = {{Qt::Key_F5, Qt::NoModifier, 116, 0},
+              {Qt::Key_F6, Qt::NoModifier, 117, 0},
+              {Qt::Key_F5, Qt::ControlModifier, 116, kGuiCtrl},
+              {Qt::Key_Escape, Qt::NoModifier, 27, 0},
+              {Qt::Key_Backspace, Qt::NoModifier, 8, 0},
+              {Qt::Key_Delete, Qt::NoModifier, 46, 0},
+              {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, 13, kGuiCtrl | kGuiShift},
+              {Qt::Key_K, Qt::ControlModifier, 'K', kGuiCtrl}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.vk);
+    keys.clear();
+    shifts.clear();
+    QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers);
+    QApplication::sendEvent(view(), &press);
+    QKeyEvent release(QEvent::KeyRelease, row.key, row.modifiers);
+    QApplication::sendEvent(view(), &release);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], row.vk);
+    EXPECT_EQ(shifts[0] & (kGuiCtrl | kGuiShift | kGuiAlt), row.shift);
+  }
+}
+
+TEST(GuiToolBars, ImagesTakeTheFirstPixelAsTransparentAndGreyWhenTheFileFails) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(StartGui());
+  const std::string path = ::testing::TempDir() + "kuv_button.bmp";
+  TBitmap picture(16, 16);
+  picture.Clear(0x00FF00);
+  picture.Canvas().SetPixel(0, 0, 0x0000FF);
+  picture.SaveToFile(path);
+  TGuiImageList images;
+  EXPECT_EQ(images.AddFromFile(path), 0);
+  EXPECT_EQ(images.TransparentColor(0), 0x0000FF);
+  EXPECT_EQ(images.AddFromFile(path + ".missing"), 1);
+  EXPECT_EQ(images.TransparentColor(1), 0x808080);
+  images.SetWidth(8);
+  images.SetHeight(8);
+  EXPECT_EQ(images.AddFromFile(path), 2);
+  EXPECT_EQ(images.Image(2).Width(), 8) << "stretched to the list's size";
+}
+
+TEST(GuiToolBars, SeparatorsAndDividersAreTenPixelsWide) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(StartGui());
+  TGuiToolBar bar;
+  TGuiAction action;
+  action.SetCaption("Nástroj");
+  bar.AddActionButton(&action, true, 0, nullptr);
+  bar.AddSeparator(false);
+  bar.AddSeparator(true);
+  ASSERT_EQ(bar.ButtonCount(), 3);
+  EXPECT_EQ(bar.Button(1).Kind, TGuiToolBar::TButtonKind::Separator);
+  EXPECT_EQ(bar.Button(2).Kind, TGuiToolBar::TButtonKind::Divider);
+  EXPECT_EQ(bar.Button(1).Width, 10);
+  EXPECT_EQ(bar.Button(2).Width, 10);
+  action.SetChecked(true);
+  EXPECT_TRUE(action.GetChecked());
+  bar.Clear();
+  EXPECT_EQ(bar.ButtonCount(), 0);
+}
+
+} // namespace
+} // namespace kuv
