@@ -29,15 +29,15 @@ namespace {
 
 // Virtual-key codes of the editor's keys.
 enum : uint16_t {
-  vkBack = 8,
-  vkTab = 9,
-  vkReturn = 13,
-  vkShift = 16,
-  vkEscape = 27,
-  vkSpace = 32,
-  vkDelete = 46,
-  vkR = 82,
-  vkF3 = 114,
+  keyBack = 8,
+  keyTab = 9,
+  keyReturn = 13,
+  keyShift = 16,
+  keyEscape = 27,
+  keySpace = 32,
+  keyDelete = 46,
+  keyR = 82,
+  keyF3 = 114,
 };
 
 bool shiftHas(TShiftState shift, TShiftStateBit bit) { return (shift >> bit) & 1u; }
@@ -393,9 +393,9 @@ void TPolyElementEditor::On_tm_Keydown(TNelpaMessage*& message, bool&) {
   const TShiftState shift = event->GetShift();
   const bool ctrl = shiftHas(shift, ssCtrl);
   if (FEditorStatus != gesEdit) {
-    if (key == vkReturn && ctrl) {
+    if (key == keyReturn && ctrl) {
       CheckAndStoreObject();
-    } else if (key == vkEscape) {
+    } else if (key == keyEscape) {
       XORDraw();
       releaseLine();
       SetGElement(nullptr);
@@ -408,9 +408,9 @@ void TPolyElementEditor::On_tm_Keydown(TNelpaMessage*& message, bool&) {
     return;
   }
   TPointLineSnapTool* snap = FSnapTool;
-  if (key == vkShift || key == vkSpace) {
+  if (key == keyShift || key == keySpace) {
     if (!snap) return;
-    if (key == vkShift)
+    if (key == keyShift)
       snap->SetSnapToLineBody(!snap->GetSnapToLineBody());
     else
       snap->SetSnapToLine(!snap->GetSnapToLine());
@@ -420,7 +420,7 @@ void TPolyElementEditor::On_tm_Keydown(TNelpaMessage*& message, bool&) {
   if (!line || line->GetCoordsCount() < 1) return;
   const int n = line->GetCoordsCount();
   switch (key) {
-  case vkBack:
+  case keyBack:
     if (n < 2) return;
     XORDraw();
     line->FreeElementIndex(FHeaderAtTale ? 0 : n - 1);
@@ -430,21 +430,21 @@ void TPolyElementEditor::On_tm_Keydown(TNelpaMessage*& message, bool&) {
     XORDraw();
     SendInfo();
     return;
-  case vkTab:
+  case keyTab:
     if (FModified || FCanCreateNewObject) return;
     StoreObject();
     NextNearLine();
     return;
-  case vkReturn:
+  case keyReturn:
     if (!ctrl) return;
     if (shiftHas(shift, ssShift)) CloseObject();
     if (shiftHas(shift, ssAlt)) SwapDirection();
     CheckAndStoreObject();
     return;
-  case vkEscape:
+  case keyEscape:
     ConfirmAndStore();
     return;
-  case vkDelete:
+  case keyDelete:
     if (ctrl) {
       DeleteObject();
       SendInfo();
@@ -454,8 +454,8 @@ void TPolyElementEditor::On_tm_Keydown(TNelpaMessage*& message, bool&) {
     DeletePoint();
     SendInfo();
     return;
-  case vkR:
-  case vkF3:
+  case keyR:
+  case keyF3:
     XORDraw();
     return;
   default:
