@@ -87,9 +87,15 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TTestWindow, TTechnology, "tests") {}
 
-// A select tool that only takes part in activation.
+// A select tool that records the numbers of the messages it gets.
 class TTestSelectTool : public TInterfaceTool {
   KUV_CLASS(TTestSelectTool)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    seen.push_back(message->GetMessage());
+    TInterfaceTool::HandleMessage(message, handled);
+  }
+  std::vector<int32_t> seen;
 };
 KUV_IMPLEMENT_CLASS(TTestSelectTool, TInterfaceTool, "tests") {}
 
@@ -481,6 +487,67 @@ TEST_F(PolylineEditor, FeedbackPictures) {
   EXPECT_EQ(editor->GetSd(), 20);
   EXPECT_EQ(editor->GetCursorIndex(), 3);
   test::ExpectGoldenPicture(bitmap, "polyline_snap_drag.png");
+}
+
+TEST_F(PolylineEditor, SelectToolGetsTheInputUntilItHandsAnElementOver) {
+  TPolyLineElement* line = layerLine({{10, 10}, {50, 10}});
+  auto* select = new TTestSelectTool;
+  editor->SetSelectTool(select);
+  editor->On_Activate();
+  EXPECT_EQ(editor->GetActiveSubTool(), select);
+  EXPECT_TRUE(select->GetActive());
+  mouse(tm_MouseMove, 30, 30);
+  EXPECT_EQ(select->seen, (std::vector<int32_t>{tm_MouseMove}));
+  // The select tool's cursor reaches the window through the editor.
+  window->cursors.clear();
+  select->SetCursorIndex(2);
+  run();
+  EXPECT_EQ(window->cursors, (std::vector<int32_t>{0}));
+  // Message 7 from anyone else changes nothing.
+  TNelpaMessage::CreateAll(tm_ElementSelected, window, editor, line, false)->Post();
+  run();
+  EXPECT_EQ(layer->IndexOf(line), 0);
+  EXPECT_EQ(editor->GetActiveSubTool(), select);
+  TNelpaMessage::CreateAll(tm_ElementSelected, select, editor, line, false)->Post();
+  run();
+  EXPECT_EQ(layer->IndexOf(line), -1);
+  EXPECT_EQ(line->GetOwnersCount(), 1);
+  EXPECT_TRUE(line->IsMyOwner(editor));
+  EXPECT_EQ(editor->GetPolyElement(), line);
+  EXPECT_EQ(editor->GetActiveSubTool(), nullptr);
+  EXPECT_FALSE(editor->GetNewObject());
+  // Input now reaches the editor itself.
+  click(30, 30);
+  EXPECT_EQ(vertices(line).size(), 3u);
+  EXPECT_EQ(select->seen.size(), 1u);
+  editor->SetEditorStatus(gesPrepare);
+  EXPECT_FALSE(editor->IsPossibleToDeactivate());
+  editor->SetEditorStatus(gesEdit);
+}
+
+TEST_F(PolylineEditor, ShapeEditorReportsItsAbsoluteArea) {
+  auto* shape = As<TShapeEditor>(CreateElementByClassName("TShapeEditor"));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetPolyElement()->GetCoordsCount(), 0);
+  EXPECT_EQ(shape->GetColor(), clSilver);
+  EXPECT_EQ(shape->GetEditorStatus(), gesEdit);
+  for (auto [x, y] : Points{{0, 0}, {0, 2}, {3, 2}}) {
+    shape->SetActX(x);
+    shape->SetActY(y);
+    shape->AddCrdToActualEnd();
+  }
+  EXPECT_DOUBLE_EQ(shape->GetArea(), 3);
+  EXPECT_DOUBLE_EQ(shape->GetLength(), 5);
+  DestroyElement(shape);
+  // A degenerate outline reads 0.
+  auto* flat = As<TShapeEditor>(CreateElementByClassName("TShapeEditor"));
+  for (auto [x, y] : Points{{0, 0}, {1, 0}, {2, 1e-8}}) {
+    flat->SetActX(x);
+    flat->SetActY(y);
+    flat->AddCrdToActualEnd();
+  }
+  EXPECT_EQ(flat->GetArea(), 0);
+  DestroyElement(flat);
 }
 
 TEST_F(PolylineEditor, FindLevelResolvesPathsWithoutRunningThem) {
