@@ -30,7 +30,6 @@ KUV_IMPLEMENT_CLASS(TGraphicEditor, TFrameTool, "t_GraphicEditors") {
   b.String<&T::GetConfirmText, &T::SetConfirmText>("ConfirmText");
 }
 
-
 void TGraphicEditor::SetSelectTool(TInterfaceTool* value) { exchangeTool(FSelectTool, value); }
 void TGraphicEditor::SetStoreTool(TTool* value) { exchangeTool(FStoreTool, value); }
 void TGraphicEditor::SetDialog(TNelpaDialog* value) { exchangeTool(FDialog, value); }
