@@ -198,6 +198,19 @@ protected:
     TNelpaMessage::CreateAll(tm_ElementSelected, select, editor, element, false)->Post();
     run();
   }
+  // Gives the editor a snap tool over a frame tree of that line.
+  void snapOnto(TPolyLineElement* other, bool toPoint, bool toBody, double distance) {
+    auto* tree = new TRectEntityQTree;
+    tree->SetNextRectEntity(other);
+    window->AddElement(tree);
+    auto* snap = new TPointLineSnapTool;
+    snap->SetFrameQT(tree);
+    snap->SetSnapToLine(true);
+    snap->SetSnapToLinePoint(toPoint);
+    snap->SetSnapToLineBody(toBody);
+    snap->SetSnapDistance(distance);
+    editor->SetSnapTool(snap);
+  }
   std::vector<TColor> snapshot() const {
     std::vector<TColor> pixels;
     for (int y = 0; y < bitmap.Height(); ++y)
@@ -360,17 +373,7 @@ TEST_F(PolylineEditor, LineDialogResults) {
 }
 
 TEST_F(PolylineEditor, SnappingSetsTheCursorOfItsKind) {
-  TPolyLineElement* other = layerLine({{10, 50}, {90, 50}});
-  auto* tree = new TRectEntityQTree;
-  tree->SetNextRectEntity(other);
-  window->AddElement(tree);
-  auto* snap = new TPointLineSnapTool;
-  snap->SetFrameQT(tree);
-  snap->SetSnapToLine(true);
-  snap->SetSnapToLinePoint(true);
-  snap->SetSnapToLineBody(true);
-  snap->SetSnapDistance(5);
-  editor->SetSnapTool(snap);
+  snapOnto(layerLine({{10, 50}, {90, 50}}), true, true, 5);
   ASSERT_TRUE(editor->GetSnapping());
   mouse(tm_MouseMove, 12, 52);
   EXPECT_EQ(editor->GetCursorIndex(), 3);
@@ -473,15 +476,7 @@ TEST_F(PolylineEditor, FeedbackPictures) {
   window->Repaint();
   run();
   editor->XORDraw();
-  auto* tree = new TRectEntityQTree;
-  tree->SetNextRectEntity(other);
-  window->AddElement(tree);
-  auto* snap = new TPointLineSnapTool;
-  snap->SetFrameQT(tree);
-  snap->SetSnapToLine(true);
-  snap->SetSnapToLinePoint(true);
-  snap->SetSnapDistance(20);
-  editor->SetSnapTool(snap);
+  snapOnto(other, true, false, 20);
   drag(50, 10, 55, 40, false);
   EXPECT_EQ(vertices()[1], (std::pair<double, double>{70, 60}));
   EXPECT_EQ(editor->GetSd(), 20);
