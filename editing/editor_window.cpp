@@ -27,7 +27,6 @@ namespace kuv {
 namespace {
 
 constexpr int32_t kHandPointCursor = -21;
-constexpr int32_t kDragCursor = -12;
 
 template <class T> T* place(T* control, TGuiForm* window, const char* name) {
   control->SetName(name);
@@ -1022,7 +1021,7 @@ KUV_IMPLEMENT_CLASS(TNelpaShortCutScript, TTool, "ExtendedFormTool") {
   b.String<&T::GetComment, &T::SetComment>("Comment");
 }
 
-void TNelpaShortCutScript::DoIt() { PostTextMsg(tm_Run, FScript, nullptr); }
+void TNelpaShortCutScript::DoIt() { PostStoredScript(this, FScript); }
 
 std::string TNelpaShortCutScript::GetName() const { return FShortCut + " " + FComment; }
 

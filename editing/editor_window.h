@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drawing/nelpa_form.h"
+#include "model/stored_scripts.h"
 #include "platform/gui/gui_menus.h"
 #include "shell/control_tool.h"
 #include "shell/form_tool.h"
@@ -262,11 +263,12 @@ protected:
   TElementRef<TTechnology> FFrameSelectors;
 };
 
-// A keyboard shortcut that runs a PEX script text.
+// A keyboard shortcut that runs a PEX script. A script that a load gave
+// runs only from the folders the program trusts (model/stored_scripts.h).
 class TNelpaShortCutScript : public TTool {
   KUV_CLASS(TNelpaShortCutScript)
 public:
-  // Message 113 with the script text and no receiver.
+  // Message 113 with the script and no receiver.
   void DoIt() override;
   std::string GetName() const override;
   void SetName(const std::string& value) override;
@@ -274,8 +276,8 @@ public:
   const std::string& GetShortCut() const { return FShortCut; }
   void SetShortCut(const std::string& value);
   std::string GetRealShortCut() const;
-  const std::string& GetScript() const { return FScript; }
-  void SetScript(const std::string& value) { FScript = value; }
+  const std::string& GetScript() const { return FScript.Get(); }
+  void SetScript(const std::string& value) { FScript.Set(value); }
   const std::string& GetComment() const { return FComment; }
   void SetComment(const std::string& value) { FComment = value; }
   uint16_t GetKey() const { return FKey; }
@@ -283,7 +285,7 @@ public:
   uint16_t GetShortCut_() const { return FShortCut_; }
 
 private:
-  std::string FScript;
+  TStoredScript FScript;
   std::string FShortCut;
   std::string FComment;
   uint32_t FShift = 0;

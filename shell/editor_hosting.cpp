@@ -12,6 +12,7 @@
 #include "platform/gui/gui_menus.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
+#include "shell/control_tool.h"
 #include "shell/form_tool.h"
 #include "shell/main_form.h"
 #include "shell/main_tool.h"
@@ -60,6 +61,10 @@ void openEditor(TMainTool* tool) {
     for (const char* bar : {"LeftBar", "RightBar"})
       if (auto* control = dynamic_cast<TGuiControl*>(window->FindComponent(bar)))
         control->SetVisible(false);
+    // The task bars float beside the main window.
+    for (const char* group : {"Tasks", "TaskTools"})
+      if (auto* bars = As<TControlTool>(GetPropObjectByName(graphic, group)))
+        if (TGuiControl* bar = bars->GetControl()) bar->Float();
     if (auto* menuBar = dynamic_cast<TMenuBar*>(window->FindComponent("MenuBar1")))
       menuBar->SetMenu(main->MainMenu1);
     main->RouteEventsTo(form);

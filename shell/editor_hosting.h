@@ -26,7 +26,8 @@ void SetEditorData(TMainTool* tool);
 // Message 117: closes the editor when it exists, else builds it from the
 // editor model (the file, else the option EditorScript), docks its window
 // "GW" into the main window with the main menu and the main window's keys,
-// drops and size-moves, shows it and runs its start scripts. Closing gives
+// drops and size-moves, floats its task bars (the tool groups of its
+// properties Tasks and TaskTools), shows it and runs its start scripts. Closing gives
 // the main window its own handling and layout back. A model that yields no
 // editor shows "Chyba skriptu pro vytvoření Editoru!" and changes nothing.
 void On_tm_Editor(TMainTool* tool, TNelpaMessage*& message, bool& handled);

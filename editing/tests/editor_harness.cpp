@@ -28,6 +28,12 @@ void TMessageSpy::HandleMessage(TNelpaMessage*& message, bool& handled) {
   handled = false;
   if (!message) return;
   Seen.push_back(message->GetMessage());
+  if (auto* mouse = As<TNelpaMouseEvent>(message))
+    Mouse.push_back(std::to_string(mouse->GetMessage()) + " " +
+                    std::to_string(static_cast<int>(mouse->GetButton())) + " " +
+                    std::to_string(static_cast<uint32_t>(mouse->GetShift())) + " " +
+                    std::to_string(mouse->GetX()) + "," + std::to_string(mouse->GetY()) + " " +
+                    (mouse->GetActiveDevice() ? "1" : "0"));
   if (message->GetMessage() == ThrowOn) throw std::runtime_error("spy failed");
 }
 

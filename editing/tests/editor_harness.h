@@ -27,6 +27,8 @@ class TMessageSpy : public TInterfaceTool {
 public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
   std::vector<int32_t> Seen;
+  // Each mouse event as "number button shift x,y active" (active 0 or 1).
+  std::vector<std::string> Mouse;
   // Throws on a message of this number (-1: never).
   int32_t ThrowOn = -1;
 };

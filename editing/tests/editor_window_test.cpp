@@ -25,6 +25,8 @@ protected:
   std::vector<THarnessTool> groupTools() override {
     auto tools = EditorHarness::groupTools();
     tools.push_back({"OTHER", "TProbeTool", "Jiný", "Jiný nástroj"});
+    tools.push_back({"|", "", "", ""});
+    tools.push_back({".", "", "", ""});
     return tools;
   }
 
@@ -50,8 +52,12 @@ TEST_F(EditorWindow, BuildsTheGroupsMonitorsAndButtonsFromTheModel) {
   EXPECT_NE(frameSelectors, nullptr);
   TGuiToolBar* bar = editGroup()->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->ButtonCount(), 4);
+  ASSERT_EQ(bar->ButtonCount(), 6);
   EXPECT_EQ(bar->Button(0).Action.Get(), action("PROBE"));
+  EXPECT_EQ(bar->Button(4).Kind, TGuiToolBar::TButtonKind::Divider);
+  EXPECT_EQ(bar->Button(5).Kind, TGuiToolBar::TButtonKind::Separator);
+  EXPECT_EQ(editGroup()->GetTools()->Count(), 4) << "separators make no tools";
+  EXPECT_EQ(editGroup()->GetActionList().size(), 4u);
   EXPECT_EQ(action("PROBE")->GetCaption(), "Sonda");
   EXPECT_EQ(action("PROBE")->GetHint(), "Zkušební nástroj");
   EXPECT_EQ(editGroup()->GetActualCaption(), ""); // the action's name, not its caption
@@ -94,6 +100,25 @@ TEST_F(EditorWindow, RoutesEveryMessageToMonitorsAndTheActiveToolExceptReviewAnd
       EXPECT_EQ(scale() != before, !row.toolHandles) << "the window zooms only unhandled";
     }
   }
+}
+
+TEST_F(EditorWindow, AButtonsContextPopupShowsItsHint) {
+  editGroup()->GetToolBar()->PopupButton(1, 5, 5);
+  ASSERT_FALSE(ui.Texts().empty());
+  EXPECT_EQ(ui.Texts().back(), "Hint: Pohled");
+}
+
+TEST_F(EditorWindow, ANewGroupGetsItsBarAndANameInUseIsRefused) {
+  gw->SetNewGroupName("EDIT");
+  runUntilIdle();
+  EXPECT_EQ(protocol().back(), "Group named EDIT already exists !");
+  const int before = gw->GetTools()->Count();
+  gw->SetNewGroupName("MORE");
+  auto* group = As<TExtendedToolGroup>(gw->GetToolByName("MORE"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(gw->GetTools()->Count(), before + 1);
+  EXPECT_NE(group->GetToolBar(), nullptr);
+  EXPECT_EQ(group->GetToolBar()->GetName(), "tb_MORE");
 }
 
 TEST_F(EditorWindow, ClickingTheActiveToolChangesNothing) {

@@ -243,3 +243,68 @@ TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {
 
 } // namespace
 } // namespace kuv::test
+
+namespace kuv::test {
+namespace {
+
+// The form's events as the image reports them, and the input messages the
+// window gets from them: "number button shift x,y active".
+TEST_F(EditorHarness, TheFormTurnsImageEventsIntoInputMessages) {
+  TGraphic_Form* form = gw->GetForm();
+  ASSERT_NE(form, nullptr);
+  struct Event {
+    int32_t msg, button;
+    uint32_t shift;
+    int32_t x, y;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<std::string> posted;
+  } rows[] = {
+      {"a click, the first release inactive",
+       {{67, 0, kGuiLeft, 5, 6}, {69, 0, kGuiLeft, 5, 6}, {68, 0, 0, 5, 6}},
+       {"67 0 8 5,6 0", "69 0 8 5,6 0", "68 0 0 5,6 0"}},
+      {"a click, active from then on",
+       {{67, 1, kGuiRight, 7, 8}, {68, 1, 0, 7, 8}},
+       {"67 1 16 7,8 1", "68 1 0 7,8 1"}},
+      {"a drag over the image: no release",
+       {{67, 0, kGuiLeft | kGuiShift, 10, 10},
+        {69, 0, kGuiLeft | kGuiShift, 10, 10},
+        {72, 0, kGuiLeft, 11, 10},
+        {73, 0, kGuiLeft, 11, 10},
+        {73, 0, kGuiLeft, 30, 20},
+        {74, 0, 0, 30, 20},
+        {75, 0, 0, 30, 20}},
+       {"67 0 9 10,10 1", "69 0 9 10,10 1", "72 0 9 0,0 1", "73 0 9 11,10 1", "73 0 9 30,20 1",
+        "74 0 9 30,20 1", "75 0 9 30,20 1"}},
+      {"a drag that never passed over the image ends in a release",
+       {{67, 0, kGuiLeft, 10, 10},
+        {69, 0, kGuiLeft, 10, 10},
+        {72, 0, kGuiLeft, 9, 10},
+        {75, 0, 0, -40, 10}},
+       {"67 0 8 10,10 1", "69 0 8 10,10 1", "72 0 8 0,0 1", "75 0 8 -40,10 1", "68 0 0 -40,10 1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    spy->Mouse.clear();
+    for (const Event& e : row.events) form->ImageMouse(e.msg, e.button, e.shift, e.x, e.y);
+    runUntilIdle();
+    EXPECT_EQ(spy->Mouse, row.posted);
+    EXPECT_FALSE(form->LockMouseUp);
+    EXPECT_FALSE(form->RealyDraged);
+  }
+}
+
+TEST_F(EditorHarness, TheFormsWheelAndKeysArePostedToTheWindow) {
+  TGraphic_Form* form = gw->GetForm();
+  form->FormWheel(true, 0, 0, 0);
+  form->FormKeyDown(117, kGuiCtrl);
+  runUntilIdle();
+  ASSERT_EQ(spy->Mouse.size(), 1u);
+  EXPECT_EQ(spy->Mouse[0].substr(0, 5), "70 2 ") << "the middle button";
+  EXPECT_NE(std::find(spy->Seen.begin(), spy->Seen.end(), tm_Keydown), spy->Seen.end());
+}
+
+} // namespace
+} // namespace kuv::test

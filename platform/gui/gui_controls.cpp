@@ -435,6 +435,24 @@ bool TGuiControl::SetParentControl(TGuiControl* control) {
 
 bool TGuiControl::HasParent() const { return widgetOf(FWidget)->parentWidget() != nullptr; }
 
+void TGuiControl::Float() {
+  QWidget* w = widgetOf(FWidget);
+  if (w->isWindow() && w->windowFlags().testFlag(Qt::Tool)) return;
+  QWidget* old = w->parentWidget();
+  const QPoint at = old ? w->mapToGlobal(QPoint(0, 0)) : w->pos();
+  FParentForm = nullptr;
+  FParentControl = nullptr;
+  w->setParent(nullptr, Qt::Tool);
+  w->move(at);
+  w->setVisible(FVisible);
+  if (old) realignChildren(old);
+}
+
+bool TGuiControl::GetFloating() const {
+  QWidget* w = widgetOf(FWidget);
+  return w->isWindow() && w->windowFlags().testFlag(Qt::Tool);
+}
+
 int32_t TGuiWidgetComponent::GetLeft() const { return widgetOf(FWidget)->x(); }
 int32_t TGuiWidgetComponent::GetTop() const { return widgetOf(FWidget)->y(); }
 int32_t TGuiWidgetComponent::GetWidth() const { return widgetOf(FWidget)->width(); }

@@ -126,6 +126,10 @@ public:
   // that control has no window (or is this one).
   bool SetParentControl(TGuiControl* control);
   bool HasParent() const;
+  // Takes the control out of its parent into a small floating window of its
+  // own at the same screen place (as a tool bar dragged off its dock).
+  void Float();
+  bool GetFloating() const;
   TGuiForm* GetParentForm() const { return FParentForm.Get(); }
   TGuiControl* GetParentControl() const { return FParentControl.Get(); }
 

@@ -49,6 +49,13 @@ void TGuiUserInterface::ShowMessage(const std::string& text) {
   QMessageBox::information(QApplication::activeWindow(), title(), toQ(text));
 }
 
+void TGuiUserInterface::ShowMessageAt(const std::string& text, int32_t screenX, int32_t screenY) {
+  QMessageBox box(QMessageBox::Information, title(), toQ(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.move(screenX, screenY);
+  box.exec();
+}
+
 void TGuiUserInterface::ShowError(const std::string& text) {
   QMessageBox::critical(QApplication::activeWindow(), title(), toQ(text));
 }

@@ -13,6 +13,7 @@ namespace kuv {
 class TGuiUserInterface : public TUserInterface {
 public:
   void ShowMessage(const std::string& text) override;
+  void ShowMessageAt(const std::string& text, int32_t screenX, int32_t screenY) override;
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
   TYesNoCancel AskYesNoCancel(const std::string& text) override;

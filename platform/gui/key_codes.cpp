@@ -64,6 +64,29 @@ int ToolkitModifiersOfShiftState(uint32_t shift) {
   return modifiers;
 }
 
+namespace {
+
+// Keys named in shortcut texts, the first name of a key being the one written.
+constexpr struct {
+  const char* name;
+  uint16_t vk;
+} kKeyNames[] = {{"BkSp", 0x08}, {"Backspace", 0x08}, {"Tab", 0x09},   {"Enter", 0x0D},
+                 {"Esc", 0x1B},  {"Escape", 0x1B},    {"Space", 0x20}, {"PgUp", 0x21},
+                 {"PgDn", 0x22}, {"End", 0x23},       {"Home", 0x24},  {"Left", 0x25},
+                 {"Up", 0x26},   {"Right", 0x27},     {"Down", 0x28},  {"Ins", 0x2D},
+                 {"Del", 0x2E},  {"Delete", 0x2E}};
+
+bool sameAscii(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && !b[i];
+}
+
+} // namespace
+
 bool ParseShortcut(const std::string& text, uint16_t& vk, uint32_t& shift) {
   vk = 0;
   shift = 0;
@@ -94,6 +117,12 @@ bool ParseShortcut(const std::string& text, uint16_t& vk, uint32_t& shift) {
     }
     if (n >= 1 && n <= 24) vk = static_cast<uint16_t>(0x70 + n - 1);
   }
+  if (!vk)
+    for (const auto& key : kKeyNames)
+      if (sameAscii(rest, key.name)) {
+        vk = key.vk;
+        break;
+      }
   return vk != 0;
 }
 
@@ -103,6 +132,12 @@ std::string ShortcutText(uint16_t vk, uint32_t shift) {
     key = std::string(1, static_cast<char>(vk));
   else if (vk >= 0x70 && vk <= 0x87)
     key = "F" + std::to_string(vk - 0x70 + 1);
+  else
+    for (const auto& named : kKeyNames)
+      if (named.vk == vk) {
+        key = named.name;
+        break;
+      }
   if (key.empty()) return {};
   std::string text;
   if (shift & kGuiShift) text += "Shift+";

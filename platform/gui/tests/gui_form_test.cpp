@@ -41,6 +41,9 @@ TEST_F(GuiTest, ShortcutTextParsesToVirtualKeyAndShift) {
                {"Ctrl+E", true, 'E', kGuiCtrl},
                {"Shift+Ctrl+S", true, 'S', kGuiShift | kGuiCtrl},
                {"ctrl+w", true, 'W', kGuiCtrl},
+               {"Ctrl+Enter", true, 0x0D, kGuiCtrl},
+               {"Shift+Del", true, 0x2E, kGuiShift},
+               {"esc", true, 0x1B, 0},
                {"F25", false, 0, 0},
                {"Hyper+E", false, 0, 0},
                {"", false, 0, 0}};

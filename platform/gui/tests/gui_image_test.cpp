@@ -158,6 +158,17 @@ TEST_F(GuiImage, KeysReachTheFormAsVirtualKeyCodes) {
   }
 }
 
+TEST(GuiShortcuts, ShortcutTextReadsBackAsTheSameKey) {
+  for (const char* text :
+       {"F5", "Ctrl+S", "Shift+Ctrl+Enter", "Alt+Del", "Esc", "Ctrl+BkSp", "9"}) {
+    uint16_t vk = 0;
+    uint32_t shift = 0;
+    ASSERT_TRUE(ParseShortcut(text, vk, shift)) << text;
+    EXPECT_EQ(ShortcutText(vk, shift), text);
+  }
+  EXPECT_EQ(ShortcutText(0xFF, 0), "");
+}
+
 TEST(GuiToolBars, ImagesTakeTheFirstPixelAsTransparentAndGreyWhenTheFileFails) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ASSERT_TRUE(StartGui());
