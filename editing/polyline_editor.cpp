@@ -618,7 +618,11 @@ void TPolyElementEditor::ExecuteDialog() {
 }
 
 void TPolyElementEditor::releaseLine() {
+  // The element taken from the model, or what replaced it when a copy was
+  // made in its place (the line dialog's result 7).
   TElement* taken = GetInput();
+  if (!taken && !FTakenFrom.empty())
+    taken = FGElement ? static_cast<TElement*>(FGElement.Get()) : GetPolyElement();
   if (taken && !FTakenFrom.empty()) {
     // Held by nothing but the editor: nothing stored it, so it goes back.
     const int others = taken->GetOwnersCount() - (taken->IsMyOwner(this) ? 1 : 0);

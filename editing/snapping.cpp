@@ -60,9 +60,23 @@ void TPointLineSnapTool::SetFrameQT(TRectEntityQTree* value) { FFrameQT = value;
 
 void TPointLineSnapTool::SetSnapQT(TRectEntityQTree* value) { FSnapQT = value; }
 
-TQuickEntity* TPointLineSnapTool::GetSnapLines() {
+TQuickEntity* TPointLineSnapTool::candidates() {
   if (!FSnapLines) FSnapLines = new TQuickEntity;
   return FSnapLines;
+}
+
+TQuickEntity* TPointLineSnapTool::GetSnapLines() {
+  TQuickEntity* lines = candidates();
+  if (FSnapLinesEpoch != HandledElementsFreed()) {
+    // Some element has gone since the run: keep the candidates still alive.
+    lines->Clear();
+    for (uint64_t handle : FSnapLineHandles)
+      if (TElement* line = TElement::FromHandle(handle)) lines->AddElement(line);
+    FSnapLineHandles.clear();
+    for (int i = 0; i < lines->Count(); ++i) FSnapLineHandles.push_back(lines->At(i)->Handle());
+    FSnapLinesEpoch = HandledElementsFreed();
+  }
+  return lines;
 }
 
 TQTreeWalker* TPointLineSnapTool::GetQTWalker() {
@@ -84,15 +98,18 @@ void TPointLineSnapTool::DoIt() {
   FindLinesInFrame();
   if (FSnapToLinePoint) {
     TrySnapToLinePoint();
-    if (FSnapped) {
-      FSnapStatus = 1;
-      return;
-    }
+    if (FSnapped) FSnapStatus = 1;
   }
-  if (FSnapToLineBody) {
+  if (!FSnapped && FSnapToLineBody) {
     TrySnapToLineBody();
     if (FSnapped) FSnapStatus = 2;
   }
+  // The handles of the candidates, so that reading the list later never
+  // meets a line freed meanwhile.
+  TQuickEntity* lines = candidates();
+  FSnapLineHandles.resize(static_cast<size_t>(lines->Count()));
+  TElement::Handles(lines->Elements().begin(), FSnapLineHandles.data(), FSnapLineHandles.size());
+  FSnapLinesEpoch = HandledElementsFreed();
 }
 
 void TPointLineSnapTool::PrepareSnapInAngle() {
@@ -104,7 +121,7 @@ void TPointLineSnapTool::PrepareSnapInAngle() {
 
 void TPointLineSnapTool::addLinesOf(TRectEntityQTree* tree) {
   TQTreeWalker* walker = GetQTWalker();
-  TQuickEntity* lines = GetSnapLines();
+  TQuickEntity* lines = candidates();
   for (TElement* e = walker->GetFirstElementForRectangle(
            tree, FX - FSnapDistance, FY - FSnapDistance, FX + FSnapDistance, FY + FSnapDistance, 1);
        e; e = walker->GetNextElement()) {
@@ -118,7 +135,7 @@ void TPointLineSnapTool::addLinesOf(TRectEntityQTree* tree) {
 }
 
 void TPointLineSnapTool::FindLinesInFrame() {
-  GetSnapLines()->Clear();
+  candidates()->Clear();
   if (TRectEntityQTree* frame = FFrameQT) addLinesOf(frame);
   if (TRectEntityQTree* snap = FSnapQT) addLinesOf(snap);
 }
@@ -134,7 +151,7 @@ void TPointLineSnapTool::snapTo(TPolyElement* line, int index, double x, double 
 void TPointLineSnapTool::TrySnapToLinePoint() {
   FSnapped = false;
   TElement* tabu = FTabuElement;
-  TQuickEntity* lines = GetSnapLines();
+  TQuickEntity* lines = candidates();
   for (int l = 0; l < lines->Count(); ++l) {
     auto* line = static_cast<TPolyElement*>(lines->At(l));
     if (line == tabu) continue;
@@ -169,7 +186,7 @@ void TPointLineSnapTool::TrySnapToLinePoint() {
 void TPointLineSnapTool::TrySnapToLineBody() {
   FSnapped = false;
   TElement* tabu = FTabuElement;
-  TQuickEntity* lines = GetSnapLines();
+  TQuickEntity* lines = candidates();
   for (int l = 0; l < lines->Count(); ++l) {
     auto* line = static_cast<TPolyElement*>(lines->At(l));
     if (line == tabu) continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kuv {
 
@@ -69,7 +70,8 @@ public:
   void SetSnapQT(TRectEntityQTree* value);
   TElement* GetTabuElement() const { return FTabuElement; }
   void SetTabuElement(TElement* value) { FTabuElement = value; }
-  // The candidates of the last run; created on first use, not a child.
+  // The candidates of the last run; created on first use, not a child. A
+  // candidate freed since the run is no longer listed.
   TQuickEntity* GetSnapLines();
   TQTreeWalker* GetQTWalker();
   bool GetSnapInAngle() const { return FSnapInAngle; }
@@ -107,6 +109,8 @@ protected:
 
 private:
   void addLinesOf(TRectEntityQTree* tree);
+  // The candidate list as the run fills it.
+  TQuickEntity* candidates();
   // Records a win on the line at the index.
   void snapTo(TPolyElement* line, int index, double x, double y);
 
@@ -128,6 +132,10 @@ private:
   double FYa = 0;
   bool FNotEnds = false;
   bool FWasEnd = false;
+  // The candidates' handles at the end of the last run, and the count of
+  // freed elements then: the list is checked against them when read.
+  std::vector<uint64_t> FSnapLineHandles;
+  uint64_t FSnapLinesEpoch = 0;
 };
 
 // Registers TPointLineSnapTool (idempotent); TSnapTool is not created by name.

@@ -14,6 +14,7 @@
 #include "model/class_registry.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/gui/gui_controls.h"
 #include "shell/register_classes.h"
 #include "symbology/tests/golden_picture.h"
 
@@ -458,6 +459,76 @@ TEST_F(PolylineEditor, LengthMessageHasOneNumberFormat) {
   editor->SendInfo();
   run();
   EXPECT_EQ(test::DeliveredTexts(tm_LengthChanged), (std::vector<std::string>{"3.75:2.5"}));
+}
+
+// A check tool that answers what the test set.
+class TTestCheck : public TBooleanTool {
+  KUV_CLASS(TTestCheck)
+public:
+  void DoIt() override { SetResult(answer); }
+  bool answer = false;
+};
+KUV_IMPLEMENT_CLASS(TTestCheck, TBooleanTool, "tests") {}
+
+TEST_F(PolylineEditor, DigitiserButtons) {
+  auto digitise = [this](int32_t button, double x, double y) {
+    TNelpaExternalDeviceEvent::CreateAll(tm_ExternalDeviceDown, window, editor, button, x, y)
+        ->Post();
+    run();
+  };
+  digitise(1, 10, 10);
+  digitise(1, 20, 10);
+  digitise(1, 20, 30);
+  EXPECT_EQ(vertices(), (Points{{10, 10}, {20, 10}, {20, 30}}));
+  digitise(2, 0, 0);
+  EXPECT_EQ(vertices(), (Points{{10, 10}, {20, 10}}));
+  TPolyElement* line = editor->GetPolyElement();
+  digitise(4, 0, 0);
+  ASSERT_EQ(store->runs, 1);
+  EXPECT_EQ(layer->IndexOf(line), 0);
+  digitise(1, 5, 5);
+  const uint64_t handle = editor->GetPolyElement()->Handle();
+  digitise(3, 0, 0);
+  EXPECT_EQ(TElement::FromHandle(handle), nullptr) << "deleted";
+  EXPECT_EQ(editor->GetPolyElement()->GetCoordsCount(), 0);
+  EXPECT_EQ(store->runs, 1);
+}
+
+TEST_F(PolylineEditor, ChecksDecideWhatTheDialogOffersAndACopyIsChecked) {
+  TPolyLineElement* line = layerLine({{10, 10}, {50, 10}});
+  auto* mayDelete = new TTestCheck;
+  auto* mayChange = new TTestCheck;
+  editor->SetAllowDeleteTool(mayDelete);
+  editor->SetAllowChangeGeometryTool(mayChange);
+  takeOver(line);
+  struct Row {
+    bool deleteAnswer, changeAnswer, freeToDelete, freeToChange;
+  } rows[] = {{false, true, false, false}, {true, false, true, false}, {true, true, true, true}};
+  for (const Row& row : rows) {
+    mayDelete->answer = row.deleteAnswer;
+    mayChange->answer = row.changeAnswer;
+    editor->TestForDelete();
+    editor->TestForChangeGeometry();
+    EXPECT_EQ(editor->GetFreeToDelete(), row.freeToDelete);
+    EXPECT_EQ(editor->GetFreeToChangeGeometry(), row.freeToChange);
+  }
+  // Result 7: a copy of the line takes its place and is checked again.
+  mayDelete->answer = true;
+  mayChange->answer = false;
+  lineDialogAnswering(7);
+  mouse(tm_MouseDown, 80, 80, mbRight);
+  TPolyElement* copy = editor->GetPolyElement();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(vertices(copy), (Points{{10, 90}, {50, 90}}));
+  EXPECT_EQ(editor->GetInput(), nullptr) << "the line it replaced is let go";
+  // The copy is a new line: the checks of existing lines do not apply to it.
+  EXPECT_TRUE(editor->GetFreeToDelete());
+  EXPECT_TRUE(editor->GetFreeToChangeGeometry());
+  // Stored without a store tool, the copy goes back where the line was.
+  editor->SetStoreTool(nullptr);
+  key(kEnter, kCtrl);
+  ASSERT_EQ(layer->Count(), 1);
+  EXPECT_EQ(layer->At(0), copy);
 }
 
 TEST_F(PolylineEditor, FeedbackPictures) {

@@ -193,6 +193,7 @@ TEST_F(Snapping, FreedTreeAndTabuReadNilAndToolFreesNoLine) {
   }
   EXPECT_EQ(tool->GetFrameQT(), nullptr);
   EXPECT_EQ(tool->GetTabuElement(), nullptr);
+  EXPECT_EQ(tool->GetSnapLines()->Count(), 0) << "the freed candidate is no longer listed";
   tool->DoIt();
   EXPECT_FALSE(tool->GetSnapped());
   DestroyElement(tool);
