@@ -6,8 +6,8 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
-#include "editing/register_classes.h"
 #include "editing/polyline_editor.h"
+#include "editing/register_classes.h"
 #include "editing/snapping.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -126,8 +126,8 @@ template <class Event> void timeEvents(benchmark::State& state, Event event) {
     const auto t0 = std::chrono::steady_clock::now();
     event(x, y);
     kuv::ProcessMessages();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                     .count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
@@ -136,8 +136,8 @@ template <class Event> void timeEvents(benchmark::State& state, Event event) {
 
 void deliver(int32_t number, int x, int y) {
   Scene& s = scene();
-  kuv::TNelpaMessage* m = kuv::TNelpaMouseEvent::CreateAll(number, s.window, s.editor, 0,
-                                                           kuv::mbLeft, x, y, true);
+  kuv::TNelpaMessage* m =
+      kuv::TNelpaMouseEvent::CreateAll(number, s.window, s.editor, 0, kuv::mbLeft, x, y, true);
   bool handled = false;
   s.editor->HandleMessage(m, handled);
   kuv::DestroyElement(m);
@@ -183,7 +183,8 @@ void BM_SnapQuery(benchmark::State& state) {
       snapped += snap->GetSnapped();
     }
   state.counters["queries"] = static_cast<double>(points().size());
-  state.counters["snapped"] = static_cast<double>(snapped) / static_cast<double>(state.iterations());
+  state.counters["snapped"] =
+      static_cast<double>(snapped) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SnapQuery)->Unit(benchmark::kMillisecond);
 
@@ -211,7 +212,8 @@ void BM_GeosNearest(benchmark::State& state) {
   static GeosLines* g = new GeosLines; // lives for the whole run
   int64_t found = 0;
   for (auto _ : state)
-    for (GEOSGeometry* q : g->queries) found += GEOSSTRtree_nearest_r(g->ctx, g->tree, q) != nullptr;
+    for (GEOSGeometry* q : g->queries)
+      found += GEOSSTRtree_nearest_r(g->ctx, g->tree, q) != nullptr;
   state.counters["queries"] = static_cast<double>(g->queries.size());
   benchmark::DoNotOptimize(found);
 }
