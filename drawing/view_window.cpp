@@ -7,6 +7,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/universal_interpret.h"
+#include "drawing/window_views.h"
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
@@ -99,8 +100,7 @@ TFormToolManager::TFormToolManager() {
 
 TFormToolManager::~TFormToolManager() {
   freeForm();
-  for (const TElementRef<TElement>& ref : FRetired)
-    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+  FRetired.FreeAll();
   // The device is freed after this body; it must not keep the picture.
   if (auto* device = As<TBitmapDevice>(GetDevice());
       device && device->GetBitmap() == FPicture.get())
@@ -231,25 +231,14 @@ void TFormToolManager::Show() {
 
 // --- input and view ------------------------------------------------------------------------
 
-void TFormToolManager::fitView(TElement* element) {
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!projection || !element) return;
-  try {
-    if (auto* rect = As<TRectEntity>(element))
-      projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
-    else if (auto* point = As<TCoordinate>(element))
-      projection->ChangeProjectionByRect(point->GetRegion(), device->GetPage());
-  } catch (...) {
-  }
-}
+void TFormToolManager::fitView(TElement* element) { FitViewToElement(GetDevice(), element); }
 
 void TFormToolManager::SetInput(TElement* element) {
   if (TElement* old = GetInput()) {
     TInteractiveTool::SetInput(nullptr);
     if (IndexOf(old) >= 0) {
       if (rendererBusy())
-        retire(old); // the pass may be walking it
+        FRetired.Retire(this, old); // the pass may be walking it
       else
         FreeElement(old);
     }
@@ -309,24 +298,7 @@ void TFormToolManager::FreeElement(TElement* element) {
     return;
   }
   renderer->SetBreakWork(true);
-  retire(renderer);
-}
-
-void TFormToolManager::retire(TElement* child) {
-  RemoveElement(child);
-  FRetired.emplace_back(child);
-}
-
-void TFormToolManager::freeRetired() {
-  auto busy = [](const TElementRef<TElement>& ref) {
-    auto* renderer = As<TInterpret>(ref.Get());
-    return renderer && renderer->GetBusy();
-  };
-  if (rendererBusy() || std::any_of(FRetired.begin(), FRetired.end(), busy)) return;
-  std::vector<TElementRef<TElement>> retired;
-  retired.swap(FRetired);
-  for (const TElementRef<TElement>& ref : retired)
-    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+  FRetired.Retire(this, renderer);
 }
 
 bool TFormToolManager::rendererBusy() const {
@@ -444,7 +416,7 @@ void TFormToolManager::On_tm_Review(TNelpaMessage*& message, bool& handled) {
   if (TDevice* device = GetDevice())
     if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
   TInteractiveTool::On_tm_Review(message, handled);
-  freeRetired();
+  FRetired.FreeWhenIdle(GetInterpret());
   // A pass that was broken posts no Done: a quit or redraw asked meanwhile
   // is carried out now.
   if (actOnPending()) return;
@@ -579,18 +551,8 @@ void TFormToolManager::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
 
 void TFormToolManager::wheel(TNelpaMessage* message, double factor) {
   auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return;
-  const int32_t x = mouse->GetX(), y = mouse->GetY();
-  const TDoubleCoord p = projection->GetModelPoint(x, y);
-  SetScale(GetScale() * factor);
-  const int32_t w = device->GetPage()->GetWidth(), h = device->GetPage()->GetHeight();
-  try {
-    projection->SetCenterPoint({p.X - projection->GetModelLengthHoriz(x - w / 2),
-                                p.Y + projection->GetModelLengthVert(y - h / 2)});
-  } catch (...) {
-  }
+  if (!mouse || !GetDevice() || !GetDevice()->GetProjection()) return;
+  ZoomAboutPixel(GetDevice(), mouse->GetX(), mouse->GetY(), factor);
   PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing/interactive_tool.h"
+#include "drawing/window_views.h"
 #include "model/stored_scripts.h"
 #include "platform/graphic_objects.h"
 
@@ -157,11 +158,6 @@ private:
   // Checks the Tools menu item of that class and no other.
   void markToolItem(const std::string& className);
   bool rendererBusy() const;
-  // Lets go of a child that a pass may be walking; it is freed once no
-  // pass runs.
-  void retire(TElement* child);
-  // Frees what was let go of while a pass ran, once none runs.
-  void freeRetired();
 
   bool FCloseAfterPrinting = false;
   bool FQuickView = false;
@@ -172,7 +168,8 @@ private:
   // The form's picture; it stays with the tool so that a pass that is
   // drawing when the form goes keeps a bitmap to draw on.
   std::unique_ptr<TBitmap> FPicture;
-  std::vector<TElementRef<TElement>> FRetired;
+  // What was let go of while a pass ran; freed once none runs.
+  TRetiredChildren FRetired;
 };
 
 // The form of the standard view window. It acts on nothing itself: every

@@ -242,6 +242,9 @@ void TExtendedToolGroup::addModelImages(TToolModel* model) {
   } catch (...) {
     // the images added so far stay
   }
+  // Buttons made before their images show them now.
+  if (TGuiImageList* list = FImageList.Get())
+    for (TNelpaAction* action : GetActionList()) list->ShowOn(*action, action->GetImageIndex());
 }
 
 void TExtendedToolGroup::CreateSelfByModel() {
@@ -469,7 +472,10 @@ int32_t TExtendedToolGroup::GetActualImageIndex() const {
   return FActualAction ? FActualAction->GetImageIndex() : -1;
 }
 void TExtendedToolGroup::SetActualImageIndex(int32_t value) {
-  if (FActualAction) FActualAction->SetImageIndex(value);
+  TNelpaAction* action = FActualAction.Get();
+  if (!action) return;
+  action->SetImageIndex(value);
+  if (TGuiImageList* images = FImageList.Get()) images->ShowOn(*action, value);
 }
 std::string TExtendedToolGroup::GetActualHint() const {
   return FActualAction ? FActualAction->GetHint() : std::string();

@@ -7,6 +7,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/universal_interpret.h"
+#include "drawing/window_views.h"
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
@@ -230,8 +231,7 @@ TGraphicForm::TGraphicForm() : TExtendedFormTool(TNoForm{}) {
 
 TGraphicForm::~TGraphicForm() {
   freeForm();
-  for (const TElementRef<TElement>& ref : FRetired)
-    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+  FRetired.FreeAll();
   if (auto* device = As<TBitmapDevice>(GetDevice());
       device && device->GetBitmap() == FPicture.get())
     device->SetBitmap(nullptr);
@@ -354,25 +354,14 @@ void TGraphicForm::SetActiveToolIndex(int32_t index) {
 
 // --- input and view ---------------------------------------------------------------------------
 
-void TGraphicForm::fitView(TElement* element) {
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!projection || !element) return;
-  try {
-    if (auto* rect = As<TRectEntity>(element))
-      projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
-    else if (auto* point = As<TCoordinate>(element))
-      projection->ChangeProjectionByRect(point->GetRegion(), device->GetPage());
-  } catch (...) {
-  }
-}
+void TGraphicForm::fitView(TElement* element) { FitViewToElement(GetDevice(), element); }
 
 void TGraphicForm::SetInput(TElement* element) {
   if (TElement* old = GetInput()) {
     TExtendedFormTool::SetInput(nullptr);
     if (IndexOf(old) >= 0) {
       if (rendererBusy())
-        retire(old); // the pass may be walking it
+        FRetired.Retire(this, old); // the pass may be walking it
       else
         FreeElement(old);
     }
@@ -590,26 +579,17 @@ bool TGraphicForm::rendererBusy() const {
 }
 
 void TGraphicForm::On_tm_Review(TNelpaMessage*& message, bool& handled) {
-  if (GetIdle()) return;
-  if (rendererBusy()) {
-    SetStatus(st_BREAK_AND_DOIT, true);
-    GetInterpret()->SetBreakWork(true);
-    handled = true;
-    return;
-  }
-  if (TDevice* device = GetDevice())
-    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
-  TExtendedFormTool::On_tm_Review(message, handled);
-  freeRetired();
-  // A pass that a plain break ended posts no Done: a close or redraw asked
-  // meanwhile is carried out now.
-  if (actOnPending()) return;
-  if (TTool* active = GetActiveTool()) PostMsg(tm_Review, active, nullptr, false);
-  ProcessMessages();
-  PostMsg(tm_Done, nullptr, this, false);
+  redraw(message, handled, false);
 }
 
 void TGraphicForm::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handled) {
+  redraw(message, handled, true);
+}
+
+// A request while the renderer draws only breaks the pass and waits for its
+// end. Otherwise the pass runs; after a whole picture the active tool draws
+// its marks again; the main tool hears that the window has drawn.
+void TGraphicForm::redraw(TNelpaMessage*& message, bool& handled, bool byElement) {
   if (GetIdle()) return;
   if (rendererBusy()) {
     SetStatus(st_BREAK_AND_DOIT, true);
@@ -619,9 +599,16 @@ void TGraphicForm::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handled)
   }
   if (TDevice* device = GetDevice())
     if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
-  TExtendedFormTool::On_tm_ReviewByElement(message, handled);
-  freeRetired();
+  if (byElement)
+    TExtendedFormTool::On_tm_ReviewByElement(message, handled);
+  else
+    TExtendedFormTool::On_tm_Review(message, handled);
+  FRetired.FreeWhenIdle(GetInterpret());
+  // A pass that a plain break ended posts no Done: a close or redraw asked
+  // meanwhile is carried out now.
   if (actOnPending()) return;
+  if (!byElement)
+    if (TTool* active = GetActiveTool()) PostMsg(tm_Review, active, nullptr, false);
   ProcessMessages();
   PostMsg(tm_Done, nullptr, this, false);
 }
@@ -748,18 +735,8 @@ void TGraphicForm::On_tm_MouseMove(TNelpaMessage*&, bool&) {}
 
 void TGraphicForm::wheel(TNelpaMessage* message, double factor) {
   auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection || GetIdle()) return;
-  const int32_t x = mouse->GetX(), y = mouse->GetY();
-  const TDoubleCoord p = projection->GetModelPoint(x, y);
-  SetScale(GetScale() * factor);
-  const int32_t w = device->GetPage()->GetWidth(), h = device->GetPage()->GetHeight();
-  try {
-    projection->SetCenterPoint({p.X - projection->GetModelLengthHoriz(x - w / 2),
-                                p.Y + projection->GetModelLengthVert(y - h / 2)});
-  } catch (...) {
-  }
+  if (!mouse || GetIdle() || !GetDevice()) return;
+  ZoomAboutPixel(GetDevice(), mouse->GetX(), mouse->GetY(), factor);
   viewChanged();
 }
 
@@ -784,27 +761,10 @@ void TGraphicForm::FreeElement(TElement* element) {
     return;
   }
   renderer->SetBreakWork(true);
-  retire(renderer);
+  FRetired.Retire(this, renderer);
 }
 
 void TGraphicForm::ForgetChild(TElement* child) { TExtendedFormTool::ForgetChild(child); }
-
-void TGraphicForm::retire(TElement* child) {
-  RemoveElement(child);
-  FRetired.emplace_back(child);
-}
-
-void TGraphicForm::freeRetired() {
-  auto busy = [](const TElementRef<TElement>& ref) {
-    auto* renderer = As<TInterpret>(ref.Get());
-    return renderer && renderer->GetBusy();
-  };
-  if (rendererBusy() || std::any_of(FRetired.begin(), FRetired.end(), busy)) return;
-  std::vector<TElementRef<TElement>> retired;
-  retired.swap(FRetired);
-  for (const TElementRef<TElement>& ref : retired)
-    if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
-}
 
 void RegisterGraphicFormClasses() {
   static bool done = false;

@@ -2,6 +2,7 @@
 // renderer, the redraw with break-and-redraw, the view operations and the form's input.
 #pragma once
 
+#include "drawing/window_views.h"
 #include "editing/editor_window.h"
 
 #include <cstdint>
@@ -157,19 +158,18 @@ private:
   void freeForm();
   void dieNow();
   bool actOnPending();
+  void redraw(TNelpaMessage*& message, bool& handled, bool byElement);
   bool rendererBusy() const;
   void fitView(TElement* element);
   void viewChanged();
   void wheel(TNelpaMessage* message, double factor);
-  void retire(TElement* child);
-  void freeRetired();
   void statusText(int panel, const std::string& value);
   std::string statusText(int panel);
 
   // The form's picture; it stays with the tool so that a pass that is
   // drawing when the form goes keeps a bitmap to draw on.
   std::unique_ptr<TBitmap> FPicture;
-  std::vector<TElementRef<TElement>> FRetired;
+  TRetiredChildren FRetired;
 };
 
 void RegisterGraphicFormClasses();

@@ -7,6 +7,7 @@
 #include "editing/tests/editor_harness.h"
 #include "model/meta_models.h"
 #include "model/typed_values.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
@@ -340,6 +341,41 @@ TEST(ShortCutScript, NameSplitsIntoShortcutAndComment) {
   script.SetShortCut("Shift+Ctrl+S");
   EXPECT_EQ(script.GetShortCut_(), 0x6000 | 'S');
   EXPECT_EQ(script.GetRealShortCut(), "Shift+Ctrl+S");
+}
+
+} // namespace
+} // namespace kuv::test
+
+namespace kuv::test {
+namespace {
+
+// A group whose model lists a picture that exists and one that does not.
+class EditorImages : public EditorHarness {
+protected:
+  void extendModel(TToolModel* gw) override {
+    TBitmap picture(16, 16);
+    picture.Clear(0x00FF00);
+    picture.SaveToFile((folder / "tool.bmp").string());
+    TToolModel* group = addModel(gw, "DRAW", "TExtendedToolGroup");
+    group->SetNewImage((folder / "tool.bmp").string());
+    group->SetNewImage((folder / "none.bmp").string());
+    addModel(group, "PEN", "TProbeTool", "Pero", "Kreslí")->SetImageIndex(0);
+    addModel(group, "RUBBER", "TProbeTool", "Guma", "Maže")->SetImageIndex(1);
+  }
+};
+
+TEST_F(EditorImages, ButtonsTakeTheirImagesFromTheGroupsList) {
+  auto* group = As<TExtendedToolGroup>(gw->GetToolByName("DRAW"));
+  ASSERT_NE(group, nullptr);
+  TGuiImageList* images = group->GetImageList();
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->Count(), 2);
+  EXPECT_EQ(images->TransparentColor(0), 0x00FF00);
+  EXPECT_EQ(images->TransparentColor(1), 0x808080);
+  TNelpaAction* pen = group->FindActionByTool(group->GetToolByName("PEN"));
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->GetImageIndex(), 0);
+  EXPECT_EQ(group->FindActionByTool(group->GetToolByName("RUBBER"))->GetImageIndex(), 1);
 }
 
 } // namespace

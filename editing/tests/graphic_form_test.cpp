@@ -9,6 +9,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "platform/application.h"
+#include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
 #include <algorithm>
@@ -228,6 +229,18 @@ TEST_F(GraphicForm, ChangingTheShownModelKeepsThePlacedView) {
   runUntilIdle();
   EXPECT_NEAR(projection()->GetCenter_X(), 500, 1e-9);
   EXPECT_TRUE(posted(tm_ProjectionChanged));
+}
+
+TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
+  TGuiImage* image = gw->GetForm()->Image;
+  const int32_t refreshes = image->GetRefreshCount();
+  const int children = gw->Count();
+  gw->SetElementForPattern(model);
+  runUntilIdle();
+  EXPECT_GT(image->GetRefreshCount(), refreshes);
+  EXPECT_EQ(gw->Count(), children) << "the highlight's renderer is gone";
+  EXPECT_FALSE(posted(tm_Review));
+  EXPECT_FALSE(posted(tm_BreakAndReview));
 }
 
 TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {

@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -50,6 +53,29 @@ int TGuiImageList::AddFromFile(const std::string& path) {
     transparent = kGrey;
   }
   return Add(bitmap, transparent);
+}
+
+void TGuiImageList::ShowOn(TGuiAction& action, int index) const {
+  auto* native = static_cast<QAction*>(action.NativeAction());
+  if (index < 0 || index >= Count()) {
+    native->setIcon(QIcon());
+    return;
+  }
+  const TBitmap& bitmap = Image(index);
+  if (bitmap.Empty()) {
+    native->setIcon(QIcon());
+    return;
+  }
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+  const int32_t transparent = TransparentColor(index);
+  for (int32_t y = 0; y < bitmap.Height(); ++y)
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      const int32_t color = static_cast<int32_t>(bitmap.Pixel(x, y));
+      const QColor rgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF,
+                       color == transparent ? 0 : 255);
+      image.setPixelColor(x, y, rgb);
+    }
+  native->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 void TGuiImageList::Clear() {

@@ -35,6 +35,9 @@ public:
   // (808080) transparent. Answers the index.
   int AddFromFile(const std::string& path);
   const TBitmap& Image(int index) const { return *FImages[static_cast<size_t>(index)]; }
+  // Shows image `index` on the action's buttons and items, its transparent
+  // colour see-through; an index outside the list shows none.
+  void ShowOn(TGuiAction& action, int index) const;
   int32_t TransparentColor(int index) const { return FTransparent[static_cast<size_t>(index)]; }
   void Clear();
 
