@@ -4,7 +4,10 @@
 #include "editing/editor_window.h"
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
+#include "editing/line_dialogs.h"
+#include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
+#include "editing/snapping.h"
 
 namespace kuv {
 
@@ -13,6 +16,9 @@ void RegisterEditingClasses() {
   RegisterEditorWindowClasses();
   RegisterGraphicFormClasses();
   RegisterProjectionInfoClasses();
+  RegisterSnappingClasses();
+  RegisterLineDialogClasses();
+  RegisterPolylineEditorClasses();
 }
 
 } // namespace kuv

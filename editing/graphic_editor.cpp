@@ -1,0 +1,227 @@
+// The base of the map window's interactive editors.
+#include "editing/graphic_editor.h"
+
+#include "geometry/quad_tree.h"
+#include "model/class_registry.h"
+#include "model/worlds.h"
+#include "platform/locale_text.h"
+#include "shell/nelpa_dialog.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace kuv {
+
+const std::vector<std::string>& GraphicEditorStatusNames() {
+  static const std::vector<std::string> names{"gesPrepare", "gesSelect", "gesEdit", "gesAdd",
+                                              "gesSetup"};
+  return names;
+}
+
+KUV_IMPLEMENT_CLASS(TGraphicEditor, TFrameTool, "t_GraphicEditors") {
+  using T = TGraphicEditor;
+  b.Integer<&T::GetColor, &T::SetColor>("Color");
+  b.Boolean<&T::GetModified, &T::SetModified>("Modified").Stored(false);
+  b.Boolean<&T::GetCanCreateNewObject, &T::SetCanCreateNewObject>("CanCreateNewObject");
+  b.Object<TInterfaceTool, &T::GetSelectTool, &T::SetSelectTool>("SelectTool").Stored(false);
+  b.Object<TTool, &T::GetStoreTool, &T::SetStoreTool>("StoreTool").Stored(false);
+  b.Boolean<&T::GetNewObject, nullptr>("NewObject").Stored(false);
+  b.Object<TNelpaDialog, &T::GetDialog, &T::SetDialog>("Dialog");
+  b.String<&T::GetConfirmText, &T::SetConfirmText>("ConfirmText");
+}
+
+void TGraphicEditor::SetSelectTool(TInterfaceTool* value) { exchangeTool(FSelectTool, value); }
+void TGraphicEditor::SetStoreTool(TTool* value) { exchangeTool(FStoreTool, value); }
+void TGraphicEditor::SetDialog(TNelpaDialog* value) { exchangeTool(FDialog, value); }
+
+TFindRectEntityInQTreeByXY* TGraphicEditor::GetQTFinder() {
+  if (TFindRectEntityInQTreeByXY* finder = FQTFinder) return finder;
+  auto* finder = new TFindRectEntityInQTreeByXY;
+  AddElement(finder);
+  FQTFinder = finder;
+  return finder;
+}
+
+void TGraphicEditor::setEdited(TElement* element) { ExchangeFieldElement(FOutput, element); }
+
+void TGraphicEditor::ForgetChild(TElement* child) {
+  TFrameTool::ForgetChild(child);
+  if (child && child == FOutput.Get()) FOutput = nullptr;
+}
+
+void TGraphicEditor::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  handled = false;
+  if (!message) return;
+  if (TInterfaceTool* sub = FActiveSubTool) {
+    switch (message->GetMessage()) {
+    case tm_ElementSelected:
+      On_tm_ElementSelected(message, handled);
+      return;
+    case tm_Cursor:
+      On_tm_Cursor(message, handled);
+      return;
+    default:
+      sub->HandleMessage(message, handled);
+      return;
+    }
+  }
+  TFrameTool::HandleMessage(message, handled);
+  if (handled || !message) return;
+  if (message->GetMessage() == tm_ElementSelected) On_tm_ElementSelected(message, handled);
+}
+
+void TGraphicEditor::On_tm_Cursor(TNelpaMessage*& message, bool& handled) {
+  // Each owner sees the message itself, first owner first.
+  for (int i = 0; message && i < GetOwnersCount(); ++i)
+    if (TEntity* owner = GetOwnerEntity(i)) {
+      bool ownerHandled = false;
+      owner->HandleMessage(message, ownerHandled);
+    }
+  (void)handled;
+}
+
+void TGraphicEditor::On_Activate() {
+  SetActive(true);
+  SetInput(nullptr);
+  if (TInterfaceTool* select = FSelectTool) {
+    FActiveSubTool = select;
+    select->SetDevice(GetDevice());
+    if (auto* frameTool = As<TFrameTool>(select)) frameTool->SetFrameSelector(GetFrameSelector());
+    select->On_Activate();
+    return;
+  }
+  TFrameTool::On_Activate();
+  if (FCanCreateNewObject) CreateNewObject();
+  FActiveSubTool = nullptr;
+  XORDraw();
+}
+
+bool TGraphicEditor::IsPossibleToDeactivate() { return FEditorStatus != gesPrepare; }
+
+void TGraphicEditor::StartFlashTool() {}
+
+void TGraphicEditor::BeforeFlashReview() { XORDraw(); }
+
+void TGraphicEditor::EndFlashTool() {
+  XORDraw();
+  FCursorIndex = -1;
+  SetCursorIndex(0);
+}
+
+void TGraphicEditor::XORDraw() {}
+void TGraphicEditor::StartEditing() {}
+void TGraphicEditor::CreateNewObject() {}
+void TGraphicEditor::ExecuteDialog() {}
+
+TElement* TGraphicEditor::CreateObjectCopy() { return CreateElementCopy(GetInput()); }
+
+void TGraphicEditor::On_tm_ElementSelected(TNelpaMessage*& message, bool& handled) {
+  TInterfaceTool* select = FSelectTool;
+  if (!select || message->GetSender() != select) return;
+  handled = true;
+  SetInput(message->GetData());
+  if (TElement* input = GetInput()) RemoveElementOwners(input);
+  setEdited(GetInput());
+  FActiveSubTool = nullptr;
+  TFrameTool::On_Activate();
+  StartEditing();
+  XORDraw();
+}
+
+void TGraphicEditor::RemoveElementOwners(TElement* element) {
+  if (!element) return;
+  for (int i = element->GetOwnersCount() - 1; i >= 0; --i) {
+    // Removing may take more than one entry away; the count is read anew.
+    if (i >= element->GetOwnersCount()) continue;
+    if (TEntity* owner = element->GetOwnerEntity(i)) owner->RemoveElement(element);
+  }
+}
+
+// --- element paths -------------------------------------------------------------------------------
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
+  return std::string(text.substr(a, b - a));
+}
+
+// A name of a path segment: letters (UTF-8 included), digits, "_", "$" and "#".
+bool isName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80)) return false;
+  return true;
+}
+
+std::string replaceUsr(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size();) {
+    if (path[i] == '$' && i + 4 <= path.size() && std::toupper((unsigned char)path[i + 1]) == 'U' &&
+        std::toupper((unsigned char)path[i + 2]) == 'S' &&
+        std::toupper((unsigned char)path[i + 3]) == 'R') {
+      out += "USR";
+      i += 4;
+    } else {
+      out += path[i++];
+    }
+  }
+  return out;
+}
+
+TElement* stepInto(TElement* element, const std::string& name) {
+  const TClass* cls = element->ClassType();
+  const int index = cls->PropIndex(name);
+  if (index >= 0) {
+    const TPropInfo& p = cls->Prop(index);
+    if (p.Kind == tkClass && p.GetObj)
+      if (auto* held = As<TElement>(p.GetObj(element))) return held;
+  }
+  if (auto* entity = As<TEntity>(element)) return entity->FindElementName(name);
+  return nullptr;
+}
+
+} // namespace
+
+TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& pure) {
+  pure = false;
+  std::vector<std::string> segments;
+  size_t from = 0;
+  for (;;) {
+    const size_t dot = path.find('.', from);
+    segments.push_back(trimmed(std::string_view(path).substr(from, dot - from)));
+    if (!isName(segments.back())) return nullptr;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  pure = true;
+  TElement* element = start;
+  for (size_t i = 0; element && i < segments.size(); ++i) {
+    const std::string& name = segments[i];
+    if (i == 0 && name.size() == 5 && AsciiSameText(name, "WORLD")) {
+      element = World();
+      continue;
+    }
+    element = stepInto(element, name);
+  }
+  return As<TEntity>(element);
+}
+
+TEntity* TGraphicEditor::FindLevel(const std::string& path) {
+  return FindLevelInEntity(World(), replaceUsr(path));
+}
+
+TEntity* TGraphicEditor::FindLevelInEntity(TEntity* anEntity, const std::string& path) {
+  bool pure = false;
+  TEntity* level = anEntity ? ResolvePureElementPath(anEntity, path, pure) : nullptr;
+  if (!level)
+    PostTextMsg(tm_AddToProtocol,
+                std::string(pure || !anEntity ? "Nenalezena hladina: " : "Není cesta k hladině: ") +
+                    path,
+                nullptr);
+  return level;
+}
+
+} // namespace kuv
