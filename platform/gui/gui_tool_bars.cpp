@@ -22,66 +22,8 @@ namespace {
 
 QWidget* barWidgetOf(void* p) { return static_cast<QWidget*>(p); }
 constexpr int32_t kSeparatorWidth = 10;
-constexpr int32_t kGrey = 0x808080;
 
 } // namespace
-
-// --- image list ---
-
-TGuiImageList::TGuiImageList() = default;
-TGuiImageList::~TGuiImageList() = default;
-
-int TGuiImageList::Add(const TBitmap& bitmap, int32_t transparentColor) {
-  auto copy = std::make_unique<TBitmap>(std::max(FWidth, 0), std::max(FHeight, 0));
-  if (bitmap.Width() == FWidth && bitmap.Height() == FHeight)
-    copy->Assign(bitmap);
-  else if (!bitmap.Empty() && !copy->Empty())
-    copy->Canvas().StretchDraw(TRect{0, 0, FWidth, FHeight}, bitmap);
-  FImages.push_back(std::move(copy));
-  FTransparent.push_back(transparentColor);
-  return Count() - 1;
-}
-
-int TGuiImageList::AddFromFile(const std::string& path) {
-  TBitmap bitmap;
-  int32_t transparent = kGrey;
-  try {
-    bitmap.LoadFromFile(path);
-    if (!bitmap.Empty()) transparent = static_cast<int32_t>(bitmap.Pixel(0, 0));
-  } catch (...) {
-    bitmap.SetSize(0, 0);
-    transparent = kGrey;
-  }
-  return Add(bitmap, transparent);
-}
-
-void TGuiImageList::ShowOn(TGuiAction& action, int index) const {
-  auto* native = static_cast<QAction*>(action.NativeAction());
-  if (index < 0 || index >= Count()) {
-    native->setIcon(QIcon());
-    return;
-  }
-  const TBitmap& bitmap = Image(index);
-  if (bitmap.Empty()) {
-    native->setIcon(QIcon());
-    return;
-  }
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
-  const int32_t transparent = TransparentColor(index);
-  for (int32_t y = 0; y < bitmap.Height(); ++y)
-    for (int32_t x = 0; x < bitmap.Width(); ++x) {
-      const int32_t color = static_cast<int32_t>(bitmap.Pixel(x, y));
-      const QColor rgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF,
-                       color == transparent ? 0 : 255);
-      image.setPixelColor(x, y, rgb);
-    }
-  native->setIcon(QIcon(QPixmap::fromImage(image)));
-}
-
-void TGuiImageList::Clear() {
-  FImages.clear();
-  FTransparent.clear();
-}
 
 // --- tool bar ---
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_image_list.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,39 +15,6 @@ namespace kuv {
 
 class TBitmap;
 class TGuiAction;
-
-// Images of one size for the buttons of a tool bar, each with the colour
-// shown transparent.
-class TGuiImageList : public TGuiComponent {
-public:
-  TGuiImageList();
-  ~TGuiImageList() override;
-
-  int32_t GetWidth() const { return FWidth; }
-  void SetWidth(int32_t value) { FWidth = value; }
-  int32_t GetHeight() const { return FHeight; }
-  void SetHeight(int32_t value) { FHeight = value; }
-  int Count() const { return static_cast<int>(FImages.size()); }
-  // Adds a copy of the bitmap; one of another size is stretched to the
-  // list's. Answers the index.
-  int Add(const TBitmap& bitmap, int32_t transparentColor);
-  // Adds the picture of a bitmap file with the colour of its pixel (0, 0)
-  // transparent; a file that cannot be read adds an empty image with grey
-  // (808080) transparent. Answers the index.
-  int AddFromFile(const std::string& path);
-  const TBitmap& Image(int index) const { return *FImages[static_cast<size_t>(index)]; }
-  // Shows image `index` on the action's buttons and items, its transparent
-  // colour see-through; an index outside the list shows none.
-  void ShowOn(TGuiAction& action, int index) const;
-  int32_t TransparentColor(int index) const { return FTransparent[static_cast<size_t>(index)]; }
-  void Clear();
-
-private:
-  int32_t FWidth = 16;
-  int32_t FHeight = 16;
-  std::vector<std::unique_ptr<TBitmap>> FImages;
-  std::vector<int32_t> FTransparent;
-};
 
 // A row of tool buttons: check buttons bound to actions (the action's
 // caption, hint, checked state and image), separators and dividers.

@@ -33,8 +33,6 @@ QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 
-using TPixmaps = std::vector<QPixmap>;
-
 QIcon iconOf(TGuiImageList* images, int32_t index) {
   if (!images) return {};
   const auto* pixmap = static_cast<const QPixmap*>(images->NativeImage(index));
@@ -42,45 +40,6 @@ QIcon iconOf(TGuiImageList* images, int32_t index) {
 }
 
 } // namespace
-
-// --- image list ---
-
-#define IMAGES static_cast<TPixmaps*>(FImages)
-
-TGuiImageList::TGuiImageList(int32_t width, int32_t height)
-    : FWidth(std::clamp(width, 1, 256)), FHeight(std::clamp(height, 1, 256)),
-      FImages(new TPixmaps) {
-  RequireGui();
-}
-
-TGuiImageList::~TGuiImageList() { delete IMAGES; }
-
-int32_t TGuiImageList::Add(const TBitmap& bitmap) {
-  QImage image;
-  if (bitmap.Width() > 0 && bitmap.Height() > 0)
-    image = QImage(bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine(),
-                   QImage::Format_BGR888)
-                .copy();
-  IMAGES->push_back(QPixmap::fromImage(image).scaled(FWidth, FHeight));
-  return Count() - 1;
-}
-
-int32_t TGuiImageList::AddFromFile(const std::string& path) {
-  QPixmap picture(toQ(path));
-  if (picture.isNull()) return -1;
-  IMAGES->push_back(picture.scaled(FWidth, FHeight));
-  return Count() - 1;
-}
-
-int32_t TGuiImageList::Count() const { return static_cast<int32_t>(IMAGES->size()); }
-void TGuiImageList::Clear() { IMAGES->clear(); }
-
-const void* TGuiImageList::NativeImage(int32_t index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return &(*IMAGES)[static_cast<size_t>(index)];
-}
-
-#undef IMAGES
 
 // --- tree view ---
 

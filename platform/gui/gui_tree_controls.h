@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_image_list.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,30 +13,6 @@
 namespace kuv {
 
 class TBitmap;
-
-// Small pictures of one size that views show beside their items, by index.
-// A component: its owner frees it; the views that show it keep a weak
-// reference.
-class TGuiImageList : public TGuiComponent {
-public:
-  TGuiImageList(int32_t width = 16, int32_t height = 16);
-  ~TGuiImageList() override;
-
-  int32_t GetWidth() const { return FWidth; }
-  int32_t GetHeight() const { return FHeight; }
-  // Adds the bitmap scaled to the list's size; answers its index.
-  int32_t Add(const TBitmap& bitmap);
-  // Adds a picture file; -1 when it cannot be read.
-  int32_t AddFromFile(const std::string& path);
-  int32_t Count() const;
-  void Clear();
-  // The picture (for the windowing library only; nullptr outside the list).
-  const void* NativeImage(int32_t index) const;
-
-private:
-  int32_t FWidth, FHeight;
-  void* FImages = nullptr; // owned
-};
 
 // A node of a tree view: valid until it, or a node above it, is deleted.
 struct TGuiTreeNode;
