@@ -14,6 +14,7 @@
 #include "platform/process_switches.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -201,6 +202,19 @@ int32_t SideIndexSlot(const std::string& index, int64_t number) {
   return static_cast<int32_t>(v);
 }
 
+bool DbfTableHoldsRows(const std::string& path) {
+  if (!fileExists(path)) return false;
+  TDbfTable existing;
+  existing.SetTableName(ResolvePath(path));
+  existing.SetReadOnly(true);
+  try {
+    existing.Open();
+    return existing.RecordCount() > 0;
+  } catch (const EDbfError&) {
+    return false; // not a table
+  }
+}
+
 // --- TDiredDBFTable ----------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDiredDBFTable, TDatasetElement, "ExportDiredDBF") {
@@ -295,10 +309,13 @@ bool TDiredDBFTable::OKCreateIndexFile() {
   const std::string index = BuildSideIndex(*FTable, &outside, &firstOutside);
   FTable->Close();
   WriteWholeFile(ResolvePath(indexName), index);
-  if (outside > 0)
+  if (outside > 0 &&
+      std::find(FRangeReported.begin(), FRangeReported.end(), FTableName) == FRangeReported.end()) {
+    FRangeReported.push_back(FTableName);
     UI().ShowMessage("V " + FTableName + " má " + std::to_string(outside) +
                      " záznamů CISLO mimo rozsah 1 až 500000 (první: " +
                      std::to_string(firstOutside) + "); do indexu nebyly zapsány");
+  }
   return true;
 }
 
@@ -355,6 +372,7 @@ bool TDiredDBFTable::LocateCislo(int32_t number) {
 bool TDiredDBFTable::setForName(const std::string& path, bool testFile, bool withNumber,
                                 int32_t number) {
   if (path == FTableName) {
+    if (!FTable->Active() && !fileExists(path)) return false; // nothing to open
     OpenTable();
     if (!withNumber) return true;
     FAktCislo = number;
@@ -450,18 +468,7 @@ bool TDiredDBFTable::CreateAndAppend() {
 bool TDiredDBFTable::OKCreateTableFromCreateFile(const std::string& path) {
   FTable->Close();
   if (FCreateFileName.empty() || !fileExists(FCreateFileName)) return false;
-  if (fileExists(path)) {
-    // A table that holds rows is never replaced by an empty one.
-    TDbfTable existing;
-    existing.SetTableName(ResolvePath(path));
-    existing.SetReadOnly(true);
-    try {
-      existing.Open();
-      if (existing.RecordCount() > 0) return true;
-    } catch (const EDbfError&) {
-      // not a table: it is replaced below
-    }
-  }
+  if (DbfTableHoldsRows(path)) return true; // never replaced by an empty one
   bool ok = false;
   try {
     if (ExtractFileExt(FCreateFileName) == ".DBF")

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -74,6 +75,11 @@ std::string BuildSideIndex(TDbfTable& table, int32_t* outside = nullptr,
 // The row that slot `number` of a side index (its bytes) holds; -1 for a gap,
 // a number outside 0 to 500,000 or a slot beyond the end.
 int32_t SideIndexSlot(const std::string& index, int64_t number);
+
+// Whether the file at path (a path as scripts write it) is a dBase table
+// holding at least one row. Table creators leave such a table alone, so an
+// export that meets an existing table appends to it.
+bool DbfTableHoldsRows(const std::string& path);
 
 // The attribute table of a DireD block: it follows the per-kind tables
 // (T<nnnn>.DBF) of the features it is asked about and finds the row of an
@@ -145,6 +151,8 @@ private:
   bool setForName(const std::string& path, bool testFile, bool withNumber, int32_t number);
 
   std::string FCreateFileName;
+  // The tables whose numbers outside the range were reported already.
+  std::vector<std::string> FRangeReported;
   int32_t FAktCislo = 0;
   int FIndexFd = -1; // the open side index, -1 when none
   uint64_t FIndexSize = 0;

@@ -113,7 +113,9 @@ void TObjectRegister::RegisterObject(TElement* aObject) {
 void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   if (!aObject || aCislo < kFirstObjectNumber || aCislo > kLastObjectNumber) return;
   while (Count() <= aCislo) AddElement(CreateObjectOwner());
-  As<TEntity>(At(aCislo))->AddElement(aObject);
+  auto* slot = As<TEntity>(At(aCislo));
+  if (!slot) return; // a child put there by a script is no slot
+  slot->AddElement(aObject);
   if (auto* feature = As<TGeometryElement>(aObject))
     GetRect()->UpdateByRectangle(feature->GetRect());
 }
@@ -211,6 +213,16 @@ TRegister* FindRegister() {
   TWorld* world = World();
   TObjectModel* model = world ? world->GetObjectModel() : nullptr;
   return model ? As<TRegister>(model->FindElementClass(&TRegister::StaticClass())) : nullptr;
+}
+
+TRegister* FindOrCreateRegister() {
+  if (TRegister* reg = FindRegister()) return reg;
+  TWorld* world = World();
+  TObjectModel* model = world ? world->GetObjectModel() : nullptr;
+  if (!model) return nullptr;
+  auto* reg = new TRegister;
+  model->AddElement(reg);
+  return reg;
 }
 
 void RegisterRegisterClasses() {

@@ -133,6 +133,9 @@ public:
 
 // The register of the world's object model; nil when there is none.
 TRegister* FindRegister();
+// As FindRegister; a missing one is made and added to the object model (nil
+// without a world).
+TRegister* FindOrCreateRegister();
 
 void RegisterRegisterClasses();
 

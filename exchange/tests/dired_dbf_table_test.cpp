@@ -1,9 +1,12 @@
 #include "exchange/dired_dbf_table.h"
 
+#include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
+#include "model/property_access.h"
 #include "model/tests/test_support.h"
 #include "platform/code_pages.h"
 #include "platform/dbase_file.h"
+#include "platform/paths.h"
 #include "platform/process_switches.h"
 #include "platform/tests/test_folder.h"
 
@@ -14,12 +17,7 @@
 namespace kuv {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileBytes;
 
 class DiredDbfTable : public test::ModelTest {
 protected:
@@ -54,7 +52,7 @@ protected:
     }
   }
   std::string indexOf(const std::string& table) {
-    return fileBytes(std::filesystem::path(table).replace_extension(".IND"));
+    return FileBytes(std::filesystem::path(table).replace_extension(".IND"));
   }
   static std::string slots(const std::vector<int32_t>& values) {
     std::string bytes;
@@ -90,6 +88,8 @@ TEST_F(DiredDbfTable, SideIndexLeavesOutNumbersOutsideTheRangeAndKeepsTheLastDup
   EXPECT_NE(std::string::npos, ui.Shown[0].text.find("L0001.DBF"));
   EXPECT_TRUE(table->LocateCislo(2));
   EXPECT_EQ("d", table->GetFieldAsString("VYSKA"));
+  EXPECT_TRUE(table->OKCreateIndexFile()); // built again: reported once only
+  EXPECT_EQ(1u, ui.Shown.size());
   // Numbers without a slot never read outside the index.
   EXPECT_EQ(-1, SideIndexSlot(indexOf(path), -1));
   EXPECT_EQ(-1, SideIndexSlot(indexOf(path), 3));
@@ -194,6 +194,22 @@ TEST_F(DiredDbfTable, AppendingCreatesMissingTablesAndKeepsExistingRows) {
   ASSERT_TRUE(table->SetForDiredObject(block, "L", 5, 1));
   EXPECT_EQ("první", table->GetFieldAsString("VYSKA"));
   EXPECT_EQ(2, table->GetRecordCount());
+  EXPECT_TRUE(DbfTableHoldsRows(DiredTableName(block, "L", 5)));
+  // A table without rows, or a file that is no table, is made anew.
+  const std::string empty = DiredTableName(block, "L", 7);
+  WriteEmptyDbfTable(ResolvePath(empty), {{"X", 'C', 1, 0}});
+  EXPECT_FALSE(DbfTableHoldsRows(empty));
+  EXPECT_TRUE(table->OKCreateTableFromCreateFile(empty));
+  std::vector<TDbfField> fields;
+  ASSERT_TRUE(ReadDbfFields((dir / "L0007.DBF").string(), fields));
+  ASSERT_EQ(2u, fields.size());
+  EXPECT_EQ("VYSKA", fields[0].Name);
+  // A feature without its table: no row, no error.
+  TDiredLineElement feature;
+  EXPECT_FALSE(table->SetForDiredEntity(&feature));
+  TOwnerEntity notDired;
+  EXPECT_FALSE(table->SetForDiredEntity(&notDired));
+  EXPECT_FALSE(table->AddForDiredEntity(&notDired));
   // No definition: no table.
   table->SetCreateFileName("");
   EXPECT_FALSE(table->AddForDiredObject(block, "L", 6, 1));
@@ -205,9 +221,25 @@ TEST_F(DiredDbfTable, AppendingCreatesMissingTablesAndKeepsExistingRows) {
   EXPECT_EQ(TShownText::Error, ui.Shown[0].kind);
 }
 
+TEST_F(DiredDbfTable, CreateAndAppendMakesTheNamedTableOnce) {
+  std::ofstream(dir / "DEF.CRT") << "VYSKA C 10\n";
+  SetPropStringByName(table, "CreateFileName", (dir / "DEF.CRT").string());
+  const std::string path = (dir / "P0003.DBF").string();
+  table->SetTableName(path);
+  for (const char* cislo : {"4", "9"}) {
+    ASSERT_TRUE(table->CreateAndAppend());
+    table->SetObjectNo(std::stoi(cislo));
+    table->CloseTable();
+  }
+  SetPropStringByName(table, "Cislo", "9"); // positions the table
+  EXPECT_EQ(2, table->GetRecNo());
+  EXPECT_EQ("P0003", GetPropStringByName(table, "ShortTableName"));
+  EXPECT_EQ(slots({-1, -1, -1, -1, 1, -1, -1, -1, -1, 2}), indexOf(path));
+}
+
 TEST_F(DiredDbfTable, CharacterFieldsFollowTheTransliterateOption) {
   const std::string path = makeTable("B0001", {{"1", ""}});
-  std::string bytes = fileBytes(path);
+  std::string bytes = FileBytes(path);
   bytes[29] = '\x68'; // Kamenický
   const std::string kamenicky = Utf8ToCodePage("Žďár", TCodePage::cpKamenickych);
   bytes.replace(32 + 2 * 32 + 1 + 1 + 8, kamenicky.size(), kamenicky);

@@ -128,8 +128,10 @@ TEST_F(Registers, DividedFeatureFilesItsPieceUnderTheSameNumber) {
 }
 
 TEST_F(Registers, SelectorPicksTheFeatureByTypeLetterAndNumber) {
-  auto* reg = new TRegister;
-  world->GetObjectModel()->AddElement(reg);
+  EXPECT_EQ(nullptr, FindRegister());
+  TRegister* reg = FindOrCreateRegister();
+  ASSERT_NE(nullptr, reg);
+  EXPECT_EQ(reg, FindOrCreateRegister());
   TBlockRegister* block = reg->GetAndCreateBlockRegister("B1", "TDiredBlockRegister");
   TDiredLineElement* three = line(3);
   block->RegisterObject(three);

@@ -11,12 +11,7 @@
 namespace kuv {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileBytes;
 
 unsigned at(const std::string& bytes, size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
@@ -24,7 +19,7 @@ TEST(DbfTable, EmptyTableHasLevel3HeaderAndDescriptors) {
   auto dir = test::MakeTestFolder("kuv_dbf_");
   const auto path = dir / "T.DBF";
   WriteEmptyDbfTable(path.string(), {{"CISLO", 'N', 8, 0}, {"NÁZEV", 'C', 40, 0}});
-  const std::string bytes = fileBytes(path);
+  const std::string bytes = FileBytes(path);
   ASSERT_EQ(98u, bytes.size());
   EXPECT_EQ(3u, at(bytes, 0));
   EXPECT_EQ(0u, at(bytes, 4) | at(bytes, 5) | at(bytes, 6) | at(bytes, 7)); // no records

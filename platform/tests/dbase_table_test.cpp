@@ -12,12 +12,7 @@
 namespace kuv {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileBytes;
 
 void putBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -51,7 +46,7 @@ std::vector<std::string> visitedNames(TDbfTable& table) {
 TEST(DbfRecords, AppendedRowsAreStoredAsLevel3Records) {
   const auto dir = test::MakeTestFolder("kuv_dbt_");
   const auto path = sampleTable(dir, {{"Les", "12.5", "20261215", "t"}, {"Louka", "-3", "", ""}});
-  const std::string bytes = fileBytes(path);
+  const std::string bytes = FileBytes(path);
   const size_t header = 32 + 4 * 32 + 1;
   const size_t record = 1 + 6 + 7 + 8 + 1;
   ASSERT_EQ(header + 2 * record + 1, bytes.size());
@@ -105,7 +100,7 @@ TEST(DbfRecords, DeletedRowsAreSkippedUnlessShown) {
   table.SetShowDeleted(false);
   EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), visitedNames(table));
   table.Close();
-  EXPECT_EQ('*', fileBytes(path)[32 + 4 * 32 + 1 + 3 * 23]);
+  EXPECT_EQ('*', FileBytes(path)[32 + 4 * 32 + 1 + 3 * 23]);
 }
 
 TEST(DbfRecords, EditPostsOnMoveAndCancelRestores) {
@@ -131,7 +126,7 @@ TEST(DbfRecords, EditPostsOnMoveAndCancelRestores) {
   EXPECT_EQ(0, table.RecordCount());
   EXPECT_TRUE(table.Eof());
   table.Close();
-  EXPECT_EQ(32u + 4 * 32 + 1 + 1, fileBytes(path).size());
+  EXPECT_EQ(32u + 4 * 32 + 1 + 1, FileBytes(path).size());
 }
 
 TEST(DbfRecords, RefusedValuesLeaveTheFieldAsItWas) {
@@ -186,7 +181,7 @@ TEST(DbfRecords, CodePageComesFromTheDriverByteOrTheCaller) {
   const auto dir = test::MakeTestFolder("kuv_dbt_");
   const auto path = dir / "K.DBF";
   WriteEmptyDbfTable(path.string(), {{"NAZEV", 'C', 5, 0}});
-  std::string bytes = fileBytes(path);
+  std::string bytes = FileBytes(path);
   bytes[29] = '\x68'; // Kamenický
   bytes[4] = 1;
   bytes.pop_back();
@@ -209,13 +204,13 @@ TEST(DbfRecords, CodePageComesFromTheDriverByteOrTheCaller) {
   table.Post();
   table.Close();
   EXPECT_EQ(Utf8ToCodePage("Žďár", TCodePage::cpKamenickych),
-            fileBytes(path).substr(32 + 32 + 1 + 1, 4));
+            FileBytes(path).substr(32 + 32 + 1 + 1, 4));
 }
 
 TEST(DbfRecords, HeaderThatPromisesMoreRowsThanTheFileHolds) {
   const auto dir = test::MakeTestFolder("kuv_dbt_");
   const auto path = sampleTable(dir, {{"A"}, {"B"}});
-  std::string bytes = fileBytes(path);
+  std::string bytes = FileBytes(path);
   bytes[4] = 100;
   bytes.resize(bytes.size() - 1 - 10); // the second row cut short, no end mark
   putBytes(path, bytes);
@@ -237,7 +232,7 @@ TEST(DbfRecords, HeaderThatPromisesMoreRowsThanTheFileHolds) {
 
 TEST(DbfRecords, BrokenFilesAreRefusedWithTheirName) {
   const auto dir = test::MakeTestFolder("kuv_dbt_");
-  const auto good = fileBytes(sampleTable(dir, {{"A"}}));
+  const auto good = FileBytes(sampleTable(dir, {{"A"}}));
   auto patched = [&](size_t at, char value) {
     std::string b = good;
     b[at] = value;
