@@ -547,3 +547,41 @@ TEST_F(DiredBlockReaderTest, GaussKrugerBlockKeepsItsValues) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(DiredBlockReaderTest, BlockOverRegionAndReaderSettingsFromAList) {
+  TDiredBlockBuilder b = sampleBlock();
+  b.Write(folder.string());
+  TRectEntity region;
+  region.SetMinX(-1200);
+  region.SetMinY(-2300);
+  region.SetMaxX(-1100);
+  region.SetMaxY(-2100);
+  EXPECT_TRUE(BlockOverRegion(folder.string(), &region));
+  region.SetMinX(-900);
+  region.SetMaxX(-800);
+  EXPECT_FALSE(BlockOverRegion(folder.string(), &region));
+  // Without a block rectangle any region is over the block.
+  std::filesystem::remove(folder / "INFO.TXT");
+  EXPECT_TRUE(BlockOverRegion(folder.string(), &region));
+
+  TDireDBlokReader r;
+  TStringListElement props;
+  for (auto [name, value] : {std::pair{"@MinSize", "12,5"},
+                             {"@condition", "Druh = 3"},
+                             {"MinSize", "99"},
+                             {"@Nic", "1"}}) {
+    auto* item = new TStringElement;
+    item->SetName(name);
+    item->SetAsString(value);
+    props.AddElement(item);
+  }
+  r.SetProps(&props);
+  EXPECT_EQ(r.GetMinSize(), 12.5);
+  EXPECT_EQ(r.GetCondition(), "Druh = 3");
+}
+
+} // namespace
+} // namespace kuv
