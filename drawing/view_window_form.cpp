@@ -4,6 +4,7 @@
 #include "drawing/input_events.h"
 #include "drawing/print_dialog.h"
 #include "drawing/view_window.h"
+#include "geometry/rect_entity.h"
 #include "model/messages.h"
 #include "platform/application.h"
 #include "platform/graphics/bitmap.h"
@@ -18,6 +19,7 @@
 #include "platform/ui_service.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kuv {
 
@@ -126,6 +128,7 @@ TStandardImageForm::TStandardImageForm(TDeviceTool* tool) : FTool(tool) {
   FWindow->OnResize = [this] { Resized(); };
   FWindow->OnStartSizeMove = [this] { StartSizeMove(); };
   FWindow->OnEndSizeMove = [this] { EndSizeMove(); };
+  FWindow->OnDeactivate = [this] { Deactivated(); };
   FWindow->Realign();
   IsPossibleToClose = false;
   FIsActive = true;
@@ -133,6 +136,7 @@ TStandardImageForm::TStandardImageForm(TDeviceTool* tool) : FTool(tool) {
 }
 
 TStandardImageForm::~TStandardImageForm() {
+  FWindow->OnDeactivate = nullptr;
   FWindow->OnResize = nullptr;
   FWindow->OnCloseQuery = nullptr;
   FWindow->OnEndSizeMove = nullptr;
@@ -323,6 +327,42 @@ void TStandardImageForm::breakThen(int32_t number) {
 }
 
 void TStandardImageForm::Deactivated() { FIsActive = false; }
+
+namespace {
+
+// True when the element is the entity or holds it, directly or further down
+// (walked along owner lists, each element once).
+bool holds(TElement* element, TElement* entity) {
+  std::vector<TElement*> pending{entity};
+  std::unordered_set<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    if (e == element) return true;
+    if (!seen.insert(e).second) continue;
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i)
+      if (TElement* owner = e->GetOwnerEntity(i)) pending.push_back(owner);
+    if (auto* envelope = As<TEnvelopeEntity>(e); envelope && envelope->Owner())
+      pending.push_back(envelope->Owner());
+  }
+  return false;
+}
+
+} // namespace
+
+void TStandardImageForm::LinkDropped(TElement* element) {
+  TEventScope scope(this);
+  TDeviceTool* tool = Tool();
+  if (!tool || !element) return;
+  if (auto* envelope = As<TEntity>(tool->GetInput())) {
+    if (holds(element, envelope)) return;
+    if (auto* rect = As<TRectEntity>(envelope))
+      rect->AddAndUpdateRect(element);
+    else
+      envelope->AddElement(element);
+  }
+  post(tm_BreakAndReview, element);
+}
 
 bool TStandardImageForm::CloseQuery() {
   if (IsPossibleToClose) return true;

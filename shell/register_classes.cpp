@@ -2,6 +2,7 @@
 #include "shell/register_classes.h"
 
 #include "model/class_registry.h"
+#include "shell/explorer.h"
 #include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
 #include "shell/memo_form_device.h"
@@ -9,6 +10,7 @@
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/project_records.h"
+#include "shell/property_editor.h"
 #include "shell/text_protocol.h"
 
 namespace kuv {
@@ -26,6 +28,8 @@ void RegisterShellClasses() {
   RegisterFormToolClasses();
   RegisterNelpaDialogClasses();
   RegisterMemoFormDeviceClasses();
+  RegisterExplorerClasses();
+  RegisterPropertyEditorClasses();
 }
 
 } // namespace kuv

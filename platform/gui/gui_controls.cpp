@@ -190,6 +190,11 @@ protected:
     form->Realign();
     if (form->OnShow) GuardedGuiCall(form->OnShow);
   }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowDeactivate && form->OnDeactivate)
+      GuardedGuiCall(form->OnDeactivate);
+    return QWidget::event(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     bool allowed = true;
     if (form->OnCloseQuery) GuardedGuiCall([&] { allowed = form->OnCloseQuery(); });
@@ -650,6 +655,7 @@ TGuiForm::~TGuiForm() {
   OnConstrainedResize = nullptr;
   OnResize = nullptr;
   OnShow = nullptr;
+  OnDeactivate = nullptr;
   if (TGuiForm* docked = FDocked.Get()) docked->Undock();
   FreeComponents();
   Undock();

@@ -274,6 +274,8 @@ public:
   std::function<void()> OnConstrainedResize;
   std::function<void()> OnResize;
   std::function<void()> OnShow;
+  // The window stopped being the active one.
+  std::function<void()> OnDeactivate;
 
   // The window's client area (for the windowing library only).
   void* ClientWidget() const;

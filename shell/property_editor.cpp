@@ -1,0 +1,307 @@
+// The object property editor: its tool, the filling of its pages and the write-back of a row.
+#include "shell/property_editor.h"
+
+#include "drawing/input_events.h"
+#include "model/class_registry.h"
+#include "model/elements.h"
+#include "model/property_access.h"
+#include "model/property_sets.h"
+#include "model/worlds.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_text_controls.h"
+#include "platform/locale_text.h"
+#include "platform/ui_service.h"
+
+#include <exception>
+
+namespace kuv {
+
+// --- TObjectPropertyEditor ------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TObjectPropertyEditor, TTool, "F_Prop") {
+  using T = TObjectPropertyEditor;
+  b.Integer<&T::GetLeft, &T::SetLeft>("Left").Stored(false);
+  b.Integer<&T::GetTop, &T::SetTop>("Top").Stored(false);
+  b.Integer<&T::GetWidth, &T::SetWidth>("Width").Stored(false);
+  b.Integer<&T::GetHeight, &T::SetHeight>("Height").Stored(false);
+  b.String<&T::GetCaption, &T::SetCaption>("Caption").Stored(false);
+}
+
+TObjectPropertyEditor::~TObjectPropertyEditor() {
+  delete FForm;
+  FForm = nullptr;
+  delete FProps;
+  FProps = nullptr;
+}
+
+TFProp* TObjectPropertyEditor::GetForm() {
+  if (!FForm) FForm = new TFProp(this);
+  return FForm;
+}
+
+int32_t TObjectPropertyEditor::GetLeft() { return GetForm()->Window()->GetLeft(); }
+int32_t TObjectPropertyEditor::GetTop() { return GetForm()->Window()->GetTop(); }
+int32_t TObjectPropertyEditor::GetWidth() { return GetForm()->Window()->GetWidth(); }
+int32_t TObjectPropertyEditor::GetHeight() { return GetForm()->Window()->GetHeight(); }
+void TObjectPropertyEditor::SetLeft(int32_t value) { GetForm()->Window()->SetLeft(value); }
+void TObjectPropertyEditor::SetTop(int32_t value) { GetForm()->Window()->SetTop(value); }
+void TObjectPropertyEditor::SetWidth(int32_t value) { GetForm()->Window()->SetWidth(value); }
+void TObjectPropertyEditor::SetHeight(int32_t value) { GetForm()->Window()->SetHeight(value); }
+std::string TObjectPropertyEditor::GetCaption() { return GetForm()->Window()->GetCaption(); }
+void TObjectPropertyEditor::SetCaption(const std::string& value) {
+  GetForm()->Window()->SetCaption(value);
+}
+
+namespace {
+
+// The framework base class that names the first page.
+std::string baseClassName(const TObject* object) {
+  for (const char* name :
+       {"TOwnerEntity", "TNameEntity", "TEntity", "TOwnerElement", "TNameElement", "TElement"})
+    if (const TClass* cls = GetRegisteredClass(name); cls && object->InheritsFrom(cls)) return name;
+  return "TElement";
+}
+
+// How many of the input's properties are the framework's base ones: those
+// that TEntity declares for an entity, those of TElement for another element.
+int baseCount(const TObject* object) {
+  if (As<TEntity>(object)) return TEntity::StaticClass().PropCount();
+  if (As<TElement>(object)) return TElement::StaticClass().PropCount();
+  return 0;
+}
+
+std::string objectText(const TObject* object) {
+  if (!object) return "nil";
+  if (auto* element = As<TElement>(object)) return element->GetName();
+  return object->ClassName();
+}
+
+} // namespace
+
+void TObjectPropertyEditor::DoIt() {
+  TTool::DoIt();
+  TElement* input = GetInput();
+  if (!input) return;
+  delete FProps;
+  FProps = nullptr;
+  FProps = new TInstanceProperties;
+  FProps->SetInstance(input);
+  FProps->SetPropName("NAME");
+  TFProp* form = GetForm();
+  form->lbClassName()->SetCaption(FProps->GetPropString() + " : " + input->ClassName());
+  form->SetPageEnabled(TFProp::pgElementProperties, true);
+  form->SetPageCaption(TFProp::pgElementProperties, baseClassName(input));
+  Fill();
+  form->Window()->SetVisible(true);
+}
+
+void TObjectPropertyEditor::Fill() {
+  TElement* input = GetInput();
+  TFProp* form = GetForm();
+  if (!FProps || !input || FProps->GetInstance() != input) return;
+  const int n = baseCount(input);
+  int placed[3] = {0, 0, 0};
+  std::string name;
+  try {
+    for (int32_t i = 0; i < FProps->GetPropCount(); ++i) {
+      FProps->SetPropIndex(i);
+      name = FProps->GetPropName();
+      const TTypeKind kind = FProps->GetPropKind();
+      const std::string value =
+          kind == tkClass ? objectText(GetPropObjectByName(input, name)) : FProps->GetPropString();
+      const int page = i < n              ? TFProp::pgElementProperties
+                       : kind == tkMethod ? TFProp::pgMethods
+                                          : TFProp::pgAscProperties;
+      std::vector<TFProp::TRow>& rows = form->RowsToChange(page);
+      size_t row;
+      if (!JustFilled) {
+        if (rows.size() == 1 && rows[0][0].empty() && placed[page] == 0)
+          row = 0;
+        else {
+          rows.emplace_back();
+          row = rows.size() - 1;
+        }
+      } else {
+        row = static_cast<size_t>(page == TFProp::pgElementProperties ? i : placed[page]);
+        if (row >= rows.size()) rows.resize(row + 1);
+      }
+      ++placed[page];
+      rows[row] = {name, value};
+    }
+  } catch (const std::exception&) {
+    UI().ShowMessage("Error filling property form (" + name + ")");
+  }
+  JustFilled = true;
+}
+
+void TObjectPropertyEditor::HandleMessage(TNelpaMessage*& message, bool& handled) {
+  if (message && message->GetMessage() == tm_EndTask) {
+    on_tm_EndTask(message, handled); // may free the editor: nothing follows
+    return;
+  }
+  TTool::HandleMessage(message, handled);
+  if (handled || !message) return;
+  if (message->GetMessage() == tm_PropertyEditorPrivate) {
+    writeBack(message);
+    handled = true;
+  }
+}
+
+void TObjectPropertyEditor::on_tm_QuitTask(TNelpaMessage*& message, bool& handled) {
+  if (GetOwnersCount() > 0) {
+    TTool::on_tm_QuitTask(message, handled);
+    return;
+  }
+  PostMsg(tm_EndTask, this, nullptr, false);
+}
+
+void TObjectPropertyEditor::on_tm_EndTask(TNelpaMessage*&, bool& handled) {
+  handled = true;
+  // An editor with owners is freed by them.
+  if (GetOwnersCount() == 0) delete this;
+}
+
+void TObjectPropertyEditor::writeBack(TNelpaMessage* message) {
+  auto* event = As<TNelpaMouseEvent>(message);
+  // Any row of a page, the first included, can be written back.
+  if (!event || event->GetY() < 0 || !FProps || !FForm) return;
+  const std::string name = FForm->GetPropName();
+  if (name.empty()) return;
+  const std::string text = FForm->GetPropString();
+  FProps->SetPropName(name);
+  if (!AsciiSameText(FProps->GetPropName(), name)) return; // no such property
+  if (FProps->GetPropKind() == tkClass) {
+    if (auto* element = As<TElement>(GetPropObjectByName(GetInput(), name))) {
+      auto* editor = new TObjectPropertyEditor;
+      FLastOpened = editor;
+      editor->SetInput(element);
+      editor->DoIt();
+      Fill();
+      return;
+    }
+  }
+  FProps->SetPropString(text);
+  Fill();
+}
+
+// --- TFProp ---------------------------------------------------------------------------------
+
+namespace {
+
+TGuiControl* newControl(TGuiForm* owner, TGuiControl* parent, TGuiControlKind kind,
+                        const std::string& name) {
+  auto* control = new TGuiControl(kind);
+  control->SetOwner(owner);
+  control->SetName(name);
+  if (parent)
+    control->SetParentControl(parent);
+  else
+    control->SetParentForm(owner);
+  return control;
+}
+
+} // namespace
+
+TFProp::TFProp(TObjectPropertyEditor* tool) : FTool(tool) {
+  RequireGui();
+  FWindow = new TGuiForm;
+  FWindow->SetName("FProp");
+  FWindow->SetCaption("Properties");
+  FWindow->SetBounds(0, 0, 330, 420);
+  TGuiControl* panel = newControl(FWindow, nullptr, TGuiControlKind::Panel, "Panel1");
+  panel->SetAlign(TGuiAlign::alTop);
+  panel->SetHeight(56);
+  FClassName = newControl(FWindow, panel, TGuiControlKind::Label, "lbClassName");
+  FClassName->SetBounds(4, 4, 318, 16);
+  FClassName->SetCaption("TElement");
+  struct TButton {
+    const char* name;
+    const char* caption;
+    void (TFProp::*click)();
+  };
+  int32_t left = 4;
+  for (const TButton& b : {TButton{"btExplore", "Model", &TFProp::btExploreClick},
+                           TButton{"btZobraz", "Zobraz", &TFProp::btZobrazClick},
+                           TButton{"btOwners", "Vlastníci", &TFProp::btOwnersClick}}) {
+    TGuiControl* button = newControl(FWindow, panel, TGuiControlKind::Button, b.name);
+    button->SetBounds(left, 24, 75, 25);
+    button->SetCaption(b.caption);
+    SetOnClick(*button, [this, click = b.click] { (this->*click)(); });
+    left += 80;
+  }
+  FPages[pgElementProperties].Caption = "El.vlastnosti";
+  FPages[pgAscProperties].Caption = "Vlastnosti";
+  FPages[pgMethods].Caption = "Metody";
+  FWindow->OnCloseQuery = [this] { return CloseQuery(); };
+  FWindow->Realign();
+}
+
+TFProp::~TFProp() {
+  FWindow->OnCloseQuery = nullptr;
+  delete FWindow;
+}
+
+void TFProp::SetActivePage(int page) {
+  if (page < 0 || page > 2 || !PageEnabled(page)) return;
+  FActivePage = page;
+}
+
+void TFProp::EditCell(int32_t col, int32_t row, const std::string& text) {
+  std::vector<TRow>& rows = RowsToChange(FActivePage);
+  if (col < 0 || col > 1 || row < 0 || static_cast<size_t>(row) >= rows.size()) return;
+  rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = text;
+}
+
+bool TFProp::SelectCell(int32_t col, int32_t row) {
+  if (col == 0) return false;
+  FSelRow = row;
+  return true;
+}
+
+void TFProp::PointerAt(int32_t col, int32_t row) {
+  FPointerCol = col;
+  FPointerRow = row;
+}
+
+void TFProp::DoubleClick() {
+  TObjectPropertyEditor* tool = Tool();
+  if (!tool) return;
+  auto* event = TNelpaMouseEvent::CreateAll(tm_PropertyEditorPrivate, tool, tool, 0, mbLeft,
+                                            FPointerCol, FPointerRow, true);
+  event->Post();
+}
+
+std::string TFProp::GetPropName() const {
+  const std::vector<TRow>& rows = Rows(FActivePage);
+  if (FSelRow < 0 || static_cast<size_t>(FSelRow) >= rows.size()) return {};
+  return rows[static_cast<size_t>(FSelRow)][0];
+}
+
+std::string TFProp::GetPropString() const {
+  const std::vector<TRow>& rows = Rows(FActivePage);
+  if (FSelRow < 0 || static_cast<size_t>(FSelRow) >= rows.size()) return {};
+  return rows[static_cast<size_t>(FSelRow)][1];
+}
+
+void TFProp::postToMain(int32_t number) {
+  TObjectPropertyEditor* tool = Tool();
+  if (!tool) return;
+  TWorld* world = World();
+  tool->PostMsg(number, world ? world->GetMainTool() : nullptr, tool->GetInput(), false);
+}
+
+void TFProp::btExploreClick() { postToMain(tm_Explore); }
+void TFProp::btZobrazClick() { postToMain(tm_AddView); }
+void TFProp::btOwnersClick() { postToMain(tm_ExploreOwners); }
+
+bool TFProp::CloseQuery() {
+  if (TObjectPropertyEditor* tool = Tool()) tool->PostMsg(tm_QuitTask, tool, nullptr, false);
+  return true;
+}
+
+void RegisterPropertyEditorClasses() {
+  RegisterElementClass(&TObjectPropertyEditor::StaticClass());
+}
+
+} // namespace kuv
