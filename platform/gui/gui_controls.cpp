@@ -540,6 +540,7 @@ void TGuiControl::SetAcceptDrops(bool value) { widgetOf(FWidget)->setAcceptDrops
 void TGuiControl::Realign() { realignChildren(widgetOf(FWidget)); }
 
 bool TGuiControl::GetProperty(std::string_view name, std::string& value) const {
+  if (GetOwnProperty(name, value)) return true;
   auto is = [&](const char* n) { return sameText(name, n); };
   bool captioned = FKind != TGuiControlKind::Edit && FKind != TGuiControlKind::ToolBar &&
                    FKind != TGuiControlKind::Animation;
@@ -585,6 +586,7 @@ bool TGuiControl::GetProperty(std::string_view name, std::string& value) const {
 }
 
 bool TGuiControl::SetProperty(std::string_view name, const std::string& value) {
+  if (SetOwnProperty(name, value)) return true;
   auto is = [&](const char* n) { return sameText(name, n); };
   bool captioned = FKind != TGuiControlKind::Edit && FKind != TGuiControlKind::ToolBar &&
                    FKind != TGuiControlKind::Animation;

@@ -185,8 +185,13 @@ public:
   void Realign();
 
 protected:
-  // The widget that holds children (the control's own for containers).
-  void* containerWidget() const;
+  // The widget that holds children (the control's own for containers; a
+  // scroll box gives its scrolled area).
+  virtual void* containerWidget() const;
+  // The published properties a kind of control adds, tried before the
+  // common ones; false for a name it does not publish.
+  virtual bool GetOwnProperty(std::string_view, std::string&) const { return false; }
+  virtual bool SetOwnProperty(std::string_view, const std::string&) { return false; }
 
 private:
   void attach(void* parentWidget);

@@ -1,0 +1,610 @@
+// The list box, check list box, radio button and group, plain memo and spin edit over the
+// toolkit's widgets.
+#include "platform/gui/gui_list_controls.h"
+
+#include "platform/code_pages.h"
+#include "platform/file_io.h"
+#include "platform/gui/gui_application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace kuv {
+
+namespace {
+
+QString toQ(const std::string& s) { return QString::fromStdString(s); }
+QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
+
+bool sameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string boolText(bool b) { return b ? "True" : "False"; }
+bool textBool(const std::string& s) {
+  if (sameText(s, "True") || s == "1") return true;
+  if (sameText(s, "False") || s == "0") return false;
+  throw std::invalid_argument("not a Boolean: " + s);
+}
+int32_t textInt(const std::string& s) {
+  size_t used = 0;
+  long long v = std::stoll(s, &used, 0);
+  if (used != s.size() || v < INT32_MIN || v > INT32_MAX)
+    throw std::invalid_argument("not an integer: " + s);
+  return static_cast<int32_t>(v);
+}
+
+// Puts a widget into the control's panel, filling it.
+void fill(TGuiControl& panel, QWidget* child) {
+  auto* layout = new QVBoxLayout(widgetOf(panel.NativeWidget()));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(child);
+}
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+// Runs fn with the flag set, restoring it afterwards.
+template <class F> void byCode(bool& flag, F fn) {
+  bool old = flag;
+  flag = true;
+  fn();
+  flag = old;
+}
+
+} // namespace
+
+// --- list box ---
+
+#define LIST static_cast<QListWidget*>(FList)
+
+TGuiListBox::TGuiListBox() : TGuiControl(TGuiControlKind::Panel) {
+  auto* list = new QListWidget;
+  list->setUniformItemSizes(true);
+  fill(*this, list);
+  FList = list;
+  applySelectionMode();
+  QObject::connect(list, &QListWidget::itemClicked, [this](QListWidgetItem*) {
+    if (OnClick) GuardedGuiCall(OnClick);
+  });
+  QObject::connect(list, &QListWidget::currentRowChanged, [this](int) {
+    // Keys move the current item as clicks do; code does not click.
+    if (FByCode || !widgetOf(FList)->hasFocus()) return;
+    if (QApplication::mouseButtons() != Qt::NoButton) return; // itemClicked follows
+    if (OnClick) GuardedGuiCall(OnClick);
+  });
+}
+
+void TGuiListBox::applySelectionMode() {
+  LIST->setSelectionMode(!FMultiSelect     ? QAbstractItemView::SingleSelection
+                         : FExtendedSelect ? QAbstractItemView::ExtendedSelection
+                                           : QAbstractItemView::MultiSelection);
+}
+
+void TGuiListBox::SetMultiSelect(bool value) {
+  FMultiSelect = value;
+  applySelectionMode();
+}
+
+void TGuiListBox::SetExtendedSelect(bool value) {
+  FExtendedSelect = value;
+  applySelectionMode();
+}
+
+void TGuiListBox::Clear() {
+  byCode(FByCode, [&] { LIST->clear(); });
+}
+
+int32_t TGuiListBox::AddItem(const std::string& text, uint64_t data) {
+  auto* item = new QListWidgetItem(toQ(text));
+  item->setData(kDataRole, QVariant::fromValue<qulonglong>(data));
+  if (dynamic_cast<TGuiCheckListBox*>(this)) {
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  byCode(FByCode, [&] { LIST->addItem(item); });
+  return LIST->count() - 1;
+}
+
+int32_t TGuiListBox::Count() const { return LIST->count(); }
+
+std::string TGuiListBox::ItemText(int32_t index) const {
+  QListWidgetItem* item = LIST->item(index);
+  return item ? item->text().toStdString() : std::string();
+}
+
+uint64_t TGuiListBox::ItemData(int32_t index) const {
+  QListWidgetItem* item = LIST->item(index);
+  return item ? item->data(kDataRole).value<qulonglong>() : 0;
+}
+
+int32_t TGuiListBox::IndexOfData(uint64_t data) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (ItemData(i) == data) return i;
+  return -1;
+}
+
+int32_t TGuiListBox::GetItemIndex() const {
+  QListWidgetItem* item = LIST->currentItem();
+  if (!item) return -1;
+  // Without multi-selection the current item is the selected one.
+  if (!FMultiSelect && !item->isSelected()) return -1;
+  return LIST->row(item);
+}
+
+void TGuiListBox::SetItemIndex(int32_t index) {
+  byCode(FByCode, [&] {
+    if (index < 0 || index >= Count()) {
+      LIST->clearSelection();
+      LIST->setCurrentRow(-1);
+      return;
+    }
+    LIST->setCurrentRow(index, FMultiSelect ? QItemSelectionModel::Current
+                                            : QItemSelectionModel::ClearAndSelect);
+  });
+}
+
+bool TGuiListBox::GetSelected(int32_t index) const {
+  QListWidgetItem* item = LIST->item(index);
+  return item && item->isSelected();
+}
+
+void TGuiListBox::SetSelected(int32_t index, bool value) {
+  QListWidgetItem* item = LIST->item(index);
+  if (item) byCode(FByCode, [&] { item->setSelected(value); });
+}
+
+void TGuiListBox::ClickItem(int32_t index) {
+  if (index < 0 || index >= Count()) return;
+  byCode(FByCode, [&] {
+    LIST->setCurrentRow(index, FMultiSelect && !FExtendedSelect
+                                   ? QItemSelectionModel::Toggle
+                                   : QItemSelectionModel::ClearAndSelect);
+  });
+  if (OnClick) GuardedGuiCall(OnClick);
+}
+
+bool TGuiListBox::GetOwnProperty(std::string_view name, std::string& value) const {
+  if (sameText(name, "ItemIndex"))
+    value = std::to_string(GetItemIndex());
+  else if (sameText(name, "MultiSelect"))
+    value = boolText(FMultiSelect);
+  else if (sameText(name, "ExtendedSelect"))
+    value = boolText(FExtendedSelect);
+  else if (sameText(name, "Count"))
+    value = std::to_string(Count());
+  else
+    return false;
+  return true;
+}
+
+bool TGuiListBox::SetOwnProperty(std::string_view name, const std::string& value) {
+  if (sameText(name, "ItemIndex"))
+    SetItemIndex(textInt(value));
+  else if (sameText(name, "MultiSelect"))
+    SetMultiSelect(textBool(value));
+  else if (sameText(name, "ExtendedSelect"))
+    SetExtendedSelect(textBool(value));
+  else
+    return false;
+  return true;
+}
+
+// --- check list box ---
+
+TGuiCheckListBox::TGuiCheckListBox() {
+  QObject::connect(LIST, &QListWidget::itemChanged, [this](QListWidgetItem*) {
+    if (FByCode) return;
+    if (OnClickCheck) GuardedGuiCall(OnClickCheck);
+  });
+}
+
+bool TGuiCheckListBox::GetChecked(int32_t index) const {
+  QListWidgetItem* item = LIST->item(index);
+  return item && item->checkState() == Qt::Checked;
+}
+
+void TGuiCheckListBox::SetChecked(int32_t index, bool value) {
+  QListWidgetItem* item = LIST->item(index);
+  if (item) byCode(FByCode, [&] { item->setCheckState(value ? Qt::Checked : Qt::Unchecked); });
+}
+
+void TGuiCheckListBox::ToggleItem(int32_t index) {
+  QListWidgetItem* item = LIST->item(index);
+  if (!item) return;
+  // As the user's click: the toolkit's change of the check state.
+  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+#undef LIST
+
+// --- radio button, check-box caption side, edit changes ---
+
+TGuiRadioButton::TGuiRadioButton() : TGuiControl(TGuiControlKind::Panel) {
+  auto* button = new QRadioButton;
+  // A button of its own: radio buttons of one parent exclude each other
+  // through the panel's exclusive group.
+  fill(*this, button);
+}
+
+namespace {
+QAbstractButton* buttonIn(const TGuiControl& control) {
+  QWidget* w = widgetOf(control.NativeWidget());
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b;
+  return w->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
+bool TGuiRadioButton::GetChecked() const { return buttonIn(*this)->isChecked(); }
+
+void TGuiRadioButton::SetChecked(bool value) {
+  QAbstractButton* mine = buttonIn(*this);
+  mine->setAutoExclusive(false);
+  mine->setChecked(value);
+  mine->setAutoExclusive(true);
+  if (!value) return;
+  // The other radio buttons of the parent are unchecked.
+  QWidget* parent = widgetOf(NativeWidget())->parentWidget();
+  if (!parent) return;
+  for (QRadioButton* other : parent->findChildren<QRadioButton*>()) {
+    if (other == mine || other->parentWidget()->parentWidget() != parent) continue;
+    other->setAutoExclusive(false);
+    other->setChecked(false);
+    other->setAutoExclusive(true);
+  }
+}
+
+TGuiCaptionSide GetCaptionSide(const TGuiControl& button) {
+  QAbstractButton* b = buttonIn(button);
+  return b && b->layoutDirection() == Qt::RightToLeft ? TGuiCaptionSide::taLeftJustify
+                                                      : TGuiCaptionSide::taRightJustify;
+}
+
+void SetCaptionSide(TGuiControl& button, TGuiCaptionSide side) {
+  if (QAbstractButton* b = buttonIn(button))
+    b->setLayoutDirection(side == TGuiCaptionSide::taLeftJustify ? Qt::RightToLeft
+                                                                 : Qt::LeftToRight);
+}
+
+void SetOnTextChange(TGuiControl& edit, std::function<void()> handler) {
+  auto* line = qobject_cast<QLineEdit*>(widgetOf(edit.NativeWidget()));
+  if (!line) return;
+  QObject::disconnect(line, &QLineEdit::textChanged, nullptr, nullptr);
+  QObject::connect(line, &QLineEdit::textChanged,
+                   [handler = std::move(handler)](const QString&) { GuardedGuiCall(handler); });
+}
+
+// --- radio group ---
+
+#define BOX static_cast<QGroupBox*>(FBox)
+
+TGuiRadioGroup::TGuiRadioGroup() : TGuiControl(TGuiControlKind::Panel) {
+  auto* box = new QGroupBox;
+  new QGridLayout(box);
+  fill(*this, box);
+  FBox = box;
+}
+
+TGuiRadioGroup::~TGuiRadioGroup() = default;
+
+void TGuiRadioGroup::layoutButtons() {
+  auto* grid = static_cast<QGridLayout*>(BOX->layout());
+  for (void* b : FButtons) grid->removeWidget(widgetOf(b));
+  const int32_t n = Count();
+  const int32_t perColumn = (n + FColumns - 1) / FColumns;
+  for (int32_t i = 0; i < n; ++i)
+    grid->addWidget(widgetOf(FButtons[static_cast<size_t>(i)]), perColumn ? i % perColumn : 0,
+                    perColumn ? i / perColumn : 0);
+}
+
+void TGuiRadioGroup::AddItem(const std::string& text) {
+  auto* button = new QRadioButton(toQ(text), BOX);
+  button->setAutoExclusive(false);
+  const int32_t index = Count();
+  FButtons.push_back(button);
+  QObject::connect(button, &QAbstractButton::clicked, [this, index] {
+    SetItemIndex(index); // the user's choice, with OnClick
+  });
+  layoutButtons();
+}
+
+void TGuiRadioGroup::ClearItems() {
+  for (void* b : FButtons) delete widgetOf(b);
+  FButtons.clear();
+  FItemIndex = -1;
+}
+
+int32_t TGuiRadioGroup::Count() const { return static_cast<int32_t>(FButtons.size()); }
+
+std::string TGuiRadioGroup::ItemText(int32_t index) const {
+  if (index < 0 || index >= Count()) return {};
+  return static_cast<QAbstractButton*>(FButtons[static_cast<size_t>(index)])->text().toStdString();
+}
+
+void TGuiRadioGroup::SetItemIndex(int32_t index) {
+  if (index < 0 || index >= Count()) index = -1;
+  for (int32_t i = 0; i < Count(); ++i)
+    static_cast<QAbstractButton*>(FButtons[static_cast<size_t>(i)])->setChecked(i == index);
+  const bool changed = index != FItemIndex;
+  FItemIndex = index;
+  if (changed && index >= 0 && OnClick) GuardedGuiCall(OnClick);
+}
+
+void TGuiRadioGroup::SetColumns(int32_t value) {
+  FColumns = std::clamp(value, 1, 16);
+  layoutButtons();
+}
+
+std::string TGuiRadioGroup::GetGroupCaption() const { return BOX->title().toStdString(); }
+void TGuiRadioGroup::SetGroupCaption(const std::string& value) { BOX->setTitle(toQ(value)); }
+
+bool TGuiRadioGroup::GetOwnProperty(std::string_view name, std::string& value) const {
+  if (sameText(name, "ItemIndex"))
+    value = std::to_string(FItemIndex);
+  else if (sameText(name, "Columns"))
+    value = std::to_string(FColumns);
+  else if (sameText(name, "Caption"))
+    value = GetGroupCaption();
+  else
+    return false;
+  return true;
+}
+
+bool TGuiRadioGroup::SetOwnProperty(std::string_view name, const std::string& value) {
+  if (sameText(name, "ItemIndex"))
+    SetItemIndex(textInt(value));
+  else if (sameText(name, "Columns"))
+    SetColumns(textInt(value));
+  else if (sameText(name, "Caption"))
+    SetGroupCaption(value);
+  else
+    return false;
+  return true;
+}
+
+#undef BOX
+
+// --- memo ---
+
+#define EDIT static_cast<QPlainTextEdit*>(FEdit)
+
+TGuiMemo::TGuiMemo() : TGuiControl(TGuiControlKind::Panel) {
+  auto* edit = new QPlainTextEdit;
+  fill(*this, edit);
+  FEdit = edit;
+  SetWordWrap(true);
+  SetScrollBars(TGuiScrollBars::ssNone);
+  QObject::connect(edit, &QPlainTextEdit::textChanged, [this] {
+    if (!EDIT->document()->isEmpty()) FNoLines = false;
+    if (OnChange) GuardedGuiCall(OnChange);
+  });
+}
+
+int32_t TGuiMemo::LineCount() const {
+  if (FNoLines && EDIT->document()->isEmpty()) return 0;
+  return EDIT->document()->blockCount();
+}
+
+std::string TGuiMemo::Line(int32_t index) const {
+  if (index < 0 || index >= LineCount()) return {};
+  return EDIT->document()->findBlockByNumber(index).text().toStdString();
+}
+
+std::vector<std::string> TGuiMemo::Lines() const {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < LineCount(); ++i) lines.push_back(Line(i));
+  return lines;
+}
+
+void TGuiMemo::SetLines(const std::vector<std::string>& lines) {
+  QString text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += QChar('\n');
+    text += toQ(lines[i]);
+  }
+  EDIT->setPlainText(text);
+  FNoLines = lines.empty();
+}
+
+void TGuiMemo::AddLine(const std::string& text) {
+  if (LineCount() == 0) {
+    EDIT->setPlainText(toQ(text));
+  } else {
+    QTextCursor cursor(EDIT->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(toQ(text));
+  }
+  FNoLines = false;
+}
+
+void TGuiMemo::SetLine(int32_t index, const std::string& text) {
+  if (index < 0 || index >= LineCount()) return;
+  QTextCursor cursor(EDIT->document()->findBlockByNumber(index));
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  cursor.insertText(toQ(text));
+}
+
+void TGuiMemo::Clear() {
+  EDIT->clear();
+  FNoLines = true;
+}
+
+std::string TGuiMemo::GetText() const { return EDIT->toPlainText().toStdString(); }
+
+void TGuiMemo::SetText(const std::string& text) {
+  EDIT->setPlainText(toQ(text));
+  FNoLines = text.empty();
+}
+
+bool TGuiMemo::GetWordWrap() const { return EDIT->lineWrapMode() != QPlainTextEdit::NoWrap; }
+
+void TGuiMemo::SetWordWrap(bool value) {
+  EDIT->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TGuiMemo::SetScrollBars(TGuiScrollBars value) {
+  FScrollBars = value;
+  const bool h = value == TGuiScrollBars::ssHorizontal || value == TGuiScrollBars::ssBoth;
+  const bool v = value == TGuiScrollBars::ssVertical || value == TGuiScrollBars::ssBoth;
+  EDIT->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  EDIT->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+bool TGuiMemo::GetReadOnly() const { return EDIT->isReadOnly(); }
+void TGuiMemo::SetReadOnly(bool value) { EDIT->setReadOnly(value); }
+
+namespace {
+
+// The lines of a text file: by its byte-order mark, else Windows-1250.
+std::vector<std::string> readTextLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file " + path);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) throw std::runtime_error("Cannot read file " + path);
+  QString text;
+  auto starts = [&](const char* bom, size_t n) { return bytes.compare(0, n, bom, n) == 0; };
+  if (starts("\xEF\xBB\xBF", 3)) {
+    text = QString::fromUtf8(bytes.data() + 3, static_cast<qsizetype>(bytes.size() - 3));
+  } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+    const bool little = bytes[0] == '\xFF';
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+      auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    text = QString::fromStdU16String(units);
+  } else {
+    text = toQ(CodePageToUtf8(bytes, TCodePage::cpWindows));
+  }
+  text.replace("\r\n", "\n").replace('\r', '\n');
+  std::vector<std::string> lines;
+  for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
+  // A final line end ends the last line; it starts no empty one.
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+} // namespace
+
+void TGuiMemo::LoadFromFile(const std::string& path) { SetLines(readTextLines(path)); }
+
+void TGuiMemo::SaveToFile(const std::string& path) const {
+  std::string bytes;
+  for (int32_t i = 0; i < LineCount(); ++i)
+    bytes += Utf8ToCodePage(Line(i), TCodePage::cpWindows) + "\r\n";
+  WriteWholeFile(path, bytes);
+}
+
+bool TGuiMemo::GetOwnProperty(std::string_view name, std::string& value) const {
+  if (sameText(name, "WordWrap"))
+    value = boolText(GetWordWrap());
+  else if (sameText(name, "ReadOnly"))
+    value = boolText(GetReadOnly());
+  else if (sameText(name, "Text"))
+    value = GetText();
+  else
+    return false;
+  return true;
+}
+
+bool TGuiMemo::SetOwnProperty(std::string_view name, const std::string& value) {
+  if (sameText(name, "WordWrap"))
+    SetWordWrap(textBool(value));
+  else if (sameText(name, "ReadOnly"))
+    SetReadOnly(textBool(value));
+  else if (sameText(name, "Text"))
+    SetText(value);
+  else
+    return false;
+  return true;
+}
+
+#undef EDIT
+
+// --- spin edit ---
+
+#define SPIN static_cast<QSpinBox*>(FSpin)
+
+TGuiSpinEdit::TGuiSpinEdit() : TGuiControl(TGuiControlKind::Panel) {
+  auto* spin = new QSpinBox;
+  fill(*this, spin);
+  FSpin = spin;
+  applyRange();
+  QObject::connect(spin, &QSpinBox::valueChanged, [this](int) {
+    if (OnChange) GuardedGuiCall(OnChange);
+  });
+}
+
+void TGuiSpinEdit::applyRange() {
+  if (FMin == 0 && FMax == 0)
+    SPIN->setRange(INT32_MIN, INT32_MAX);
+  else
+    SPIN->setRange(FMin, std::max(FMin, FMax));
+}
+
+int32_t TGuiSpinEdit::GetValue() const { return SPIN->value(); }
+void TGuiSpinEdit::SetValue(int32_t value) { SPIN->setValue(value); }
+void TGuiSpinEdit::SetMinValue(int32_t value) {
+  FMin = value;
+  applyRange();
+}
+void TGuiSpinEdit::SetMaxValue(int32_t value) {
+  FMax = value;
+  applyRange();
+}
+int32_t TGuiSpinEdit::GetIncrement() const { return SPIN->singleStep(); }
+void TGuiSpinEdit::SetIncrement(int32_t value) { SPIN->setSingleStep(std::max(1, value)); }
+
+bool TGuiSpinEdit::GetOwnProperty(std::string_view name, std::string& value) const {
+  if (sameText(name, "Value"))
+    value = std::to_string(GetValue());
+  else if (sameText(name, "MinValue"))
+    value = std::to_string(FMin);
+  else if (sameText(name, "MaxValue"))
+    value = std::to_string(FMax);
+  else if (sameText(name, "Increment"))
+    value = std::to_string(GetIncrement());
+  else
+    return false;
+  return true;
+}
+
+bool TGuiSpinEdit::SetOwnProperty(std::string_view name, const std::string& value) {
+  if (sameText(name, "Value"))
+    SetValue(textInt(value));
+  else if (sameText(name, "MinValue"))
+    SetMinValue(textInt(value));
+  else if (sameText(name, "MaxValue"))
+    SetMaxValue(textInt(value));
+  else if (sameText(name, "Increment"))
+    SetIncrement(textInt(value));
+  else
+    return false;
+  return true;
+}
+
+#undef SPIN
+
+} // namespace kuv

@@ -1,0 +1,256 @@
+// Item controls of the windowing layer: lists, check lists, radio groups, the grid, the tree
+// view and the list view, offscreen.
+#include "platform/application.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_layout_controls.h"
+#include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_tree_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace kuv {
+namespace {
+
+class GuiItemTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
+};
+
+TEST_F(GuiItemTest, ListBoxClicksFollowTheUserNotTheCode) {
+  TGuiListBox list;
+  int clicks = 0;
+  list.OnClick = [&] { ++clicks; };
+  list.AddItem("a", 11);
+  list.AddItem("b", 22);
+  list.SetItemIndex(1);
+  EXPECT_EQ(list.GetItemIndex(), 1);
+  EXPECT_EQ(clicks, 0);
+  list.ClickItem(0);
+  EXPECT_EQ(list.GetItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(list.IndexOfData(22), 1);
+  EXPECT_EQ(list.IndexOfData(33), -1);
+  list.SetItemIndex(-1);
+  EXPECT_EQ(list.GetItemIndex(), -1);
+  std::string v;
+  ASSERT_TRUE(list.GetProperty("itemindex", v));
+  EXPECT_EQ(v, "-1");
+}
+
+TEST_F(GuiItemTest, CheckListBoxTellsOnlyTheUsersToggles) {
+  TGuiCheckListBox list;
+  int toggles = 0;
+  list.OnClickCheck = [&] { ++toggles; };
+  list.AddItem("a");
+  list.AddItem("b");
+  list.SetChecked(1, true);
+  EXPECT_TRUE(list.GetChecked(1));
+  EXPECT_EQ(toggles, 0);
+  list.ToggleItem(0);
+  EXPECT_TRUE(list.GetChecked(0));
+  EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(GuiItemTest, MultiSelectListKeepsSeveralSelected) {
+  TGuiListBox list;
+  list.SetMultiSelect(true);
+  for (const char* t : {"a", "b", "c"}) list.AddItem(t);
+  list.SetSelected(0, true);
+  list.SetSelected(2, true);
+  EXPECT_TRUE(list.GetSelected(0));
+  EXPECT_FALSE(list.GetSelected(1));
+  EXPECT_TRUE(list.GetSelected(2));
+}
+
+TEST_F(GuiItemTest, RadioGroupClicksOnEveryChangeOfIndex) {
+  TGuiRadioGroup group;
+  int clicks = 0;
+  group.OnClick = [&] { ++clicks; };
+  for (const char* t : {"x", "y", "z"}) group.AddItem(t);
+  EXPECT_EQ(group.GetItemIndex(), -1);
+  group.SetItemIndex(2);
+  group.SetItemIndex(2);
+  EXPECT_EQ(clicks, 1);
+  group.SetItemIndex(7);
+  EXPECT_EQ(group.GetItemIndex(), -1);
+  EXPECT_EQ(group.ItemText(1), "y");
+}
+
+TEST_F(GuiItemTest, GridKeepsCellsAndAnswersItsSizeByName) {
+  TGuiStringGrid grid;
+  grid.SetColCount(2);
+  grid.SetRowCount(2);
+  grid.SetCell(1, 1, "x");
+  grid.SetCell(5, 5, "outside");
+  EXPECT_EQ(grid.GetCell(1, 1), "x");
+  EXPECT_EQ(grid.GetCell(5, 5), "");
+  ASSERT_TRUE(grid.SetProperty("RowCount", "4"));
+  std::string v;
+  ASSERT_TRUE(grid.GetProperty("rowcount", v));
+  EXPECT_EQ(v, "4");
+  EXPECT_EQ(grid.GetCell(1, 1), "x");
+  // A script cannot ask for a grid past the limit.
+  grid.SetRowCount(2000000000);
+  EXPECT_LE(grid.GetRowCount(), 1000000);
+}
+
+TEST_F(GuiItemTest, GridEditsGoThroughTheHandlerAndRefusedCellsStay) {
+  TGuiStringGrid grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  grid.SetFixedRows(1);
+  std::vector<std::string> edits;
+  grid.OnSetEditText = [&](int32_t c, int32_t r, const std::string& t) {
+    edits.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + t);
+  };
+  grid.EditCell(1, 1, "no editing yet");
+  EXPECT_TRUE(edits.empty());
+  grid.SetEditing(true);
+  grid.EditCell(1, 0, "fixed row");
+  grid.EditCell(2, 2, "v");
+  EXPECT_EQ(edits, std::vector<std::string>{"2,2=v"});
+  EXPECT_EQ(grid.GetCell(2, 2), "v");
+  grid.SetCurrent(0, 1);
+  grid.OnSelectCell = [](int32_t c, int32_t) { return c != 2; };
+  grid.ClickCell(2, 1);
+  EXPECT_EQ(grid.GetCol(), 0);
+  grid.ClickCell(1, 2);
+  EXPECT_EQ(grid.GetCol(), 1);
+  EXPECT_EQ(grid.GetRow(), 2);
+  TGuiCellStyle style;
+  grid.OnDrawCell = [](int32_t, int32_t, TGuiCellStyle& s) { s.Text = "[" + s.Text + "]"; };
+  style.Text = "t";
+  grid.drawCell(0, 0, style);
+  EXPECT_EQ(style.Text, "[t]");
+}
+
+TEST_F(GuiItemTest, TreeNodesExpandLazilyAndDeletingTellsNoSelection) {
+  TGuiTreeView tree;
+  std::vector<std::string> events;
+  tree.OnChange = [&](TGuiTreeNode* n) { events.push_back("change " + tree.NodeText(n)); };
+  tree.OnExpanded = [&](TGuiTreeNode* n) {
+    events.push_back("expanded " + tree.NodeText(n));
+    tree.AddChildren(n, {{"b", 2}, {"c", 3}});
+  };
+  tree.OnCollapsed = [&](TGuiTreeNode* n) { events.push_back("collapsed " + tree.NodeText(n)); };
+  TGuiTreeNode* root = tree.AddRoot({"root", 1});
+  TGuiTreeNode* first = tree.AddChild(root, {"a", 7});
+  tree.Expand(root);
+  EXPECT_EQ(tree.ChildCount(root), 3);
+  EXPECT_EQ(tree.NodeData(tree.Child(root, 2)), 3u);
+  tree.Select(first);
+  EXPECT_EQ(tree.GetSelected(), first);
+  tree.DeleteChildren(root);
+  tree.Collapse(root);
+  EXPECT_EQ(events, (std::vector<std::string>{"expanded root", "change a", "collapsed root"}));
+  EXPECT_EQ(tree.NodeCount(), 1);
+  tree.OnExpanding = [](TGuiTreeNode*) { return false; };
+  tree.AddChild(root, {"x", 0});
+  tree.Expand(root);
+  EXPECT_FALSE(tree.IsExpanded(root));
+}
+
+TEST_F(GuiItemTest, TreeDragCarriesTheTextOfTheNodeToADropTarget) {
+  TGuiTreeView tree;
+  TGuiTreeNode* node = tree.AddRoot({"n", 5});
+  tree.OnStartDrag = [&](TGuiTreeNode* n) { return "link " + std::to_string(tree.NodeData(n)); };
+  EXPECT_EQ(tree.DragText(node), ""); // not a drag source yet
+  tree.SetDragSource(true);
+  EXPECT_EQ(tree.DragText(node), "link 5");
+  TGuiControl panel(TGuiControlKind::Panel);
+  std::string got;
+  EXPECT_FALSE(DropGuiText(panel, "link 5"));
+  SetGuiDropTarget(panel, {[](const std::string& t) { return t.rfind("link ", 0) == 0; },
+                           [&](const std::string& t, int32_t, int32_t) { got = t; }});
+  EXPECT_FALSE(DropGuiText(panel, "other"));
+  EXPECT_TRUE(DropGuiText(panel, "link 5"));
+  EXPECT_EQ(got, "link 5");
+}
+
+TEST_F(GuiItemTest, ListViewChecksTellChangingAndChangeOnce) {
+  TGuiListView view;
+  view.SetViewStyle(TGuiViewStyle::vsReport);
+  view.SetCheckBoxes(true);
+  view.AddColumn("Name", kColumnFitHeader);
+  view.AddColumn("Area", 0);
+  view.BeginUpdate();
+  for (int i = 0; i < 3; ++i) {
+    int32_t at = view.AddItem("item" + std::to_string(i), 100 + i);
+    view.AddSubItem(at, std::to_string(i * 10));
+  }
+  view.EndUpdate();
+  EXPECT_EQ(view.ItemCount(), 3);
+  EXPECT_EQ(view.SubItem(2, 0), "20");
+  EXPECT_GT(view.ColumnWidth(0), 8);
+  std::vector<std::string> events;
+  view.OnChanging = [&](int32_t i, TGuiItemChange) {
+    events.push_back("changing " + std::to_string(i));
+    return true;
+  };
+  view.OnChange = [&](int32_t i, TGuiItemChange) {
+    events.push_back("change " + std::to_string(i));
+  };
+  view.ToggleItem(1);
+  view.SetItemChecked(1, true); // no change
+  EXPECT_TRUE(view.GetItemChecked(1));
+  EXPECT_EQ(events, (std::vector<std::string>{"changing 1", "change 1"}));
+  std::vector<std::string> selections;
+  view.OnSelectItem = [&](int32_t i, bool on) {
+    selections.push_back(std::to_string(i) + (on ? "+" : "-"));
+  };
+  view.ClickItem(0);
+  view.ClickItem(2);
+  EXPECT_EQ(selections, (std::vector<std::string>{"0+", "0-", "2+"}));
+  EXPECT_EQ(view.GetSelectedIndex(), 2);
+  int column = -1;
+  view.OnColumnClick = [&](int32_t c) { column = c; };
+  view.SetColumnClick(false);
+  view.ClickColumn(1);
+  EXPECT_EQ(column, -1);
+  view.SetColumnClick(true);
+  view.ClickColumn(1);
+  EXPECT_EQ(column, 1);
+  view.ClearItems();
+  EXPECT_EQ(view.ItemCount(), 0);
+  EXPECT_EQ(view.GetSelectedIndex(), -1);
+}
+
+TEST_F(GuiItemTest, MemoReadsByteOrderMarksAndWritesWholeFiles) {
+  auto dir = std::filesystem::temp_directory_path() / ("kuv_memo_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  TGuiMemo memo;
+  EXPECT_EQ(memo.LineCount(), 0);
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\xEF\xBB\xBF\xC5\xA1\n", {"\xC5\xA1"}},                         // UTF-8 with its mark
+      {"\x9A", {"\xC5\xA1"}},                                           // Windows-1250
+      {std::string("\xFF\xFE\x61\x00\x0A\x00\x62\x00", 8), {"a", "b"}}, // UTF-16LE
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "in.txt", std::ios::binary) << c.bytes;
+    memo.LoadFromFile((dir / "in.txt").string());
+    EXPECT_EQ(memo.Lines(), c.lines) << c.bytes;
+  }
+  EXPECT_THROW(memo.LoadFromFile((dir / "missing.txt").string()), std::exception);
+  EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"a", "b"}));
+  memo.SaveToFile((dir / "out.txt").string());
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written, "a\r\nb\r\n");
+  std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace kuv
