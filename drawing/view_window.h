@@ -299,6 +299,12 @@ private:
   TGuiComboBox* FCombo = nullptr;
 };
 
+// What an element dragged from a tree (the explorer's) carries to the view
+// window: "NELPA element " and its handle. A text of another form, or one
+// whose element is gone, names nothing (nil).
+std::string ElementLinkText(TElement* element);
+TElement* ElementOfLinkText(const std::string& text);
+
 void RegisterViewWindowClasses();
 
 } // namespace kuv

@@ -10,6 +10,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
@@ -19,6 +20,8 @@
 #include "platform/ui_service.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <unordered_set>
 
 namespace kuv {
@@ -129,6 +132,12 @@ TStandardImageForm::TStandardImageForm(TDeviceTool* tool) : FTool(tool) {
   FWindow->OnStartSizeMove = [this] { StartSizeMove(); };
   FWindow->OnEndSizeMove = [this] { EndSizeMove(); };
   FWindow->OnDeactivate = [this] { Deactivated(); };
+  // The form and btn_Link take element links dropped from a tree.
+  const TGuiDropTarget links{
+      [](const std::string& text) { return ElementOfLinkText(text) != nullptr; },
+      [this](const std::string& text, int32_t, int32_t) { LinkDropped(ElementOfLinkText(text)); }};
+  SetGuiDropTarget(*FWindow, links);
+  SetGuiDropTarget(*link, links);
   FWindow->Realign();
   IsPossibleToClose = false;
   FIsActive = true;
@@ -350,6 +359,26 @@ bool holds(TElement* element, TElement* entity) {
 
 } // namespace
 
+namespace {
+constexpr std::string_view kLinkPrefix = "NELPA element ";
+} // namespace
+
+std::string ElementLinkText(TElement* element) {
+  return element ? std::string(kLinkPrefix) + std::to_string(element->Handle()) : std::string();
+}
+
+TElement* ElementOfLinkText(const std::string& text) {
+  if (text.size() <= kLinkPrefix.size() || text.compare(0, kLinkPrefix.size(), kLinkPrefix) != 0)
+    return nullptr;
+  uint64_t handle = 0;
+  for (size_t i = kLinkPrefix.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9' || handle > (UINT64_MAX - 9) / 10) return nullptr;
+    handle = handle * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return TElement::FromHandle(handle);
+}
+
 void TStandardImageForm::LinkDropped(TElement* element) {
   TEventScope scope(this);
   TDeviceTool* tool = Tool();
@@ -456,9 +485,16 @@ Tf_SetScale::Tf_SetScale() {
   cancel->SetBounds(96, 60, 70, 25);
   cancel->SetCaption("Storno");
   SetButtonModalResult(*cancel, mrCancel);
+  FWindow->OnKeyDown = [this](uint16_t key, uint32_t) {
+    constexpr uint16_t vkF1 = 112;
+    if (key == vkF1) UI().JumpToHelp(HelpKeyword(FWindow->ActiveControlName()));
+  };
 }
 
-Tf_SetScale::~Tf_SetScale() { delete FWindow; }
+Tf_SetScale::~Tf_SetScale() {
+  FWindow->OnKeyDown = nullptr;
+  delete FWindow;
+}
 
 int32_t Tf_SetScale::ShowModal() { return UI().ShowModal(FWindow); }
 

@@ -1,18 +1,21 @@
 // The model explorer: its tool, its window with the lazily read tree, the list and the menu.
 #include "shell/explorer.h"
 
+#include "drawing/view_window.h"
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/meta_models.h"
-#include "model/typed_values.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_tree_controls.h"
 #include "platform/ui_service.h"
 #include "shell/watch_form.h"
 
@@ -130,6 +133,11 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
   FWindow->SetCaption("Prohlížeč modelu");
   FWindow->SetBounds(0, 0, 600, 420);
 
+  FImageList = new TGuiImageList;
+  FImageList->SetOwner(FWindow);
+  FImageList->SetName("ImageList");
+  loadImages();
+
   TGuiControl* toolBar = newControl(FWindow, nullptr, TGuiControlKind::ToolBar, "ToolBar");
   toolBar->SetAlign(TGuiAlign::alTop);
   toolBar->SetHeight(28);
@@ -143,12 +151,6 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
        [this] { SetDontShowList(!FDontShowList); }},
       {"b_W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu",
        [this] { ToggleWatch(); }},
-      {"SpeedButton1", "Obsah pravého okna zobrazí jako ikony",
-       [this] { SetViewStyle(TExplorerViewStyle::vsIcon); }},
-      {"SpeedButton2", "Obsah pravého okna zobrazí jako seznam",
-       [this] { SetViewStyle(TExplorerViewStyle::vsList); }},
-      {"SpeedButton3", "Obsah pravého okna zobrazí jako seznam s vlastnostmi",
-       [this] { SetViewStyle(TExplorerViewStyle::vsReport); }},
   };
   int32_t left = 2;
   for (const TButton& b : buttons) {
@@ -159,9 +161,73 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
     SetOnClick(*button, b.click);
     left += 26;
   }
+  const struct {
+    const char* name;
+    const char* hint;
+    TExplorerViewStyle style;
+  } styles[] = {
+      {"SpeedButton1", "Obsah pravého okna zobrazí jako ikony", TExplorerViewStyle::vsIcon},
+      {"SpeedButton2", "Obsah pravého okna zobrazí jako seznam", TExplorerViewStyle::vsList},
+      {"SpeedButton3", "Obsah pravého okna zobrazí jako seznam s vlastnostmi",
+       TExplorerViewStyle::vsReport},
+  };
+  for (const auto& st : styles) {
+    auto* button = new TGuiSpeedButton;
+    button->SetOwner(FWindow);
+    button->SetName(st.name);
+    button->SetParentControl(toolBar);
+    button->SetBounds(left, 2, 24, 24);
+    button->SetHint(st.hint);
+    button->SetShowHint(true);
+    button->SetGroupIndex(1);
+    const TExplorerViewStyle style = st.style;
+    button->OnClick = [this, style] { SetViewStyle(style); };
+    left += 26;
+  }
+  static_cast<TGuiSpeedButton*>(Control("SpeedButton1"))->SetDown(true);
 
   FStatusBar = newControl(FWindow, nullptr, TGuiControlKind::StatusBar, "StatusBar");
   FStatusBar->SetAlign(TGuiAlign::alBottom);
+  FStatusBar->SetHeight(20);
+
+  FTreeView = new TGuiTreeView;
+  FTreeView->SetOwner(FWindow);
+  FTreeView->SetName("TreeView");
+  FTreeView->SetParentForm(FWindow);
+  FTreeView->SetWidth(220);
+  FTreeView->SetAlign(TGuiAlign::alLeft);
+  FTreeView->SetImages(FImageList);
+  FTreeView->SetRightClickSelect(true);
+  FTreeView->SetDragSource(true);
+  FTreeView->OnStartDrag = [this](TGuiTreeNode* node) {
+    TElement* element = ElementOf(node);
+    return element ? ElementLinkText(element) : std::string();
+  };
+  // Drags are accepted over the tree; a drop there does nothing.
+  SetGuiDropTarget(*FTreeView, TGuiDropTarget{[](const std::string&) { return true; },
+                                              [](const std::string&, int32_t, int32_t) {}});
+  FTreeView->OnExpanded = [this](TGuiTreeNode* node) { expanded(node); };
+  FTreeView->OnCollapsed = [this](TGuiTreeNode* node) { collapsed(node); };
+  FTreeView->OnChange = [this](TGuiTreeNode* node) { selected(node); };
+
+  auto* splitter = new TGuiSplitter;
+  splitter->SetOwner(FWindow);
+  splitter->SetName("Splitter");
+  splitter->SetParentForm(FWindow);
+  splitter->SetWidth(4);
+  splitter->SetAlign(TGuiAlign::alLeft);
+  FSplitter = splitter;
+
+  FListView = new TGuiListView;
+  FListView->SetOwner(FWindow);
+  FListView->SetName("ListView");
+  FListView->SetParentForm(FWindow);
+  FListView->SetAlign(TGuiAlign::alClient);
+  FListView->SetMultiSelect(true);
+  FListView->SetReadOnly(true);
+  FListView->SetSmallImages(FImageList);
+  FListView->SetLargeImages(FImageList);
+  for (const char* caption : {"Name", "Count", "Owners"}) FListView->AddColumn(caption, 80);
 
   FPopupMenu = new TGuiMenu;
   FPopupMenu->SetOwner(FWindow);
@@ -175,13 +241,15 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
   }
 
   FWindow->OnCloseQuery = [this] { return CloseQuery(); };
-  loadImages();
   FWindow->Realign();
 }
 
 TExplorerForm::~TExplorerForm() {
   FWatch.reset();
   FWindow->OnCloseQuery = nullptr;
+  FTreeView->OnChange = nullptr;
+  FTreeView->OnExpanded = nullptr;
+  FTreeView->OnCollapsed = nullptr;
   delete FWindow;
 }
 
@@ -189,20 +257,20 @@ void TExplorerForm::loadImages() {
   TWorld* world = World();
   if (!world) return;
   TStringListElement* images = world->GetSystemRegister()->GetImages();
-  for (const std::string& path : images->CreateStringList()) {
-    TBitmap bitmap;
-    try {
-      bitmap.LoadFromFile(ExpandProgramPath(path));
-    } catch (...) {
+  for (const std::string& path : images->CreateStringList())
+    if (FImageList->AddFromFile(ExpandProgramPath(path)) < 0) {
       // An empty image keeps the indexes aligned.
+      TBitmap empty;
+      empty.SetSize(FImageList->GetWidth(), FImageList->GetHeight());
+      FImageList->Add(empty);
     }
-    ++FImageCount;
-  }
 }
 
-TElement* TExplorerForm::SelectedElement() const {
-  return FSelected ? FSelected->Element.Get() : nullptr;
+TElement* TExplorerForm::ElementOf(TGuiTreeNode* node) const {
+  return node ? TElement::FromHandle(FTreeView->NodeData(node)) : nullptr;
 }
+
+TElement* TExplorerForm::SelectedElement() const { return ElementOf(FTreeView->GetSelected()); }
 
 TRegisterClassModel* TExplorerForm::classModel(const TClass* cls) {
   if (cls != FLastClass || !FClassModel) {
@@ -228,84 +296,103 @@ TRegisterClassModel* TExplorerForm::subClassModel(const TClass* cls) {
   return FSubClassModel.Get();
 }
 
-TExplorerNode* TExplorerForm::addNode(TExplorerNode* parent, TElement* element) {
-  auto node = std::make_unique<TExplorerNode>();
-  node->Element = element;
-  node->Text = element ? element->GetName() : std::string();
-  node->Parent = parent;
-  TExplorerNode* added = node.get();
-  (parent ? parent->Children : FRoots).push_back(std::move(node));
-  fillNode(added);
-  return added;
+int32_t TExplorerForm::imageOf(TElement* element) {
+  TRegisterClassModel* model = element ? classModel(element->ClassType()) : nullptr;
+  return model ? model->FImageIndex : -1;
 }
 
-void TExplorerForm::fillNode(TExplorerNode* node) {
-  TElement* element = node->Element.Get();
+namespace {
+
+TGuiTreeNodeInit nodeInit(TElement* element, int32_t image) {
+  return TGuiTreeNodeInit{element->GetName(), element->Handle(), image};
+}
+
+} // namespace
+
+// The node's image and its one child that makes it expandable.
+void TExplorerForm::fillNode(TGuiTreeNode* node) {
+  TElement* element = ElementOf(node);
   if (!element) return;
-  if (TRegisterClassModel* model = classModel(element->ClassType())) {
-    node->ImageIndex = model->FImageIndex;
-    node->SelectedIndex = model->FImageSelectedIndex;
-  }
-  if (!node->Children.empty()) return; // the first child is there already
+  FTreeView->SetNodeImage(node, imageOf(element));
+  if (FTreeView->ChildCount(node) > 0) return; // the first child is there already
   TElement* first = nullptr;
   if (FShowOwners)
     first = ownerCount(element) > 0 ? owner(element, 0) : nullptr;
   else if (childCount(element) > 0)
     first = child(element, 0);
-  if (first) addNode(node, first);
+  if (first) FTreeView->AddChild(node, nodeInit(first, imageOf(first)));
+}
+
+TGuiTreeNode* TExplorerForm::addRoot(TElement* element) {
+  TGuiTreeNode* root = FTreeView->AddRoot(nodeInit(element, imageOf(element)));
+  fillNode(root);
+  return root;
 }
 
 void TExplorerForm::SetModel(TElement* element) {
   if (!element) return;
-  TExplorerNode* root = addNode(nullptr, element);
-  Select(root);
+  TGuiTreeNode* root = addRoot(element);
+  const int selections = FSelections;
+  FTreeView->Select(root);
+  if (FSelections == selections) selected(root); // the tree did not report it
 }
 
-void TExplorerForm::Expand(TExplorerNode* node) {
-  if (!node || node->Expanded) return;
-  node->Expanded = true;
-  TElement* element = node->Element.Get();
+void TExplorerForm::expanded(TGuiTreeNode* node) {
+  TElement* element = ElementOf(node);
   if (!element) return;
-  if (!node->Children.empty()) fillNode(node->Children.front().get());
-  if (FShowOwners) {
-    if (As<TEnvelopeEntity>(element)) return;
-    const int32_t count = element->GetOwnersCount();
-    for (int32_t i = 1; i < count; ++i)
-      if (TElement* o = element->GetOwnerEntity(i)) addNode(node, o);
-  } else if (auto* entity = As<TEntity>(element)) {
-    const int32_t count = entity->GetCount();
-    node->Children.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int32_t i = 1; i < count; ++i)
-      if (TElement* c = entity->Get(i)) addNode(node, c);
+  FTreeView->BeginUpdate();
+  const int32_t known = FTreeView->ChildCount(node);
+  if (known > 0) fillNode(FTreeView->Child(node, 0));
+  // Only a node read up to its first child is read further.
+  if (known == 1) {
+    std::vector<TGuiTreeNodeInit> inits;
+    std::vector<TElement*> added;
+    auto take = [&](TElement* e) {
+      if (!e) return;
+      inits.push_back(nodeInit(e, imageOf(e)));
+      added.push_back(e);
+    };
+    if (FShowOwners) {
+      if (!As<TEnvelopeEntity>(element))
+        for (int32_t i = 1, n = element->GetOwnersCount(); i < n; ++i)
+          take(element->GetOwnerEntity(i));
+    } else if (auto* entity = As<TEntity>(element)) {
+      const int32_t n = entity->GetCount();
+      inits.reserve(static_cast<size_t>(std::max(n, 0)));
+      added.reserve(static_cast<size_t>(std::max(n, 0)));
+      for (int32_t i = 1; i < n; ++i) take(entity->Get(i));
+    }
+    FTreeView->AddChildren(node, inits);
+    // Each new node gets the child that makes it expandable.
+    for (size_t k = 0; k < added.size(); ++k) {
+      TElement* e = added[k];
+      TElement* first = nullptr;
+      if (FShowOwners)
+        first = ownerCount(e) > 0 ? owner(e, 0) : nullptr;
+      else if (childCount(e) > 0)
+        first = child(e, 0);
+      if (first)
+        FTreeView->AddChild(FTreeView->Child(node, static_cast<int32_t>(k) + 1),
+                            nodeInit(first, imageOf(first)));
+    }
   }
+  FTreeView->EndUpdate();
 }
 
-void TExplorerForm::Collapse(TExplorerNode* node) {
-  if (!node) return;
-  // The selection goes with a deleted node.
-  for (TExplorerNode* n = FSelected; n; n = n->Parent)
-    if (n->Parent == node) {
-      FSelected = node;
-      break;
-    }
-  node->Children.clear();
-  node->Expanded = false;
+void TExplorerForm::collapsed(TGuiTreeNode* node) {
+  FTreeView->DeleteChildren(node);
   fillNode(node);
 }
 
-void TExplorerForm::Select(TExplorerNode* node) {
-  FSelected = node;
-  TElement* element = SelectedElement();
+void TExplorerForm::selected(TGuiTreeNode* node) {
+  ++FSelections;
+  TElement* element = ElementOf(node);
   if (TWatchForm* watch = Watch()) {
     watch->SetActiveElement(element);
     watch->Run();
   }
-  if (!element) {
-    FStatusBar->SetCaption("");
-    return;
-  }
   FStatusBar->SetCaption(StatusText());
-  if (FDontShowList) return;
+  if (!element || FDontShowList) return;
   fillList(element);
 }
 
@@ -317,14 +404,16 @@ std::string TExplorerForm::StatusText() const {
 }
 
 void TExplorerForm::fillList(TElement* element) {
-  const TExplorerViewStyle style = FViewStyle;
-  if (style == TExplorerViewStyle::vsReport) FViewStyle = TExplorerViewStyle::vsList;
-  FItems.clear();
+  FListView->BeginUpdate();
+  const bool report = FListView->GetViewStyle() == TGuiViewStyle::vsReport;
+  if (report) FListView->SetViewStyle(TGuiViewStyle::vsList);
+  FListView->ClearItems();
   if (FShowOwners)
     fillOwners(element);
   else
     fillChildren(element);
-  FViewStyle = style;
+  if (report) FListView->SetViewStyle(TGuiViewStyle::vsReport);
+  FListView->EndUpdate();
 }
 
 void TExplorerForm::fillOwners(TElement* element) {
@@ -332,13 +421,10 @@ void TExplorerForm::fillOwners(TElement* element) {
   for (int32_t i = 0; i < count; ++i) {
     TElement* o = owner(element, i);
     if (!o) continue;
-    TExplorerItem item;
-    item.Element = o;
-    item.Caption = o->GetName();
-    if (TRegisterClassModel* model = classModel(o->ClassType()))
-      item.ImageIndex = model->FImageIndex;
-    item.SubItems = {std::to_string(childCount(o)), std::to_string(ownerCount(o))};
-    FItems.push_back(std::move(item));
+    const int32_t item = FListView->AddItem(o->GetName(), o->Handle());
+    FListView->SetItemImage(item, imageOf(o));
+    FListView->AddSubItem(item, std::to_string(childCount(o)));
+    FListView->AddSubItem(item, std::to_string(ownerCount(o)));
   }
 }
 
@@ -350,12 +436,13 @@ void TExplorerForm::fillChildren(TElement* element) {
     FColumnsClass = childClass;
     ++FColumnRebuilds;
     FPropertyNames.clear();
-    FColumns = {"Name"};
+    FListView->ClearColumns();
+    FListView->AddColumn("Name", kColumnFitHeader);
     if (childModel) {
       TOwnerEntity* properties = childModel->GetPropertyModels();
       for (int32_t i = 0; i < properties->GetCount(); ++i)
         if (auto* property = As<TPropertyModel>(properties->Get(i))) {
-          FColumns.push_back(property->GetAlias());
+          FListView->AddColumn(property->GetAlias(), kColumnFitHeader);
           FPropertyNames.push_back(property->GetName());
         }
     }
@@ -363,30 +450,41 @@ void TExplorerForm::fillChildren(TElement* element) {
   auto* entity = As<TEntity>(element);
   if (!entity) return;
   const int32_t count = entity->GetCount();
-  FItems.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int32_t i = 0; i < count; ++i) {
     TElement* c = entity->Get(i);
     if (!c) continue;
-    TExplorerItem item;
-    item.Element = c;
-    item.Caption = c->GetName();
-    if (TRegisterClassModel* m = classModel(c->ClassType())) item.ImageIndex = m->FImageIndex;
-    item.SubItems.reserve(FPropertyNames.size());
+    const int32_t item = FListView->AddItem(c->GetName(), c->Handle());
+    if (const int32_t image = imageOf(c); image >= 0) FListView->SetItemImage(item, image);
     for (const std::string& name : FPropertyNames)
-      item.SubItems.push_back(GetPropStringByName(c, name));
-    FItems.push_back(std::move(item));
+      FListView->AddSubItem(item, GetPropStringByName(c, name));
   }
 }
 
 void TExplorerForm::SetDontShowList(bool value) {
   if (value == FDontShowList) return;
   FDontShowList = value;
-  if (!value && SelectedElement()) fillList(SelectedElement());
+  if (value) {
+    FListView->SetVisible(false);
+    FSplitter->SetVisible(false);
+    FTreeView->SetAlign(TGuiAlign::alClient);
+  } else {
+    FTreeView->SetAlign(TGuiAlign::alLeft);
+    FTreeView->SetWidth(std::max(50, FTreeView->GetWidth() - FListView->GetWidth()));
+    FSplitter->SetVisible(true);
+    FListView->SetVisible(true);
+    if (TElement* element = SelectedElement()) fillList(element);
+  }
+  FWindow->Realign();
 }
 
-void TExplorerForm::SetViewStyle(TExplorerViewStyle value) { FViewStyle = value; }
+void TExplorerForm::SetViewStyle(TExplorerViewStyle value) {
+  FViewStyle = value;
+  FListView->SetViewStyle(value == TExplorerViewStyle::vsIcon   ? TGuiViewStyle::vsIcon
+                          : value == TExplorerViewStyle::vsList ? TGuiViewStyle::vsList
+                                                                : TGuiViewStyle::vsReport);
+}
 
-TGuiControl* TExplorerForm::Button(const std::string& name) const {
+TGuiControl* TExplorerForm::Control(const std::string& name) const {
   return dynamic_cast<TGuiControl*>(FWindow->FindComponent(name));
 }
 

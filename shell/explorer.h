@@ -17,7 +17,11 @@ class TExplorerForm;
 class TGuiAction;
 class TGuiControl;
 class TGuiForm;
+class TGuiImageList;
+class TGuiListView;
 class TGuiMenu;
+struct TGuiTreeNode;
+class TGuiTreeView;
 class TRegisterClassModel;
 class TWatchForm;
 
@@ -60,33 +64,15 @@ private:
   bool FDontShowList = false;
 };
 
-// One node of the explorer's tree: an element, its text and images, and the
-// nodes read so far below it. An unexpanded node holds at most its first
-// child (or owner), so that it shows as expandable.
-struct TExplorerNode {
-  TElementRef<TElement> Element; // nil once the element is freed
-  std::string Text;
-  int32_t ImageIndex = -1;
-  int32_t SelectedIndex = -1;
-  bool Expanded = false;
-  TExplorerNode* Parent = nullptr;
-  std::vector<std::unique_ptr<TExplorerNode>> Children;
-};
-
-// One item of the explorer's list.
-struct TExplorerItem {
-  TElementRef<TElement> Element;
-  std::string Caption;
-  int32_t ImageIndex = -1;
-  std::vector<std::string> SubItems;
-};
-
 // How the list shows its items (the three speed buttons).
 enum class TExplorerViewStyle : uint8_t { vsIcon, vsList, vsReport };
 
-// The explorer's window. Nodes are read lazily: one level at a time, when a
-// node is expanded, and dropped again when it is collapsed, so the next
-// expansion reads the element afresh. The tool is referenced, not owned.
+// The explorer's window: a tree of elements on the left (nodes carry the
+// element's handle), a list of the selected element's children or owners on
+// the right, a status line. Nodes are read lazily: a node holds only its
+// first child (or owner) until it is expanded, which reads one level; a
+// collapse drops the level again, so the next expansion reads the element
+// afresh. The tool is referenced, not owned.
 class TExplorerForm {
 public:
   explicit TExplorerForm(TExplorer* tool);
@@ -96,9 +82,12 @@ public:
 
   TExplorer* Tool() const { return FTool.Get(); }
   TGuiForm* Window() const { return FWindow; }
+  TGuiTreeView* TreeView() const { return FTreeView; }
+  TGuiListView* ListView() const { return FListView; }
+  TGuiImageList* ImageList() const { return FImageList; }
 
   // Adds a root node for the element (earlier roots stay), fills it and
-  // selects it.
+  // selects it, which fills the list.
   void SetModel(TElement* element);
   bool GetShowOwners() const { return FShowOwners; }
   void SetShowOwners(bool value) { FShowOwners = value; }
@@ -107,32 +96,25 @@ public:
   // for the selected node.
   void SetDontShowList(bool value);
 
-  // The tree.
-  const std::vector<std::unique_ptr<TExplorerNode>>& Roots() const { return FRoots; }
-  void Expand(TExplorerNode* node);
-  void Collapse(TExplorerNode* node);
-  void Select(TExplorerNode* node);
-  TExplorerNode* Selected() const { return FSelected; }
+  // The element a node stands for (nil once it is freed).
+  TElement* ElementOf(TGuiTreeNode* node) const;
   // The element of the selected node; nil without one.
   TElement* SelectedElement() const;
 
-  // The list, its columns (captions) and its style.
-  const std::vector<TExplorerItem>& Items() const { return FItems; }
-  const std::vector<std::string>& Columns() const { return FColumns; }
-  // The property names shown as columns after "Name".
+  // The property names shown as list columns after "Name".
   const std::vector<std::string>& PropertyNames() const { return FPropertyNames; }
-  TExplorerViewStyle GetViewStyle() const { return FViewStyle; }
-  void SetViewStyle(TExplorerViewStyle value);
   // How many times the columns were rebuilt.
   int ColumnRebuilds() const { return FColumnRebuilds; }
+  TExplorerViewStyle GetViewStyle() const { return FViewStyle; }
+  void SetViewStyle(TExplorerViewStyle value);
   std::string StatusText() const;
 
-  // The context menu's entry of that caption ("Zobraz", "Vlavnosti" ...) as
-  // the user picks it; false when there is no such entry.
+  // The context menu's entry of that caption ("Zobraz", "Vlastnosti" ...)
+  // as the user picks it; false when there is no such entry.
   bool PickMenu(const std::string& caption);
   TGuiMenu* PopupMenu() const { return FPopupMenu; }
-  // The tool-bar buttons (BitBtn1, b_W, SpeedButton1..3).
-  TGuiControl* Button(const std::string& name) const;
+  // A control of the window by name (BitBtn1, b_W, SpeedButton1 ...).
+  TGuiControl* Control(const std::string& name) const;
   // b_W: opens the watch window, or closes the open one.
   void ToggleWatch();
   // The open watch window; nil when none is open.
@@ -140,17 +122,16 @@ public:
   // The close box: a quit to the tool, the watch window closed; allowed.
   bool CloseQuery();
 
-  // Loads the system register's images (each a bitmap path resolved against
-  // the root folder); a file that cannot be read gives an empty image so the
-  // indexes stay aligned. The number of images.
-  int ImageCount() const { return FImageCount; }
-
 private:
-  TExplorerNode* addNode(TExplorerNode* parent, TElement* element);
-  void fillNode(TExplorerNode* node);
+  TGuiTreeNode* addRoot(TElement* element);
+  void fillNode(TGuiTreeNode* node);
+  void expanded(TGuiTreeNode* node);
+  void collapsed(TGuiTreeNode* node);
+  void selected(TGuiTreeNode* node);
   void fillList(TElement* element);
   void fillOwners(TElement* element);
   void fillChildren(TElement* element);
+  int32_t imageOf(TElement* element);
   TRegisterClassModel* classModel(const TClass* cls);
   TRegisterClassModel* subClassModel(const TClass* cls);
   void postToMain(int32_t number);
@@ -158,19 +139,19 @@ private:
 
   TElementRef<TExplorer> FTool;
   TGuiForm* FWindow = nullptr; // owned; owns the controls and menus
+  TGuiTreeView* FTreeView = nullptr;
+  TGuiListView* FListView = nullptr;
+  TGuiControl* FSplitter = nullptr;
   TGuiControl* FStatusBar = nullptr;
+  TGuiImageList* FImageList = nullptr;
   TGuiMenu* FPopupMenu = nullptr;
   std::unique_ptr<TWatchForm> FWatch;
-  std::vector<std::unique_ptr<TExplorerNode>> FRoots;
-  TExplorerNode* FSelected = nullptr;
-  std::vector<TExplorerItem> FItems;
-  std::vector<std::string> FColumns{"Name", "Count", "Owners"};
   std::vector<std::string> FPropertyNames;
   TExplorerViewStyle FViewStyle = TExplorerViewStyle::vsIcon;
   bool FShowOwners = false;
   bool FDontShowList = false;
   int FColumnRebuilds = 0;
-  int FImageCount = 0;
+  int FSelections = 0;
   // The class-model cache: the last class and sub-class looked up, their
   // models, and the child class of the last column rebuild.
   const TClass* FLastClass = nullptr;

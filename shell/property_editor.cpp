@@ -9,10 +9,13 @@
 #include "model/worlds.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace kuv {
@@ -90,8 +93,8 @@ void TObjectPropertyEditor::DoIt() {
   FProps->SetPropName("NAME");
   TFProp* form = GetForm();
   form->lbClassName()->SetCaption(FProps->GetPropString() + " : " + input->ClassName());
-  form->SetPageEnabled(TFProp::pgElementProperties, true);
-  form->SetPageCaption(TFProp::pgElementProperties, baseClassName(input));
+  form->PageControl()->Page(TFProp::pgElementProperties)->SetEnabled(true);
+  form->PageControl()->SetPageCaption(TFProp::pgElementProperties, baseClassName(input));
   Fill();
   form->Window()->SetVisible(true);
 }
@@ -101,7 +104,7 @@ void TObjectPropertyEditor::Fill() {
   TFProp* form = GetForm();
   if (!FProps || !input || FProps->GetInstance() != input) return;
   const int n = baseCount(input);
-  int placed[3] = {0, 0, 0};
+  int32_t placed[3] = {0, 0, 0};
   std::string name;
   try {
     for (int32_t i = 0; i < FProps->GetPropCount(); ++i) {
@@ -113,21 +116,22 @@ void TObjectPropertyEditor::Fill() {
       const int page = i < n              ? TFProp::pgElementProperties
                        : kind == tkMethod ? TFProp::pgMethods
                                           : TFProp::pgAscProperties;
-      std::vector<TFProp::TRow>& rows = form->RowsToChange(page);
-      size_t row;
+      TGuiStringGrid* grid = form->Grid(page);
+      int32_t row;
       if (!JustFilled) {
-        if (rows.size() == 1 && rows[0][0].empty() && placed[page] == 0)
+        if (grid->GetRowCount() == 1 && grid->GetCell(0, 0).empty()) {
           row = 0;
-        else {
-          rows.emplace_back();
-          row = rows.size() - 1;
+        } else {
+          row = grid->GetRowCount();
+          grid->SetRowCount(row + 1);
         }
       } else {
-        row = static_cast<size_t>(page == TFProp::pgElementProperties ? i : placed[page]);
-        if (row >= rows.size()) rows.resize(row + 1);
+        row = page == TFProp::pgElementProperties ? i : placed[page];
+        if (row >= grid->GetRowCount()) grid->SetRowCount(row + 1);
       }
       ++placed[page];
-      rows[row] = {name, value};
+      grid->SetCell(0, row, name);
+      grid->SetCell(1, row, value);
     }
   } catch (const std::exception&) {
     UI().ShowMessage("Error filling property form (" + name + ")");
@@ -230,27 +234,64 @@ TFProp::TFProp(TObjectPropertyEditor* tool) : FTool(tool) {
     SetOnClick(*button, [this, click = b.click] { (this->*click)(); });
     left += 80;
   }
-  FPages[pgElementProperties].Caption = "El.vlastnosti";
-  FPages[pgAscProperties].Caption = "Vlastnosti";
-  FPages[pgMethods].Caption = "Metody";
+
+  FPageControl = new TGuiPageControl;
+  FPageControl->SetOwner(FWindow);
+  FPageControl->SetName("PageControl");
+  FPageControl->SetParentForm(FWindow);
+  FPageControl->SetAlign(TGuiAlign::alClient);
+  const struct {
+    const char* page;
+    const char* caption;
+    const char* grid;
+  } pages[] = {{"tsElementProperties", "El.vlastnosti", "sgElementProperties"},
+               {"tsAscProperties", "Vlastnosti", "sgAscProperties"},
+               {"tsMethods", "Metody", "sgMethods"}};
+  for (size_t i = 0; i < 3; ++i) {
+    TGuiControl* page = FPageControl->AddPage(pages[i].caption);
+    page->SetName(pages[i].page);
+    auto* grid = new TGuiStringGrid;
+    grid->SetOwner(FWindow);
+    grid->SetName(pages[i].grid);
+    grid->SetParentControl(page);
+    grid->SetAlign(TGuiAlign::alClient);
+    grid->SetColCount(2);
+    grid->SetRowCount(1);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    grid->SetColWidth(0, 151);
+    grid->SetColWidth(1, 145);
+    grid->SetDefaultRowHeight(20);
+    grid->SetEditing(true);
+    grid->OnSelectCell = [this](int32_t col, int32_t row) { return SelectCell(col, row); };
+    grid->OnDblClick = [this](int32_t col, int32_t row) { DoubleClick(col, row); };
+    FGrids[i] = grid;
+  }
+  FPageControl->SetActivePageIndex(pgAscProperties);
   FWindow->OnCloseQuery = [this] { return CloseQuery(); };
+  FWindow->OnResize = [this] { FitValueColumn(); };
+  FWindow->OnKeyDown = [this](uint16_t key, uint32_t) {
+    constexpr uint16_t vkReturn = 13;
+    if (key != vkReturn) return;
+    if (TGuiStringGrid* grid = ActiveGrid()) DoubleClick(grid->GetCol(), grid->GetRow());
+  };
   FWindow->Realign();
 }
 
 TFProp::~TFProp() {
+  FWindow->OnKeyDown = nullptr;
+  FWindow->OnResize = nullptr;
   FWindow->OnCloseQuery = nullptr;
+  for (TGuiStringGrid* grid : FGrids) {
+    grid->OnSelectCell = nullptr;
+    grid->OnDblClick = nullptr;
+  }
   delete FWindow;
 }
 
-void TFProp::SetActivePage(int page) {
-  if (page < 0 || page > 2 || !PageEnabled(page)) return;
-  FActivePage = page;
-}
-
-void TFProp::EditCell(int32_t col, int32_t row, const std::string& text) {
-  std::vector<TRow>& rows = RowsToChange(FActivePage);
-  if (col < 0 || col > 1 || row < 0 || static_cast<size_t>(row) >= rows.size()) return;
-  rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = text;
+TGuiStringGrid* TFProp::ActiveGrid() const {
+  const int32_t page = FPageControl->GetActivePageIndex();
+  return page >= 0 && page < 3 ? FGrids[static_cast<size_t>(page)] : nullptr;
 }
 
 bool TFProp::SelectCell(int32_t col, int32_t row) {
@@ -259,29 +300,28 @@ bool TFProp::SelectCell(int32_t col, int32_t row) {
   return true;
 }
 
-void TFProp::PointerAt(int32_t col, int32_t row) {
-  FPointerCol = col;
-  FPointerRow = row;
-}
-
-void TFProp::DoubleClick() {
+void TFProp::DoubleClick(int32_t col, int32_t row) {
   TObjectPropertyEditor* tool = Tool();
   if (!tool) return;
-  auto* event = TNelpaMouseEvent::CreateAll(tm_PropertyEditorPrivate, tool, tool, 0, mbLeft,
-                                            FPointerCol, FPointerRow, true);
-  event->Post();
+  FitValueColumn();
+  TNelpaMouseEvent::CreateAll(tm_PropertyEditorPrivate, tool, tool, 0, mbLeft, col, row, true)
+      ->Post();
+}
+
+void TFProp::FitValueColumn() {
+  TGuiStringGrid* grid = ActiveGrid();
+  if (!grid) return;
+  grid->SetColWidth(1, std::max(0, grid->GetWidth() - grid->GetColWidth(0) - 1));
 }
 
 std::string TFProp::GetPropName() const {
-  const std::vector<TRow>& rows = Rows(FActivePage);
-  if (FSelRow < 0 || static_cast<size_t>(FSelRow) >= rows.size()) return {};
-  return rows[static_cast<size_t>(FSelRow)][0];
+  TGuiStringGrid* grid = ActiveGrid();
+  return grid && FSelRow >= 0 ? grid->GetCell(0, FSelRow) : std::string();
 }
 
 std::string TFProp::GetPropString() const {
-  const std::vector<TRow>& rows = Rows(FActivePage);
-  if (FSelRow < 0 || static_cast<size_t>(FSelRow) >= rows.size()) return {};
-  return rows[static_cast<size_t>(FSelRow)][1];
+  TGuiStringGrid* grid = ActiveGrid();
+  return grid && FSelRow >= 0 ? grid->GetCell(1, FSelRow) : std::string();
 }
 
 void TFProp::postToMain(int32_t number) {

@@ -8,13 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kuv {
 
 class TFProp;
 class TGuiControl;
 class TGuiForm;
+class TGuiPageControl;
+class TGuiStringGrid;
 class TInstanceProperties;
 
 // The editor tool. Its window is made on first use and freed with it.
@@ -70,10 +71,10 @@ private:
 };
 
 // The editor's window: a label with the input's name and class, the buttons
-// Model, Zobraz and Vlastníci, and three pages of two-column grids (name,
-// value): the framework's base properties, the object's own ones and its
-// event properties. The grids' rows are kept here; the user's edits, cell
-// selections and double-clicks come in through the operations below.
+// Model, Zobraz and Vlastníci, and a page control of three two-column grids
+// (name, value): the framework's base properties, the object's own ones and
+// its event properties. The user edits a value in place and double-clicks
+// it (or presses Enter) to write it back.
 class TFProp {
 public:
   explicit TFProp(TObjectPropertyEditor* tool);
@@ -82,37 +83,26 @@ public:
   TFProp& operator=(const TFProp&) = delete;
 
   enum : int { pgElementProperties = 0, pgAscProperties = 1, pgMethods = 2 };
-  using TRow = std::array<std::string, 2>;
 
   TObjectPropertyEditor* Tool() const { return FTool.Get(); }
   TGuiForm* Window() const { return FWindow; }
   TGuiControl* lbClassName() const { return FClassName; }
+  TGuiPageControl* PageControl() const { return FPageControl; }
+  // The grid of a page (sgElementProperties, sgAscProperties, sgMethods).
+  TGuiStringGrid* Grid(int page) const { return FGrids[index(page)]; }
+  TGuiStringGrid* ActiveGrid() const;
 
-  // Pages: caption, enabled, rows; the active page (the second at first).
-  std::string PageCaption(int page) const { return FPages[index(page)].Caption; }
-  void SetPageCaption(int page, const std::string& caption) {
-    FPages[index(page)].Caption = caption;
-  }
-  bool PageEnabled(int page) const { return FPages[index(page)].Enabled; }
-  void SetPageEnabled(int page, bool value) { FPages[index(page)].Enabled = value; }
-  const std::vector<TRow>& Rows(int page) const { return FPages[index(page)].Rows; }
-  std::vector<TRow>& RowsToChange(int page) { return FPages[index(page)].Rows; }
-  int GetActivePage() const { return FActivePage; }
-  void SetActivePage(int page);
-
-  // The user types into a cell of the active page's grid.
-  void EditCell(int32_t col, int32_t row, const std::string& text);
-  // The user selects a cell of the active page's grid; cells of column 0
-  // cannot be selected (false).
+  // The grid's cell selection: column 0 cannot be selected; a value cell
+  // sets SelRow.
   bool SelectCell(int32_t col, int32_t row);
-  // A mouse press or release over the active grid at the cell (col, row).
-  void PointerAt(int32_t col, int32_t row);
-  // A double-click or Enter: message 76 to the editor for the cell under
-  // the pointer.
-  void DoubleClick();
+  // A double-click (or Enter) on a cell of the active grid: message 76 to
+  // the editor with the cell's column and row.
+  void DoubleClick(int32_t col, int32_t row);
+  // The value column takes the rest of the active grid's width.
+  void FitValueColumn();
 
   // The row last selected (-1 before any), and the name and value of that
-  // row on the active page (empty for a row that is not there).
+  // row in the active page's grid (empty for a row that is not there).
   int32_t GetSelRow() const { return FSelRow; }
   std::string GetPropName() const;
   std::string GetPropString() const;
@@ -125,22 +115,15 @@ public:
   bool CloseQuery();
 
 private:
-  struct TPage {
-    std::string Caption;
-    bool Enabled = true;
-    std::vector<TRow> Rows{TRow{}};
-  };
   static size_t index(int page) { return static_cast<size_t>(page < 0 ? 0 : page > 2 ? 2 : page); }
   void postToMain(int32_t number);
 
   TElementRef<TObjectPropertyEditor> FTool;
   TGuiForm* FWindow = nullptr; // owned; owns the controls
   TGuiControl* FClassName = nullptr;
-  std::array<TPage, 3> FPages;
-  int FActivePage = pgAscProperties;
+  TGuiPageControl* FPageControl = nullptr;
+  std::array<TGuiStringGrid*, 3> FGrids{};
   int32_t FSelRow = -1;
-  int32_t FPointerCol = -1;
-  int32_t FPointerRow = -1;
 };
 
 void RegisterPropertyEditorClasses();

@@ -414,6 +414,16 @@ TEST_F(ViewWindow, QuickViewButtonTogglesTheFlag) {
   EXPECT_FALSE(view->GetQuickView());
 }
 
+TEST_F(ViewWindow, F1InTheScaleDialogOpensTheTopicOfTheFocusedControl) {
+  Tf_SetScale dialog;
+  for (const char* name : {"Combo", "b_OK"}) {
+    static_cast<TGuiControl*>(dialog.Window()->FindComponent(name))->SetFocus();
+    SendKeyToForm(*dialog.Window(), 112);
+  }
+  SendKeyToForm(*dialog.Window(), 113); // F2: no topic
+  EXPECT_EQ(ui.HelpTopics, (std::vector<std::string>{"Tf_SetScale_Combo", "Tf_SetScale_b_OK"}));
+}
+
 TEST_F(ViewWindow, DeactivationMarksInputInactiveUntilTheNextMouseUp) {
   showModel();
   EXPECT_TRUE(form()->GetIsActive());

@@ -462,6 +462,17 @@ void TGuiControl::SetVisible(bool value) {
 bool TGuiControl::GetEnabled() const { return widgetOf(FWidget)->isEnabled(); }
 void TGuiControl::SetEnabled(bool value) { widgetOf(FWidget)->setEnabled(value); }
 
+void TGuiControl::SetFocus() {
+  QWidget* w = widgetOf(FWidget);
+  if (w->focusPolicy() == Qt::NoFocus)
+    for (QWidget* child : w->findChildren<QWidget*>())
+      if (child->focusPolicy() != Qt::NoFocus) {
+        w = child;
+        break;
+      }
+  w->setFocus();
+}
+
 void TGuiControl::SetAlign(TGuiAlign value) {
   FAlign = value;
   QWidget* w = widgetOf(FWidget);
@@ -669,6 +680,13 @@ TGuiForm::~TGuiForm() {
 void* TGuiForm::ClientWidget() const { return FWidget; }
 
 std::string TGuiForm::GetCaption() const { return widgetOf(FWidget)->windowTitle().toStdString(); }
+
+std::string TGuiForm::ActiveControlName() const {
+  QWidget* window = widgetOf(FWidget);
+  for (QWidget* w = window->focusWidget(); w && w != window; w = w->parentWidget())
+    if (TGuiControl* control = controlOfWidget(w)) return control->GetName();
+  return {};
+}
 void TGuiForm::SetCaption(const std::string& value) {
   widgetOf(FWidget)->setWindowTitle(toQ(value));
 }

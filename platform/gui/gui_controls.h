@@ -135,6 +135,8 @@ public:
   void SetVisible(bool value);
   bool GetEnabled() const;
   void SetEnabled(bool value);
+  // Gives the control (or its first part that takes the keyboard) the focus.
+  void SetFocus();
   TGuiAlign GetAlign() const { return FAlign; }
   void SetAlign(TGuiAlign value);
   uint8_t GetAnchors() const { return FAnchors; }
@@ -227,6 +229,9 @@ public:
 
   std::string GetCaption() const;
   void SetCaption(const std::string& value);
+  // The name of the control that has (or last had) the keyboard focus in
+  // the window; empty when none has.
+  std::string ActiveControlName() const;
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   bool GetVisible() const;
   void SetVisible(bool value);

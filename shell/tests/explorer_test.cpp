@@ -2,11 +2,17 @@
 // main tool's messages that open explorers and property editors.
 #include "shell/explorer.h"
 
+#include "drawing/view_window.h"
+#include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/meta_models.h"
 #include "model/worlds.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_layout_controls.h"
+#include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_tree_controls.h"
 #include "shell/property_editor.h"
 #include "shell/tests/gui_test_support.h"
 #include "shell/watch_form.h"
@@ -35,9 +41,37 @@ protected:
     return explorer;
   }
 
-  static std::vector<std::string> texts(const TExplorerNode& node) {
+  // The texts of the node's children.
+  static std::vector<std::string> texts(TExplorerForm* form, TGuiTreeNode* node) {
+    TGuiTreeView* tree = form->TreeView();
     std::vector<std::string> out;
-    for (const auto& child : node.Children) out.push_back(child->Text);
+    for (int32_t i = 0; i < tree->ChildCount(node); ++i)
+      out.push_back(tree->NodeText(tree->Child(node, i)));
+    return out;
+  }
+  static TGuiTreeNode* root(TExplorerForm* form, int32_t index = 0) {
+    return form->TreeView()->Root(index);
+  }
+  static TGuiTreeNode* child(TExplorerForm* form, TGuiTreeNode* node, int32_t index) {
+    return form->TreeView()->Child(node, index);
+  }
+  // The list's captions and each item's sub-items.
+  static std::vector<std::string> captions(TExplorerForm* form) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < form->ListView()->ItemCount(); ++i)
+      out.push_back(form->ListView()->ItemCaption(i));
+    return out;
+  }
+  static std::vector<std::string> subItems(TExplorerForm* form, int32_t item) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < form->ListView()->SubItemCount(item); ++i)
+      out.push_back(form->ListView()->SubItem(item, i));
+    return out;
+  }
+  static std::vector<std::string> columns(TExplorerForm* form) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < form->ListView()->ColumnCount(); ++i)
+      out.push_back(form->ListView()->ColumnCaption(i));
     return out;
   }
 
@@ -73,42 +107,30 @@ TEST_F(Explorer, ReadsOneLevelPerExpansionAndAgainAfterCollapse) {
   entity(top, "B");
   entity(top, "C");
   TExplorerForm* form = explore(top)->GetForm();
+  TGuiTreeView* tree = form->TreeView();
 
-  ASSERT_EQ(form->Roots().size(), 1u);
-  TExplorerNode* root = form->Roots()[0].get();
-  EXPECT_EQ(root->Text, "Top");
-  EXPECT_EQ(texts(*root), std::vector<std::string>{"A"});
+  ASSERT_EQ(tree->RootCount(), 1);
+  TGuiTreeNode* r = root(form);
+  EXPECT_EQ(tree->NodeText(r), "Top");
+  EXPECT_EQ(form->ElementOf(r), top);
+  EXPECT_EQ(texts(form, r), std::vector<std::string>{"A"});
 
-  form->Expand(root);
-  EXPECT_EQ(texts(*root), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(texts(*root->Children[0]), std::vector<std::string>{"A1"}); // expandable
-  EXPECT_TRUE(root->Children[1]->Children.empty());
+  tree->Expand(r);
+  EXPECT_EQ(texts(form, r), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(texts(form, child(form, r, 0)), std::vector<std::string>{"A1"}); // expandable
+  EXPECT_EQ(tree->ChildCount(child(form, r, 1)), 0);
 
   entity(top, "D");
-  form->Expand(root); // an expanded node is not read again
-  EXPECT_EQ(root->Children.size(), 3u);
-  form->Collapse(root);
-  EXPECT_EQ(texts(*root), std::vector<std::string>{"A"});
-  form->Expand(root);
-  EXPECT_EQ(texts(*root), (std::vector<std::string>{"A", "B", "C", "D"}));
+  tree->Collapse(r);
+  EXPECT_EQ(texts(form, r), std::vector<std::string>{"A"});
+  tree->Expand(r);
+  EXPECT_EQ(texts(form, r), (std::vector<std::string>{"A", "B", "C", "D"}));
 
-  // A second model adds a second root.
+  // A second model adds a second root and selects it.
   form->SetModel(a);
-  ASSERT_EQ(form->Roots().size(), 2u);
-  EXPECT_EQ(form->Selected(), form->Roots()[1].get());
-}
-
-TEST_F(Explorer, CollapsingTheSelectedNodesParentSelectsTheParent) {
-  TOwnerEntity* top = entity(model(), "Top");
-  entity(top, "A");
-  entity(top, "B");
-  TExplorerForm* form = explore(top)->GetForm();
-  TExplorerNode* root = form->Roots()[0].get();
-  form->Expand(root);
-  form->Select(root->Children[1].get());
-  form->Collapse(root);
-  EXPECT_EQ(form->Selected(), root);
-  EXPECT_EQ(form->SelectedElement(), top);
+  ASSERT_EQ(tree->RootCount(), 2);
+  EXPECT_EQ(form->SelectedElement(), a);
+  EXPECT_EQ(captions(form), std::vector<std::string>{"A1"});
 }
 
 TEST_F(Explorer, StatusTellsNameClassAndWhetherTheClassIsRegistered) {
@@ -122,9 +144,8 @@ TEST_F(Explorer, StatusTellsNameClassAndWhetherTheClassIsRegistered) {
        {Case{top, "Top (TOwnerEntity) R+"}, Case{tool, tool->GetName() + " (TMainTool) R-"}}) {
     TExplorerForm* form = explore(c.element)->GetForm();
     EXPECT_EQ(form->StatusText(), c.status);
-    EXPECT_EQ(form->Window()->FindComponent("StatusBar") != nullptr, true);
-    EXPECT_EQ(static_cast<TGuiControl*>(form->Window()->FindComponent("StatusBar"))->GetCaption(),
-              c.status);
+    ASSERT_NE(form->Control("StatusBar"), nullptr);
+    EXPECT_EQ(form->Control("StatusBar")->GetCaption(), c.status);
   }
 }
 
@@ -138,31 +159,26 @@ TEST_F(Explorer, OwnersModeListsEveryOwnerWithItsCounts) {
   second->AddElement(shared);
 
   TExplorerForm* form = explore(shared, true)->GetForm();
-  ASSERT_EQ(form->Items().size(), 2u);
-  EXPECT_EQ(form->Items()[0].Caption, "First");
-  EXPECT_EQ(form->Items()[0].SubItems, (std::vector<std::string>{"1", "1"}));
-  EXPECT_EQ(form->Items()[1].Caption, "Second");
-  EXPECT_EQ(form->Items()[1].SubItems, (std::vector<std::string>{"2", "1"}));
-  TExplorerNode* root = form->Roots()[0].get();
-  EXPECT_EQ(texts(*root), std::vector<std::string>{"First"});
-  form->Expand(root);
-  EXPECT_EQ(texts(*root), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(captions(form), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(subItems(form, 0), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(subItems(form, 1), (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(texts(form, root(form)), std::vector<std::string>{"First"});
+  form->TreeView()->Expand(root(form));
+  EXPECT_EQ(texts(form, root(form)), (std::vector<std::string>{"First", "Second"}));
 
   // An envelope has its one owner; an element without owners lists nothing.
   auto* envelope = new TEnvelopeEntity;
   first->AddElement(envelope);
   TExplorerForm* envelopeForm = explore(envelope, true)->GetForm();
-  ASSERT_EQ(envelopeForm->Items().size(), 1u);
-  EXPECT_EQ(envelopeForm->Items()[0].Caption, "First");
-  TExplorerNode* envelopeRoot = envelopeForm->Roots()[0].get();
-  envelopeForm->Expand(envelopeRoot);
-  EXPECT_EQ(texts(*envelopeRoot), std::vector<std::string>{"First"});
+  EXPECT_EQ(captions(envelopeForm), std::vector<std::string>{"First"});
+  envelopeForm->TreeView()->Expand(root(envelopeForm));
+  EXPECT_EQ(texts(envelopeForm, root(envelopeForm)), std::vector<std::string>{"First"});
 
   auto* lone = new TOwnerElement;
   lone->SetName("Lone");
   TExplorerForm* loneForm = explore(lone, true)->GetForm();
-  EXPECT_TRUE(loneForm->Items().empty());
-  EXPECT_TRUE(loneForm->Roots()[0]->Children.empty());
+  EXPECT_EQ(loneForm->ListView()->ItemCount(), 0);
+  EXPECT_EQ(loneForm->TreeView()->ChildCount(root(loneForm)), 0);
   delete lone; // the explorer only refers to it
 }
 
@@ -183,17 +199,16 @@ TEST_F(Explorer, ColumnsFollowTheChildClassModel) {
 
   TExplorerForm* form = explore(one)->GetForm();
   const int rebuilds = form->ColumnRebuilds();
-  EXPECT_EQ(form->Columns(), (std::vector<std::string>{"Name", "Jméno"}));
+  EXPECT_EQ(columns(form), (std::vector<std::string>{"Name", "Jméno"}));
   form->SetModel(two); // children of the same class model: the columns stay
   EXPECT_EQ(form->ColumnRebuilds(), rebuilds);
-  ASSERT_EQ(form->Items().size(), 1u);
-  EXPECT_EQ(form->Items()[0].SubItems, std::vector<std::string>{"Dítě"});
+  EXPECT_EQ(captions(form), std::vector<std::string>{"Dítě"});
+  EXPECT_EQ(subItems(form, 0), std::vector<std::string>{"Dítě"});
   form->SetModel(sorted); // another child class: new columns
   EXPECT_EQ(form->ColumnRebuilds(), rebuilds + 1);
-  EXPECT_EQ(form->Columns(), (std::vector<std::string>{"Name", "Vlastníků"}));
-  ASSERT_EQ(form->Items().size(), 1u);
-  EXPECT_EQ(form->Items()[0].Caption, "List");
-  EXPECT_EQ(form->Items()[0].SubItems, std::vector<std::string>{"1"});
+  EXPECT_EQ(columns(form), (std::vector<std::string>{"Name", "Vlastníků"}));
+  EXPECT_EQ(captions(form), std::vector<std::string>{"List"});
+  EXPECT_EQ(subItems(form, 0), std::vector<std::string>{"1"});
 }
 
 TEST_F(Explorer, HiddenListIsNotFilledUntilItComesBack) {
@@ -205,11 +220,12 @@ TEST_F(Explorer, HiddenListIsNotFilledUntilItComesBack) {
   explorer->SetInput(top);
   explorer->DoIt();
   TExplorerForm* form = explorer->GetForm();
-  EXPECT_TRUE(form->Items().empty());
-  ClickControl(*form->Button("BitBtn1"));
+  EXPECT_EQ(form->ListView()->ItemCount(), 0);
+  EXPECT_FALSE(form->ListView()->GetVisible());
+  ClickControl(*form->Control("BitBtn1"));
   EXPECT_FALSE(form->GetDontShowList());
-  ASSERT_EQ(form->Items().size(), 1u);
-  EXPECT_EQ(form->Items()[0].Caption, "A");
+  EXPECT_TRUE(form->ListView()->GetVisible());
+  EXPECT_EQ(captions(form), std::vector<std::string>{"A"});
 }
 
 TEST_F(Explorer, WatchRowsFollowTheSelection) {
@@ -217,31 +233,31 @@ TEST_F(Explorer, WatchRowsFollowTheSelection) {
   entity(top, "A");
   entity(top, "B");
   TExplorerForm* form = explore(top)->GetForm();
-  TExplorerNode* root = form->Roots()[0].get();
-  form->Expand(root);
+  TGuiTreeView* tree = form->TreeView();
+  tree->Expand(root(form));
 
-  ClickControl(*form->Button("b_W"));
+  ClickControl(*form->Control("b_W"));
   TWatchForm* watch = form->Watch();
   ASSERT_NE(watch, nullptr);
   EXPECT_EQ(watch->Window()->GetCaption(), "WatchForm");
-  EXPECT_EQ(watch->RowCount(), 10);
-  watch->SetCell(0, 0, "ACTIVEELEMENT.Name");
-  watch->SetCell(1, 1, "stale");
-  for (const char* name : {"A", "B"}) {
-    SCOPED_TRACE(name);
-    form->Select(root->Children[name[0] == 'A' ? 0 : 1].get());
-    EXPECT_EQ(watch->Cell(1, 0), name);
-    EXPECT_EQ(watch->Cell(1, 1), ""); // a row without a line shows nothing
+  EXPECT_EQ(watch->SG()->GetRowCount(), 10);
+  watch->SG()->EditCell(0, 0, "ACTIVEELEMENT.Name");
+  watch->SG()->SetCell(1, 1, "stale");
+  for (int32_t i : {0, 1}) {
+    SCOPED_TRACE(i);
+    tree->Select(child(form, root(form), i));
+    EXPECT_EQ(watch->SG()->GetCell(1, 0), i == 0 ? "A" : "B");
+    EXPECT_EQ(watch->SG()->GetCell(1, 1), ""); // a row without a line shows nothing
   }
 
   // Closed by the user: the explorer forgets it and b_W opens a new one.
   EXPECT_TRUE(watch->Window()->Close());
   EXPECT_EQ(form->Watch(), nullptr);
-  form->Select(root);
-  ClickControl(*form->Button("b_W"));
+  tree->Select(root(form));
+  ClickControl(*form->Control("b_W"));
   ASSERT_NE(form->Watch(), nullptr);
-  EXPECT_EQ(form->Watch()->Cell(0, 0), "");
-  ClickControl(*form->Button("b_W"));
+  EXPECT_EQ(form->Watch()->SG()->GetCell(0, 0), "");
+  ClickControl(*form->Control("b_W"));
   EXPECT_EQ(form->Watch(), nullptr);
 }
 
@@ -261,6 +277,31 @@ TEST_F(Explorer, ContextMenuPostsItsMessageWithTheSelectedElement) {
     if (auto* e = As<TObjectPropertyEditor>(tool->GetTools()->At(i))) editor = e;
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetInput(), top);
+}
+
+TEST_F(Explorer, ANodeDraggedOntoAViewWindowJoinsItsEnvelope) {
+  auto* shown = new TRectEntity;
+  shown->SetByDoubleRect({0, 0, 100, 100});
+  model()->AddElement(shown);
+  auto* other = new TRectEntity;
+  other->SetName("Jiný");
+  other->SetByDoubleRect({500, 500, 600, 700});
+  model()->AddElement(other);
+  sender->PostMsg(tm_AddView, nullptr, shown, false);
+  deliverAll();
+  auto* view = As<TFormToolManager>(tool->GetTools()->At(tool->GetTools()->Count() - 1));
+  ASSERT_NE(view, nullptr);
+  TExplorerForm* form = explore(other)->GetForm();
+  const std::string link = form->TreeView()->DragText(root(form));
+  EXPECT_EQ(ElementOfLinkText(link), other);
+  EXPECT_FALSE(DropGuiText(*view->GetForm()->Window(), "NELPA element 0"));
+  EXPECT_FALSE(DropGuiText(*view->GetForm()->Window(), "C:\\Data\\TN.CRD"));
+  ASSERT_TRUE(DropGuiText(*view->GetForm()->Window(), link));
+  auto* envelope = As<TRectEntity>(view->GetInput());
+  ASSERT_NE(envelope, nullptr);
+  EXPECT_GE(envelope->IndexOf(other), 0);
+  EXPECT_DOUBLE_EQ(envelope->GetMaxY(), 700);
+  deliverAll();
 }
 
 TEST_F(Explorer, MainToolMessagesOpenTheirWindowsAndClosingEndsThem) {

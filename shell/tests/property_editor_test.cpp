@@ -2,6 +2,8 @@
 #include "shell/property_editor.h"
 
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "shell/tests/gui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +24,23 @@ protected:
   // The user selects the value cell of the row on the page, types the text
   // and double-clicks it.
   void type(TFProp* form, int page, int32_t row, const std::string& text) {
-    form->SetActivePage(page);
-    ASSERT_TRUE(form->SelectCell(1, row));
-    form->EditCell(1, row, text);
-    form->PointerAt(1, row);
-    form->DoubleClick();
+    form->PageControl()->SetActivePageIndex(page);
+    TGuiStringGrid* grid = form->Grid(page);
+    grid->ClickCell(1, row);
+    ASSERT_EQ(form->GetSelRow(), row);
+    grid->EditCell(1, row, text);
+    form->DoubleClick(1, row);
     deliverAll();
   }
 
   static int32_t rowOf(const TFProp* form, int page, const std::string& name) {
-    const auto& rows = form->Rows(page);
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i][0] == name) return static_cast<int32_t>(i);
+    TGuiStringGrid* grid = form->Grid(page);
+    for (int32_t i = 0; i < grid->GetRowCount(); ++i)
+      if (grid->GetCell(0, i) == name) return i;
     return -1;
+  }
+  static std::string cell(const TFProp* form, int page, int32_t col, int32_t row) {
+    return form->Grid(page)->GetCell(col, row);
   }
 
   TOwnerEntity* named(const std::string& name) {
@@ -51,24 +57,24 @@ TEST_F(PropertyEditor, EntityShowsItsBasePropertiesOnTheFirstPage) {
   EXPECT_EQ(form->Window()->GetCaption(), "Properties");
   EXPECT_TRUE(form->Window()->GetVisible());
   EXPECT_EQ(form->lbClassName()->GetCaption(), "Les : TOwnerEntity");
-  EXPECT_EQ(form->PageCaption(TFProp::pgElementProperties), "TOwnerEntity");
-  EXPECT_EQ(form->GetActivePage(), TFProp::pgAscProperties);
-  const auto& rows = form->Rows(TFProp::pgElementProperties);
-  ASSERT_EQ(rows.size(), 14u);
-  EXPECT_EQ(rows[0][0], "ID");
-  EXPECT_EQ(rows[1][0], "Name");
-  EXPECT_EQ(rows[1][1], "Les");
+  EXPECT_EQ(form->PageControl()->PageCaption(TFProp::pgElementProperties), "TOwnerEntity");
+  EXPECT_EQ(form->PageControl()->GetActivePageIndex(), TFProp::pgAscProperties);
+  ASSERT_EQ(form->Grid(TFProp::pgElementProperties)->GetRowCount(), 14);
+  EXPECT_EQ(cell(form, TFProp::pgElementProperties, 0, 0), "ID");
+  EXPECT_EQ(cell(form, TFProp::pgElementProperties, 0, 1), "Name");
+  EXPECT_EQ(cell(form, TFProp::pgElementProperties, 1, 1), "Les");
+  EXPECT_EQ(form->Grid(TFProp::pgElementProperties)->GetColWidth(0), 151);
   // Write-only element properties hold nothing.
   const int32_t next = rowOf(form, TFProp::pgElementProperties, "NextElement");
   ASSERT_GE(next, 0);
-  EXPECT_EQ(rows[static_cast<size_t>(next)][1], "nil");
+  EXPECT_EQ(cell(form, TFProp::pgElementProperties, 1, next), "nil");
 }
 
 TEST_F(PropertyEditor, PageCaptionIsTheBaseClassTheInputDescendsFrom) {
   struct Case {
     TElement* element;
     std::string caption;
-    size_t baseRows;
+    int32_t baseRows;
   };
   auto* plain = new TOwnerElement;
   World()->GetObjectModel()->AddElement(plain);
@@ -78,8 +84,8 @@ TEST_F(PropertyEditor, PageCaptionIsTheBaseClassTheInputDescendsFrom) {
                         Case{tool, "TOwnerEntity", 14}}) {
     SCOPED_TRACE(c.caption);
     TFProp* form = edit(c.element)->GetForm();
-    EXPECT_EQ(form->PageCaption(TFProp::pgElementProperties), c.caption);
-    EXPECT_EQ(form->Rows(TFProp::pgElementProperties).size(), c.baseRows);
+    EXPECT_EQ(form->PageControl()->PageCaption(TFProp::pgElementProperties), c.caption);
+    EXPECT_EQ(form->Grid(TFProp::pgElementProperties)->GetRowCount(), c.baseRows);
   }
 }
 
@@ -90,39 +96,39 @@ TEST_F(PropertyEditor, DoubleClickWritesTheRowBackAndRefillsInPlace) {
   World()->GetObjectModel()->AddElement(worker);
   TObjectPropertyEditor* editor = edit(worker);
   TFProp* form = editor->GetForm();
-  const size_t rows = form->Rows(TFProp::pgElementProperties).size();
+  const int32_t rows = form->Grid(TFProp::pgElementProperties)->GetRowCount();
   type(form, TFProp::pgElementProperties, 1, "Porost");
   EXPECT_EQ(worker->GetName(), "Porost");
-  EXPECT_EQ(form->Rows(TFProp::pgElementProperties)[1][1], "Porost");
-  EXPECT_EQ(form->Rows(TFProp::pgElementProperties).size(), rows); // overwritten, not appended
+  EXPECT_EQ(cell(form, TFProp::pgElementProperties, 1, 1), "Porost");
+  // Overwritten, not appended.
+  EXPECT_EQ(form->Grid(TFProp::pgElementProperties)->GetRowCount(), rows);
   EXPECT_EQ(form->lbClassName()->GetCaption(), "Nástroj : TTool");
 
   // The first row of a page is written back too: Input, holding nothing,
   // takes an element named by its handle.
-  ASSERT_EQ(form->Rows(TFProp::pgAscProperties)[0][0], "Input");
-  EXPECT_EQ(form->Rows(TFProp::pgAscProperties)[0][1], "nil");
+  ASSERT_EQ(cell(form, TFProp::pgAscProperties, 0, 0), "Input");
+  EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, 0), "nil");
   type(form, TFProp::pgAscProperties, 0, ObjectToText(target));
   EXPECT_EQ(worker->GetInput(), target);
-  EXPECT_EQ(form->Rows(TFProp::pgAscProperties)[0][1], "Cíl");
+  EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, 0), "Cíl");
 
   // A text the property cannot take leaves the value it really holds.
   const int32_t error = rowOf(form, TFProp::pgAscProperties, "Error");
   ASSERT_GE(error, 0);
   type(form, TFProp::pgAscProperties, error, "sedm");
   EXPECT_EQ(worker->GetError(), 0);
-  EXPECT_EQ(form->Rows(TFProp::pgAscProperties)[static_cast<size_t>(error)][1], "0");
+  EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, error), "0");
 }
 
 TEST_F(PropertyEditor, NothingIsWrittenBeforeARowIsSelected) {
   TOwnerEntity* element = named("Les");
   TFProp* form = edit(element)->GetForm();
-  EXPECT_FALSE(form->SelectCell(0, 1)); // names cannot be selected
+  form->PageControl()->SetActivePageIndex(TFProp::pgElementProperties);
+  form->Grid(TFProp::pgElementProperties)->ClickCell(0, 1); // names cannot be selected
   EXPECT_EQ(form->GetSelRow(), -1);
   EXPECT_EQ(form->GetPropName(), "");
-  form->SetActivePage(TFProp::pgElementProperties);
-  form->EditCell(1, 1, "Jiný");
-  form->PointerAt(1, 1);
-  form->DoubleClick();
+  form->Grid(TFProp::pgElementProperties)->EditCell(1, 1, "Jiný");
+  form->DoubleClick(1, 1);
   deliverAll();
   EXPECT_EQ(element->GetName(), "Les");
 }
@@ -138,14 +144,12 @@ TEST_F(PropertyEditor, ElementValuedPropertyOpensASecondEditor) {
   const int32_t output = rowOf(form, TFProp::pgAscProperties, "Output");
   ASSERT_GE(input, 0);
   ASSERT_GE(output, 0);
-  EXPECT_EQ(form->Rows(TFProp::pgAscProperties)[static_cast<size_t>(input)][1], "Cíl");
-  EXPECT_EQ(form->Rows(TFProp::pgAscProperties)[static_cast<size_t>(output)][1], "nil");
+  EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, input), "Cíl");
+  EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, output), "nil");
 
   const int toolsBefore = tool->GetTools()->Count();
-  form->SetActivePage(TFProp::pgAscProperties);
-  ASSERT_TRUE(form->SelectCell(1, input));
-  form->PointerAt(1, input);
-  form->DoubleClick();
+  form->Grid(TFProp::pgAscProperties)->ClickCell(1, input);
+  form->DoubleClick(1, input);
   deliverAll();
   EXPECT_EQ(worker->GetInput(), target);             // not written
   EXPECT_EQ(tool->GetTools()->Count(), toolsBefore); // the new editor belongs to no one
