@@ -76,18 +76,6 @@ void TExplorer::SetCaption(const std::string& value) { GetForm()->Window()->SetC
 
 namespace {
 
-TGuiControl* newControl(TGuiForm* owner, TGuiControl* parent, TGuiControlKind kind,
-                        const std::string& name) {
-  auto* control = new TGuiControl(kind);
-  control->SetOwner(owner);
-  control->SetName(name);
-  if (parent)
-    control->SetParentControl(parent);
-  else
-    control->SetParentForm(owner);
-  return control;
-}
-
 // The element's children: an entity's, none for other elements.
 int32_t childCount(TElement* element) {
   auto* entity = As<TEntity>(element);
@@ -138,9 +126,9 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
   FImageList->SetName("ImageList");
   loadImages();
 
-  TGuiControl* toolBar = newControl(FWindow, nullptr, TGuiControlKind::ToolBar, "ToolBar");
+  TGuiControl* toolBar = PlaceControl(new TGuiControl(TGuiControlKind::ToolBar), FWindow, nullptr,
+                                      "ToolBar", 0, 0, 600, 28);
   toolBar->SetAlign(TGuiAlign::alTop);
-  toolBar->SetHeight(28);
   struct TButton {
     const char* name;
     const char* hint;
@@ -154,8 +142,8 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
   };
   int32_t left = 2;
   for (const TButton& b : buttons) {
-    TGuiControl* button = newControl(FWindow, toolBar, TGuiControlKind::Button, b.name);
-    button->SetBounds(left, 2, 24, 24);
+    TGuiControl* button = PlaceControl(new TGuiControl(TGuiControlKind::Button), FWindow, toolBar,
+                                       b.name, left, 2, 24, 24);
     button->SetHint(b.hint);
     button->SetShowHint(true);
     SetOnClick(*button, b.click);
@@ -186,9 +174,9 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
   }
   static_cast<TGuiSpeedButton*>(Control("SpeedButton1"))->SetDown(true);
 
-  FStatusBar = newControl(FWindow, nullptr, TGuiControlKind::StatusBar, "StatusBar");
+  FStatusBar = PlaceControl(new TGuiControl(TGuiControlKind::StatusBar), FWindow, nullptr,
+                            "StatusBar", 0, 0, 600, 20);
   FStatusBar->SetAlign(TGuiAlign::alBottom);
-  FStatusBar->SetHeight(20);
 
   FTreeView = new TGuiTreeView;
   FTreeView->SetOwner(FWindow);

@@ -191,33 +191,17 @@ void TObjectPropertyEditor::writeBack(TNelpaMessage* message) {
 
 // --- TFProp ---------------------------------------------------------------------------------
 
-namespace {
-
-TGuiControl* newControl(TGuiForm* owner, TGuiControl* parent, TGuiControlKind kind,
-                        const std::string& name) {
-  auto* control = new TGuiControl(kind);
-  control->SetOwner(owner);
-  control->SetName(name);
-  if (parent)
-    control->SetParentControl(parent);
-  else
-    control->SetParentForm(owner);
-  return control;
-}
-
-} // namespace
-
 TFProp::TFProp(TObjectPropertyEditor* tool) : FTool(tool) {
   RequireGui();
   FWindow = new TGuiForm;
   FWindow->SetName("FProp");
   FWindow->SetCaption("Properties");
   FWindow->SetBounds(0, 0, 330, 420);
-  TGuiControl* panel = newControl(FWindow, nullptr, TGuiControlKind::Panel, "Panel1");
+  TGuiControl* panel = PlaceControl(new TGuiControl(TGuiControlKind::Panel), FWindow, nullptr,
+                                    "Panel1", 0, 0, 330, 56);
   panel->SetAlign(TGuiAlign::alTop);
-  panel->SetHeight(56);
-  FClassName = newControl(FWindow, panel, TGuiControlKind::Label, "lbClassName");
-  FClassName->SetBounds(4, 4, 318, 16);
+  FClassName = PlaceControl(new TGuiControl(TGuiControlKind::Label), FWindow, panel, "lbClassName",
+                            4, 4, 318, 16);
   FClassName->SetCaption("TElement");
   struct TButton {
     const char* name;
@@ -228,8 +212,8 @@ TFProp::TFProp(TObjectPropertyEditor* tool) : FTool(tool) {
   for (const TButton& b : {TButton{"btExplore", "Model", &TFProp::btExploreClick},
                            TButton{"btZobraz", "Zobraz", &TFProp::btZobrazClick},
                            TButton{"btOwners", "Vlastníci", &TFProp::btOwnersClick}}) {
-    TGuiControl* button = newControl(FWindow, panel, TGuiControlKind::Button, b.name);
-    button->SetBounds(left, 24, 75, 25);
+    TGuiControl* button = PlaceControl(new TGuiControl(TGuiControlKind::Button), FWindow, panel,
+                                       b.name, left, 24, 75, 25);
     button->SetCaption(b.caption);
     SetOnClick(*button, [this, click = b.click] { (this->*click)(); });
     left += 80;
