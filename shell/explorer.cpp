@@ -227,6 +227,8 @@ TExplorerForm::TExplorerForm(TExplorer* tool) : FTool(tool) {
     const int32_t message = entry.message;
     FPopupMenu->AddItem(popup, entry.caption, [this, message] { postToMain(message); });
   }
+  FTreeView->SetPopupMenu(FPopupMenu, popup);
+  FListView->SetPopupMenu(FPopupMenu, popup);
 
   FWindow->OnCloseQuery = [this] { return CloseQuery(); };
   FWindow->Realign();

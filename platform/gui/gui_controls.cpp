@@ -3,11 +3,13 @@
 
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -247,6 +249,14 @@ private:
 // and hands files dropped on it to its control.
 class TContainerWidget : public QFrame {
 protected:
+  // A right click here, or on a part inside that leaves it alone.
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    TGuiControl* control = controlOfWidget(this);
+    if (control && control->GetPopupMenu())
+      GuardedGuiCall([&] { control->PopupAt(e->globalPos().x(), e->globalPos().y()); });
+    else
+      e->ignore();
+  }
   void resizeEvent(QResizeEvent* e) override {
     QFrame::resizeEvent(e);
     realignChildren(this);
@@ -461,6 +471,20 @@ void TGuiControl::SetVisible(bool value) {
 
 bool TGuiControl::GetEnabled() const { return widgetOf(FWidget)->isEnabled(); }
 void TGuiControl::SetEnabled(bool value) { widgetOf(FWidget)->setEnabled(value); }
+
+void TGuiControl::SetPopupMenu(TGuiMenu* menu, int submenu) {
+  FPopupMenu = menu;
+  FPopupSubmenu = submenu;
+}
+
+TGuiMenu* TGuiControl::GetPopupMenu() const { return FPopupMenu.Get(); }
+
+bool TGuiControl::PopupAt(int32_t screenX, int32_t screenY) {
+  TGuiMenu* menu = FPopupMenu.Get();
+  if (!menu || FPopupSubmenu < 0 || FPopupSubmenu >= menu->GetCount()) return false;
+  PopupGuiSubmenu(*menu, FPopupSubmenu, screenX, screenY);
+  return true;
+}
 
 void TGuiControl::SetFocus() {
   QWidget* w = widgetOf(FWidget);

@@ -12,6 +12,7 @@ namespace kuv {
 
 class TGuiAction;
 class TGuiForm;
+class TGuiMenu;
 
 // Something with a name that an owner frees (controls, menus, actions,
 // timers, forms). An owner frees the components it owns with itself, last
@@ -186,6 +187,14 @@ public:
   // Lays out the aligned controls inside this one.
   void Realign();
 
+  // The menu whose submenu pops up where the user right-clicks the control
+  // (nullptr: none). Not owned; a freed menu pops up nothing.
+  void SetPopupMenu(TGuiMenu* menu, int submenu = 0);
+  TGuiMenu* GetPopupMenu() const;
+  // Pops the popup menu up at a screen point, as a right click does; false
+  // without one.
+  bool PopupAt(int32_t screenX, int32_t screenY);
+
 protected:
   // The widget that holds children (the control's own for containers; a
   // scroll box gives its scrolled area).
@@ -201,6 +210,8 @@ private:
   TGuiControlKind FKind;
   TGuiRef<TGuiForm> FParentForm;
   TGuiRef<TGuiControl> FParentControl;
+  TGuiRef<TGuiMenu> FPopupMenu;
+  int FPopupSubmenu = 0;
   TGuiAlign FAlign = TGuiAlign::alNone;
   uint8_t FAnchors = akLeft | akTop;
   bool FVisible = true;

@@ -265,6 +265,10 @@ TEST_F(Explorer, ContextMenuPostsItsMessageWithTheSelectedElement) {
   TOwnerEntity* top = entity(model(), "Top");
   TExplorer* explorer = explore(top);
   TExplorerForm* form = explorer->GetForm();
+  // The tree and the list pop the menu up on a right click.
+  EXPECT_EQ(form->TreeView()->GetPopupMenu(), form->PopupMenu());
+  EXPECT_EQ(form->ListView()->GetPopupMenu(), form->PopupMenu());
+  EXPECT_TRUE(form->TreeView()->PopupAt(10, 10));
   ClearMessageQueue();
   ASSERT_TRUE(form->PickMenu("Load"));
   ASSERT_EQ(PendingMessageCount(), 1);
