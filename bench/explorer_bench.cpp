@@ -45,52 +45,60 @@ void startGui() {
   RegisterShellClasses();
 }
 
+// One explorer on the entity: the root selected (the list of every child) and expanded.
+void exploreOnce(TOwnerEntity* entity, benchmark::State* state) {
+  auto* explorer = new TExplorer;
+  explorer->SetInput(entity);
+  explorer->DoIt();
+  TExplorerForm* form = explorer->GetForm();
+  form->TreeView()->Expand(form->TreeView()->Root(0));
+  if (state) state->PauseTiming();
+  delete explorer;
+  ClearMessageQueue();
+  if (state) state->ResumeTiming();
+}
+
+// The same texts in a tree widget under one expanded root and in a list widget.
+void fillWidgetsOnce(TOwnerEntity* entity, benchmark::State* state) {
+  auto* tree = new QTreeWidget;
+  auto* list = new QListWidget;
+  tree->show();
+  list->show();
+  auto* root = new QTreeWidgetItem(QStringList{QString::fromStdString(entity->GetName())});
+  tree->addTopLevelItem(root);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(kChildren);
+  for (int i = 0; i < kChildren; ++i) {
+    const QString text = QString::fromStdString(entity->At(i)->GetName());
+    items.append(new QTreeWidgetItem(QStringList{text}));
+    list->addItem(text);
+  }
+  root->addChildren(items);
+  root->setExpanded(true);
+  if (state) state->PauseTiming();
+  delete tree;
+  delete list;
+  if (state) state->ResumeTiming();
+}
+
+// Each side runs once untimed first, so that neither pays for the heap's
+// first growth (the heap keeps what it was given, bench/bench_support.h).
 void BM_ExplorerExpandWithList(benchmark::State& state) {
   startGui();
-  TOwnerEntity* entity = model();
-  for (auto _ : state) {
-    auto* explorer = new TExplorer;
-    explorer->SetInput(entity); // the root, selected: the list of every child
-    explorer->DoIt();
-    TExplorerForm* form = explorer->GetForm();
-    form->TreeView()->Expand(form->TreeView()->Root(0));
-    state.PauseTiming();
-    delete explorer;
-    ClearMessageQueue();
-    state.ResumeTiming();
-  }
+  exploreOnce(model(), nullptr);
+  for (auto _ : state) exploreOnce(model(), &state);
   state.SetItemsProcessed(state.iterations() * kChildren);
 }
 
 void BM_QtTreeAndListWidgets(benchmark::State& state) {
   startGui();
-  TOwnerEntity* entity = model();
-  for (auto _ : state) {
-    auto* tree = new QTreeWidget;
-    auto* list = new QListWidget;
-    tree->show();
-    list->show();
-    auto* root = new QTreeWidgetItem(QStringList{QString::fromStdString(entity->GetName())});
-    tree->addTopLevelItem(root);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(kChildren);
-    for (int i = 0; i < kChildren; ++i) {
-      const QString text = QString::fromStdString(entity->At(i)->GetName());
-      items.append(new QTreeWidgetItem(QStringList{text}));
-      list->addItem(text);
-    }
-    root->addChildren(items);
-    root->setExpanded(true);
-    state.PauseTiming();
-    delete tree;
-    delete list;
-    state.ResumeTiming();
-  }
+  fillWidgetsOnce(model(), nullptr);
+  for (auto _ : state) fillWidgetsOnce(model(), &state);
   state.SetItemsProcessed(state.iterations() * kChildren);
 }
 
-BENCHMARK(BM_ExplorerExpandWithList)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_QtTreeAndListWidgets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExplorerExpandWithList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QtTreeAndListWidgets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace kuv
