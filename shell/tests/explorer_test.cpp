@@ -6,7 +6,9 @@
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/meta_models.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_layout_controls.h"
@@ -209,6 +211,15 @@ TEST_F(Explorer, ColumnsFollowTheChildClassModel) {
   EXPECT_EQ(columns(form), (std::vector<std::string>{"Name", "Vlastníků"}));
   EXPECT_EQ(captions(form), std::vector<std::string>{"List"});
   EXPECT_EQ(subItems(form, 0), std::vector<std::string>{"1"});
+}
+
+TEST_F(Explorer, AnImageThatCannotBeReadKeepsTheIndexesAligned) {
+  TBitmap picture;
+  picture.SetSize(16, 16);
+  picture.SaveToFile((folder / "les.bmp").string());
+  World()->GetSystemRegister()->GetImages()->AddStringList({"chybi.bmp", "les.bmp"});
+  TExplorerForm* form = explore(entity(model(), "Top"))->GetForm();
+  EXPECT_EQ(form->ImageList()->Count(), 2);
 }
 
 TEST_F(Explorer, HiddenListIsNotFilledUntilItComesBack) {
