@@ -222,6 +222,18 @@ TEST_F(Explorer, AnImageThatCannotBeReadKeepsTheIndexesAligned) {
   EXPECT_EQ(form->ImageList()->Count(), 2);
 }
 
+TEST_F(Explorer, ModalExplorerGoesThroughTheModalCallAndNilInputShowsNothing) {
+  auto* modal = new TExplorer;
+  tool->AddTool(modal);
+  modal->SetModal(true);
+  modal->DoIt(); // no input: no window
+  EXPECT_EQ(ui.ModalShows, 0);
+  modal->SetInput(entity(model(), "Top"));
+  modal->DoIt();
+  EXPECT_EQ(ui.ModalShows, 1);
+  EXPECT_EQ(modal->GetCaption(), "Prohlížeč modelu");
+}
+
 TEST_F(Explorer, HiddenListIsNotFilledUntilItComesBack) {
   TOwnerEntity* top = entity(model(), "Top");
   entity(top, "A");
