@@ -387,9 +387,7 @@ void TPrnDlg::r_PagesClick() {
   ed_Pages.Enabled = true;
 }
 
-void TPrnDlg::HelpBtnClick() {
-  if (TTool* tool = FDialogTool.Get()) tool->PostTextMsg(tm_Help, "ctx_PrintDialog", nullptr);
-}
+void TPrnDlg::HelpBtnClick() { UI().JumpToHelp("ctx_PrintDialog"); }
 
 // --- TPrintDialogTool ----------------------------------------------------------------------------
 

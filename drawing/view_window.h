@@ -218,6 +218,11 @@ public:
 
   // The form's events, as the window reports them.
   void Deactivated();
+  // A link dropped from an explorer's tree on the form or btn_Link: the
+  // element joins the envelope (a rectangle entity grows by it) and message
+  // 36 with it draws it over the picture. An element that holds the
+  // envelope itself is refused (the envelope would then hold itself).
+  void LinkDropped(TElement* element);
   bool CloseQuery();
   void KeyDown(uint16_t key, uint32_t shift);
   void Mouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y);
@@ -290,6 +295,12 @@ private:
   TGuiForm* FWindow = nullptr; // owned
   TGuiComboBox* FCombo = nullptr;
 };
+
+// What an element dragged from a tree (the explorer's) carries to the view
+// window: "NELPA element " and its handle. A text of another form, or one
+// whose element is gone, names nothing (nil).
+std::string ElementLinkText(TElement* element);
+TElement* ElementOfLinkText(const std::string& text);
 
 void RegisterViewWindowClasses();
 

@@ -4,11 +4,13 @@
 #include "drawing/input_events.h"
 #include "drawing/print_dialog.h"
 #include "drawing/view_window.h"
+#include "geometry/rect_entity.h"
 #include "model/messages.h"
 #include "platform/application.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
@@ -18,6 +20,9 @@
 #include "platform/ui_service.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
 
 namespace kuv {
 
@@ -126,6 +131,13 @@ TStandardImageForm::TStandardImageForm(TDeviceTool* tool) : FTool(tool) {
   FWindow->OnResize = [this] { Resized(); };
   FWindow->OnStartSizeMove = [this] { StartSizeMove(); };
   FWindow->OnEndSizeMove = [this] { EndSizeMove(); };
+  FWindow->OnDeactivate = [this] { Deactivated(); };
+  // The form and btn_Link take element links dropped from a tree.
+  const TGuiDropTarget links{
+      [](const std::string& text) { return ElementOfLinkText(text) != nullptr; },
+      [this](const std::string& text, int32_t, int32_t) { LinkDropped(ElementOfLinkText(text)); }};
+  SetGuiDropTarget(*FWindow, links);
+  SetGuiDropTarget(*link, links);
   FWindow->Realign();
   IsPossibleToClose = false;
   FIsActive = true;
@@ -133,6 +145,7 @@ TStandardImageForm::TStandardImageForm(TDeviceTool* tool) : FTool(tool) {
 }
 
 TStandardImageForm::~TStandardImageForm() {
+  FWindow->OnDeactivate = nullptr;
   FWindow->OnResize = nullptr;
   FWindow->OnCloseQuery = nullptr;
   FWindow->OnEndSizeMove = nullptr;
@@ -324,6 +337,62 @@ void TStandardImageForm::breakThen(int32_t number) {
 
 void TStandardImageForm::Deactivated() { FIsActive = false; }
 
+namespace {
+
+// True when the element is the entity or holds it, directly or further down
+// (walked along owner lists, each element once).
+bool holds(TElement* element, TElement* entity) {
+  std::vector<TElement*> pending{entity};
+  std::unordered_set<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    if (e == element) return true;
+    if (!seen.insert(e).second) continue;
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i)
+      if (TElement* owner = e->GetOwnerEntity(i)) pending.push_back(owner);
+    if (auto* envelope = As<TEnvelopeEntity>(e); envelope && envelope->Owner())
+      pending.push_back(envelope->Owner());
+  }
+  return false;
+}
+
+} // namespace
+
+namespace {
+constexpr std::string_view kLinkPrefix = "NELPA element ";
+} // namespace
+
+std::string ElementLinkText(TElement* element) {
+  return element ? std::string(kLinkPrefix) + std::to_string(element->Handle()) : std::string();
+}
+
+TElement* ElementOfLinkText(const std::string& text) {
+  if (text.size() <= kLinkPrefix.size() || text.compare(0, kLinkPrefix.size(), kLinkPrefix) != 0)
+    return nullptr;
+  uint64_t handle = 0;
+  for (size_t i = kLinkPrefix.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9' || handle > (UINT64_MAX - 9) / 10) return nullptr;
+    handle = handle * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return TElement::FromHandle(handle);
+}
+
+void TStandardImageForm::LinkDropped(TElement* element) {
+  TEventScope scope(this);
+  TDeviceTool* tool = Tool();
+  if (!tool || !element) return;
+  if (auto* envelope = As<TEntity>(tool->GetInput())) {
+    if (holds(element, envelope)) return;
+    if (auto* rect = As<TRectEntity>(envelope))
+      rect->AddAndUpdateRect(element);
+    else
+      envelope->AddElement(element);
+  }
+  post(tm_BreakAndReview, element);
+}
+
 bool TStandardImageForm::CloseQuery() {
   if (IsPossibleToClose) return true;
   IsPossibleToClose = true;
@@ -420,9 +489,16 @@ Tf_SetScale::Tf_SetScale() {
   cancel->SetBounds(96, 60, 70, 25);
   cancel->SetCaption("Storno");
   SetButtonModalResult(*cancel, mrCancel);
+  FWindow->OnKeyDown = [this](uint16_t key, uint32_t) {
+    constexpr uint16_t vkF1 = 112;
+    if (key == vkF1) UI().JumpToHelp(HelpKeyword(FWindow->ActiveControlName()));
+  };
 }
 
-Tf_SetScale::~Tf_SetScale() { delete FWindow; }
+Tf_SetScale::~Tf_SetScale() {
+  FWindow->OnKeyDown = nullptr;
+  delete FWindow;
+}
 
 int32_t Tf_SetScale::ShowModal() { return UI().ShowModal(FWindow); }
 

@@ -291,8 +291,7 @@ KUV_IMPLEMENT_CLASS(TMainTool, TOldMainTool, "T_Main") {
   b.String<nullptr, &T::SetExecuteScript>("ExecuteScript").Stored(false);
   b.Object<TElement, &T::GetScriptSender, &T::SetScriptSender>("ScriptSender").Stored(false);
   b.String<&T::GetText, &T::SetText>("Text");
-  DeclareProjectProperties(b);
-  // Editor comes with the editor window.
+  DeclareProjectProperties(b); // Project, Editor, ProjectChanged and the autosave switches
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MinProgress");
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("MaxProgress");
   b.Integer<&T::GetZero, &T::SetIgnoredInteger>("Progress");
@@ -426,6 +425,15 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     break;
   case tm_AddView:
     On_tm_AddView(message, handled);
+    break;
+  case tm_Explore:
+    On_tm_Explore(message, handled);
+    break;
+  case tm_ExploreOwners:
+    On_tm_ExploreOwners(message, handled);
+    break;
+  case tm_EditElement:
+    On_tm_EditElement(message, handled);
     break;
   default:
     break;

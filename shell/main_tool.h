@@ -14,6 +14,7 @@ namespace kuv {
 
 class TBaseOptions;
 class TCommandLine;
+class TControlGroup;
 class TMainWindowLink;
 class TNELPALHCProject;
 class TOptions;
@@ -215,6 +216,19 @@ public:
   // with data, white without), drawn with the standard interpret script,
   // added as a sub-tool and run.
   virtual void On_tm_AddView(TNelpaMessage*& message, bool& handled);
+  // Messages 39 and 40: a model explorer on the message's data (40: of its
+  // owners, captioned "Model vlastníků"), added as a sub-tool and run.
+  virtual void On_tm_Explore(TNelpaMessage*& message, bool& handled);
+  virtual void On_tm_ExploreOwners(TNelpaMessage*& message, bool& handled);
+  // Message 63: a property editor on the message's data, added as a
+  // sub-tool and run.
+  virtual void On_tm_EditElement(TNelpaMessage*& message, bool& handled);
+
+  // The editor window's control group: the sub-tool "EDITOR", found on the
+  // first read that finds it and kept. Setting frees the present one and adds
+  // the given one as a sub-tool.
+  TControlGroup* GetEditor();
+  void SetEditor(TControlGroup* editor);
 
   // The main interpreter: made on first read, named "Hlavní interpret jazyka
   // PEX" and added as a sub-tool. Setting frees the present one (FreeTool)
@@ -279,6 +293,7 @@ protected:
   void ForgetChild(TElement* child) override;
 
   TElementRef<TOptions> FOptions;
+  TElementRef<TControlGroup> FEditor;
   uint64_t FCommandLine = 0;  // handle
   uint64_t FScriptSender = 0; // handle
   int32_t FActualAction = 0;

@@ -2,6 +2,7 @@
 #include "shell/project_life_cycle.h"
 
 #include "shell/ask_confirm.h"
+#include "shell/control_group.h"
 #include "shell/editor_hosting.h"
 
 #include "model/class_registry.h"
@@ -195,6 +196,7 @@ template <class TWrite> bool writeSideFile(TWrite write) {
 void TMainTool::DeclareProjectProperties(TClassBuilder<TMainTool>& b) {
   using T = TMainTool;
   b.Object<TNELPALHCProject, &T::GetProject, &T::SetProject>("Project").Stored(false);
+  b.Object<TControlGroup, &T::GetEditor, &T::SetEditor>("Editor").Stored(false);
   b.Boolean<&T::GetProjectChanged, &T::SetProjectChanged>("ProjectChanged").Stored(false);
   b.Boolean<nullptr, &T::SetTimeToAutoSave>("TimeToAutoSave").Stored(false);
   b.Boolean<&T::GetNoAutoSave, &T::SetNoAutoSave>("NoAutoSave").Stored(false);

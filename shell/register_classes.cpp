@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "shell/element_tree_view.h"
+#include "shell/explorer.h"
 #include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
 #include "shell/memo_form_device.h"
@@ -10,6 +11,7 @@
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
 #include "shell/project_records.h"
+#include "shell/property_editor.h"
 #include "shell/script_controls.h"
 #include "shell/text_protocol.h"
 
@@ -30,6 +32,8 @@ void RegisterShellClasses() {
   RegisterElementTreeViewClasses();
   RegisterNelpaDialogClasses();
   RegisterMemoFormDeviceClasses();
+  RegisterExplorerClasses();
+  RegisterPropertyEditorClasses();
 }
 
 } // namespace kuv

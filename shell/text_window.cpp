@@ -89,7 +89,7 @@ TStdtxtForm::TStdtxtForm() {
       {"Save", "Uložit", "Uložení do souboru", &TStdtxtForm::SaveExecute},
       {"FindText", "Najít text", "Vyhledání textu", &TStdtxtForm::FindTextExecute},
       {"SetFont", "Změna písma", "Nastavení písma", &TStdtxtForm::SetFontExecute},
-      {"Abort", "Přerušit", "Přerušit výpis", &TStdtxtForm::AbortExecute},
+      {"Abort", "Přerušit", "Přerušení výpisu", &TStdtxtForm::AbortExecute},
       {"CloseForm", "Zavřít", "Zavření formuláře", &TStdtxtForm::CloseFormExecute},
       {"CodePages", "CP", "", &TStdtxtForm::ToggleCodePageTools},
   };

@@ -212,7 +212,14 @@ TEST_F(PrintDialogTest, StartTimeShowsAsHoursMinutesAndSecondsForAnyValue) {
 
 TEST_F(PrintDialogTest, CancelReturnsNilAndLeavesTheJobToTheCaller) {
   TPrintDialogTool* tool = openDialog(makeDesktop(0.42, 0.297));
+  // The help button opens the dialog's help topic (no help system: nothing
+  // else happens).
+  ui.OnShowModal = [&](TGuiForm*) {
+    ASSERT_NE(TPrnDlg::ModalForm(), nullptr);
+    TPrnDlg::ModalForm()->HelpBtnClick();
+  };
   tool->DoIt();
+  EXPECT_EQ(ui.HelpTopics, std::vector<std::string>{"ctx_PrintDialog"});
   EXPECT_EQ(ui.ModalShows, 1);
   EXPECT_EQ(tool->GetOutput(), nullptr);
   EXPECT_EQ(tool->GetForm(), nullptr);

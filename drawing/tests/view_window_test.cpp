@@ -24,11 +24,13 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_printing.h"
+#include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/printing.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -439,6 +441,53 @@ TEST_F(ViewWindow, QuickViewButtonTogglesTheFlag) {
   view->SetFreeForm(true);
   view->SetQuickView(true); // without a form nothing is stored
   EXPECT_FALSE(view->GetQuickView());
+}
+
+TEST_F(ViewWindow, F1InTheScaleDialogOpensTheTopicOfTheFocusedControl) {
+  Tf_SetScale dialog;
+  for (const char* name : {"Combo", "b_OK"}) {
+    static_cast<TGuiControl*>(dialog.Window()->FindComponent(name))->SetFocus();
+    SendKeyToForm(*dialog.Window(), 112);
+  }
+  SendKeyToForm(*dialog.Window(), 113); // F2: no topic
+  EXPECT_EQ(ui.HelpTopics, (std::vector<std::string>{"Tf_SetScale_Combo", "Tf_SetScale_b_OK"}));
+}
+
+TEST_F(ViewWindow, DeactivationMarksInputInactiveUntilTheNextMouseUp) {
+  showModel();
+  EXPECT_TRUE(form()->GetIsActive());
+  SendDeactivateToForm(*form()->Window());
+  EXPECT_FALSE(form()->GetIsActive());
+  form()->Mouse(tm_MouseDown, mbLeft, 0, 5, 5);
+  form()->Mouse(tm_MouseMove, mbLeft, 0, 6, 6);
+  EXPECT_FALSE(form()->GetIsActive());
+  form()->Mouse(tm_MouseUp, mbLeft, 0, 6, 6);
+  EXPECT_TRUE(form()->GetIsActive());
+  settle();
+}
+
+TEST_F(ViewWindow, ExplorerLinkJoinsTheEnvelopeAndIsDrawnOverThePicture) {
+  showModel();
+  auto* extra = new TRectEntity;
+  extra->SetByDoubleRect({5000, 6000, 5100, 6100});
+  world->GetObjectModel()->AddElement(extra);
+  std::vector<TElement*> drawn;
+  TCountingInterpret::hook = [&](TElement* e) { drawn.push_back(e); };
+  form()->LinkDropped(extra);
+  auto* envelope = As<TRectEntity>(view->GetInput());
+  ASSERT_NE(envelope, nullptr);
+  EXPECT_GE(envelope->IndexOf(extra), 0);
+  EXPECT_DOUBLE_EQ(envelope->GetMaxX(), 5100);
+  EXPECT_DOUBLE_EQ(envelope->GetMaxY(), 6100);
+  settle();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), extra), drawn.end());
+
+  // An element that holds the envelope (the window tool itself) is refused.
+  const int32_t count = envelope->GetCount();
+  form()->LinkDropped(view);
+  form()->LinkDropped(envelope);
+  EXPECT_EQ(envelope->GetCount(), count);
+  settle();
 }
 
 // A script that a stored window named runs only from the folders the main

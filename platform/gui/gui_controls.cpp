@@ -3,11 +3,13 @@
 
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -190,6 +192,11 @@ protected:
     form->Realign();
     if (form->OnShow) GuardedGuiCall(form->OnShow);
   }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowDeactivate && form->OnDeactivate)
+      GuardedGuiCall(form->OnDeactivate);
+    return QWidget::event(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     bool allowed = true;
     if (form->OnCloseQuery) GuardedGuiCall([&] { allowed = form->OnCloseQuery(); });
@@ -242,6 +249,14 @@ private:
 // and hands files dropped on it to its control.
 class TContainerWidget : public QFrame {
 protected:
+  // A right click here, or on a part inside that leaves it alone.
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    TGuiControl* control = controlOfWidget(this);
+    if (control && control->GetPopupMenu())
+      GuardedGuiCall([&] { control->PopupAt(e->globalPos().x(), e->globalPos().y()); });
+    else
+      e->ignore();
+  }
   void resizeEvent(QResizeEvent* e) override {
     QFrame::resizeEvent(e);
     realignChildren(this);
@@ -475,6 +490,31 @@ void TGuiControl::SetVisible(bool value) {
 bool TGuiControl::GetEnabled() const { return widgetOf(FWidget)->isEnabled(); }
 void TGuiControl::SetEnabled(bool value) { widgetOf(FWidget)->setEnabled(value); }
 
+void TGuiControl::SetPopupMenu(TGuiMenu* menu, int submenu) {
+  FPopupMenu = menu;
+  FPopupSubmenu = submenu;
+}
+
+TGuiMenu* TGuiControl::GetPopupMenu() const { return FPopupMenu.Get(); }
+
+bool TGuiControl::PopupAt(int32_t screenX, int32_t screenY) {
+  TGuiMenu* menu = FPopupMenu.Get();
+  if (!menu || FPopupSubmenu < 0 || FPopupSubmenu >= menu->GetCount()) return false;
+  PopupGuiSubmenu(*menu, FPopupSubmenu, screenX, screenY);
+  return true;
+}
+
+void TGuiControl::SetFocus() {
+  QWidget* w = widgetOf(FWidget);
+  if (w->focusPolicy() == Qt::NoFocus)
+    for (QWidget* child : w->findChildren<QWidget*>())
+      if (child->focusPolicy() != Qt::NoFocus) {
+        w = child;
+        break;
+      }
+  w->setFocus();
+}
+
 void TGuiControl::SetAlign(TGuiAlign value) {
   FAlign = value;
   QWidget* w = widgetOf(FWidget);
@@ -670,6 +710,7 @@ TGuiForm::~TGuiForm() {
   OnConstrainedResize = nullptr;
   OnResize = nullptr;
   OnShow = nullptr;
+  OnDeactivate = nullptr;
   if (TGuiForm* docked = FDocked.Get()) docked->Undock();
   FreeComponents();
   Undock();
@@ -681,6 +722,13 @@ TGuiForm::~TGuiForm() {
 void* TGuiForm::ClientWidget() const { return FWidget; }
 
 std::string TGuiForm::GetCaption() const { return widgetOf(FWidget)->windowTitle().toStdString(); }
+
+std::string TGuiForm::ActiveControlName() const {
+  QWidget* window = widgetOf(FWidget);
+  for (QWidget* w = window->focusWidget(); w && w != window; w = w->parentWidget())
+    if (TGuiControl* control = controlOfWidget(w)) return control->GetName();
+  return {};
+}
 void TGuiForm::SetCaption(const std::string& value) {
   widgetOf(FWidget)->setWindowTitle(toQ(value));
 }

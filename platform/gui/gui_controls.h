@@ -12,6 +12,7 @@ namespace kuv {
 
 class TGuiAction;
 class TGuiForm;
+class TGuiMenu;
 
 // Something with a name that an owner frees (controls, menus, actions,
 // timers, forms). An owner frees the components it owns with itself, last
@@ -139,6 +140,8 @@ public:
   void SetVisible(bool value);
   bool GetEnabled() const;
   void SetEnabled(bool value);
+  // Gives the control (or its first part that takes the keyboard) the focus.
+  void SetFocus();
   TGuiAlign GetAlign() const { return FAlign; }
   void SetAlign(TGuiAlign value);
   uint8_t GetAnchors() const { return FAnchors; }
@@ -188,6 +191,14 @@ public:
   // Lays out the aligned controls inside this one.
   void Realign();
 
+  // The menu whose submenu pops up where the user right-clicks the control
+  // (nullptr: none). Not owned; a freed menu pops up nothing.
+  void SetPopupMenu(TGuiMenu* menu, int submenu = 0);
+  TGuiMenu* GetPopupMenu() const;
+  // Pops the popup menu up at a screen point, as a right click does; false
+  // without one.
+  bool PopupAt(int32_t screenX, int32_t screenY);
+
 protected:
   // The widget that holds children (the control's own for containers; a
   // scroll box gives its scrolled area).
@@ -203,6 +214,8 @@ private:
   TGuiControlKind FKind;
   TGuiRef<TGuiForm> FParentForm;
   TGuiRef<TGuiControl> FParentControl;
+  TGuiRef<TGuiMenu> FPopupMenu;
+  int FPopupSubmenu = 0;
   TGuiAlign FAlign = TGuiAlign::alNone;
   uint8_t FAnchors = akLeft | akTop;
   bool FVisible = true;
@@ -231,6 +244,9 @@ public:
 
   std::string GetCaption() const;
   void SetCaption(const std::string& value);
+  // The name of the control that has (or last had) the keyboard focus in
+  // the window; empty when none has.
+  std::string ActiveControlName() const;
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   bool GetVisible() const;
   void SetVisible(bool value);
@@ -283,6 +299,8 @@ public:
   std::function<void()> OnConstrainedResize;
   std::function<void()> OnResize;
   std::function<void()> OnShow;
+  // The window stopped being the active one.
+  std::function<void()> OnDeactivate;
 
   // The window's client area (for the windowing library only).
   void* ClientWidget() const;

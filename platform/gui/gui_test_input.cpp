@@ -63,6 +63,11 @@ void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width
   QApplication::sendEvent(w, &release);
 }
 
+void SendDeactivateToForm(TGuiForm& form) {
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(windowOf(form), &deactivate);
+}
+
 bool SendCloseToForm(TGuiForm& form) { return form.Close(); }
 
 } // namespace kuv

@@ -19,6 +19,8 @@ void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& pa
 // A mouse button pressed on the form, the form moved and resized to the
 // bounds, the button released.
 void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height);
+// Another window became the active one.
+void SendDeactivateToForm(TGuiForm& form);
 // The window's close box; true when the form closed.
 bool SendCloseToForm(TGuiForm& form);
 

@@ -290,6 +290,8 @@ TEST_F(MemoFormDeviceTest, ClosingTheWindowFreesTheDevice) {
 
 TEST_F(MemoFormDeviceTest, AbortBreaksTheRendererThatWritesAndSaysSo) {
   form = new TStdtxtForm;
+  ASSERT_NE(form->ActionButton("Přerušit"), nullptr);
+  EXPECT_EQ(form->ActionButton("Přerušit")->GetHint(), "Přerušení výpisu");
   form->AbortExecute(); // without a device: nothing
   EXPECT_EQ(edit()->Lines(), (std::vector<std::string>{""}));
   delete form;
