@@ -2,13 +2,16 @@
 #include "shell/register_classes.h"
 
 #include "model/class_registry.h"
+#include "shell/export_dialog.h"
 #include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
 #include "shell/memo_form_device.h"
 #include "shell/nelpa_dialog.h"
 #include "shell/options.h"
 #include "shell/progress_monitor.h"
+#include "shell/project_dialogs.h"
 #include "shell/project_records.h"
+#include "shell/select_dir.h"
 #include "shell/text_protocol.h"
 
 namespace kuv {
@@ -26,6 +29,9 @@ void RegisterShellClasses() {
   RegisterFormToolClasses();
   RegisterNelpaDialogClasses();
   RegisterMemoFormDeviceClasses();
+  RegisterProjectDialogClasses();
+  RegisterSelectDirClasses();
+  RegisterExportDialogClasses();
 }
 
 } // namespace kuv
