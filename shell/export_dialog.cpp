@@ -8,18 +8,6 @@
 
 namespace kuv {
 
-namespace {
-
-TGuiControl* placed(TGuiForm* window, TGuiControlKind kind, const std::string& name, int32_t left,
-                    int32_t top, int32_t width, int32_t height, const std::string& caption = {}) {
-  TGuiControl* control =
-      PlaceControl(new TGuiControl(kind), window, nullptr, name, left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
-
-} // namespace
-
 TExportLHCDialog_Form::TExportLHCDialog_Form() {
   SetCaption("ExportLHCDialog_Form");
   TGuiForm* window = Window();
@@ -28,21 +16,25 @@ TExportLHCDialog_Form::TExportLHCDialog_Form() {
   Panel1()->SetBounds(0, 167, 420, 43);
   b_OK()->SetLeft(242);
   b_Storno()->SetLeft(330);
-  placed(window, TGuiControlKind::Label, "Label1", 8, 8, 200, 16, "Blok :");
-  Fed_BlockName = placed(window, TGuiControlKind::Edit, "ed_BlockName", 8, 24, 370, 21);
-  Fb_TEZ = placed(window, TGuiControlKind::Button, "b_TEZ", 384, 24, 24, 21, "...");
-  placed(window, TGuiControlKind::Label, "Label2", 8, 52, 250, 16, "Složka řídících souborů :");
-  Fed_ControlDirectory =
-      placed(window, TGuiControlKind::Edit, "ed_ControlDirectory", 8, 68, 370, 21);
-  Fc_ControlDirectory =
-      placed(window, TGuiControlKind::Button, "c_ControlDirectory", 384, 68, 24, 21, "...");
-  Fc_Backup = placed(window, TGuiControlKind::CheckBox, "c_Backup", 8, 104, 220, 17,
-                     "Zálohovat původní bloky");
+  PlaceNewControl(window, nullptr, TGuiControlKind::Label, "Label1", 8, 8, 200, 16, "Blok :");
+  Fed_BlockName =
+      PlaceNewControl(window, nullptr, TGuiControlKind::Edit, "ed_BlockName", 8, 24, 370, 21);
+  Fb_TEZ =
+      PlaceNewControl(window, nullptr, TGuiControlKind::Button, "b_TEZ", 384, 24, 24, 21, "...");
+  PlaceNewControl(window, nullptr, TGuiControlKind::Label, "Label2", 8, 52, 250, 16,
+                  "Složka řídících souborů :");
+  Fed_ControlDirectory = PlaceNewControl(window, nullptr, TGuiControlKind::Edit,
+                                         "ed_ControlDirectory", 8, 68, 370, 21);
+  Fc_ControlDirectory = PlaceNewControl(window, nullptr, TGuiControlKind::Button,
+                                        "c_ControlDirectory", 384, 68, 24, 21, "...");
+  Fc_Backup = PlaceNewControl(window, nullptr, TGuiControlKind::CheckBox, "c_Backup", 8, 104, 220,
+                              17, "Zálohovat původní bloky");
   Fc_Backup->SetEnabled(false);
-  TGuiControl* label =
-      placed(window, TGuiControlKind::Label, "Label3", 240, 104, 70, 16, "Koncovka:");
+  TGuiControl* label = PlaceNewControl(window, nullptr, TGuiControlKind::Label, "Label3", 240, 104,
+                                       70, 16, "Koncovka:");
   label->SetEnabled(false);
-  Fed_Backup = placed(window, TGuiControlKind::Edit, "ed_Backup", 312, 102, 96, 21);
+  Fed_Backup =
+      PlaceNewControl(window, nullptr, TGuiControlKind::Edit, "ed_Backup", 312, 102, 96, 21);
   Fed_Backup->SetEnabled(false);
   TGuiControl* block = Fed_BlockName;
   TGuiControl* control = Fed_ControlDirectory;

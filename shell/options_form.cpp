@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shell/main_tool.h"
+#include "shell/nelpa_dialog.h"
 #include "shell/options.h"
 #include "shell/program_arguments.h"
 #include "shell/select_dir.h"
@@ -18,26 +19,15 @@
 
 namespace kuv {
 
-namespace {
-
-TGuiControl* placed(TGuiForm* window, TGuiControl* parent, TGuiControlKind kind,
-                    const std::string& name, int32_t left, int32_t top, int32_t width,
-                    int32_t height, const std::string& caption = {}) {
-  TGuiControl* control =
-      PlaceControl(new TGuiControl(kind), window, parent, name, left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
-
-} // namespace
-
 TF_Options::TF_Options() {
   if (!GuiRunning()) return;
   FForm = new TGuiForm;
   FForm->SetCaption("Možnosti");
   FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), 420, 330);
-  TGuiControl* group = placed(FForm, nullptr, TGuiControlKind::Panel, "GroupBox1", 8, 8, 404, 178);
-  placed(FForm, group, TGuiControlKind::Label, "Label5", 8, 4, 300, 16, "Adresáře neboli složky:");
+  TGuiControl* group =
+      PlaceNewControl(FForm, nullptr, TGuiControlKind::Panel, "GroupBox1", 8, 8, 404, 178);
+  PlaceNewControl(FForm, group, TGuiControlKind::Label, "Label5", 8, 4, 300, 16,
+                  "Adresáře neboli složky:");
   const struct {
     const char* label;
     const char* edit;
@@ -50,36 +40,38 @@ TF_Options::TF_Options() {
               {"Projekty:", "ed_Project", "Button1", 100, &Fed_Project, &FButton1},
               {"Spouštěcí:", "ed_EXE", nullptr, 136, &Fed_EXE, nullptr}};
   for (const auto& row : rows) {
-    placed(FForm, group, TGuiControlKind::Label, std::string("l_") + row.edit, 8, row.top, 80, 16,
-           row.label);
+    PlaceNewControl(FForm, group, TGuiControlKind::Label, std::string("l_") + row.edit, 8, row.top,
+                    80, 16, row.label);
     TGuiControl* edit =
-        placed(FForm, group, TGuiControlKind::Edit, row.edit, 90, row.top - 2, 270, 21);
+        PlaceNewControl(FForm, group, TGuiControlKind::Edit, row.edit, 90, row.top - 2, 270, 21);
     *row.editRef = edit;
     if (row.button) {
-      TGuiControl* button = placed(FForm, group, TGuiControlKind::Button, row.button, 366,
-                                   row.top - 2, 30, 21, ". . .");
+      TGuiControl* button = PlaceNewControl(FForm, group, TGuiControlKind::Button, row.button, 366,
+                                            row.top - 2, 30, 21, ". . .");
       *row.buttonRef = button;
       SetOnClick(*button, [this, edit] { chooseFolder(edit); });
     }
   }
   Fed_EXE->SetEnabled(false);
-  Fc_DontViewDialog = placed(FForm, nullptr, TGuiControlKind::CheckBox, "c_DontViewDialog", 16, 194,
-                             380, 17, "Nezobrazovat úvodní dialog projektů");
-  Fc_OpenLastProject = placed(FForm, nullptr, TGuiControlKind::CheckBox, "c_OpenLastProject", 16,
-                              216, 380, 17, "Otevírat poslední projekt");
-  Fcb_AutoSave = placed(FForm, nullptr, TGuiControlKind::CheckBox, "cb_AutoSave", 16, 238, 220, 17,
-                        "Automatické ukládání projektu");
-  placed(FForm, nullptr, TGuiControlKind::Label, "l_AutoSaveInterval", 240, 238, 90, 16,
-         "Interval (min):");
+  Fc_DontViewDialog = PlaceNewControl(FForm, nullptr, TGuiControlKind::CheckBox, "c_DontViewDialog",
+                                      16, 194, 380, 17, "Nezobrazovat úvodní dialog projektů");
+  Fc_OpenLastProject =
+      PlaceNewControl(FForm, nullptr, TGuiControlKind::CheckBox, "c_OpenLastProject", 16, 216, 380,
+                      17, "Otevírat poslední projekt");
+  Fcb_AutoSave = PlaceNewControl(FForm, nullptr, TGuiControlKind::CheckBox, "cb_AutoSave", 16, 238,
+                                 220, 17, "Automatické ukládání projektu");
+  PlaceNewControl(FForm, nullptr, TGuiControlKind::Label, "l_AutoSaveInterval", 240, 238, 90, 16,
+                  "Interval (min):");
   Fed_AutoSaveInterval = new TGuiSpinEdit;
   PlaceControl(Fed_AutoSaveInterval, FForm, nullptr, "ed_AutoSaveInterval", 336, 236, 60, 22);
   Fed_AutoSaveInterval->SetMinValue(1);
   Fed_AutoSaveInterval->SetMaxValue(180);
   Fed_AutoSaveInterval->SetValue(1);
-  FBitBtn1 = placed(FForm, nullptr, TGuiControlKind::Button, "BitBtn1", 236, 290, 80, 28, "OK");
+  FBitBtn1 =
+      PlaceNewControl(FForm, nullptr, TGuiControlKind::Button, "BitBtn1", 236, 290, 80, 28, "OK");
   SetButtonModalResult(*FBitBtn1, mrOk);
-  FCancelBtn =
-      placed(FForm, nullptr, TGuiControlKind::Button, "CancelBtn", 324, 290, 80, 28, "Storno");
+  FCancelBtn = PlaceNewControl(FForm, nullptr, TGuiControlKind::Button, "CancelBtn", 324, 290, 80,
+                               28, "Storno");
   SetButtonModalResult(*FCancelBtn, mrCancel);
   SetOnClick(*Fc_OpenLastProject, [this] {
     if (GetChecked(*Fc_OpenLastProject)) SetChecked(*Fc_DontViewDialog, true);

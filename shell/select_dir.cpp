@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shell/main_tool.h"
+#include "shell/nelpa_dialog.h"
 #include "shell/program_arguments.h"
 
 #include <filesystem>
@@ -18,42 +19,33 @@
 
 namespace kuv {
 
-namespace {
-
-TGuiControl* placed(TGuiForm* window, TGuiControl* parent, TGuiControlKind kind,
-                    const std::string& name, int32_t left, int32_t top, int32_t width,
-                    int32_t height, const std::string& caption = {}) {
-  TGuiControl* control =
-      PlaceControl(new TGuiControl(kind), window, parent, name, left, top, width, height);
-  if (!caption.empty()) control->SetCaption(caption);
-  return control;
-}
-
-} // namespace
-
 Tf_SelectDir::Tf_SelectDir() {
   if (!GuiRunning()) return;
   FForm = new TGuiForm;
   FForm->SetCaption("Výběr složky");
   FForm->SetStayOnTop(true);
   FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), 380, 330);
-  FStatusBar = placed(FForm, nullptr, TGuiControlKind::StatusBar, "StatusBar", 0, 311, 380, 19);
+  FStatusBar =
+      PlaceNewControl(FForm, nullptr, TGuiControlKind::StatusBar, "StatusBar", 0, 311, 380, 19);
   FStatusBar->SetAlign(TGuiAlign::alBottom);
-  FPanel = placed(FForm, nullptr, TGuiControlKind::Panel, "Panel1", 280, 0, 100, 311);
+  FPanel = PlaceNewControl(FForm, nullptr, TGuiControlKind::Panel, "Panel1", 280, 0, 100, 311);
   FPanel->SetAlign(TGuiAlign::alRight);
   FDrive = new TGuiDriveComboBox;
   PlaceControl(FDrive, FForm, nullptr, "Drive", 8, 8, 264, 22);
   FDirectory = new TGuiDirectoryListBox;
   PlaceControl(FDirectory, FForm, nullptr, "Directory", 8, 36, 264, 268);
   FDrive->SetDirList(FDirectory);
-  FNewDir = placed(FForm, FPanel, TGuiControlKind::Button, "NewDir", 8, 8, 84, 25, "Nový adr.");
-  Fed_NewDir = placed(FForm, FPanel, TGuiControlKind::Edit, "ed_NewDir", 8, 40, 84, 21);
-  Fb_NDOK = placed(FForm, FPanel, TGuiControlKind::Button, "b_NDOK", 8, 66, 84, 25, "Použít");
+  FNewDir =
+      PlaceNewControl(FForm, FPanel, TGuiControlKind::Button, "NewDir", 8, 8, 84, 25, "Nový adr.");
+  Fed_NewDir = PlaceNewControl(FForm, FPanel, TGuiControlKind::Edit, "ed_NewDir", 8, 40, 84, 21);
+  Fb_NDOK =
+      PlaceNewControl(FForm, FPanel, TGuiControlKind::Button, "b_NDOK", 8, 66, 84, 25, "Použít");
   Fed_NewDir->SetVisible(false);
   Fb_NDOK->SetVisible(false);
-  Fb_OK = placed(FForm, FPanel, TGuiControlKind::Button, "b_OK", 8, 240, 84, 28, "OK");
+  Fb_OK = PlaceNewControl(FForm, FPanel, TGuiControlKind::Button, "b_OK", 8, 240, 84, 28, "OK");
   SetButtonModalResult(*Fb_OK, mrOk);
-  Fb_Cancel = placed(FForm, FPanel, TGuiControlKind::Button, "b_Cancel", 8, 274, 84, 28, "Storno");
+  Fb_Cancel =
+      PlaceNewControl(FForm, FPanel, TGuiControlKind::Button, "b_Cancel", 8, 274, 84, 28, "Storno");
   SetButtonModalResult(*Fb_Cancel, mrCancel);
   SetOnClick(*FNewDir, [this] { NewDirClick(); });
   SetOnClick(*Fb_NDOK, [this] { NDOKClick(); });
