@@ -2,7 +2,10 @@
 #include "platform/ui_service.h"
 
 #include "platform/application.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
+
+#include <filesystem>
 
 #include <utility>
 
@@ -68,6 +71,26 @@ bool TUserInterface::AskColor(int32_t&) { return false; }
 bool TUserInterface::AskFont(TFontChoice&) { return false; }
 bool TUserInterface::AskFindText(std::string&) { return false; }
 bool TUserInterface::AskPrinter(TPlatformPrinterChoice&, bool) { return false; }
+bool TUserInterface::AskFolder(const TFolderRequest&, std::string&) { return false; }
+bool TUserInterface::JumpToHelp(const std::string&) { return false; }
+
+std::string MissingFolderQuestion(const std::string& folder) {
+  return "Složka \"" + folder + "\" neexistuje. Vytvořit ji?";
+}
+
+bool TUserInterface::acceptChosenFolder(const TFolderRequest& request, const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path path = ResolvePath(folder);
+  if (std::filesystem::is_directory(path, ec)) return true;
+  if (!request.CreateMissing || !AskYesNo(MissingFolderQuestion(folder))) return false;
+  std::filesystem::create_directories(path, ec);
+  if (ec || !std::filesystem::is_directory(path, ec)) {
+    ShowError("Složku \"" + folder + "\" nelze vytvořit.");
+    return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -102,6 +125,22 @@ bool THeadlessUserInterface::AskPrinter(TPlatformPrinterChoice& choice, bool set
   return takeAnswer(PrinterAnswers, choice);
 }
 
+bool THeadlessUserInterface::AskFolder(const TFolderRequest& request, std::string& folder) {
+  FolderRequests.push_back(request);
+  folder.clear();
+  std::string chosen;
+  if (!takeAnswer(FolderAnswers, chosen) || !acceptChosenFolder(request, chosen)) return false;
+  folder = std::move(chosen);
+  return true;
+}
+
+bool THeadlessUserInterface::JumpToHelp(const std::string& topic) {
+  HelpTopics.push_back(topic);
+  bool opened = false;
+  takeAnswer(HelpAnswers, opened);
+  return opened;
+}
+
 std::vector<std::string> THeadlessUserInterface::Texts() const {
   std::vector<std::string> texts;
   for (const auto& s : Shown) texts.push_back(s.text);
@@ -129,6 +168,10 @@ void THeadlessUserInterface::Clear() {
   PrinterAnswers.clear();
   FindRequests.clear();
   FindAnswers.clear();
+  FolderRequests.clear();
+  FolderAnswers.clear();
+  HelpTopics.clear();
+  HelpAnswers.clear();
 }
 
 THeadlessUserInterface& DefaultHeadlessUI() {
@@ -183,6 +226,47 @@ public:
   }
   void Beep() override {
     RunOnMainThread([] { UI().Beep(); });
+  }
+  int32_t ShowModal(TGuiForm* form) override {
+    int32_t answer = mrCancel;
+    RunOnMainThread([&] { answer = UI().ShowModal(form); });
+    return answer;
+  }
+  bool AskColor(int32_t& color) override {
+    return ask(color, [](int32_t& c) { return UI().AskColor(c); });
+  }
+  bool AskFont(TFontChoice& font) override {
+    return ask(font, [](TFontChoice& f) { return UI().AskFont(f); });
+  }
+  bool AskFindText(std::string& text) override {
+    return ask(text, [](std::string& t) { return UI().AskFindText(t); });
+  }
+  bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) override {
+    return ask(choice,
+               [setupOnly](TPlatformPrinterChoice& c) { return UI().AskPrinter(c, setupOnly); });
+  }
+  bool AskFolder(const TFolderRequest& request, std::string& folder) override {
+    bool chosen = false;
+    std::string chosenFolder;
+    RunOnMainThread([&] { chosen = UI().AskFolder(request, chosenFolder); });
+    folder = std::move(chosenFolder);
+    return chosen;
+  }
+  bool JumpToHelp(const std::string& topic) override {
+    bool opened = false;
+    RunOnMainThread([&] { opened = UI().JumpToHelp(topic); });
+    return opened;
+  }
+
+private:
+  // A dialog that starts from a value and changes it when confirmed: the
+  // main thread works on a copy, which comes back only when confirmed.
+  template <class T, class F> static bool ask(T& value, F dialog) {
+    bool confirmed = false;
+    T copy = value;
+    RunOnMainThread([&] { confirmed = dialog(copy); });
+    if (confirmed) value = std::move(copy);
+    return confirmed;
   }
 };
 

@@ -46,6 +46,18 @@ struct TSaveFileRequest {
   bool OverwritePrompt = true; // asks before a chosen file that exists is replaced
 };
 
+// How a folder dialog is set up.
+struct TFolderRequest {
+  std::string Caption; // the dialog's title
+  std::string Folder;  // the folder it opens in (a missing one: where it can)
+  // A chosen folder that does not exist is created after the user agrees
+  // (MissingFolderQuestion); off: only existing folders can be chosen.
+  bool CreateMissing = true;
+};
+
+// The question before a missing folder that the user chose is created.
+std::string MissingFolderQuestion(const std::string& folder);
+
 // The answer of a question with Yes, No and Cancel.
 enum class TYesNoCancel { Yes, No, Cancel };
 
@@ -98,6 +110,21 @@ public:
   // from `choice`; true with the chosen printer and settings when the user
   // confirmed. The base answers false.
   virtual bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly);
+  // The folder dialog; true with the chosen folder (as the user wrote or
+  // picked it) in `folder`. A chosen folder that does not exist is created
+  // when the request allows it and the user answers Yes to
+  // MissingFolderQuestion; No, or a folder that cannot be made, answers
+  // false. The base answers false.
+  virtual bool AskFolder(const TFolderRequest& request, std::string& folder);
+  // Opens the help system at the topic of that name (the topic names are the
+  // help's, "ctx_PrintDialog" say); true when a topic opened. Without a help
+  // system installed, false; the base has none.
+  virtual bool JumpToHelp(const std::string& topic);
+
+protected:
+  // The common end of a folder dialog: an existing folder is taken; a
+  // missing one is created after the question (see AskFolder).
+  bool acceptChosenFolder(const TFolderRequest& request, const std::string& folder);
 };
 
 // What a headless run showed, in order.
@@ -115,7 +142,12 @@ struct TShownText {
 // empty text, and an empty queue, for Cancel). A modal form is handed to
 // OnShowModal, where a test sets its controls, and then answered from
 // ModalAnswers (empty: mrCancel); colours, fonts and find texts come from
-// their queues (empty: Cancel), and so do the printer dialogs.
+// their queues (empty: Cancel), and so do the printer dialogs. Folder
+// dialogs are recorded in FolderRequests and answered from FolderAnswers (a
+// folder, or an empty text, and an empty queue, for Cancel); a missing
+// folder is then asked about as AskFolder says, answered from Answers. Help
+// jumps are recorded in HelpTopics and answered from HelpAnswers (empty:
+// false, as without a help system).
 class THeadlessUserInterface : public TUserInterface {
 public:
   void ShowMessage(const std::string& text) override;
@@ -131,6 +163,8 @@ public:
   bool AskFont(TFontChoice& font) override;
   bool AskFindText(std::string& text) override;
   bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) override;
+  bool AskFolder(const TFolderRequest& request, std::string& folder) override;
+  bool JumpToHelp(const std::string& topic) override;
 
   std::vector<TShownText> Shown;
   std::deque<bool> Answers;
@@ -153,6 +187,10 @@ public:
   int PrinterSetups = 0;
   int PrintDialogs = 0;
   std::deque<TPlatformPrinterChoice> PrinterAnswers;
+  std::vector<TFolderRequest> FolderRequests;
+  std::deque<std::string> FolderAnswers;
+  std::vector<std::string> HelpTopics;
+  std::deque<bool> HelpAnswers;
 
   // The texts shown so far, without their kinds.
   std::vector<std::string> Texts() const;

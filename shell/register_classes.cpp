@@ -2,6 +2,7 @@
 #include "shell/register_classes.h"
 
 #include "model/class_registry.h"
+#include "shell/element_tree_view.h"
 #include "shell/export_dialog.h"
 #include "shell/form_tool.h"
 #include "shell/layer_statistics.h"
@@ -11,6 +12,7 @@
 #include "shell/progress_monitor.h"
 #include "shell/project_dialogs.h"
 #include "shell/project_records.h"
+#include "shell/script_controls.h"
 #include "shell/select_dir.h"
 #include "shell/text_protocol.h"
 
@@ -27,6 +29,8 @@ void RegisterShellClasses() {
   RegisterProjectRecordClasses();
   RegisterLayerStatisticsClasses();
   RegisterFormToolClasses();
+  RegisterScriptControlClasses();
+  RegisterElementTreeViewClasses();
   RegisterNelpaDialogClasses();
   RegisterMemoFormDeviceClasses();
   RegisterProjectDialogClasses();

@@ -5,6 +5,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +119,21 @@ bool TGuiUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string
 }
 
 void TGuiUserInterface::Beep() { QApplication::beep(); }
+
+bool TGuiUserInterface::AskFolder(const TFolderRequest& request, std::string& folder) {
+  folder.clear();
+  QFileDialog dialog(QApplication::activeWindow(), toQ(request.Caption),
+                     toQ(ResolvePath(request.Folder)));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // The toolkit's own dialog lets a new folder's name be typed.
+  if (request.CreateMissing) dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const std::string chosen = dialog.selectedFiles().front().toStdString();
+  if (!acceptChosenFolder(request, chosen)) return false;
+  folder = chosen;
+  return true;
+}
 
 int32_t TGuiUserInterface::ShowModal(TGuiForm* form) {
   return form ? RunFormModal(*form) : mrCancel;

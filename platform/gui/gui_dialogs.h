@@ -25,6 +25,7 @@ public:
   bool AskFont(TFontChoice& font) override;
   bool AskFindText(std::string& text) override;
   bool AskPrinter(TPlatformPrinterChoice& choice, bool setupOnly) override;
+  bool AskFolder(const TFolderRequest& request, std::string& folder) override;
 };
 
 // A filter as the program writes it ("Projekty NELPA (*.NPR)|*.npr") in the

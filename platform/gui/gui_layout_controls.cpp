@@ -74,7 +74,7 @@ namespace {
 // Moves its splitter as the mouse drags it.
 class TSplitterDrag : public QObject {
 public:
-  explicit TSplitterDrag(TGuiSplitter* splitter) : splitter(splitter) {}
+  TSplitterDrag(TGuiSplitter* splitter, QObject* parent) : QObject(parent), splitter(splitter) {}
   TGuiSplitter* splitter;
   int32_t last = 0;
   bool dragging = false;
@@ -112,7 +112,7 @@ protected:
 
 TGuiSplitter::TGuiSplitter() : TGuiControl(TGuiControlKind::Panel) {
   QWidget* w = widgetOf(NativeWidget());
-  w->installEventFilter(new TSplitterDrag(this));
+  w->installEventFilter(new TSplitterDrag(this, w));
   w->setCursor(Qt::SplitHCursor);
   SetAlign(TGuiAlign::alLeft);
   SetBounds(0, 0, 3, 100);

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -237,6 +239,148 @@ void TGuiCheckListBox::ToggleItem(int32_t index) {
 }
 
 #undef LIST
+
+// --- combo box with items ---
+
+#define COMBO static_cast<QComboBox*>(FCombo)
+
+TGuiItemComboBox::TGuiItemComboBox() : TGuiControl(TGuiControlKind::Panel) {
+  auto* combo = new QComboBox;
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  fill(*this, combo);
+  FCombo = combo;
+  QObject::connect(combo, &QComboBox::editTextChanged, [this](const QString&) {
+    if (FByCode) return;
+    if (OnChange) GuardedGuiCall(OnChange);
+  });
+  QObject::connect(combo, &QComboBox::activated, [this](int) {
+    if (FByCode) return;
+    if (OnChange) GuardedGuiCall(OnChange);
+  });
+}
+
+void TGuiItemComboBox::Clear() {
+  byCode(FByCode, [&] { COMBO->clear(); });
+}
+
+int32_t TGuiItemComboBox::AddItem(const std::string& text, uint64_t data) {
+  byCode(FByCode, [&] { COMBO->addItem(toQ(text), QVariant::fromValue<qulonglong>(data)); });
+  return COMBO->count() - 1;
+}
+
+int32_t TGuiItemComboBox::Count() const { return COMBO->count(); }
+
+std::string TGuiItemComboBox::ItemText(int32_t index) const {
+  return index >= 0 && index < Count() ? COMBO->itemText(index).toStdString() : std::string();
+}
+
+uint64_t TGuiItemComboBox::ItemData(int32_t index) const {
+  return index >= 0 && index < Count() ? COMBO->itemData(index).value<qulonglong>() : 0;
+}
+
+int32_t TGuiItemComboBox::GetItemIndex() const { return COMBO->currentIndex(); }
+
+void TGuiItemComboBox::SetItemIndex(int32_t index) {
+  if (index < 0 || index >= Count()) index = -1;
+  byCode(FByCode, [&] {
+    COMBO->setCurrentIndex(index);
+    if (index < 0) COMBO->setEditText(QString());
+  });
+}
+
+std::string TGuiItemComboBox::GetText() const { return COMBO->currentText().toStdString(); }
+
+void TGuiItemComboBox::SetText(const std::string& value) {
+  byCode(FByCode, [&] {
+    // A text that is an item's chooses it, as the edit of a drop-down does.
+    const int at = COMBO->findText(toQ(value), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    COMBO->setCurrentIndex(at);
+    COMBO->setEditText(toQ(value));
+  });
+}
+
+int32_t TGuiItemComboBox::GetDropDownCount() const { return COMBO->maxVisibleItems(); }
+void TGuiItemComboBox::SetDropDownCount(int32_t value) {
+  COMBO->setMaxVisibleItems(std::clamp(value, 1, 1000));
+}
+
+void TGuiItemComboBox::ChooseItem(int32_t index) {
+  if (index < 0 || index >= Count()) return;
+  byCode(FByCode, [&] { COMBO->setCurrentIndex(index); });
+  if (OnChange) GuardedGuiCall(OnChange);
+}
+
+bool TGuiItemComboBox::GetOwnProperty(std::string_view name, std::string& value) const {
+  if (sameText(name, "ItemIndex"))
+    value = std::to_string(GetItemIndex());
+  else if (sameText(name, "Text"))
+    value = GetText();
+  else if (sameText(name, "DropDownCount"))
+    value = std::to_string(GetDropDownCount());
+  else
+    return false;
+  return true;
+}
+
+bool TGuiItemComboBox::SetOwnProperty(std::string_view name, const std::string& value) {
+  if (sameText(name, "ItemIndex"))
+    SetItemIndex(textInt(value));
+  else if (sameText(name, "Text"))
+    SetText(value);
+  else if (sameText(name, "DropDownCount"))
+    SetDropDownCount(textInt(value));
+  else
+    return false;
+  return true;
+}
+
+#undef COMBO
+
+// --- clicks on any control ---
+
+namespace {
+
+const char* const kClickProperty = "kuvClickFilter";
+
+class TClickFilter : public QObject {
+public:
+  TClickFilter(QObject* parent, std::function<void()> handler)
+      : QObject(parent), handler(std::move(handler)) {}
+  std::function<void()> handler;
+
+protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (e->button() == Qt::LeftButton && w && w->rect().contains(e->position().toPoint()))
+      GuardedGuiCall(handler);
+    return false;
+  }
+};
+
+TClickFilter* clickFilterOf(const TGuiControl& control) {
+  return reinterpret_cast<TClickFilter*>(
+      widgetOf(control.NativeWidget())->property(kClickProperty).value<quintptr>());
+}
+
+} // namespace
+
+void SetOnControlClick(TGuiControl& control, std::function<void()> handler) {
+  QWidget* w = widgetOf(control.NativeWidget());
+  if (TClickFilter* old = clickFilterOf(control)) {
+    w->removeEventFilter(old);
+    delete old;
+  }
+  auto* filter = new TClickFilter(w, std::move(handler));
+  w->installEventFilter(filter);
+  w->setProperty(kClickProperty, QVariant::fromValue(reinterpret_cast<quintptr>(filter)));
+}
+
+void ClickGuiControl(TGuiControl& control) {
+  if (TClickFilter* filter = clickFilterOf(control)) GuardedGuiCall(filter->handler);
+}
 
 // --- radio button, check-box caption side, edit changes ---
 

@@ -72,6 +72,45 @@ public:
   std::function<void()> OnClickCheck;
 };
 
+// A drop-down list whose edit text can also be typed, with items that
+// carry a number each as the list box's do. OnChange follows the user's
+// typing and choosing, not changes made by code.
+class TGuiItemComboBox : public TGuiControl {
+public:
+  TGuiItemComboBox();
+
+  void Clear();
+  int32_t AddItem(const std::string& text, uint64_t data = 0);
+  int32_t Count() const;
+  std::string ItemText(int32_t index) const;
+  uint64_t ItemData(int32_t index) const;
+  int32_t GetItemIndex() const;
+  // -1 (or any index outside the list) chooses none.
+  void SetItemIndex(int32_t index);
+  std::string GetText() const;
+  void SetText(const std::string& value);
+  int32_t GetDropDownCount() const;
+  void SetDropDownCount(int32_t value);
+  // The user's choice of an item from the list.
+  void ChooseItem(int32_t index);
+
+  std::function<void()> OnChange;
+
+protected:
+  bool GetOwnProperty(std::string_view name, std::string& value) const override;
+  bool SetOwnProperty(std::string_view name, const std::string& value) override;
+
+private:
+  void* FCombo = nullptr; // owned by the panel's widget
+  bool FByCode = false;
+};
+
+// A click on a control that has no click event of its own (a panel, say):
+// the left button released over it. ClickGuiControl clicks it as the user
+// does (nothing without a handler).
+void SetOnControlClick(TGuiControl& control, std::function<void()> handler);
+void ClickGuiControl(TGuiControl& control);
+
 // Which side of its box a check box's or radio button's caption stands on.
 enum class TGuiCaptionSide : uint8_t { taLeftJustify, taRightJustify };
 
