@@ -11,7 +11,6 @@
 #include "platform/ui_service.h"
 #include "shell/program_arguments.h"
 #include "shell/project_records.h"
-#include "shell/select_dir.h"
 
 #include <filesystem>
 #include <system_error>
@@ -59,16 +58,11 @@ void setEnabled(TGuiControl* control, bool value) {
 
 void ChooseFolderForEdit(TGuiControl* edit) {
   if (!edit) return;
-  std::string folder = edit->GetCaption();
-  if (!FolderExists(folder)) folder.clear();
-  Tf_SelectDir window;
-  if (!window.Form()) return;
-  try {
-    if (!folder.empty()) window.SetFolder(folder);
-  } catch (const std::exception& e) {
-    UI().ShowError(std::string(e.what()) + ": " + folder);
-  }
-  if (UI().ShowModal(window.Form()) == mrOk) edit->SetCaption(window.GetFolder());
+  TFolderRequest request;
+  request.Folder = edit->GetCaption();
+  if (!FolderExists(request.Folder)) request.Folder.clear();
+  std::string folder;
+  if (UI().AskFolder(request, folder)) edit->SetCaption(folder);
 }
 
 // --- intro dialog ---

@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
@@ -67,6 +68,7 @@ TFormColor::TFormColor() {
     SelectRow(row);
     return true;
   };
+  FDG->OnMouseDown = [this](int32_t col, int32_t row) { DGMouseDown(col, row); };
   FDG->OnDrawCell = [this](int32_t col, int32_t row, TGuiCellStyle& style) {
     if (col != 1) return;
     style.Text.clear();
@@ -120,6 +122,7 @@ TFormColor::TFormColor() {
   SetOnClick(*Fb_Load, [this] { b_LoadClick(); });
   SetOnClick(*Fb_Save, [this] { b_SaveClick(); });
   SetOnClick(*Fb_OK, [this] { b_OKClick(); });
+  FForm->OnKeyDown = [this](uint16_t key, uint32_t shift) { FormKeyDown(key, shift); };
   SetPaletteFileName("");
 }
 
@@ -268,6 +271,13 @@ void TFormColor::b_OKClick() {
 
 void TFormColor::ed_CCountChange() {
   if (Fb_CCountOK && FDG) Fb_CCountOK->SetVisible(Fed_CCount->GetValue() != FDG->GetRowCount());
+}
+
+void TFormColor::FormKeyDown(uint16_t key, uint32_t) {
+  constexpr uint16_t vkF1 = 0x70;
+  if (key != vkF1 || !FForm) return;
+  TGuiControl* focused = FocusedControl(*FForm);
+  UI().JumpToHelp(std::string("TFormColor_") + (focused ? focused->GetName() : ""));
 }
 
 void EditColorPalette() {

@@ -66,6 +66,9 @@ public:
   void b_SaveClick();
   void b_OKClick();
   void ed_CCountChange();
+  // F1 on the form: the help topic of the form's class and the control
+  // that has the focus ("TFormColor_DG", say).
+  void FormKeyDown(uint16_t key, uint32_t shift);
 
 private:
   void fill(const std::vector<TColor>& colors, const std::vector<std::string>& names);

@@ -2,6 +2,7 @@
 #include "shell/export_dialog.h"
 
 #include "platform/gui/gui_text_controls.h"
+#include "platform/ui_service.h"
 #include "shell/tests/gui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,32 @@ TEST_F(ExportDialog, BlockPathFromFolderAndNameAnsweredAfterOK) {
     EXPECT_EQ(dialog->GetPropertyStringByName("ControlDirectory"), "C:\\Ridici");
     EXPECT_FALSE(backupEnabled);
     tool->FreeTool(dialog);
+  }
+}
+
+TEST_F(ExportDialog, FolderButtonsStartAtTheEditsFolderAndTakeTheChoice) {
+  auto* dialog = new TExportLHCDialog;
+  tool->AddTool(dialog);
+  TExportLHCDialog_Form* form = dialog->Form();
+  const struct {
+    TGuiControl* edit;
+    TGuiControl* button;
+  } rows[] = {{form->ed_BlockName(), form->b_TEZ()},
+              {form->ed_ControlDirectory(), form->c_ControlDirectory()}};
+  const std::string chosen = (folder / "Bloky").string();
+  std::filesystem::create_directories(chosen);
+  for (const auto& row : rows) {
+    ui.FolderRequests.clear();
+    row.edit->SetCaption("C:\\nikde");
+    ui.FolderAnswers = {chosen};
+    ClickControl(*row.button);
+    EXPECT_EQ(row.edit->GetCaption(), chosen);
+    ClickControl(*row.button); // cancelled: the edit stays
+    EXPECT_EQ(row.edit->GetCaption(), chosen);
+    ASSERT_EQ(ui.FolderRequests.size(), 2u);
+    EXPECT_EQ(ui.FolderRequests[0].Folder, "") << "no such folder here";
+    EXPECT_EQ(ui.FolderRequests[1].Folder, chosen);
+    EXPECT_TRUE(ui.FolderRequests[0].CreateMissing);
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include "model/register_classes.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
@@ -197,6 +199,16 @@ TEST_F(PaletteEditor, ColourDialogOnTheSwatchColumnOnly) {
   EXPECT_EQ(form.Colors()[4], rgb(9, 8, 7));
   EXPECT_EQ(form.GetSelecti(), 4);
   EXPECT_TRUE(form.GetModified());
+}
+
+TEST_F(PaletteEditor, F1AsksForTheTopicOfTheFocusedControl) {
+  TFormColor form;
+  form.SetPalette(GlobalColorPalette());
+  FocusControl(*form.DG());
+  SendKeyToForm(*form.Form(), 0x70);
+  FocusControl(*form.ed_G());
+  SendKeyToForm(*form.Form(), 0x70);
+  EXPECT_EQ(ui.HelpTopics, (std::vector<std::string>{"TFormColor_DG", "TFormColor_ed_G"}));
 }
 
 } // namespace
