@@ -6,6 +6,7 @@
 #include "model/worlds.h"
 #include "platform/exceptions.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/paths.h"
@@ -51,6 +52,11 @@ Tf_SelectDir::Tf_SelectDir() {
   SetOnClick(*Fb_NDOK, [this] { NDOKClick(); });
   FDirectory->OnChange = [this] { showFolder(); };
   FForm->OnShow = [this] { showFolder(); };
+  FForm->OnKeyDown = [this](uint16_t key, uint32_t) {
+    constexpr uint16_t vkReturn = 0x0D;
+    if (key == vkReturn && Fed_NewDir->GetVisible() && FocusedControl(*FForm) == Fed_NewDir)
+      NDOKClick();
+  };
   showFolder();
 }
 
@@ -73,6 +79,7 @@ void Tf_SelectDir::NewDirClick() {
   Fed_NewDir->SetCaption("");
   Fed_NewDir->SetVisible(true);
   Fb_NDOK->SetVisible(true);
+  FocusControl(*Fed_NewDir);
 }
 
 void Tf_SelectDir::NDOKClick() {
@@ -86,7 +93,11 @@ void Tf_SelectDir::NDOKClick() {
     if (!std::filesystem::create_directory(ResolvePath(path), ec) || ec)
       UI().ShowError((ec ? ec.message() : std::string("Složka již existuje")) + ": " + path);
     else
-      SetFolder(GetFolder());
+      try {
+        SetFolder(GetFolder()); // the list shows the new folder
+      } catch (const std::exception& e) {
+        UI().ShowError(std::string(e.what()) + ": " + GetFolder());
+      }
   }
   HideNewDir();
 }

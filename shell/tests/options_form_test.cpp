@@ -170,6 +170,10 @@ TEST_F(SelectDir, NewFolderIsMadeInsideTheListedOne) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Nova"));
   EXPECT_FALSE(window.ed_NewDir()->GetVisible());
   window.NewDirClick();
+  window.ed_NewDir()->SetCaption("Druha");
+  SendKeyToForm(*window.Form(), 0x0D); // Enter in the edit
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Druha"));
+  window.NewDirClick();
   window.ed_NewDir()->SetCaption("Nova");
   window.NDOKClick();
   ASSERT_EQ(ui.Texts().size(), 1u) << "a folder that exists is reported";
