@@ -2,6 +2,7 @@
 #include "platform/gui/gui_grid_controls.h"
 
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_property_text.h"
 
 #include <QHeaderView>
 #include <QMetaProperty>
@@ -21,28 +22,6 @@ namespace kuv {
 namespace {
 
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
-QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-int32_t textInt(const std::string& s) {
-  size_t used = 0;
-  long long v = std::stoll(s, &used, 0);
-  if (used != s.size() || v < INT32_MIN || v > INT32_MAX)
-    throw std::invalid_argument("not an integer: " + s);
-  return static_cast<int32_t>(v);
-}
-
-void fill(TGuiControl& panel, QWidget* child) {
-  auto* layout = new QVBoxLayout(widgetOf(panel.NativeWidget()));
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(child);
-}
 
 QColor qColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -110,7 +89,7 @@ TGuiStringGrid::TGuiStringGrid() : TGuiControl(TGuiControlKind::Panel) {
   table->setItemDelegate(new TCellDelegate(this, table));
   table->verticalHeader()->setDefaultSectionSize(24);
   table->horizontalHeader()->setDefaultSectionSize(64);
-  fill(*this, table);
+  FillGuiControl(*this, table);
   FTable = table;
   QObject::connect(table, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
     if (OnDblClick) GuardedGuiCall([&] { OnDblClick(col, row); });
@@ -229,19 +208,19 @@ void TGuiStringGrid::drawCell(int32_t col, int32_t row, TGuiCellStyle& style) co
 void TGuiStringGrid::Invalidate() { TABLE->viewport()->update(); }
 
 bool TGuiStringGrid::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "ColCount"))
+  if (GuiSameText(name, "ColCount"))
     value = std::to_string(GetColCount());
-  else if (sameText(name, "RowCount"))
+  else if (GuiSameText(name, "RowCount"))
     value = std::to_string(GetRowCount());
-  else if (sameText(name, "FixedCols"))
+  else if (GuiSameText(name, "FixedCols"))
     value = std::to_string(FFixedCols);
-  else if (sameText(name, "FixedRows"))
+  else if (GuiSameText(name, "FixedRows"))
     value = std::to_string(FFixedRows);
-  else if (sameText(name, "Col"))
+  else if (GuiSameText(name, "Col"))
     value = std::to_string(GetCol());
-  else if (sameText(name, "Row"))
+  else if (GuiSameText(name, "Row"))
     value = std::to_string(GetRow());
-  else if (sameText(name, "DefaultRowHeight"))
+  else if (GuiSameText(name, "DefaultRowHeight"))
     value = std::to_string(GetDefaultRowHeight());
   else
     return false;
@@ -249,20 +228,20 @@ bool TGuiStringGrid::GetOwnProperty(std::string_view name, std::string& value) c
 }
 
 bool TGuiStringGrid::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "ColCount"))
-    SetColCount(textInt(value));
-  else if (sameText(name, "RowCount"))
-    SetRowCount(textInt(value));
-  else if (sameText(name, "FixedCols"))
-    SetFixedCols(textInt(value));
-  else if (sameText(name, "FixedRows"))
-    SetFixedRows(textInt(value));
-  else if (sameText(name, "Col"))
-    SetCurrent(textInt(value), GetRow());
-  else if (sameText(name, "Row"))
-    SetCurrent(GetCol(), textInt(value));
-  else if (sameText(name, "DefaultRowHeight"))
-    SetDefaultRowHeight(textInt(value));
+  if (GuiSameText(name, "ColCount"))
+    SetColCount(GuiTextInt(value));
+  else if (GuiSameText(name, "RowCount"))
+    SetRowCount(GuiTextInt(value));
+  else if (GuiSameText(name, "FixedCols"))
+    SetFixedCols(GuiTextInt(value));
+  else if (GuiSameText(name, "FixedRows"))
+    SetFixedRows(GuiTextInt(value));
+  else if (GuiSameText(name, "Col"))
+    SetCurrent(GuiTextInt(value), GetRow());
+  else if (GuiSameText(name, "Row"))
+    SetCurrent(GetCol(), GuiTextInt(value));
+  else if (GuiSameText(name, "DefaultRowHeight"))
+    SetDefaultRowHeight(GuiTextInt(value));
   else
     return false;
   return true;
@@ -282,7 +261,7 @@ TGuiHeaderControl::TGuiHeaderControl() : TGuiControl(TGuiControlKind::Panel) {
   header->setModel(model);
   header->setSectionsClickable(true);
   header->setStretchLastSection(false);
-  fill(*this, header);
+  FillGuiControl(*this, header);
   FHeader = header;
   QObject::connect(header, &QHeaderView::sectionClicked, [this](int index) {
     if (OnSectionClick) GuardedGuiCall([&] { OnSectionClick(index); });

@@ -4,6 +4,7 @@
 
 #include "platform/drives.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_property_text.h"
 #include "platform/gui/gui_tree_controls.h"
 #include "platform/paths.h"
 
@@ -31,33 +32,6 @@ namespace {
 
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string boolText(bool b) { return b ? "True" : "False"; }
-bool textBool(const std::string& s) {
-  if (sameText(s, "True") || s == "1") return true;
-  if (sameText(s, "False") || s == "0") return false;
-  throw std::invalid_argument("not a Boolean: " + s);
-}
-int32_t textInt(const std::string& s) {
-  size_t used = 0;
-  long long v = std::stoll(s, &used, 0);
-  if (used != s.size() || v < INT32_MIN || v > INT32_MAX)
-    throw std::invalid_argument("not an integer: " + s);
-  return static_cast<int32_t>(v);
-}
-
-void fillWith(TGuiControl& panel, QWidget* child) {
-  auto* layout = new QVBoxLayout(widgetOf(panel.NativeWidget()));
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(child);
-}
 
 const char* const kControlProperty = "kuvControl";
 
@@ -175,7 +149,7 @@ TGuiScrollBox::TGuiScrollBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* inside = new QWidget;
   area->setWidget(inside);
   area->setWidgetResizable(false);
-  fillWith(*this, area);
+  FillGuiControl(*this, area);
   FArea = area;
   FInside = inside;
   applyBars();
@@ -229,24 +203,24 @@ void TGuiScrollBox::SetVertVisible(bool value) {
 }
 
 bool TGuiScrollBox::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "AutoScroll"))
-    value = boolText(FAutoScroll);
-  else if (sameText(name, "HorzScrollBar.Visible"))
-    value = boolText(FHorz);
-  else if (sameText(name, "VertScrollBar.Visible"))
-    value = boolText(FVert);
+  if (GuiSameText(name, "AutoScroll"))
+    value = GuiBoolText(FAutoScroll);
+  else if (GuiSameText(name, "HorzScrollBar.Visible"))
+    value = GuiBoolText(FHorz);
+  else if (GuiSameText(name, "VertScrollBar.Visible"))
+    value = GuiBoolText(FVert);
   else
     return false;
   return true;
 }
 
 bool TGuiScrollBox::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "AutoScroll"))
-    SetAutoScroll(textBool(value));
-  else if (sameText(name, "HorzScrollBar.Visible"))
-    SetHorzVisible(textBool(value));
-  else if (sameText(name, "VertScrollBar.Visible"))
-    SetVertVisible(textBool(value));
+  if (GuiSameText(name, "AutoScroll"))
+    SetAutoScroll(GuiTextBool(value));
+  else if (GuiSameText(name, "HorzScrollBar.Visible"))
+    SetHorzVisible(GuiTextBool(value));
+  else if (GuiSameText(name, "VertScrollBar.Visible"))
+    SetVertVisible(GuiTextBool(value));
   else
     return false;
   return true;
@@ -260,7 +234,7 @@ bool TGuiScrollBox::SetOwnProperty(std::string_view name, const std::string& val
 
 TGuiPageControl::TGuiPageControl() : TGuiControl(TGuiControlKind::Panel) {
   auto* tabs = new QTabWidget;
-  fillWith(*this, tabs);
+  FillGuiControl(*this, tabs);
   FTabs = tabs;
   QObject::connect(tabs, &QTabWidget::currentChanged, [this](int) {
     if (OnChange) GuardedGuiCall(OnChange);
@@ -298,14 +272,14 @@ void TGuiPageControl::SetActivePageIndex(int32_t index) {
 }
 
 bool TGuiPageControl::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (!sameText(name, "ActivePageIndex")) return false;
+  if (!GuiSameText(name, "ActivePageIndex")) return false;
   value = std::to_string(GetActivePageIndex());
   return true;
 }
 
 bool TGuiPageControl::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (!sameText(name, "ActivePageIndex")) return false;
-  SetActivePageIndex(textInt(value));
+  if (!GuiSameText(name, "ActivePageIndex")) return false;
+  SetActivePageIndex(GuiTextInt(value));
   return true;
 }
 
@@ -324,7 +298,7 @@ TGuiSpeedButton::TGuiSpeedButton() : TGuiControl(TGuiControlKind::Panel) {
   button->setAutoRaise(true);
   button->setCheckable(true);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  fillWith(*this, button);
+  FillGuiControl(*this, button);
   SetBounds(0, 0, 23, 22);
   // The group rule decides the state, not the toolkit.
   QObject::connect(button, &QToolButton::clicked, [this, button](bool) {
@@ -373,15 +347,15 @@ void TGuiSpeedButton::Click() {
 }
 
 bool TGuiSpeedButton::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "Down"))
-    value = boolText(GetDown());
-  else if (sameText(name, "GroupIndex"))
+  if (GuiSameText(name, "Down"))
+    value = GuiBoolText(GetDown());
+  else if (GuiSameText(name, "GroupIndex"))
     value = std::to_string(FGroupIndex);
-  else if (sameText(name, "AllowAllUp"))
-    value = boolText(FAllowAllUp);
-  else if (sameText(name, "Flat"))
-    value = boolText(GetFlat());
-  else if (sameText(name, "Caption"))
+  else if (GuiSameText(name, "AllowAllUp"))
+    value = GuiBoolText(FAllowAllUp);
+  else if (GuiSameText(name, "Flat"))
+    value = GuiBoolText(GetFlat());
+  else if (GuiSameText(name, "Caption"))
     value = toolButtonOf(*this)->text().toStdString();
   else
     return false;
@@ -389,15 +363,15 @@ bool TGuiSpeedButton::GetOwnProperty(std::string_view name, std::string& value) 
 }
 
 bool TGuiSpeedButton::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "Down"))
-    SetDown(textBool(value));
-  else if (sameText(name, "GroupIndex"))
-    SetGroupIndex(textInt(value));
-  else if (sameText(name, "AllowAllUp"))
-    SetAllowAllUp(textBool(value));
-  else if (sameText(name, "Flat"))
-    SetFlat(textBool(value));
-  else if (sameText(name, "Caption"))
+  if (GuiSameText(name, "Down"))
+    SetDown(GuiTextBool(value));
+  else if (GuiSameText(name, "GroupIndex"))
+    SetGroupIndex(GuiTextInt(value));
+  else if (GuiSameText(name, "AllowAllUp"))
+    SetAllowAllUp(GuiTextBool(value));
+  else if (GuiSameText(name, "Flat"))
+    SetFlat(GuiTextBool(value));
+  else if (GuiSameText(name, "Caption"))
     toolButtonOf(*this)->setText(toQ(value));
   else
     return false;
@@ -410,7 +384,7 @@ bool TGuiSpeedButton::SetOwnProperty(std::string_view name, const std::string& v
 
 TGuiDriveComboBox::TGuiDriveComboBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* combo = new QComboBox;
-  fillWith(*this, combo);
+  FillGuiControl(*this, combo);
   FCombo = combo;
   Refresh();
   SetDrive('C');
@@ -465,7 +439,7 @@ void TGuiDriveComboBox::SetDirList(TGuiDirectoryListBox* list) {
 
 TGuiDirectoryListBox::TGuiDirectoryListBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* list = new QListWidget;
-  fillWith(*this, list);
+  FillGuiControl(*this, list);
   FList = list;
   QObject::connect(list, &QListWidget::itemDoubleClicked,
                    [this, list](QListWidgetItem* item) { OpenEntry(list->row(item)); });

@@ -3,8 +3,10 @@
 #include "platform/gui/gui_list_controls.h"
 
 #include "platform/code_pages.h"
+#include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_property_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,8 +27,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace kuv {
@@ -35,34 +35,6 @@ namespace {
 
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string boolText(bool b) { return b ? "True" : "False"; }
-bool textBool(const std::string& s) {
-  if (sameText(s, "True") || s == "1") return true;
-  if (sameText(s, "False") || s == "0") return false;
-  throw std::invalid_argument("not a Boolean: " + s);
-}
-int32_t textInt(const std::string& s) {
-  size_t used = 0;
-  long long v = std::stoll(s, &used, 0);
-  if (used != s.size() || v < INT32_MIN || v > INT32_MAX)
-    throw std::invalid_argument("not an integer: " + s);
-  return static_cast<int32_t>(v);
-}
-
-// Puts a widget into the control's panel, filling it.
-void fill(TGuiControl& panel, QWidget* child) {
-  auto* layout = new QVBoxLayout(widgetOf(panel.NativeWidget()));
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(child);
-}
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
@@ -83,7 +55,7 @@ template <class F> void byCode(bool& flag, F fn) {
 TGuiListBox::TGuiListBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* list = new QListWidget;
   list->setUniformItemSizes(true);
-  fill(*this, list);
+  FillGuiControl(*this, list);
   FList = list;
   applySelectionMode();
   QObject::connect(list, &QListWidget::itemClicked, [this](QListWidgetItem*) {
@@ -187,13 +159,13 @@ void TGuiListBox::ClickItem(int32_t index) {
 }
 
 bool TGuiListBox::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "ItemIndex"))
+  if (GuiSameText(name, "ItemIndex"))
     value = std::to_string(GetItemIndex());
-  else if (sameText(name, "MultiSelect"))
-    value = boolText(FMultiSelect);
-  else if (sameText(name, "ExtendedSelect"))
-    value = boolText(FExtendedSelect);
-  else if (sameText(name, "Count"))
+  else if (GuiSameText(name, "MultiSelect"))
+    value = GuiBoolText(FMultiSelect);
+  else if (GuiSameText(name, "ExtendedSelect"))
+    value = GuiBoolText(FExtendedSelect);
+  else if (GuiSameText(name, "Count"))
     value = std::to_string(Count());
   else
     return false;
@@ -201,12 +173,12 @@ bool TGuiListBox::GetOwnProperty(std::string_view name, std::string& value) cons
 }
 
 bool TGuiListBox::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "ItemIndex"))
-    SetItemIndex(textInt(value));
-  else if (sameText(name, "MultiSelect"))
-    SetMultiSelect(textBool(value));
-  else if (sameText(name, "ExtendedSelect"))
-    SetExtendedSelect(textBool(value));
+  if (GuiSameText(name, "ItemIndex"))
+    SetItemIndex(GuiTextInt(value));
+  else if (GuiSameText(name, "MultiSelect"))
+    SetMultiSelect(GuiTextBool(value));
+  else if (GuiSameText(name, "ExtendedSelect"))
+    SetExtendedSelect(GuiTextBool(value));
   else
     return false;
   return true;
@@ -248,7 +220,7 @@ TGuiItemComboBox::TGuiItemComboBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* combo = new QComboBox;
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
-  fill(*this, combo);
+  FillGuiControl(*this, combo);
   FCombo = combo;
   QObject::connect(combo, &QComboBox::editTextChanged, [this](const QString&) {
     if (FByCode) return;
@@ -312,11 +284,11 @@ void TGuiItemComboBox::ChooseItem(int32_t index) {
 }
 
 bool TGuiItemComboBox::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "ItemIndex"))
+  if (GuiSameText(name, "ItemIndex"))
     value = std::to_string(GetItemIndex());
-  else if (sameText(name, "Text"))
+  else if (GuiSameText(name, "Text"))
     value = GetText();
-  else if (sameText(name, "DropDownCount"))
+  else if (GuiSameText(name, "DropDownCount"))
     value = std::to_string(GetDropDownCount());
   else
     return false;
@@ -324,12 +296,12 @@ bool TGuiItemComboBox::GetOwnProperty(std::string_view name, std::string& value)
 }
 
 bool TGuiItemComboBox::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "ItemIndex"))
-    SetItemIndex(textInt(value));
-  else if (sameText(name, "Text"))
+  if (GuiSameText(name, "ItemIndex"))
+    SetItemIndex(GuiTextInt(value));
+  else if (GuiSameText(name, "Text"))
     SetText(value);
-  else if (sameText(name, "DropDownCount"))
-    SetDropDownCount(textInt(value));
+  else if (GuiSameText(name, "DropDownCount"))
+    SetDropDownCount(GuiTextInt(value));
   else
     return false;
   return true;
@@ -388,7 +360,7 @@ TGuiRadioButton::TGuiRadioButton() : TGuiControl(TGuiControlKind::Panel) {
   auto* button = new QRadioButton;
   // A button of its own: radio buttons of one parent exclude each other
   // through the panel's exclusive group.
-  fill(*this, button);
+  FillGuiControl(*this, button);
 }
 
 namespace {
@@ -445,7 +417,7 @@ void SetOnTextChange(TGuiControl& edit, std::function<void()> handler) {
 TGuiRadioGroup::TGuiRadioGroup() : TGuiControl(TGuiControlKind::Panel) {
   auto* box = new QGroupBox;
   new QGridLayout(box);
-  fill(*this, box);
+  FillGuiControl(*this, box);
   FBox = box;
 }
 
@@ -503,11 +475,11 @@ std::string TGuiRadioGroup::GetGroupCaption() const { return BOX->title().toStdS
 void TGuiRadioGroup::SetGroupCaption(const std::string& value) { BOX->setTitle(toQ(value)); }
 
 bool TGuiRadioGroup::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "ItemIndex"))
+  if (GuiSameText(name, "ItemIndex"))
     value = std::to_string(FItemIndex);
-  else if (sameText(name, "Columns"))
+  else if (GuiSameText(name, "Columns"))
     value = std::to_string(FColumns);
-  else if (sameText(name, "Caption"))
+  else if (GuiSameText(name, "Caption"))
     value = GetGroupCaption();
   else
     return false;
@@ -515,11 +487,11 @@ bool TGuiRadioGroup::GetOwnProperty(std::string_view name, std::string& value) c
 }
 
 bool TGuiRadioGroup::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "ItemIndex"))
-    SetItemIndex(textInt(value));
-  else if (sameText(name, "Columns"))
-    SetColumns(textInt(value));
-  else if (sameText(name, "Caption"))
+  if (GuiSameText(name, "ItemIndex"))
+    SetItemIndex(GuiTextInt(value));
+  else if (GuiSameText(name, "Columns"))
+    SetColumns(GuiTextInt(value));
+  else if (GuiSameText(name, "Caption"))
     SetGroupCaption(value);
   else
     return false;
@@ -534,7 +506,7 @@ bool TGuiRadioGroup::SetOwnProperty(std::string_view name, const std::string& va
 
 TGuiMemo::TGuiMemo() : TGuiControl(TGuiControlKind::Panel) {
   auto* edit = new QPlainTextEdit;
-  fill(*this, edit);
+  FillGuiControl(*this, edit);
   FEdit = edit;
   SetWordWrap(true);
   SetScrollBars(TGuiScrollBars::ssNone);
@@ -622,32 +594,9 @@ namespace {
 
 // The lines of a text file: by its byte-order mark, else Windows-1250.
 std::vector<std::string> readTextLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) throw std::runtime_error("Cannot read file " + path);
-  QString text;
-  auto starts = [&](const char* bom, size_t n) { return bytes.compare(0, n, bom, n) == 0; };
-  if (starts("\xEF\xBB\xBF", 3)) {
-    text = QString::fromUtf8(bytes.data() + 3, static_cast<qsizetype>(bytes.size() - 3));
-  } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    const bool little = bytes[0] == '\xFF';
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-      auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    text = QString::fromStdU16String(units);
-  } else {
-    text = toQ(CodePageToUtf8(bytes, TCodePage::cpWindows));
-  }
-  text.replace("\r\n", "\n").replace('\r', '\n');
-  std::vector<std::string> lines;
-  for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
-  // A final line end ends the last line; it starts no empty one.
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) throw ENelpa("Cannot open file " + path);
+  return SplitTextLines(DecodeTextFileBytes(bytes));
 }
 
 } // namespace
@@ -662,11 +611,11 @@ void TGuiMemo::SaveToFile(const std::string& path) const {
 }
 
 bool TGuiMemo::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "WordWrap"))
-    value = boolText(GetWordWrap());
-  else if (sameText(name, "ReadOnly"))
-    value = boolText(GetReadOnly());
-  else if (sameText(name, "Text"))
+  if (GuiSameText(name, "WordWrap"))
+    value = GuiBoolText(GetWordWrap());
+  else if (GuiSameText(name, "ReadOnly"))
+    value = GuiBoolText(GetReadOnly());
+  else if (GuiSameText(name, "Text"))
     value = GetText();
   else
     return false;
@@ -674,11 +623,11 @@ bool TGuiMemo::GetOwnProperty(std::string_view name, std::string& value) const {
 }
 
 bool TGuiMemo::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "WordWrap"))
-    SetWordWrap(textBool(value));
-  else if (sameText(name, "ReadOnly"))
-    SetReadOnly(textBool(value));
-  else if (sameText(name, "Text"))
+  if (GuiSameText(name, "WordWrap"))
+    SetWordWrap(GuiTextBool(value));
+  else if (GuiSameText(name, "ReadOnly"))
+    SetReadOnly(GuiTextBool(value));
+  else if (GuiSameText(name, "Text"))
     SetText(value);
   else
     return false;
@@ -693,7 +642,7 @@ bool TGuiMemo::SetOwnProperty(std::string_view name, const std::string& value) {
 
 TGuiSpinEdit::TGuiSpinEdit() : TGuiControl(TGuiControlKind::Panel) {
   auto* spin = new QSpinBox;
-  fill(*this, spin);
+  FillGuiControl(*this, spin);
   FSpin = spin;
   applyRange();
   QObject::connect(spin, &QSpinBox::valueChanged, [this](int) {
@@ -722,13 +671,13 @@ int32_t TGuiSpinEdit::GetIncrement() const { return SPIN->singleStep(); }
 void TGuiSpinEdit::SetIncrement(int32_t value) { SPIN->setSingleStep(std::max(1, value)); }
 
 bool TGuiSpinEdit::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "Value"))
+  if (GuiSameText(name, "Value"))
     value = std::to_string(GetValue());
-  else if (sameText(name, "MinValue"))
+  else if (GuiSameText(name, "MinValue"))
     value = std::to_string(FMin);
-  else if (sameText(name, "MaxValue"))
+  else if (GuiSameText(name, "MaxValue"))
     value = std::to_string(FMax);
-  else if (sameText(name, "Increment"))
+  else if (GuiSameText(name, "Increment"))
     value = std::to_string(GetIncrement());
   else
     return false;
@@ -736,14 +685,14 @@ bool TGuiSpinEdit::GetOwnProperty(std::string_view name, std::string& value) con
 }
 
 bool TGuiSpinEdit::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "Value"))
-    SetValue(textInt(value));
-  else if (sameText(name, "MinValue"))
-    SetMinValue(textInt(value));
-  else if (sameText(name, "MaxValue"))
-    SetMaxValue(textInt(value));
-  else if (sameText(name, "Increment"))
-    SetIncrement(textInt(value));
+  if (GuiSameText(name, "Value"))
+    SetValue(GuiTextInt(value));
+  else if (GuiSameText(name, "MinValue"))
+    SetMinValue(GuiTextInt(value));
+  else if (GuiSameText(name, "MaxValue"))
+    SetMaxValue(GuiTextInt(value));
+  else if (GuiSameText(name, "Increment"))
+    SetIncrement(GuiTextInt(value));
   else
     return false;
   return true;

@@ -191,7 +191,7 @@ public:
   void SetScrollBars(TGuiScrollBars value);
   bool GetReadOnly() const;
   void SetReadOnly(bool value);
-  // Raise std::runtime_error when the file cannot be read or written; the
+  // Raise ENelpa "Cannot open file ..." or "Unable to write to ..."; the
   // lines stay as they were then. Saving writes a temporary file first.
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;

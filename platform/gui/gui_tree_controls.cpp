@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_layout_controls.h"
+#include "platform/gui/gui_property_text.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -28,26 +29,6 @@ namespace {
 
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 QWidget* widgetOf(void* p) { return static_cast<QWidget*>(p); }
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string boolText(bool b) { return b ? "True" : "False"; }
-bool textBool(const std::string& s) {
-  if (sameText(s, "True") || s == "1") return true;
-  if (sameText(s, "False") || s == "0") return false;
-  throw std::invalid_argument("not a Boolean: " + s);
-}
-
-void fill(TGuiControl& panel, QWidget* child) {
-  auto* layout = new QVBoxLayout(widgetOf(panel.NativeWidget()));
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(child);
-}
 
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
@@ -142,7 +123,7 @@ protected:
 
 TGuiTreeView::TGuiTreeView() : TGuiControl(TGuiControlKind::Panel) {
   auto* tree = new TTreeWidget(this);
-  fill(*this, tree);
+  FillGuiControl(*this, tree);
   FTree = tree;
   QObject::connect(tree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* current) {
     if (deleting() || !OnChange) return;
@@ -760,32 +741,32 @@ void TGuiListView::EndUpdate() {
 }
 
 bool TGuiListView::GetOwnProperty(std::string_view name, std::string& value) const {
-  if (sameText(name, "ReadOnly"))
-    value = boolText(FReadOnly);
-  else if (sameText(name, "CheckBoxes"))
-    value = boolText(FCheckBoxes);
-  else if (sameText(name, "MultiSelect"))
-    value = boolText(FMultiSelect);
-  else if (sameText(name, "HideSelection"))
-    value = boolText(FHideSelection);
-  else if (sameText(name, "ColumnClick"))
-    value = boolText(FColumnClick);
+  if (GuiSameText(name, "ReadOnly"))
+    value = GuiBoolText(FReadOnly);
+  else if (GuiSameText(name, "CheckBoxes"))
+    value = GuiBoolText(FCheckBoxes);
+  else if (GuiSameText(name, "MultiSelect"))
+    value = GuiBoolText(FMultiSelect);
+  else if (GuiSameText(name, "HideSelection"))
+    value = GuiBoolText(FHideSelection);
+  else if (GuiSameText(name, "ColumnClick"))
+    value = GuiBoolText(FColumnClick);
   else
     return false;
   return true;
 }
 
 bool TGuiListView::SetOwnProperty(std::string_view name, const std::string& value) {
-  if (sameText(name, "ReadOnly"))
-    SetReadOnly(textBool(value));
-  else if (sameText(name, "CheckBoxes"))
-    SetCheckBoxes(textBool(value));
-  else if (sameText(name, "MultiSelect"))
-    SetMultiSelect(textBool(value));
-  else if (sameText(name, "HideSelection"))
-    SetHideSelection(textBool(value));
-  else if (sameText(name, "ColumnClick"))
-    SetColumnClick(textBool(value));
+  if (GuiSameText(name, "ReadOnly"))
+    SetReadOnly(GuiTextBool(value));
+  else if (GuiSameText(name, "CheckBoxes"))
+    SetCheckBoxes(GuiTextBool(value));
+  else if (GuiSameText(name, "MultiSelect"))
+    SetMultiSelect(GuiTextBool(value));
+  else if (GuiSameText(name, "HideSelection"))
+    SetHideSelection(GuiTextBool(value));
+  else if (GuiSameText(name, "ColumnClick"))
+    SetColumnClick(GuiTextBool(value));
   else
     return false;
   return true;

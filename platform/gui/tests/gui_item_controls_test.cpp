@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,87 @@ TEST_F(GuiItemTest, MemoReadsByteOrderMarksAndWritesWholeFiles) {
   std::string written((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(written, "a\r\nb\r\n");
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(GuiItemTest, SpeedButtonsOfAGroupStayDownOneAtATime) {
+  TGuiControl panel(TGuiControlKind::Panel);
+  TGuiSpeedButton a, b, loose;
+  for (TGuiSpeedButton* button : {&a, &b, &loose}) button->SetParentControl(&panel);
+  a.SetGroupIndex(1);
+  b.SetGroupIndex(1);
+  int clicks = 0;
+  b.OnClick = [&] { ++clicks; };
+  a.Click();
+  EXPECT_TRUE(a.GetDown());
+  b.Click();
+  EXPECT_FALSE(a.GetDown());
+  EXPECT_TRUE(b.GetDown());
+  b.Click(); // without AllowAllUp it stays down
+  EXPECT_TRUE(b.GetDown());
+  b.SetAllowAllUp(true);
+  b.Click();
+  EXPECT_FALSE(b.GetDown());
+  EXPECT_EQ(clicks, 3);
+  loose.Click();
+  EXPECT_FALSE(loose.GetDown());
+}
+
+TEST_F(GuiItemTest, SplitterResizesTheControlBeforeItButNotBelowItsMinimum) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 400, 300);
+  TGuiControl left(TGuiControlKind::Panel);
+  left.SetParentForm(&form);
+  left.SetBounds(0, 0, 100, 300);
+  left.SetAlign(TGuiAlign::alLeft);
+  TGuiSplitter splitter;
+  splitter.SetParentForm(&form);
+  splitter.SetBounds(150, 0, 3, 300);
+  ASSERT_EQ(splitter.ResizedControl(), &left);
+  splitter.DragBy(40);
+  EXPECT_EQ(left.GetWidth(), 140);
+  splitter.DragBy(-500);
+  EXPECT_EQ(left.GetWidth(), splitter.GetMinSize());
+}
+
+TEST_F(GuiItemTest, DriveListPointsTheFolderListAtTheDrivesRoot) {
+  auto dir = std::filesystem::temp_directory_path() / ("kuv_drive_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "Data" / "B1");
+  std::filesystem::create_directories(dir / "Mapy");
+  setenv("KUV_DRIVE_Q", dir.c_str(), 1);
+  TGuiDriveComboBox drives;
+  TGuiDirectoryListBox folders;
+  drives.SetDirList(&folders);
+  const std::vector<char> letters = drives.Drives();
+  EXPECT_NE(std::find(letters.begin(), letters.end(), 'Q'), letters.end());
+  drives.SetDrive('Q');
+  EXPECT_EQ(folders.GetDirectory(), "Q:\\");
+  EXPECT_EQ(folders.Entries(), (std::vector<std::string>{"Q:\\", "Data", "Mapy"}));
+  folders.OpenEntry(1);
+  EXPECT_EQ(folders.GetDirectory(), "Q:\\Data");
+  EXPECT_EQ(folders.Entries(), (std::vector<std::string>{"Q:\\", "Data", "B1"}));
+  folders.OpenEntry(0);
+  EXPECT_EQ(folders.GetDirectory(), "Q:\\");
+  EXPECT_FALSE(folders.SetDirectory("Q:\\Missing"));
+  EXPECT_EQ(folders.GetDirectory(), "Q:\\");
+  drives.SetDrive('J'); // not mapped: nothing changes
+  EXPECT_EQ(drives.GetDrive(), 'Q');
+  unsetenv("KUV_DRIVE_Q");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GuiItemTest, PageControlOwnsItsPagesAndTellsTheActiveOne) {
+  TGuiPageControl pages;
+  int changes = 0;
+  pages.OnChange = [&] { ++changes; };
+  TGuiControl* first = pages.AddPage("Obecné");
+  TGuiControl* second = pages.AddPage("Tisk");
+  EXPECT_EQ(first->GetOwner(), &pages);
+  EXPECT_EQ(pages.Page(1), second);
+  pages.SetActivePageIndex(1);
+  EXPECT_EQ(pages.GetActivePageIndex(), 1);
+  EXPECT_GE(changes, 1);
+  TGuiControl label(TGuiControlKind::Label);
+  EXPECT_TRUE(label.SetParentControl(second));
 }
 
 } // namespace
