@@ -121,6 +121,9 @@ public:
   // not empty, replaces the palette by the file's colours (a file that
   // cannot be read clears the name and leaves the palette as it was).
   virtual void SetPaletteFile(const std::string& fileName, bool load) = 0;
+  // Shows the palette editor on the global palette; false when the program
+  // has none.
+  virtual bool EditColorPalette() { return false; }
 };
 
 // Installs the palette service (nil removes it); the installer keeps it alive.

@@ -1,14 +1,36 @@
 // The short forms of the confirm box with the buttons "&Ano", "&Storno" and "&Ne".
 #include "shell/ask_confirm.h"
 
+#include "platform/threads.h"
 #include "platform/ui_service.h"
+#include "shell/project_dialogs.h"
 
 namespace kuv {
 
-bool AskConfirm(const std::string& text) { return UI().AskConfirm("?", text) == crAno; }
+namespace {
+
+int runConfirmDialog(const std::string& caption, const std::string& text) {
+  auto* dialog = new TNelpaConfirmDialog;
+  struct TFree {
+    TNelpaConfirmDialog* dialog;
+    ~TFree() { DestroyElement(dialog); }
+  } free{dialog};
+  dialog->SetText(text);
+  dialog->SetCaption(caption);
+  dialog->DoIt();
+  return dialog->GetResult();
+}
+
+} // namespace
+
+bool AskConfirm(const std::string& text) { return AskConfirmWithCaption("?", text) == crAno; }
 
 int AskConfirmWithCaption(const std::string& caption, const std::string& text) {
-  return UI().AskConfirm(caption, text);
+  // Forms live on the main thread only; a question the queue discarded
+  // (program end) counts as closed.
+  int result = crStorno;
+  RunOnMainThread([&] { result = runConfirmDialog(caption, text); });
+  return result;
 }
 
 } // namespace kuv

@@ -5,6 +5,10 @@
 
 namespace kuv {
 
+// Both run a TNelpaConfirmDialog on the main thread: its form goes through
+// the user-interface service's ShowModal; without the windowing layer the
+// service's own confirm box asks instead.
+
 // The confirm box with caption "?" and the text; true exactly for "&Ano".
 bool AskConfirm(const std::string& text);
 

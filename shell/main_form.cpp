@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "shell/file_version.h"
 #include "shell/main_tool.h"
+#include "shell/plugin_dialog.h"
 
 #include <filesystem>
 #include <system_error>
@@ -107,6 +108,7 @@ TMainForm::TMainForm(TMainTool* tool) {
   createComponents();
   createActions();
   createMenu();
+  ShowPlugInDialog = [] { RunPlugInDialog(); };
   Window()->SetBounds(302, 163, 664, 565);
   Window()->OnCloseQuery = [this] { return FormCloseQuery(); };
   theMainForm = this;

@@ -26,6 +26,7 @@
 #include "shell/options.h"
 #include "shell/program_arguments.h"
 #include "shell/progress_monitor.h"
+#include "shell/real_ini_file.h"
 #include "shell/text_protocol.h"
 #include "shell/text_window.h"
 
@@ -115,7 +116,7 @@ void TOldMainTool::ReadOptions() {
   if (!options) return;
   // The section is read once; each option takes its key's value or is set
   // to its own.
-  const TIniSection ini(TIniFile(ResolvePath(GetIniFileName())), "Options");
+  const TIniSection ini(TRealIniFile(ResolvePath(GetIniFileName())), "Options");
   for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i) {
     std::string name = GetPropNameByIndex(options, i);
     try {
@@ -129,7 +130,7 @@ void TOldMainTool::ReadOptions() {
 void TOldMainTool::WriteOptions() {
   TBaseOptions* options = GetOptions();
   if (!options) return;
-  TIniFile ini(ResolvePath(GetIniFileName()));
+  TRealIniFile ini(ResolvePath(GetIniFileName()));
   for (int i = firstOptionIndex(options), n = GetPropCount(options); i < n; ++i)
     ini.WriteString("Options", GetPropNameByIndex(options, i), GetPropStringByIndex(options, i));
 }
@@ -434,6 +435,12 @@ void TMainTool::HandleMessage(TNelpaMessage*& message, bool& handled) {
     break;
   case tm_EditElement:
     On_tm_EditElement(message, handled);
+    break;
+  case tm_SetOptions:
+    on_tm_SetOptions(message, handled);
+    break;
+  case tm_SetPalette:
+    On_tm_SetPalette(message, handled);
     break;
   default:
     break;

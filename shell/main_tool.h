@@ -230,6 +230,13 @@ public:
   TControlGroup* GetEditor();
   void SetEditor(TControlGroup* editor);
 
+  // Message 107: the options window, filled from the options; after OK the
+  // options take its values and autosave is set up again, else the
+  // autosave timer's state is put back (shell/options_form.cpp).
+  virtual void on_tm_SetOptions(TNelpaMessage*& message, bool& handled);
+  // Message 122: the palette editor on the global palette.
+  virtual void On_tm_SetPalette(TNelpaMessage*& message, bool& handled);
+
   // The main interpreter: made on first read, named "Hlavní interpret jazyka
   // PEX" and added as a sub-tool. Setting frees the present one (FreeTool)
   // and adds the given one.

@@ -1,5 +1,6 @@
 // The main tool's small message handlers: about, help, status line, DDE end and map sheets.
 #include "drawing/nelpa_form.h"
+#include "geometry/coordinate_systems.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/tools.h"
@@ -60,6 +61,11 @@ void TMainTool::on_tm_MapSheets(TNelpaMessage*&, bool&) {
   const TClass* cls = GetRegisteredClass("TMapSheets");
   if (world && cls) sheets = world->GetObjectModel()->FindElementClass(cls);
   PostMsg(tm_Explore, this, sheets, false);
+}
+
+void TMainTool::On_tm_SetPalette(TNelpaMessage*&, bool& handled) {
+  handled = true;
+  if (TWorldPalette* palette = InstalledWorldPalette()) palette->EditColorPalette();
 }
 
 std::string TMainTool::GetText() {

@@ -151,6 +151,15 @@ void TNelpa_ColorDialog::DoIt() {
   FResult = true;
 }
 
+TGuiControl* PlaceNewControl(TGuiForm* window, TGuiControl* parent, TGuiControlKind kind,
+                             const std::string& name, int32_t left, int32_t top, int32_t width,
+                             int32_t height, const std::string& caption) {
+  TGuiControl* control =
+      PlaceControl(new TGuiControl(kind), window, parent, name, left, top, width, height);
+  if (!caption.empty()) control->SetCaption(caption);
+  return control;
+}
+
 void RegisterNelpaDialogClasses() {
   static bool done = false;
   if (done) return;

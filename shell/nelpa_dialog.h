@@ -125,6 +125,12 @@ protected:
   int32_t FColor = 0;
 };
 
+// A new control of that kind placed as PlaceControl places it, with the
+// caption when one is given.
+TGuiControl* PlaceNewControl(TGuiForm* window, TGuiControl* parent, TGuiControlKind kind,
+                             const std::string& name, int32_t left, int32_t top, int32_t width,
+                             int32_t height, const std::string& caption = {});
+
 void RegisterNelpaDialogClasses();
 
 } // namespace kuv

@@ -15,6 +15,11 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(ResolvePath(path), ec);
 }
 
+bool FolderExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(ResolvePath(path), ec);
+}
+
 std::string FirstArgumentWithExtension(std::string_view extension) {
   for (const std::string& argument : Application().Arguments) {
     std::string_view text(argument);

@@ -8,6 +8,8 @@ namespace kuv {
 
 // True when the path (as scripts write it) names an existing regular file.
 bool FileExists(const std::string& path);
+// True when the path (as scripts write it) names an existing folder.
+bool FolderExists(const std::string& path);
 
 // The first command-line argument with that extension (without regard to
 // case); empty when there is none.

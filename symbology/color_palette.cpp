@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "symbology/palette_editor.h"
 
 namespace kuv {
 
@@ -57,6 +58,10 @@ public:
   void SetPaletteFile(const std::string& fileName, bool load) override {
     SetPaletteFileName(fileName);
     if (load) LoadColorPalette(fileName);
+  }
+  bool EditColorPalette() override {
+    kuv::EditColorPalette();
+    return true;
   }
 };
 
@@ -176,6 +181,10 @@ void TColorPalette::SetNextColor(int32_t aValue) {
 
 TColorPalette* GlobalColorPalette() { return globalPalette; }
 
+TColor DefaultPaletteColor(int index) {
+  return index >= 0 && index < 16 ? kDefaultColors[index] : 0;
+}
+
 void ResetColorPalette() {
   TColorPalette* palette = ensurePalette();
   palette->FreeAll();
@@ -217,8 +226,8 @@ int16_t ColorCodeToDirectCode(int16_t code) {
 const std::string& PaletteFileName() { return paletteFileName; }
 void SetPaletteFileName(const std::string& fileName) { paletteFileName = fileName; }
 
-void LoadColorPalette(const std::string& fileName) {
-  if (fileName.empty()) return;
+bool ReadPaletteFile(const std::string& fileName, std::vector<TPaletteFileEntry>& entries) {
+  entries.clear();
   std::string bytes;
   bool read = false;
   try {
@@ -226,12 +235,7 @@ void LoadColorPalette(const std::string& fileName) {
   } catch (const ENelpa&) {
     read = false;
   }
-  if (!read) {
-    paletteFileName.clear();
-    return;
-  }
-  TColorPalette* palette = ensurePalette();
-  palette->FreeAll();
+  if (!read) return false;
   const std::string text = DecodeTextFileBytes(bytes);
   TPaletteTextReader reader(text);
   while (!reader.AtEnd()) {
@@ -241,9 +245,23 @@ void LoadColorPalette(const std::string& fileName) {
       continue;
     }
     std::string name = reader.ReadRestOfLine();
-    if (name.empty()) name = "Color " + std::to_string(palette->Count());
-    palette->AddColorName(rgb(fileChannel(red), fileChannel(green), fileChannel(blue)), name);
+    entries.push_back({rgb(fileChannel(red), fileChannel(green), fileChannel(blue)), name});
   }
+  return true;
+}
+
+void LoadColorPalette(const std::string& fileName) {
+  if (fileName.empty()) return;
+  std::vector<TPaletteFileEntry> entries;
+  if (!ReadPaletteFile(fileName, entries)) {
+    paletteFileName.clear();
+    return;
+  }
+  TColorPalette* palette = ensurePalette();
+  palette->FreeAll();
+  for (const TPaletteFileEntry& entry : entries)
+    palette->AddColorName(
+        entry.Color, entry.Name.empty() ? "Color " + std::to_string(palette->Count()) : entry.Name);
 }
 
 void RegisterColorPaletteClasses() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -67,6 +68,9 @@ TColorPalette* GlobalColorPalette();
 // default colours ("Color 0" white .. "Color 15" silver, 13 black).
 void ResetColorPalette();
 
+// Default colour i of the 16 (black outside 0..15).
+TColor DefaultPaletteColor(int index);
+
 TColor DirectCodeToColor(int16_t code);
 // The direct code of a colour. Black (any colour whose three channels are
 // below 8) gives 0x8000, which reads back as black: 0 would be palette index 0.
@@ -87,6 +91,18 @@ void SetPaletteFileName(const std::string& fileName);
 // leaves the palette as it was; lines whose numbers cannot be read are
 // skipped.
 void LoadColorPalette(const std::string& fileName);
+
+// One line of a palette text file: the colour (channels scaled back to 8
+// bits) and the name as written (maybe empty).
+struct TPaletteFileEntry {
+  TColor Color = 0;
+  std::string Name;
+};
+
+// Reads the entries of a palette text file as LoadColorPalette does,
+// skipping lines whose numbers cannot be read; false when the file cannot
+// be read.
+bool ReadPaletteFile(const std::string& fileName, std::vector<TPaletteFileEntry>& entries);
 
 // Registers the palette classes and lets the world of coordinate systems
 // reach the palette (idempotent).

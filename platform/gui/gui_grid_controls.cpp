@@ -94,6 +94,9 @@ TGuiStringGrid::TGuiStringGrid() : TGuiControl(TGuiControlKind::Panel) {
   QObject::connect(table, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
     if (OnDblClick) GuardedGuiCall([&] { OnDblClick(col, row); });
   });
+  QObject::connect(table, &QTableWidget::cellPressed, [this](int row, int col) {
+    if (OnMouseDown) GuardedGuiCall([&] { OnMouseDown(col, row); });
+  });
   QObject::connect(table, &QTableWidget::currentCellChanged,
                    [this](int row, int col, int oldRow, int oldCol) {
                      if (FByCode || row < 0 || col < 0) return;

@@ -67,6 +67,8 @@ public:
   std::function<void(int32_t col, int32_t row, TGuiCellStyle& style)> OnDrawCell;
   std::function<void(int32_t col, int32_t row, const std::string& text)> OnSetEditText;
   std::function<void(int32_t col, int32_t row)> OnDblClick;
+  // A mouse button pressed on a cell, after the press made it current.
+  std::function<void(int32_t col, int32_t row)> OnMouseDown;
 
   // Used by the grid's widget.
   void drawCell(int32_t col, int32_t row, TGuiCellStyle& style) const;

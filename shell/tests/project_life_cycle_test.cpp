@@ -4,6 +4,8 @@
 #include "model/meta_models.h"
 #include "platform/exceptions.h"
 #include "platform/file_operations.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
 #include "shell/tests/project_support.h"
 
 #include <csignal>
@@ -640,55 +642,36 @@ TEST_F(Project, ActingPropertiesOnlyKeepTheirValueWhileALoadIsUnderWay) {
 namespace kuv {
 namespace {
 
-// Stands for the project dialog, which the dialogs bring: answers what the
-// test put in its static fields.
-class TLHCProjectDialog : public TTool {
-  KUV_CLASS(TLHCProjectDialog)
-public:
-  static inline int32_t NextResult = 1;
-  static inline std::string NextFolder;
-  static inline std::string NextName;
-  const std::string& GetProjectDirectory() const { return FProjectDirectory; }
-  void SetProjectDirectory(const std::string& value) { FProjectDirectory = value; }
-  int32_t GetResult() const { return FResult; }
-  void SetResult(int32_t value) { FResult = value; }
-  void DoIt() override {
-    FResult = NextResult;
-    if (FResult != 1) return;
-    FProjectDirectory = NextFolder;
-    auto* project = new TNELPALHCProject;
-    project->SetName(NextName);
-    SetOutput(project);
-  }
-
-private:
-  std::string FProjectDirectory;
-  int32_t FResult = 0;
-};
-
-KUV_IMPLEMENT_CLASS(TLHCProjectDialog, TTool, "ProjectTest") {
-  using T = TLHCProjectDialog;
-  b.String<&T::GetProjectDirectory, &T::SetProjectDirectory>("ProjectDirectory");
-  b.Integer<&T::GetResult, &T::SetResult>("Result");
-}
-
+// The project dialog answers what the test puts into its form.
 class NewProject : public test::ProjectTest {
 protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
   void SetUp() override {
     ProjectTest::SetUp();
-    RegisterElementClass(&TLHCProjectDialog::StaticClass());
-    TLHCProjectDialog::NextResult = 1;
-    TLHCProjectDialog::NextFolder = folder.string();
-    TLHCProjectDialog::NextName = "Novy";
+    nextFolder = folder.string();
+    nextName = "Novy";
+    ui.OnShowModal = [this](TGuiForm* form) {
+      auto edit = [form](const char* name) {
+        return static_cast<TGuiControl*>(form->FindComponent(name));
+      };
+      if (!edit("ed_Data")) return; // the confirm box
+      edit("ed_Data")->SetCaption(nextFolder);
+      edit("ed_Name")->SetCaption(nextName);
+    };
   }
-  void create() {
+  void create(int32_t dialogAnswer = mrOk) {
+    ui.ModalAnswers.push_front(dialogAnswer);
     sender->PostMsg(tm_NewProject, nullptr, nullptr, false);
     deliverAll();
   }
+  std::string nextFolder, nextName;
 };
 
 TEST_F(NewProject, WritesTheProjectFileAndNoDataFile) {
-  ui.ConfirmAnswers = {crNe}; // no import
+  ui.ModalAnswers = {crNe}; // no import
   create();
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_EQ(tool->GetProject()->GetName(), "Novy");
@@ -696,9 +679,7 @@ TEST_F(NewProject, WritesTheProjectFileAndNoDataFile) {
   EXPECT_TRUE(std::filesystem::exists(folder / "Novy.NPR"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Novy.nel"));
   EXPECT_FALSE(tool->GetInProgress());
-  ASSERT_FALSE(ui.Shown.empty());
-  EXPECT_EQ(ui.Shown.back().text, "Byl vytvořen nový projekt s názvem Novy. Dosud neobsahuje "
-                                  "žádná data - přejete si je importovat z DireDu?");
+  EXPECT_EQ(ui.ModalShows, 2) << "the dialog and the import question";
 }
 
 TEST_F(NewProject, RefusalsChangeNothing) {
@@ -716,9 +697,9 @@ TEST_F(NewProject, RefusalsChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TLHCProjectDialog::NextFolder = c.folder;
-    TLHCProjectDialog::NextName = c.name;
-    ui.Clear();
+    nextFolder = c.folder;
+    nextName = c.name;
+    ui.Shown.clear();
     create();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(tool->GetProject()->GetName(), "Les");
@@ -729,8 +710,7 @@ TEST_F(NewProject, RefusalsChangeNothing) {
 }
 
 TEST_F(NewProject, CancelledDialogChangesNothing) {
-  TLHCProjectDialog::NextResult = 2;
-  create();
+  create(mrCancel);
   EXPECT_EQ(tool->GetProject(), nullptr);
   EXPECT_TRUE(ui.Shown.empty());
 }

@@ -1,0 +1,16 @@
+// The keyboard focus inside a form: which of its controls has it, and giving it to one.
+#pragma once
+
+namespace kuv {
+
+class TGuiControl;
+class TGuiForm;
+
+// The form's control that has the keyboard focus (the focus may be on a
+// part of it); nullptr when none of the form's own controls has it.
+TGuiControl* FocusedControl(const TGuiForm& form);
+
+// Gives the control the keyboard focus inside its form.
+void FocusControl(TGuiControl& control);
+
+} // namespace kuv
