@@ -274,11 +274,14 @@ TEST_F(DailyLog, LogThatCannotBeWrittenIsReportedOnceAndTheProjectStillOpens) {
   tool->Options()->FLOG = true;
   std::filesystem::create_directory(folder / "KUV261214.log");
   const std::string failure = "Unable to write to " + (folder / "KUV261214.log").string();
+  const std::string les = makeProjectFile("Les");
+  const std::string cesty = makeProjectFile("Cesty");
+  closeProtocol();
   tool->LogStart();
-  open(makeProjectFile("Les"));
+  open(les);
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_EQ(tool->GetProject()->GetName(), "Les");
-  open(makeProjectFile("Cesty"));
+  open(cesty);
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_EQ(tool->GetProject()->GetName(), "Cesty");
   tool->LogEnd();
@@ -294,6 +297,7 @@ TEST_F(DailyLog, LogWhoseFolderIsGoneIsReportedOnceAndTheRunGoesOn) {
   tool->Options()->FLOG = true;
   SetRootFolder((folder / "chybi").string());
   const std::string failure = "Unable to write to " + (folder / "chybi" / "KUV261214.log").string();
+  closeProtocol();
   EXPECT_NO_THROW(tool->LogStart());
   EXPECT_NO_THROW(tool->LogProject());
   EXPECT_NO_THROW(tool->LogEnd());

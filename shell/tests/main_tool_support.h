@@ -26,6 +26,8 @@ protected:
     static int serial = 0;
     folder = std::filesystem::temp_directory_path() /
              ("kuv_main_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    // A folder of this name is left by an ended process that had this id.
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     savedExe = Application().ExeName;
     savedArguments = Application().Arguments;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "editing/projection_info.h"
+#include "model/element_store.h"
 #include "model/store_tools.h"
 #include "model/string_utils.h"
 #include "shell/options.h"
 #include "shell/project_records.h"
 #include "shell/register_classes.h"
 #include "shell/tests/main_tool_support.h"
+#include "shell/text_protocol.h"
 
 #include <string>
 
@@ -20,6 +22,9 @@ class ProjectTest : public MainToolTest {
 protected:
   void SetUp() override {
     MainToolTest::SetUp();
+    // Class faults are told once per process: forgotten here, every test sees
+    // the same protocol whichever tests ran before it (see closeProtocol).
+    ForgetReportedClassFaults();
     // Every opened project makes a new object model: the sender lives apart.
     World()->GetWorkPlace()->AddElement(sender);
     World()->GetObjectModel()->RemoveElement(sender);
@@ -58,6 +63,15 @@ protected:
     save(project, file);
     DestroyElement(project);
     return file;
+  }
+
+  // Delivers what was posted so far and closes the protocol it made. The
+  // fixture's saves tell the read-only properties of the classes they write,
+  // so a test that expects an exact protocol calls this after its own saves.
+  void closeProtocol() {
+    deliverAll();
+    delete tool->GetProtocol(); // posts Done
+    deliverAll();
   }
 
   // Opens a project and delivers what the opening posted.
