@@ -44,6 +44,14 @@ int THeadlessUserInterface::AskConfirm(const std::string& caption, const std::st
   return answer;
 }
 
+int THeadlessUserInterface::ShowConfirmForm(TGuiForm* form, const std::string& caption,
+                                            const std::string& text) {
+  if (!ConfirmAnswers.empty()) return AskConfirm(caption, text);
+  Shown.push_back({TShownText::Question, text});
+  ConfirmCaptions.push_back(caption);
+  return TUserInterface::ShowConfirmForm(form, caption, text);
+}
+
 bool THeadlessUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string& file) {
   SaveFileRequests.push_back(request);
   file.clear();
@@ -69,6 +77,10 @@ void THeadlessUserInterface::Beep() { ++Beeps; }
 void TUserInterface::ShowMessageAt(const std::string& text, int32_t, int32_t) { ShowMessage(text); }
 
 int32_t TUserInterface::ShowModal(TGuiForm*) { return mrCancel; }
+int TUserInterface::ShowConfirmForm(TGuiForm* form, const std::string&, const std::string&) {
+  const int32_t result = ShowModal(form);
+  return result == crAno || result == crNe ? result : crStorno;
+}
 bool TUserInterface::AskColor(int32_t&) { return false; }
 bool TUserInterface::AskFont(TFontChoice&) { return false; }
 bool TUserInterface::AskFindText(std::string&) { return false; }
@@ -210,6 +222,12 @@ public:
   int AskConfirm(const std::string& caption, const std::string& text) override {
     int answer = crStorno;
     RunOnMainThread([&] { answer = UI().AskConfirm(caption, text); });
+    return answer;
+  }
+  int ShowConfirmForm(TGuiForm* form, const std::string& caption,
+                      const std::string& text) override {
+    int answer = crStorno;
+    RunOnMainThread([&] { answer = UI().ShowConfirmForm(form, caption, text); });
     return answer;
   }
   bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override {

@@ -87,6 +87,10 @@ public:
   // "&Storno" and "&Ne"; answers crAno, crStorno or crNe (closing it is
   // crStorno).
   virtual int AskConfirm(const std::string& caption, const std::string& text) = 0;
+  // The program's own confirm form with that caption and text, shown
+  // modally; its buttons give crAno, crStorno and crNe, anything else
+  // (closing it) answers crStorno. The base shows it as ShowModal does.
+  virtual int ShowConfirmForm(TGuiForm* form, const std::string& caption, const std::string& text);
   // The system's open-file dialog, modal; true when the user confirmed, with
   // the chosen files (at least one; one unless MultiSelect) in `files`.
   virtual bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) = 0;
@@ -158,6 +162,9 @@ public:
   bool AskYesNo(const std::string& text) override;
   TYesNoCancel AskYesNoCancel(const std::string& text) override;
   int AskConfirm(const std::string& caption, const std::string& text) override;
+  // Recorded as a confirm box; answered from ConfirmAnswers while it holds
+  // one, else the form goes to OnShowModal and ModalAnswers.
+  int ShowConfirmForm(TGuiForm* form, const std::string& caption, const std::string& text) override;
   bool AskOpenFile(const TOpenFileRequest& request, std::vector<std::string>& files) override;
   bool AskSaveFile(const TSaveFileRequest& request, std::string& file) override;
   void Beep() override;

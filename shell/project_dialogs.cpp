@@ -223,11 +223,14 @@ void TNelpaConfirmDialog::SetText(const std::string& value) {
 }
 
 void TNelpaConfirmDialog::DoIt() {
-  if (FDontShowForm || (FForm && FForm->Window())) {
+  if (FDontShowForm) {
     TNelpaDialog::DoIt();
     return;
   }
-  FResult = UI().AskConfirm(GetCaption(), FText);
+  if (FForm && FForm->Window())
+    FResult = UI().ShowConfirmForm(FForm->Window(), GetCaption(), FText);
+  else
+    FResult = UI().AskConfirm(GetCaption(), FText);
   postScript(FAfterDoItScript, true);
 }
 
