@@ -1,5 +1,6 @@
 // Registration of the application shell's classes with the class registry.
 
+#include "shell/register_classes.h"
 #include "model/class_registry.h"
 #include "shell/element_tree_view.h"
 #include "shell/explorer.h"
@@ -13,7 +14,6 @@
 #include "shell/project_dialogs.h"
 #include "shell/project_records.h"
 #include "shell/property_editor.h"
-#include "shell/register_classes.h"
 #include "shell/script_controls.h"
 #include "shell/select_dir.h"
 #include "shell/text_protocol.h"
