@@ -34,7 +34,6 @@ namespace {
 constexpr uint16_t vkEscape = 27;
 constexpr uint16_t vkF5 = 116;
 constexpr uint16_t vkF6 = 117;
-constexpr const char* kEnvelopeName = "Obálka";
 constexpr const char* kTransparencyScript = "$SCRIPT\\FormTool_CheckTransparency.pex";
 
 // The scale as the status line shows it: three decimals under 10, else a whole number.
@@ -102,9 +101,7 @@ TFormToolManager::~TFormToolManager() {
   freeForm();
   FRetired.FreeAll();
   // The device is freed after this body; it must not keep the picture.
-  if (auto* device = As<TBitmapDevice>(GetDevice());
-      device && device->GetBitmap() == FPicture.get())
-    device->SetBitmap(nullptr);
+  FPicture.Detach(GetDevice());
 }
 
 void TFormToolManager::ForgetChild(TElement* child) { TInteractiveTool::ForgetChild(child); }
@@ -124,13 +121,10 @@ void TFormToolManager::CreateImageForm() {
 void TFormToolManager::CreateImageDevice() { SetDevice(new TImageCanvasDevice); }
 
 void TFormToolManager::AttachImageBitmap() {
-  auto* device = As<TBitmapDevice>(GetDevice());
-  if (!FForm || !device) return;
+  if (!FForm) return;
   TGuiImage* image = FForm->Image();
-  FPicture =
-      std::make_unique<TBitmap>(std::max(image->GetWidth(), 1), std::max(image->GetHeight(), 1));
-  FForm->SetPicture(FPicture.get());
-  device->SetBitmap(FPicture.get());
+  if (TBitmap* picture = FPicture.Attach(GetDevice(), image->GetWidth(), image->GetHeight()))
+    FForm->SetPicture(picture);
 }
 
 void TFormToolManager::CreateViewInterpret() { SetInterpret(new TUniversalInterpret); }
@@ -164,10 +158,7 @@ bool TFormToolManager::GetVisible() { return FForm && FForm->Window()->GetVisibl
 
 void TFormToolManager::SetVisible(bool value) {
   if (FForm) FForm->Window()->SetVisible(value);
-  try {
-    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
-  } catch (...) {
-  }
+  SetupPageQuietly(GetDevice());
 }
 
 int32_t TFormToolManager::GetFormCursor() { return FForm ? FForm->Window()->GetCursorNumber() : 0; }
@@ -176,28 +167,7 @@ void TFormToolManager::SetFormCursor(int32_t value) {
   if (FForm) FForm->Window()->SetCursorNumber(value);
 }
 
-int32_t TFormToolManager::GetLeft() { return FForm ? FForm->Window()->GetLeft() : 0; }
-int32_t TFormToolManager::GetTop() { return FForm ? FForm->Window()->GetTop() : 0; }
-int32_t TFormToolManager::GetWidth() { return FForm ? FForm->Window()->GetWidth() : 0; }
-int32_t TFormToolManager::GetHeight() { return FForm ? FForm->Window()->GetHeight() : 0; }
-void TFormToolManager::SetLeft(int32_t value) {
-  if (FForm) FForm->Window()->SetLeft(value);
-}
-void TFormToolManager::SetTop(int32_t value) {
-  if (FForm) FForm->Window()->SetTop(value);
-}
-void TFormToolManager::SetWidth(int32_t value) {
-  if (FForm) FForm->Window()->SetWidth(std::max(value, 0));
-}
-void TFormToolManager::SetHeight(int32_t value) {
-  if (FForm) FForm->Window()->SetHeight(std::max(value, 0));
-}
-std::string TFormToolManager::GetCaption() {
-  return FForm ? FForm->Window()->GetCaption() : std::string();
-}
-void TFormToolManager::SetCaption(const std::string& value) {
-  if (FForm) FForm->Window()->SetCaption(value);
-}
+TGuiForm* TFormToolManager::PlacementWindow() { return FForm ? FForm->Window() : nullptr; }
 
 void TFormToolManager::SetFreeForm(bool value) {
   if (value) freeForm();
@@ -234,25 +204,9 @@ void TFormToolManager::Show() {
 void TFormToolManager::fitView(TElement* element) { FitViewToElement(GetDevice(), element); }
 
 void TFormToolManager::SetInput(TElement* element) {
-  if (TElement* old = GetInput()) {
-    TInteractiveTool::SetInput(nullptr);
-    if (IndexOf(old) >= 0) {
-      if (rendererBusy())
-        FRetired.Retire(this, old); // the pass may be walking it
-      else
-        FreeElement(old);
-    }
-  }
-  if (!element) {
-    TInteractiveTool::SetInput(nullptr);
+  if (!ReplaceInputEnvelope(this, GetInterpret(), FRetired, element,
+                            [this](TElement* input) { TInteractiveTool::SetInput(input); }))
     return;
-  }
-  auto* envelope = new TRectEntity;
-  envelope->SetName(kEnvelopeName);
-  envelope->AddAndUpdateRect(element);
-  AddElement(envelope);
-  fitView(element);
-  TInteractiveTool::SetInput(envelope);
   PostTextMsg(tm_Run, kTransparencyScript, nullptr);
   ProcessMessages();
 }
@@ -264,14 +218,9 @@ void TFormToolManager::DoIt() {
   PostMsg(tm_Review, this, nullptr, false);
 }
 
-int32_t TFormToolManager::GetPageColor() const {
-  TDevice* device = GetDevice();
-  return device ? static_cast<int32_t>(device->GetPage()->GetColor()) : 0;
-}
+int32_t TFormToolManager::GetPageColor() const { return PageColorOf(GetDevice()); }
 
-void TFormToolManager::SetPageColor(int32_t value) {
-  if (TDevice* device = GetDevice()) device->GetPage()->SetColor(static_cast<TColor>(value));
-}
+void TFormToolManager::SetPageColor(int32_t value) { SetPageColorOf(GetDevice(), value); }
 
 TProjection* TFormToolManager::GetProjection() const {
   TDevice* device = GetDevice();
@@ -283,33 +232,18 @@ TUniversalInterpret* TFormToolManager::Universal() const {
 }
 
 TInterpretScript* TFormToolManager::GetInterpretScript() const {
-  TUniversalInterpret* universal = Universal();
-  return universal ? universal->GetScript() : nullptr;
+  return InterpretScriptOf(GetInterpret());
 }
 
 void TFormToolManager::SetInterpretScript(TInterpretScript* value) {
-  if (TUniversalInterpret* universal = Universal(); universal && value) universal->SetScript(value);
+  SetInterpretScriptOf(GetInterpret(), value);
 }
 
 void TFormToolManager::FreeElement(TElement* element) {
-  auto* renderer = As<TInterpret>(element);
-  if (!renderer || !renderer->GetBusy() || IndexOf(renderer) < 0) {
-    TInteractiveTool::FreeElement(element);
-    return;
-  }
-  renderer->SetBreakWork(true);
-  FRetired.Retire(this, renderer);
+  if (!FRetired.RetireBusyRenderer(this, element)) TInteractiveTool::FreeElement(element);
 }
 
-bool TFormToolManager::rendererBusy() const {
-  TInterpret* renderer = GetInterpret();
-  return renderer && renderer->GetBusy();
-}
-
-void TFormToolManager::SetBreakReView(bool) {
-  if (TInterpret* renderer = GetInterpret(); renderer && renderer->GetBusy())
-    renderer->SetBreakWork(true);
-}
+void TFormToolManager::SetBreakReView(bool) { BreakPass(GetInterpret()); }
 
 void TFormToolManager::SetElementForReView(TElement* element) {
   PostMsg(tm_Review, this, element, false);
@@ -349,9 +283,9 @@ void TFormToolManager::SetPrinterChanged(bool value) {
 }
 
 void TFormToolManager::SetLoadFromFile(const std::string& path) {
-  if (!FForm || !FPicture) return;
+  if (!FForm || !FPicture.Get()) return;
   try {
-    FPicture->LoadFromFile(path);
+    FPicture.Get()->LoadFromFile(path);
     FForm->Image()->Refresh();
   } catch (const std::exception& e) {
     UI().ShowMessage(e.what());
@@ -359,9 +293,9 @@ void TFormToolManager::SetLoadFromFile(const std::string& path) {
 }
 
 void TFormToolManager::SetSaveToFile(const std::string& path) {
-  if (!FForm || !FPicture) return;
+  if (!FForm || !FPicture.Get()) return;
   try {
-    FPicture->SaveToFile(path);
+    FPicture.Get()->SaveToFile(path);
   } catch (const std::exception&) {
     UI().ShowMessage("Do souboru " + path + " nejde uložit bitmapa");
   }
@@ -407,14 +341,11 @@ void TFormToolManager::HandleMessage(TNelpaMessage*& message, bool& handled) {
 }
 
 void TFormToolManager::On_tm_Review(TNelpaMessage*& message, bool& handled) {
-  if (rendererBusy()) {
-    SetStatus(st_BREAK_AND_DOIT, true);
-    GetInterpret()->SetBreakWork(true);
+  if (DeferWhileDrawing(this, GetInterpret(), st_BREAK_AND_DOIT)) {
     handled = true;
     return;
   }
-  if (TDevice* device = GetDevice())
-    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+  ResetPenMode(GetDevice());
   TInteractiveTool::On_tm_Review(message, handled);
   FRetired.FreeWhenIdle(GetInterpret());
   // A pass that was broken posts no Done: a quit or redraw asked meanwhile
@@ -427,44 +358,25 @@ void TFormToolManager::On_tm_Review(TNelpaMessage*& message, bool& handled) {
 }
 
 bool TFormToolManager::actOnPending() {
-  if (rendererBusy()) return false;
-  if (HasStatus(st_DIE)) {
-    dieNow();
-    return true;
-  }
-  if (HasStatus(st_BREAK_AND_DOIT)) {
-    SetStatus(st_BREAK_AND_DOIT, false);
-    DoIt();
-    return true;
-  }
-  return false;
+  return ActOnPending(this, GetInterpret(), [this] { dieNow(); });
 }
 
 void TFormToolManager::on_tm_Done(TNelpaMessage*& message, bool& handled) {
   handled = true;
-  if (!message || !As<TUniversalInterpret>(message->GetSender())) return;
-  if (actOnPending()) return;
+  if (!IsRendererDone(message) || actOnPending()) return;
   if (FCloseAfterPrinting) PostMsg(tm_Print, this, nullptr, false);
 }
 
 void TFormToolManager::on_tm_QuitTask(TNelpaMessage*&, bool& handled) {
   handled = true;
-  if (rendererBusy()) {
-    SetStatus(st_DIE, true);
-    GetInterpret()->SetBreakWork(true);
-    return;
-  }
-  dieNow();
+  if (!DeferWhileDrawing(this, GetInterpret(), st_DIE)) dieNow();
 }
 
 void TFormToolManager::On_tm_Resize(TNelpaMessage*&, bool& handled) {
   handled = true;
   PostMsg(tm_BreakInterpret, this, nullptr, false);
   ProcessMessages();
-  try {
-    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
-  } catch (...) {
-  }
+  SetupPageQuietly(GetDevice());
   PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
@@ -619,10 +531,7 @@ void TFormToolManager::SetActiveToolIndex(int32_t index) {
   TInteractiveTool::SetActiveToolIndex(index);
 }
 
-std::string TFormToolManager::GetActiveToolName() {
-  TTool* active = GetActiveTool();
-  return active ? active->GetName() : std::string();
-}
+std::string TFormToolManager::GetActiveToolName() { return ActiveToolName(this); }
 
 void TFormToolManager::SetActiveToolName(const std::string& value) {
   for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
@@ -633,10 +542,7 @@ void TFormToolManager::SetActiveToolName(const std::string& value) {
     }
 }
 
-std::string TFormToolManager::GetActiveToolClassName() {
-  TTool* active = GetActiveTool();
-  return active ? active->ClassName() : std::string();
-}
+std::string TFormToolManager::GetActiveToolClassName() { return ActiveToolClassName(this); }
 
 void TFormToolManager::SetActiveToolClassName(const std::string& value) {
   const TClass* cls = GetRegisteredClass(value);

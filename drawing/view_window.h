@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing/interactive_tool.h"
+#include "drawing/window_placement.h"
 #include "drawing/window_views.h"
 #include "model/stored_scripts.h"
 #include "platform/graphic_objects.h"
@@ -35,7 +36,7 @@ class TUniversalInterpret;
 // acts on the messages its form posts. A redraw or quit asked while the
 // renderer draws waits in the st_BREAK_AND_DOIT and st_DIE flags of the
 // tool's status and is carried out when the pass ends, broken or not.
-class TFormToolManager : public TInteractiveTool {
+class TFormToolManager : public TInteractiveTool, public TWindowPlacement {
   KUV_CLASS(TFormToolManager)
 public:
   TFormToolManager();
@@ -66,16 +67,6 @@ public:
   TProjection* GetProjection() const;
   TInterpretScript* GetInterpretScript() const;
   void SetInterpretScript(TInterpretScript* value);
-  virtual int32_t GetLeft();
-  virtual int32_t GetTop();
-  virtual int32_t GetWidth();
-  virtual int32_t GetHeight();
-  virtual void SetLeft(int32_t value);
-  virtual void SetTop(int32_t value);
-  virtual void SetWidth(int32_t value);
-  virtual void SetHeight(int32_t value);
-  virtual std::string GetCaption();
-  virtual void SetCaption(const std::string& value);
   void SetBreakReView(bool value);
   void SetElementForReView(TElement* element);
   void SetElementForKillReView(TElement* element);
@@ -145,6 +136,7 @@ public:
 
 protected:
   void ForgetChild(TElement* child) override;
+  TGuiForm* PlacementWindow() override;
 
 private:
   // Frees the form (the picture stays with the tool).
@@ -157,7 +149,6 @@ private:
   void wheel(TNelpaMessage* message, double factor);
   // Checks the Tools menu item of that class and no other.
   void markToolItem(const std::string& className);
-  bool rendererBusy() const;
 
   bool FCloseAfterPrinting = false;
   bool FQuickView = false;
@@ -167,7 +158,7 @@ private:
   TStandardImageForm* FForm = nullptr; // owned
   // The form's picture; it stays with the tool so that a pass that is
   // drawing when the form goes keeps a bitmap to draw on.
-  std::unique_ptr<TBitmap> FPicture;
+  TWindowPicture FPicture;
   // What was let go of while a pass ran; freed once none runs.
   TRetiredChildren FRetired;
 };

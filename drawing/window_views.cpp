@@ -1,11 +1,19 @@
-// What the map windows share: view fitting, zoom about a pixel, children retired during a pass.
+// What the map windows share: view fitting, zoom about a pixel, the input envelope, children
+// retired during a pass, the pending redraw and quit, the picture and the view properties.
 #include "drawing/window_views.h"
 
+#include "drawing/bitmap_devices.h"
 #include "drawing/device.h"
 #include "drawing/interpret.h"
+#include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/universal_interpret.h"
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
+#include "model/messages.h"
+#include "model/technologies.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 
 #include <algorithm>
 
@@ -44,6 +52,14 @@ void TRetiredChildren::Retire(TEntity* owner, TElement* child) {
   FRetired.emplace_back(child);
 }
 
+bool TRetiredChildren::RetireBusyRenderer(TEntity* owner, TElement* element) {
+  auto* renderer = As<TInterpret>(element);
+  if (!renderer || !renderer->GetBusy() || owner->IndexOf(renderer) < 0) return false;
+  renderer->SetBreakWork(true);
+  Retire(owner, renderer);
+  return true;
+}
+
 void TRetiredChildren::FreeWhenIdle(TInterpret* renderer) {
   auto busy = [](const TElementRef<TElement>& ref) {
     auto* retired = As<TInterpret>(ref.Get());
@@ -59,6 +75,119 @@ void TRetiredChildren::FreeAll() {
   retired.swap(FRetired);
   for (const TElementRef<TElement>& ref : retired)
     if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
+}
+
+bool RendererBusy(const TInterpret* renderer) { return renderer && renderer->GetBusy(); }
+
+TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
+                                  TRetiredChildren& retired, TElement* element,
+                                  const std::function<void(TElement*)>& setInput) {
+  if (TElement* old = tool->GetInput()) {
+    setInput(nullptr);
+    if (tool->IndexOf(old) >= 0) {
+      if (RendererBusy(renderer))
+        retired.Retire(tool, old); // the pass may be walking it
+      else
+        tool->FreeElement(old);
+    }
+  }
+  if (!element) {
+    setInput(nullptr);
+    return nullptr;
+  }
+  auto* envelope = new TRectEntity;
+  envelope->SetName("Obálka");
+  envelope->AddAndUpdateRect(element);
+  tool->AddElement(envelope);
+  FitViewToElement(tool->GetDevice(), element);
+  setInput(envelope);
+  return envelope;
+}
+
+bool DeferWhileDrawing(TTool* tool, TInterpret* renderer, TToolStatusBit bit) {
+  if (!RendererBusy(renderer)) return false;
+  tool->SetStatus(bit, true);
+  renderer->SetBreakWork(true);
+  return true;
+}
+
+void ResetPenMode(TDevice* device) {
+  if (device)
+    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+}
+
+bool ActOnPending(TTool* tool, const TInterpret* renderer, const std::function<void()>& quit) {
+  if (RendererBusy(renderer)) return false;
+  if (tool->HasStatus(st_DIE)) {
+    quit();
+    return true;
+  }
+  if (tool->HasStatus(st_BREAK_AND_DOIT)) {
+    tool->SetStatus(st_BREAK_AND_DOIT, false);
+    tool->DoIt();
+    return true;
+  }
+  return false;
+}
+
+bool IsRendererDone(const TNelpaMessage* message) {
+  return message && As<TUniversalInterpret>(message->GetSender()) != nullptr;
+}
+
+void SetupPageQuietly(TDevice* device) {
+  try {
+    if (device) device->SetupPage(nullptr);
+  } catch (...) {
+  }
+}
+
+void BreakPass(TInterpret* renderer) {
+  if (RendererBusy(renderer)) renderer->SetBreakWork(true);
+}
+
+int32_t PageColorOf(const TDevice* device) {
+  return device && device->GetPage() ? static_cast<int32_t>(device->GetPage()->GetColor()) : 0;
+}
+
+void SetPageColorOf(TDevice* device, int32_t value) {
+  if (device && device->GetPage()) device->GetPage()->SetColor(static_cast<TColor>(value));
+}
+
+TInterpretScript* InterpretScriptOf(TInterpret* renderer) {
+  auto* universal = As<TUniversalInterpret>(renderer);
+  return universal ? universal->GetScript() : nullptr;
+}
+
+void SetInterpretScriptOf(TInterpret* renderer, TInterpretScript* value) {
+  if (auto* universal = As<TUniversalInterpret>(renderer); universal && value)
+    universal->SetScript(value);
+}
+
+std::string ActiveToolName(TTechnology* tool) {
+  TTool* active = tool->GetActiveTool();
+  return active ? active->GetName() : std::string();
+}
+
+std::string ActiveToolClassName(TTechnology* tool) {
+  TTool* active = tool->GetActiveTool();
+  return active ? active->ClassName() : std::string();
+}
+
+TWindowPicture::TWindowPicture() = default;
+TWindowPicture::~TWindowPicture() = default;
+
+TBitmap* TWindowPicture::Attach(TDevice* device, int32_t width, int32_t height) {
+  auto* bitmapDevice = As<TBitmapDevice>(device);
+  if (!bitmapDevice) return nullptr;
+  FBitmap = std::make_unique<TBitmap>(std::max(width, 1), std::max(height, 1));
+  bitmapDevice->SetBitmap(FBitmap.get());
+  return FBitmap.get();
+}
+
+void TWindowPicture::Detach(TDevice* device) {
+  if (auto* bitmapDevice = As<TBitmapDevice>(device);
+      bitmapDevice && bitmapDevice->GetBitmap() == FBitmap.get())
+    bitmapDevice->SetBitmap(nullptr);
 }
 
 } // namespace kuv

@@ -34,7 +34,6 @@ constexpr uint16_t vkEscape = 27;
 constexpr uint16_t vkF5 = 116;
 constexpr uint16_t vkF6 = 117;
 constexpr uint16_t vkF7 = 118;
-constexpr const char* kEnvelopeName = "Obálka";
 constexpr int32_t kPanelWidth = 300;
 
 } // namespace
@@ -232,9 +231,7 @@ TGraphicForm::TGraphicForm() : TExtendedFormTool(TNoForm{}) {
 TGraphicForm::~TGraphicForm() {
   freeForm();
   FRetired.FreeAll();
-  if (auto* device = As<TBitmapDevice>(GetDevice());
-      device && device->GetBitmap() == FPicture.get())
-    device->SetBitmap(nullptr);
+  FPicture.Detach(GetDevice());
 }
 
 void TGraphicForm::CreateForm() {
@@ -250,12 +247,10 @@ void TGraphicForm::CreateDevice() { SetDevice(new TImageCanvasDevice); }
 
 void TGraphicForm::AttachImageBitmap() {
   TGraphic_Form* form = GetForm();
-  auto* device = As<TBitmapDevice>(GetDevice());
-  if (!form || !form->Image || !device) return;
-  FPicture = std::make_unique<TBitmap>(std::max(form->ImageClientWidth(), 1),
-                                       std::max(form->ImageClientHeight(), 1));
-  form->SetPicture(FPicture.get());
-  device->SetBitmap(FPicture.get());
+  if (!form || !form->Image) return;
+  if (TBitmap* picture =
+          FPicture.Attach(GetDevice(), form->ImageClientWidth(), form->ImageClientHeight()))
+    form->SetPicture(picture);
 }
 
 void TGraphicForm::CreateInterpret() { SetInterpret(new TUniversalInterpret); }
@@ -290,10 +285,7 @@ void TGraphicForm::dieNow() {
 
 void TGraphicForm::SetVisible(bool value) {
   TFormTool::SetVisible(value);
-  try {
-    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
-  } catch (...) {
-  }
+  SetupPageQuietly(GetDevice());
 }
 
 void TGraphicForm::Show() { SetVisible(true); }
@@ -357,25 +349,8 @@ void TGraphicForm::SetActiveToolIndex(int32_t index) {
 void TGraphicForm::fitView(TElement* element) { FitViewToElement(GetDevice(), element); }
 
 void TGraphicForm::SetInput(TElement* element) {
-  if (TElement* old = GetInput()) {
-    TExtendedFormTool::SetInput(nullptr);
-    if (IndexOf(old) >= 0) {
-      if (rendererBusy())
-        FRetired.Retire(this, old); // the pass may be walking it
-      else
-        FreeElement(old);
-    }
-  }
-  if (!element) {
-    TExtendedFormTool::SetInput(nullptr);
-    return;
-  }
-  auto* envelope = new TRectEntity;
-  envelope->SetName(kEnvelopeName);
-  envelope->AddAndUpdateRect(element);
-  AddElement(envelope);
-  fitView(element);
-  TExtendedFormTool::SetInput(envelope);
+  ReplaceInputEnvelope(this, GetInterpret(), FRetired, element,
+                       [this](TElement* input) { TExtendedFormTool::SetInput(input); });
 }
 
 void TGraphicForm::ShowAll() { fitView(GetInput()); }
@@ -391,15 +366,9 @@ void TGraphicForm::viewChanged() {
   PostMsg(tm_ProjectionChanged, this, GetProjection(), false);
 }
 
-int32_t TGraphicForm::GetPageColor() const {
-  TDevice* device = GetDevice();
-  return device && device->GetPage() ? static_cast<int32_t>(device->GetPage()->GetColor()) : 0;
-}
+int32_t TGraphicForm::GetPageColor() const { return PageColorOf(GetDevice()); }
 
-void TGraphicForm::SetPageColor(int32_t value) {
-  if (TDevice* device = GetDevice(); device && device->GetPage())
-    device->GetPage()->SetColor(static_cast<TColor>(value));
-}
+void TGraphicForm::SetPageColor(int32_t value) { SetPageColorOf(GetDevice(), value); }
 
 TProjection* TGraphicForm::GetProjection() const {
   TDevice* device = GetDevice();
@@ -411,18 +380,14 @@ TUniversalInterpret* TGraphicForm::Universal() const {
 }
 
 TInterpretScript* TGraphicForm::GetInterpretScript() const {
-  TUniversalInterpret* universal = Universal();
-  return universal ? universal->GetScript() : nullptr;
+  return InterpretScriptOf(GetInterpret());
 }
 
 void TGraphicForm::SetInterpretScript(TInterpretScript* value) {
-  if (TUniversalInterpret* universal = Universal(); universal && value) universal->SetScript(value);
+  SetInterpretScriptOf(GetInterpret(), value);
 }
 
-void TGraphicForm::SetBreakReView(bool) {
-  if (TInterpret* renderer = GetInterpret(); renderer && renderer->GetBusy())
-    renderer->SetBreakWork(true);
-}
+void TGraphicForm::SetBreakReView(bool) { BreakPass(GetInterpret()); }
 
 void TGraphicForm::SetElementForReView(TElement* element) {
   if (!GetIdle()) PostMsg(tm_Review, this, element, false);
@@ -517,10 +482,7 @@ void TGraphicForm::SetViewAll(bool value) {
   viewChanged();
 }
 
-std::string TGraphicForm::GetActiveToolName() {
-  TTool* active = GetActiveTool();
-  return active ? active->GetName() : std::string();
-}
+std::string TGraphicForm::GetActiveToolName() { return ActiveToolName(this); }
 
 void TGraphicForm::SetActiveToolName(const std::string& value) {
   for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
@@ -531,10 +493,7 @@ void TGraphicForm::SetActiveToolName(const std::string& value) {
     }
 }
 
-std::string TGraphicForm::GetActiveToolClassName() {
-  TTool* active = GetActiveTool();
-  return active ? active->ClassName() : std::string();
-}
+std::string TGraphicForm::GetActiveToolClassName() { return ActiveToolClassName(this); }
 
 void TGraphicForm::SetActiveToolClassName(const std::string& value) {
   const TClass* cls = GetRegisteredClass(value);
@@ -573,11 +532,6 @@ void TGraphicForm::handleOwn(TNelpaMessage*& message, bool& handled) {
   }
 }
 
-bool TGraphicForm::rendererBusy() const {
-  TInterpret* renderer = GetInterpret();
-  return renderer && renderer->GetBusy();
-}
-
 void TGraphicForm::On_tm_Review(TNelpaMessage*& message, bool& handled) {
   redraw(message, handled, false);
 }
@@ -591,14 +545,11 @@ void TGraphicForm::On_tm_ReviewByElement(TNelpaMessage*& message, bool& handled)
 // its marks again; the main tool hears that the window has drawn.
 void TGraphicForm::redraw(TNelpaMessage*& message, bool& handled, bool byElement) {
   if (GetIdle()) return;
-  if (rendererBusy()) {
-    SetStatus(st_BREAK_AND_DOIT, true);
-    GetInterpret()->SetBreakWork(true);
+  if (DeferWhileDrawing(this, GetInterpret(), st_BREAK_AND_DOIT)) {
     handled = true;
     return;
   }
-  if (TDevice* device = GetDevice())
-    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+  ResetPenMode(GetDevice());
   if (byElement)
     TExtendedFormTool::On_tm_ReviewByElement(message, handled);
   else
@@ -614,41 +565,22 @@ void TGraphicForm::redraw(TNelpaMessage*& message, bool& handled, bool byElement
 }
 
 bool TGraphicForm::actOnPending() {
-  if (rendererBusy()) return false;
-  if (HasStatus(st_DIE)) {
-    dieNow();
-    return true;
-  }
-  if (HasStatus(st_BREAK_AND_DOIT)) {
-    SetStatus(st_BREAK_AND_DOIT, false);
-    DoIt();
-    return true;
-  }
-  return false;
+  return ActOnPending(this, GetInterpret(), [this] { dieNow(); });
 }
 
 void TGraphicForm::on_tm_Done(TNelpaMessage*& message, bool& handled) {
   handled = true;
-  if (!message || !As<TUniversalInterpret>(message->GetSender())) return;
-  actOnPending();
+  if (IsRendererDone(message)) actOnPending();
 }
 
 void TGraphicForm::on_tm_QuitTask(TNelpaMessage*&, bool& handled) {
   handled = true;
-  if (rendererBusy()) {
-    SetStatus(st_DIE, true);
-    GetInterpret()->SetBreakWork(true);
-    return;
-  }
-  dieNow();
+  if (!DeferWhileDrawing(this, GetInterpret(), st_DIE)) dieNow();
 }
 
 void TGraphicForm::On_tm_Resize(TNelpaMessage*&, bool& handled) {
   handled = true;
-  try {
-    if (TDevice* device = GetDevice()) device->SetupPage(nullptr);
-  } catch (...) {
-  }
+  SetupPageQuietly(GetDevice());
   if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
@@ -755,13 +687,7 @@ void TGraphicForm::On_tm_MouseWheelDown(TNelpaMessage*& message, bool& handled) 
 // --- children that a pass may walk ----------------------------------------------------------
 
 void TGraphicForm::FreeElement(TElement* element) {
-  auto* renderer = As<TInterpret>(element);
-  if (!renderer || !renderer->GetBusy() || IndexOf(renderer) < 0) {
-    TExtendedFormTool::FreeElement(element);
-    return;
-  }
-  renderer->SetBreakWork(true);
-  FRetired.Retire(this, renderer);
+  if (!FRetired.RetireBusyRenderer(this, element)) TExtendedFormTool::FreeElement(element);
 }
 
 void TGraphicForm::ForgetChild(TElement* child) { TExtendedFormTool::ForgetChild(child); }

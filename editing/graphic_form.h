@@ -159,16 +159,13 @@ private:
   void dieNow();
   bool actOnPending();
   void redraw(TNelpaMessage*& message, bool& handled, bool byElement);
-  bool rendererBusy() const;
   void fitView(TElement* element);
   void viewChanged();
   void wheel(TNelpaMessage* message, double factor);
   void statusText(int panel, const std::string& value);
   std::string statusText(int panel);
 
-  // The form's picture; it stays with the tool so that a pass that is
-  // drawing when the form goes keeps a bitmap to draw on.
-  std::unique_ptr<TBitmap> FPicture;
+  TWindowPicture FPicture;
   TRetiredChildren FRetired;
 };
 

@@ -61,16 +61,7 @@ void TExplorer::DoIt() {
     form->Window()->SetVisible(true);
 }
 
-int32_t TExplorer::GetLeft() { return GetForm()->Window()->GetLeft(); }
-int32_t TExplorer::GetTop() { return GetForm()->Window()->GetTop(); }
-int32_t TExplorer::GetWidth() { return GetForm()->Window()->GetWidth(); }
-int32_t TExplorer::GetHeight() { return GetForm()->Window()->GetHeight(); }
-void TExplorer::SetLeft(int32_t value) { GetForm()->Window()->SetLeft(value); }
-void TExplorer::SetTop(int32_t value) { GetForm()->Window()->SetTop(value); }
-void TExplorer::SetWidth(int32_t value) { GetForm()->Window()->SetWidth(value); }
-void TExplorer::SetHeight(int32_t value) { GetForm()->Window()->SetHeight(value); }
-std::string TExplorer::GetCaption() { return GetForm()->Window()->GetCaption(); }
-void TExplorer::SetCaption(const std::string& value) { GetForm()->Window()->SetCaption(value); }
+TGuiForm* TExplorer::PlacementWindow() { return GetForm()->Window(); }
 
 // --- TExplorerForm --------------------------------------------------------------------------
 

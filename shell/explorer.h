@@ -2,6 +2,7 @@
 // the selected element's children and their property values, and the tool that opens it.
 #pragma once
 
+#include "drawing/window_placement.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 
@@ -29,7 +30,7 @@ class TWatchForm;
 // window property) and freed with the tool. Closing the window posts a quit
 // to the tool; the tool's owner (the main tool) frees it on the EndTask that
 // follows.
-class TExplorer : public TTool {
+class TExplorer : public TTool, public TWindowPlacement {
   KUV_CLASS(TExplorer)
 public:
   ~TExplorer() override;
@@ -46,16 +47,9 @@ public:
   // DontShowList, gets Input as a new root and shows (modally with Modal).
   void DoIt() override;
 
-  virtual int32_t GetLeft();
-  virtual int32_t GetTop();
-  virtual int32_t GetWidth();
-  virtual int32_t GetHeight();
-  virtual void SetLeft(int32_t value);
-  virtual void SetTop(int32_t value);
-  virtual void SetWidth(int32_t value);
-  virtual void SetHeight(int32_t value);
-  virtual std::string GetCaption();
-  virtual void SetCaption(const std::string& value);
+protected:
+  // The window the placement properties read and write.
+  TGuiForm* PlacementWindow() override;
 
 private:
   TExplorerForm* FForm = nullptr; // owned

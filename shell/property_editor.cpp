@@ -43,18 +43,7 @@ TFProp* TObjectPropertyEditor::GetForm() {
   return FForm;
 }
 
-int32_t TObjectPropertyEditor::GetLeft() { return GetForm()->Window()->GetLeft(); }
-int32_t TObjectPropertyEditor::GetTop() { return GetForm()->Window()->GetTop(); }
-int32_t TObjectPropertyEditor::GetWidth() { return GetForm()->Window()->GetWidth(); }
-int32_t TObjectPropertyEditor::GetHeight() { return GetForm()->Window()->GetHeight(); }
-void TObjectPropertyEditor::SetLeft(int32_t value) { GetForm()->Window()->SetLeft(value); }
-void TObjectPropertyEditor::SetTop(int32_t value) { GetForm()->Window()->SetTop(value); }
-void TObjectPropertyEditor::SetWidth(int32_t value) { GetForm()->Window()->SetWidth(value); }
-void TObjectPropertyEditor::SetHeight(int32_t value) { GetForm()->Window()->SetHeight(value); }
-std::string TObjectPropertyEditor::GetCaption() { return GetForm()->Window()->GetCaption(); }
-void TObjectPropertyEditor::SetCaption(const std::string& value) {
-  GetForm()->Window()->SetCaption(value);
-}
+TGuiForm* TObjectPropertyEditor::PlacementWindow() { return GetForm()->Window(); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // back from text, with further editors on element-valued properties.
 #pragma once
 
+#include "drawing/window_placement.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 
@@ -22,7 +23,7 @@ class TInstanceProperties;
 // Closing the window ends the editor: an editor that has owners (the main
 // tool keeps it among its tools) reports EndTask to them and they free it;
 // one without owners (opened for an element-valued property) frees itself.
-class TObjectPropertyEditor : public TTool {
+class TObjectPropertyEditor : public TTool, public TWindowPlacement {
   KUV_CLASS(TObjectPropertyEditor)
 public:
   ~TObjectPropertyEditor() override;
@@ -42,23 +43,16 @@ public:
   // Quits: an editor with owners tells them; one without ends itself.
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
 
-  virtual int32_t GetLeft();
-  virtual int32_t GetTop();
-  virtual int32_t GetWidth();
-  virtual int32_t GetHeight();
-  virtual void SetLeft(int32_t value);
-  virtual void SetTop(int32_t value);
-  virtual void SetWidth(int32_t value);
-  virtual void SetHeight(int32_t value);
-  virtual std::string GetCaption();
-  virtual void SetCaption(const std::string& value);
-
   // Fills the three pages from the input's properties.
   void Fill();
   // The editor opened last for an element-valued property (nil once it is gone).
   TObjectPropertyEditor* LastOpened() const { return FLastOpened.Get(); }
   // The reflection of the input (nil before DoIt).
   TInstanceProperties* Properties() const { return FProps; }
+
+protected:
+  // The window the placement properties read and write.
+  TGuiForm* PlacementWindow() override;
 
 private:
   // Message 76: the selected row's text written back, or a further editor

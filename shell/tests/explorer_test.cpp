@@ -368,5 +368,46 @@ TEST_F(Explorer, MainToolMessagesOpenTheirWindowsAndClosingEndsThem) {
   EXPECT_EQ(tool->GetTools()->At(before)->ClassName(), "TExplorer");
 }
 
+// The tools with one window of their own publish its placement; written by
+// name, each property reaches that window and reads back.
+TEST_F(Explorer, PlacementPropertiesReachTheToolsOwnWindow) {
+  auto* explorer = new TExplorer;
+  auto* editor = new TObjectPropertyEditor;
+  auto* view = new TFormToolManager;
+  struct Tool {
+    TTool* tool;
+    TGuiForm* window;
+  } tools[] = {{explorer, explorer->GetForm()->Window()},
+               {editor, editor->GetForm()->Window()},
+               {view, view->GetForm()->Window()}};
+  for (const Tool& t : tools) {
+    tool->AddTool(t.tool);
+    t.tool->SetPropertyStringByName("Left", "41");
+    t.tool->SetPropertyStringByName("Top", "32");
+    t.tool->SetPropertyStringByName("Width", "345");
+    t.tool->SetPropertyStringByName("Height", "234");
+    t.tool->SetPropertyStringByName("Caption", "Okno");
+    const std::string name = t.tool->ClassName();
+    // A shown window may be moved by the window system; a hidden one stays.
+    if (!t.window->GetVisible()) {
+      EXPECT_EQ(t.window->GetLeft(), 41) << name;
+      EXPECT_EQ(t.window->GetTop(), 32) << name;
+    }
+    EXPECT_EQ(t.window->GetWidth(), 345) << name;
+    EXPECT_EQ(t.window->GetHeight(), 234) << name;
+    EXPECT_EQ(t.window->GetCaption(), "Okno") << name;
+    EXPECT_EQ(t.tool->GetPropertyStringByName("Left"), std::to_string(t.window->GetLeft())) << name;
+    EXPECT_EQ(t.tool->GetPropertyStringByName("Top"), std::to_string(t.window->GetTop())) << name;
+    EXPECT_EQ(t.tool->GetPropertyStringByName("Width"), "345") << name;
+    EXPECT_EQ(t.tool->GetPropertyStringByName("Height"), "234") << name;
+    EXPECT_EQ(t.tool->GetPropertyStringByName("Caption"), "Okno") << name;
+  }
+  // Without its form the view window reads nothing and takes no write.
+  view->SetFreeForm(true);
+  view->SetPropertyStringByName("Width", "100");
+  EXPECT_EQ(view->GetPropertyStringByName("Width"), "0");
+  EXPECT_EQ(view->GetPropertyStringByName("Caption"), "");
+}
+
 } // namespace
 } // namespace kuv
