@@ -316,23 +316,10 @@ void TFormToolManager::HandleMessage(TNelpaMessage*& message, bool& handled) {
     }
   TInteractiveTool::HandleMessage(message, handled);
   if (handled || !message) return;
+  if (DispatchViewMessage(message, handled)) return;
   switch (message->GetMessage()) {
   case tm_ToolSelected:
     return on_tm_ToolSelected(message, handled);
-  case tm_EndOfPrint:
-    return On_tm_EndOfPrint(message, handled);
-  case tm_Open:
-    return on_tm_Open(message, handled);
-  case tm_SaveAs:
-    return on_tm_SaveAs(message, handled);
-  case tm_Print:
-    return on_tm_Print(message, handled);
-  case tm_NewScale:
-    return On_tm_NewScale(message, handled);
-  case tm_ShowAll:
-    return on_tm_ShowAll(message, handled);
-  case tm_RePaint:
-    return On_tm_RePaint(message, handled);
   case tm_QuickView:
     return On_tm_QuickView(message, handled);
   default:

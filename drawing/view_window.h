@@ -36,7 +36,7 @@ class TUniversalInterpret;
 // acts on the messages its form posts. A redraw or quit asked while the
 // renderer draws waits in the st_BREAK_AND_DOIT and st_DIE flags of the
 // tool's status and is carried out when the pass ends, broken or not.
-class TFormToolManager : public TInteractiveTool, public TWindowPlacement {
+class TFormToolManager : public TInteractiveTool, public TWindowPlacement, public TViewMessages {
   KUV_CLASS(TFormToolManager)
 public:
   TFormToolManager();
@@ -110,15 +110,15 @@ public:
   void on_tm_QuitTask(TNelpaMessage*& message, bool& handled) override;
   void on_tm_Done(TNelpaMessage*& message, bool& handled) override;
 
-  virtual void on_tm_Open(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_SaveAs(TNelpaMessage*& message, bool& handled);
+  void on_tm_Open(TNelpaMessage*& message, bool& handled) override;
+  void on_tm_SaveAs(TNelpaMessage*& message, bool& handled) override;
   virtual void on_tm_ToolSelected(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_Print(TNelpaMessage*& message, bool& handled);
+  void on_tm_Print(TNelpaMessage*& message, bool& handled) override;
   virtual void On_tm_QuickView(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_RePaint(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_NewScale(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_ShowAll(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_EndOfPrint(TNelpaMessage*& message, bool& handled);
+  void On_tm_RePaint(TNelpaMessage*& message, bool& handled) override;
+  void On_tm_NewScale(TNelpaMessage*& message, bool& handled) override;
+  void on_tm_ShowAll(TNelpaMessage*& message, bool& handled) override;
+  void On_tm_EndOfPrint(TNelpaMessage*& message, bool& handled) override;
 
   void On_tm_Keydown(TNelpaMessage*& message, bool& handled) override;
   void On_tm_MouseUp(TNelpaMessage*& message, bool& handled) override;

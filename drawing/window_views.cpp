@@ -77,6 +77,35 @@ void TRetiredChildren::FreeAll() {
     if (TElement* element = ref.Get(); element && element->NoOwners()) DestroyElement(element);
 }
 
+bool TViewMessages::DispatchViewMessage(TNelpaMessage*& message, bool& handled) {
+  if (!message) return false;
+  switch (message->GetMessage()) {
+  case tm_EndOfPrint:
+    On_tm_EndOfPrint(message, handled);
+    return true;
+  case tm_Open:
+    on_tm_Open(message, handled);
+    return true;
+  case tm_SaveAs:
+    on_tm_SaveAs(message, handled);
+    return true;
+  case tm_Print:
+    on_tm_Print(message, handled);
+    return true;
+  case tm_NewScale:
+    On_tm_NewScale(message, handled);
+    return true;
+  case tm_ShowAll:
+    on_tm_ShowAll(message, handled);
+    return true;
+  case tm_RePaint:
+    On_tm_RePaint(message, handled);
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool RendererBusy(const TInterpret* renderer) { return renderer && renderer->GetBusy(); }
 
 TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,

@@ -58,6 +58,28 @@ private:
   std::vector<TElementRef<TElement>> FRetired;
 };
 
+// The view messages that both map windows answer, each with a handler of
+// its own: Open, SaveAs, Print, RePaint, NewScale, ShowAll and EndOfPrint.
+class TViewMessages {
+public:
+  virtual ~TViewMessages() = default;
+
+  virtual void on_tm_Open(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void on_tm_SaveAs(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void on_tm_Print(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void On_tm_RePaint(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void On_tm_NewScale(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void on_tm_ShowAll(TNelpaMessage*& message, bool& handled) = 0;
+  virtual void On_tm_EndOfPrint(TNelpaMessage*& message, bool& handled) = 0;
+
+protected:
+  TViewMessages() = default;
+  TViewMessages(const TViewMessages&) = default;
+  TViewMessages& operator=(const TViewMessages&) = default;
+  // Passes one of those messages to its handler (true); others are left.
+  bool DispatchViewMessage(TNelpaMessage*& message, bool& handled);
+};
+
 // True while the renderer runs a pass.
 bool RendererBusy(const TInterpret* renderer);
 

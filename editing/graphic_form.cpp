@@ -510,26 +510,8 @@ void TGraphicForm::SetActiveToolClassName(const std::string& value) {
 void TGraphicForm::handleOwn(TNelpaMessage*& message, bool& handled) {
   TExtendedFormTool::handleOwn(message, handled);
   if (handled || !message) return;
-  switch (message->GetMessage()) {
-  case tm_EndOfPrint:
-    return On_tm_EndOfPrint(message, handled);
-  case tm_Open:
-    return on_tm_Open(message, handled);
-  case tm_SaveAs:
-    return on_tm_SaveAs(message, handled);
-  case tm_Print:
-    return on_tm_Print(message, handled);
-  case tm_NewScale:
-    return On_tm_NewScale(message, handled);
-  case tm_ShowAll:
-    return on_tm_ShowAll(message, handled);
-  case tm_RePaint:
-    return On_tm_RePaint(message, handled);
-  case tm_ChangeThematic:
-    return On_tm_ChangeThematic(message, handled);
-  default:
-    return;
-  }
+  if (DispatchViewMessage(message, handled)) return;
+  if (message->GetMessage() == tm_ChangeThematic) On_tm_ChangeThematic(message, handled);
 }
 
 void TGraphicForm::On_tm_Review(TNelpaMessage*& message, bool& handled) {

@@ -67,7 +67,7 @@ private:
 };
 
 // The map window of the editor ("GW").
-class TGraphicForm : public TExtendedFormTool {
+class TGraphicForm : public TExtendedFormTool, public TViewMessages {
   KUV_CLASS(TGraphicForm)
 public:
   TGraphicForm();
@@ -80,13 +80,13 @@ public:
   virtual void AfterCreate();
   virtual void SetNextTool(TTool* value);
   virtual void SetFreeForm(bool value);
-  virtual void on_tm_Open(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_SaveAs(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_Print(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_RePaint(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_NewScale(TNelpaMessage*& message, bool& handled);
-  virtual void on_tm_ShowAll(TNelpaMessage*& message, bool& handled);
-  virtual void On_tm_EndOfPrint(TNelpaMessage*& message, bool& handled);
+  void on_tm_Open(TNelpaMessage*& message, bool& handled) override;
+  void on_tm_SaveAs(TNelpaMessage*& message, bool& handled) override;
+  void on_tm_Print(TNelpaMessage*& message, bool& handled) override;
+  void On_tm_RePaint(TNelpaMessage*& message, bool& handled) override;
+  void On_tm_NewScale(TNelpaMessage*& message, bool& handled) override;
+  void on_tm_ShowAll(TNelpaMessage*& message, bool& handled) override;
+  void On_tm_EndOfPrint(TNelpaMessage*& message, bool& handled) override;
   virtual void On_tm_ChangeThematic(TNelpaMessage*& message, bool& handled);
 
   void SetInput(TElement* element) override;

@@ -232,6 +232,18 @@ TEST_F(GraphicForm, ChangingTheShownModelKeepsThePlacedView) {
   EXPECT_TRUE(posted(tm_ProjectionChanged));
 }
 
+TEST_F(GraphicForm, ShowAllMessageFitsTheWholeModelAndRedraws) {
+  gw->ShowAll();
+  const std::vector<double> whole = view();
+  setView(3000, -2000, 50);
+  gw->PostMsg(tm_ShowAll, gw, nullptr, false);
+  runUntilIdle();
+  EXPECT_EQ(view(), whole);
+  EXPECT_NEAR(whole[0], 500, 1e-9);
+  EXPECT_NEAR(whole[1], 400, 1e-9);
+  EXPECT_TRUE(posted(tm_BreakAndReview));
+}
+
 TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
   TGuiImage* image = gw->GetForm()->Image;
   const int32_t refreshes = image->GetRefreshCount();
