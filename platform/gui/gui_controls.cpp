@@ -123,9 +123,11 @@ public:
     switch (event->type()) {
     case QEvent::KeyPress: {
       if (event == lastKey) return false; // the same event passed on to a parent
-      lastKey = event;
+      // A key from the screen reaches the top-level window's own window
+      // object first, then the focused widget: the form sees it there.
       auto* w = qobject_cast<QWidget*>(receiver);
       if (!w) return false;
+      lastKey = event;
       TGuiForm* form = formOfWidget(w->window());
       if (!form) return false;
       auto* key = static_cast<QKeyEvent*>(event);
