@@ -822,13 +822,15 @@ void TGuiForm::Undock() {
 void TGuiForm::Realign() { realignChildren(widgetOf(FWidget)); }
 
 bool TGuiForm::PreviewKey(uint16_t key, uint32_t shift) {
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* action = dynamic_cast<TGuiAction*>(Component(i));
-    if (action && action->MatchesShortcut(key, shift) && action->GetEnabled()) {
-      action->Execute();
-      return true;
+  // A docked form's actions keep their shortcuts: the host's own come first.
+  for (TGuiForm* form = this; form; form = form->FDocked.Get())
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* action = dynamic_cast<TGuiAction*>(form->Component(i));
+      if (action && action->MatchesShortcut(key, shift) && action->GetEnabled()) {
+        action->Execute();
+        return true;
+      }
     }
-  }
   if (OnKeyDown) OnKeyDown(key, shift);
   return false;
 }
