@@ -123,9 +123,11 @@ public:
     switch (event->type()) {
     case QEvent::KeyPress: {
       if (event == lastKey) return false; // the same event passed on to a parent
-      lastKey = event;
+      // A key from the screen reaches the top-level window's own window
+      // object first, then the focused widget: the form sees it there.
       auto* w = qobject_cast<QWidget*>(receiver);
       if (!w) return false;
+      lastKey = event;
       TGuiForm* form = formOfWidget(w->window());
       if (!form) return false;
       auto* key = static_cast<QKeyEvent*>(event);
@@ -820,13 +822,15 @@ void TGuiForm::Undock() {
 void TGuiForm::Realign() { realignChildren(widgetOf(FWidget)); }
 
 bool TGuiForm::PreviewKey(uint16_t key, uint32_t shift) {
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* action = dynamic_cast<TGuiAction*>(Component(i));
-    if (action && action->MatchesShortcut(key, shift) && action->GetEnabled()) {
-      action->Execute();
-      return true;
+  // A docked form's actions keep their shortcuts: the host's own come first.
+  for (TGuiForm* form = this; form; form = form->FDocked.Get())
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* action = dynamic_cast<TGuiAction*>(form->Component(i));
+      if (action && action->MatchesShortcut(key, shift) && action->GetEnabled()) {
+        action->Execute();
+        return true;
+      }
     }
-  }
   if (OnKeyDown) OnKeyDown(key, shift);
   return false;
 }

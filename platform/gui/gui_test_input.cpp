@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 namespace kuv {
 
@@ -23,10 +24,13 @@ void SendKeyToForm(TGuiForm& form, uint16_t vk, uint32_t shift) {
   QWidget* w = windowOf(form);
   QWidget* target = w->focusWidget() ? w->focusWidget() : w;
   auto modifiers = static_cast<Qt::KeyboardModifiers>(ToolkitModifiersOfShiftState(shift));
+  // A shown window gets the key as from the screen: its window object
+  // first, which passes it on to the focused widget.
+  QObject* receiver = w->windowHandle() ? static_cast<QObject*>(w->windowHandle()) : target;
   QKeyEvent press(QEvent::KeyPress, ToolkitKeyOfVirtualKey(vk), modifiers);
-  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(receiver, &press);
   QKeyEvent release(QEvent::KeyRelease, ToolkitKeyOfVirtualKey(vk), modifiers);
-  QApplication::sendEvent(target, &release);
+  QApplication::sendEvent(receiver, &release);
 }
 
 namespace {

@@ -10,7 +10,8 @@ namespace kuv {
 class TGuiControl;
 class TGuiForm;
 
-// A key press at the form's focused widget (the form itself when none).
+// A key press at the form's focused widget (the form itself when none); through
+// the window when it is shown, as a key from the screen comes.
 void SendKeyToForm(TGuiForm& form, uint16_t vk, uint32_t shift = 0);
 // Files dragged from the desktop and dropped on the form.
 void SendFilesToForm(TGuiForm& form, const std::vector<std::string>& paths);

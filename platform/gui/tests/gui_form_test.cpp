@@ -97,6 +97,32 @@ TEST_F(GuiTest, KeyPreviewRunsActionShortcutsAndPassesOtherKeys) {
   EXPECT_EQ(ran, (std::vector<std::string>{"help", "editor", "key 69/0", "key 113/0"}));
 }
 
+// A form docked into another keeps its shortcuts; the host's own win.
+TEST_F(GuiTest, KeyPreviewRunsTheShortcutsOfADockedForm) {
+  TGuiForm host;
+  host.SetVisible(true);
+  TGuiForm docked;
+  docked.DockInto(&host);
+  std::vector<std::string> ran;
+  auto add = [&](TGuiForm& owner, const char* shortcut, const std::string& name) {
+    auto* action = new TGuiAction;
+    action->SetOwner(&owner);
+    action->SetShortcut(shortcut);
+    action->OnExecute = [&ran, name] { ran.push_back(name); };
+  };
+  add(docked, "F2", "docked F2");
+  add(docked, "F3", "docked F3");
+  add(host, "F3", "host F3");
+  host.OnKeyDown = [&](uint16_t key, uint32_t) { ran.push_back("key " + std::to_string(key)); };
+  SendKeyToForm(host, 0x71);
+  SendKeyToForm(host, 0x72);
+  SendKeyToForm(host, 0x73);
+  EXPECT_EQ(ran, (std::vector<std::string>{"docked F2", "host F3", "key 115"}));
+  docked.Undock();
+  SendKeyToForm(host, 0x71);
+  EXPECT_EQ(ran.back(), "key 113");
+}
+
 TEST_F(GuiTest, DroppedFilesArriveInOrderOnlyWhileAccepted) {
   TGuiForm form;
   std::vector<std::vector<std::string>> drops;

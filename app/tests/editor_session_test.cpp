@@ -1,0 +1,381 @@
+// The map window tried as a user would: the program runs on a virtual screen, a line is drawn
+// by pointer clicks and keys, its end snaps onto a vertex of a line already there, a shortcut
+// saves, and the saved data read back holds the new line.
+#include "app/all_classes.h"
+#include "app/default_root_files.h"
+#include "app/tests/test_files.h"
+#include "geometry/geometry_elements.h"
+#include "model/elements.h"
+#include "model/meta_models.h"
+#include "model/store_tools.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/regional_settings.h"
+#include "platform/ui_service.h"
+#include "shell/default_root.h"
+#include "shell/main_tool.h"
+#include "shell/project_records.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool onPath(const std::string& program) {
+  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Polls until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// The standard output of a shell command.
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// A process the test started; ended by its id when the test ends.
+struct Child {
+  pid_t pid = -1;
+  void end() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+  }
+  bool running() const { return pid > 0 && ::kill(pid, 0) == 0; }
+};
+
+// The vertices of the existing line: the new line's end snaps onto the last.
+constexpr double kVertices[][2] = {{10, 10}, {25, 10}, {25, 25}};
+
+// A program folder that is the root and opens the editor at the start; the
+// editor's model has GW with one group holding the polyline editor (F2 picks
+// it) and a monitor of shortcut scripts. The project "P" has in DATA the
+// layer LIN with one line, and the line "EXTENT" that the view fits.
+class EditorSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!onPath("Xvfb") || !onPath("xdotool"))
+      GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs them)";
+    RegisterAllClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    SetUserInterface(&ui);
+    base = fs::temp_directory_path() / ("kuv_editor_session_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* dir : {"prog/KUV", "projekt", "run"}) fs::create_directories(base / dir);
+    fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
+    TMainTool::CreateWorld();
+  }
+
+  void TearDown() override {
+    program.end();
+    screen.end();
+    if (World()) delete World();
+    ClearMessageQueue();
+    SetUserInterface(nullptr);
+    if (!base.empty() && !HasFailure()) fs::remove_all(base);
+  }
+
+  static void save(TElement* element, const fs::path& file) {
+    TSave* saver = TSave::CreateAll(file.string());
+    saver->SetInput(element);
+    saver->DoIt();
+    delete saver;
+  }
+
+  static TPolyElement* line(const std::string& name,
+                            const std::vector<std::pair<double, double>>& points) {
+    auto* poly = new TPolyElement;
+    poly->SetName(name);
+    for (auto [x, y] : points) poly->AddXY(x, y);
+    return poly;
+  }
+
+  static TToolModel* addModel(TToolModel* parent, const std::string& name,
+                              const std::string& className) {
+    parent->SetNewToolName(name);
+    TToolModel* model = parent->GetLastTool();
+    model->SetElementClassName(className);
+    return model;
+  }
+
+  void writeProgramFolder() {
+    const fs::path prog = base / "prog";
+    // The program's default root first, as a fresh root receives it.
+    const std::vector<TDefaultFile>& files = DefaultRootFiles();
+    SetDefaultRootFiles(files.data(), files.size());
+    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
+    SetDefaultRootFiles(nullptr, 0);
+    std::string ini = test::ReadTestFile(prog / "kuv.ini");
+    const auto at = ini.find("EditorOn=False");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 14, "EditorOn=True");
+    const auto autosave = ini.find("AutoSave=True");
+    if (autosave != std::string::npos) ini.replace(autosave, 13, "AutoSave=False");
+    test::WriteTestFile(prog / "kuv.ini", ini);
+
+    auto* editor = new TToolModel;
+    editor->SetName("EDITOR");
+    editor->SetElementClassName("TTechnology");
+    TToolModel* gw = addModel(editor, "GW", "TGraphicForm");
+    TToolModel* group = addModel(gw, "EDIT", "TExtendedToolGroup");
+    addModel(group, "LINE", "TPolyLineEditor")->SetShortCut("F2");
+    TToolModel* monitors = addModel(gw, "MONITORS", "TTechnology");
+    addModel(monitors, "KEYS", "TNelpaShortCutScripts");
+    addModel(gw, "FRAMESELECTORS", "TTechnology");
+    save(editor, prog / "KUV64EDITOR.NEL");
+    DestroyElement(editor);
+
+    const std::string data = "WORLD.ObjectModel.DATA";
+    // A technology's tools are in its tool list, the first child of that class.
+    const std::string tools = ".FINDELEMENTBYCLASS(TEnvelopeEntity)";
+    const std::string editorPath = "WORLD.MainTool" + tools + ".EDITOR";
+    const std::string gwPath = editorPath + tools + ".GW";
+    const std::string linePath = gwPath + tools + ".EDIT" + tools + ".LINE";
+    // After the editor opens: the view fits EXTENT, the snapping tree holds
+    // the layer's line, the editor snaps within 5 m and stores through a
+    // script; Ctrl+S saves.
+    test::WriteTestFile(
+        prog / "KUV" / "EditorStart.PEX",
+        gwPath + ".ElementForProjection = " + data + ".EXTENT\r\n" + "Q:TElement = " + editorPath +
+            ".CREATEELEMENT(TRectEntityQTree, QT)\r\n" + "Q.NextRectEntity = " + data +
+            ".LIN.L1\r\n" + "S:TElement = " + editorPath +
+            ".CREATEELEMENT(TPointLineSnapTool, SNAP)\r\n" +
+            "S.SnapDistance = 5\r\nS.SnapToLine = True\r\nS.SnapToLinePoint = True\r\n" +
+            "S.SnapToLineBody = True\r\nS.FrameQT = Q\r\n" + linePath + ".SnapTool = S\r\n" +
+            linePath + ".CanCreateNewObject = True\r\n" +
+            // The window selects a tool of its own list by name.
+            gwPath + ".ToolToAdd = " + linePath + "\r\n" + gwPath + ".ActiveToolName = 'LINE'\r\n" +
+            "T:TElement = " + editorPath + ".CREATEELEMENT(TScriptTool, STORE)\r\n" +
+            "T.Script = 'KUV\\Store.pex'\r\n" + linePath + ".StoreTool = T\r\n" +
+            "K:TElement = " + gwPath + tools + ".MONITORS" + tools + ".KEYS\r\n" +
+            "K.NewShortCutScriptName = 'Ctrl+S | ulozit'\r\n" + "K.ActualScript = '" +
+            (prog / "KUV" / "Save.pex").string() + "'\r\n" + marker("ready"));
+    test::WriteTestFile(prog / "KUV" / "Store.pex",
+                        data + ".LIN.NextElement = " + linePath + ".StoreTool.Input\r\n");
+    test::WriteTestFile(prog / "KUV" / "Save.pex", data + ".TSave('" +
+                                                       (base / "projekt" / "P.nel").string() +
+                                                       "')\r\n" + marker("saved"));
+  }
+
+  // Script lines that write the file run/NAME.
+  std::string marker(const std::string& name) {
+    return "M:TElement = CREATE(TStringListElement, Znacka)\r\nM.NextValue = 'ok'\r\n"
+           "M.SaveToFile = '" +
+           (base / "run" / name).string() + "'\r\nM.FREE()\r\n";
+  }
+
+  void writeProject() {
+    auto* project = new TNELPALHCProject;
+    project->SetName("P");
+    save(project, base / "projekt" / "P.NPR");
+    DestroyElement(project);
+
+    auto* data = new TNameEntity;
+    data->SetName("DATA");
+    auto* layer = new TNameEntity;
+    layer->SetName("LIN");
+    std::vector<std::pair<double, double>> points;
+    for (const auto& v : kVertices) points.push_back({v[0], v[1]});
+    layer->AddElement(line("L1", points));
+    data->AddElement(layer);
+    data->AddElement(line("EXTENT", {{0, 0}, {100, 100}}));
+    save(data, base / "projekt" / "P.nel");
+    DestroyElement(data);
+  }
+
+  // Starts the virtual screen; answers its display name.
+  std::string startScreen() {
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    screen.pid = ::fork();
+    if (screen.pid == 0) {
+      ::dup2(fds[1], 3);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+  }
+
+  void startProgram(const std::string& display) {
+    const fs::path errors = base / "run" / "stderr.txt";
+    program.pid = ::fork();
+    if (program.pid == 0) {
+      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::unsetenv("QT_QPA_PLATFORM");
+      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, 2);
+      int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      const std::string exe = (base / "prog" / "kuv").string();
+      const std::string project = (base / "projekt" / "P.NPR").string();
+      ::execl(exe.c_str(), exe.c_str(), project.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Runs xdotool on the screen; answers its output.
+  std::string xdotool(const std::string& arguments) {
+    return output("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
+  }
+
+  void clickAt(int x, int y) {
+    xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  void key(const std::string& keys) { xdotool("key --clearmodifiers " + keys); }
+
+  // Presses Ctrl+S and waits until the save script has written its mark.
+  bool saveByShortcut() {
+    fs::remove(base / "run" / "saved");
+    key("ctrl+s");
+    return waitFor([&] { return fs::exists(base / "run" / "saved"); }, 20);
+  }
+
+  // The lines of LIN in the saved data.
+  std::vector<std::vector<std::pair<double, double>>> savedLines() {
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    TElement* loaded = LoadElementFile((base / "projekt" / "P.nel").string());
+    auto* data = As<TEntity>(loaded);
+    auto* layer = data ? As<TEntity>(data->FindElementName("LIN")) : nullptr;
+    if (layer)
+      for (int i = 0; i < layer->Count(); ++i)
+        if (auto* poly = As<TPolyElement>(layer->Get(i))) {
+          lines.emplace_back();
+          for (int k = 0; k < poly->GetCoordsCount(); ++k)
+            lines.back().push_back({poly->GetX(k), poly->GetY(k)});
+        }
+    if (loaded) DestroyElement(loaded);
+    return lines;
+  }
+
+  std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
+
+  THeadlessUserInterface ui;
+  fs::path base;
+  Child screen;
+  Child program;
+  std::string display;
+  std::string window;
+};
+
+// Disabled until the map window of the running program sets up its page
+// projection: there every pixel maps to the model origin, so the clicks
+// after the first land on the first vertex and the line keeps one vertex.
+TEST_F(EditorSession, DISABLED_ClicksSnapAndSaveALineIntoTheLayer) {
+  writeProgramFolder();
+  writeProject();
+  display = startScreen();
+  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
+  startProgram(display);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(base / "run" / "ready") || !program.running(); }, 60))
+      << errors();
+  ASSERT_TRUE(fs::exists(base / "run" / "ready")) << "the editor did not open\n" << errors();
+
+  // The main window, whose caption starts with the program's name and version.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        window = xdotool("search --onlyvisible --name '^KUV verze'");
+        return !window.empty();
+      },
+      20))
+      << errors();
+  window = window.substr(0, window.find('\n'));
+  xdotool("windowmove --sync " + window + " 0 0");
+  xdotool("windowsize --sync " + window + " 1000 800");
+  // The protocol window is moved off the map.
+  for (const char* name : {"StdtxtForm"}) {
+    std::string others = xdotool(std::string("search --onlyvisible --name '^") + name + "$'");
+    for (size_t at = 0; at < others.size();) {
+      const size_t end = others.find('\n', at);
+      xdotool("windowmove --sync " + others.substr(at, end - at) + " 1010 0");
+      at = end == std::string::npos ? others.size() : end + 1;
+    }
+  }
+
+  const int cx = 500, cy = 420;
+  xdotool("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
+  key("F2");
+  // A first line away from the existing one shows where the pixels lie in
+  // the model.
+  const std::pair<int, int> probe[] = {{cx - 40, cy - 40}, {cx + 40, cy - 40}, {cx + 40, cy + 40}};
+  for (auto [x, y] : probe) clickAt(x, y);
+  key("ctrl+Return");
+  ASSERT_TRUE(saveByShortcut()) << errors();
+  auto lines = savedLines();
+  ASSERT_EQ(lines.size(), 2u) << errors();
+  ASSERT_EQ(lines[1].size(), 3u);
+  const double perPixel = (lines[1][1].first - lines[1][0].first) / 80;
+  ASSERT_GT(perPixel, 0);
+  const double originX = lines[1][0].first - perPixel * probe[0].first;
+  const double originY = lines[1][0].second + perPixel * probe[0].second;
+  auto screenX = [&](double x) { return static_cast<int>(std::lround((x - originX) / perPixel)); };
+  auto screenY = [&](double y) { return static_cast<int>(std::lround((originY - y) / perPixel)); };
+
+  // The new line: two free clicks, the third 1.8 m right of the last
+  // vertex of L1.
+  const double vx = kVertices[2][0], vy = kVertices[2][1];
+  const int tx = screenX(vx + 1.8), ty = screenY(vy);
+  const double clickedX = originX + perPixel * tx, clickedY = originY - perPixel * ty;
+  const double off = std::hypot(clickedX - vx, clickedY - vy);
+  ASSERT_GT(off, 1.5);
+  ASSERT_LT(off, 2.1);
+  clickAt(screenX(50), screenY(15));
+  clickAt(screenX(40), screenY(30));
+  clickAt(tx, ty);
+  key("ctrl+Return");
+  ASSERT_TRUE(saveByShortcut()) << errors();
+  lines = savedLines();
+  ASSERT_EQ(lines.size(), 3u) << errors();
+  ASSERT_EQ(lines[2].size(), 3u);
+  EXPECT_EQ(lines[2][2].first, vx);
+  EXPECT_EQ(lines[2][2].second, vy);
+  EXPECT_NEAR(lines[2][0].first, 50, 2 * perPixel);
+  EXPECT_NEAR(lines[2][0].second, 15, 2 * perPixel);
+}
+
+} // namespace
+} // namespace kuv
