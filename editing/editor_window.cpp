@@ -183,14 +183,19 @@ TGuiToolBar* TExtendedToolGroup::GetToolBar() const {
   return dynamic_cast<TGuiToolBar*>(GetControl());
 }
 
-void TExtendedToolGroup::SetexForm(TExtendedNELPA_Form* form) {
-  FexForm = form;
-  TGuiForm* window = form ? form->Window() : nullptr;
-  if (!window) return;
+TGuiImageList* TExtendedToolGroup::attachImageList(TGuiForm* window) {
   auto* images = new TGuiImageList;
   images->SetName("img_" + GetName());
   images->SetOwner(window);
   FImageList = images;
+  return images;
+}
+
+void TExtendedToolGroup::SetexForm(TExtendedNELPA_Form* form) {
+  FexForm = form;
+  TGuiForm* window = form ? form->Window() : nullptr;
+  if (!window) return;
+  TGuiImageList* images = attachImageList(window);
   auto* bar = new TGuiToolBar;
   bar->SetName("tb_" + GetName());
   bar->SetOwner(window);
@@ -518,10 +523,7 @@ void TMenuGroup::SetexForm(TExtendedNELPA_Form* form) {
   FexForm = form;
   TGuiForm* window = form ? form->Window() : nullptr;
   if (!window) return;
-  auto* images = new TGuiImageList;
-  images->SetName("img_" + GetName());
-  images->SetOwner(window);
-  FImageList = images;
+  attachImageList(window);
   SetControl(form->MenuBar);
 }
 

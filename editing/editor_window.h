@@ -175,6 +175,8 @@ protected:
   void addModelImages(TToolModel* model);
   // Frees the actions, buttons and image list entries.
   void clearActions();
+  // The group's image list, named after it and owned by the window.
+  TGuiImageList* attachImageList(TGuiForm* window);
 
   TExtendedNELPA_Form* FexForm = nullptr; // the window's form, not owned
   TGuiRef<TGuiImageList> FImageList;
