@@ -10,6 +10,7 @@
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
+#include "geometry/spatial_analysis.h"
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "geometry/transformations.h"
@@ -29,6 +30,7 @@ void RegisterGeometryClasses() {
   RegisterLineJoiningClasses();
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
+  RegisterSpatialAnalysisClasses();
 }
 
 } // namespace kuv
