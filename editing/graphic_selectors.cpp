@@ -312,30 +312,32 @@ void TGraphicSelectorNoFrame::On_Activate() {
 }
 
 void TGraphicSelectorNoFrame::PrepareQTree() {
-  TEntity* level = FLevel;
-  if (!level) return;
-  StartProgress("Příprava vrstev...", 0, 0);
-  auto* tree = new TRectEntityQTree;
-  tree->SetName("LEVEL QT");
-  SetLevelQT(tree);
-  auto* filler = new TAddEntityToQTree;
-  try {
-    filler->SetInput(level);
-    filler->SetOutput(tree);
-    filler->DoIt();
-  } catch (...) {
-    delete filler;
-    EndProgress();
-    throw;
-  }
-  delete filler;
-  EndProgress();
+  if (TEntity* level = FLevel) SetLevelQT(NewLevelTree(this, level));
 }
 
-TElement* TGraphicSelectorNoFrame::hoverFind(int32_t x, int32_t y, bool& ran) {
+TRectEntityQTree* NewLevelTree(TTool* reporter, TEntity* level) {
+  reporter->StartProgress("Příprava vrstev...", 0, 0);
+  auto* tree = new TRectEntityQTree;
+  tree->SetName("LEVEL QT");
+  TAddEntityToQTree filler;
+  filler.SetInput(level);
+  filler.SetOutput(tree);
+  try {
+    filler.DoIt();
+  } catch (...) {
+    delete tree;
+    reporter->EndProgress();
+    throw;
+  }
+  reporter->EndProgress();
+  return tree;
+}
+
+TElement* TGraphicSelectorNoFrame::hoverFind(TNelpaMessage* message, bool& ran) {
   ran = false;
+  auto* mouse = As<TNelpaMouseEvent>(message);
   double mx = 0, my = 0;
-  if (!toModel(x, y, mx, my)) return nullptr;
+  if (!mouse || !toModel(mouse->GetX(), mouse->GetY(), mx, my)) return nullptr;
   TFindRectEntityInQTreeByXY* finder = GetQTFinder();
   if (finder->GetBusy()) return nullptr;
   finder->SetInput(FLevelQT.Get());
@@ -354,10 +356,8 @@ int32_t TGraphicSelectorNoFrame::levelCursor(TElement* found, TEntity* selectLev
 
 void TGraphicSelectorNoFrame::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
   (void)handled;
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  if (!mouse) return;
   bool ran = false;
-  TElement* found = hoverFind(mouse->GetX(), mouse->GetY(), ran);
+  TElement* found = hoverFind(message, ran);
   if (!ran) return;
   int32_t index = 0;
   if (!found)
@@ -464,10 +464,8 @@ void TPolyLineSelectorNoFrame::RegisterCursors() {
 
 void TPolyLineSelectorNoFrame::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
   (void)handled;
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  if (!mouse) return;
   bool ran = false;
-  TElement* found = hoverFind(mouse->GetX(), mouse->GetY(), ran);
+  TElement* found = hoverFind(message, ran);
   if (!ran) return;
   // Without a select level nothing can be selected: a feature shows as unselected.
   SetCursorIndex(levelCursor(found, FindLevel(FSelectLevelName)));

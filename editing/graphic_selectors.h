@@ -130,9 +130,9 @@ public:
   void SetCursor2Name(const std::string& value) { FCursor2Name = value; }
 
 protected:
-  // The element under the page pixel, as the hover finder answers (nil
-  // while it is busy or without a tree); `ran` tells whether it searched.
-  TElement* hoverFind(int32_t x, int32_t y, bool& ran);
+  // The element under the mouse event's pixel, as the hover finder answers
+  // (nil while it is busy or without a tree); `ran` tells whether it searched.
+  TElement* hoverFind(TNelpaMessage* message, bool& ran);
   // The cursor index for a found element by the select level's rule.
   static int32_t levelCursor(TElement* found, TEntity* selectLevel);
 
@@ -197,6 +197,10 @@ public:
   void RegisterCursors() override;
   void On_tm_MouseUp(TNelpaMessage*& message, bool& handled) override;
 };
+
+// A new tree "LEVEL QT" of the rectangle entities among the layer's
+// children, the caller's; the reporter shows the progress.
+TRectEntityQTree* NewLevelTree(TTool* reporter, TEntity* level);
 
 void RegisterGraphicSelectorClasses();
 

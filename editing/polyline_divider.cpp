@@ -3,6 +3,7 @@
 
 #include "drawing/device.h"
 #include "drawing/input_events.h"
+#include "editing/graphic_selectors.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -43,22 +44,7 @@ void TPolyLineDivider::RegisterCursors() {
 
 void TPolyLineDivider::PrepareQTree() {
   SetLevelName(FLevelName);
-  TEntity* level = FLevel;
-  if (!level) return;
-  StartProgress("Příprava vrstev...", 0, 0);
-  auto* tree = new TRectEntityQTree;
-  tree->SetName("LEVEL QT");
-  SetLevelQT(tree);
-  TAddEntityToQTree filler;
-  filler.SetInput(level);
-  filler.SetOutput(tree);
-  try {
-    filler.DoIt();
-  } catch (...) {
-    EndProgress();
-    throw;
-  }
-  EndProgress();
+  if (TEntity* level = FLevel) SetLevelQT(NewLevelTree(this, level));
 }
 
 void TPolyLineDivider::On_Activate() {

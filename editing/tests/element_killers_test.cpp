@@ -2,18 +2,10 @@
 // tombstones, and the element that the select tool picks on the map.
 #include "editing/element_killers.h"
 
-#include "drawing/bitmap_devices.h"
-#include "drawing/input_events.h"
-#include "drawing/page.h"
 #include "editing/graphic_selectors.h"
-#include "editing/register_classes.h"
-#include "geometry/features.h"
+#include "editing/tests/map_tool_test.h"
 #include "geometry/geometry_elements.h"
-#include "geometry/register_classes.h"
 #include "model/class_registry.h"
-#include "model/tests/tool_test_support.h"
-#include "platform/graphics/bitmap.h"
-#include "shell/register_classes.h"
 
 #include <algorithm>
 #include <string>
@@ -22,42 +14,12 @@
 namespace kuv {
 namespace {
 
-// An owner that records what reaches it (the killers' window).
-class TKillerTestWindow : public TTechnology {
-  KUV_CLASS(TKillerTestWindow)
-public:
-  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
-    test::RecordDelivery(this, message);
-    handled = true;
-  }
-};
-KUV_IMPLEMENT_CLASS(TKillerTestWindow, TTechnology, "tests") {}
-
-// Answers the layer as the frame of every point.
-class TKillerTestFrames : public TFrameSelector {
-  KUV_CLASS(TKillerTestFrames)
-public:
-  void DoIt() override { SetOutput(frame); }
-  TElement* frame = nullptr;
-};
-KUV_IMPLEMENT_CLASS(TKillerTestFrames, TFrameSelector, "tests") {}
-
 // A layer LIN of three line features (UUIDs U1 to U3, the last of a
 // subclass), a point feature U4 and a plain entity, in the window's world.
-class ElementKiller : public test::ToolTest {
+class ElementKiller : public test::MapToolTest {
 protected:
   void SetUp() override {
-    ToolTest::SetUp();
-    SetWorld(world);
-    RegisterGeometryClasses();
-    RegisterShellClasses();
-    RegisterEditingClasses();
-    window = new TKillerTestWindow;
-    window->SetName("GW");
-    world->GetObjectModel()->AddElement(window);
-    layer = new TGeometryElementCollection;
-    layer->SetName("LIN");
-    world->GetObjectModel()->AddElement(layer);
+    MapToolTest::SetUp();
     lines.push_back(line<TGeometryElement>("U1", 10));
     lines.push_back(line<TGeometryElement>("U2", 30));
     lines.push_back(line<TPropertyGeometryElement>("U3", 50));
@@ -72,10 +34,6 @@ protected:
     other->SetName("Other");
     layer->AddElement(other);
   }
-  void TearDown() override {
-    SetWorld(nullptr);
-    ToolTest::TearDown();
-  }
   template <class F> TGeometryElement* line(const std::string& uuid, double y) {
     auto* g = new TPolyLineElement;
     g->AddXY(10, y);
@@ -86,19 +44,11 @@ protected:
     layer->AddElement(f);
     return f;
   }
-  static void run() {
-    for (int i = 0; i < 50 && PendingMessageCount() > 0; ++i) ProcessMessages();
-  }
   std::vector<std::string> tombstones() const {
     std::vector<std::string> names;
     if (TEntity* list = layer->GetDeletedUUIDs())
       for (int i = 0; i < list->Count(); ++i) names.push_back(list->At(i)->GetName());
     return names;
-  }
-  static int delivered(int32_t number) {
-    int n = 0;
-    for (const test::TDelivered& d : test::Delivered()) n += d.number == number;
-    return n;
   }
   std::vector<std::string> shown() const {
     std::vector<std::string> texts;
@@ -116,8 +66,6 @@ protected:
     return killer;
   }
 
-  TKillerTestWindow* window = nullptr;
-  TGeometryElementCollection* layer = nullptr;
   std::vector<TGeometryElement*> lines;
   TGeometryElement* point = nullptr;
 };
@@ -214,14 +162,10 @@ class SelectKiller : public ElementKiller {
 protected:
   void SetUp() override {
     ElementKiller::SetUp();
-    device = new TBitmapDevice;
-    device->SetBitmap(&bitmap);
-    device->GetProjection()->ChangeProjection({50, 50}, device->GetPage()->GetHRes(),
-                                              device->GetPage());
     killer = As<TSelectElementKiller>(CreateElementByClassName("TSelectElementKiller"));
     window->AddElement(killer);
     killer->SetDevice(device);
-    auto* frames = new TKillerTestFrames;
+    auto* frames = new test::TMapToolTestFrames;
     frames->frame = layer;
     killer->AddElement(frames);
     killer->SetFrameSelector(frames);
@@ -232,22 +176,13 @@ protected:
     run();
     test::Delivered().clear();
   }
-  void click(int x, int y) {
-    for (int32_t n : {tm_MouseMove, tm_MouseDown, tm_MouseUp}) {
-      TNelpaMouseEvent::CreateAll(n, window, killer, 0, mbLeft, x, y, true)->Post();
-      run();
-    }
-  }
-
-  TBitmap bitmap{100, 100};
-  TBitmapDevice* device = nullptr;
   TSelectElementKiller* killer = nullptr;
 };
 
 TEST_F(SelectKiller, AsksThenDeletesWithATombstoneAndPostsChangeAndReview) {
   TElementRef<TGeometryElement> picked = lines[1]; // y 30: pixel row 70
   ui.ConfirmAnswers.push_back(crNe);
-  click(25, 70);
+  click(killer, 25, 70);
   EXPECT_EQ(ui.ConfirmCaptions.size(), 1u);
   EXPECT_EQ(layer->IndexOf(picked.Get()), 1) << "declined: it stays";
   EXPECT_EQ(delivered(tm_ModelChanged), 0);
@@ -256,15 +191,12 @@ TEST_F(SelectKiller, AsksThenDeletesWithATombstoneAndPostsChangeAndReview) {
   killer->On_Activate();
   ui.ConfirmAnswers.push_back(crAno);
   test::Delivered().clear();
-  click(25, 70);
+  click(killer, 25, 70);
   EXPECT_EQ(picked.Get(), nullptr) << "freed";
   EXPECT_EQ(layer->Count(), 4);
   EXPECT_EQ(tombstones(), (std::vector<std::string>{"U2"}));
   EXPECT_EQ(delivered(tm_ModelChanged), 1);
-  std::vector<TElement*> reviewed;
-  for (const test::TDelivered& d : test::Delivered())
-    if (d.number == tm_ReviewByElement) reviewed.push_back(d.handler);
-  EXPECT_EQ(reviewed, (std::vector<TElement*>{window}));
+  EXPECT_EQ(reached(tm_ReviewByElement), (std::vector<TElement*>{window}));
 }
 
 } // namespace

@@ -3,17 +3,9 @@
 // the scripts they post, and the pictures of the band and of the highlighted selection.
 #include "editing/graphic_selectors.h"
 
-#include "drawing/bitmap_devices.h"
-#include "drawing/input_events.h"
-#include "drawing/page.h"
-#include "editing/register_classes.h"
-#include "geometry/features.h"
+#include "editing/tests/map_tool_test.h"
 #include "geometry/geometry_elements.h"
-#include "geometry/register_classes.h"
 #include "model/class_registry.h"
-#include "model/tests/tool_test_support.h"
-#include "platform/graphics/bitmap.h"
-#include "shell/register_classes.h"
 #include "symbology/register_classes.h"
 #include "symbology/selection_interprets.h"
 #include "symbology/tests/golden_picture.h"
@@ -26,67 +18,17 @@
 namespace kuv {
 namespace {
 
-// The map window of the selector tests: records what reaches it and paints
-// the layer in black on a white page.
-class TSelectorTestWindow : public TTechnology {
-  KUV_CLASS(TSelectorTestWindow)
-public:
-  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
-    test::RecordDelivery(this, message);
-    handled = true;
-  }
-  void Repaint() {
-    bitmap->Clear(clWhite);
-    device->SetPen(TPen{clBlack, psSolid, 1, pmCopy});
-    for (int i = 0; i < layer->Count(); ++i) {
-      auto* feature = As<TGeometryElement>(layer->At(i));
-      auto* line = feature ? As<TPolyElement>(feature->GetGeometry()) : nullptr;
-      if (!line) continue;
-      const int n = line->GetCoordsCount();
-      for (int v = 0; v <= n; ++v) {
-        const int k = v % n;
-        if (v == n && !As<TAreaElement>(line)) break;
-        v == 0 ? device->MoveTo(line->GetX(k), line->GetY(k))
-               : device->LineTo(line->GetX(k), line->GetY(k));
-      }
-    }
-  }
-  TEntity* layer = nullptr;
-  TBitmap* bitmap = nullptr;
-  TDevice* device = nullptr;
-};
-KUV_IMPLEMENT_CLASS(TSelectorTestWindow, TTechnology, "tests") {}
-
-// A frame selector that answers the frame it was given.
-class TSelectorTestFrames : public TFrameSelector {
-  KUV_CLASS(TSelectorTestFrames)
-public:
-  void DoIt() override { SetOutput(frame); }
-  TElement* frame = nullptr;
-};
-KUV_IMPLEMENT_CLASS(TSelectorTestFrames, TFrameSelector, "tests") {}
-
 using Pixel = std::pair<int, int>;
 
 // A layer LIN on a 100 x 100 page where model (x, y) is pixel (x, 100 - y):
 //   Low  line (10,10)-(40,10)    High line (10,30)-(40,30)
 //   Box  area (60,60)-(80,80)    Spot point (20,70)
-// and the select level SEL.
-class Selector : public test::ToolTest {
+// and the select level SEL; the page shows the layer in black on white.
+class Selector : public test::MapToolTest {
 protected:
   void SetUp() override {
-    ToolTest::SetUp();
-    SetWorld(world);
-    RegisterGeometryClasses();
-    RegisterShellClasses();
+    MapToolTest::SetUp();
     RegisterSymbologyClasses();
-    RegisterEditingClasses();
-    window = new TSelectorTestWindow;
-    window->SetName("GW");
-    world->GetObjectModel()->AddElement(window);
-    layer = new TGeometryElementCollection;
-    layer->SetName("LIN");
-    world->GetObjectModel()->AddElement(layer);
     level = new TRectEntity;
     level->SetName("SEL");
     world->GetObjectModel()->AddElement(level);
@@ -97,18 +39,21 @@ protected:
     p->SetMinX(20);
     p->SetMinY(70);
     spot = addFeature("Spot", p);
-    device = new TBitmapDevice;
-    device->SetBitmap(&bitmap);
-    device->GetProjection()->ChangeProjection({50, 50}, device->GetPage()->GetHRes(),
-                                              device->GetPage());
-    window->layer = layer;
-    window->bitmap = &bitmap;
-    window->device = device;
-    window->Repaint();
+    paintLayer();
   }
-  void TearDown() override {
-    SetWorld(nullptr);
-    ToolTest::TearDown();
+  void paintLayer() {
+    bitmap.Clear(clWhite);
+    device->SetPen(TPen{clBlack, psSolid, 1, pmCopy});
+    for (int i = 0; i < layer->Count(); ++i) {
+      auto* feature = As<TGeometryElement>(layer->At(i));
+      auto* line = feature ? As<TPolyElement>(feature->GetGeometry()) : nullptr;
+      if (!line) continue;
+      const int n = line->GetCoordsCount();
+      const int last = As<TAreaElement>(line) ? n : n - 1; // areas close their ring
+      for (int v = 0; v <= last; ++v)
+        v == 0 ? device->MoveTo(line->GetX(0), line->GetY(0))
+               : device->LineTo(line->GetX(v % n), line->GetY(v % n));
+    }
   }
   template <class T> static T* poly(std::vector<std::pair<double, double>> points) {
     auto* g = new T;
@@ -137,18 +82,11 @@ protected:
     test::Delivered().clear();
     return selector;
   }
-  static void run() {
-    for (int i = 0; i < 50 && PendingMessageCount() > 0; ++i) ProcessMessages();
-  }
   void mouse(int32_t number, Pixel at, TShiftState shift = 0, TMouseButton button = mbLeft) {
-    TNelpaMouseEvent::CreateAll(number, window, selector, shift, button, at.first, at.second, true)
-        ->Post();
-    run();
+    MapToolTest::mouse(selector, number, at.first, at.second, shift, button);
   }
   void click(Pixel at, TShiftState shift = 0, TMouseButton button = mbLeft) {
-    mouse(tm_MouseMove, at, shift);
-    mouse(tm_MouseDown, at, shift, button);
-    mouse(tm_MouseUp, at, shift, button);
+    MapToolTest::click(selector, at.first, at.second, shift, button);
   }
   void band(Pixel from, Pixel to, TShiftState shift = 0, bool end = true) {
     mouse(tm_MouseMove, from, shift);
@@ -165,25 +103,7 @@ protected:
     for (int i = 0; i < level->Count(); ++i) names.push_back(level->At(i)->GetName());
     return names;
   }
-  static int delivered(int32_t number) {
-    int n = 0;
-    for (const test::TDelivered& d : test::Delivered()) n += d.number == number;
-    return n;
-  }
-  std::vector<TColor> snapshot() const {
-    std::vector<TColor> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-      for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.Pixel(x, y));
-    return pixels;
-  }
 
-  static constexpr TShiftState kShift = 1u << ssShift;
-  static constexpr TShiftState kCtrl = 1u << ssCtrl;
-
-  TBitmap bitmap{100, 100};
-  TBitmapDevice* device = nullptr;
-  TSelectorTestWindow* window = nullptr;
-  TGeometryElementCollection* layer = nullptr;
   TRectEntity* level = nullptr;
   TGraphicSelector* selector = nullptr;
   TGeometryElement *low = nullptr, *high = nullptr, *box = nullptr, *spot = nullptr;
@@ -315,7 +235,7 @@ TEST_F(Selector, LineSelectorWithoutSelectLevelIgnoresClicks) {
 }
 
 TEST_F(Selector, FrameSelectorsPickInTheFrameAndReportToTheirOwners) {
-  auto* frames = new TSelectorTestFrames;
+  auto* frames = new test::TMapToolTestFrames;
   window->AddElement(frames);
   struct Row {
     std::string cls;
@@ -345,10 +265,8 @@ TEST_F(Selector, FrameSelectorsPickInTheFrameAndReportToTheirOwners) {
     selector->SetLocalLevelName(row.local);
     click(row.at);
     EXPECT_EQ(selector->GetOutput(), row.expected);
-    std::vector<TElement*> reported;
-    for (const test::TDelivered& d : test::Delivered())
-      if (d.number == tm_ElementSelected) reported.push_back(d.handler);
-    EXPECT_EQ(reported, row.expected ? std::vector<TElement*>{window} : std::vector<TElement*>{});
+    EXPECT_EQ(reached(tm_ElementSelected),
+              row.expected ? std::vector<TElement*>{window} : std::vector<TElement*>{});
     EXPECT_TRUE(test::DeliveredTexts(tm_AddToProtocol).empty());
   }
   // A frame selector without a frame selector does nothing.

@@ -2,20 +2,12 @@
 // the cut into two features of the same layer with their identities, and the ways out.
 #include "editing/polyline_divider.h"
 
-#include "drawing/bitmap_devices.h"
-#include "drawing/input_events.h"
-#include "drawing/page.h"
-#include "editing/register_classes.h"
-#include "geometry/features.h"
+#include "editing/tests/map_tool_test.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
-#include "geometry/register_classes.h"
 #include "model/class_registry.h"
-#include "model/tests/tool_test_support.h"
 #include "platform/clock.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/guid.h"
-#include "shell/register_classes.h"
 
 #include <string>
 #include <utility>
@@ -35,37 +27,17 @@ TGuidBytes dividerGuid() {
   return bytes;
 }
 
-class TDividerTestWindow : public TTechnology {
-  KUV_CLASS(TDividerTestWindow)
-public:
-  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
-    test::RecordDelivery(this, message);
-    handled = true;
-  }
-};
-KUV_IMPLEMENT_CLASS(TDividerTestWindow, TTechnology, "tests") {}
-
 // A layer LIN with the feature F of five vertices along model y 50 (pixel
 // row 50) on a 100 x 100 page where model (x, y) is pixel (x, 100 - y). The
 // line lies on the lower edge of the layer's tree, which the point lookup
 // leaves out: it is picked from just above.
-class PolylineDivider : public test::ToolTest {
+class PolylineDivider : public test::MapToolTest {
 protected:
   void SetUp() override {
-    ToolTest::SetUp();
-    SetWorld(world);
-    RegisterGeometryClasses();
-    RegisterShellClasses();
-    RegisterEditingClasses();
+    MapToolTest::SetUp();
     SetClock(&dividerClock);
     SetGuidGenerator(&dividerGuid);
     world->SetUID("TESTER");
-    window = new TDividerTestWindow;
-    window->SetName("GW");
-    world->GetObjectModel()->AddElement(window);
-    layer = new TGeometryElementCollection;
-    layer->SetName("LIN");
-    world->GetObjectModel()->AddElement(layer);
     auto* line = new TPolyLineElement;
     for (double x : {10, 30, 50, 70, 90}) line->AddXY(x, 50);
     feature = new TPropertyGeometryElement;
@@ -75,10 +47,6 @@ protected:
     feature->SetUID("AUTHOR");
     feature->SetTimeStamp(1);
     layer->AddElement(feature);
-    device = new TBitmapDevice;
-    device->SetBitmap(&bitmap);
-    device->GetProjection()->ChangeProjection({50, 50}, device->GetPage()->GetHRes(),
-                                              device->GetPage());
     divider = As<TPolyLineDivider>(CreateElementByClassName("TPolyLineDivider"));
     window->AddElement(divider);
     divider->SetDevice(device);
@@ -91,37 +59,18 @@ protected:
   void TearDown() override {
     SetClock(nullptr);
     SetGuidGenerator(nullptr);
-    SetWorld(nullptr);
-    ToolTest::TearDown();
-  }
-  static void run() {
-    for (int i = 0; i < 50 && PendingMessageCount() > 0; ++i) ProcessMessages();
+    MapToolTest::TearDown();
   }
   void mouse(int32_t number, int x, int y, TMouseButton button = mbLeft) {
-    TNelpaMouseEvent::CreateAll(number, window, divider, 0, button, x, y, true)->Post();
-    run();
+    MapToolTest::mouse(divider, number, x, y, 0, button);
   }
-  void click(int x, int y, TMouseButton button = mbLeft) {
-    mouse(tm_MouseMove, x, y);
-    mouse(tm_MouseDown, x, y, button);
-    mouse(tm_MouseUp, x, y, button);
-  }
+  void click(int x, int y) { MapToolTest::click(divider, x, y); }
   static DividerPoints vertices(TGeometryElement* f) {
     DividerPoints p;
     auto* line = As<TPolyElement>(f->GetGeometry());
     for (int i = 0; i < line->GetCoordsCount(); ++i) p.emplace_back(line->GetX(i), line->GetY(i));
     return p;
   }
-  static int delivered(int32_t number) {
-    int n = 0;
-    for (const test::TDelivered& d : test::Delivered()) n += d.number == number;
-    return n;
-  }
-
-  TBitmap bitmap{100, 100};
-  TBitmapDevice* device = nullptr;
-  TDividerTestWindow* window = nullptr;
-  TGeometryElementCollection* layer = nullptr;
   TGeometryElement* feature = nullptr;
   TPolyLineDivider* divider = nullptr;
 };
