@@ -4,6 +4,7 @@
 #include "geometry/areas_from_lines.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/line_connections.h"
 #include "geometry/line_end_tree.h"
 #include "geometry/line_extractor.h"
 #include "geometry/line_joining.h"
@@ -31,6 +32,7 @@ void RegisterGeometryClasses() {
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
   RegisterSpatialAnalysisClasses();
+  RegisterLineConnectionClasses();
 }
 
 } // namespace kuv
