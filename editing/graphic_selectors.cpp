@@ -9,6 +9,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
+#include "geometry/quad_tree_query.h"
 #include "geometry/spatial_analysis.h"
 #include "model/class_registry.h"
 #include "platform/application.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -394,13 +394,9 @@ void TGraphicSelectorNoFrame::ProcessSelectForRect(double X1, double Y1, double 
   band->AddXY(X2, Y2);
   band->AddXY(X1, Y2);
   TSpatialAnalysisTool relation;
-  // The walk meets an element once in every leaf it lies in: each is taken once.
-  std::unordered_set<TElement*> met;
   std::vector<TElementRef<TElement>> found;
-  TQTreeWalker walker;
-  for (TElement* e = walker.GetFirstElementForRectangle(tree, X1, Y1, X2, Y2, 0); e;
-       e = walker.GetNextElement()) {
-    if (!met.insert(e).second) continue;
+  TQTreeQuery query;
+  for (TElement* e = query.First(tree, X1, Y1, X2, Y2, 0); e; e = query.Next()) {
     TGeometry* geometry = nullptr;
     if (auto* feature = As<TGeometryElement>(e))
       geometry = feature->GetGeometry();

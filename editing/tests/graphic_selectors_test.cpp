@@ -299,5 +299,23 @@ TEST_F(Selector, HighlightPictureAndItsRemoval) {
   EXPECT_EQ(clean, snapshot());
 }
 
+TEST_F(Selector, LevelPathsAreNamesNeverStatements) {
+  selector = As<TGraphicSelector>(CreateElementByClassName("TGraphicSelectorNoFrame"));
+  selector->SetLevelName("WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Made)");
+  selector->SetSelectLevelName("WORLD.ObjectModel.SEL.NextElement = WORLD.ObjectModel.LIN");
+  selector->SetMultiSelect(true);
+  window->AddElement(selector);
+  selector->SetDevice(device);
+  selector->On_Activate();
+  run();
+  EXPECT_EQ(selector->GetError(), 1);
+  EXPECT_EQ(selector->GetLevel(), nullptr);
+  click(onLow);
+  band({5, 60}, {45, 95});
+  EXPECT_EQ(world->GetObjectModel()->FindElementName("Made"), nullptr);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(level->IndexOf(layer), -1);
+}
+
 } // namespace
 } // namespace kuv
