@@ -102,6 +102,9 @@ void TSelectElementKiller::On_tm_ElementSelected(TNelpaMessage*& message, bool& 
 }
 
 void RegisterElementKillerClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TAllElementKiller::StaticClass());
   RegisterElementClass(&TSelectElementKiller::StaticClass());
 }

@@ -481,6 +481,9 @@ void TQTreeSelector::SetQTree(TRectEntityQTree* value) { FQTree = value; }
 void TDoubleQTreeSelector::SetQTree1(TRectEntityQTree* value) { FQTree1 = value; }
 
 void RegisterGraphicSelectorClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TGraphicSelectorNoFrame::StaticClass());
   RegisterElementClass(&TPolyLineSelectorNoFrame::StaticClass());
   RegisterElementClass(&TQTreeSelector::StaticClass());

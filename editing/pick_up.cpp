@@ -135,6 +135,9 @@ void TPickUpGeometryElement::Process(TElement* element) {
 }
 
 void RegisterPickUpClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TPickUpGeometry::StaticClass());
   RegisterElementClass(&TPickUpPointElement::StaticClass());
   RegisterElementClass(&TPickUpPolyLineElement::StaticClass());

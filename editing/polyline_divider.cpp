@@ -213,6 +213,11 @@ void TPolyLineDivider::StoreObject() {
   pumpTwice();
 }
 
-void RegisterPolylineDividerClasses() { RegisterElementClass(&TPolyLineDivider::StaticClass()); }
+void RegisterPolylineDividerClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TPolyLineDivider::StaticClass());
+}
 
 } // namespace kuv

@@ -74,6 +74,9 @@ void TFindBreakLineConnections::DoIt() {
 }
 
 void RegisterLineConnectionClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TFindBreakLineConnections::StaticClass());
 }
 

@@ -178,6 +178,9 @@ bool TSpatialAnalysisTool::Relate(TGeometry* a, TGeometry* b) {
 }
 
 void RegisterSpatialAnalysisClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TSpatialAnalysisTool::StaticClass());
 }
 
