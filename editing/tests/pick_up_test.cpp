@@ -33,8 +33,9 @@ TAreaElement* pickUpSquare(double x0, double y0, double x1, double y1) {
 //   B1 area [0,10]x[20,30] and B2 area [5,15]x[20,30] overlapping
 //   H  area [30,40]x[0,10] with the hole [33,37]x[3,7]
 //   M  multi-area of the parts [100,101]^2 and [50,60]x[0,10]
-//   L  line (0,-5)-(10,-5), L2 line (10,-5)-(20,-5) going on from it; P point (100,100); the
-//   sub-layer S with the point Q (200,200)
+//   L  line (0,-5)-(10,-5), L2 line (10,-5)-(20,-5) going on from it; P point (100,100)
+//   B  area [300,310]x[0,10] built of two lines
+//   the sub-layer S with the point Q (200,200)
 class PickUp : public test::ToolTest {
 protected:
   void SetUp() override {
@@ -65,6 +66,14 @@ protected:
     next->AddXY(20, -5);
     feature<TGeometryElement>("L2", next);
     P = feature<TGeometryElement>("P", point(100, 100));
+    auto* built = new TPolyLineAreaElement;
+    auto* west = new TPolyLineElement;
+    for (auto [x, y] : {std::pair{300., 0.}, {300., 10.}, {310., 10.}}) west->AddXY(x, y);
+    auto* east = new TPolyLineElement;
+    for (auto [x, y] : {std::pair{300., 0.}, {310., 0.}, {310., 10.}}) east->AddXY(x, y);
+    built->AddPolyLine(west, true);
+    built->AddPolyLine(east, false);
+    B = feature<TGeometryElement>("B", built);
     auto* sub = new TGeometryElementCollection;
     sub->SetName("S");
     layer->AddElement(sub);
@@ -104,8 +113,8 @@ protected:
   }
 
   TGeometryElementCollection* layer = nullptr;
-  TGeometryElement *A = nullptr, *C = nullptr, *B1 = nullptr, *B2 = nullptr, *H = nullptr,
-                   *M = nullptr, *L = nullptr, *P = nullptr, *Q = nullptr;
+  TGeometryElement *B = nullptr, *A = nullptr, *C = nullptr, *B1 = nullptr, *B2 = nullptr,
+                   *H = nullptr, *M = nullptr, *L = nullptr, *P = nullptr, *Q = nullptr;
   TMultiAreaElement* multi = nullptr;
 };
 
@@ -137,6 +146,10 @@ TEST_F(PickUp, FirstHitInWalkOrder) {
       {"a line", "TPickUpPolyLineElement", 5, -5.4, 0.5, "", [&] { return L->GetGeometry(); },
        false},
       {"a line is no area", "TPickUpAreaElement", 5, -5, 0.5, "", [] { return nullptr; }, false},
+      {"an area built of lines", "TPickUpAreaElement", 305, 5, 0, "",
+       [&] { return B->GetGeometry(); }, false},
+      {"no line inside an area built of lines", "TPickUpPolyLineElement", 300, 5, 0.5, "",
+       [] { return nullptr; }, false},
       {"a point", "TPickUpPointElement", 100.5, 100, 1, "", [&] { return P->GetGeometry(); },
        false},
       {"a point of a sub-layer", "TPickUpPointElement", 200, 200.5, 1, "",
