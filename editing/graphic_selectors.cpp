@@ -97,7 +97,8 @@ void TGraphicSelector::ProcessSelect(TElement* SelectedElement, bool MultiSel) {
       if (TEntity* s = level) {
         changed = s->Count() > 0;
         // Members leave the level; one that nothing else holds is freed.
-        for (int i = s->Count() - 1; i >= 0; --i) s->FreeElementIndex(i);
+        for (int i = s->Count() - 1; i >= 0; --i)
+          if (i < s->Count()) s->FreeElementIndex(i);
       }
     }
     if (TElement* e = selected; e && level) {
