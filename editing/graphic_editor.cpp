@@ -209,6 +209,12 @@ TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& 
   return As<TEntity>(element);
 }
 
+TEntity* FindLevelByPath(const std::string& path) {
+  bool pure = false;
+  TEntity* world = World();
+  return world ? ResolvePureElementPath(world, replaceUsr(path), pure) : nullptr;
+}
+
 TEntity* TGraphicEditor::FindLevel(const std::string& path) {
   return FindLevelInEntity(World(), replaceUsr(path));
 }

@@ -107,5 +107,8 @@ protected:
 // "WORLD" starts at the world; each segment is a class property holding an
 // element or a child of that name.
 TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& pure);
+// The entity that an element path names from the world ("$USR" standing for
+// "USR"), resolved as FindLevel does but silently: nil for anything else.
+TEntity* FindLevelByPath(const std::string& path);
 
 } // namespace kuv

@@ -2,9 +2,13 @@
 #include "editing/register_classes.h"
 
 #include "editing/editor_window.h"
+#include "editing/element_killers.h"
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
+#include "editing/graphic_selectors.h"
 #include "editing/line_dialogs.h"
+#include "editing/pick_up.h"
+#include "editing/polyline_divider.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
@@ -19,6 +23,10 @@ void RegisterEditingClasses() {
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
   RegisterPolylineEditorClasses();
+  RegisterPickUpClasses();
+  RegisterGraphicSelectorClasses();
+  RegisterElementKillerClasses();
+  RegisterPolylineDividerClasses();
 }
 
 } // namespace kuv

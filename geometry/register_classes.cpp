@@ -4,12 +4,14 @@
 #include "geometry/areas_from_lines.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/line_connections.h"
 #include "geometry/line_end_tree.h"
 #include "geometry/line_extractor.h"
 #include "geometry/line_joining.h"
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
+#include "geometry/spatial_analysis.h"
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "geometry/transformations.h"
@@ -29,6 +31,8 @@ void RegisterGeometryClasses() {
   RegisterLineJoiningClasses();
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
+  RegisterSpatialAnalysisClasses();
+  RegisterLineConnectionClasses();
 }
 
 } // namespace kuv
