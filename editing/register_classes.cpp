@@ -4,7 +4,9 @@
 #include "editing/editor_window.h"
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
+#include "editing/layer_line_editor.h"
 #include "editing/line_dialogs.h"
+#include "editing/node_editor.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
@@ -19,6 +21,8 @@ void RegisterEditingClasses() {
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
   RegisterPolylineEditorClasses();
+  RegisterLayerLineEditorClasses();
+  RegisterNodeEditorClasses();
 }
 
 } // namespace kuv

@@ -2,6 +2,7 @@
 #include "geometry/register_classes.h"
 
 #include "geometry/areas_from_lines.h"
+#include "geometry/break_line_connections.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_end_tree.h"
@@ -29,6 +30,7 @@ void RegisterGeometryClasses() {
   RegisterLineJoiningClasses();
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
+  RegisterBreakLineConnectionClasses();
 }
 
 } // namespace kuv

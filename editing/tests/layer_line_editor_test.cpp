@@ -1,0 +1,404 @@
+// The layer line editor over a fixture layer: picking by hover and release, the near lines and
+// Tab, storing with stamps, deleting with tombstones, auxiliary projects, short lines.
+#include "editing/layer_line_editor.h"
+
+#include "drawing/bitmap_devices.h"
+#include "drawing/input_events.h"
+#include "drawing/page.h"
+#include "editing/line_dialogs.h"
+#include "editing/register_classes.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/quad_tree.h"
+#include "geometry/register_classes.h"
+#include "model/class_registry.h"
+#include "model/tests/tool_test_support.h"
+#include "platform/clock.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/guid.h"
+#include "shell/register_classes.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+// The main tool of these tests: it also keeps the data of every message 29.
+class TLayerLineMainTool : public test::TRecordingMainTool {
+  KUV_CLASS(TLayerLineMainTool)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    if (message->GetMessage() == tm_ModelChanged) modelChanged.push_back(message->GetData());
+    test::TRecordingMainTool::HandleMessage(message, handled);
+  }
+  std::vector<TElement*> modelChanged;
+};
+KUV_IMPLEMENT_CLASS(TLayerLineMainTool, test::TRecordingMainTool, "tests") {}
+
+// The map window: records cursors, the data of message 35 and the scripts of message 113.
+class TLayerLineWindow : public TTechnology {
+  KUV_CLASS(TLayerLineWindow)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    if (auto* cursor = As<TNelpaCursorEvent>(message)) cursors.push_back(cursor->GetCursor());
+    if (message->GetMessage() == tm_ReviewByElement) reviewed.push_back(message->GetData());
+    handled = true;
+  }
+  std::vector<int32_t> cursors;
+  std::vector<TElement*> reviewed;
+};
+KUV_IMPLEMENT_CLASS(TLayerLineWindow, TTechnology, "tests") {}
+
+// A check that refuses every line.
+class TLayerLineRefuse : public TBooleanTool {
+  KUV_CLASS(TLayerLineRefuse)
+public:
+  void DoIt() override { FResult = false; }
+};
+KUV_IMPLEMENT_CLASS(TLayerLineRefuse, TBooleanTool, "tests") {}
+
+double layerLineClock() { return 46000.25; }
+
+TGuidBytes layerLineGuid() {
+  TGuidBytes bytes{};
+  bytes[15] = 0x42;
+  return bytes;
+}
+
+using Points = std::vector<std::pair<double, double>>;
+
+enum : uint16_t { kTab = 9, kEnter = 13, kEsc = 27, kDel = 46 };
+constexpr TShiftState kCtrl = 1u << ssCtrl;
+
+// The editor over the layer "LIN" of the object model on a 100 x 100 page,
+// where model (x, y) is pixel (x, 100 - y).
+class LayerLineEditor : public test::ToolTest {
+protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    SetWorld(world);
+    RegisterGeometryClasses();
+    RegisterShellClasses();
+    RegisterEditingClasses();
+    SetClock(&layerLineClock);
+    SetGuidGenerator(&layerLineGuid);
+    world->SetUID("TESTER");
+    main = new TLayerLineMainTool;
+    world->SetMainTool(main);
+    mainTool = main;
+    window = new TLayerLineWindow;
+    window->SetName("GW");
+    world->GetObjectModel()->AddElement(window);
+    layer = new TPolyLineCollection;
+    layer->SetName("LIN");
+    world->GetObjectModel()->AddElement(layer);
+    device = new TBitmapDevice;
+    device->SetBitmap(&bitmap);
+    device->GetProjection()->ChangeProjection({50, 50}, device->GetPage()->GetHRes(),
+                                              device->GetPage());
+  }
+  void TearDown() override {
+    SetClock(nullptr);
+    SetGuidGenerator(nullptr);
+    SetWorld(nullptr);
+    ToolTest::TearDown();
+  }
+
+  // Makes and activates the editor (after the fixture lines are in their layers).
+  // Two short lines at the corners give the layer's tree room around the
+  // fixture lines: a point on the tree's lower or left edge lies outside it.
+  void activate(int32_t tolerance = 3) {
+    feature(layer, {{1, 1}, {2, 2}});
+    feature(layer, {{98, 98}, {99, 99}});
+    if (editor) {
+      editor->On_DeActivate();
+    } else {
+      editor = As<TPolyLineEditorNoFrame>(CreateElementByClassName("TPolyLineEditorNoFrame"));
+      editor->SetName("Editor");
+      window->AddElement(editor);
+      editor->SetDevice(device);
+    }
+    editor->SetPixelTolerance(tolerance);
+    editor->SetLevelName("ObjectModel.LIN");
+    editor->SetOnProjectChangeScript("ProjectChanged");
+    if (!auxProjects.empty()) {
+      editor->SetAuxProjectsName("ObjectModel.AUX");
+      editor->SetAuxLevelName(auxLevelName);
+    }
+    editor->On_Activate();
+    run();
+  }
+  static void run() {
+    for (int i = 0; i < 50 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  }
+  void mouse(int32_t number, int x, int y, TMouseButton button = mbLeft, TShiftState shift = 0) {
+    TNelpaMouseEvent::CreateAll(number, window, editor, shift, button, x, y, true)->Post();
+    run();
+  }
+  void hover(int x, int y) { mouse(tm_MouseMove, x, y); }
+  void release(int x, int y, TMouseButton button = mbLeft) {
+    hover(x, y);
+    mouse(tm_MouseUp, x, y, button);
+  }
+  void key(uint16_t code, TShiftState shift = 0) {
+    TNelpaKeyEvent::CreateAll(tm_Keydown, window, editor, shift, code)->Post();
+    run();
+  }
+  // Drags the vertex at the pixel to another pixel.
+  void dragVertex(int x0, int y0, int x1, int y1) {
+    mouse(tm_MouseMove, x0, y0);
+    mouse(tm_MouseDown, x0, y0);
+    mouse(tm_StartDrag, x0, y0);
+    mouse(tm_DragOver, x1, y1);
+    mouse(tm_DragDrop, x1, y1);
+    mouse(tm_DragEnd, x1, y1);
+    mouse(tm_MouseUp, x1, y1);
+  }
+  // A line feature of model points in the entity.
+  static TGeometryElement* feature(TEntity* into, const Points& points,
+                                   const std::string& uuid = "") {
+    auto* line = new TPolyLineElement;
+    for (auto [x, y] : points) line->AddXY(x, y);
+    line->RecalculateRect();
+    auto* f = new TGeometryElement;
+    f->SetGeometry(line);
+    f->SetUUID(uuid);
+    if (auto* rect = As<TRectEntity>(into))
+      rect->AddAndUpdateRect(f);
+    else
+      into->AddElement(f);
+    return f;
+  }
+  // A project "name" under ObjectModel.AUX with a layer of that name.
+  TPolyLineCollection* auxLayer(const std::string& project, const std::string& layerName) {
+    if (auxProjects.empty()) {
+      auto* aux = new TOwnerEntity;
+      aux->SetName("AUX");
+      world->GetObjectModel()->AddElement(aux);
+      auxRoot = aux;
+    }
+    auto* p = new TOwnerEntity;
+    p->SetName(project);
+    auxRoot->AddElement(p);
+    auxProjects.push_back(p);
+    auto* l = new TPolyLineCollection;
+    l->SetName(layerName);
+    p->AddElement(l);
+    auxLevelName = layerName;
+    return l;
+  }
+  // Whether the level tree holds the element.
+  bool inLevelTree(TElement* e) const {
+    TRectEntityQTree* tree = editor->GetLevelQT();
+    if (!tree) return false;
+    TQTreeWalker walker;
+    for (TElement* x = walker.GetFirstElementForRectangle(tree, -1e9, -1e9, 1e9, 1e9, 0); x;
+         x = walker.GetNextElement())
+      if (x == e) return true;
+    return false;
+  }
+  static Points vertices(TGeometryElement* f) {
+    Points p;
+    auto* line = As<TPolyElement>(f->GetGeometry());
+    for (int i = 0; i < line->GetCoordsCount(); ++i) p.emplace_back(line->GetX(i), line->GetY(i));
+    return p;
+  }
+  int32_t lastCursor() const { return editor->GetCursorIndex(); }
+  size_t countOf(int32_t number) const {
+    size_t n = 0;
+    for (int32_t x : Numbers()) n += x == number;
+    return n;
+  }
+
+  TBitmap bitmap{100, 100};
+  TLayerLineMainTool* main = nullptr;
+  TLayerLineWindow* window = nullptr;
+  TPolyLineCollection* layer = nullptr;
+  TBitmapDevice* device = nullptr;
+  TPolyLineEditorNoFrame* editor = nullptr;
+  TEntity* auxRoot = nullptr;
+  std::vector<TEntity*> auxProjects;
+  std::string auxLevelName;
+};
+
+TEST_F(LayerLineEditor, HoverAndReleasePickTheLineWhichLeavesLayerAndTreeUntilStored) {
+  // Stored lines get a new UUID when they have none and keep the one they have.
+  struct Case {
+    std::string uuid;
+    std::string stored;
+  };
+  for (const Case& c :
+       {Case{"", "{00000000-0000-0000-0000-000000000042}"}, Case{"{KEPT}", "{KEPT}"}}) {
+    SCOPED_TRACE(c.uuid);
+    TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}}, c.uuid);
+    activate();
+    ASSERT_NE(editor->GetLevelQT(), nullptr);
+    EXPECT_EQ(editor->GetLevelQT()->GetName(), "LEVEL QT");
+    EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+    hover(30, 20);
+    EXPECT_EQ(lastCursor(), 5);
+    hover(30, 51);
+    EXPECT_EQ(lastCursor(), 0);
+    mouse(tm_MouseUp, 30, 51);
+    EXPECT_EQ(editor->GetEditorStatus(), gesEdit);
+    EXPECT_EQ(editor->GetGElement(), a);
+    EXPECT_LT(layer->IndexOf(a), 0);
+    EXPECT_FALSE(inLevelTree(a));
+    // The map is redrawn without it.
+    ASSERT_FALSE(window->reviewed.empty());
+    EXPECT_EQ(window->reviewed.back(), a->GetGeometry());
+    EXPECT_EQ(editor->GetActualLevel(), layer);
+    EXPECT_EQ(editor->GetActualProjectName(), "Main");
+
+    main->modelChanged.clear();
+    dragVertex(90, 50, 80, 40);
+    EXPECT_TRUE(editor->GetModified());
+    key(kEnter, kCtrl);
+    EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+    EXPECT_GE(layer->IndexOf(a), 0);
+    EXPECT_TRUE(inLevelTree(a));
+    EXPECT_EQ(vertices(a), (Points{{10, 50}, {80, 60}}));
+    EXPECT_EQ(a->GetUUID(), c.stored);
+    EXPECT_EQ(a->GetTimeStamp(), 46000.25);
+    EXPECT_EQ(a->GetUID(), "TESTER");
+    EXPECT_EQ(main->modelChanged, (std::vector<TElement*>{nullptr}));
+    EXPECT_EQ(window->reviewed.back(), a);
+    // The stored line is picked again where it now lies.
+    hover(80, 40);
+    EXPECT_EQ(lastCursor(), 0);
+    layer->FreeAll();
+  }
+}
+
+TEST_F(LayerLineEditor, StoringAnUnchangedLinePostsNoModelChange) {
+  TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}}, "{A}");
+  activate();
+  release(50, 50);
+  ASSERT_EQ(editor->GetGElement(), a);
+  const size_t reviews = window->reviewed.size();
+  key(kEsc);
+  EXPECT_EQ(countOf(tm_ModelChanged), 0u);
+  EXPECT_GE(layer->IndexOf(a), 0);
+  EXPECT_TRUE(inLevelTree(a));
+  EXPECT_EQ(window->reviewed.size(), reviews + 1);
+  EXPECT_EQ(a->GetUUID(), "{A}");
+}
+
+TEST_F(LayerLineEditor, CtrlDelLeavesATombstone) {
+  TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}}, "{A}");
+  TElementRef<TElement> ref(a);
+  activate();
+  release(50, 50);
+  key(kDel, kCtrl);
+  EXPECT_EQ(ref.Get(), nullptr);
+  EXPECT_EQ(layer->Count(), 2); // the two corner lines
+  ASSERT_NE(layer->FindDeletedUUID("{A}"), nullptr);
+  EXPECT_EQ(main->modelChanged, (std::vector<TElement*>{nullptr}));
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+}
+
+TEST_F(LayerLineEditor, TabWalksTheOtherLinesUnderTheClickInTreeOrder) {
+  TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}});
+  TGeometryElement* b = feature(layer, {{50, 10}, {50, 90}});
+  feature(layer, {{10, 90}, {90, 90}});
+  TGeometryElement* d = feature(layer, {{10, 10}, {90, 90}});
+  activate();
+  release(50, 50);
+  EXPECT_EQ(editor->GetGElement(), a);
+  key(kTab);
+  EXPECT_EQ(editor->GetGElement(), b);
+  EXPECT_GE(layer->IndexOf(a), 0);
+  EXPECT_LT(layer->IndexOf(b), 0);
+  key(kTab);
+  EXPECT_EQ(editor->GetGElement(), d);
+  key(kTab);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  for (TElement* e :
+       {static_cast<TElement*>(a), static_cast<TElement*>(b), static_cast<TElement*>(d)}) {
+    EXPECT_GE(layer->IndexOf(e), 0);
+    EXPECT_TRUE(inLevelTree(e));
+  }
+}
+
+TEST_F(LayerLineEditor, ALineThatMayNotChangeOpensTheDialogAtOnce) {
+  feature(layer, {{10, 50}, {90, 50}});
+  activate();
+  editor->SetAllowChangeGeometryTool(new TLayerLineRefuse);
+  editor->SetDialog(As<TLineDialog>(CreateElementByClassName("TLineDialog")));
+  ui.ModalAnswers.push_back(2);
+  release(50, 50);
+  EXPECT_TRUE(ui.ModalAnswers.empty());
+  EXPECT_FALSE(editor->GetFreeToChangeGeometry());
+}
+
+TEST_F(LayerLineEditor, AnAuxiliaryProjectLineGoesBackToItsProject) {
+  feature(layer, {{10, 80}, {90, 80}});
+  TPolyLineCollection* auxLin = auxLayer("P1", "LIN");
+  TGeometryElement* a = feature(auxLin, {{10, 50}, {90, 50}});
+  activate();
+  const size_t runs = test::DeliveredTexts(tm_Run).size();
+  release(50, 50);
+  ASSERT_EQ(editor->GetGElement(), a);
+  EXPECT_EQ(editor->GetActualProjectName(), "P1");
+  EXPECT_EQ(editor->GetActualProject(), auxProjects[0]);
+  EXPECT_EQ(editor->GetActualLevel(), auxLin);
+  EXPECT_EQ(test::DeliveredTexts(tm_Run).size(), runs + 1);
+  dragVertex(90, 50, 90, 45);
+  main->modelChanged.clear();
+  key(kEnter, kCtrl);
+  EXPECT_GE(auxLin->IndexOf(a), 0);
+  EXPECT_LT(layer->IndexOf(a), 0);
+  EXPECT_EQ(main->modelChanged, (std::vector<TElement*>{auxProjects[0]}));
+}
+
+TEST_F(LayerLineEditor, ALineWithoutActualLevelReturnsToItsOwnLayer) {
+  // The auxiliary layer is named otherwise than the main one: no ActualLevel.
+  TPolyLineCollection* other = auxLayer("P1", "LIN2");
+  TGeometryElement* a = feature(other, {{10, 50}, {90, 50}});
+  activate();
+  release(50, 50);
+  ASSERT_EQ(editor->GetGElement(), a);
+  EXPECT_EQ(editor->GetActualLevel(), nullptr);
+  dragVertex(90, 50, 90, 45);
+  key(kEnter, kCtrl);
+  EXPECT_GE(other->IndexOf(a), 0);
+  EXPECT_TRUE(inLevelTree(a));
+}
+
+TEST_F(LayerLineEditor, APickedLineReducedBelowTwoVerticesIsDeletedOnlyWhenConfirmed) {
+  struct Case {
+    int answer; // 1 Ano, 3 Ne, 2 Storno
+    bool deleted;
+  };
+  for (const Case& c : {Case{1, true}, Case{3, false}, Case{2, false}}) {
+    SCOPED_TRACE(c.answer);
+    const std::string uuid = "{A" + std::to_string(c.answer) + "}";
+    TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}}, uuid);
+    TElementRef<TElement> ref(a);
+    activate();
+    release(50, 50);
+    ASSERT_EQ(editor->GetGElement(), a);
+    auto* line = As<TPolyElement>(a->GetGeometry());
+    line->FreeElementIndex(1);
+    editor->SetModified(true);
+    ui.ConfirmAnswers.push_back(c.answer);
+    key(kEnter, kCtrl);
+    EXPECT_TRUE(ui.ConfirmAnswers.empty());
+    if (c.deleted) {
+      EXPECT_EQ(ref.Get(), nullptr);
+      EXPECT_NE(layer->FindDeletedUUID(uuid), nullptr);
+    } else {
+      ASSERT_NE(ref.Get(), nullptr);
+      EXPECT_GE(layer->IndexOf(a), 0);
+      EXPECT_EQ(vertices(a), (Points{{10, 50}, {90, 50}}));
+      EXPECT_EQ(layer->FindDeletedUUID(uuid), nullptr);
+    }
+    layer->FreeAll();
+  }
+}
+
+} // namespace
+} // namespace kuv
