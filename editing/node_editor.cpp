@@ -176,6 +176,10 @@ TElement* LineTreeElementOf(TPolyElement* line, TRectEntityQTree* tree) {
   return nullptr;
 }
 
+bool TreeHoldsElement(TElement* element, TRectEntityQTree* tree) {
+  return heldByTree(element, tree);
+}
+
 void ReinsertIntoTree(TElement* element, TRectEntityQTree* tree) {
   if (!element || !tree) return;
   for (int i = element->GetOwnersCount() - 1; i >= 0; --i) {

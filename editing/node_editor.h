@@ -43,6 +43,8 @@ int FindInteriorVertex(TPolyElement* line, double x, double y, double tol);
 // The element of the line tree that holds the line (the line or its
 // feature); nil when the tree holds neither.
 TElement* LineTreeElementOf(TPolyElement* line, TRectEntityQTree* tree);
+// Whether a cell of the tree holds the element.
+bool TreeHoldsElement(TElement* element, TRectEntityQTree* tree);
 // Takes the element out of the tree's cells and puts it back with its present extent.
 void ReinsertIntoTree(TElement* element, TRectEntityQTree* tree);
 // The area owners of the line, added to the list once each.

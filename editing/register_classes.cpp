@@ -5,6 +5,7 @@
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
 #include "editing/layer_line_editor.h"
+#include "editing/line_border_zip.h"
 #include "editing/line_dialogs.h"
 #include "editing/node_editor.h"
 #include "editing/polyline_editor.h"
@@ -23,6 +24,7 @@ void RegisterEditingClasses() {
   RegisterPolylineEditorClasses();
   RegisterLayerLineEditorClasses();
   RegisterNodeEditorClasses();
+  RegisterLineBorderZipClasses();
 }
 
 } // namespace kuv
