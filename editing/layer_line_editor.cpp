@@ -17,6 +17,7 @@
 #include "shell/nelpa_dialog.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kuv {
 
@@ -537,6 +538,12 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
     touched.emplace_back(e);
     removeFromTree(e, tree);
   }
+  // The features whose lines the cleaning divides give way to features of the
+  // pieces: the layer remembers those that are gone as deleted.
+  std::vector<std::pair<TElementRef<TElement>, std::string>> identities;
+  for (TElement* e : R->Elements())
+    if (auto* feature = As<TGeometryElement>(e); feature && !feature->GetUUID().empty())
+      identities.emplace_back(TElementRef<TElement>(feature), feature->GetUUID());
   auto* cleaner = new TClearLines;
   cleaner->SetInput(R);
   try {
@@ -556,6 +563,14 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
       if (TPolyElement* line = lineOf(rect)) line->RecalculateRect();
       tree->SetNextRectEntity(rect);
     }
+  if (auto* layer = As<TGeometryElementCollection>(aLevel))
+    for (auto& [ref, uuid] : identities)
+      if (!ref.Get()) layer->AddDeletedUUID(uuid);
+  // The features that the cleaning made for the pieces of divided lines join the tree too.
+  ProcessMessages();
+  for (int i = 0; i < aLevel->Count(); ++i)
+    if (auto* rect = As<TRectEntity>(aLevel->At(i)); rect && !isInTree(rect, tree))
+      tree->SetNextRectEntity(rect);
 }
 
 void RegisterLayerLineEditorClasses() {

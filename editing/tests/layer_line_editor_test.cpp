@@ -400,5 +400,37 @@ TEST_F(LayerLineEditor, APickedLineReducedBelowTwoVerticesIsDeletedOnlyWhenConfi
   }
 }
 
+TEST_F(LayerLineEditor, TopologyCleansAroundAChangedLineAndTheTreeFollows) {
+  // Many short lines far away, and one line that the edited line will cross.
+  for (int i = 0; i < 120; ++i)
+    feature(layer, {{5.0 + (i % 12) * 0.5, 90.0 + (i / 12) * 0.5},
+                    {5.2 + (i % 12) * 0.5, 90.0 + (i / 12) * 0.5}});
+  TElementRef<TElement> crossed(feature(layer, {{60, 20}, {60, 80}}, "{X}"));
+  TGeometryElement* a = feature(layer, {{10, 50}, {40, 50}}, "{A}");
+  TElementRef<TElement> aRef(a);
+  activate();
+  editor->SetTopology(true);
+  release(25, 50);
+  ASSERT_EQ(editor->GetGElement(), a);
+  dragVertex(40, 50, 80, 50);
+  key(kEnter, kCtrl);
+  ASSERT_EQ(editor->GetEditorStatus(), gesSelect);
+  // Both lines were divided at the crossing: their features gave way to
+  // features of the pieces and are remembered as deleted.
+  EXPECT_EQ(aRef.Get(), nullptr);
+  EXPECT_EQ(crossed.Get(), nullptr);
+  EXPECT_NE(layer->FindDeletedUUID("{A}"), nullptr);
+  EXPECT_NE(layer->FindDeletedUUID("{X}"), nullptr);
+  EXPECT_EQ(layer->Count(), 2 + 120 + 4);
+  // Every line of the layer, pieces of divided lines included, is in the tree.
+  for (TElement* e : layer->Elements()) EXPECT_TRUE(inLevelTree(e));
+  // The crossing became a node of the network: an end of the crossed line or a vertex of it.
+  bool joined = false;
+  for (TElement* e : layer->Elements())
+    if (auto* f = As<TGeometryElement>(e))
+      for (auto [x, y] : vertices(f)) joined = joined || (x == 60 && y == 50);
+  EXPECT_TRUE(joined);
+}
+
 } // namespace
 } // namespace kuv
