@@ -39,37 +39,6 @@ std::vector<std::string> splitNames(const std::string& text) {
   return names;
 }
 
-// The root of the quad tree that a cell belongs to (the cell itself for a root).
-TQTree* treeOfCell(TQTree* cell) {
-  // Owners of cells are their parent cells; the walk up is as long as the tree is deep.
-  for (int guard = 0; cell && guard < 256; ++guard) {
-    TQTree* parent = nullptr;
-    for (int i = 0; i < cell->GetOwnersCount() && !parent; ++i)
-      parent = As<TQTree>(cell->GetOwnerEntity(i));
-    if (!parent) return cell;
-    cell = parent;
-  }
-  return cell;
-}
-
-// Whether one of the element's owners is a cell of the tree.
-bool isInTree(TElement* element, TQTree* tree) {
-  if (!element || !tree) return false;
-  for (int i = 0; i < element->GetOwnersCount(); ++i)
-    if (auto* cell = As<TQTree>(element->GetOwnerEntity(i)); cell && treeOfCell(cell) == tree)
-      return true;
-  return false;
-}
-
-// Takes the element out of every cell of the tree that holds it.
-void removeFromTree(TElement* element, TQTree* tree) {
-  for (int i = element->GetOwnersCount() - 1; i >= 0; --i) {
-    if (i >= element->GetOwnersCount()) continue;
-    if (auto* cell = As<TQTree>(element->GetOwnerEntity(i)); cell && treeOfCell(cell) == tree)
-      cell->RemoveElement(element);
-  }
-}
-
 // The line a picked element edits: a feature's polyline geometry, or the element itself.
 TPolyElement* lineOf(TElement* element) {
   if (auto* feature = As<TGeometryElement>(element))
@@ -137,13 +106,13 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
   TEntity* level = FLevel;
   if (!level) return;
   StartProgress("Příprava vrstev...", 0, 100);
-  auto* collection = new TRectEntity;
-  AddElement(collection);
-  auto addChildren = [this, collection](TEntity* layer) {
-    for (int i = 0; i < layer->Count(); ++i) {
-      TElement* child = layer->At(i);
+  // The editable lines, gathered by reference: the tree is filled from them at once.
+  std::vector<TElement*> entries;
+  entries.reserve(static_cast<size_t>(level->Count()));
+  auto addChildren = [this, &entries](TEntity* layer) {
+    for (TElement* child : layer->Elements()) {
       if (!child || (FCheckLineClass && !IsNetworkLineElement(child))) continue;
-      collection->AddElement(child);
+      if (auto* rect = As<TRectEntity>(child); rect && rect->GetIsValid()) entries.push_back(rect);
     }
   };
   addChildren(level);
@@ -157,24 +126,16 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
         if (TEntity* layer = FindLevelInEntity(project, FAuxLevelName)) addChildren(layer);
       }
   }
-  collection->ResetAndUpdate();
   auto* tree = new TRectEntityQTree;
   tree->SetName("LEVEL QT");
   setLevelQT(tree);
-  auto* filler = new TAddEntityToQTree;
-  filler->SetInput(collection);
-  filler->SetOutput(tree);
   try {
-    filler->DoIt();
+    tree->ExtendAll(entries.data(), entries.size());
   } catch (...) {
-    delete filler;
-    FreeElement(collection);
     EndProgress();
     throw;
   }
-  delete filler;
   if (TPointLineSnapTool* snap = FSnapTool) snap->SetFrameQT(tree);
-  FreeElement(collection);
   EndProgress();
   PrepareSnapQTree();
 }
@@ -211,16 +172,7 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setSnapQT(tree);
-      auto* filler = new TAddEntityToQTree;
-      filler->SetInput(collection);
-      filler->SetOutput(tree);
-      try {
-        filler->DoIt();
-      } catch (...) {
-        delete filler;
-        throw;
-      }
-      delete filler;
+      FillTreeFrom(tree, collection);
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }
   } catch (...) {
@@ -312,8 +264,8 @@ void TPolyLineEditorNoFrame::takeLine(TElement* element) {
     if (owner && !As<TQTree>(owner) && owner != this) FLayersTakenFrom.emplace_back(owner);
   }
   TPolyElement* line = lineOf(element);
-  FInSnapQT = FSnapQT && line && isInTree(line, FSnapQT.Get());
-  if (FInSnapQT) removeFromTree(line, FSnapQT.Get());
+  FInSnapQT = FSnapQT && line && TreeHoldsElement(line, FSnapQT.Get());
+  if (FInSnapQT) RemoveFromTree(line, FSnapQT.Get());
   RemoveElementOwners(element);
   if (auto* feature = As<TGeometryElement>(element))
     SetGElement(feature);
@@ -536,7 +488,7 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
   std::vector<TElementRef<TElement>> touched;
   for (TElement* e : R->Elements()) {
     touched.emplace_back(e);
-    removeFromTree(e, tree);
+    RemoveFromTree(e, tree);
   }
   // The features whose lines the cleaning divides give way to features of the
   // pieces: the layer remembers those that are gone as deleted.
@@ -569,7 +521,7 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
   // The features that the cleaning made for the pieces of divided lines join the tree too.
   ProcessMessages();
   for (int i = 0; i < aLevel->Count(); ++i)
-    if (auto* rect = As<TRectEntity>(aLevel->At(i)); rect && !isInTree(rect, tree))
+    if (auto* rect = As<TRectEntity>(aLevel->At(i)); rect && !TreeHoldsElement(rect, tree))
       tree->SetNextRectEntity(rect);
 }
 

@@ -92,6 +92,14 @@ TPolyElement* NetworkLineOf(TElement* element) {
   return As<TPolyElement>(element);
 }
 
+void FillTreeFrom(TRectEntityQTree* tree, TEntity* from) {
+  std::vector<TElement*> entries;
+  entries.reserve(static_cast<size_t>(from->Count()));
+  for (TElement* e : from->Elements())
+    if (auto* rect = As<TRectEntity>(e); rect && rect->GetIsValid()) entries.push_back(rect);
+  tree->ExtendAll(entries.data(), entries.size());
+}
+
 bool BuildNetworkTrees(TTool* holder, TEntity* lines, const std::string& nodeTreeName,
                        const std::string& lineTreeName, const std::string& progress,
                        TRectEntityQTree*& nodeTree, TRectEntityQTree*& lineTree) {
@@ -124,10 +132,7 @@ bool BuildNetworkTrees(TTool* holder, TEntity* lines, const std::string& nodeTre
     auto* tree = new TRectEntityQTree;
     tree->SetName(name);
     holder->AddElement(tree);
-    auto* filler = new TAddEntityToQTree;
-    filler->SetInput(from);
-    filler->SetOutput(tree);
-    runAndFree(filler);
+    FillTreeFrom(tree, from);
     return tree;
   };
   try {
@@ -180,13 +185,18 @@ bool TreeHoldsElement(TElement* element, TRectEntityQTree* tree) {
   return heldByTree(element, tree);
 }
 
-void ReinsertIntoTree(TElement* element, TRectEntityQTree* tree) {
+void RemoveFromTree(TElement* element, TRectEntityQTree* tree) {
   if (!element || !tree) return;
   for (int i = element->GetOwnersCount() - 1; i >= 0; --i) {
     if (i >= element->GetOwnersCount()) continue;
     if (auto* cell = As<TQTree>(element->GetOwnerEntity(i)); cell && rootOfCell(cell) == tree)
       cell->RemoveElement(element);
   }
+}
+
+void ReinsertIntoTree(TElement* element, TRectEntityQTree* tree) {
+  if (!element || !tree) return;
+  RemoveFromTree(element, tree);
   if (auto* rect = As<TRectEntity>(element)) tree->SetNextRectEntity(rect);
 }
 
@@ -354,10 +364,7 @@ void TNodeEditor::PrepareSnapQTree() {
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setTree(FSnapQT, tree);
-      auto* filler = new TAddEntityToQTree;
-      filler->SetInput(lines);
-      filler->SetOutput(tree);
-      runAndFree(filler);
+      FillTreeFrom(tree, lines);
       snap->SetFrameQT(tree);
     }
   } catch (...) {

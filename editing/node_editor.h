@@ -31,6 +31,8 @@ void SetNodeBox(TNode* node, double x, double y);
 bool IsNetworkLineElement(TElement* element);
 // The polyline of an element of a line tree: a feature's polyline geometry or the polyline.
 TPolyElement* NetworkLineOf(TElement* element);
+// Fills the tree with the valid rectangle entities among the entity's children at once.
+void FillTreeFrom(TRectEntityQTree* tree, TEntity* from);
 // Builds the node tree and the line tree of the lines gathered in `lines`
 // (an entity the caller frees); both trees become children of `holder`.
 // False (no trees) when the lines have no node.
@@ -45,6 +47,8 @@ int FindInteriorVertex(TPolyElement* line, double x, double y, double tol);
 TElement* LineTreeElementOf(TPolyElement* line, TRectEntityQTree* tree);
 // Whether a cell of the tree holds the element.
 bool TreeHoldsElement(TElement* element, TRectEntityQTree* tree);
+// Takes the element out of every cell of the tree that holds it.
+void RemoveFromTree(TElement* element, TRectEntityQTree* tree);
 // Takes the element out of the tree's cells and puts it back with its present extent.
 void ReinsertIntoTree(TElement* element, TRectEntityQTree* tree);
 // The area owners of the line, added to the list once each.
