@@ -192,5 +192,20 @@ TEST_F(LineBorderZip, InvalidPicksAreRefusedAndARightClickStartsAgain) {
   EXPECT_EQ(zip->GetL1(), nullptr);
 }
 
+TEST_F(LineBorderZip, ATemplateOnTheChangedLineItselfIsReadBeforeTheChange) {
+  // Both sets are layer LA: the template may be a stretch of the changed line.
+  zip->On_DeActivate();
+  zip->SetLevel1Name("ObjectModel.LA");
+  zip->On_Activate();
+  run();
+  pick(35, 52); // vertex 1 of A
+  pick(65, 51); // the template starts at its vertex 3
+  pick(65, 51); // the stretch ends at vertex 3
+  pick(35, 52); // and the template at vertex 1
+  ASSERT_EQ(zip->GetSelStatus(), 5);
+  mouse(tm_MouseUp, 50, 50);
+  EXPECT_EQ(vertices(a), (ZipPoints{{20, 50}, {65, 51}, {50, 48}, {35, 52}, {80, 50}}));
+}
+
 } // namespace
 } // namespace kuv
