@@ -42,6 +42,15 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TNodeEditorWindow, TTechnology, "tests") {}
 
+// Refuses one line.
+class TNodeEditorRefuseLine : public TBooleanTool {
+  KUV_CLASS(TNodeEditorRefuseLine)
+public:
+  void DoIt() override { FResult = GetInput() != refused; }
+  TElement* refused = nullptr;
+};
+KUV_IMPLEMENT_CLASS(TNodeEditorRefuseLine, TBooleanTool, "tests") {}
+
 double nodeEditorClock() { return 46001.75; }
 
 using Points = std::vector<std::pair<double, double>>;
@@ -297,6 +306,26 @@ TEST_F(NodeEditor, RubberBandsSelectTheSameWhicheverWayTheyAreDragged) {
     key(27);
     EXPECT_FALSE(editor->GetIsSelect());
   }
+}
+
+TEST_F(NodeEditor, ALineTheCheckRefusesCannotBePickedAndABandWarnsOnce) {
+  auto* check = new TNodeEditorRefuseLine;
+  check->refused = l[8];
+  editor->SetAllowEditTool(check);
+  editor->SetVarningText("Tuto linii nelze měnit");
+  // Both ends of line 8 are refused nodes; the node (50, 20) is not.
+  mouse(tm_MouseMove, 65, 50);
+  EXPECT_EQ(editor->GetCursorIndex(), 13);
+  EXPECT_EQ(editor->GetSelStatus(), ness_None);
+  mouse(tm_MouseMove, 50, 80);
+  EXPECT_EQ(editor->GetSelStatus(), ness_Node);
+  ui.Shown.clear();
+  band(45, 45, 85, 85);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text, "Tuto linii nelze měnit");
+  EXPECT_EQ(editor->GetSelectedNodesCount(), 2); // (80, 50) and (50, 20)
+  EXPECT_FALSE(editor->IsSelectedLinePoint(l[8], 0));
+  EXPECT_TRUE(editor->IsSelectedLinePoint(l[4], 1));
 }
 
 } // namespace
