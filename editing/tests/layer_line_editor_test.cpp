@@ -124,6 +124,7 @@ protected:
     editor->SetPixelTolerance(tolerance);
     editor->SetLevelName("ObjectModel.LIN");
     editor->SetOnProjectChangeScript("ProjectChanged");
+    editor->SetCanCreateNewObject(createNew);
     if (!auxProjects.empty()) {
       editor->SetAuxProjectsName("ObjectModel.AUX");
       editor->SetAuxLevelName(auxLevelName);
@@ -222,6 +223,7 @@ protected:
   TEntity* auxRoot = nullptr;
   std::vector<TEntity*> auxProjects;
   std::string auxLevelName;
+  bool createNew = false;
 };
 
 TEST_F(LayerLineEditor, HoverAndReleasePickTheLineWhichLeavesLayerAndTreeUntilStored) {
@@ -430,6 +432,30 @@ TEST_F(LayerLineEditor, TopologyCleansAroundAChangedLineAndTheTreeFollows) {
     if (auto* f = As<TGeometryElement>(e))
       for (auto [x, y] : vertices(f)) joined = joined || (x == 60 && y == 50);
   EXPECT_TRUE(joined);
+}
+
+TEST_F(LayerLineEditor, ANewLineIsDrawnAndStoredIntoTheLayer) {
+  createNew = true;
+  activate();
+  EXPECT_EQ(editor->GetEditorStatus(), gesEdit);
+  EXPECT_EQ(editor->GetActualLevel(), layer);
+  EXPECT_EQ(editor->GetActualProjectName(), "Main");
+  for (auto [x, y] : {std::pair{10, 60}, std::pair{40, 60}, std::pair{40, 30}}) {
+    mouse(tm_MouseMove, x, y);
+    mouse(tm_MouseDown, x, y);
+    mouse(tm_MouseUp, x, y);
+  }
+  main->modelChanged.clear();
+  key(kEnter, kCtrl);
+  ASSERT_EQ(layer->Count(), 3);
+  auto* stored = As<TPolyElement>(layer->At(2));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetCoordsCount(), 3);
+  EXPECT_TRUE(inLevelTree(stored));
+  EXPECT_EQ(main->modelChanged, (std::vector<TElement*>{nullptr}));
+  // The editor is ready for the next line.
+  EXPECT_EQ(editor->GetEditorStatus(), gesEdit);
+  EXPECT_NE(editor->GetPolyElement(), stored);
 }
 
 } // namespace
