@@ -68,10 +68,10 @@ TGuidBytes layerLineGuid() {
   return bytes;
 }
 
-using Points = std::vector<std::pair<double, double>>;
+using LayerPoints = std::vector<std::pair<double, double>>;
 
-enum : uint16_t { kTab = 9, kEnter = 13, kEsc = 27, kDel = 46 };
-constexpr TShiftState kCtrl = 1u << ssCtrl;
+enum : uint16_t { kLayerTab = 9, kLayerEnter = 13, kLayerEsc = 27, kLayerDel = 46 };
+constexpr TShiftState kLayerCtrl = 1u << ssCtrl;
 
 // The editor over the layer "LIN" of the object model on a 100 x 100 page,
 // where model (x, y) is pixel (x, 100 - y).
@@ -159,7 +159,7 @@ protected:
     mouse(tm_MouseUp, x1, y1);
   }
   // A line feature of model points in the entity.
-  static TGeometryElement* feature(TEntity* into, const Points& points,
+  static TGeometryElement* feature(TEntity* into, const LayerPoints& points,
                                    const std::string& uuid = "") {
     auto* line = new TPolyLineElement;
     for (auto [x, y] : points) line->AddXY(x, y);
@@ -201,8 +201,8 @@ protected:
       if (x == e) return true;
     return false;
   }
-  static Points vertices(TGeometryElement* f) {
-    Points p;
+  static LayerPoints vertices(TGeometryElement* f) {
+    LayerPoints p;
     auto* line = As<TPolyElement>(f->GetGeometry());
     for (int i = 0; i < line->GetCoordsCount(); ++i) p.emplace_back(line->GetX(i), line->GetY(i));
     return p;
@@ -258,11 +258,11 @@ TEST_F(LayerLineEditor, HoverAndReleasePickTheLineWhichLeavesLayerAndTreeUntilSt
     main->modelChanged.clear();
     dragVertex(90, 50, 80, 40);
     EXPECT_TRUE(editor->GetModified());
-    key(kEnter, kCtrl);
+    key(kLayerEnter, kLayerCtrl);
     EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
     EXPECT_GE(layer->IndexOf(a), 0);
     EXPECT_TRUE(inLevelTree(a));
-    EXPECT_EQ(vertices(a), (Points{{10, 50}, {80, 60}}));
+    EXPECT_EQ(vertices(a), (LayerPoints{{10, 50}, {80, 60}}));
     EXPECT_EQ(a->GetUUID(), c.stored);
     EXPECT_EQ(a->GetTimeStamp(), 46000.25);
     EXPECT_EQ(a->GetUID(), "TESTER");
@@ -281,7 +281,7 @@ TEST_F(LayerLineEditor, StoringAnUnchangedLinePostsNoModelChange) {
   release(50, 50);
   ASSERT_EQ(editor->GetGElement(), a);
   const size_t reviews = window->reviewed.size();
-  key(kEsc);
+  key(kLayerEsc);
   EXPECT_EQ(countOf(tm_ModelChanged), 0u);
   EXPECT_GE(layer->IndexOf(a), 0);
   EXPECT_TRUE(inLevelTree(a));
@@ -294,7 +294,7 @@ TEST_F(LayerLineEditor, CtrlDelLeavesATombstone) {
   TElementRef<TElement> ref(a);
   activate();
   release(50, 50);
-  key(kDel, kCtrl);
+  key(kLayerDel, kLayerCtrl);
   EXPECT_EQ(ref.Get(), nullptr);
   EXPECT_EQ(layer->Count(), 2); // the two corner lines
   ASSERT_NE(layer->FindDeletedUUID("{A}"), nullptr);
@@ -310,13 +310,13 @@ TEST_F(LayerLineEditor, TabWalksTheOtherLinesUnderTheClickInTreeOrder) {
   activate();
   release(50, 50);
   EXPECT_EQ(editor->GetGElement(), a);
-  key(kTab);
+  key(kLayerTab);
   EXPECT_EQ(editor->GetGElement(), b);
   EXPECT_GE(layer->IndexOf(a), 0);
   EXPECT_LT(layer->IndexOf(b), 0);
-  key(kTab);
+  key(kLayerTab);
   EXPECT_EQ(editor->GetGElement(), d);
-  key(kTab);
+  key(kLayerTab);
   EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
   for (TElement* e :
        {static_cast<TElement*>(a), static_cast<TElement*>(b), static_cast<TElement*>(d)}) {
@@ -350,7 +350,7 @@ TEST_F(LayerLineEditor, AnAuxiliaryProjectLineGoesBackToItsProject) {
   EXPECT_EQ(test::DeliveredTexts(tm_Run).size(), runs + 1);
   dragVertex(90, 50, 90, 45);
   main->modelChanged.clear();
-  key(kEnter, kCtrl);
+  key(kLayerEnter, kLayerCtrl);
   EXPECT_GE(auxLin->IndexOf(a), 0);
   EXPECT_LT(layer->IndexOf(a), 0);
   EXPECT_EQ(main->modelChanged, (std::vector<TElement*>{auxProjects[0]}));
@@ -365,7 +365,7 @@ TEST_F(LayerLineEditor, ALineWithoutActualLevelReturnsToItsOwnLayer) {
   ASSERT_EQ(editor->GetGElement(), a);
   EXPECT_EQ(editor->GetActualLevel(), nullptr);
   dragVertex(90, 50, 90, 45);
-  key(kEnter, kCtrl);
+  key(kLayerEnter, kLayerCtrl);
   EXPECT_GE(other->IndexOf(a), 0);
   EXPECT_TRUE(inLevelTree(a));
 }
@@ -387,7 +387,7 @@ TEST_F(LayerLineEditor, APickedLineReducedBelowTwoVerticesIsDeletedOnlyWhenConfi
     line->FreeElementIndex(1);
     editor->SetModified(true);
     ui.ConfirmAnswers.push_back(c.answer);
-    key(kEnter, kCtrl);
+    key(kLayerEnter, kLayerCtrl);
     EXPECT_TRUE(ui.ConfirmAnswers.empty());
     if (c.deleted) {
       EXPECT_EQ(ref.Get(), nullptr);
@@ -395,7 +395,7 @@ TEST_F(LayerLineEditor, APickedLineReducedBelowTwoVerticesIsDeletedOnlyWhenConfi
     } else {
       ASSERT_NE(ref.Get(), nullptr);
       EXPECT_GE(layer->IndexOf(a), 0);
-      EXPECT_EQ(vertices(a), (Points{{10, 50}, {90, 50}}));
+      EXPECT_EQ(vertices(a), (LayerPoints{{10, 50}, {90, 50}}));
       EXPECT_EQ(layer->FindDeletedUUID(uuid), nullptr);
     }
     layer->FreeAll();
@@ -415,7 +415,7 @@ TEST_F(LayerLineEditor, TopologyCleansAroundAChangedLineAndTheTreeFollows) {
   release(25, 50);
   ASSERT_EQ(editor->GetGElement(), a);
   dragVertex(40, 50, 80, 50);
-  key(kEnter, kCtrl);
+  key(kLayerEnter, kLayerCtrl);
   ASSERT_EQ(editor->GetEditorStatus(), gesSelect);
   // Both lines were divided at the crossing: their features gave way to
   // features of the pieces and are remembered as deleted.
@@ -446,7 +446,7 @@ TEST_F(LayerLineEditor, ANewLineIsDrawnAndStoredIntoTheLayer) {
     mouse(tm_MouseUp, x, y);
   }
   main->modelChanged.clear();
-  key(kEnter, kCtrl);
+  key(kLayerEnter, kLayerCtrl);
   ASSERT_EQ(layer->Count(), 3);
   auto* stored = As<TPolyElement>(layer->At(2));
   ASSERT_NE(stored, nullptr);

@@ -53,7 +53,7 @@ KUV_IMPLEMENT_CLASS(TNodeEditorRefuseLine, TBooleanTool, "tests") {}
 
 double nodeEditorClock() { return 46001.75; }
 
-using Points = std::vector<std::pair<double, double>>;
+using NodePoints = std::vector<std::pair<double, double>>;
 constexpr TShiftState kNodeCtrl = 1u << ssCtrl;
 
 // Lines and areas of a 2 x 2 grid from (20, 20) to (80, 80) around the node
@@ -114,7 +114,7 @@ protected:
     ToolTest::TearDown();
   }
 
-  TPolyLineElement* line(const Points& points) {
+  TPolyLineElement* line(const NodePoints& points) {
     auto* p = new TPolyLineElement;
     for (auto [x, y] : points) p->AddXY(x, y);
     p->RecalculateRect();
@@ -159,8 +159,8 @@ protected:
     mouse(tm_DragOver, x1, y1);
     mouse(tm_DragEnd, x1, y1);
   }
-  static Points vertices(TPolyElement* p) {
-    Points v;
+  static NodePoints vertices(TPolyElement* p) {
+    NodePoints v;
     for (int i = 0; i < p->GetCoordsCount(); ++i) v.emplace_back(p->GetX(i), p->GetY(i));
     return v;
   }
@@ -197,8 +197,8 @@ TEST_F(NodeEditor, MovingTheSharedNodeMovesEveryLineEndAndTheAreasFollow) {
     SCOPED_TRACE(i);
     EXPECT_EQ(vertices(l[i]).front(), (std::pair<double, double>{53, 53}));
   }
-  EXPECT_EQ(vertices(l[9]), (Points{{65, 50}, {80, 50}}));
-  EXPECT_EQ(vertices(l[1]), (Points{{50, 20}, {20, 20}, {20, 50}}));
+  EXPECT_EQ(vertices(l[9]), (NodePoints{{65, 50}, {80, 50}}));
+  EXPECT_EQ(vertices(l[1]), (NodePoints{{50, 20}, {20, 20}, {20, 50}}));
   EXPECT_EQ(extent(areas[0]), (std::array<double, 4>{20, 20, 53, 53}));
   EXPECT_EQ(extent(areas[2]), (std::array<double, 4>{50, 50, 80, 80}));
   for (TGeometryElement* a : areas) {
@@ -232,7 +232,7 @@ TEST_F(NodeEditor, AMovedVertexIsPickedAtItsNewPlace) {
   editor->On_Activate();
   run();
   move(80, 80, 30, 10);
-  EXPECT_EQ(vertices(l[4]), (Points{{80, 50}, {30, 90}, {50, 20}}));
+  EXPECT_EQ(vertices(l[4]), (NodePoints{{80, 50}, {30, 90}, {50, 20}}));
   mouse(tm_MouseMove, 30, 10);
   EXPECT_EQ(editor->GetSelStatus(), ness_Point);
   EXPECT_EQ(editor->GetSelL(), l[4]);
@@ -244,7 +244,7 @@ TEST_F(NodeEditor, CtrlInsertsAndDeletesVerticesAsChangesOfTheModel) {
   EXPECT_EQ(editor->GetSelStatus(), ness_Insert);
   EXPECT_EQ(editor->GetCursorIndex(), 11);
   click(35, 50, mbLeft, kNodeCtrl);
-  EXPECT_EQ(vertices(l[6]), (Points{{50, 50}, {35, 50}, {20, 50}}));
+  EXPECT_EQ(vertices(l[6]), (NodePoints{{50, 50}, {35, 50}, {20, 50}}));
   EXPECT_EQ(modelChanges(), 1u);
   EXPECT_EQ(window->reviewed.size(), 1u);
   EXPECT_EQ(areas[0]->GetTimeStamp(), 46001.75);
@@ -254,7 +254,7 @@ TEST_F(NodeEditor, CtrlInsertsAndDeletesVerticesAsChangesOfTheModel) {
   mouse(tm_MouseMove, 35, 50);
   EXPECT_EQ(editor->GetSelStatus(), ness_Point);
   move(35, 50, 35, 45);
-  EXPECT_EQ(vertices(l[6]), (Points{{50, 50}, {35, 55}, {20, 50}}));
+  EXPECT_EQ(vertices(l[6]), (NodePoints{{50, 50}, {35, 55}, {20, 50}}));
   EXPECT_EQ(extent(areas[1]), (std::array<double, 4>{20, 50, 50, 80}));
   EXPECT_EQ(extent(areas[0]), (std::array<double, 4>{20, 20, 50, 55}));
   // Ctrl over it deletes it.
@@ -262,7 +262,7 @@ TEST_F(NodeEditor, CtrlInsertsAndDeletesVerticesAsChangesOfTheModel) {
   EXPECT_EQ(editor->GetSelStatus(), ness_Point);
   EXPECT_EQ(editor->GetCursorIndex(), 12);
   click(35, 45, mbLeft, kNodeCtrl);
-  EXPECT_EQ(vertices(l[6]), (Points{{50, 50}, {20, 50}}));
+  EXPECT_EQ(vertices(l[6]), (NodePoints{{50, 50}, {20, 50}}));
   EXPECT_EQ(modelChanges(), 3u);
   EXPECT_EQ(extent(areas[0]), (std::array<double, 4>{20, 20, 50, 50}));
   // Ctrl over a node picks nothing.
