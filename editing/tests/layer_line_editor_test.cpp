@@ -7,6 +7,7 @@
 #include "drawing/page.h"
 #include "editing/line_dialogs.h"
 #include "editing/register_classes.h"
+#include "editing/snapping.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -191,9 +192,9 @@ protected:
     auxLevelName = layerName;
     return l;
   }
-  // Whether the level tree holds the element.
-  bool inLevelTree(TElement* e) const {
-    TRectEntityQTree* tree = editor->GetLevelQT();
+  // Whether the level tree (or the snap tree) holds the element.
+  bool inLevelTree(TElement* e, bool snapTree = false) const {
+    TRectEntityQTree* tree = snapTree ? editor->GetSnapQT() : editor->GetLevelQT();
     if (!tree) return false;
     TQTreeWalker walker;
     for (TElement* x = walker.GetFirstElementForRectangle(tree, -1e9, -1e9, 1e9, 1e9, 0); x;
@@ -456,6 +457,41 @@ TEST_F(LayerLineEditor, ANewLineIsDrawnAndStoredIntoTheLayer) {
   // The editor is ready for the next line.
   EXPECT_EQ(editor->GetEditorStatus(), gesEdit);
   EXPECT_NE(editor->GetPolyElement(), stored);
+}
+
+TEST_F(LayerLineEditor, TheEditedLineLeavesTheSnapTreeUntilStored) {
+  TGeometryElement* a = feature(layer, {{10, 50}, {90, 50}});
+  feature(layer, {{50, 10}, {50, 40}});
+  auto* snap = new TPointLineSnapTool;
+  snap->SetSnapToLine(true);
+  snap->SetSnapToLinePoint(true);
+  snap->SetSnapDistance(3);
+  activate();
+  editor->On_DeActivate();
+  editor->SetSnapTool(snap);
+  editor->SetSnapLevels("ObjectModel.LIN, ObjectModel.NONE");
+  editor->On_Activate();
+  run();
+  ASSERT_NE(editor->GetSnapQT(), nullptr);
+  EXPECT_EQ(editor->GetSnapQT()->GetName(), "SNAP QT");
+  EXPECT_EQ(snap->GetFrameQT(), editor->GetLevelQT());
+  EXPECT_EQ(snap->GetSnapQT(), editor->GetSnapQT());
+  TElement* line = a->GetGeometry();
+  EXPECT_TRUE(inLevelTree(line, true));
+  release(30, 50);
+  ASSERT_EQ(editor->GetGElement(), a);
+  // It never snaps to itself.
+  EXPECT_FALSE(inLevelTree(line, true));
+  dragVertex(90, 50, 80, 40);
+  key(kLayerEnter, kLayerCtrl);
+  EXPECT_TRUE(inLevelTree(line, true));
+  // Found in the snap tree where it now lies.
+  snap->SetX(80);
+  snap->SetY(60);
+  snap->DoIt();
+  EXPECT_TRUE(snap->GetSnapped());
+  EXPECT_EQ(snap->GetSnapX(), 80);
+  EXPECT_EQ(snap->GetSnapY(), 60);
 }
 
 } // namespace
