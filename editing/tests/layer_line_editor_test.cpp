@@ -494,5 +494,34 @@ TEST_F(LayerLineEditor, TheEditedLineLeavesTheSnapTreeUntilStored) {
   EXPECT_EQ(snap->GetSnapY(), 60);
 }
 
+TEST_F(LayerLineEditor, OverAHundredLinesOnlyThoseOverTheStoredLineAreCleaned) {
+  TGeometryElement* a = feature(
+      layer, {{10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 50}, {60, 60}, {70, 70}, {80, 80}},
+      "{A}");
+  // 110 short lines across the diagonal, and two crossing lines in the
+  // corner of its extent, away from the line itself.
+  for (int i = 0; i < 110; ++i) {
+    const double x = 12.25 + 0.6 * i;
+    feature(layer, {{x, x - 1}, {x, x + 1}});
+  }
+  TElementRef<TElement> x(feature(layer, {{70, 12}, {70, 20}}, "{X}"));
+  TElementRef<TElement> y(feature(layer, {{65, 16}, {75, 16}}, "{Y}"));
+  activate();
+  editor->SetTopology(true);
+  release(30, 70);
+  ASSERT_EQ(editor->GetGElement(), a);
+  dragVertex(80, 20, 81, 20);
+  key(kLayerEnter, kLayerCtrl);
+  ASSERT_EQ(editor->GetEditorStatus(), gesSelect);
+  // The corner lines were left as they were.
+  ASSERT_NE(x.Get(), nullptr);
+  ASSERT_NE(y.Get(), nullptr);
+  EXPECT_EQ(vertices(As<TGeometryElement>(x.Get())), (LayerPoints{{70, 12}, {70, 20}}));
+  EXPECT_EQ(vertices(As<TGeometryElement>(y.Get())), (LayerPoints{{65, 16}, {75, 16}}));
+  // The stored line was cleaned: divided at the crossings.
+  EXPECT_NE(layer->FindDeletedUUID("{A}"), nullptr);
+  for (TElement* e : layer->Elements()) EXPECT_TRUE(inLevelTree(e));
+}
+
 } // namespace
 } // namespace kuv
