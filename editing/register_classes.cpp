@@ -6,7 +6,10 @@
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
 #include "editing/graphic_selectors.h"
+#include "editing/layer_line_editor.h"
+#include "editing/line_border_zip.h"
 #include "editing/line_dialogs.h"
+#include "editing/node_editor.h"
 #include "editing/pick_up.h"
 #include "editing/polyline_divider.h"
 #include "editing/polyline_editor.h"
@@ -27,6 +30,9 @@ void RegisterEditingClasses() {
   RegisterGraphicSelectorClasses();
   RegisterElementKillerClasses();
   RegisterPolylineDividerClasses();
+  RegisterLayerLineEditorClasses();
+  RegisterNodeEditorClasses();
+  RegisterLineBorderZipClasses();
 }
 
 } // namespace kuv

@@ -2,9 +2,9 @@
 #include "geometry/register_classes.h"
 
 #include "geometry/areas_from_lines.h"
+#include "geometry/break_line_connections.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
-#include "geometry/line_connections.h"
 #include "geometry/line_end_tree.h"
 #include "geometry/line_extractor.h"
 #include "geometry/line_joining.h"
@@ -32,7 +32,7 @@ void RegisterGeometryClasses() {
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
   RegisterSpatialAnalysisClasses();
-  RegisterLineConnectionClasses();
+  RegisterBreakLineConnectionClasses();
 }
 
 } // namespace kuv
