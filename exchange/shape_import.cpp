@@ -24,8 +24,13 @@
 #include "script/operator_tree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kuv {
 
@@ -45,21 +50,52 @@ std::string TShapeFileImport::NumberToPropertyName(int32_t number) {
   return number == 0 ? "FileName" : "Output";
 }
 
+namespace {
+
+// The whole file read straight into bytes, in large reads.
+void readFile(const std::string& path, const std::string& name, std::unique_ptr<char[]>& bytes,
+              size_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    throw EInOutError(2, "Cannot open file " + name);
+  }
+  const auto length = static_cast<size_t>(info.st_size);
+  bytes.reset(new char[length == 0 ? 1 : length]);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::read(fd, bytes.get() + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw EInOutError(5, "Cannot read file " + name);
+    }
+    if (n == 0) break; // the file became shorter: what is there
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  size = done;
+}
+
+} // namespace
+
 void TShapeFileImport::SetFileName(const std::string& value) {
   FFileName = value;
-  FBytes.clear();
-  FBytes.shrink_to_fit();
+  FBytes.reset();
+  FSize = 0;
   FLoaded = false;
   FHeader = TShpFileHeader();
   FRegister = nullptr;
-  if (!ReadWholeFile(ResolvePath(value), FBytes)) throw EInOutError(2, "Cannot open file " + value);
-  if (FBytes.size() < TShpFileHeader::Size) {
-    const size_t size = FBytes.size();
-    FBytes.clear();
+  readFile(ResolvePath(value), value, FBytes, FSize);
+  if (FSize < TShpFileHeader::Size) {
+    const size_t size = FSize;
+    FBytes.reset();
+    FSize = 0;
     throw ENelpa(value + ": the header is cut short: " + std::to_string(size) + " bytes of " +
                  std::to_string(TShpFileHeader::Size));
   }
-  std::copy_n(FBytes.data(), TShpFileHeader::Size, reinterpret_cast<char*>(FHeader.Bytes));
+  std::copy_n(FBytes.get(), TShpFileHeader::Size, reinterpret_cast<char*>(FHeader.Bytes));
   FPosition = TShpFileHeader::Size;
   FLoaded = true;
   FiType = FHeader.GetShapeType();
@@ -314,7 +350,7 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
     return;
   }
   const int64_t declared = FHeader.GetFileLength();
-  const int64_t size = static_cast<int64_t>(FBytes.size());
+  const int64_t size = static_cast<int64_t>(FSize);
   const int64_t end = std::min(declared, size);
   StartProgress("SHP import: " + FFileName, 0, GetFileLength());
   if (declared > size)
@@ -322,7 +358,7 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
            " bytes, the file holds " + std::to_string(size) + "; reading stops at its end");
   const int64_t step = std::max<int64_t>(end / 100, 1);
   int64_t mark = 0;
-  const auto* data = reinterpret_cast<const unsigned char*>(FBytes.data());
+  const auto* data = reinterpret_cast<const unsigned char*>(FBytes.get());
   FPosition = TShpFileHeader::Size;
   FRecordIndex = 0;
   try {

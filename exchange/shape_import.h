@@ -6,7 +6,9 @@
 #include "model/element_ref.h"
 #include "model/tools.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +86,9 @@ private:
   std::string FSType;
   int32_t FiType = 0;
   std::string FCondition;
-  std::string FBytes;
+  // The file image, read without first clearing the memory.
+  std::unique_ptr<char[]> FBytes;
+  size_t FSize = 0;
   bool FLoaded = false;
   TShpFileHeader FHeader;
   TShpFileRecHeader FRecHeader;

@@ -184,10 +184,16 @@ bool TShapeDBFTable::LocateRecNo(int32_t recNo) {
     FTable->First();
     ActualRecNo = 1;
   }
+  // Every row is visible (deleted ones too), so moving by the distance ends
+  // on row recNo: one step for the next row, a direct jump for a far one.
   const int32_t distance = recNo - ActualRecNo;
-  if (FTable->MoveBy(distance) != distance || FTable->RecNo() != recNo) {
-    ActualRecNo = -1;
-    return false;
+  if (distance == 1 || distance == -1) {
+    if (FTable->MoveBy(distance) != distance || FTable->RecNo() != recNo) {
+      ActualRecNo = -1;
+      return false;
+    }
+  } else {
+    FTable->SetRecNo(recNo);
   }
   ActualRecNo = recNo;
   return true;
