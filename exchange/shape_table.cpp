@@ -164,14 +164,22 @@ bool TShapeDBFTable::switchTo(const std::string& path) {
 
 bool TShapeDBFTable::SetForName(const std::string& path) {
   if (path != FTableName && !switchTo(path)) return false;
-  OpenShapeTable();
+  try {
+    OpenShapeTable();
+  } catch (const ENelpa&) {
+    return false; // missing, or no table: no fields, no rows
+  }
   return true;
 }
 
 bool TShapeDBFTable::SetForNameRecNo(const std::string& path, int32_t recNo) {
   if (path != FTableName && !switchTo(path)) return false;
   FRecNo = recNo;
-  OpenShapeTable();
+  try {
+    OpenShapeTable();
+  } catch (const ENelpa&) {
+    return false;
+  }
   return LocateRecNo(recNo);
 }
 

@@ -236,8 +236,15 @@ TEST_F(ShapeImportTest, AttributeTableMovesRelativeToTheRowItStandsOn) {
   EXPECT_EQ(table.GetFieldAsString("kod"), "2");
   EXPECT_FALSE(table.LocateRecNo(0));
   EXPECT_FALSE(table.LocateRecNo(4));
-  EXPECT_FALSE(table.SetForName((folder / "missing.dbf").string()));
-  EXPECT_FALSE(table.FieldExists("kod"));
+  // A missing table answers false again and again, and so does one that is no table.
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_FALSE(table.SetForName((folder / "missing.dbf").string()));
+    EXPECT_FALSE(table.SetForNameRecNo((folder / "missing.dbf").string(), 1));
+    EXPECT_FALSE(table.FieldExists("kod"));
+  }
+  WriteWholeFile((folder / "broken.dbf").string(), "no table");
+  EXPECT_FALSE(table.SetForNameRecNo((folder / "broken.dbf").string(), 1));
+  EXPECT_FALSE(table.SetForName((folder / "broken.dbf").string()));
 }
 
 // Damaged files: each gives a clear message naming the file and the record,
