@@ -44,58 +44,80 @@ KUV_IMPLEMENT_CLASS(TShapeFileImport, TTool, "T_shpimp") {
   b.Object<TBlockRegister, &T::GetRegister, nullptr>("Register").Stored(false);
 }
 
-TShapeFileImport::~TShapeFileImport() { delete FConditionTree; }
-
 std::string TShapeFileImport::NumberToPropertyName(int32_t number) {
   return number == 0 ? "FileName" : "Output";
 }
 
-namespace {
-
-// The whole file read straight into bytes, in large reads.
-void readFile(const std::string& path, const std::string& name, std::unique_ptr<char[]>& bytes,
-              size_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info;
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    throw EInOutError(2, "Cannot open file " + name);
+// Positional reads of a file through one buffer that is reused, so that a
+// large file costs no more memory than its largest record and a few MB.
+class TShapeFileWindow {
+public:
+  ~TShapeFileWindow() {
+    if (FFd >= 0) ::close(FFd);
   }
-  const auto length = static_cast<size_t>(info.st_size);
-  bytes.reset(new char[length == 0 ? 1 : length]);
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::read(fd, bytes.get() + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw EInOutError(5, "Cannot read file " + name);
+  // False when the path names no regular file that can be opened.
+  bool Open(const std::string& path) {
+    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (FFd < 0 || ::fstat(FFd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    FSize = info.st_size;
+    return true;
+  }
+  int64_t Size() const { return FSize; }
+  // The bytes from `from` up to `to` (0 <= from <= to <= Size); nil when
+  // the file holds fewer now or cannot be read.
+  const unsigned char* At(int64_t from, int64_t to) {
+    if (from >= FStart && to <= FStart + FLength)
+      return reinterpret_cast<const unsigned char*>(FBuffer.get()) + (from - FStart);
+    const int64_t want = std::min(std::max(to - from, kChunk), FSize - from);
+    if (want < to - from) return nullptr;
+    if (static_cast<size_t>(want) > FCapacity) {
+      FBuffer.reset(new char[static_cast<size_t>(want)]);
+      FCapacity = static_cast<size_t>(want);
     }
-    if (n == 0) break; // the file became shorter: what is there
-    done += static_cast<size_t>(n);
+    int64_t done = 0;
+    while (done < want) {
+      const ssize_t n = ::pread(FFd, FBuffer.get() + done, static_cast<size_t>(want - done),
+                                static_cast<off_t>(from + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    FStart = from;
+    FLength = done;
+    if (done < to - from) return nullptr;
+    return reinterpret_cast<const unsigned char*>(FBuffer.get());
   }
-  ::close(fd);
-  size = done;
-}
 
-} // namespace
+private:
+  static constexpr int64_t kChunk = int64_t(4) << 20;
+  int FFd = -1;
+  int64_t FSize = 0;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;
+  int64_t FStart = 0;
+  int64_t FLength = 0;
+};
+
+TShapeFileImport::TShapeFileImport() = default;
+
+TShapeFileImport::~TShapeFileImport() { delete FConditionTree; }
 
 void TShapeFileImport::SetFileName(const std::string& value) {
   FFileName = value;
-  FBytes.reset();
-  FSize = 0;
+  FFile.reset();
   FLoaded = false;
   FHeader = TShpFileHeader();
   FRegister = nullptr;
-  readFile(ResolvePath(value), value, FBytes, FSize);
-  if (FSize < TShpFileHeader::Size) {
-    const size_t size = FSize;
-    FBytes.reset();
-    FSize = 0;
-    throw ENelpa(value + ": the header is cut short: " + std::to_string(size) + " bytes of " +
-                 std::to_string(TShpFileHeader::Size));
-  }
-  std::copy_n(FBytes.get(), TShpFileHeader::Size, reinterpret_cast<char*>(FHeader.Bytes));
+  auto file = std::make_unique<TShapeFileWindow>();
+  if (!file->Open(ResolvePath(value))) throw EInOutError(2, "Cannot open file " + value);
+  const unsigned char* header =
+      file->Size() >= int64_t(TShpFileHeader::Size) ? file->At(0, TShpFileHeader::Size) : nullptr;
+  if (!header)
+    throw ENelpa(value + ": the header is cut short: " + std::to_string(file->Size()) +
+                 " bytes of " + std::to_string(TShpFileHeader::Size));
+  std::copy_n(header, TShpFileHeader::Size, FHeader.Bytes);
+  FFile = std::move(file);
   FPosition = TShpFileHeader::Size;
   FLoaded = true;
   FiType = FHeader.GetShapeType();
@@ -350,7 +372,7 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
     return;
   }
   const int64_t declared = FHeader.GetFileLength();
-  const int64_t size = static_cast<int64_t>(FSize);
+  const int64_t size = FFile->Size();
   const int64_t end = std::min(declared, size);
   StartProgress("SHP import: " + FFileName, 0, GetFileLength());
   if (declared > size)
@@ -358,7 +380,6 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
            " bytes, the file holds " + std::to_string(size) + "; reading stops at its end");
   const int64_t step = std::max<int64_t>(end / 100, 1);
   int64_t mark = 0;
-  const auto* data = reinterpret_cast<const unsigned char*>(FBytes.get());
   FPosition = TShpFileHeader::Size;
   FRecordIndex = 0;
   try {
@@ -369,7 +390,13 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
         report(where() + ": the record header is cut short by the end of the data");
         break;
       }
-      std::copy_n(data + FPosition, TShpFileRecHeader::Size, FRecHeader.Bytes);
+      const unsigned char* header =
+          FFile->At(FPosition, FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
+      if (!header) {
+        report(where() + ": the file ends before the record header");
+        break;
+      }
+      std::copy_n(header, TShpFileRecHeader::Size, FRecHeader.Bytes);
       const int64_t after = FPosition + static_cast<int64_t>(TShpFileRecHeader::Size);
       if (after > mark) {
         SetProgress(static_cast<int32_t>(std::min<int64_t>(after, INT32_MAX)));
@@ -390,7 +417,12 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
                " bytes of content run past the end of the data at byte " + std::to_string(end));
         break;
       }
-      const unsigned char* content = data + after;
+      const unsigned char* record = FFile->At(FPosition, recordEnd);
+      if (!record) {
+        report(where() + ": the file ends inside the record");
+        break;
+      }
+      const unsigned char* content = record + TShpFileRecHeader::Size;
       const int64_t contentSize = recordEnd - after;
       TElement* feature = nullptr;
       switch (FRecHeader.GetShapeType()) {

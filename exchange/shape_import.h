@@ -22,6 +22,7 @@ class TGeometryElementCollection;
 class TPointCollection;
 class TPolyLineCollection;
 class TRectEntity;
+class TShapeFileWindow;
 
 // Reads a shapefile held whole in memory, record by record (the ".shx" is
 // not read). Setting FileName loads the file; DoIt reads every supported
@@ -38,6 +39,7 @@ class TRectEntity;
 class TShapeFileImport : public TTool {
   KUV_CLASS(TShapeFileImport)
 public:
+  TShapeFileImport();
   ~TShapeFileImport() override;
 
   const std::string& GetFileName() const { return FFileName; }
@@ -86,9 +88,8 @@ private:
   std::string FSType;
   int32_t FiType = 0;
   std::string FCondition;
-  // The file image, read without first clearing the memory.
-  std::unique_ptr<char[]> FBytes;
-  size_t FSize = 0;
+  // The open file, read through one reused buffer record by record.
+  std::unique_ptr<TShapeFileWindow> FFile;
   bool FLoaded = false;
   TShpFileHeader FHeader;
   TShpFileRecHeader FRecHeader;
