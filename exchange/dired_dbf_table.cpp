@@ -123,6 +123,10 @@ void put32(std::string& bytes, size_t at, int32_t value) {
 
 } // namespace
 
+std::string FormatIntegerArgument(const std::string& format, int64_t value) {
+  return formatInteger(format, value);
+}
+
 // --- TDatasetElement ---------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDatasetElement, TOwnerEntity, "ExportDiredDBF") {}

@@ -77,6 +77,10 @@ std::string BuildSideIndex(TDbfTable& table, int32_t* outside = nullptr,
 // a number outside 0 to 500,000 or a slot beyond the end.
 int32_t SideIndexSlot(const std::string& index, int64_t number);
 
+// value written by a format with one integer argument ("%4.4d", "%-6d",
+// "%x"); another format raises EConvertError.
+std::string FormatIntegerArgument(const std::string& format, int64_t value);
+
 // Whether the file at path (a path as scripts write it) is a dBase table
 // holding at least one row. Table creators leave such a table alone, so an
 // export that meets an existing table appends to it.

@@ -3,6 +3,7 @@
 
 #include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
+#include "exchange/db_table_element.h"
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
@@ -13,6 +14,10 @@
 #include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
 #include "exchange/registers.h"
+#include "exchange/shape_elements.h"
+#include "exchange/shape_export.h"
+#include "exchange/shape_import.h"
+#include "exchange/shape_table.h"
 #include "exchange/table_definitions.h"
 
 namespace kuv {
@@ -30,6 +35,11 @@ void RegisterExchangeClasses() {
   RegisterDiredExportClasses();
   RegisterAreaExportClasses();
   RegisterLHCExportClasses();
+  RegisterShapeTableClasses();
+  RegisterShapeElementClasses();
+  RegisterShapeImportClasses();
+  RegisterShapeExportClasses();
+  RegisterDBTableElementClasses();
 }
 
 } // namespace kuv

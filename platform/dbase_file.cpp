@@ -3,6 +3,7 @@
 
 #include "platform/code_pages.h"
 #include "platform/file_io.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,6 +128,30 @@ bool ReadDbfFields(const std::string& path, std::vector<TDbfField>& fields) {
 // The record engine.
 
 namespace kuv {
+
+namespace {
+
+// The text with each malformed byte replaced by U+FFFD.
+std::string wellFormedUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) Utf8Append(out, Utf8Next(text, pos));
+  return out;
+}
+
+// The longest start of a well-formed UTF-8 text that fits `width` bytes.
+std::string utf8CutTo(const std::string& text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t end = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    Utf8Next(text, pos);
+    if (pos > width) break;
+    end = pos;
+  }
+  return text.substr(0, end);
+}
+
+} // namespace
 
 namespace {
 
@@ -625,6 +650,8 @@ std::string TDbfTable::FieldAsString(int field) const {
   if (f.Type == 'C' || f.Type == 'M') {
     size_t e = raw.size();
     while (e > 0 && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+    if (FUtf8Texts && Transliterate(field))
+      return wellFormedUtf8(std::string_view(raw).substr(0, e));
     return CodePageToUtf8(std::string_view(raw).substr(0, e),
                           Transliterate(field) ? CodePage() : TCodePage::cpWindows);
   }
@@ -669,6 +696,8 @@ void TDbfTable::SetFieldAsString(int field, const std::string& value) {
   switch (f.Type) {
   case 'C':
   case 'M':
+    if (FUtf8Texts && Transliterate(field))
+      return putRawField(field, utf8CutTo(wellFormedUtf8(value), f.Width));
     putRawField(field,
                 Utf8ToCodePage(value, Transliterate(field) ? CodePage() : TCodePage::cpWindows));
     return;

@@ -106,6 +106,12 @@ public:
   void SetCodePage(std::optional<TCodePage> cp);
   TCodePage CodePage() const;
   uint8_t LanguageDriver() const { return FLanguageDriver; }
+  // Character fields that convert hold UTF-8 (a table whose side file names
+  // that encoding) instead of an 8-bit page: read as they are (a malformed
+  // byte reads as U+FFFD) and written cut to the width on a character
+  // boundary.
+  void SetUtf8Texts(bool utf8) { FUtf8Texts = utf8; }
+  bool Utf8Texts() const { return FUtf8Texts; }
 
   // Opens the table and stands on its first row (EOF when it has none).
   // Raises EDbfError for a missing or unreadable file or a bad header.
@@ -219,6 +225,7 @@ private:
   bool FReadOnly = false;
   bool FShowDeleted = false;
   std::optional<TCodePage> FCallerCodePage;
+  bool FUtf8Texts = false;
   uint8_t FLanguageDriver = 0;
   TDbfState FState = TDbfState::dsInactive;
   int FFd = -1;

@@ -107,6 +107,36 @@ TEST_F(KuvDump, PrintsLayersFeaturesRowsAndGeometries) {
   EXPECT_NE(run.err.find("Bod.c.3 je mimo rozsah"), std::string::npos) << run.err;
 }
 
+TEST_F(KuvDump, ShapefilesWithTheirRowsAndTablesAlone) {
+  const fs::path shapes = fs::path(KUV_TEST_DATA).parent_path().parent_path().parent_path() /
+                          "exchange" / "tests" / "data" / "shape";
+  const TRun areas = runDump("'" + (shapes / "areas.shp").string() + "'", base / "err.txt");
+  EXPECT_EQ(areas.status, 0) << areas.err;
+  EXPECT_NE(areas.out.find("LAYER " + (shapes / "areas.shp").string() + " 3\n"), std::string::npos)
+      << areas.out;
+  EXPECT_NE(areas.out.find("F 1 TSHPAreaElement\n"), std::string::npos);
+  EXPECT_NE(areas.out.find("  RecNo = 2\n  nazev = Dvě části\n"), std::string::npos) << areas.out;
+  EXPECT_NE(areas.out.find("  MULTIPOLYGON (((20 0, 20 10, 30 10, 30 0, 20 0), (22 2, 24 2, 24 4, "
+                           "22 4, 22 2)), ((40 0,"),
+            std::string::npos)
+      << areas.out;
+  const TRun table =
+      runDump("--codepage 852 '" + (shapes / "points.dbf").string() + "'", base / "err.txt");
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("R 2\n  nazev = Říčany\n  cislo = 8\n"), std::string::npos) << table.out;
+  // A record whose length is 0: reported with file and record, nothing read.
+  std::ifstream in(shapes / "lines.shp", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes[104] = bytes[105] = bytes[106] = bytes[107] = 0;
+  const fs::path damaged = base / "damaged.shp";
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const TRun bad = runDump("'" + damaged.string() + "'", base / "err.txt");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find(damaged.string() + ", record 1 (byte 100): content length 0 words"),
+            std::string::npos)
+      << bad.err;
+}
+
 TEST_F(KuvDump, NothingReadIsExitStatusOne) {
   const TRun empty = runDump("'" + (base / "block").string() + "'", base / "err.txt");
   EXPECT_EQ(empty.status, 1);

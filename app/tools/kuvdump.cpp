@@ -1,11 +1,15 @@
-// kuvdump: reads the map data at a path (a DireD block folder) headless and prints its layers,
-// features, attributes and geometries as UTF-8 text; protocol messages and errors go to stderr.
+// kuvdump: reads the map data at a path (a DireD block folder, a shapefile with its table, or a
+// dBase table alone) headless and prints its layers, features, attributes and geometries as
+// UTF-8 text; protocol messages and errors go to stderr.
 #include "app/all_classes.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
 #include "exchange/registers.h"
+#include "exchange/shape_elements.h"
+#include "exchange/shape_import.h"
+#include "exchange/shape_table.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
@@ -13,10 +17,13 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "model/technologies.h"
 #include "platform/application.h"
 #include "platform/dbase_file.h"
 #include "platform/exceptions.h"
+#include "platform/locale_text.h"
+#include "platform/paths.h"
 #include "platform/ui_service.h"
 
 #include <cstdio>
@@ -55,7 +62,7 @@ std::string number(double v) {
 
 std::string pointText(double x, double y) { return number(x) + " " + number(y); }
 
-// The ring of vertices, closed by its first vertex.
+// The ring of vertices, closed by its first vertex when it is not closed already.
 std::string ringText(TPolyElement* poly) {
   std::string out = "(";
   const int n = poly->GetCoordsCount();
@@ -65,32 +72,66 @@ std::string ringText(TPolyElement* poly) {
     if (out.size() > 1) out += ", ";
     out += pointText(c->GetX(), c->GetY());
   }
-  if (T2DCoordinate* first = poly->GetCoordElement(0))
+  T2DCoordinate* first = poly->GetCoordElement(0);
+  T2DCoordinate* last = n > 0 ? poly->GetCoordElement(n - 1) : nullptr;
+  if (first && last && (first->GetX() != last->GetX() || first->GetY() != last->GetY()))
     out += ", " + pointText(first->GetX(), first->GetY());
+  return out + ")";
+}
+
+std::string polygonText(TAreaElement* area) {
+  std::string out = "(" + ringText(area);
+  if (TRectEntity* holes = area->GetHoles())
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) out += ", " + ringText(hole);
+  return out + ")";
+}
+
+std::string lineText(TPolyElement* poly) {
+  std::string out = "(";
+  const int n = poly->GetCoordsCount();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ", ";
+    out += pointText(poly->GetX(i), poly->GetY(i));
+  }
   return out + ")";
 }
 
 std::string wktOf(TGeometry* g) {
   if (!g) return "GEOMETRYCOLLECTION EMPTY";
+  if (auto* multi = As<TMultiAreaElement>(g)) {
+    std::string out = "MULTIPOLYGON (";
+    for (int i = 0; i < multi->Count(); ++i)
+      if (auto* part = As<TAreaElement>(multi->At(i)))
+        out += (out.back() == '(' ? "" : ", ") + polygonText(part);
+    return out + ")";
+  }
+  if (auto* multi = As<TMultiPolyLineElement>(g)) {
+    std::string out = "MULTILINESTRING (";
+    for (int i = 0; i < multi->Count(); ++i)
+      if (auto* part = As<TPolyElement>(multi->At(i)))
+        out += (out.back() == '(' ? "" : ", ") + lineText(part);
+    return out + ")";
+  }
   if (g->Is<TPointElement>() || g->Is<TTextElement>())
     return "POINT (" + pointText(g->GetX(), g->GetY()) + ")";
-  if (auto* area = As<TAreaElement>(g)) {
-    std::string out = "POLYGON (" + ringText(area);
-    if (TRectEntity* holes = area->GetHoles())
-      for (int i = 0; i < holes->Count(); ++i)
-        if (auto* hole = As<TAreaElement>(holes->At(i))) out += ", " + ringText(hole);
-    return out + ")";
-  }
-  if (auto* poly = As<TPolyElement>(g)) {
-    std::string out = "LINESTRING (";
-    const int n = poly->GetCoordsCount();
-    for (int i = 0; i < n; ++i) {
-      if (i > 0) out += ", ";
-      out += pointText(poly->GetX(i), poly->GetY(i));
-    }
-    return out + ")";
-  }
+  if (auto* area = As<TAreaElement>(g)) return "POLYGON " + polygonText(area);
+  if (auto* poly = As<TPolyElement>(g)) return "LINESTRING " + lineText(poly);
   return "GEOMETRYCOLLECTION EMPTY";
+}
+
+// The fields of the table's current row, "  NAME = value" each.
+void printRow(TDbfTable& rows, std::optional<TCodePage> codePage) {
+  if (codePage) rows.SetCodePage(codePage);
+  for (int f = 0; f < rows.FieldCount(); ++f) {
+    std::string value;
+    try {
+      value = rows.FieldAsString(f);
+    } catch (const ENelpa& e) {
+      std::fprintf(stderr, "%s: %s\n", rows.TableName().c_str(), e.what());
+    }
+    std::printf("  %s = %s\n", rows.Fields()[static_cast<size_t>(f)].Name.c_str(), value.c_str());
+  }
 }
 
 void printFeature(int index, TElement* element, std::optional<TCodePage> codePage) {
@@ -99,28 +140,62 @@ void printFeature(int index, TElement* element, std::optional<TCodePage> codePag
     std::printf("  %s = %s\n", name, element->GetPropertyStringByName(name).c_str());
   if (auto* dired = As<TDireDElement>(element)) {
     auto* table = As<TDiredDBFTable>(dired->GetDBFTable());
-    if (table && dired->SetDBFRecord() && table->GetTable()) {
-      TDbfTable* rows = table->GetTable();
-      if (codePage) rows->SetCodePage(codePage);
-      for (int f = 0; f < rows->FieldCount(); ++f) {
-        std::string value;
-        try {
-          value = rows->FieldAsString(f);
-        } catch (const ENelpa& e) {
-          std::fprintf(stderr, "%s: %s\n", table->GetTableName().c_str(), e.what());
-        }
-        std::printf("  %s = %s\n", rows->Fields()[static_cast<size_t>(f)].Name.c_str(),
-                    value.c_str());
-      }
-    }
+    if (table && dired->SetDBFRecord() && table->GetTable()) printRow(*table->GetTable(), codePage);
+  }
+  if (auto* shape = As<TSHPFileElement>(element)) {
+    std::printf("  RecNo = %d\n", shape->FRecNo);
+    auto* table = As<TShapeDBFTable>(shape->GetDBFTable());
+    if (table && shape->SetDBFRecord() && table->GetTable()) printRow(*table->GetTable(), codePage);
   }
   auto* feature = As<TGeometryElement>(element);
   std::printf("  %s\n", wktOf(feature ? feature->GetGeometry() : nullptr).c_str());
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: kuvdump [--codepage N] PATH\n");
+  std::fprintf(stderr, "usage: kuvdump [--codepage N] PATH (block folder, .shp or .dbf)\n");
   return 2;
+}
+
+// A shapefile: one layer of its features with their rows.
+int dumpShapefile(const std::string& path, std::optional<TCodePage> codePage) {
+  TShapeFileImport tool;
+  try {
+    tool.SetFileName(path);
+  } catch (const ENelpa& e) {
+    std::fprintf(stderr, "kuvdump: %s\n", e.what());
+    return 0;
+  }
+  tool.DoIt();
+  ProcessMessages();
+  auto* layer = As<TEntity>(tool.GetOutput());
+  if (!layer) return 0;
+  std::printf("LAYER %s %d\n", path.c_str(), layer->Count());
+  for (int i = 0; i < layer->Count(); ++i) printFeature(i, layer->At(i), codePage);
+  const int count = layer->Count();
+  tool.SetOutput(nullptr);
+  delete layer;
+  return count;
+}
+
+// A dBase table alone: its rows.
+int dumpTable(const std::string& path, std::optional<TCodePage> codePage) {
+  TDbfTable rows;
+  try {
+    rows.SetTableName(path);
+    rows.SetReadOnly(true);
+    OpenTableWithTextEncoding(rows, path);
+  } catch (const ENelpa& e) {
+    std::fprintf(stderr, "kuvdump: %s\n", e.what());
+    return 0;
+  }
+  std::printf("TABLE %s %d\n", path.c_str(), rows.RecordCount());
+  int n = 0;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::printf("R %d%s\n", rows.RecNo(), rows.Deleted() ? " deleted" : "");
+    printRow(rows, codePage);
+    ++n;
+  }
+  return n == 0 ? 1 : n; // an empty table was read all the same
 }
 
 } // namespace
@@ -143,8 +218,11 @@ int RunDump(int argc, char** argv) {
   }
   if (path.empty()) return usage();
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) {
-    std::fprintf(stderr, "kuvdump: %s: no block folder\n", path.c_str());
+  const std::string extension = AsciiUpperCase(ExtractFileExt(path));
+  const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
+  if (!std::filesystem::is_directory(path, ec) &&
+      !((isShape || isTable) && std::filesystem::is_regular_file(path, ec))) {
+    std::fprintf(stderr, "kuvdump: %s: no block folder, shapefile or dBase table\n", path.c_str());
     return 1;
   }
 
@@ -160,7 +238,11 @@ int RunDump(int argc, char** argv) {
   if (TObjectModel* model = world->GetObjectModel()) model->AddElement(new TRegister);
 
   int features = 0;
-  {
+  if (isShape) {
+    features = dumpShapefile(path, codePage);
+  } else if (isTable) {
+    features = dumpTable(path, codePage);
+  } else {
     TDireDBlokReader reader;
     reader.CreateBlock(path);
     TRectEntity* block = reader.ReadBlock();

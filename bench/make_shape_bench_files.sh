@@ -1,0 +1,39 @@
+#!/bin/sh
+# Writes the shapefiles of the shapefile import benchmark into the folder
+# given: areas.shp, 100,000 polygons (a 16-vertex ring with a 5-vertex hole
+# each), and lines.shp, 100,000 lines of 12 vertices, each with a text and
+# an integer attribute. Needs ogr2ogr (gdal-bin) and awk.
+set -eu
+out=$1
+mkdir -p "$out"
+awk 'BEGIN {
+  print "wkt,nazev,kod"
+  for (n = 0; n < 100000; n++) {
+    x = (n % 400) * 100; y = int(n / 400) * 100
+    ring = ""
+    # clockwise: up the left side, along the top, down the right, back
+    for (k = 0; k <= 4; k++) ring = ring sprintf("%s%.2f %.2f", ring == "" ? "" : ",", x, y + k * 20)
+    for (k = 1; k <= 4; k++) ring = ring sprintf(",%.2f %.2f", x + k * 20, y + 80)
+    for (k = 3; k >= 0; k--) ring = ring sprintf(",%.2f %.2f", x + 80, y + k * 20)
+    for (k = 3; k >= 1; k--) ring = ring sprintf(",%.2f %.2f", x + k * 20, y)
+    ring = ring sprintf(",%.2f %.2f", x, y)
+    hole = sprintf("%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f", x + 30, y + 30, x + 50, y + 30, x + 50, y + 50, x + 30, y + 50, x + 30, y + 30)
+    printf "\"POLYGON ((%s),(%s))\",plocha %d,%d\n", ring, hole, n, n % 1000
+  }
+}' > "$out/areas.csv"
+awk 'BEGIN {
+  print "wkt,nazev,kod"
+  for (n = 0; n < 100000; n++) {
+    x = (n % 400) * 100; y = int(n / 400) * 100
+    line = ""
+    for (k = 0; k < 12; k++) line = line sprintf("%s%.2f %.2f", k ? "," : "", x + k * 7, y + (k % 2) * 5)
+    printf "\"LINESTRING (%s)\",linie %d,%d\n", line, n, n % 1000
+  }
+}' > "$out/lines.csv"
+for name in areas lines; do
+  rm -f "$out/$name".shp "$out/$name".shx "$out/$name".dbf "$out/$name".cpg
+  ogr2ogr -q -f "ESRI Shapefile" "$out/$name.shp" "$out/$name.csv" \
+    -oo GEOM_POSSIBLE_NAMES=wkt -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES \
+    -lco ENCODING=CP1250
+  rm -f "$out/$name.csv"
+done

@@ -1,0 +1,126 @@
+// Reading shapefiles of 100,000 polygons with holes and 100,000 lines into layers whose features
+// reach their attribute rows (filed in the register of imported objects), against GDAL reading
+// the same files into memory. The files are written by bench/make_shape_bench_files.sh.
+#include "app/all_classes.h"
+#include "exchange/registers.h"
+#include "exchange/shape_elements.h"
+#include "exchange/shape_import.h"
+#include "geometry/features.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/ui_service.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const bool heapKept = [] {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  return true;
+}();
+
+const std::filesystem::path& folder() {
+  static const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kuv_shape_bench_" + std::to_string(::getpid()));
+  return path;
+}
+
+struct TShapeBenchSetUp {
+  kuv::THeadlessUserInterface ui;
+  kuv::TWorld* world = nullptr;
+  TShapeBenchSetUp() {
+    kuv::RegisterAllClasses();
+    kuv::SetMainThread();
+    kuv::SetUserInterface(&ui);
+    world = new kuv::TWorld;
+    world->AttachToApplication();
+    kuv::SetWorld(world);
+    const std::string command = std::string("'") + KUV_BENCH_SOURCE +
+                                "/make_shape_bench_files.sh' '" + folder().string() + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+    GDALAllRegister();
+  }
+  ~TShapeBenchSetUp() {
+    kuv::ClearMessageQueue();
+    kuv::SetWorld(nullptr);
+    delete world;
+    kuv::SetUserInterface(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  }
+};
+
+TShapeBenchSetUp& setUp() {
+  static TShapeBenchSetUp s;
+  return s;
+}
+
+// Our import: the layer of one kind, each feature filed under the file and
+// its record number (so its row is reachable), in a register made anew for
+// each run; the layer and the register freed at the end.
+template <class Read> void ourRead(benchmark::State& state, const char* file, Read read) {
+  setUp();
+  int count = 0;
+  std::string check;
+  for (auto _ : state) {
+    auto* reg = new kuv::TRegister;
+    kuv::World()->GetObjectModel()->AddElement(reg);
+    kuv::TShapeFileImport tool;
+    tool.SetFileName((folder() / file).string());
+    kuv::TGeometryElementCollection* layer = read(tool);
+    count = layer->Count();
+    check = layer->At(count - 1)->GetPropertyStringByName("nazev");
+    delete layer;
+    kuv::World()->GetObjectModel()->FreeElement(reg);
+  }
+  state.counters["features"] = count;
+  if (check.empty()) state.SkipWithError("the attribute row of the last feature is not reached");
+}
+
+void BM_ShapeAreasRead(benchmark::State& state) {
+  ourRead(state, "areas.shp", [](kuv::TShapeFileImport& t) { return t.ReadAreas(); });
+}
+BENCHMARK(BM_ShapeAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ShapeLinesRead(benchmark::State& state) {
+  ourRead(state, "lines.shp", [](kuv::TShapeFileImport& t) { return t.ReadLines(); });
+}
+BENCHMARK(BM_ShapeLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// GDAL reading the same file into memory: every feature with its geometry
+// and attributes.
+void gdalRead(benchmark::State& state, const char* file) {
+  setUp();
+  int count = 0;
+  for (auto _ : state) {
+    GDALDatasetH ds =
+        GDALOpenEx((folder() / file).string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    std::vector<OGRFeatureH> features;
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) features.push_back(f);
+    count = static_cast<int>(features.size());
+    for (OGRFeatureH f : features) OGR_F_Destroy(f);
+    GDALClose(ds);
+  }
+  state.counters["features"] = count;
+}
+
+void BM_GdalAreasRead(benchmark::State& state) { gdalRead(state, "areas.shp"); }
+BENCHMARK(BM_GdalAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GdalLinesRead(benchmark::State& state) { gdalRead(state, "lines.shp"); }
+BENCHMARK(BM_GdalLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

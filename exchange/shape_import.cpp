@@ -1,0 +1,509 @@
+// The shapefile import.
+#include "exchange/shape_import.h"
+
+#include "exchange/dired_elements.h"
+#include "exchange/registers.h"
+#include "exchange/shape_elements.h"
+#include "exchange/shape_table.h"
+#include "geometry/composite_geometries.h"
+#include "geometry/coordinates.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/technologies.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/file_io.h"
+#include "platform/in_out_error.h"
+#include "platform/paths.h"
+#include "platform/process_switches.h"
+#include "platform/ui_service.h"
+#include "script/cond_creator.h"
+#include "script/operator_tree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kuv {
+
+KUV_IMPLEMENT_CLASS(TShapeFileImport, TTool, "T_shpimp") {
+  using T = TShapeFileImport;
+  b.String<&T::GetFileName, &T::SetFileName>("FileName").Stored(false);
+  b.String<&T::GetSType, &T::SetSType>("SType");
+  b.Integer<&T::GetiType, &T::SetiType>("iType");
+  b.String<&T::GetCondition, &T::SetCondition>("Condition").Stored(false);
+  b.Integer<&T::GetFileLength, nullptr>("FileLength").Stored(false);
+  b.Object<TBlockRegister, &T::GetRegister, nullptr>("Register").Stored(false);
+}
+
+std::string TShapeFileImport::NumberToPropertyName(int32_t number) {
+  return number == 0 ? "FileName" : "Output";
+}
+
+// Positional reads of a file through one buffer that is reused, so that a
+// large file costs no more memory than its largest record and a few MB.
+class TShapeFileWindow {
+public:
+  ~TShapeFileWindow() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  // False when the path names no regular file that can be opened.
+  bool Open(const std::string& path) {
+    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (FFd < 0 || ::fstat(FFd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    FSize = info.st_size;
+    return true;
+  }
+  int64_t Size() const { return FSize; }
+  // The bytes from `from` up to `to` (0 <= from <= to <= Size); nil when
+  // the file holds fewer now or cannot be read.
+  const unsigned char* At(int64_t from, int64_t to) {
+    if (from >= FStart && to <= FStart + FLength)
+      return reinterpret_cast<const unsigned char*>(FBuffer.get()) + (from - FStart);
+    const int64_t want = std::min(std::max(to - from, kChunk), FSize - from);
+    if (want < to - from) return nullptr;
+    if (static_cast<size_t>(want) > FCapacity) {
+      FBuffer.reset(new char[static_cast<size_t>(want)]);
+      FCapacity = static_cast<size_t>(want);
+    }
+    int64_t done = 0;
+    while (done < want) {
+      const ssize_t n = ::pread(FFd, FBuffer.get() + done, static_cast<size_t>(want - done),
+                                static_cast<off_t>(from + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    FStart = from;
+    FLength = done;
+    if (done < to - from) return nullptr;
+    return reinterpret_cast<const unsigned char*>(FBuffer.get());
+  }
+
+private:
+  static constexpr int64_t kChunk = int64_t(4) << 20;
+  int FFd = -1;
+  int64_t FSize = 0;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;
+  int64_t FStart = 0;
+  int64_t FLength = 0;
+};
+
+TShapeFileImport::TShapeFileImport() = default;
+
+TShapeFileImport::~TShapeFileImport() { delete FConditionTree; }
+
+void TShapeFileImport::SetFileName(const std::string& value) {
+  FFileName = value;
+  FFile.reset();
+  FLoaded = false;
+  FHeader = TShpFileHeader();
+  FRegister = nullptr;
+  auto file = std::make_unique<TShapeFileWindow>();
+  if (!file->Open(ResolvePath(value))) throw EInOutError(2, "Cannot open file " + value);
+  const unsigned char* header =
+      file->Size() >= int64_t(TShpFileHeader::Size) ? file->At(0, TShpFileHeader::Size) : nullptr;
+  if (!header)
+    throw ENelpa(value + ": the header is cut short: " + std::to_string(file->Size()) +
+                 " bytes of " + std::to_string(TShpFileHeader::Size));
+  std::copy_n(header, TShpFileHeader::Size, FHeader.Bytes);
+  FFile = std::move(file);
+  FPosition = TShpFileHeader::Size;
+  FLoaded = true;
+  FiType = FHeader.GetShapeType();
+  FSType = ShpTypeLetter(FiType);
+}
+
+int32_t TShapeFileImport::GetFileLength() const {
+  return FLoaded ? static_cast<int32_t>(std::min<int64_t>(FHeader.GetFileLength(),
+                                                          std::numeric_limits<int32_t>::max()))
+                 : 0;
+}
+
+TBlockRegister* TShapeFileImport::GetRegister() {
+  if (TBlockRegister* reg = FRegister.Get()) return reg;
+  if (TRegister* root = FindOrCreateRegister())
+    FRegister = root->GetAndCreateBlockRegister(FFileName, "TShapeBlockRegister");
+  return FRegister.Get();
+}
+
+std::string TShapeFileImport::where() const {
+  return FFileName + ", record " + std::to_string(FRecordIndex) + " (byte " +
+         std::to_string(FRecordStart) + ")";
+}
+
+void TShapeFileImport::report(const std::string& text) {
+  ++FErrors;
+  TWorld* world = World();
+  TTechnology* main = world ? world->GetMainTool() : nullptr;
+  (main ? static_cast<TElement*>(main) : this)->PostTextMsg(tm_AddToProtocol, text, main);
+}
+
+bool TShapeFileImport::prepareCondition() {
+  delete FConditionTree;
+  FConditionTree = nullptr;
+  if (FCondition.empty()) return true;
+  TCondCreator creator;
+  creator.SetCommand(FCondition);
+  try {
+    creator.DoIt();
+  } catch (const ENelpa&) {
+    delete As<TCondition>(creator.GetOutput());
+    creator.SetOutput(nullptr);
+    return false;
+  }
+  FConditionTree = As<TCondition>(creator.GetOutput());
+  creator.SetOutput(nullptr);
+  return FConditionTree != nullptr;
+}
+
+TElement* TShapeFileImport::finish(TElement* feature) {
+  if (TBlockRegister* reg = GetRegister()) reg->RegisterObject(feature);
+  if (FConditionTree) {
+    bool accepted = true;
+    try {
+      FConditionTree->SetParamItem(0, feature);
+      accepted = FConditionTree->IsTrue();
+    } catch (const ENelpa&) {
+      ++FConditionErrors;
+    }
+    if (!accepted) {
+      delete feature; // taken out of its register slot as it goes
+      return nullptr;
+    }
+  }
+  if (!SHPAsDiredSwitch()) return feature;
+  auto* shape = As<TSHPFileElement>(feature);
+  TDireDElement* dired = nullptr;
+  if (As<TSHPAreaElement>(shape)) {
+    auto* area = new TDiredAreaElement;
+    area->FDruh = 1;
+    dired = area;
+  } else if (As<TSHPLineElement>(shape)) {
+    dired = new TDiredLineElement;
+  } else {
+    dired = new TDiredPointElement;
+  }
+  dired->FBarva = shape->FBarva;
+  dired->FZnacka = shape->FZnacka;
+  TGeometry* geometry = shape->GetGeometry();
+  if (geometry) {
+    shape->RemoveElement(geometry);
+    dired->SetGeometry(geometry);
+  }
+  dired->SetProperties(shape);
+  return dired;
+}
+
+namespace {
+
+// The extent of points (x, y pairs of little-endian doubles).
+TDoubleRect extentOf(const unsigned char* points, int64_t from, int64_t to) {
+  TDoubleRect r;
+  if (from >= to) return r;
+  r.MinX = r.MaxX = ShpGetDouble(points + 16 * from);
+  r.MinY = r.MaxY = ShpGetDouble(points + 16 * from + 8);
+  for (int64_t i = from + 1; i < to; ++i) {
+    const double x = ShpGetDouble(points + 16 * i), y = ShpGetDouble(points + 16 * i + 8);
+    r.MinX = std::min(r.MinX, x);
+    r.MaxX = std::max(r.MaxX, x);
+    r.MinY = std::min(r.MinY, y);
+    r.MaxY = std::max(r.MaxY, y);
+  }
+  return r;
+}
+
+template <class Poly> Poly* makePoly(const unsigned char* points, int64_t from, int64_t to) {
+  auto* poly = new Poly;
+  poly->ReserveElements(static_cast<int>(to - from));
+  for (int64_t i = from; i < to; ++i)
+    poly->AddElement(
+        new T2DCoordinate(ShpGetDouble(points + 16 * i), ShpGetDouble(points + 16 * i + 8)));
+  poly->SetByDoubleRect(extentOf(points, from, to));
+  return poly;
+}
+
+} // namespace
+
+bool TShapeFileImport::readParts(const unsigned char* content, int64_t size, int64_t& numPoints,
+                                 const unsigned char*& points) {
+  FParts.clear();
+  if (size < static_cast<int64_t>(TShpArcRec::Size)) {
+    report(where() + ": the record holds " + std::to_string(size) +
+           " bytes after its shape type; 40 expected for the box and counts");
+    return false;
+  }
+  TShpArcRec box;
+  std::copy_n(content, TShpArcRec::Size, box.Bytes);
+  const int64_t numParts = box.GetNumParts();
+  numPoints = box.GetNumPoints();
+  if (numParts < 0 || numPoints < 0 || 40 + 4 * numParts + 16 * numPoints > size) {
+    report(where() + ": " + std::to_string(numParts) + " parts and " + std::to_string(numPoints) +
+           " points do not fit the record's " + std::to_string(size) + " bytes");
+    return false;
+  }
+  const unsigned char* starts = content + 40;
+  points = starts + 4 * numParts;
+  FParts.reserve(static_cast<size_t>(numParts));
+  for (int64_t i = 0; i < numParts; ++i) {
+    const int64_t from = ShpGetLE32(starts + 4 * i);
+    const int64_t to = i + 1 < numParts ? ShpGetLE32(starts + 4 * (i + 1)) : numPoints;
+    if (from < 0 || from >= numPoints || to > numPoints || to <= from) {
+      report(where() + ": part " + std::to_string(i + 1) + " runs from point " +
+             std::to_string(from) + " to " + std::to_string(to) + ", outside the " +
+             std::to_string(numPoints) + " points; the part is dropped");
+      continue;
+    }
+    FParts.emplace_back(static_cast<int32_t>(from), static_cast<int32_t>(to));
+  }
+  return true;
+}
+
+TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size) {
+  int64_t numPoints = 0;
+  const unsigned char* points = nullptr;
+  if (!readParts(content, size, numPoints, points)) return nullptr;
+  TAreaElement* geometry = nullptr;
+  TAreaElement* outer = nullptr;
+  TMultiAreaElement* multi = nullptr;
+  for (size_t p = 0; p < FParts.size(); ++p) {
+    const auto [from, to] = FParts[p];
+    if (!geometry) {
+      outer = geometry = makePoly<TAreaElement>(points, from, to);
+      continue;
+    }
+    if (to - from < 4) continue; // a ring needs four points
+    auto* ring = makePoly<TAreaElement>(points, from, to);
+    if (ring->GetRealArea() < 0) {
+      outer->AddHole(ring);
+      continue;
+    }
+    if (!multi) {
+      multi = new TMultiAreaElement;
+      multi->AddAndUpdateRect(geometry);
+      multi->SetAbsRefX(geometry->GetX());
+      multi->SetAbsRefY(geometry->GetY());
+      geometry = multi;
+    }
+    multi->AddAndUpdateRect(ring);
+    outer = ring;
+    multi->SetAbsRefX(ring->GetX());
+    multi->SetAbsRefY(ring->GetY());
+  }
+  auto* feature = new TSHPAreaElement;
+  feature->FRecNo = FRecHeader.GetRecNo();
+  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FBarva = 10;
+  feature->FZnacka = 1;
+  if (geometry) feature->SetGeometry(geometry);
+  return finish(feature);
+}
+
+TElement* TShapeFileImport::readLine(const unsigned char* content, int64_t size) {
+  int64_t numPoints = 0;
+  const unsigned char* points = nullptr;
+  if (!readParts(content, size, numPoints, points)) return nullptr;
+  TPolyLineElement* geometry = nullptr;
+  TPolyLineElement* first = nullptr;
+  for (size_t p = 0; p < FParts.size(); ++p) {
+    const auto [from, to] = FParts[p];
+    if (!first) {
+      first = geometry = makePoly<TPolyLineElement>(points, from, to);
+      continue;
+    }
+    if (to - from < 2) continue; // a line part needs two points
+    if (geometry == first) {
+      auto* multi = new TMultiPolyLineElement;
+      multi->AddPolyLine(first, true);
+      multi->UpdateRect(first);
+      geometry = multi;
+    }
+    auto* part = makePoly<TPolyLineElement>(points, from, to);
+    geometry->AddPolyLine(part, true);
+    geometry->UpdateRect(part);
+  }
+  auto* feature = new TSHPLineElement;
+  feature->FRecNo = FRecHeader.GetRecNo();
+  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FBarva = 13;
+  feature->FZnacka = 0;
+  if (geometry) feature->SetGeometry(geometry);
+  return finish(feature);
+}
+
+TElement* TShapeFileImport::readPoint(const unsigned char* content, int64_t size) {
+  if (size < static_cast<int64_t>(TShpPointRec::Size)) {
+    report(where() + ": the record holds " + std::to_string(size) +
+           " bytes after its shape type; 16 expected for X and Y");
+    return nullptr;
+  }
+  TShpPointRec rec;
+  std::copy_n(content, TShpPointRec::Size, rec.Bytes);
+  auto* point = new TPointElement;
+  point->SetX(rec.GetX());
+  point->SetY(rec.GetY());
+  auto* feature = new TSHPPointElement;
+  feature->FRecNo = FRecHeader.GetRecNo();
+  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FBarva = 13;
+  feature->FZnacka = 0;
+  feature->SetGeometry(point);
+  return finish(feature);
+}
+
+template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
+  if (!FLoaded) return;
+  FErrors = 0;
+  FConditionErrors = 0;
+  if (!prepareCondition()) {
+    ++FErrors;
+    SetError(1);
+    UI().ShowMessage("Condition processing Error\r\n" + FCondition);
+    return;
+  }
+  const int64_t declared = FHeader.GetFileLength();
+  const int64_t size = FFile->Size();
+  const int64_t end = std::min(declared, size);
+  StartProgress("SHP import: " + FFileName, 0, GetFileLength());
+  if (declared > size)
+    report(FFileName + ": the header gives a file length of " + std::to_string(declared) +
+           " bytes, the file holds " + std::to_string(size) + "; reading stops at its end");
+  const int64_t step = std::max<int64_t>(end / 100, 1);
+  int64_t mark = 0;
+  FPosition = TShpFileHeader::Size;
+  FRecordIndex = 0;
+  try {
+    while (FPosition < end) {
+      ++FRecordIndex;
+      FRecordStart = FPosition;
+      if (FPosition + static_cast<int64_t>(TShpFileRecHeader::Size) > end) {
+        report(where() + ": the record header is cut short by the end of the data");
+        break;
+      }
+      const unsigned char* header =
+          FFile->At(FPosition, FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
+      if (!header) {
+        report(where() + ": the file ends before the record header");
+        break;
+      }
+      std::copy_n(header, TShpFileRecHeader::Size, FRecHeader.Bytes);
+      const int64_t after = FPosition + static_cast<int64_t>(TShpFileRecHeader::Size);
+      if (after > mark) {
+        SetProgress(static_cast<int32_t>(std::min<int64_t>(after, INT32_MAX)));
+        SetProgressText("Čtení: " + FFileName + "; " + std::to_string(after) + "(" +
+                        std::to_string(GetFileLength()) + ")");
+        ProcessMessages();
+        mark += step;
+      }
+      const int64_t length = FRecHeader.GetRecLength();
+      if (length < 4) {
+        report(where() + ": content length " + std::to_string(length / 2) +
+               " words; at least 2 expected");
+        break;
+      }
+      const int64_t recordEnd = FPosition + 8 + length;
+      if (recordEnd > end) {
+        report(where() + ": its " + std::to_string(length) +
+               " bytes of content run past the end of the data at byte " + std::to_string(end));
+        break;
+      }
+      const unsigned char* record = FFile->At(FPosition, recordEnd);
+      if (!record) {
+        report(where() + ": the file ends inside the record");
+        break;
+      }
+      const unsigned char* content = record + TShpFileRecHeader::Size;
+      const int64_t contentSize = recordEnd - after;
+      TElement* feature = nullptr;
+      switch (FRecHeader.GetShapeType()) {
+      case shpPolygon:
+      case shpPolygonZ:
+        if (kind == kindAll || kind == kindAreas) feature = readArea(content, contentSize);
+        break;
+      case shpPolyLine:
+      case shpPolyLineZ:
+      case shpPolyLineM:
+        if (kind == kindAll || kind == kindLines) feature = readLine(content, contentSize);
+        break;
+      case shpPoint:
+        if (kind == kindAll || kind == kindPoints) feature = readPoint(content, contentSize);
+        break;
+      default:
+        break;
+      }
+      if (feature) add(feature);
+      FPosition = recordEnd; // SkipNextRec
+    }
+  } catch (const std::exception& e) {
+    report(where() + ": " + e.what());
+  }
+  if (FConditionErrors > 0)
+    report(FFileName + ": the condition could not be evaluated for " +
+           std::to_string(FConditionErrors) + " features; they were kept");
+  if (FErrors > 0)
+    report("SHP import: " + FFileName + ": " + std::to_string(FErrors) +
+           " problems, see the lines above");
+  EndProgress();
+  ProcessMessages();
+}
+
+void TShapeFileImport::DoIt() {
+  TTool::DoIt();
+  SetError(0);
+  if (!FLoaded) return;
+  if (!GetOutput()) SetOutput(new TGeometryElementCollection);
+  auto* output = As<TEntity>(GetOutput());
+  if (!output) return;
+  readRecords(kindAll, [&](TElement* feature) { output->AddElement(feature); });
+  if (auto* rect = As<TRectEntity>(output)) rect->ResetAndUpdate();
+}
+
+namespace {
+
+template <class C> C* newLayer(const std::string& name) {
+  auto* layer = new C;
+  layer->SetName(name);
+  return layer;
+}
+
+} // namespace
+
+TAreaCollection* TShapeFileImport::ReadAreas() {
+  if (!FLoaded) return nullptr;
+  auto* layer = newLayer<TAreaCollection>(FFileName);
+  readRecords(kindAreas, [&](TElement* feature) { layer->AddAndUpdateRect(feature); });
+  return layer;
+}
+
+TPolyLineCollection* TShapeFileImport::ReadLines() {
+  if (!FLoaded) return nullptr;
+  auto* layer = newLayer<TPolyLineCollection>(FFileName);
+  readRecords(kindLines, [&](TElement* feature) { layer->AddAndUpdateRect(feature); });
+  return layer;
+}
+
+TPointCollection* TShapeFileImport::ReadPoints() {
+  if (!FLoaded) return nullptr;
+  auto* layer = newLayer<TPointCollection>(FFileName);
+  readRecords(kindPoints, [&](TElement* feature) { layer->AddAndUpdateRect(feature); });
+  return layer;
+}
+
+void RegisterShapeImportClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TShapeFileImport::StaticClass());
+}
+
+} // namespace kuv

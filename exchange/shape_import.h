@@ -1,0 +1,109 @@
+// The shapefile import: the records of a ".shp" file read into shape features filed in the
+// register of imported objects under the file's path and their record numbers.
+#pragma once
+
+#include "exchange/shape_format.h"
+#include "model/element_ref.h"
+#include "model/tools.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+class TAreaCollection;
+class TBlockRegister;
+class TCondition;
+class TGeometryElementCollection;
+class TPointCollection;
+class TPolyLineCollection;
+class TRectEntity;
+class TShapeFileWindow;
+
+// Reads a shapefile held whole in memory, record by record (the ".shx" is
+// not read). Setting FileName loads the file; DoIt reads every supported
+// record into Output, ReadAreas, ReadLines and ReadPoints one kind into a
+// new layer the caller owns. A condition drops features; with the option
+// SHP_AsDired each feature becomes the DireD feature of its kind.
+//
+// The data decide nothing beyond their own bytes: the header's file length
+// and each record's length are checked against the data, counts against
+// the record, part starts against the points. A record that does not fit
+// ends the read; a part that points outside its record's points is dropped.
+// Each such fault goes to the protocol naming the file, the record and the
+// byte offset, and the run ends with one summary line.
+class TShapeFileImport : public TTool {
+  KUV_CLASS(TShapeFileImport)
+public:
+  TShapeFileImport();
+  ~TShapeFileImport() override;
+
+  const std::string& GetFileName() const { return FFileName; }
+  // Loads the whole file and its header. A missing or unreadable file, or
+  // one shorter than its header, raises ENelpa naming the file.
+  void SetFileName(const std::string& value);
+  const std::string& GetSType() const { return FSType; }
+  void SetSType(const std::string& value) { FSType = value; }
+  int32_t GetiType() const { return FiType; }
+  void SetiType(int32_t value) { FiType = value; }
+  const std::string& GetCondition() const { return FCondition; }
+  void SetCondition(const std::string& value) { FCondition = value; }
+  // The header's file length in bytes; 0 before a file is loaded.
+  int32_t GetFileLength() const;
+  // The block register of the file, made on first use.
+  TBlockRegister* GetRegister();
+
+  void DoIt() override;
+  TAreaCollection* ReadAreas();
+  TPolyLineCollection* ReadLines();
+  TPointCollection* ReadPoints();
+  std::string NumberToPropertyName(int32_t number) override;
+
+  // The problems the last read reported (records and parts passed over).
+  int32_t LastErrors() const { return FErrors; }
+
+private:
+  enum TKind : uint8_t { kindAll, kindAreas, kindLines, kindPoints };
+  // The record loop; each feature made goes to add.
+  template <class Add> void readRecords(TKind kind, Add add);
+  bool prepareCondition();
+  void report(const std::string& text);
+  // Reads the content of the record that starts at FRecordStart.
+  TElement* readArea(const unsigned char* content, int64_t size);
+  TElement* readLine(const unsigned char* content, int64_t size);
+  TElement* readPoint(const unsigned char* content, int64_t size);
+  // The parts of a polyline or polygon record checked against the record;
+  // false (reported) when the counts do not fit it.
+  bool readParts(const unsigned char* content, int64_t size, int64_t& numPoints,
+                 const unsigned char*& points);
+  // The feature when the condition accepts it (filed first), else nil (freed).
+  TElement* finish(TElement* feature);
+  std::string where() const;
+
+  std::string FFileName;
+  std::string FSType;
+  int32_t FiType = 0;
+  std::string FCondition;
+  // The open file, read through one reused buffer record by record.
+  std::unique_ptr<TShapeFileWindow> FFile;
+  bool FLoaded = false;
+  TShpFileHeader FHeader;
+  TShpFileRecHeader FRecHeader;
+  int64_t FPosition = 0;
+  int64_t FRecordStart = 0;
+  int64_t FRecordIndex = 0;
+  TElementRef<TBlockRegister> FRegister;
+  TCondition* FConditionTree = nullptr; // owned, compiled once a run
+  int32_t FErrors = 0;
+  int32_t FConditionErrors = 0;
+  // The valid parts of the record being read: start and end (exclusive).
+  std::vector<std::pair<int32_t, int32_t>> FParts;
+};
+
+void RegisterShapeImportClasses();
+
+} // namespace kuv
