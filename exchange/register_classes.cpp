@@ -14,6 +14,7 @@
 #include "exchange/lhc_export.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
+#include "exchange/xsd_load.h"
 
 namespace kuv {
 
@@ -30,6 +31,7 @@ void RegisterExchangeClasses() {
   RegisterDiredExportClasses();
   RegisterAreaExportClasses();
   RegisterLHCExportClasses();
+  RegisterXSDLoadClasses();
 }
 
 } // namespace kuv
