@@ -166,7 +166,7 @@ KUV_IMPLEMENT_CLASS(Txs_Attribute, TOwnerEntity, "e_XML") {
   b.String<&T::GetValue, &T::SetValue>("Value");
   b.Object<Txs_Restriction, &T::GetRestriction, &T::SetRestriction>("Restriction");
   b.Boolean<&T::GetIsRestriction, nullptr>("IsRestriction");
-  b.Object<Txs_AttributeType, &T::Getxs_AType, &T::Setxs_AType>("xs_AType");
+  b.Object<Txs_Attribute, &T::Getxs_AType, &T::Setxs_ATypeElement>("xs_AType");
   b.String<&T::GetComment, &T::SetComment>("Comment");
 }
 
@@ -188,6 +188,10 @@ bool Txs_Attribute::acceptsType(Txs_AttributeType* aType) {
     }
   }
   return true;
+}
+
+void Txs_Attribute::Setxs_ATypeElement(Txs_Attribute* aType) {
+  Setxs_AType(As<Txs_AttributeType>(aType));
 }
 
 void Txs_Attribute::Setxs_AType(Txs_AttributeType* aType) {
@@ -389,10 +393,14 @@ KUV_IMPLEMENT_CLASS(TDTDModelElement, TOwnerEntity, "e_XML") {
   b.Boolean<&T::GetNoAttributes, nullptr>("NoAttributes");
   b.Object<TDTDElements, &T::GetDTDElements, &T::SetDTDElements>("DTDElements");
   b.Object<Txs_Attributes, &T::GetAttributes, &T::SetAttributes>("Attributes");
-  b.Object<Txs_Type, &T::Getxs_Type, &T::Setxs_Type>("xs_Type");
+  b.Object<TDTDModelElement, &T::Getxs_Type, &T::Setxs_TypeElement>("xs_Type");
 }
 
 Txs_Type* TDTDModelElement::Getxs_Type() const { return static_cast<Txs_Type*>(FType.Get()); }
+
+void TDTDModelElement::Setxs_TypeElement(TDTDModelElement* value) {
+  Setxs_Type(As<Txs_Type>(value));
+}
 
 void TDTDModelElement::Setxs_Type(Txs_Type* value) {
   if (value == this) return;

@@ -98,6 +98,10 @@ public:
   Txs_AttributeType* Getxs_AType() const { return FAType.Get(); }
 
   virtual void Setxs_AType(Txs_AttributeType* aType);
+  // The published setter: the class record of the type class is built after
+  // this one, so the property is declared with this class (anything but a
+  // type sets nil).
+  void Setxs_ATypeElement(Txs_Attribute* aType);
   virtual bool GetIsRestriction();
   // Its own restriction, else its type's, else a new own one.
   virtual Txs_Restriction* GetRestriction();
@@ -202,6 +206,8 @@ public:
   void SetAttributes(class Txs_Attributes* value);
   class Txs_Type* Getxs_Type() const;
   void Setxs_Type(class Txs_Type* value);
+  // The published setter (as Txs_Attribute's): anything but a type sets nil.
+  void Setxs_TypeElement(TDTDModelElement* value);
 
   TDTDModelElement* FindDTDElement(const std::string& aName);
   bool DTDElementExists(const std::string& aName) { return FindDTDElement(aName) != nullptr; }
