@@ -375,9 +375,14 @@ TDTDModelElement* TDTDElements::FindDeclarationOf(const std::string& aName, cons
   auto it = FIndex.find(declarationKey(aName, cls->InheritsFrom(&Txs_Type::StaticClass())));
   if (it == FIndex.end()) return nullptr;
   TDTDModelElement* d = it->second.Get();
-  if (d && AsciiSameText(d->GetName(), aName) && IndexOf(d) >= 0) return d;
-  FIndex.erase(it); // freed, renamed or taken out since
+  if (d && AsciiSameText(d->GetName(), aName)) return d;
+  FIndex.erase(it); // freed or renamed since
   return nullptr;
+}
+
+void TDTDElements::ReleaseAll() {
+  while (Count() > 0) RemoveElementIndex(Count() - 1);
+  FIndex.clear();
 }
 
 TDTDModelElement* TDTDElements::FindDeclaration(const std::string& aName) {
@@ -429,7 +434,7 @@ TDTDElements* TDTDModelElement::GetDTDElements() {
 void TDTDModelElement::SetDTDElements(TDTDElements* value) {
   if (TDTDElements* present = FDTDElements.Get(); present && present != value) {
     // Its members belong to the model's list: let go of them, then of the list.
-    while (present->Count() > 0) present->RemoveElementIndex(present->Count() - 1);
+    present->ReleaseAll();
   }
   ExchangeFieldElement(FDTDElements, value);
 }
@@ -462,8 +467,7 @@ void TDTDModelElement::ClearAttributes() {
 }
 
 void TDTDModelElement::ReleaseReferences() {
-  if (TDTDElements* list = FDTDElements.Get())
-    while (list->Count() > 0) list->RemoveElementIndex(list->Count() - 1);
+  if (TDTDElements* list = FDTDElements.Get()) list->ReleaseAll();
   if (TDTDModelElement* t = FType.Get()) RemoveElement(t);
   FType = nullptr;
 }

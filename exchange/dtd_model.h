@@ -188,6 +188,8 @@ public:
   // Only declarations of exactly that class (element or complex type).
   TDTDModelElement* FindDeclarationOf(const std::string& aName, const TClass* cls);
   void AddElement(TElement* element) override;
+  // Lets go of every declaration without freeing it.
+  void ReleaseAll();
 
 private:
   std::unordered_map<std::string, TElementRef<TDTDModelElement>> FIndex;

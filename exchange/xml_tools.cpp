@@ -355,6 +355,8 @@ void TXMLLoader::readAttribute(TXMLByteReader& reader, TElement* element, std::s
 KUV_IMPLEMENT_CLASS(TXMLLoad, TXMLLoader, "t_XML") {}
 
 void TXMLLoad::CreateOutput() {
+  FParamNode = nullptr;
+  FParamIndex.clear();
   auto* file = new TXML_FileElement;
   file->SetName(FFileName);
   SetOutput(file);
@@ -381,13 +383,18 @@ void TXMLLoad::AddParam(TElement* aElement, const std::string& aName, const std:
       AsciiSameText(aName, "ID") || AsciiSameText(aName, "VALUE") || AsciiSameText(aName, "NAME");
   const std::string name = marked ? "@" + aName : aName;
   TStringListElement* list = node->GetAttributes();
+  if (node != FParamNode || FParamIndex.size() != static_cast<size_t>(list->Count())) {
+    FParamNode = node;
+    FParamIndex.clear();
+    for (int i = 0; i < list->Count(); ++i)
+      FParamIndex.emplace(AsciiUpperCase(list->At(i)->GetName()), i);
+  }
   // Items are set directly, so an attribute never reaches a property of the list.
-  for (int i = 0; i < list->Count(); ++i)
-    if (auto* item = As<TStringElement>(list->At(i)))
-      if (AsciiSameText(item->GetName(), name)) {
-        item->SetAsString(aParam);
-        return;
-      }
+  auto [at, added] = FParamIndex.emplace(AsciiUpperCase(name), list->Count());
+  if (!added) {
+    if (auto* item = As<TStringElement>(list->At(at->second))) item->SetAsString(aParam);
+    return;
+  }
   list->AddNameString(name, aParam);
 }
 
@@ -433,7 +440,9 @@ void TXMLSaver::SetLevelSpaceString(const std::string& v) {
 
 std::string TXMLSaver::GetLevelSpace() const {
   std::string out;
-  for (int32_t i = 0; i < FLevel; ++i) out += FLevelSpace;
+  const int32_t levels = std::min(FLevel, MaxIndentLevels);
+  out.reserve(FLevelSpace.size() * static_cast<size_t>(std::max(levels, 0)));
+  for (int32_t i = 0; i < levels; ++i) out += FLevelSpace;
   return out;
 }
 

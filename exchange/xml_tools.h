@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace kuv {
 
@@ -85,6 +86,12 @@ public:
   // "ID", "VALUE" and "NAME" (any case) are kept as "@" and the name.
   void AddParam(TElement* aElement, const std::string& aName, const std::string& aParam) override;
   void CreateOutput() override;
+
+private:
+  // The attributes of the node read last, by upper-cased name: a repeated
+  // one is found without a search.
+  TXML_NodeElement* FParamNode = nullptr;
+  std::unordered_map<std::string, int> FParamIndex;
 };
 
 // A writer of elements described by a document model. The text is gathered
@@ -118,7 +125,11 @@ public:
 
   void WriteToXML(const std::string& aText);
   void WriteLnToXML(const std::string& aText);
+  // The unit repeated Level times; past MaxIndentLevels levels the
+  // indentation stops growing, so a deep tree gives a file that grows with
+  // its size, not with the square of its depth.
   std::string GetLevelSpace() const;
+  static constexpr int32_t MaxIndentLevels = 256;
   void IncLevel() { ++FLevel; }
   void DecLevel() { --FLevel; }
 

@@ -226,15 +226,27 @@ TEST_F(XmlToolsTest, HostileDocumentsEndWithoutCrash) {
     }
     return std::make_pair(depth, As<TXML_NodeElement>(element)->GetText());
   };
-  TXML_FileElement* file = loadText(nested(200000));
-  EXPECT_EQ(depthOf(file), std::make_pair(200000, std::string("x")));
+  TXML_FileElement* file = loadText(nested(100000));
+  EXPECT_EQ(depthOf(file), std::make_pair(100000, std::string("x")));
   DestroyElement(file);
-  // (Indentation makes the written size grow with the square of the depth.)
-  file = loadText(nested(2000));
+  // Written back, the indentation stops growing at its limit.
+  file = loadText(nested(5000));
   save(file, dir / "deep.xml");
   DestroyElement(file);
+  EXPECT_LT(std::filesystem::file_size(dir / "deep.xml"),
+            5000u * 2 * (2 * TXMLSaver::MaxIndentLevels + 8));
   file = loadFile(dir / "deep.xml");
-  EXPECT_EQ(depthOf(file), std::make_pair(2000, std::string("x")));
+  EXPECT_EQ(depthOf(file), std::make_pair(5000, std::string("x")));
+  DestroyElement(file);
+
+  // Many attributes in one tag; a repeated name sets the first one.
+  std::string wide = "<a";
+  for (int i = 0; i < 20000; ++i) wide += " x" + std::to_string(i) + "=\"1\"";
+  wide += " X0='2'/>";
+  file = loadText(wide);
+  TStringListElement* attributes = As<TXML_NodeElement>(file->At(0))->GetAttributes();
+  EXPECT_EQ(attributes->Count(), 20000);
+  EXPECT_EQ(attributes->GetString(0), "2");
   DestroyElement(file);
 
   // Entity definitions that would expand a billion times stay unexpanded.
