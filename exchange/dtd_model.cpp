@@ -3,14 +3,18 @@
 
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
+#include "model/messages.h"
 #include "model/sorted_entities.h"
 #include "model/string_utils.h"
+#include "model/technologies.h"
 #include "model/typed_values.h"
+#include "model/worlds.h"
 #include "platform/code_pages.h"
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/ui_service.h"
 #include "platform/utf8.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -580,7 +584,10 @@ void TDTDModel::ProcessDTD() {
   FActualElement = nullptr;
   freeDeclarations();
   GetDTDElements();
-  for (const std::string& line : FDTD) {
+  const std::string source = FTemplateDTDFileName.empty() ? "DTD" : FTemplateDTDFileName;
+  int32_t problems = 0;
+  for (size_t lineIndex = 0; lineIndex < FDTD.size(); ++lineIndex) {
+    const std::string& line = FDTD[lineIndex];
     const size_t n = line.size();
     const size_t bang = line.find('!');
     if (bang == std::string::npos || TrimSpaces(std::string_view(line).substr(0, bang)) != "<")
@@ -611,12 +618,22 @@ void TDTDModel::ProcessDTD() {
         if (i >= n || line[i] == ')') break;
         ++i;
       }
+      if (i >= n) {
+        ++problems;
+        PostTextMsg(tm_AddToProtocol,
+                    "CHYBA v " + source + ", řádek č." + std::to_string(lineIndex + 1) +
+                        ": seznam elementů není uzavřen závorkou \")\"",
+                    World() ? World()->GetMainTool() : nullptr);
+      }
     } else if (keyword == "ATTLIST") {
       start = i;
       while (i < n && !isBlank(line[i])) ++i;
       declared->GetAttributes()->AddAttribute(line.substr(start, i - start), "");
     }
   }
+  if (problems > 0)
+    UI().ShowMessage("Při zpracování " + source + " nastalo chyb: " + std::to_string(problems) +
+                     " (podrobnosti v protokolu)");
 }
 
 } // namespace kuv

@@ -2,8 +2,9 @@
 #include "exchange/dtd_model.h"
 
 #include "exchange/register_classes.h"
+#include "model/messages.h"
 #include "model/sorted_entities.h"
-#include "model/tests/test_support.h"
+#include "model/tests/tool_test_support.h"
 #include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,16 @@
 namespace kuv {
 namespace {
 
-class DtdModelTest : public test::ModelTest {
+class DtdModelTest : public test::ToolTest {
 protected:
   void SetUp() override {
-    test::ModelTest::SetUp();
+    test::ToolTest::SetUp();
     RegisterExchangeClasses();
     dir = test::MakeTestFolder("kuv_dtd_");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
-    test::ModelTest::TearDown();
+    test::ToolTest::TearDown();
   }
 
   std::filesystem::path dir;
@@ -81,6 +82,15 @@ TEST_F(DtdModelTest, DeclarationLinesOfADtdText) {
   ASSERT_EQ(attributes->Count(), 1);
   EXPECT_EQ(attributes->At(0)->GetName(), "href");
   EXPECT_TRUE(model.FindDTDElement("b")->GetNoAttributes());
+
+  // The list left open is reported with its file and line, and summed up once.
+  ProcessMessages();
+  EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol),
+            std::vector<std::string>{"CHYBA v " + file.string() +
+                                     ", řádek č.6: seznam elementů není uzavřen závorkou \")\""});
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text,
+            "Při zpracování " + file.string() + " nastalo chyb: 1 (podrobnosti v protokolu)");
 
   // The text goes back out as it came, in lines ending with CR LF.
   model.SaveToFile((dir / "copy.dtd").string());
