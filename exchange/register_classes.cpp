@@ -19,6 +19,7 @@
 #include "exchange/shape_import.h"
 #include "exchange/shape_table.h"
 #include "exchange/table_definitions.h"
+#include "exchange/xsd_load.h"
 
 namespace kuv {
 
@@ -40,6 +41,7 @@ void RegisterExchangeClasses() {
   RegisterShapeImportClasses();
   RegisterShapeExportClasses();
   RegisterDBTableElementClasses();
+  RegisterXSDLoadClasses();
 }
 
 } // namespace kuv
