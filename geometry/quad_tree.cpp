@@ -1130,9 +1130,17 @@ void TFindRectEntityInQTreeByXY::DoIt() {
   auto* tree = As<TRectEntityQTree>(GetInput());
   if (!tree) return;
   SetOutput(nullptr);
-  if (!tree->XYIsIn(FX, FY)) return;
+  // The cells own their upper edges only, so the root's lower edges belong to
+  // no cell: a point on them, or below them within Tolerance, is looked for in
+  // the leaf just inside, where the elements along those edges are.
+  double x = FX, y = FY;
+  const double xmin = tree->GetQXMin(), ymin = tree->GetQYMin();
+  const double tolerance = std::max(FTolerance, 0.0);
+  if (x <= xmin && x >= xmin - tolerance) x = std::nextafter(xmin, HUGE_VAL);
+  if (y <= ymin && y >= ymin - tolerance) y = std::nextafter(ymin, HUGE_VAL);
+  if (!tree->XYIsIn(x, y)) return;
   TQTree* node = tree;
-  while (node && !node->GetIsLeaf()) node = node->childByXY(FX, FY);
+  while (node && !node->GetIsLeaf()) node = node->childByXY(x, y);
   if (node)
     if (TRectEntity* hit = node->firstHitByXY(FX, FY, FTolerance)) SetOutput(hit);
 }

@@ -768,7 +768,8 @@ TEST_F(QuadTree, PointLookupSearchesOnlyTheLeafThatHoldsThePoint) {
       {0.5, 0.5, 0, lower},   //
       {7.9, 1.5, 0, nullptr}, // the rectangle itself is not widened by Tolerance
       {8.2, 1.5, 5, nullptr}, // the neighbouring leaf is not searched
-      {0, 0.5, 0, nullptr},   // on the root's left edge
+      {0, 0.5, 0, lower},     // on the root's left edge
+      {0.5, 0, 0, lower},     // on its lower edge
       {20, 1, 0, nullptr},    // outside
   };
   for (const Case& c : cases) {
@@ -788,6 +789,32 @@ TEST_F(QuadTree, PointLookupSearchesOnlyTheLeafThatHoldsThePoint) {
   tool.DoIt();
   EXPECT_EQ(tool.GetOutput(), nullptr);
   EXPECT_TRUE(tool.GetBusy());
+  delete tree;
+}
+
+TEST_F(QuadTree, LinesAlongTheRootsLowerEdgesArePickedOnAndBeyondThem) {
+  TRectEntityQTree* tree = treeOver(0, 0, 16, 1);
+  auto* bottom = makePoly({{2, 0}, {14, 0}});
+  auto* left = makePoly({{0, 3}, {0, 12}});
+  tree->Add(bottom);
+  tree->Add(left);
+  tree->Add(rectEntity(9, 9, 10, 10)); // makes the root split
+  ASSERT_FALSE(tree->GetIsLeaf());
+  TFindRectEntityInQTreeByXY tool;
+  tool.SetInput(tree);
+  struct Case {
+    double x, y, tolerance;
+    TElement* found;
+  } cases[] = {{8, 0, 0.5, bottom},    {8, -0.3, 0.5, bottom}, {8, 0.3, 0.5, bottom},
+               {0, 6, 0.5, left},      {-0.3, 6, 0.5, left},   {8, -0.8, 0.5, nullptr},
+               {-0.8, 6, 0.5, nullptr}};
+  for (const Case& c : cases) {
+    tool.SetX(c.x);
+    tool.SetY(c.y);
+    tool.SetTolerance(c.tolerance);
+    tool.DoIt();
+    EXPECT_EQ(tool.GetOutput(), c.found) << c.x << ", " << c.y;
+  }
   delete tree;
 }
 
