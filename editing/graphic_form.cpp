@@ -99,59 +99,61 @@ void TGraphic_Form::SetPicture(TBitmap* bitmap) {
   if (Image) Image->SetBitmap(bitmap);
 }
 
-// The drag table of the image: 67 down, 69 move (a left button held makes
-// the next release belong to the drag), 68 up only outside a drag, 72 to 75
-// the drag; a drag that never passed over the image ends with a 68.
-void TGraphic_Form::ImageMouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
-  TDeviceTool* tool = deviceTool();
+void PostImageMouse(TDeviceTool* tool, TGuiImage* image, TImageMouseState state, int32_t msg,
+                    int32_t button, uint32_t shift, int32_t x, int32_t y) {
   if (!tool) return;
   auto post = [&](int32_t number, int32_t b, uint32_t s, int32_t px, int32_t py) {
-    tool->PostMouseEvent(number, tool, b, s, px, py, IsActive);
+    tool->PostMouseEvent(number, tool, b, s, px, py, state.IsActive);
   };
   switch (msg) {
   case tm_MouseDown:
     post(tm_MouseDown, button, shift, x, y);
-    DragShift = shift;
+    state.DragShift = shift;
     break;
   case tm_MouseMove:
     post(tm_MouseMove, mbLeft, shift, x, y);
     if (shift & kGuiLeft) {
-      LockMouseUp = true;
-      DragShift = shift;
+      state.LockMouseUp = true;
+      state.DragShift = shift;
     }
     break;
   case tm_MouseUp:
     // A press and release that never became a drag is a click.
-    if (LockMouseUp && FDragging) break;
-    LockMouseUp = false;
+    if (state.LockMouseUp && state.Dragging) break;
+    state.LockMouseUp = false;
     post(tm_MouseUp, button, shift, x, y);
-    IsActive = true;
+    state.IsActive = true;
     break;
   case tm_StartDrag:
-    FDragging = true;
-    post(tm_StartDrag, mbLeft, DragShift, 0, 0);
+    state.Dragging = true;
+    post(tm_StartDrag, mbLeft, state.DragShift, 0, 0);
     break;
   case tm_DragOver:
-    RealyDraged = true;
-    post(tm_DragOver, mbLeft, DragShift, x, y);
+    state.RealyDraged = true;
+    post(tm_DragOver, mbLeft, state.DragShift, x, y);
     break;
   case tm_DragDrop:
-    post(tm_DragDrop, mbLeft, DragShift, x, y);
+    post(tm_DragDrop, mbLeft, state.DragShift, x, y);
     break;
   case tm_DragEnd:
-    if (Image) Image->SetDragCursor(0);
-    post(tm_DragEnd, mbLeft, DragShift, x, y);
-    if (!RealyDraged) {
+    if (image) image->SetDragCursor(0);
+    post(tm_DragEnd, mbLeft, state.DragShift, x, y);
+    if (!state.RealyDraged) {
       post(tm_MouseUp, mbLeft, shift, x, y);
-      IsActive = true;
+      state.IsActive = true;
     }
-    RealyDraged = false;
-    LockMouseUp = false;
-    FDragging = false;
+    state.RealyDraged = false;
+    state.LockMouseUp = false;
+    state.Dragging = false;
     break;
   default:
     break;
   }
+}
+
+void TGraphic_Form::ImageMouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
+  PostImageMouse(deviceTool(), Image, {IsActive, LockMouseUp, RealyDraged, DragShift, FDragging},
+                 msg, button, shift, x, y);
 }
 
 void TGraphic_Form::FormWheel(bool up, uint32_t shift, int32_t x, int32_t y) {

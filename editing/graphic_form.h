@@ -20,6 +20,22 @@ class TInterpretScript;
 class TProjection;
 class TUniversalInterpret;
 
+// The mouse state that a map image keeps between its events.
+struct TImageMouseState {
+  bool& IsActive;
+  bool& LockMouseUp;
+  bool& RealyDraged;
+  uint32_t& DragShift;
+  bool& Dragging;
+};
+
+// Posts the image's event to the tool as the map windows' drag table says:
+// 67 down, 69 move (a left button held makes the next release belong to
+// the drag), 68 up only outside a drag, 72 to 75 the drag; a drag that
+// never passed over the image ends with a 68.
+void PostImageMouse(TDeviceTool* tool, TGuiImage* image, TImageMouseState state, int32_t msg,
+                    int32_t button, uint32_t shift, int32_t x, int32_t y);
+
 // The form of the graphic editor window: the map image fills Panel1; the
 // image's mouse, drag, wheel and key events become input messages posted
 // from the tool to itself.
