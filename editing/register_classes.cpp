@@ -4,9 +4,12 @@
 #include "editing/editor_window.h"
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
+#include "editing/graphic_frame.h"
 #include "editing/line_dialogs.h"
+#include "editing/page_forms.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
+#include "editing/simple_editors.h"
 #include "editing/snapping.h"
 
 namespace kuv {
@@ -19,6 +22,9 @@ void RegisterEditingClasses() {
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
   RegisterPolylineEditorClasses();
+  RegisterGraphicFrameClasses();
+  RegisterSimpleEditorClasses();
+  RegisterPageFormClasses();
 }
 
 } // namespace kuv
