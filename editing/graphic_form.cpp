@@ -401,49 +401,50 @@ void TGraphicForm::SetElementForKillReView(TElement* element) {
 
 void TGraphicForm::SetElementForProjection(TElement* element) {
   if (!GetInput()) return;
-  fitView(element);
-  if (FMinScale > 0 && GetScale() < FMinScale) SetScale(FMinScale);
+  FitViewWithMinScale(this, element, FMinScale);
   if (!GetIdle()) viewChanged();
 }
 
 void TGraphicForm::SetElementForPattern(TElement* element) {
-  if (!element) return;
-  auto* renderer = new TSelectedGeometryInterpret;
-  TElementRef<TSelectedGeometryInterpret> ref = renderer;
-  try {
-    renderer->SetInput(element);
-    renderer->Reset(GetDevice());
-    renderer->DoIt();
+  HighlightOnDevice(GetDevice(), element, [this] {
     if (TGraphic_Form* form = GetForm(); form && form->Image) form->Image->Refresh();
-    ProcessMessages();
-  } catch (...) {
-    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
-    throw;
-  }
-  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+  });
 }
 
 void TGraphicForm::SetReViewByElement(TElement* element) {
-  auto* rect = As<TRectEntity>(element);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!rect || !projection) return;
-  try {
-    TDoubleRect r = rect->GetRect()->AsDoubleRect();
-    r.MinX -= 10;
-    r.MinY -= 10;
-    r.MaxX += 10;
-    r.MaxY += 10;
-    projection->ChangeProjectionByRect(r, device->GetPage());
-  } catch (...) {
-  }
+  if (!FitViewAroundRect(GetDevice(), element)) return;
   if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
 void TGraphicForm::SetShiftView(const std::string& value) {
-  if (GetIdle()) return;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
+  if (!GetIdle() && ShiftViewOf(GetDevice(), value)) viewChanged();
+}
+
+void TGraphicForm::SetZoom(const std::string& value) {
+  if (!GetIdle() && ZoomViewOf(this, value)) viewChanged();
+}
+
+void TGraphicForm::SetViewAll(bool value) {
+  if (!value || GetIdle()) return;
+  ShowAll();
+  viewChanged();
+}
+
+std::string TGraphicForm::GetActiveToolName() { return ActiveToolName(this); }
+
+void TGraphicForm::SetActiveToolName(const std::string& value) { SelectToolByName(this, value); }
+
+std::string TGraphicForm::GetActiveToolClassName() { return ActiveToolClassName(this); }
+
+void TGraphicForm::SetActiveToolClassName(const std::string& value) {
+  SelectToolByClassName(this, value);
+}
+
+// --- the view operations both map views share -------------------------------------------------
+
+bool ShiftViewOf(TDevice* device, const std::string& value) {
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!projection) return false;
   const std::string word = AsciiUpperCase(value);
   const TDoubleRect view = projection->GetModelView();
   const double w = view.MaxX - view.MinX, h = view.MaxY - view.MinY;
@@ -457,54 +458,103 @@ void TGraphicForm::SetShiftView(const std::string& value) {
   else if (word == "RIGHT")
     dx = 0.75 * w;
   else
-    return;
+    return false;
   try {
     if (dx != 0) projection->SetCenter_X(projection->GetCenter_X() + dx);
     if (dy != 0) projection->SetCenter_Y(projection->GetCenter_Y() + dy);
   } catch (...) {
   }
-  viewChanged();
+  return true;
 }
 
-void TGraphicForm::SetZoom(const std::string& value) {
-  if (GetIdle()) return;
+bool ZoomViewOf(TDeviceTool* tool, const std::string& value) {
   const std::string word = AsciiUpperCase(value);
   if (word == "IN")
-    SetScale(GetScale() / 1.5);
+    tool->SetScale(tool->GetScale() / 1.5);
   else if (word == "OUT")
-    SetScale(GetScale() * 1.5);
+    tool->SetScale(tool->GetScale() * 1.5);
   else
-    return;
-  viewChanged();
+    return false;
+  return true;
 }
 
-void TGraphicForm::SetViewAll(bool value) {
-  if (!value || GetIdle()) return;
-  ShowAll();
-  viewChanged();
+void FitViewWithMinScale(TDeviceTool* tool, TElement* element, double minScale) {
+  FitViewToElement(tool->GetDevice(), element);
+  if (minScale > 0 && tool->GetScale() < minScale) tool->SetScale(minScale);
 }
 
-std::string TGraphicForm::GetActiveToolName() { return ActiveToolName(this); }
+bool FitViewAroundRect(TDevice* device, TElement* element) {
+  auto* rect = As<TRectEntity>(element);
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!rect || !projection) return false;
+  try {
+    TDoubleRect r = rect->GetRect()->AsDoubleRect();
+    r.MinX -= 10;
+    r.MinY -= 10;
+    r.MaxX += 10;
+    r.MaxY += 10;
+    projection->ChangeProjectionByRect(r, device->GetPage());
+  } catch (...) {
+  }
+  return true;
+}
 
-void TGraphicForm::SetActiveToolName(const std::string& value) {
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i);
-        element && LocaleSameText(element->GetName(), value)) {
+void HighlightOnDevice(TDevice* device, TElement* element, const std::function<void()>& refresh) {
+  if (!element) return;
+  auto* renderer = new TSelectedGeometryInterpret;
+  TElementRef<TSelectedGeometryInterpret> ref = renderer;
+  try {
+    renderer->SetInput(element);
+    renderer->Reset(device);
+    renderer->DoIt();
+    refresh();
+    ProcessMessages();
+  } catch (...) {
+    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+    throw;
+  }
+  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+}
+
+void SelectToolByName(TTechnology* tool, const std::string& name) {
+  for (int i = 0; !tool->NoTools() && i < tool->GetTools()->Count(); ++i)
+    if (TElement* element = tool->GetTools()->At(i);
+        element && LocaleSameText(element->GetName(), name)) {
       element->PostMsgToOwners(tm_ToolSelected, element, false);
       return;
     }
 }
 
-std::string TGraphicForm::GetActiveToolClassName() { return ActiveToolClassName(this); }
-
-void TGraphicForm::SetActiveToolClassName(const std::string& value) {
-  const TClass* cls = GetRegisteredClass(value);
+void SelectToolByClassName(TTechnology* tool, const std::string& className) {
+  const TClass* cls = GetRegisteredClass(className);
   if (!cls) return;
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i); element && element->ClassType()->InheritsFrom(cls)) {
+  for (int i = 0; !tool->NoTools() && i < tool->GetTools()->Count(); ++i)
+    if (TElement* element = tool->GetTools()->At(i);
+        element && element->ClassType()->InheritsFrom(cls)) {
       element->PostMsgToOwners(tm_ToolSelected, element, false);
       return;
     }
+}
+
+void KeepViewOnNewModel(TDeviceTool* tool, TElement* input,
+                        const std::function<void(TElement*)>& setInput) {
+  TPageProjection* projection = tool->GetDevice() ? tool->GetDevice()->GetProjection() : nullptr;
+  const double x = projection ? projection->GetCenter_X() : 0;
+  const double y = projection ? projection->GetCenter_Y() : 0;
+  const double scale = tool->GetScale();
+  setInput(input);
+  projection = tool->GetDevice() ? tool->GetDevice()->GetProjection() : nullptr;
+  if (!projection) return;
+  if (x != 0 && y != 0) {
+    try {
+      projection->SetCenter_X(x);
+      projection->SetCenter_Y(y);
+      projection->SetScale(scale);
+    } catch (...) {
+    }
+  } else {
+    tool->PostMsg(tm_ProjectionChanged, tool, projection, false);
+  }
 }
 
 // --- messages ------------------------------------------------------------------------------
@@ -587,23 +637,7 @@ void TGraphicForm::On_tm_NewScale(TNelpaMessage*&, bool&) {}
 
 void TGraphicForm::On_tm_ChangeThematic(TNelpaMessage*& message, bool& handled) {
   handled = true;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  const double x = projection ? projection->GetCenter_X() : 0;
-  const double y = projection ? projection->GetCenter_Y() : 0;
-  const double scale = GetScale();
-  SetInput(message->GetData());
-  projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
-  if (x != 0 && y != 0) {
-    try {
-      projection->SetCenter_X(x);
-      projection->SetCenter_Y(y);
-      projection->SetScale(scale);
-    } catch (...) {
-    }
-  } else {
-    PostMsg(tm_ProjectionChanged, this, projection, false);
-  }
+  KeepViewOnNewModel(this, message->GetData(), [this](TElement* input) { SetInput(input); });
 }
 
 void TGraphicForm::On_tm_Keydown(TNelpaMessage*& message, bool&) {

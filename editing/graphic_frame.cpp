@@ -8,7 +8,6 @@
 #include "drawing/page.h"
 #include "drawing/universal_interpret.h"
 #include "editing/graphic_form.h"
-#include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
@@ -16,8 +15,6 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
-#include "platform/locale_text.h"
-#include "symbology/selection_interprets.h"
 
 #include <algorithm>
 
@@ -185,24 +182,13 @@ void TNelpaGraphicFrame::viewChanged() {
 std::string TNelpaGraphicFrame::GetActiveToolName() { return ActiveToolName(this); }
 
 void TNelpaGraphicFrame::SetActiveToolName(const std::string& value) {
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i);
-        element && LocaleSameText(element->GetName(), value)) {
-      element->PostMsgToOwners(tm_ToolSelected, element, false);
-      return;
-    }
+  SelectToolByName(this, value);
 }
 
 std::string TNelpaGraphicFrame::GetActiveToolClassName() { return ActiveToolClassName(this); }
 
 void TNelpaGraphicFrame::SetActiveToolClassName(const std::string& value) {
-  const TClass* cls = GetRegisteredClass(value);
-  if (!cls) return;
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i); element && element->ClassType()->InheritsFrom(cls)) {
-      element->PostMsgToOwners(tm_ToolSelected, element, false);
-      return;
-    }
+  SelectToolByClassName(this, value);
 }
 
 void TNelpaGraphicFrame::SetNewThematic(TElement* element) {
@@ -237,81 +223,25 @@ void TNelpaGraphicFrame::SetElementForKillReView(TElement* element) {
 
 void TNelpaGraphicFrame::SetElementForProjection(TElement* element) {
   if (!GetInput()) return;
-  FitViewToElement(GetDevice(), element);
-  if (FMinScale > 0 && GetScale() < FMinScale) SetScale(FMinScale);
+  FitViewWithMinScale(this, element, FMinScale);
   if (!GetIdle()) viewChanged();
 }
 
 void TNelpaGraphicFrame::SetElementForPattern(TElement* element) {
-  if (!element) return;
-  auto* renderer = new TSelectedGeometryInterpret;
-  TElementRef<TSelectedGeometryInterpret> ref = renderer;
-  try {
-    renderer->SetInput(element);
-    renderer->Reset(GetDevice());
-    renderer->DoIt();
-    refreshImage();
-    ProcessMessages();
-  } catch (...) {
-    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
-    throw;
-  }
-  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+  HighlightOnDevice(GetDevice(), element, [this] { refreshImage(); });
 }
 
 void TNelpaGraphicFrame::SetReViewByElement(TElement* element) {
-  auto* rect = As<TRectEntity>(element);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!rect || !projection) return;
-  try {
-    TDoubleRect r = rect->GetRect()->AsDoubleRect();
-    r.MinX -= 10;
-    r.MinY -= 10;
-    r.MaxX += 10;
-    r.MaxY += 10;
-    projection->ChangeProjectionByRect(r, device->GetPage());
-  } catch (...) {
-  }
+  if (!FitViewAroundRect(GetDevice(), element)) return;
   if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
 void TNelpaGraphicFrame::SetShiftView(const std::string& value) {
-  if (GetIdle()) return;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
-  const std::string word = AsciiUpperCase(value);
-  const TDoubleRect view = projection->GetModelView();
-  const double w = view.MaxX - view.MinX, h = view.MaxY - view.MinY;
-  double dx = 0, dy = 0;
-  if (word == "UP")
-    dy = 0.75 * h;
-  else if (word == "DOWN")
-    dy = -0.75 * h;
-  else if (word == "LEFT")
-    dx = -0.75 * w;
-  else if (word == "RIGHT")
-    dx = 0.75 * w;
-  else
-    return;
-  try {
-    if (dx != 0) projection->SetCenter_X(projection->GetCenter_X() + dx);
-    if (dy != 0) projection->SetCenter_Y(projection->GetCenter_Y() + dy);
-  } catch (...) {
-  }
-  viewChanged();
+  if (!GetIdle() && ShiftViewOf(GetDevice(), value)) viewChanged();
 }
 
 void TNelpaGraphicFrame::SetZoom(const std::string& value) {
-  if (GetIdle()) return;
-  const std::string word = AsciiUpperCase(value);
-  if (word == "IN")
-    SetScale(GetScale() / 1.5);
-  else if (word == "OUT")
-    SetScale(GetScale() * 1.5);
-  else
-    return;
-  viewChanged();
+  if (!GetIdle() && ZoomViewOf(this, value)) viewChanged();
 }
 
 void TNelpaGraphicFrame::SetViewAll(bool value) {
@@ -424,32 +354,18 @@ void TNelpaGraphicFrame::on_tm_ShowAll(TNelpaMessage*&, bool& handled) {
   if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
+// As the map window; in addition a tool that shares the input takes the new model.
 void TNelpaGraphicFrame::On_tm_ChangeThematic(TNelpaMessage*& message, bool& handled) {
   handled = true;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  const double x = projection ? projection->GetCenter_X() : 0;
-  const double y = projection ? projection->GetCenter_Y() : 0;
-  const double scale = GetScale();
-  TElement* input = message->GetData();
-  SetInput(input);
-  if (auto* active = As<TInterfaceTool>(GetActiveTool()); active && active->GetShareInput()) {
-    try {
-      active->SetInput(input);
-    } catch (...) {
+  KeepViewOnNewModel(this, message->GetData(), [this](TElement* input) {
+    SetInput(input);
+    if (auto* active = As<TInterfaceTool>(GetActiveTool()); active && active->GetShareInput()) {
+      try {
+        active->SetInput(input);
+      } catch (...) {
+      }
     }
-  }
-  projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
-  if (x != 0 && y != 0) {
-    try {
-      projection->SetCenter_X(x);
-      projection->SetCenter_Y(y);
-      projection->SetScale(scale);
-    } catch (...) {
-    }
-  } else {
-    PostMsg(tm_ProjectionChanged, this, projection, false);
-  }
+  });
 }
 
 // No Ctrl+F5 and no F7 in a frame.
