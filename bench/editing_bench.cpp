@@ -1,11 +1,14 @@
 // A snapping polyline editor over 100,000 lines of 30 vertices: one mouse move (hit test, snap,
 // cursor) and one drag step (snap circle, snap, XOR feedback) as the map window hands them on,
-// with the median and 99th percentile of single events; and the snap query beside GEOS's
-// STRtree nearest query on the same lines and points.
+// with the median and 99th percentile of single events; one mouse move posted to the map window
+// "GW" and routed by it to its active editor; and the snap query beside GEOS's STRtree nearest
+// query on the same lines and points.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
+#include "editing/editor_window.h"
+#include "editing/graphic_form.h"
 #include "editing/polyline_editor.h"
 #include "editing/register_classes.h"
 #include "editing/snapping.h"
@@ -160,6 +163,55 @@ void BM_DragStep(benchmark::State& state) {
   deliver(kuv::tm_DragDrop, 500, 400);
 }
 BENCHMARK(BM_DragStep)->Iterations(kPoints)->Unit(benchmark::kMillisecond);
+
+// The map window with the snapping editor as its active tool, over the same lines; its events
+// are posted to the window and come back through the message queue and its routing.
+struct WindowScene {
+  kuv::TBitmap bitmap{1000, 800};
+  kuv::TGraphicForm* gw = new kuv::TGraphicForm;
+  kuv::TPolyLineEditor* editor = new kuv::TPolyLineEditor;
+  kuv::TPointLineSnapTool* snap = new kuv::TPointLineSnapTool;
+
+  WindowScene() {
+    Scene& s = scene();
+    bitmap.Clear(kuv::clWhite);
+    auto* device = kuv::As<kuv::TBitmapDevice>(gw->GetDevice());
+    device->SetBitmap(&bitmap);
+    device->SetupPage(nullptr);
+    device->GetProjection()->ChangeProjection(
+        {kSide / 2, kSide / 2}, device->GetPage()->GetHRes() * kMetresPerPixel, device->GetPage());
+    gw->SetNewGroupName("EDIT");
+    auto* group = kuv::As<kuv::TExtendedToolGroup>(gw->GetToolByName("EDIT"));
+    group->AddToolByModel(editor);
+    editor->SetDevice(device);
+    snap->SetFrameQT(s.tree);
+    snap->SetSnapToLine(true);
+    snap->SetSnapToLinePoint(true);
+    snap->SetSnapToLineBody(true);
+    snap->SetSnapDistance(kSnapDistance);
+    editor->SetSnapTool(snap);
+    gw->PostMsg(kuv::tm_ToolSelected, gw, editor, false);
+    kuv::ProcessMessages();
+    for (int i = 0; i < 10; ++i) {
+      editor->SetActX(kSide / 2 - 200 + i * 40);
+      editor->SetActY(kSide / 2 + (i % 2) * 30);
+      editor->AddCrdToActualEnd();
+    }
+    kuv::ProcessMessages();
+  }
+};
+
+void BM_MouseMoveThroughWindow(benchmark::State& state) {
+  static WindowScene* w = new WindowScene; // lives for the whole run
+  if (w->gw->GetActiveTool() != w->editor) {
+    state.SkipWithError("the editor is not the window's active tool");
+    return;
+  }
+  timeEvents(state, [](int x, int y) {
+    w->gw->PostMouseEvent(kuv::tm_MouseMove, w->gw, kuv::mbLeft, 0, x, y, true);
+  });
+}
+BENCHMARK(BM_MouseMoveThroughWindow)->Iterations(kPoints)->Unit(benchmark::kMillisecond);
 
 // The model points of the pixels, for both query sides.
 const std::vector<std::pair<double, double>>& points() {

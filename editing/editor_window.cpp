@@ -276,6 +276,7 @@ TTool* TExtendedToolGroup::CreateToolByModel(TToolModel* model) {
   SetActualCaption(model->GetAlias());
   SetActualHint(model->GetComment());
   SetActualImageIndex(model->GetImageIndex());
+  SetActualShortCut(model->GetShortCut());
   return tool;
 }
 

@@ -99,59 +99,61 @@ void TGraphic_Form::SetPicture(TBitmap* bitmap) {
   if (Image) Image->SetBitmap(bitmap);
 }
 
-// The drag table of the image: 67 down, 69 move (a left button held makes
-// the next release belong to the drag), 68 up only outside a drag, 72 to 75
-// the drag; a drag that never passed over the image ends with a 68.
-void TGraphic_Form::ImageMouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
-  TDeviceTool* tool = deviceTool();
+void PostImageMouse(TDeviceTool* tool, TGuiImage* image, TImageMouseState state, int32_t msg,
+                    int32_t button, uint32_t shift, int32_t x, int32_t y) {
   if (!tool) return;
   auto post = [&](int32_t number, int32_t b, uint32_t s, int32_t px, int32_t py) {
-    tool->PostMouseEvent(number, tool, b, s, px, py, IsActive);
+    tool->PostMouseEvent(number, tool, b, s, px, py, state.IsActive);
   };
   switch (msg) {
   case tm_MouseDown:
     post(tm_MouseDown, button, shift, x, y);
-    DragShift = shift;
+    state.DragShift = shift;
     break;
   case tm_MouseMove:
     post(tm_MouseMove, mbLeft, shift, x, y);
     if (shift & kGuiLeft) {
-      LockMouseUp = true;
-      DragShift = shift;
+      state.LockMouseUp = true;
+      state.DragShift = shift;
     }
     break;
   case tm_MouseUp:
     // A press and release that never became a drag is a click.
-    if (LockMouseUp && FDragging) break;
-    LockMouseUp = false;
+    if (state.LockMouseUp && state.Dragging) break;
+    state.LockMouseUp = false;
     post(tm_MouseUp, button, shift, x, y);
-    IsActive = true;
+    state.IsActive = true;
     break;
   case tm_StartDrag:
-    FDragging = true;
-    post(tm_StartDrag, mbLeft, DragShift, 0, 0);
+    state.Dragging = true;
+    post(tm_StartDrag, mbLeft, state.DragShift, 0, 0);
     break;
   case tm_DragOver:
-    RealyDraged = true;
-    post(tm_DragOver, mbLeft, DragShift, x, y);
+    state.RealyDraged = true;
+    post(tm_DragOver, mbLeft, state.DragShift, x, y);
     break;
   case tm_DragDrop:
-    post(tm_DragDrop, mbLeft, DragShift, x, y);
+    post(tm_DragDrop, mbLeft, state.DragShift, x, y);
     break;
   case tm_DragEnd:
-    if (Image) Image->SetDragCursor(0);
-    post(tm_DragEnd, mbLeft, DragShift, x, y);
-    if (!RealyDraged) {
+    if (image) image->SetDragCursor(0);
+    post(tm_DragEnd, mbLeft, state.DragShift, x, y);
+    if (!state.RealyDraged) {
       post(tm_MouseUp, mbLeft, shift, x, y);
-      IsActive = true;
+      state.IsActive = true;
     }
-    RealyDraged = false;
-    LockMouseUp = false;
-    FDragging = false;
+    state.RealyDraged = false;
+    state.LockMouseUp = false;
+    state.Dragging = false;
     break;
   default:
     break;
   }
+}
+
+void TGraphic_Form::ImageMouse(int32_t msg, int32_t button, uint32_t shift, int32_t x, int32_t y) {
+  PostImageMouse(deviceTool(), Image, {IsActive, LockMouseUp, RealyDraged, DragShift, FDragging},
+                 msg, button, shift, x, y);
 }
 
 void TGraphic_Form::FormWheel(bool up, uint32_t shift, int32_t x, int32_t y) {
@@ -399,49 +401,50 @@ void TGraphicForm::SetElementForKillReView(TElement* element) {
 
 void TGraphicForm::SetElementForProjection(TElement* element) {
   if (!GetInput()) return;
-  fitView(element);
-  if (FMinScale > 0 && GetScale() < FMinScale) SetScale(FMinScale);
+  FitViewWithMinScale(this, element, FMinScale);
   if (!GetIdle()) viewChanged();
 }
 
 void TGraphicForm::SetElementForPattern(TElement* element) {
-  if (!element) return;
-  auto* renderer = new TSelectedGeometryInterpret;
-  TElementRef<TSelectedGeometryInterpret> ref = renderer;
-  try {
-    renderer->SetInput(element);
-    renderer->Reset(GetDevice());
-    renderer->DoIt();
+  HighlightOnDevice(GetDevice(), element, [this] {
     if (TGraphic_Form* form = GetForm(); form && form->Image) form->Image->Refresh();
-    ProcessMessages();
-  } catch (...) {
-    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
-    throw;
-  }
-  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+  });
 }
 
 void TGraphicForm::SetReViewByElement(TElement* element) {
-  auto* rect = As<TRectEntity>(element);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!rect || !projection) return;
-  try {
-    TDoubleRect r = rect->GetRect()->AsDoubleRect();
-    r.MinX -= 10;
-    r.MinY -= 10;
-    r.MaxX += 10;
-    r.MaxY += 10;
-    projection->ChangeProjectionByRect(r, device->GetPage());
-  } catch (...) {
-  }
+  if (!FitViewAroundRect(GetDevice(), element)) return;
   if (!GetIdle()) PostMsg(tm_BreakAndReview, this, nullptr, false);
 }
 
 void TGraphicForm::SetShiftView(const std::string& value) {
-  if (GetIdle()) return;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
+  if (!GetIdle() && ShiftViewOf(GetDevice(), value)) viewChanged();
+}
+
+void TGraphicForm::SetZoom(const std::string& value) {
+  if (!GetIdle() && ZoomViewOf(this, value)) viewChanged();
+}
+
+void TGraphicForm::SetViewAll(bool value) {
+  if (!value || GetIdle()) return;
+  ShowAll();
+  viewChanged();
+}
+
+std::string TGraphicForm::GetActiveToolName() { return ActiveToolName(this); }
+
+void TGraphicForm::SetActiveToolName(const std::string& value) { SelectToolByName(this, value); }
+
+std::string TGraphicForm::GetActiveToolClassName() { return ActiveToolClassName(this); }
+
+void TGraphicForm::SetActiveToolClassName(const std::string& value) {
+  SelectToolByClassName(this, value);
+}
+
+// --- the view operations both map views share -------------------------------------------------
+
+bool ShiftViewOf(TDevice* device, const std::string& value) {
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!projection) return false;
   const std::string word = AsciiUpperCase(value);
   const TDoubleRect view = projection->GetModelView();
   const double w = view.MaxX - view.MinX, h = view.MaxY - view.MinY;
@@ -455,54 +458,103 @@ void TGraphicForm::SetShiftView(const std::string& value) {
   else if (word == "RIGHT")
     dx = 0.75 * w;
   else
-    return;
+    return false;
   try {
     if (dx != 0) projection->SetCenter_X(projection->GetCenter_X() + dx);
     if (dy != 0) projection->SetCenter_Y(projection->GetCenter_Y() + dy);
   } catch (...) {
   }
-  viewChanged();
+  return true;
 }
 
-void TGraphicForm::SetZoom(const std::string& value) {
-  if (GetIdle()) return;
+bool ZoomViewOf(TDeviceTool* tool, const std::string& value) {
   const std::string word = AsciiUpperCase(value);
   if (word == "IN")
-    SetScale(GetScale() / 1.5);
+    tool->SetScale(tool->GetScale() / 1.5);
   else if (word == "OUT")
-    SetScale(GetScale() * 1.5);
+    tool->SetScale(tool->GetScale() * 1.5);
   else
-    return;
-  viewChanged();
+    return false;
+  return true;
 }
 
-void TGraphicForm::SetViewAll(bool value) {
-  if (!value || GetIdle()) return;
-  ShowAll();
-  viewChanged();
+void FitViewWithMinScale(TDeviceTool* tool, TElement* element, double minScale) {
+  FitViewToElement(tool->GetDevice(), element);
+  if (minScale > 0 && tool->GetScale() < minScale) tool->SetScale(minScale);
 }
 
-std::string TGraphicForm::GetActiveToolName() { return ActiveToolName(this); }
+bool FitViewAroundRect(TDevice* device, TElement* element) {
+  auto* rect = As<TRectEntity>(element);
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!rect || !projection) return false;
+  try {
+    TDoubleRect r = rect->GetRect()->AsDoubleRect();
+    r.MinX -= 10;
+    r.MinY -= 10;
+    r.MaxX += 10;
+    r.MaxY += 10;
+    projection->ChangeProjectionByRect(r, device->GetPage());
+  } catch (...) {
+  }
+  return true;
+}
 
-void TGraphicForm::SetActiveToolName(const std::string& value) {
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i);
-        element && LocaleSameText(element->GetName(), value)) {
+void HighlightOnDevice(TDevice* device, TElement* element, const std::function<void()>& refresh) {
+  if (!element) return;
+  auto* renderer = new TSelectedGeometryInterpret;
+  TElementRef<TSelectedGeometryInterpret> ref = renderer;
+  try {
+    renderer->SetInput(element);
+    renderer->Reset(device);
+    renderer->DoIt();
+    refresh();
+    ProcessMessages();
+  } catch (...) {
+    if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+    throw;
+  }
+  if (TSelectedGeometryInterpret* r = ref.Get(); r && r->NoOwners()) DestroyElement(r);
+}
+
+void SelectToolByName(TTechnology* tool, const std::string& name) {
+  for (int i = 0; !tool->NoTools() && i < tool->GetTools()->Count(); ++i)
+    if (TElement* element = tool->GetTools()->At(i);
+        element && LocaleSameText(element->GetName(), name)) {
       element->PostMsgToOwners(tm_ToolSelected, element, false);
       return;
     }
 }
 
-std::string TGraphicForm::GetActiveToolClassName() { return ActiveToolClassName(this); }
-
-void TGraphicForm::SetActiveToolClassName(const std::string& value) {
-  const TClass* cls = GetRegisteredClass(value);
+void SelectToolByClassName(TTechnology* tool, const std::string& className) {
+  const TClass* cls = GetRegisteredClass(className);
   if (!cls) return;
-  for (int i = 0; !NoTools() && i < GetTools()->Count(); ++i)
-    if (TElement* element = GetTools()->At(i); element && element->ClassType()->InheritsFrom(cls)) {
+  for (int i = 0; !tool->NoTools() && i < tool->GetTools()->Count(); ++i)
+    if (TElement* element = tool->GetTools()->At(i);
+        element && element->ClassType()->InheritsFrom(cls)) {
       element->PostMsgToOwners(tm_ToolSelected, element, false);
       return;
     }
+}
+
+void KeepViewOnNewModel(TDeviceTool* tool, TElement* input,
+                        const std::function<void(TElement*)>& setInput) {
+  TPageProjection* projection = tool->GetDevice() ? tool->GetDevice()->GetProjection() : nullptr;
+  const double x = projection ? projection->GetCenter_X() : 0;
+  const double y = projection ? projection->GetCenter_Y() : 0;
+  const double scale = tool->GetScale();
+  setInput(input);
+  projection = tool->GetDevice() ? tool->GetDevice()->GetProjection() : nullptr;
+  if (!projection) return;
+  if (x != 0 && y != 0) {
+    try {
+      projection->SetCenter_X(x);
+      projection->SetCenter_Y(y);
+      projection->SetScale(scale);
+    } catch (...) {
+    }
+  } else {
+    tool->PostMsg(tm_ProjectionChanged, tool, projection, false);
+  }
 }
 
 // --- messages ------------------------------------------------------------------------------
@@ -585,23 +637,7 @@ void TGraphicForm::On_tm_NewScale(TNelpaMessage*&, bool&) {}
 
 void TGraphicForm::On_tm_ChangeThematic(TNelpaMessage*& message, bool& handled) {
   handled = true;
-  TPageProjection* projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  const double x = projection ? projection->GetCenter_X() : 0;
-  const double y = projection ? projection->GetCenter_Y() : 0;
-  const double scale = GetScale();
-  SetInput(message->GetData());
-  projection = GetDevice() ? GetDevice()->GetProjection() : nullptr;
-  if (!projection) return;
-  if (x != 0 && y != 0) {
-    try {
-      projection->SetCenter_X(x);
-      projection->SetCenter_Y(y);
-      projection->SetScale(scale);
-    } catch (...) {
-    }
-  } else {
-    PostMsg(tm_ProjectionChanged, this, projection, false);
-  }
+  KeepViewOnNewModel(this, message->GetData(), [this](TElement* input) { SetInput(input); });
 }
 
 void TGraphicForm::On_tm_Keydown(TNelpaMessage*& message, bool&) {

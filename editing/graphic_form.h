@@ -6,6 +6,7 @@
 #include "editing/editor_window.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,45 @@ class TGuiImage;
 class TInterpretScript;
 class TProjection;
 class TUniversalInterpret;
+
+// The mouse state that a map image keeps between its events.
+struct TImageMouseState {
+  bool& IsActive;
+  bool& LockMouseUp;
+  bool& RealyDraged;
+  uint32_t& DragShift;
+  bool& Dragging;
+};
+
+// Posts the image's event to the tool as the map windows' drag table says:
+// 67 down, 69 move (a left button held makes the next release belong to
+// the drag), 68 up only outside a drag, 72 to 75 the drag; a drag that
+// never passed over the image ends with a 68.
+void PostImageMouse(TDeviceTool* tool, TGuiImage* image, TImageMouseState state, int32_t msg,
+                    int32_t button, uint32_t shift, int32_t x, int32_t y);
+
+// The view operations that the map window and the map view frame share.
+// Each answers whether it changed the view (the caller then posts 36 and 56).
+// "UP", "DOWN", "LEFT", "RIGHT" (any case) shift by three quarters of the view.
+bool ShiftViewOf(TDevice* device, const std::string& word);
+// "IN" divides the scale by 1.5, "OUT" multiplies it (any case).
+bool ZoomViewOf(TDeviceTool* tool, const std::string& word);
+// Fits the view to the element and keeps the scale at least minScale (> 0).
+void FitViewWithMinScale(TDeviceTool* tool, TElement* element, double minScale);
+// A rectangle entity's extent widened by 10 model units on every side;
+// false for anything else.
+bool FitViewAroundRect(TDevice* device, TElement* element);
+// Draws the element highlighted over the picture, then refresh shows it.
+void HighlightOnDevice(TDevice* device, TElement* element, const std::function<void()>& refresh);
+// The tool of the list of that name, or the first of that registered class
+// (or a descendant), asks to be selected (message 4 to its owners).
+void SelectToolByName(TTechnology* tool, const std::string& name);
+void SelectToolByClassName(TTechnology* tool, const std::string& className);
+// A new shown model: setInput takes it; the view that the user had placed
+// (both centre coordinates non-zero) comes back, else 56 is posted with the
+// fitted projection.
+void KeepViewOnNewModel(TDeviceTool* tool, TElement* input,
+                        const std::function<void(TElement*)>& setInput);
 
 // The form of the graphic editor window: the map image fills Panel1; the
 // image's mouse, drag, wheel and key events become input messages posted

@@ -5,15 +5,18 @@
 #include "editing/element_killers.h"
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
+#include "editing/graphic_frame.h"
 #include "editing/graphic_selectors.h"
 #include "editing/layer_line_editor.h"
 #include "editing/line_border_zip.h"
 #include "editing/line_dialogs.h"
 #include "editing/node_editor.h"
+#include "editing/page_forms.h"
 #include "editing/pick_up.h"
 #include "editing/polyline_divider.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
+#include "editing/simple_editors.h"
 #include "editing/snapping.h"
 
 namespace kuv {
@@ -33,6 +36,9 @@ void RegisterEditingClasses() {
   RegisterLayerLineEditorClasses();
   RegisterNodeEditorClasses();
   RegisterLineBorderZipClasses();
+  RegisterGraphicFrameClasses();
+  RegisterSimpleEditorClasses();
+  RegisterPageFormClasses();
 }
 
 } // namespace kuv

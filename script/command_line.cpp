@@ -7,6 +7,7 @@
 #include "model/property_access.h"
 #include "model/sorted_entities.h"
 #include "model/string_utils.h"
+#include "model/technologies.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/code_pages.h"
@@ -52,6 +53,15 @@ std::string str(int64_t n) { return std::to_string(n); }
 using namespace cmdline;
 
 namespace {
+
+// The child of that name; in a technology also the sub-tool of that name,
+// so that a path reaches the tools a technology built ("MainTool.EDITOR").
+TElement* childOrSubTool(TEntity* entity, const std::string& name) {
+  if (!entity) return nullptr;
+  if (TElement* child = entity->FindElementName(name)) return child;
+  auto* technology = As<TTechnology>(entity);
+  return technology ? technology->GetToolByName(name) : nullptr;
+}
 
 std::atomic<uint64_t> scriptGeneration{1};
 
@@ -584,9 +594,7 @@ void TCommandLine::generalStatement(TStatementCode& code) {
       return;
     }
     TObject* found = GetPropObjectByName(RightSide.Element, RightSide.PropertyName);
-    if (!found)
-      if (auto* entity = As<TEntity>(RightSide.Element))
-        found = entity->FindElementName(RightSide.PropertyName);
+    if (!found) found = childOrSubTool(As<TEntity>(RightSide.Element), RightSide.PropertyName);
     auto* element = As<TElement>(found);
     if (!element) {
       ReportError("Chyba .. Nemohu nalézt objekt " + RightSide.PropertyName, 5);
@@ -754,7 +762,7 @@ std::string TCommandLine::InfoValue(const TPropertyInfo& Info) {
                                         : std::string_view(Info.PropertyName));
   if (!forced && value.empty())
     if (auto* entity = As<TEntity>(Info.Element))
-      return ObjectToText(entity->FindElementName(Info.PropertyName));
+      return ObjectToText(childOrSubTool(entity, Info.PropertyName));
   return value;
 }
 
@@ -972,8 +980,7 @@ void TCommandLine::pathStep(TOperandWord& word, bool first, TPropertyInfo& Info)
     const int64_t reference = StrToInt64Val(propertyText(current, word.word));
     if (reference != 0) found = HandleToObject(static_cast<uint64_t>(reference));
   }
-  if (!found)
-    if (auto* entity = As<TEntity>(current)) found = entity->FindElementName(word.word);
+  if (!found) found = childOrSubTool(As<TEntity>(current), word.word);
   if (!found) throw ENelpa("Nemohu nalézt element " + word.word);
   Info.Element = found;
 }

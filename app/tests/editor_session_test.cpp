@@ -117,9 +117,9 @@ protected:
     delete saver;
   }
 
-  static TPolyElement* line(const std::string& name,
-                            const std::vector<std::pair<double, double>>& points) {
-    auto* poly = new TPolyElement;
+  static TPolyLineElement* line(const std::string& name,
+                                const std::vector<std::pair<double, double>>& points) {
+    auto* poly = new TPolyLineElement;
     poly->SetName(name);
     for (auto [x, y] : points) poly->AddXY(x, y);
     return poly;
@@ -143,7 +143,9 @@ protected:
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
     const auto at = ini.find("EditorOn=False");
     ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 14, "EditorOn=True");
+    const std::string newline = ini.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    // The editor's data script gives the map window the project's data.
+    ini.replace(at, 14, "EditorOn=True" + newline + "EditorDataScript=KUV\\EditorData.pex");
     const auto autosave = ini.find("AutoSave=True");
     if (autosave != std::string::npos) ini.replace(autosave, 13, "AutoSave=False");
     test::WriteTestFile(prog / "kuv.ini", ini);
@@ -161,30 +163,29 @@ protected:
     DestroyElement(editor);
 
     const std::string data = "WORLD.ObjectModel.DATA";
-    // A technology's tools are in its tool list, the first child of that class.
-    const std::string tools = ".FINDELEMENTBYCLASS(TEnvelopeEntity)";
-    const std::string editorPath = "WORLD.MainTool" + tools + ".EDITOR";
-    const std::string gwPath = editorPath + tools + ".GW";
-    const std::string linePath = gwPath + tools + ".EDIT" + tools + ".LINE";
+    // Paths name the tools that a technology built by their names.
+    const std::string editorPath = "WORLD.MainTool.EDITOR";
+    const std::string gwPath = editorPath + ".GW";
+    const std::string linePath = gwPath + ".EDIT.LINE";
     // After the editor opens: the view fits EXTENT, the snapping tree holds
     // the layer's line, the editor snaps within 5 m and stores through a
     // script; Ctrl+S saves.
     test::WriteTestFile(
         prog / "KUV" / "EditorStart.PEX",
-        gwPath + ".ElementForProjection = " + data + ".EXTENT\r\n" + "Q:TElement = " + editorPath +
-            ".CREATEELEMENT(TRectEntityQTree, QT)\r\n" + "Q.NextRectEntity = " + data +
-            ".LIN.L1\r\n" + "S:TElement = " + editorPath +
-            ".CREATEELEMENT(TPointLineSnapTool, SNAP)\r\n" +
-            "S.SnapDistance = 5\r\nS.SnapToLine = True\r\nS.SnapToLinePoint = True\r\n" +
-            "S.SnapToLineBody = True\r\nS.FrameQT = Q\r\n" + linePath + ".SnapTool = S\r\n" +
-            linePath + ".CanCreateNewObject = True\r\n" +
-            // The window selects a tool of its own list by name.
-            gwPath + ".ToolToAdd = " + linePath + "\r\n" + gwPath + ".ActiveToolName = 'LINE'\r\n" +
-            "T:TElement = " + editorPath + ".CREATEELEMENT(TScriptTool, STORE)\r\n" +
+        gwPath + ".ElementForProjection = " + data + ".EXTENT\r\n" + editorPath +
+            ".CREATEELEMENT(TRectEntityQTree, QT)\r\n" + "Q:TElement = " + editorPath + ".QT\r\n" +
+            "Q.NextRectEntity = " + data + ".LIN.L1\r\n" + editorPath +
+            ".CREATEELEMENT(TPointLineSnapTool, SNAP)\r\n" + "S:TElement = " + editorPath +
+            ".SNAP\r\n" +
+            "S.SnapDistance = '5'\r\nS.SnapToLine = 'True'\r\nS.SnapToLinePoint = 'True'\r\n" +
+            "S.SnapToLineBody = 'True'\r\nS.FrameQT = Q\r\n" + linePath + ".SnapTool = S\r\n" +
+            linePath + ".CanCreateNewObject = 'True'\r\n" + editorPath +
+            ".CREATEELEMENT(TScriptTool, STORE)\r\n" + "T:TElement = " + editorPath + ".STORE\r\n" +
             "T.Script = 'KUV\\Store.pex'\r\n" + linePath + ".StoreTool = T\r\n" +
-            "K:TElement = " + gwPath + tools + ".MONITORS" + tools + ".KEYS\r\n" +
+            "K:TElement = " + gwPath + ".MONITORS.KEYS\r\n" +
             "K.NewShortCutScriptName = 'Ctrl+S | ulozit'\r\n" + "K.ActualScript = '" +
             (prog / "KUV" / "Save.pex").string() + "'\r\n" + marker("ready"));
+    test::WriteTestFile(prog / "KUV" / "EditorData.pex", gwPath + ".Input = " + data + "\r\n");
     test::WriteTestFile(prog / "KUV" / "Store.pex",
                         data + ".LIN.NextElement = " + linePath + ".StoreTool.Input\r\n");
     test::WriteTestFile(prog / "KUV" / "Save.pex", data + ".TSave('" +
@@ -302,10 +303,7 @@ protected:
   std::string window;
 };
 
-// Disabled until the map window of the running program sets up its page
-// projection: there every pixel maps to the model origin, so the clicks
-// after the first land on the first vertex and the line keeps one vertex.
-TEST_F(EditorSession, DISABLED_ClicksSnapAndSaveALineIntoTheLayer) {
+TEST_F(EditorSession, ClicksSnapAndSaveALineIntoTheLayer) {
   writeProgramFolder();
   writeProject();
   display = startScreen();

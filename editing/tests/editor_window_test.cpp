@@ -11,6 +11,7 @@
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
+#include "script/command_line.h"
 
 #include <algorithm>
 
@@ -318,8 +319,34 @@ protected:
   void extendModel(TToolModel* gw) override {
     TToolModel* monitors = As<TToolModel>(gw->GetModelTools()->FindElementName("MONITORS"));
     addModel(monitors, "KEYS", "TNelpaShortCutScripts");
+    auto* group = As<TToolModel>(gw->GetModelTools()->FindElementName("EDIT"));
+    As<TToolModel>(group->GetModelTools()->FindElementName("VIEW"))->SetShortCut("F2");
   }
 };
+
+// The main window's keys reach the actions of the map window docked into it.
+TEST_F(EditorShortcuts, AToolModelsShortcutSelectsItsToolInTheDockedWindow) {
+  constexpr uint16_t vkF2 = 113;
+  select(editTool("PROBE"));
+  TGuiForm host;
+  gw->GetaForm()->Window()->DockInto(&host);
+  EXPECT_TRUE(host.PreviewKey(vkF2, 0));
+  runUntilIdle();
+  EXPECT_EQ(gw->GetActiveTool(), editTool("VIEW"));
+  gw->GetaForm()->Window()->Undock();
+}
+
+// A script reaches the tools that the technologies built by their names.
+TEST_F(EditorShortcuts, ScriptPathsNameTheToolsOfTheEditor) {
+  writeFile("paths.pex", "WORLD.MainTool.EDITOR.GW.MinScale = '250'\r\n"
+                         "WORLD.MainTool.EDITOR.GW.EDIT.PROBE.Name = 'SONDA'\r\n");
+  TCommandLine script;
+  script.SetByDDE(true);
+  script.SetFileName((folder / "paths.pex").string());
+  script.DoIt();
+  EXPECT_EQ(gw->GetMinScale(), 250);
+  EXPECT_NE(editTool("SONDA"), nullptr);
+}
 
 TEST_F(EditorShortcuts, AShortcutRunsItsScriptAndTheKeyStillReachesTheTool) {
   auto* keys = As<TNelpaShortCutScripts>(gw->GetMonitors()->GetToolByName("KEYS"));
