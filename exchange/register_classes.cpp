@@ -3,17 +3,20 @@
 
 #include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
+#include "exchange/dgn_import.h"
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
 #include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
+#include "exchange/dxf_import.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
 #include "exchange/registers.h"
 #include "exchange/table_definitions.h"
+#include "exchange/tmp_texts.h"
 
 namespace kuv {
 
@@ -30,6 +33,9 @@ void RegisterExchangeClasses() {
   RegisterDiredExportClasses();
   RegisterAreaExportClasses();
   RegisterLHCExportClasses();
+  RegisterTmpTextClasses();
+  RegisterDgnImportClasses();
+  RegisterDxfImportClasses();
 }
 
 } // namespace kuv

@@ -1,0 +1,111 @@
+// Import of the drawing part of text DXF files: lines, arcs, circles, polylines and block
+// inserts become DireD lines.
+#pragma once
+
+#include "model/element_ref.h"
+#include "model/tools.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kuv {
+
+class TDiredLineElement;
+class TEntity;
+class TOwnerEntity;
+class TRectEntity;
+
+// The import tool, made by scripts. The features go into Lines (not owned:
+// the script's target entity); the block definitions and the inventory of
+// entity names met are the tool's children "BLOCKS" and "ENTITIES". Layer
+// and line-type tables are reported as protocol texts. A file that ends
+// inside an entity, a table or a section ends the reading with a protocol
+// message naming the file and the line; the unfinished entity is dropped.
+// Arcs of a negative radius, or of one so large that no step of the chord
+// can be told from 0, are reported and skipped; no arc gets more than
+// kMaxArcVertices vertices.
+class TDxfImport : public TTool {
+  KUV_CLASS(TDxfImport)
+public:
+  static constexpr int kMaxArcVertices = 100000;
+
+  void DoIt() override;
+
+  const std::string& GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& value) { FFileName = value; }
+  TEntity* GetLines() const { return FLines.Get(); }
+  void SetLines(TEntity* value) { FLines = value; }
+  // The block definitions and the entity inventory, made on first use.
+  TOwnerEntity* GetBlocks();
+  TOwnerEntity* GetEntities();
+
+  // Reads the next pair; true when a value line was read.
+  bool ReadGroupValue();
+  bool EndOfSection() const;
+  bool EndOfTable() const;
+  int GroupCode() const { return FCode; }
+  const std::string& GroupValue() const { return FValue; }
+
+  // Features made by all inserts of one run together may not pass this many
+  // vertices (a file nesting inserts of inserts grows exponentially).
+  int64_t FMaxInsertVertices = 20000000;
+
+protected:
+  void ForgetChild(TElement* child) override;
+
+private:
+  bool next();
+  void ReadSection();
+  void ReadTABLES();
+  void ReadTable();
+  void ReadLTYPE();
+  void ReadLAYER();
+  void ReadBlocks();
+  void ReadBlock();
+  void ReadENTITIES();
+  void ReadEntity();
+  void ReadLine();
+  void ReadLWPolyLine();
+  void ReadPolyLine();
+  void ReadVertex(double& x, double& y);
+  void ReadArc(bool circle);
+  void ReadInsert();
+  void text(const std::string& message);
+  // Reports the end of the file inside what is being read, once.
+  void endInside(const std::string& what);
+  void addFeature(TDiredLineElement* feature);
+  // "(file, řádek N)" of the given line, or of the line last read.
+  std::string location(int64_t line = -1) const;
+  double number() const;
+
+  std::string FFileName;
+  TElementRef<TEntity> FLines;
+  TOwnerEntity* FBlocks = nullptr;
+  TOwnerEntity* FEntities = nullptr;
+
+  std::string FBytes;
+  size_t FPos = 0;
+  int64_t FLineNo = 0;
+  size_t FProgressStep = 1;
+  size_t FLastProgress = 0;
+  int FCode = -1;
+  std::string FValue;
+  bool FEof = false;
+  bool FPending = false;
+  bool FEofReported = false;
+  TEntity* FActual = nullptr;
+  int64_t FInsertVertices = 0;
+  struct TBlockBase {
+    TElementRef<TRectEntity> Block;
+    double X = 0, Y = 0;
+  };
+  std::unordered_map<std::string, TBlockBase> FBlockBases; // by upper-case name
+  std::unordered_set<std::string> FEntityNames;
+};
+
+void RegisterDxfImportClasses();
+
+} // namespace kuv
