@@ -408,8 +408,11 @@ void TDGNImport::readHeader(const TElementView& e) {
   FHeaderRead = true;
 }
 
+// The global origin is the point in units of resolution that shows as the
+// origin of master units: it is taken away (MicroStation's seed files and
+// GDAL's reader and writer agree on that).
 double TDGNImport::toMaster(int64_t uor, int axis) const {
-  return double(uor) / FUOR + FOrigin[axis];
+  return double(uor) / FUOR - FOrigin[axis];
 }
 
 void TDGNImport::checkRange(const TElementView&, double x, double y) const {
@@ -511,7 +514,7 @@ void TDGNImport::readArc(const TElementView& e) {
   double a = std::fabs(e.d(44)) / FUOR, b = std::fabs(e.d(52)) / FUOR;
   double r = F3D ? 0 : dgnAngle(e.i32(60));
   const size_t originAt = F3D ? 76 : 64;
-  const double cx = e.d(originAt) / FUOR + FOrigin[0], cy = e.d(originAt + 8) / FUOR + FOrigin[1];
+  const double cx = e.d(originAt) / FUOR - FOrigin[0], cy = e.d(originAt + 8) / FUOR - FOrigin[1];
   checkRange(e, cx, cy);
   if (!std::isfinite(a) || !std::isfinite(b) || a > kCoordinateLimit || b > kCoordinateLimit)
     throw EDgnElement("poloosa oblouku mimo rozsah");

@@ -81,7 +81,7 @@ private:
   void addFeature(const TElementView& e, TGeometryElement* feature);
   void placeTmpText(const TElementView& e, TtmpText* text, int32_t rotation, int32_t heightMult,
                     size_t originAt);
-  // Master units of a coordinate in units of resolution, moved by the origin.
+  // Master units of a coordinate in units of resolution, taken from the global origin.
   double toMaster(int64_t uor, int axis) const;
   void checkRange(const TElementView& e, double x, double y) const;
   void report(const std::string& text);

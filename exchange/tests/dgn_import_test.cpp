@@ -111,9 +111,9 @@ TEST_F(DgnImportTest, SmalltestGivesGdalsLineShapeAndText) {
 // A file with elements on levels 3 and 10 only: a line, a 90 degree arc, a
 // deleted line (skipped, the next element found through its word count), a
 // text node with two texts, and a free text.
-std::string SampleDesignFile(double originX = 1000, double originY = 2000) {
+std::string SampleDesignFile() {
   TDgnWriter w;
-  w.Header(originX, originY);
+  w.Header(1000, 2000);
   w.Line(3, 83, 1, 2, 3, 4);
   w.Arc(10, 1, 0, 90, 10, 10, 0, 50, 60);
   w.Line(3, 0, 9, 9, 8, 8);
@@ -128,8 +128,7 @@ std::string SampleDesignFile(double originX = 1000, double originY = 2000) {
 
 TEST_F(DgnImportTest, LevelsHoldExactlyTheUsedLevelsAndTheArcHasGdalsEnds) {
   if (!cadtest::HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
-  // GDAL takes the global origin away where the import adds it: compared at origin 0.
-  const std::string path = Write("sample.dgn", SampleDesignFile(0, 0));
+  const std::string path = Write("sample.dgn", SampleDesignFile());
   TRectEntity* levels = Import(path);
   EXPECT_EQ(LevelNames(levels), (std::vector<std::string>{"Level 3", "Level 10"}));
   auto* level3 = As<TRectEntity>(levels->At(0));
@@ -151,12 +150,13 @@ TEST_F(DgnImportTest, LevelsHoldExactlyTheUsedLevelsAndTheArcHasGdalsEnds) {
   EXPECT_NEAR(ours.front().Y, g.front().Y, 1e-3);
   EXPECT_NEAR(ours.back().X, g.back().X, 1e-3);
   EXPECT_NEAR(ours.back().Y, g.back().Y, 1e-3);
-  EXPECT_NEAR(ours.front().X, 60, 1e-9);
-  EXPECT_NEAR(ours.front().Y, 60, 1e-9);
-  EXPECT_NEAR(ours.back().X, 50, 1e-9);
-  EXPECT_NEAR(ours.back().Y, 70, 1e-9);
+  // The global origin (1000, 2000) is taken from every point.
+  EXPECT_NEAR(ours.front().X, -940, 1e-9);
+  EXPECT_NEAR(ours.front().Y, -1940, 1e-9);
+  EXPECT_NEAR(ours.back().X, -950, 1e-9);
+  EXPECT_NEAR(ours.back().Y, -1930, 1e-9);
   for (size_t k = 1; k < ours.size(); ++k)
-    EXPECT_NEAR(std::hypot(ours[k].X - 50, ours[k].Y - 60), 10, 1e-9);
+    EXPECT_NEAR(std::hypot(ours[k].X + 950, ours[k].Y + 1940), 10, 1e-9);
   EXPECT_EQ(As<TDireDElement>(level10->At(0))->FPresnost, 5);
 
   auto* text = As<TDiredTextElement>(level3->At(1));
@@ -182,16 +182,12 @@ TEST_F(DgnImportTest, TextNodeWithTwoTextsGivesOneTwoLineTemporaryText) {
   EXPECT_NEAR(node->FTextAngle, std::numbers::pi / 6, 1e-9);
   EXPECT_NEAR(node->FTextHeight, 2000 * 6 / 1e6, 1e-12);
   // The rectangle is the element's range, the anchor its origin.
-  EXPECT_NEAR(node->GetMinX(), 1004, 1e-9);
-  EXPECT_NEAR(node->GetMinY(), 2004, 1e-9);
-  EXPECT_NEAR(node->GetMaxX(), 1009, 1e-9);
-  EXPECT_NEAR(node->GetMaxY(), 2007, 1e-9);
-  EXPECT_NEAR(node->GetAbsRefX(), 1005, 1e-9);
-  EXPECT_NEAR(node->GetAbsRefY(), 2005, 1e-9);
-  // The global origin (1000, 2000) moves the lines and arcs as well.
-  const std::vector<TOgrXY> arc = Vertices(level10->At(0));
-  EXPECT_NEAR(arc.front().X, 1060, 1e-9);
-  EXPECT_NEAR(arc.front().Y, 2060, 1e-9);
+  EXPECT_NEAR(node->GetMinX(), -996, 1e-9);
+  EXPECT_NEAR(node->GetMinY(), -1996, 1e-9);
+  EXPECT_NEAR(node->GetMaxX(), -991, 1e-9);
+  EXPECT_NEAR(node->GetMaxY(), -1993, 1e-9);
+  EXPECT_NEAR(node->GetAbsRefX(), -995, 1e-9);
+  EXPECT_NEAR(node->GetAbsRefY(), -1995, 1e-9);
   auto* free = As<TtmpText>(As<TRectEntity>(levels->At(0))->At(1));
   ASSERT_TRUE(free);
   EXPECT_EQ(free->FText, "free");
@@ -267,7 +263,7 @@ TEST_F(DgnImportTest, DamagedFilesAreReportedWithFileAndOffset) {
   });
   TDgnWriter::Put16(shortString, 1536 + 36, 200); // 200 vertices in room for 3
   TDgnWriter far(1, 1);
-  far.Header(2e8, 0);
+  far.Header(-2e8, 0);
   far.Line(1, 0, 0, 0, 1, 1);
   far.Line(1, 0, -2e8, 0, -2e8, 1);
   far.End();
