@@ -295,6 +295,22 @@ TEST_F(DgnImportTest, DamagedFilesAreReportedWithFileAndOffset) {
   }
 }
 
+TEST_F(DgnImportTest, HugeAxisIsChordedWithinTheVertexCap) {
+  TDgnWriter w;
+  w.Header();
+  // A full turn stored as 360 degrees; an axis of 5e7 master units.
+  w.Arc(1, 0, 0, 360, 5e7, 5e7, 0, 0, 0);
+  w.End();
+  TRectEntity* levels = Import(Write("huge.dgn", w.Bytes));
+  ASSERT_EQ(levels->Count(), 1);
+  const std::vector<TOgrXY> arc = Vertices(As<TEntity>(levels->At(0))->At(0));
+  EXPECT_GE(arc.size(), 10000u);
+  EXPECT_LE(arc.size(), 10002u);
+  EXPECT_NEAR(arc.front().X, 5e7, 1e-6);
+  EXPECT_NEAR(arc.back().X, 5e7, 1e-3);
+  EXPECT_NEAR(arc.back().Y, 0, 1e-3);
+}
+
 TEST_F(DgnImportTest, MalformedSampleIsReadWithoutFault) {
   TRectEntity* levels = Import(Data("knot_oob.dgn"));
   EXPECT_TRUE(levels);
