@@ -462,24 +462,22 @@ struct TLineBuilder {
 
 } // namespace
 
+void TDGNImport::addVertex(TPolyLineElement* line, const TElementView& e, size_t at) {
+  const double x = toMaster(e.i32(at), 0), y = toMaster(e.i32(at + 4), 1);
+  checkRange(e, x, y);
+  if (!F3D) return line->AddXY(x, y);
+  auto* c = new T3DCoordinate;
+  c->SetX(x);
+  c->SetY(y);
+  c->SetZ(toMaster(e.i32(at + 8), 2));
+  line->AddAndUpdateRect(c);
+}
+
 void TDGNImport::readLine(const TElementView& e) {
   const size_t step = F3D ? 12 : 8;
   e.require(36 + 2 * step);
   TLineBuilder b;
-  for (int v = 0; v < 2; ++v) {
-    const size_t at = 36 + v * step;
-    const double x = toMaster(e.i32(at), 0), y = toMaster(e.i32(at + 4), 1);
-    checkRange(e, x, y);
-    if (F3D) {
-      auto* c = new T3DCoordinate;
-      c->SetX(x);
-      c->SetY(y);
-      c->SetZ(toMaster(e.i32(at + 8), 2));
-      b.Line->AddAndUpdateRect(c);
-    } else {
-      b.Line->AddXY(x, y);
-    }
-  }
+  for (size_t v = 0; v < 2; ++v) addVertex(b.Line, e, 36 + v * step);
   b.Feature->FPresnost = 9;
   addFeature(e, b.release());
 }
@@ -489,20 +487,7 @@ void TDGNImport::readLineString(const TElementView& e) {
   const size_t count = e.u16(36);
   e.require(38 + count * step);
   TLineBuilder b;
-  for (size_t v = 0; v < count; ++v) {
-    const size_t at = 38 + v * step;
-    const double x = toMaster(e.i32(at), 0), y = toMaster(e.i32(at + 4), 1);
-    checkRange(e, x, y);
-    if (F3D) {
-      auto* c = new T3DCoordinate;
-      c->SetX(x);
-      c->SetY(y);
-      c->SetZ(toMaster(e.i32(at + 8), 2));
-      b.Line->AddAndUpdateRect(c);
-    } else {
-      b.Line->AddXY(x, y);
-    }
-  }
+  for (size_t v = 0; v < count; ++v) addVertex(b.Line, e, 38 + v * step);
   b.Feature->FPresnost = 9;
   addFeature(e, b.release());
 }

@@ -15,6 +15,7 @@ namespace kuv {
 class TDiredTextElement;
 class TEntity;
 class TGeometryElement;
+class TPolyLineElement;
 class TRectEntity;
 class TtmpText;
 class TWCS;
@@ -79,6 +80,8 @@ private:
   void readText(const TElementView& e);
   void readTextNode(const TElementView& e);
   void addFeature(const TElementView& e, TGeometryElement* feature);
+  // Appends the point at the offset (x, y and, in 3D, z) to the line.
+  void addVertex(TPolyLineElement* line, const TElementView& e, size_t at);
   void placeTmpText(const TElementView& e, TtmpText* text, int32_t rotation, int32_t heightMult,
                     size_t originAt);
   // Master units of a coordinate in units of resolution, taken from the global origin.

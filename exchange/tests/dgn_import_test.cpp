@@ -311,6 +311,34 @@ TEST_F(DgnImportTest, HugeAxisIsChordedWithinTheVertexCap) {
   EXPECT_NEAR(arc.back().Y, 0, 1e-3);
 }
 
+TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {
+  TDgnWriter w;
+  w.Header(0, 0, true);
+  w.Line(4, 0, 1, 2, 3, 4);
+  w.End();
+  const std::string path = Write("flat.dgn", w.Bytes);
+  for (bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    delete tool;
+    tool = new TDGNImport;
+    tool->SetFileName(path);
+    tool->SetIgnor3d(ignore);
+    tool->DoIt();
+    TRectEntity* levels = tool->GetLevels();
+    if (!ignore) {
+      // Read as a 3D line the element is too short for its two points.
+      EXPECT_EQ(levels->Count(), 0);
+      EXPECT_TRUE(ProtocolHas({"LINE_ELM   1536", "60 expected"}));
+      continue;
+    }
+    ASSERT_EQ(levels->Count(), 1);
+    const std::vector<TOgrXY> line = Vertices(As<TEntity>(levels->At(0))->At(0));
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_DOUBLE_EQ(line[1].X, 3);
+    EXPECT_DOUBLE_EQ(line[1].Y, 4);
+  }
+}
+
 TEST_F(DgnImportTest, MalformedSampleIsReadWithoutFault) {
   TRectEntity* levels = Import(Data("knot_oob.dgn"));
   EXPECT_TRUE(levels);
