@@ -9,7 +9,6 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/code_pages.h"
-#include "platform/file_io.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
@@ -21,6 +20,10 @@
 #include <filesystem>
 #include <numbers>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kuv {
 
@@ -48,13 +51,12 @@ double degreesToRadians(double degrees) {
   return std::isfinite(a) ? a : 0;
 }
 
-struct TXY {
-  double X = 0, Y = 0;
-};
+using TXY = TDxfXY;
 
 TDiredLineElement* newLine(int16_t druh, int16_t barva, const std::vector<TXY>& vertices) {
   auto* feature = new TDiredLineElement;
   auto* line = new TPolyLineElement;
+  line->ReserveElements(static_cast<int>(vertices.size()));
   for (const TXY& v : vertices) line->AddXY(v.X, v.Y);
   feature->SetGeometry(line);
   feature->FDruh = druh;
@@ -135,8 +137,10 @@ double TDxfImport::number() const {
 
 bool TDxfImport::ReadGroupValue() {
   auto readLine = [this](std::string_view& line) {
+    size_t end;
+    while ((end = FBytes.find('\n', FPos)) == std::string::npos)
+      if (!fill()) break;
     if (FPos >= FBytes.size()) return false;
-    const size_t end = FBytes.find('\n', FPos);
     const size_t stop = end == std::string::npos ? FBytes.size() : end;
     line = std::string_view(FBytes).substr(FPos, stop - FPos);
     FPos = end == std::string::npos ? FBytes.size() : end + 1;
@@ -147,7 +151,7 @@ bool TDxfImport::ReadGroupValue() {
   if (!readLine(line)) {
     FEof = true;
     FCode = -1;
-    FValue.clear();
+    FValue = {};
     return false;
   }
   line = trimmed(line);
@@ -156,21 +160,51 @@ bool TDxfImport::ReadGroupValue() {
   FCode = ec == std::errc() && end == line.data() + line.size() ? code : -1;
   if (!readLine(line)) {
     FEof = true;
-    FValue.clear();
+    FValue = {};
     return false;
   }
   line = trimmed(line);
-  if (FCode == 0)
-    FValue = AsciiUpperCase(line);
-  else
-    FValue.assign(line.data(), line.size());
-  if (FPos - FLastProgress >= FProgressStep) {
-    FLastProgress = FPos;
-    SetProgress(static_cast<int32_t>(std::min<size_t>(FPos, INT32_MAX)));
+  if (FCode == 0) {
+    FUpper.assign(line.data(), line.size());
+    for (char& c : FUpper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    FValue = FUpper;
+  } else {
+    FValue = line;
+  }
+  if (FBase + FPos - FLastProgress >= FProgressStep) {
+    FLastProgress = FBase + FPos;
+    SetProgress(static_cast<int32_t>(std::min<uint64_t>(FLastProgress, INT32_MAX)));
     ProcessMessages();
   }
   return true;
 }
+
+bool TDxfImport::fill() {
+  if (FFileEnd || FFile < 0) return false;
+  constexpr size_t kChunk = size_t(1) << 20;
+  FBytes.erase(0, FPos);
+  FBase += FPos;
+  FPos = 0;
+  const size_t kept = FBytes.size();
+  FBytes.resize(kept + kChunk);
+  ssize_t n;
+  do {
+    n = ::read(FFile, FBytes.data() + kept, kChunk);
+  } while (n < 0 && errno == EINTR);
+  FBytes.resize(kept + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  if (n <= 0) FFileEnd = true;
+  return n > 0;
+}
+
+void TDxfImport::closeFile() {
+  if (FFile >= 0) ::close(FFile);
+  FFile = -1;
+  FBytes.clear();
+  FBytes.shrink_to_fit();
+}
+
+TDxfImport::~TDxfImport() { closeFile(); }
 
 bool TDxfImport::next() {
   if (FPending) {
@@ -195,38 +229,45 @@ void TDxfImport::DoIt() {
     UI().ShowMessage("LINES není definováno!");
     return;
   }
-  FBytes.clear();
-  if (!ReadWholeFile(path, FBytes)) {
+  FFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (FFile < 0 || ::fstat(FFile, &info) != 0) {
+    closeFile();
     UI().ShowMessage("Soubor \"" + FFileName + "\" nelze číst");
     return;
   }
+  FBytes.clear();
+  FPos = 0;
+  FBase = 0;
+  FFileEnd = false;
   static constexpr std::string_view kBinary = "AutoCAD Binary DXF";
+  while (FBytes.size() < kBinary.size() && fill()) {
+  }
   if (std::string_view(FBytes).substr(0, kBinary.size()) == kBinary) {
-    FBytes.clear();
+    closeFile();
     UI().ShowMessage("DXF: soubor \"" + FFileName + "\" je binární DXF, čte se jen textový DXF");
     return;
   }
-  FPos = 0;
   FLineNo = 0;
   FCode = -1;
-  FValue.clear();
+  FValue = {};
   FEof = FPending = FEofReported = false;
   FInsertVertices = 0;
   FBlockBases.clear();
   FEntityNames.clear();
   FActual = FLines.Get();
-  const size_t size = FBytes.size();
+  const auto size = static_cast<uint64_t>(info.st_size);
   FProgressStep = std::max<size_t>(size / 50, 1);
   FLastProgress = 0;
   StartProgress("DXF Import: " + FFileName, 0,
-                static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
+                static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
   try {
     while (!FEof && next())
       if (FCode == 0 && FValue == "SECTION") ReadSection();
   } catch (const EDxfEnd&) {
   }
-  FBytes.clear();
-  FBytes.shrink_to_fit();
+  FValue = {};
+  closeFile();
   EndProgress();
   ProcessMessages();
 }
@@ -372,14 +413,15 @@ void TDxfImport::ReadENTITIES() {
 
 void TDxfImport::ReadEntity() {
   if (FCode != 0) return;
-  if (FEntityNames.insert(FValue).second) {
+  if (FValue != FLastEntityName && FEntityNames.insert(std::string(FValue)).second) {
     TOwnerEntity* inventory = GetEntities();
-    if (!inventory->FindElementName(FValue)) {
+    if (!inventory->FindElementName(std::string(FValue))) {
       auto* entry = new TOwnerEntity;
-      entry->SetName(FValue);
+      entry->SetName(std::string(FValue));
       inventory->AddElement(entry);
     }
   }
+  FLastEntityName = FValue;
   if (FValue.size() < 3) return;
   if (FValue == "LINE")
     ReadLine();
@@ -430,8 +472,17 @@ void TDxfImport::ReadLine() {
   endInside("entity LINE");
 }
 
+const std::string& TDxfImport::layerName() {
+  if (FValue != FLayerRaw) {
+    FLayerRaw = FValue;
+    FLayer = CodePageToUtf8(FValue, TCodePage::cpWindows);
+  }
+  return FLayer;
+}
+
 void TDxfImport::ReadLWPolyLine() {
-  std::vector<TXY> v;
+  std::vector<TXY>& v = FPoints;
+  v.clear();
   std::string layer;
   int flags = 0;
   double x = 0;
@@ -477,7 +528,8 @@ void TDxfImport::ReadVertex(double& x, double& y) {
 }
 
 void TDxfImport::ReadPolyLine() {
-  std::vector<TXY> v;
+  std::vector<TXY>& v = FPoints;
+  v.clear();
   std::string layer;
   int flags = 0;
   while (next()) {
@@ -496,7 +548,7 @@ void TDxfImport::ReadPolyLine() {
       feature->SetName(layer);
       return addFeature(feature);
     }
-    if (FCode == 8) layer = CodePageToUtf8(FValue, TCodePage::cpWindows);
+    if (FCode == 8) layer = layerName();
     if (FCode == 70) flags = static_cast<int>(number());
   }
   endInside("entity POLYLINE");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kuv {
 
@@ -17,6 +18,11 @@ class TDiredLineElement;
 class TEntity;
 class TOwnerEntity;
 class TRectEntity;
+
+// A vertex as read.
+struct TDxfXY {
+  double X = 0, Y = 0;
+};
 
 // The import tool, made by scripts. The features go into Lines (not owned:
 // the script's target entity); the block definitions and the inventory of
@@ -31,6 +37,7 @@ class TDxfImport : public TTool {
   KUV_CLASS(TDxfImport)
 public:
   static constexpr int kMaxArcVertices = 100000;
+  ~TDxfImport() override;
 
   void DoIt() override;
 
@@ -47,7 +54,8 @@ public:
   bool EndOfSection() const;
   bool EndOfTable() const;
   int GroupCode() const { return FCode; }
-  const std::string& GroupValue() const { return FValue; }
+  // The value of the pair: valid until the next pair is read.
+  std::string_view GroupValue() const { return FValue; }
 
   // Features made by all inserts of one run together may not pass this many
   // vertices (a file nesting inserts of inserts grows exponentially).
@@ -57,6 +65,9 @@ protected:
   void ForgetChild(TElement* child) override;
 
 private:
+  // Appends the next chunk of the file to FBytes, dropping what was read; false at its end.
+  bool fill();
+  void closeFile();
   bool next();
   void ReadSection();
   void ReadTABLES();
@@ -86,13 +97,18 @@ private:
   TOwnerEntity* FBlocks = nullptr;
   TOwnerEntity* FEntities = nullptr;
 
+  // The file is read in chunks: FBytes holds the bytes from offset FBase on.
+  int FFile = -1;
   std::string FBytes;
   size_t FPos = 0;
+  uint64_t FBase = 0;
+  bool FFileEnd = false;
   int64_t FLineNo = 0;
   size_t FProgressStep = 1;
-  size_t FLastProgress = 0;
+  uint64_t FLastProgress = 0;
   int FCode = -1;
-  std::string FValue;
+  std::string_view FValue; // into the file's bytes, or FUpper for group 0
+  std::string FUpper;
   bool FEof = false;
   bool FPending = false;
   bool FEofReported = false;
@@ -104,6 +120,11 @@ private:
   };
   std::unordered_map<std::string, TBlockBase> FBlockBases; // by upper-case name
   std::unordered_set<std::string> FEntityNames;
+  std::string FLastEntityName;
+  // A layer name as read and as converted, for the run of entities on one layer.
+  std::string FLayerRaw, FLayer;
+  std::vector<TDxfXY> FPoints; // the vertices of the polyline being read
+  const std::string& layerName();
 };
 
 void RegisterDxfImportClasses();

@@ -299,6 +299,27 @@ TEST_F(DxfImportTest, DamagedFilesEndCleanlyWithTheFileAndLine) {
   }
 }
 
+TEST_F(DxfImportTest, FileOfSeveralChunksIsReadWhole) {
+  // Past the reader's 1 MB chunks, so that pairs straddle their seams.
+  std::string body;
+  const int count = 40000;
+  for (int i = 0; i < count; ++i)
+    body += "  0\r\nLINE\r\n  8\r\nL\r\n 10\r\n" + std::to_string(i) + ".125\r\n 20\r\n" +
+            std::to_string(2 * i) + ".5\r\n 11\r\n-" + std::to_string(i) + "\r\n 21\r\n7\r\n";
+  ASSERT_GT(body.size(), size_t(2) << 20);
+  Import(Write("long.dxf", DxfWithEntities(body)));
+  ASSERT_EQ(lines->Count(), count);
+  for (int i : {0, 4321, 17777, count - 1}) {
+    const std::vector<TOgrXY> v = Vertices(Feature(i));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_DOUBLE_EQ(v[0].X, i + 0.125);
+    EXPECT_DOUBLE_EQ(v[0].Y, 2 * i + 0.5);
+    EXPECT_DOUBLE_EQ(v[1].X, -i);
+    EXPECT_DOUBLE_EQ(v[1].Y, 7);
+  }
+  EXPECT_FALSE(ProtocolHas({"končí"}));
+}
+
 TEST_F(DxfImportTest, HugeRadiusIsChordedWithinTheVertexCap) {
   Import(Write("big.dxf", DxfWithEntities("0\nCIRCLE\n10\n0\n20\n0\n40\n1e12\n")));
   ASSERT_EQ(lines->Count(), 1);
