@@ -265,11 +265,10 @@ void TDGNImport::DoIt() {
   }
   TRectEntity* levels = GetLevels();
   for (int l = 0; l < 64; ++l) {
-    if (!FLevelEntities[l]) {
-      FLevelEntities[l] = new TRectEntity;
-      FLevelEntities[l]->SetName("Level " + std::to_string(l));
-      levels->AddElement(FLevelEntities[l]);
-    }
+    auto* level = new TRectEntity;
+    level->SetName("Level " + std::to_string(l));
+    levels->AddElement(level);
+    FLevelEntities[l] = level;
   }
 
   const auto* data = reinterpret_cast<const uint8_t*>(FBytes.data());
@@ -311,6 +310,13 @@ void TDGNImport::DoIt() {
       SetProgress(static_cast<int32_t>(std::min<size_t>(pos, INT32_MAX)));
       ProcessMessages();
       if (GetBreakWork()) break;
+      bool intact = FLevels == levels;
+      for (int l = 0; l < 64 && intact; ++l) intact = FLevelEntities[l].Get() != nullptr;
+      if (!intact) {
+        ++FErrorCount;
+        report("Chyba importu: " + FFileName + ": výsledek byl během importu uvolněn");
+        break;
+      }
     }
     bool stop = false;
     if (!e.Deleted) {
@@ -325,7 +331,7 @@ void TDGNImport::DoIt() {
         errorAt(pos, typeName(e.Type), "nedostatek paměti");
         stop = true;
       }
-      levels->UpdateRect(FLevelEntities[e.Level]);
+      levels->UpdateRect(FLevelEntities[e.Level].Get());
     }
     if (stop) break;
     pos += length;
@@ -333,9 +339,10 @@ void TDGNImport::DoIt() {
   FBytes.clear();
   FBytes.shrink_to_fit();
 
+  levels = FLevels;
   for (int l = 63; l >= 0; --l) {
-    if (FLevelEntities[l] && FLevelEntities[l]->Count() == 0)
-      levels->FreeElement(FLevelEntities[l]);
+    TRectEntity* level = FLevelEntities[l].Get();
+    if (levels && level && level->Count() == 0) levels->FreeElement(level);
     FLevelEntities[l] = nullptr;
   }
   if (!FSkipped.empty()) {
@@ -428,7 +435,7 @@ void TDGNImport::addFeature(const TElementView& e, TGeometryElement* feature) {
     dired->FBarva = dgn::PaletteIndex(e.u8(35));
   }
   feature->Update();
-  FLevelEntities[e.Level]->AddAndUpdateRect(feature);
+  FLevelEntities[e.Level].Get()->AddAndUpdateRect(feature);
 }
 
 void TDGNImport::readCell(const TElementView& e) {
@@ -606,7 +613,7 @@ void TDGNImport::readText(const TElementView& e) {
       delete tmp;
       throw;
     }
-    FLevelEntities[e.Level]->AddAndUpdateRect(tmp);
+    FLevelEntities[e.Level].Get()->AddAndUpdateRect(tmp);
     return;
   }
 
@@ -679,7 +686,7 @@ void TDGNImport::readTextNode(const TElementView& e) {
     delete tmp;
     throw;
   }
-  FLevelEntities[e.Level]->AddAndUpdateRect(tmp);
+  FLevelEntities[e.Level].Get()->AddAndUpdateRect(tmp);
 }
 
 void TDGNImport::FillTextStyle(int32_t aCode) {

@@ -102,7 +102,7 @@ private:
   bool F3D = false;
   int32_t FUOR = 0;
   double FOrigin[3] = {0, 0, 0};
-  TRectEntity* FLevelEntities[64] = {};
+  TElementRef<TRectEntity> FLevelEntities[64]; // handlers run by the progress may free them
   TElementRef<TtmpText> FCurrentTmpText;
   int FErrorCount = 0;
   std::map<std::string, int> FSkipped;

@@ -369,7 +369,9 @@ void TDxfImport::ReadBlocks() {
 void TDxfImport::ReadBlock() {
   auto* block = new TRectEntity;
   GetBlocks()->AddElement(block);
-  TEntity* outer = FActual;
+  TEntity* outer = FActual.Get();
+  TElementRef<TRectEntity> held;
+  held = block;
   FActual = block;
   std::string name;
   double bx = 0, by = 0;
@@ -390,14 +392,18 @@ void TDxfImport::ReadBlock() {
     }
   }
   FActual = outer;
-  block->SetName(name);
-  block->Update();
-  block->SetAbsRefX(bx);
-  block->SetAbsRefY(by);
-  TBlockBase& base = FBlockBases[AsciiUpperCase(name)];
-  base.Block = block;
-  base.X = bx;
-  base.Y = by;
+  // Handlers run while reading may have freed the block.
+  block = held.Get();
+  if (block) {
+    block->SetName(name);
+    block->Update();
+    block->SetAbsRefX(bx);
+    block->SetAbsRefY(by);
+    TBlockBase& base = FBlockBases[AsciiUpperCase(name)];
+    base.Block = block;
+    base.X = bx;
+    base.Y = by;
+  }
   if (FEof) endInside("bloku " + name);
 }
 
@@ -438,12 +444,13 @@ void TDxfImport::ReadEntity() {
 }
 
 void TDxfImport::addFeature(TDiredLineElement* feature) {
-  if (!FActual) {
+  TEntity* target = FActual.Get();
+  if (!target) {
     delete feature;
     return;
   }
-  FActual->AddElement(feature);
-  if (auto* rect = As<TRectEntity>(FActual)) rect->UpdateRect(feature);
+  target->AddElement(feature);
+  if (auto* rect = As<TRectEntity>(target)) rect->UpdateRect(feature);
 }
 
 void TDxfImport::ReadLine() {

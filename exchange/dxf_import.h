@@ -112,7 +112,7 @@ private:
   bool FEof = false;
   bool FPending = false;
   bool FEofReported = false;
-  TEntity* FActual = nullptr;
+  TElementRef<TEntity> FActual; // a handler run by the progress may free it
   int64_t FInsertVertices = 0;
   struct TBlockBase {
     TElementRef<TRectEntity> Block;

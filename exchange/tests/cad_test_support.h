@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,13 +37,22 @@ inline std::vector<std::string>& CadProtocol() {
   return lines;
 }
 
+// Called with every message the main tool gets (its number, and its text
+// when it has one): a test does there what a script's handler might.
+inline std::function<void(int32_t, const std::string&)>& CadMessageHook() {
+  static std::function<void(int32_t, const std::string&)> hook;
+  return hook;
+}
+
 // The main tool of the test world: keeps the texts of message 8.
 class TCadProtocolKeeper : public TTechnology {
   KUV_CLASS(TCadProtocolKeeper)
 public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override {
-    if (message && message->GetMessage() == tm_AddToProtocol)
-      if (auto* text = As<TNelpaTextMessage>(message)) CadProtocol().push_back(text->GetText());
+    std::string text;
+    if (auto* t = As<TNelpaTextMessage>(message)) text = t->GetText();
+    if (message && message->GetMessage() == tm_AddToProtocol) CadProtocol().push_back(text);
+    if (message && CadMessageHook()) CadMessageHook()(message->GetMessage(), text);
     TTechnology::HandleMessage(message, handled);
   }
 };
@@ -70,6 +80,7 @@ protected:
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
+    CadMessageHook() = nullptr;
     ProcessMessages();
     ClearMessageQueue();
     SetWorld(nullptr);

@@ -339,6 +339,21 @@ TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {
   }
 }
 
+TEST_F(DgnImportTest, ResultFreedByAHandlerMidwayEndsTheImport) {
+  tool = new TDGNImport;
+  tool->SetFileName(Data("smalltest.dgn"));
+  bool freed = false;
+  cadtest::CadMessageHook() = [&](int32_t number, const std::string&) {
+    if (number == tm_Progress && !freed) {
+      freed = true;
+      tool->FreeElement(tool->GetLevels());
+    }
+  };
+  tool->DoIt();
+  EXPECT_TRUE(freed);
+  EXPECT_TRUE(ProtocolHas({"smalltest.dgn", "uvolněn"}));
+}
+
 TEST_F(DgnImportTest, MalformedSampleIsReadWithoutFault) {
   TRectEntity* levels = Import(Data("knot_oob.dgn"));
   EXPECT_TRUE(levels);

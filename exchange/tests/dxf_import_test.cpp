@@ -320,6 +320,24 @@ TEST_F(DxfImportTest, FileOfSeveralChunksIsReadWhole) {
   EXPECT_FALSE(ProtocolHas({"končí"}));
 }
 
+TEST_F(DxfImportTest, TargetFreedByAHandlerMidwayTakesNoMoreFeatures) {
+  auto* target = new TOwnerEntity;
+  cadtest::CadMessageHook() = [&](int32_t, const std::string& text) {
+    if (text == "SECTION: ENTITIES" && target) {
+      delete target;
+      target = nullptr;
+    }
+  };
+  TDxfImport tool;
+  tool.SetFileName(Data("shapes_r12.dxf"));
+  tool.SetLines(target);
+  tool.DoIt();
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(tool.GetLines(), nullptr);
+  // The blocks read before stay the tool's.
+  EXPECT_EQ(tool.GetBlocks()->Count(), 1);
+}
+
 TEST_F(DxfImportTest, HugeRadiusIsChordedWithinTheVertexCap) {
   Import(Write("big.dxf", DxfWithEntities("0\nCIRCLE\n10\n0\n20\n0\n40\n1e12\n")));
   ASSERT_EQ(lines->Count(), 1);
