@@ -358,12 +358,11 @@ void TDGNImport::DoIt() {
 }
 
 void TDGNImport::readElement(const TElementView& e) {
-  if (e.Type != 9 && !FHeaderRead && e.Type != 1 && e.Type != 15 && e.Type != 34 && e.Type != 35 &&
-      e.Type != 66) {
-    const bool known = e.Type == 2 || e.Type == 3 || e.Type == 4 || e.Type == 6 || e.Type == 11 ||
-                       e.Type == 7 || e.Type == 16 || e.Type == 17;
-    if (known) throw EDgnElement("element před hlavičkou souboru (TCB)");
-  }
+  // Elements that are converted need the units of the design-file header.
+  const int t = e.Type;
+  const bool converted = t == 2 || t == 3 || t == 4 || t == 6 || t == 11 || t == 16 ||
+                         (t == 17 && !(FAsTMPText && F3D)) || (t == 7 && FAsTMPText && !F3D);
+  if (converted && !FHeaderRead) throw EDgnElement("element před hlavičkou souboru (TCB)");
   switch (e.Type) {
   case 9:
     readHeader(e);
