@@ -293,15 +293,18 @@ void TDxfImport::ReadSection() {
   endInside("sekce");
 }
 
-void TDxfImport::ReadTABLES() {
+void TDxfImport::readItems(std::string_view item, void (TDxfImport::*reader)(),
+                           const char* section) {
   while (next()) {
     if (EndOfSection()) return;
-    if (FCode == 0 && FValue == "TABLE") ReadTable();
+    if (FCode == 0 && FValue == item) (this->*reader)();
     if (FEof) break;
     if (EndOfSection()) return;
   }
-  endInside("sekce TABLES");
+  endInside(std::string("sekce ") + section);
 }
+
+void TDxfImport::ReadTABLES() { readItems("TABLE", &TDxfImport::ReadTable, "TABLES"); }
 
 void TDxfImport::ReadTable() {
   bool named = false;
@@ -356,15 +359,7 @@ void TDxfImport::ReadLAYER() {
   }
 }
 
-void TDxfImport::ReadBlocks() {
-  while (next()) {
-    if (EndOfSection()) return;
-    if (FCode == 0 && FValue == "BLOCK") ReadBlock();
-    if (FEof) break;
-    if (EndOfSection()) return;
-  }
-  endInside("sekce BLOCKS");
-}
+void TDxfImport::ReadBlocks() { readItems("BLOCK", &TDxfImport::ReadBlock, "BLOCKS"); }
 
 void TDxfImport::ReadBlock() {
   auto* block = new TRectEntity;

@@ -70,6 +70,8 @@ private:
   void closeFile();
   bool next();
   void ReadSection();
+  // Reads a section whose group 0 `item` pairs each start the reader.
+  void readItems(std::string_view item, void (TDxfImport::*reader)(), const char* section);
   void ReadTABLES();
   void ReadTable();
   void ReadLTYPE();
