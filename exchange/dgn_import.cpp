@@ -76,34 +76,36 @@ int16_t PaletteIndex(uint8_t dgnColour) {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kCoordinateLimit = 1e8;
+constexpr double kDgnTwoPi = 2 * std::numbers::pi;
+constexpr double kDgnCoordinateLimit = 1e8;
 // An arc gets at most this many vertices, however large its axis.
-constexpr int kMaxArcVertices = 10000;
+constexpr int kDgnMaxArcVertices = 10000;
 
 // Whole turns taken off, a negative angle turned once: [0, 2 pi].
-double normalizeEnd(double a) {
-  if (a < 0) a += kTwoPi;
-  if (a > kTwoPi) a = std::fmod(a, kTwoPi);
+double dgnNormalizeEnd(double a) {
+  if (a < 0) a += kDgnTwoPi;
+  if (a > kDgnTwoPi) a = std::fmod(a, kDgnTwoPi);
   return a;
 }
 
-double normalizeAngle(double a) {
-  a = std::fmod(a, kTwoPi);
-  if (a < 0) a += kTwoPi;
-  return a >= kTwoPi ? 0 : a;
+double dgnNormalizeAngle(double a) {
+  a = std::fmod(a, kDgnTwoPi);
+  if (a < 0) a += kDgnTwoPi;
+  return a >= kDgnTwoPi ? 0 : a;
 }
 
 // 1/360000 degree to radians in [0, 2 pi).
-double dgnAngle(int32_t value) { return normalizeAngle(value / 360000.0 * std::numbers::pi / 180); }
+double dgnAngle(int32_t value) {
+  return dgnNormalizeAngle(value / 360000.0 * std::numbers::pi / 180);
+}
 
-double arcCos(double x) {
+double dgnArcCos(double x) {
   if (!(x < 1)) return 0;
   if (x <= -1) return std::numbers::pi;
   return std::acos(x);
 }
 
-const char* typeName(int type) {
+const char* dgnTypeName(int type) {
   switch (type) {
   case 1:
     return "CELL_LIB_ELM";
@@ -148,10 +150,10 @@ public:
   using ENelpa::ENelpa;
 };
 
-uint16_t word16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t dgnWord16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-int32_t int32At(const uint8_t* p) {
-  const uint32_t v = (uint32_t(word16(p)) << 16) | word16(p + 2);
+int32_t dgnInt32At(const uint8_t* p) {
+  const uint32_t v = (uint32_t(dgnWord16(p)) << 16) | dgnWord16(p + 2);
   return static_cast<int32_t>(v);
 }
 
@@ -179,11 +181,11 @@ struct TDGNImport::TElementView {
   }
   uint16_t u16(size_t at) const {
     require(at + 2);
-    return word16(Data + at);
+    return dgnWord16(Data + at);
   }
   int32_t i32(size_t at) const {
     require(at + 4);
-    return int32At(Data + at);
+    return dgnInt32At(Data + at);
   }
   double d(size_t at) const {
     require(at + 8);
@@ -293,13 +295,13 @@ void TDGNImport::DoIt() {
              " bez koncové značky");
       break;
     }
-    const uint16_t typeLevel = word16(data + pos);
+    const uint16_t typeLevel = dgnWord16(data + pos);
     if (!first && typeLevel == 0xFFFF) break;
     first = false;
     TElementView e;
     e.Data = data + pos;
     e.Offset = pos;
-    const size_t length = 4 + 2 * size_t(word16(data + pos + 2));
+    const size_t length = 4 + 2 * size_t(dgnWord16(data + pos + 2));
     e.Size = std::min(length, size - pos);
     e.Level = typeLevel & 0x3F;
     e.Complex = (typeLevel & 0x80) != 0;
@@ -323,12 +325,12 @@ void TDGNImport::DoIt() {
       try {
         readElement(e);
       } catch (const EDgnFile& x) {
-        errorAt(pos, typeName(e.Type), x.what());
+        errorAt(pos, dgnTypeName(e.Type), x.what());
         stop = true;
       } catch (const ENelpa& x) {
-        errorAt(pos, typeName(e.Type), x.what());
+        errorAt(pos, dgnTypeName(e.Type), x.what());
       } catch (const std::bad_alloc&) {
-        errorAt(pos, typeName(e.Type), "nedostatek paměti");
+        errorAt(pos, dgnTypeName(e.Type), "nedostatek paměti");
         stop = true;
       }
       levels->UpdateRect(FLevelEntities[e.Level].Get());
@@ -394,7 +396,7 @@ void TDGNImport::readElement(const TElementView& e) {
   default:
     break;
   }
-  ++FSkipped[typeName(e.Type)];
+  ++FSkipped[dgnTypeName(e.Type)];
 }
 
 void TDGNImport::readHeader(const TElementView& e) {
@@ -422,7 +424,7 @@ double TDGNImport::toMaster(int64_t uor, int axis) const {
 }
 
 void TDGNImport::checkRange(const TElementView&, double x, double y) const {
-  if (!(std::fabs(x) <= kCoordinateLimit) || !(std::fabs(y) <= kCoordinateLimit))
+  if (!(std::fabs(x) <= kDgnCoordinateLimit) || !(std::fabs(y) <= kDgnCoordinateLimit))
     throw EDgnElement("souřadnice mimo rozsah (" + std::to_string(x) + ", " + std::to_string(y) +
                       ")");
 }
@@ -455,11 +457,11 @@ void TDGNImport::readCell(const TElementView& e) {
 namespace {
 
 // Builds the polyline of a DireD line feature, freed unless handed on.
-struct TLineBuilder {
+struct TDgnLineBuilder {
   TDiredLineElement* Feature = new TDiredLineElement;
   TPolyLineElement* Line = new TPolyLineElement;
-  TLineBuilder() { Feature->SetGeometry(Line); }
-  ~TLineBuilder() { delete Feature; }
+  TDgnLineBuilder() { Feature->SetGeometry(Line); }
+  ~TDgnLineBuilder() { delete Feature; }
   TDiredLineElement* release() {
     Line->CalculateLabelProps();
     return std::exchange(Feature, nullptr);
@@ -482,7 +484,7 @@ void TDGNImport::addVertex(TPolyLineElement* line, const TElementView& e, size_t
 void TDGNImport::readLine(const TElementView& e) {
   const size_t step = F3D ? 12 : 8;
   e.require(36 + 2 * step);
-  TLineBuilder b;
+  TDgnLineBuilder b;
   for (size_t v = 0; v < 2; ++v) addVertex(b.Line, e, 36 + v * step);
   b.Feature->FPresnost = 9;
   addFeature(e, b.release());
@@ -492,7 +494,7 @@ void TDGNImport::readLineString(const TElementView& e) {
   const size_t step = F3D ? 12 : 8;
   const size_t count = e.u16(36);
   e.require(38 + count * step);
-  TLineBuilder b;
+  TDgnLineBuilder b;
   for (size_t v = 0; v < count; ++v) addVertex(b.Line, e, 38 + v * step);
   b.Feature->FPresnost = 9;
   addFeature(e, b.release());
@@ -507,7 +509,7 @@ void TDGNImport::readArc(const TElementView& e) {
   const size_t originAt = F3D ? 76 : 64;
   const double cx = e.d(originAt) / FUOR - FOrigin[0], cy = e.d(originAt + 8) / FUOR - FOrigin[1];
   checkRange(e, cx, cy);
-  if (!std::isfinite(a) || !std::isfinite(b) || a > kCoordinateLimit || b > kCoordinateLimit)
+  if (!std::isfinite(a) || !std::isfinite(b) || a > kDgnCoordinateLimit || b > kDgnCoordinateLimit)
     throw EDgnElement("poloosa oblouku mimo rozsah");
 
   const double start = startRaw / 360000.0 * std::numbers::pi / 180;
@@ -522,21 +524,21 @@ void TDGNImport::readArc(const TElementView& e) {
   if (a < b) {
     std::swap(a, b);
     r += std::numbers::pi / 2;
-    if (r > kTwoPi) r -= kTwoPi;
+    if (r > kDgnTwoPi) r -= kDgnTwoPi;
     from -= std::numbers::pi / 2;
     to -= std::numbers::pi / 2;
   }
-  from = normalizeEnd(from);
-  to = normalizeEnd(to);
-  if (to == 0) to = kTwoPi;
-  if (to < from) to += kTwoPi;
+  from = dgnNormalizeEnd(from);
+  to = dgnNormalizeEnd(to);
+  if (to == 0) to = kDgnTwoPi;
+  if (to < from) to += kDgnTwoPi;
 
-  double step = 2 * arcCos((a - 0.01) / a);
+  double step = 2 * dgnArcCos((a - 0.01) / a);
   // A huge axis makes the step vanish: the vertex cap bounds the loop.
-  step = std::max(step, (to - from) / kMaxArcVertices);
-  if (!(step > 0)) step = kTwoPi;
+  step = std::max(step, (to - from) / kDgnMaxArcVertices);
+  if (!(step > 0)) step = kDgnTwoPi;
   const double cr = std::cos(r), sr = std::sin(r);
-  TLineBuilder builder;
+  TDgnLineBuilder builder;
   auto add = [&](double t) {
     const double px = a * std::cos(t), py = b * std::sin(t);
     builder.Line->AddXY(cx + px * cr - py * sr, cy + px * sr + py * cr);
@@ -550,12 +552,12 @@ void TDGNImport::readArc(const TElementView& e) {
 
 namespace {
 
-struct TFontInfo {
+struct TDgnFontInfo {
   int DiredFont;
   double SlopeDegrees;
 };
 
-TFontInfo fontOf(int dgnFont) {
+TDgnFontInfo dgnFontOf(int dgnFont) {
   switch (dgnFont) {
   case 1:
   case 3:
@@ -618,7 +620,7 @@ void TDGNImport::readText(const TElementView& e) {
 
   const double x = toMaster(e.i32(originAt), 0), y = toMaster(e.i32(originAt + 4), 1);
   checkRange(e, x, y);
-  const TFontInfo info = fontOf(font);
+  const TDgnFontInfo info = dgnFontOf(font);
   auto* feature = new TDiredTextElement;
   auto* geometry = new TTextElement;
   feature->SetGeometry(geometry);
@@ -628,7 +630,7 @@ void TDGNImport::readText(const TElementView& e) {
   auto* startPoint = new T2DCoordinate(x, y);
   feature->SetStartPoint(startPoint);
   feature->FDiredFont = static_cast<uint8_t>(info.DiredFont);
-  feature->FSlope = normalizeAngle(info.SlopeDegrees * std::numbers::pi / 180);
+  feature->FSlope = dgnNormalizeAngle(info.SlopeDegrees * std::numbers::pi / 180);
   int k = 6;
   switch (info.DiredFont) {
   case 1:

@@ -29,31 +29,31 @@ namespace kuv {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kDxfTwoPi = 2 * std::numbers::pi;
 
-std::string_view trimmed(std::string_view s) {
+std::string_view dxfTrimmed(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\r'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-double arcCos(double x) {
+double dxfArcCos(double x) {
   if (!(x < 1)) return 0;
   if (x <= -1) return std::numbers::pi;
   return std::acos(x);
 }
 
 // Degrees to radians in [0, 2 pi).
-double degreesToRadians(double degrees) {
-  double a = std::fmod(degrees * std::numbers::pi / 180, kTwoPi);
-  if (a < 0) a += kTwoPi;
+double dxfDegreesToRadians(double degrees) {
+  double a = std::fmod(degrees * std::numbers::pi / 180, kDxfTwoPi);
+  if (a < 0) a += kDxfTwoPi;
   return std::isfinite(a) ? a : 0;
 }
 
 using TXY = TDxfXY;
 
-TDiredLineElement* newLine(int16_t druh, int16_t barva, const std::vector<TXY>& vertices) {
+TDiredLineElement* newDxfLine(int16_t druh, int16_t barva, const std::vector<TXY>& vertices) {
   auto* feature = new TDiredLineElement;
   auto* line = new TPolyLineElement;
   line->ReserveElements(static_cast<int>(vertices.size()));
@@ -68,7 +68,7 @@ TDiredLineElement* newLine(int16_t druh, int16_t barva, const std::vector<TXY>& 
 
 // A closed polyline gets its first vertex again, unless its last vertex
 // already is the first one (a second closing vertex would be a null edge).
-void closeRing(int flags, std::vector<TXY>& v) {
+void closeDxfRing(int flags, std::vector<TXY>& v) {
   if (!(flags & 1) || v.size() < 2) return;
   if (v.back().X == v.front().X && v.back().Y == v.front().Y) return;
   v.push_back(v.front());
@@ -154,7 +154,7 @@ bool TDxfImport::ReadGroupValue() {
     FValue = {};
     return false;
   }
-  line = trimmed(line);
+  line = dxfTrimmed(line);
   int code = -1;
   const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), code);
   FCode = ec == std::errc() && end == line.data() + line.size() ? code : -1;
@@ -163,7 +163,7 @@ bool TDxfImport::ReadGroupValue() {
     FValue = {};
     return false;
   }
-  line = trimmed(line);
+  line = dxfTrimmed(line);
   if (FCode == 0) {
     FUpper.assign(line.data(), line.size());
     for (char& c : FUpper)
@@ -454,7 +454,7 @@ void TDxfImport::ReadLine() {
     switch (FCode) {
     case 0:
       FPending = true;
-      return addFeature(newLine(1, 13, v));
+      return addFeature(newDxfLine(1, 13, v));
     case 10:
       v[0].X = number();
       break;
@@ -492,8 +492,8 @@ void TDxfImport::ReadLWPolyLine() {
     switch (FCode) {
     case 0: {
       FPending = true;
-      closeRing(flags, v);
-      TDiredLineElement* feature = newLine(1, 11, v);
+      closeDxfRing(flags, v);
+      TDiredLineElement* feature = newDxfLine(1, 11, v);
       feature->SetName(layer);
       return addFeature(feature);
     }
@@ -545,8 +545,8 @@ void TDxfImport::ReadPolyLine() {
       }
       // SEQEND ends the polyline; any other entity ends it too and is handed on.
       if (FValue != "SEQEND") FPending = true;
-      closeRing(flags, v);
-      TDiredLineElement* feature = newLine(1, 11, v);
+      closeDxfRing(flags, v);
+      TDiredLineElement* feature = newDxfLine(1, 11, v);
       feature->SetName(layer);
       return addFeature(feature);
     }
@@ -581,10 +581,10 @@ void TDxfImport::ReadArc(bool circle) {
       r = number();
       break;
     case 50:
-      start = degreesToRadians(number());
+      start = dxfDegreesToRadians(number());
       break;
     case 51:
-      end = degreesToRadians(number());
+      end = dxfDegreesToRadians(number());
       break;
     default:
       break;
@@ -594,19 +594,19 @@ void TDxfImport::ReadArc(bool circle) {
   if (!ended) return endInside(circle ? "entity CIRCLE" : "entity ARC");
   if (circle) {
     start = 0;
-    end = kTwoPi;
+    end = kDxfTwoPi;
   }
   if (r == 0) return text(std::string("     ") + kind + " R=0 H:" + handle);
   if (r < 0) {
     return text(std::string("     ") + kind + " R<0 H:" + handle + " " + location(entityLine) +
                 ": záporný poloměr, oblouk vynechán");
   }
-  if (start < 0) start += kTwoPi;
-  if (end < 0) end += kTwoPi;
-  if (start > kTwoPi) start = std::fmod(start, kTwoPi);
-  if (end > kTwoPi) end = std::fmod(end, kTwoPi);
-  if (!circle && end == 0) end = kTwoPi;
-  double step = std::min(2 * arcCos((r - 0.005) / r), std::numbers::pi / 20);
+  if (start < 0) start += kDxfTwoPi;
+  if (end < 0) end += kDxfTwoPi;
+  if (start > kDxfTwoPi) start = std::fmod(start, kDxfTwoPi);
+  if (end > kDxfTwoPi) end = std::fmod(end, kDxfTwoPi);
+  if (!circle && end == 0) end = kDxfTwoPi;
+  double step = std::min(2 * dxfArcCos((r - 0.005) / r), std::numbers::pi / 20);
   if (!(step > 0)) {
     // The radius is so large that no chord step can be told from 0.
     char radius[32];
@@ -614,7 +614,7 @@ void TDxfImport::ReadArc(bool circle) {
     return text(std::string("     ") + kind + " R=" + radius + " H:" + handle + " " +
                 location(entityLine) + ": poloměr nelze rozdělit na tětivy, oblouk vynechán");
   }
-  if (start > end) end += kTwoPi;
+  if (start > end) end += kDxfTwoPi;
   step = std::max(step, (end - start) / kMaxArcVertices);
   std::vector<TXY> v;
   auto at = [&](double t) { v.push_back({cx + r * std::cos(t), cy + r * std::sin(t)}); };
@@ -622,7 +622,7 @@ void TDxfImport::ReadArc(bool circle) {
   // A step that lands on the end within rounding gives no extra vertex.
   for (double a = start + step; end - a > 1e-9; a += step) at(a);
   at(end);
-  addFeature(newLine(circle ? 3 : 2, circle ? 8 : 9, v));
+  addFeature(newDxfLine(circle ? 3 : 2, circle ? 8 : 9, v));
 }
 
 void TDxfImport::ReadInsert() {
@@ -664,7 +664,7 @@ void TDxfImport::ReadInsert() {
   TRectEntity* block = found != FBlockBases.end() ? found->second.Block.Get() : nullptr;
   if (!block || block->Count() == 0) return;
   const double bx = found->second.X, by = found->second.Y;
-  const double r = rotation != 0 ? degreesToRadians(rotation) : 0;
+  const double r = rotation != 0 ? dxfDegreesToRadians(rotation) : 0;
   const double cr = std::cos(r), sr = std::sin(r);
   std::vector<TXY> v;
   for (int i = 0; i < block->Count(); ++i) {
@@ -689,7 +689,7 @@ void TDxfImport::ReadInsert() {
       }
       v.push_back({x + ix, y + iy});
     }
-    addFeature(newLine(5, 11, v));
+    addFeature(newDxfLine(5, 11, v));
   }
 }
 

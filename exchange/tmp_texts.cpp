@@ -38,16 +38,16 @@ bool TTMPTextInterpret::QProcessBefore(TElement* element) {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kTmpTextTwoPi = 2 * std::numbers::pi;
 
-double normalisedAngle(double a) {
+double tmpTextAngle(double a) {
   if (!std::isfinite(a)) return 0;
-  a = std::fmod(a, kTwoPi);
-  return a < 0 ? a + kTwoPi : a;
+  a = std::fmod(a, kTmpTextTwoPi);
+  return a < 0 ? a + kTmpTextTwoPi : a;
 }
 
 // The model height of the font's cell and of its descent on the device.
-void fontModelMetrics(TDevice* device, double& height, double& descent) {
+void tmpTextFontMetrics(TDevice* device, double& height, double& descent) {
   height = device->TextModelHeight("Áy");
   descent = 0;
   auto* canvasDevice = As<TCanvasDevice>(device);
@@ -106,7 +106,7 @@ void TTMPTextInterpret::Process(TElement* element) {
   device->SetFont(font);
 
   const double deg = text->FTextAngle * 180 / std::numbers::pi;
-  const double a = normalisedAngle(text->FTextAngle);
+  const double a = tmpTextAngle(text->FTextAngle);
   const std::string_view all = text->FText;
   int breaks = 0;
   for (size_t p = all.find("\r\n"); p != std::string_view::npos; p = all.find("\r\n", p + 2))
@@ -114,9 +114,9 @@ void TTMPTextInterpret::Process(TElement* element) {
 
   double h0, d0, h1, d1;
   device->SetTextOrientation(0);
-  fontModelMetrics(device, h0, d0);
+  tmpTextFontMetrics(device, h0, d0);
   device->SetTextOrientation(deg);
-  fontModelMetrics(device, h1, d1);
+  tmpTextFontMetrics(device, h1, d1);
   const double delta = (h1 - d1) - (h0 - d0);
 
   const double down = a - std::numbers::pi / 2, up = a + std::numbers::pi / 2;
