@@ -4,12 +4,14 @@
 #include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
 #include "exchange/db_table_element.h"
+#include "exchange/dgn_import.h"
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
 #include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
+#include "exchange/dxf_import.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
@@ -19,6 +21,7 @@
 #include "exchange/shape_import.h"
 #include "exchange/shape_table.h"
 #include "exchange/table_definitions.h"
+#include "exchange/tmp_texts.h"
 #include "exchange/xsd_load.h"
 
 namespace kuv {
@@ -42,6 +45,9 @@ void RegisterExchangeClasses() {
   RegisterShapeExportClasses();
   RegisterDBTableElementClasses();
   RegisterXSDLoadClasses();
+  RegisterTmpTextClasses();
+  RegisterDgnImportClasses();
+  RegisterDxfImportClasses();
 }
 
 } // namespace kuv

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -145,6 +146,33 @@ TEST_F(KuvDump, NothingReadIsExitStatusOne) {
   EXPECT_EQ(missing.status, 1);
   const TRun usage = runDump("--codepage", base / "err.txt");
   EXPECT_EQ(usage.status, 2);
+}
+
+TEST_F(KuvDump, ReadsDxfAndDgnDrawings) {
+  const std::string cad = std::string(KUV_TEST_DATA) + "/../../../exchange/tests/data/cad/";
+  struct TCase {
+    std::string Arguments;
+    std::vector<std::string> Out;
+  };
+  const TCase cases[] = {
+      {"'" + cad + "shapes_r12.dxf'",
+       {"LAYER ENTITIES 13\n", "F 0 TDiredLineElement\n  Cislo = 0\n  Druh = 1\n  Barva = 13\n",
+        "  LINESTRING (1.25 2.5, -3.75 4.125)\n"}},
+      {"'" + cad + "smalltest.dgn'",
+       {"LAYER Level 1 1\n", "LAYER Level 2 2\n", "F 0 TDiredTextElement\n", "  Text = Demo Text\n",
+        "  POINT (0.7365 4.2198)\n", "  LINESTRING (2.5562 5.7218, 2.5242 6.0709)\n"}},
+      {"--tmptext '" + cad + "smalltest.dgn'",
+       {"F 0 TtmpText\n", "  Text = Demo Text\n", "  POINT (0.7365 4.2198)\n"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    const TRun run = runDump(c.Arguments, base / "err.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& piece : c.Out)
+      EXPECT_NE(run.out.find(piece), std::string::npos) << piece << run.out;
+  }
+  const TRun binary = runDump("'" + cad + "bin_dxf_r12.dxf'", base / "err.txt");
+  EXPECT_EQ(binary.status, 1);
 }
 
 } // namespace

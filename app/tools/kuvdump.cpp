@@ -1,15 +1,18 @@
-// kuvdump: reads the map data at a path (a DireD block folder, a shapefile with its table, or a
-// dBase table alone) headless and prints its layers, features, attributes and geometries as
-// UTF-8 text; protocol messages and errors go to stderr.
+// kuvdump: reads the map data at a path (a DireD block folder, a shapefile with its table, a
+// dBase table alone, a .dxf or a .dgn file) headless and prints its layers, features, attributes
+// and geometries as UTF-8 text; protocol messages and errors go to stderr.
 #include "app/all_classes.h"
+#include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
+#include "exchange/dxf_import.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_import.h"
 #include "exchange/shape_table.h"
+#include "exchange/tmp_texts.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
@@ -147,12 +150,22 @@ void printFeature(int index, TElement* element, std::optional<TCodePage> codePag
     auto* table = As<TShapeDBFTable>(shape->GetDBFTable());
     if (table && shape->SetDBFRecord() && table->GetTable()) printRow(*table->GetTable(), codePage);
   }
+  if (auto* text = As<TtmpText>(element)) {
+    std::printf("  Text = %s\n  TextHeight = %s\n  TextAngle = %s\n", text->FText.c_str(),
+                number(text->FTextHeight).c_str(), number(text->FTextAngle).c_str());
+    std::printf("  POINT (%s)\n", pointText(text->GetAbsRefX(), text->GetAbsRefY()).c_str());
+    return;
+  }
+  if (auto* text = As<TDiredTextElement>(element))
+    std::printf("  Text = %s\n", text->GetText().c_str());
   auto* feature = As<TGeometryElement>(element);
   std::printf("  %s\n", wktOf(feature ? feature->GetGeometry() : nullptr).c_str());
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: kuvdump [--codepage N] PATH (block folder, .shp or .dbf)\n");
+  std::fprintf(
+      stderr,
+      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf or .dgn)\n");
   return 2;
 }
 
@@ -203,8 +216,11 @@ int dumpTable(const std::string& path, std::optional<TCodePage> codePage) {
 int RunDump(int argc, char** argv) {
   std::optional<TCodePage> codePage;
   std::string path;
+  bool tmpTexts = false; // DGN texts as temporary texts
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--codepage") == 0) {
+    if (std::strcmp(argv[i], "--tmptext") == 0) {
+      tmpTexts = true;
+    } else if (std::strcmp(argv[i], "--codepage") == 0) {
       if (i + 1 >= argc) return usage();
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
@@ -220,9 +236,12 @@ int RunDump(int argc, char** argv) {
   std::error_code ec;
   const std::string extension = AsciiUpperCase(ExtractFileExt(path));
   const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
+  const bool cad = extension == ".DXF" || extension == ".DGN";
   if (!std::filesystem::is_directory(path, ec) &&
-      !((isShape || isTable) && std::filesystem::is_regular_file(path, ec))) {
-    std::fprintf(stderr, "kuvdump: %s: no block folder, shapefile or dBase table\n", path.c_str());
+      !((isShape || isTable || cad) && std::filesystem::is_regular_file(path, ec))) {
+    std::fprintf(stderr,
+                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf or .dgn file\n",
+                 path.c_str());
     return 1;
   }
 
@@ -238,22 +257,43 @@ int RunDump(int argc, char** argv) {
   if (TObjectModel* model = world->GetObjectModel()) model->AddElement(new TRegister);
 
   int features = 0;
+  auto printLayer = [&](TEntity* layer) {
+    std::printf("LAYER %s %d\n", layer->GetName().c_str(), layer->Count());
+    for (int i = 0; i < layer->Count(); ++i) printFeature(i, layer->At(i), codePage);
+    features += layer->Count();
+  };
   if (isShape) {
     features = dumpShapefile(path, codePage);
   } else if (isTable) {
     features = dumpTable(path, codePage);
+  } else if (extension == ".DXF") {
+    auto* lines = new TOwnerEntity;
+    lines->SetName("ENTITIES");
+    {
+      TDxfImport tool;
+      tool.SetFileName(path);
+      tool.SetLines(lines);
+      tool.DoIt();
+      ProcessMessages();
+    }
+    printLayer(lines);
+    delete lines;
+  } else if (extension == ".DGN") {
+    TDGNImport tool;
+    tool.SetFileName(path);
+    tool.SetAsTMPText(tmpTexts);
+    tool.DoIt();
+    ProcessMessages();
+    TRectEntity* levels = tool.GetLevels();
+    for (int l = 0; l < levels->Count(); ++l)
+      if (auto* layer = As<TEntity>(levels->At(l))) printLayer(layer);
   } else {
     TDireDBlokReader reader;
     reader.CreateBlock(path);
     TRectEntity* block = reader.ReadBlock();
     ProcessMessages();
-    for (int l = 0; l < block->Count(); ++l) {
-      auto* layer = As<TEntity>(block->At(l));
-      if (!layer) continue;
-      std::printf("LAYER %s %d\n", layer->GetName().c_str(), layer->Count());
-      for (int i = 0; i < layer->Count(); ++i) printFeature(i, layer->At(i), codePage);
-      features += layer->Count();
-    }
+    for (int l = 0; l < block->Count(); ++l)
+      if (auto* layer = As<TEntity>(block->At(l))) printLayer(layer);
     delete block;
   }
   ProcessMessages();

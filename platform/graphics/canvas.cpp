@@ -422,6 +422,15 @@ TSize TCanvas::TextExtent(std::string_view text) {
                static_cast<int32_t>(metrics.ascent() + metrics.descent())};
 }
 
+int32_t TCanvas::FontCellHeight() {
+  const QFontMetrics metrics(TCanvasPainter::qtFont(*this));
+  return static_cast<int32_t>(metrics.ascent() + metrics.descent());
+}
+
+int32_t TCanvas::FontDescent() {
+  return static_cast<int32_t>(QFontMetrics(TCanvasPainter::qtFont(*this)).descent());
+}
+
 TColor TCanvas::Pixel(int32_t x, int32_t y) const {
   const QImage& image = image_.Image;
   if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;

@@ -130,6 +130,9 @@ public:
   int32_t TextWidth(std::string_view text);
   int32_t TextHeight(std::string_view text);
   TSize TextExtent(std::string_view text);
+  // The font's cell height and the part of it below the base line, in pixels.
+  int32_t FontCellHeight();
+  int32_t FontDescent();
 
   // Pixels as plain colours; outside the bitmap Pixel reads -1. SetPixel
   // does nothing outside the clip box.

@@ -1,0 +1,395 @@
+// The DGN import against GDAL's reading of the same files: smalltest.dgn's line, shape and
+// text, the levels in use, the chorded arc, text nodes as temporary texts, and damaged files.
+#include "exchange/dgn_import.h"
+
+#include "exchange/dired_elements.h"
+#include "exchange/tests/cad_test_support.h"
+#include "exchange/tmp_texts.h"
+#include "geometry/coordinates.h"
+#include "geometry/geometry_elements.h"
+#include "symbology/formatted_text.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kuv {
+
+namespace cadtest {
+KUV_IMPLEMENT_CLASS(TCadProtocolKeeper, TTechnology, "tests") {}
+} // namespace cadtest
+
+namespace {
+
+using cadtest::CadImportTest;
+using cadtest::CadProtocol;
+using cadtest::OgrFeatures;
+using cadtest::TDgnWriter;
+using cadtest::TOgrFeature;
+using cadtest::TOgrXY;
+
+class DgnImportTest : public CadImportTest {
+protected:
+  // Imports the file with a fresh tool; the result is kept, the tool freed.
+  TRectEntity* Import(const std::string& path, bool asTmpText = false) {
+    tool = new TDGNImport;
+    tool->SetFileName(path);
+    tool->SetAsTMPText(asTmpText);
+    tool->DoIt();
+    ProcessMessages();
+    return tool->GetLevels();
+  }
+  void TearDown() override {
+    delete tool;
+    CadImportTest::TearDown();
+  }
+  static std::vector<std::string> LevelNames(TRectEntity* levels) {
+    std::vector<std::string> names;
+    for (int i = 0; i < levels->Count(); ++i) names.push_back(levels->At(i)->GetName());
+    return names;
+  }
+  static std::vector<TOgrXY> Vertices(TElement* feature) {
+    std::vector<TOgrXY> out;
+    auto* f = As<TGeometryElement>(feature);
+    auto* poly = f ? As<TPolyElement>(f->GetGeometry()) : nullptr;
+    for (int k = 0; poly && k < poly->GetCoordsCount(); ++k)
+      out.push_back({poly->GetX(k), poly->GetY(k)});
+    return out;
+  }
+  static void ExpectWithinMillimetre(const std::vector<TOgrXY>& ours,
+                                     const std::vector<TOgrXY>& gdal) {
+    ASSERT_EQ(ours.size(), gdal.size());
+    for (size_t k = 0; k < ours.size(); ++k) {
+      EXPECT_NEAR(ours[k].X, gdal[k].X, 1e-3) << "vertex " << k;
+      EXPECT_NEAR(ours[k].Y, gdal[k].Y, 1e-3) << "vertex " << k;
+    }
+  }
+  static const TOgrFeature* GdalOfType(const std::vector<TOgrFeature>& gdal, const char* type) {
+    for (const TOgrFeature& f : gdal)
+      if (f.Fields.count("Type") && f.Fields.at("Type") == type) return &f;
+    return nullptr;
+  }
+
+  TDGNImport* tool = nullptr;
+};
+
+TEST_F(DgnImportTest, SmalltestGivesGdalsLineShapeAndText) {
+  if (!cadtest::HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const std::string path = Data("smalltest.dgn");
+  TRectEntity* levels = Import(path);
+  const std::vector<TOgrFeature> gdal = OgrFeatures(path);
+  ASSERT_EQ(gdal.size(), 4u);
+  EXPECT_EQ(levels->GetName(), path);
+  EXPECT_EQ(LevelNames(levels), (std::vector<std::string>{"Level 1", "Level 2"}));
+  auto* level1 = As<TRectEntity>(levels->At(0));
+  auto* level2 = As<TRectEntity>(levels->At(1));
+  ASSERT_EQ(level1->Count(), 1);
+  ASSERT_EQ(level2->Count(), 2); // the ellipse is not read
+
+  auto* text = As<TDiredTextElement>(level1->At(0));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->GetText(), gdal[0].Fields.at("Text"));
+  EXPECT_EQ(text->GetText(), "Demo Text");
+  ASSERT_EQ(gdal[0].Parts.size(), 1u);
+  EXPECT_NEAR(text->GetStartPoint()->GetX(), gdal[0].Parts[0][0].X, 1e-3);
+  EXPECT_NEAR(text->GetStartPoint()->GetY(), gdal[0].Parts[0][0].Y, 1e-3);
+  EXPECT_NEAR(text->GetGeometry()->GetX(), gdal[0].Parts[0][0].X, 1e-3);
+  EXPECT_EQ(text->FTextMode, 1);
+  EXPECT_EQ(text->FCislo, 1);
+
+  const TOgrFeature* shape = GdalOfType(gdal, "6");
+  const TOgrFeature* line = GdalOfType(gdal, "3");
+  ASSERT_TRUE(shape && line);
+  ExpectWithinMillimetre(Vertices(level2->At(0)), shape->Parts.at(0));
+  ExpectWithinMillimetre(Vertices(level2->At(1)), line->Parts.at(0));
+  // Colour 83 is palette index 11.
+  EXPECT_EQ(As<TDireDElement>(level2->At(1))->FBarva, 11);
+  EXPECT_EQ(As<TDireDElement>(level2->At(1))->FPresnost, 9);
+  EXPECT_TRUE(ProtocolHas({"ELLIPSE_ELM 1"}));
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+// A file with elements on levels 3 and 10 only: a line, a 90 degree arc, a
+// deleted line (skipped, the next element found through its word count), a
+// text node with two texts, and a free text.
+std::string SampleDesignFile() {
+  TDgnWriter w;
+  w.Header(1000, 2000);
+  w.Line(3, 83, 1, 2, 3, 4);
+  w.Arc(10, 1, 0, 90, 10, 10, 0, 50, 60);
+  w.Line(3, 0, 9, 9, 8, 8);
+  w.Bytes[w.Bytes.size() - 52 + 1] = static_cast<char>(w.Bytes[w.Bytes.size() - 52 + 1] | 0x80);
+  w.TextNode(10, 1, 5, 5, 2000, 30, 4, 4, 9, 7);
+  w.Text(10, 0, 1, "first", 5, 6, 2000, 1000, 30, true);
+  w.Text(10, 0, 1, "second", 5, 5, 2000, 1000, 30, true);
+  w.Text(3, 0, 3, "free", 7, 7, 1500, 3000, 0, false);
+  w.End();
+  return w.Bytes;
+}
+
+TEST_F(DgnImportTest, LevelsHoldExactlyTheUsedLevelsAndTheArcHasGdalsEnds) {
+  if (!cadtest::HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const std::string path = Write("sample.dgn", SampleDesignFile());
+  TRectEntity* levels = Import(path);
+  EXPECT_EQ(LevelNames(levels), (std::vector<std::string>{"Level 3", "Level 10"}));
+  auto* level3 = As<TRectEntity>(levels->At(0));
+  auto* level10 = As<TRectEntity>(levels->At(1));
+  ASSERT_EQ(level3->Count(), 2); // the line and the free text; the deleted line is not read
+  // The arc and the two texts of the node; the node itself needs temporary texts.
+  ASSERT_EQ(level10->Count(), 3);
+
+  const std::vector<TOgrFeature> gdal = OgrFeatures(path);
+  const TOgrFeature* line = GdalOfType(gdal, "3");
+  const TOgrFeature* arc = GdalOfType(gdal, "16");
+  ASSERT_TRUE(line && arc);
+  ExpectWithinMillimetre(Vertices(level3->At(0)), line->Parts.at(0));
+  const std::vector<TOgrXY> ours = Vertices(level10->At(0));
+  // Radius 10 master units, 90 degrees: both ends and 17 between.
+  ASSERT_EQ(ours.size(), 19u);
+  const std::vector<TOgrXY>& g = arc->Parts.at(0);
+  EXPECT_NEAR(ours.front().X, g.front().X, 1e-3);
+  EXPECT_NEAR(ours.front().Y, g.front().Y, 1e-3);
+  EXPECT_NEAR(ours.back().X, g.back().X, 1e-3);
+  EXPECT_NEAR(ours.back().Y, g.back().Y, 1e-3);
+  // The global origin (1000, 2000) is taken from every point.
+  EXPECT_NEAR(ours.front().X, -940, 1e-9);
+  EXPECT_NEAR(ours.front().Y, -1940, 1e-9);
+  EXPECT_NEAR(ours.back().X, -950, 1e-9);
+  EXPECT_NEAR(ours.back().Y, -1930, 1e-9);
+  for (size_t k = 1; k < ours.size(); ++k)
+    EXPECT_NEAR(std::hypot(ours[k].X + 950, ours[k].Y + 1940), 10, 1e-9);
+  EXPECT_EQ(As<TDireDElement>(level10->At(0))->FPresnost, 5);
+
+  auto* text = As<TDiredTextElement>(level3->At(1));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->GetText(), "free");
+  EXPECT_EQ(text->FDiredFont, 8);
+  EXPECT_NEAR(text->FHeight, 6.0 / 20 * 1.5 / 1000, 1e-15);
+  EXPECT_NEAR(text->FWidthCoef, 2 * 1.2, 1e-12);
+  EXPECT_TRUE(ProtocolHas({"TEXT_NODE_ELM 1"}));
+}
+
+TEST_F(DgnImportTest, TextNodeWithTwoTextsGivesOneTwoLineTemporaryText) {
+  TRectEntity* levels = Import(Write("sample.dgn", SampleDesignFile()), true);
+  ASSERT_EQ(LevelNames(levels), (std::vector<std::string>{"Level 3", "Level 10"}));
+  auto* level10 = As<TRectEntity>(levels->At(1));
+  ASSERT_EQ(level10->Count(), 2);
+  auto* node = As<TtmpText>(level10->At(1));
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->FText, "first\r\nsecond");
+  EXPECT_EQ(node->GetName(), "first\r\nsecond");
+  EXPECT_EQ(node->FFontCode, 1);
+  EXPECT_EQ(node->FFontName, "Arial");
+  EXPECT_NEAR(node->FTextAngle, std::numbers::pi / 6, 1e-9);
+  EXPECT_NEAR(node->FTextHeight, 2000 * 6 / 1e6, 1e-12);
+  // The rectangle is the element's range, the anchor its origin.
+  EXPECT_NEAR(node->GetMinX(), -996, 1e-9);
+  EXPECT_NEAR(node->GetMinY(), -1996, 1e-9);
+  EXPECT_NEAR(node->GetMaxX(), -991, 1e-9);
+  EXPECT_NEAR(node->GetMaxY(), -1993, 1e-9);
+  EXPECT_NEAR(node->GetAbsRefX(), -995, 1e-9);
+  EXPECT_NEAR(node->GetAbsRefY(), -1995, 1e-9);
+  auto* free = As<TtmpText>(As<TRectEntity>(levels->At(0))->At(1));
+  ASSERT_TRUE(free);
+  EXPECT_EQ(free->FText, "free");
+}
+
+TEST_F(DgnImportTest, TextStylesAndForcedColourStyleTemporaryTexts) {
+  auto* styles = new TOwnerEntity;
+  auto* style = new TParagraphStyle;
+  style->SetName("1");
+  style->FFontName = "Courier";
+  style->FTextColor = 0x123456;
+  style->FTextSize = 12;
+  style->FFontStyle = fsItalic;
+  styles->AddElement(style);
+  struct TRow {
+    TEntity* Styles;
+    int32_t Forced;
+    const char* Font;
+    int32_t Colour;
+    double Size;
+    uint8_t FontStyle;
+  };
+  const TRow rows[] = {{nullptr, 0, "Arial", 0, 0, 0},
+                       {nullptr, 0x00FF00, "Arial", 0x00FF00, 0, 0},
+                       {styles, 0, "Courier", 0x123456, 12, 2},
+                       {styles, 0x0000FF, "Courier", 0x0000FF, 12, 2}};
+  const std::string path = Write("sample.dgn", SampleDesignFile());
+  for (const TRow& row : rows) {
+    delete tool;
+    tool = new TDGNImport;
+    tool->SetFileName(path);
+    tool->SetAsTMPText(true);
+    tool->SetTextStyles(row.Styles);
+    tool->SetTMPTextColor(row.Forced);
+    tool->DoIt();
+    auto* node = As<TtmpText>(As<TRectEntity>(tool->GetLevels()->At(1))->At(1));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->FFontName, row.Font);
+    EXPECT_EQ(node->FTextColor, row.Colour);
+    EXPECT_EQ(node->FTextSize, row.Size);
+    EXPECT_EQ(node->FFontStyle, row.FontStyle);
+  }
+  delete styles;
+}
+
+TEST_F(DgnImportTest, DamagedFilesAreReportedWithFileAndOffset) {
+  struct TRow {
+    const char* Case;
+    std::string Bytes;
+    int Features;
+    std::vector<std::string> Message;
+  };
+  auto design = [](auto&& fill, bool end = true) {
+    TDgnWriter w;
+    fill(w);
+    if (end) w.End();
+    return w.Bytes;
+  };
+  const std::string noEnd =
+      design([](TDgnWriter& w) { w.Header(), w.Line(1, 0, 0, 0, 1, 1); }, false);
+  const std::string beforeHeader =
+      design([](TDgnWriter& w) { w.Line(1, 0, 0, 0, 1, 1), w.Header(), w.Line(1, 0, 0, 0, 2, 2); });
+  TDgnWriter zero(0, 100);
+  zero.Header();
+  zero.Line(1, 0, 0, 0, 1, 1);
+  zero.End();
+  TDgnWriter overflow(100000, 100000);
+  overflow.Header();
+  overflow.End();
+  std::string shortString = design([](TDgnWriter& w) {
+    w.Header();
+    w.LineString(4, 1, 0, {{0, 0}, {1, 1}, {2, 2}});
+  });
+  TDgnWriter::Put16(shortString, 1536 + 36, 200); // 200 vertices in room for 3
+  TDgnWriter far(1, 1);
+  far.Header(-2e8, 0);
+  far.Line(1, 0, 0, 0, 1, 1);
+  far.Line(1, 0, -2e8, 0, -2e8, 1);
+  far.End();
+  const std::string truncated = design([](TDgnWriter& w) { w.Header(); }).substr(0, 700);
+  const TRow rows[] = {
+      {"no end mark", noEnd, 1, {"bad.dgn", "bez koncové značky", std::to_string(noEnd.size())}},
+      {"element before the header", beforeHeader, 1, {"LINE_ELM   0", "bad.dgn", "TCB"}},
+      {"UOR of 0", zero.Bytes, 0, {"DGNFIL_HEADER_ELM   0", "UOR je 0", "bad.dgn"}},
+      {"UOR product past 32 bits", overflow.Bytes, 0, {"DGNFIL_HEADER_ELM   0", "přetéká"}},
+      {"vertices past the element",
+       shortString,
+       0,
+       {"LINE_STRING_ELM   1536", "bad.dgn", "expected"}},
+      {"coordinates past 1e8", far.Bytes, 1, {"LINE_ELM   1536", "mimo rozsah", "bad.dgn"}},
+      {"header cut short", truncated, 0, {"DGNFIL_HEADER_ELM   0", "bad.dgn"}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    CadProtocol().clear();
+    ui.Clear();
+    delete tool;
+    TRectEntity* levels = Import(Write("bad.dgn", row.Bytes));
+    int features = 0;
+    for (int i = 0; i < levels->Count(); ++i) features += As<TEntity>(levels->At(i))->Count();
+    EXPECT_EQ(features, row.Features);
+    EXPECT_TRUE(ProtocolHas(row.Message));
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].text.find("bad.dgn"), std::string::npos);
+  }
+}
+
+TEST_F(DgnImportTest, HugeAxisIsChordedWithinTheVertexCap) {
+  TDgnWriter w;
+  w.Header();
+  // A full turn stored as 360 degrees; an axis of 5e7 master units.
+  w.Arc(1, 0, 0, 360, 5e7, 5e7, 0, 0, 0);
+  w.End();
+  TRectEntity* levels = Import(Write("huge.dgn", w.Bytes));
+  ASSERT_EQ(levels->Count(), 1);
+  const std::vector<TOgrXY> arc = Vertices(As<TEntity>(levels->At(0))->At(0));
+  EXPECT_GE(arc.size(), 10000u);
+  EXPECT_LE(arc.size(), 10002u);
+  EXPECT_NEAR(arc.front().X, 5e7, 1e-6);
+  EXPECT_NEAR(arc.back().X, 5e7, 1e-3);
+  EXPECT_NEAR(arc.back().Y, 0, 1e-3);
+}
+
+TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {
+  TDgnWriter w;
+  w.Header(0, 0, true);
+  w.Line(4, 0, 1, 2, 3, 4);
+  w.End();
+  const std::string path = Write("flat.dgn", w.Bytes);
+  for (bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    delete tool;
+    tool = new TDGNImport;
+    tool->SetFileName(path);
+    tool->SetIgnor3d(ignore);
+    tool->DoIt();
+    TRectEntity* levels = tool->GetLevels();
+    if (!ignore) {
+      // Read as a 3D line the element is too short for its two points.
+      EXPECT_EQ(levels->Count(), 0);
+      EXPECT_TRUE(ProtocolHas({"LINE_ELM   1536", "60 expected"}));
+      continue;
+    }
+    ASSERT_EQ(levels->Count(), 1);
+    const std::vector<TOgrXY> line = Vertices(As<TEntity>(levels->At(0))->At(0));
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_DOUBLE_EQ(line[1].X, 3);
+    EXPECT_DOUBLE_EQ(line[1].Y, 4);
+  }
+}
+
+TEST_F(DgnImportTest, ResultFreedByAHandlerMidwayEndsTheImport) {
+  tool = new TDGNImport;
+  tool->SetFileName(Data("smalltest.dgn"));
+  bool freed = false;
+  cadtest::CadMessageHook() = [&](int32_t number, const std::string&) {
+    if (number == tm_Progress && !freed) {
+      freed = true;
+      tool->FreeElement(tool->GetLevels());
+    }
+  };
+  tool->DoIt();
+  EXPECT_TRUE(freed);
+  EXPECT_TRUE(ProtocolHas({"smalltest.dgn", "uvolněn"}));
+}
+
+TEST_F(DgnImportTest, MalformedSampleIsReadWithoutFault) {
+  TRectEntity* levels = Import(Data("knot_oob.dgn"));
+  EXPECT_TRUE(levels);
+  delete tool;
+  tool = nullptr;
+  Import(Data("seed_2d.dgn"));
+  EXPECT_EQ(tool->GetLevels()->Count(), 0);
+}
+
+TEST_F(DgnImportTest, EmptyFileNameLeavesTheResultUntouched) {
+  TDGNImport t;
+  t.DoIt();
+  EXPECT_EQ(t.GetLevels()->Count(), 0);
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+TEST(DgnRecords, Radix50PaletteAndVaxDoubles) {
+  EXPECT_EQ(dgn::Radix50(1 * 1600 + 2 * 40 + 3), "ABC");
+  EXPECT_EQ(dgn::Radix50(27 * 1600 + 28 * 40 + 29), "$. ");
+  EXPECT_EQ(dgn::Radix50(30 * 1600 + 39 * 40 + 0), "09 ");
+  struct TColour {
+    uint8_t Dgn;
+    int16_t Palette;
+  };
+  for (const TColour c :
+       {TColour{0, 15}, {8, 13}, {83, 11}, {125, 5}, {254, 0}, {255, 0}, {144, 7}})
+    EXPECT_EQ(dgn::PaletteIndex(c.Dgn), c.Palette) << int(c.Dgn);
+  for (double v : {0.0, 1.0, -2.5, 1234.5678, 1e-10, 6.02e23, -1e30}) {
+    std::string bytes(8, '\0');
+    TDgnWriter::PutVax(bytes, 0, v);
+    EXPECT_DOUBLE_EQ(dgn::VaxDToDouble(reinterpret_cast<const uint8_t*>(bytes.data())), v) << v;
+  }
+  // 1.0 as VAX D: exponent 129, fraction 0: the first word 0x4080.
+  const uint8_t one[8] = {0x80, 0x40, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(dgn::VaxDToDouble(one), 1.0);
+}
+
+} // namespace
+} // namespace kuv
