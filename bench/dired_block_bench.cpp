@@ -1,12 +1,16 @@
 // Reading a DireD block of 250 x 200 cells (100,450 lines, 50,000 areas rebuilt from the lines'
 // links) into layers, against GDAL reading a shapefile of the same lines into memory. The block
-// is written by the byte writer of the records; the shapefile by GDAL itself.
+// is written by the byte writer of the records; the shapefile by GDAL itself. Before anything is
+// timed, both reads are compared (the lines, their numbers, kinds and vertices): the program
+// stops with status 1 when they differ.
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/registers.h"
 #include "exchange/tests/dired_block_builder.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
+#include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -19,20 +23,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
-
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 constexpr int kWidth = 250, kHeight = 200;
 constexpr double kCell = 100, kBaseY = 700000, kBaseX = 1100000;
@@ -95,6 +95,75 @@ void writeData() {
   GDALClose(ds);
 }
 
+// A line as both sides read it: number, kind and vertices.
+using TLineRead = std::tuple<int, int, std::vector<double>>;
+
+// The block read whole, areas rebuilt from the links, the lines shared through a register of
+// imported objects made anew for each read; look(areas, lines) sees the two layers before
+// everything is freed.
+template <class Look> void readBlock(Look look) {
+  auto* reg = new kuv::TRegister;
+  kuv::World()->GetObjectModel()->AddElement(reg);
+  kuv::TDireDBlokReader reader;
+  reader.CreateBlock((folder() / "block").string());
+  kuv::TRectEntity* block = reader.ReadBlock();
+  look(As<kuv::TEntity>(block->At(0)), As<kuv::TEntity>(block->At(1)));
+  delete block;
+  kuv::World()->GetObjectModel()->FreeElement(reg);
+}
+
+std::vector<TLineRead> ourLines(int& areas) {
+  std::vector<TLineRead> lines;
+  readBlock([&](kuv::TEntity* areaLayer, kuv::TEntity* layer) {
+    areas = areaLayer->Count();
+    for (int i = 0; i < layer->Count(); ++i) {
+      auto* feature = As<kuv::TGeometryElement>(layer->At(i));
+      auto* line = feature ? As<kuv::TPolyElement>(feature->GetGeometry()) : nullptr;
+      if (!line) std::abort();
+      std::vector<double> xy;
+      for (int k = 0; k < line->GetCoordsCount(); ++k) {
+        xy.push_back(line->GetX(k));
+        xy.push_back(line->GetY(k));
+      }
+      lines.emplace_back(static_cast<int>(feature->GetPropertyIntByName("Cislo")),
+                         static_cast<int>(feature->GetPropertyIntByName("Druh")), std::move(xy));
+    }
+  });
+  return lines;
+}
+
+std::vector<TLineRead> gdalLines() {
+  GDALDatasetH ds = GDALOpenEx((folder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR, nullptr,
+                               nullptr, nullptr);
+  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+  std::vector<TLineRead> lines;
+  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    std::vector<double> xy;
+    for (int k = 0; g && k < OGR_G_GetPointCount(g); ++k) {
+      xy.push_back(OGR_G_GetX(g, k));
+      xy.push_back(OGR_G_GetY(g, k));
+    }
+    lines.emplace_back(OGR_F_GetFieldAsInteger(f, 0), OGR_F_GetFieldAsInteger(f, 1), std::move(xy));
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return lines;
+}
+
+// Both sides read the same lines, and every cell became an area.
+void compareReads() {
+  int areas = 0;
+  std::vector<TLineRead> ours = ourLines(areas), theirs = gdalLines();
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  if (ours != theirs || areas != kWidth * kHeight) {
+    std::fprintf(stderr, "the reads differ: %zu lines against %zu, %d areas of %d\n", ours.size(),
+                 theirs.size(), areas, kWidth * kHeight);
+    std::exit(1);
+  }
+}
+
 struct TWorldSetUp {
   kuv::THeadlessUserInterface ui;
   kuv::TWCSWorld* world = nullptr;
@@ -106,6 +175,7 @@ struct TWorldSetUp {
     world->AttachToApplication();
     kuv::SetWorld(world);
     writeData();
+    compareReads();
   }
   ~TWorldSetUp() {
     kuv::ClearMessageQueue();
@@ -122,22 +192,15 @@ TWorldSetUp& setUp() {
   return s;
 }
 
-// The block read whole, areas rebuilt from the links, the lines shared
-// through a register of imported objects made anew for each run.
+// The block read whole (see readBlock).
 void BM_DiredBlockRead(benchmark::State& state) {
   setUp();
   int lines = 0, areas = 0;
-  for (auto _ : state) {
-    auto* reg = new kuv::TRegister;
-    kuv::World()->GetObjectModel()->AddElement(reg);
-    kuv::TDireDBlokReader reader;
-    reader.CreateBlock((folder() / "block").string());
-    kuv::TRectEntity* block = reader.ReadBlock();
-    areas = As<kuv::TEntity>(block->At(0))->Count();
-    lines = As<kuv::TEntity>(block->At(1))->Count();
-    delete block;
-    kuv::World()->GetObjectModel()->FreeElement(reg);
-  }
+  for (auto _ : state)
+    readBlock([&](kuv::TEntity* areaLayer, kuv::TEntity* lineLayer) {
+      areas = areaLayer->Count();
+      lines = lineLayer->Count();
+    });
   state.counters["lines"] = lines;
   state.counters["areas"] = areas;
 }

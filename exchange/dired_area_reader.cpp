@@ -201,14 +201,15 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
     return nullptr;
   }
   auto* ring = new TPolyLineAreaElement;
+  ring->ReserveElements(4); // most rings close after a few lines
   const int32_t first = index;
   const bool startLeva = levaStrana;
   bool orientation = levaStrana;
   bool ok = true;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    FLinReader->SeekTo(index);
-    TElement* lineFeature = FLinReader->ReadLin();
+    // lin is the record at index: the walk read it to get here.
+    TElement* lineFeature = FLinReader->ReadLinAt(index, lin);
     if (!addLineOf(lineFeature, ring)) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
                   std::to_string(index));
@@ -288,8 +289,8 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   double enterX = 0, enterY = 0;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    FLinReader->SeekTo(index);
-    TElement* lineFeature = FLinReader->ReadLin();
+    // lin is the record at index: the walk read it to get here.
+    TElement* lineFeature = FLinReader->ReadLinAt(index, lin);
     auto* geometry = lineFeature
                          ? As<TPolyLineElement>(As<TGeometryElement>(lineFeature)->GetGeometry())
                          : nullptr;

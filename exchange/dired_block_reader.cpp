@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -242,6 +241,7 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
     SetProtocol("Chyba čtení Ploch - " + FBlockName);
   }
   FAreasRead.clear();
+  FAreasRead.shrink_to_fit();
   delete FAreaReader;
   FAreaReader = nullptr;
   return collection;
@@ -283,53 +283,76 @@ TElement* TDireDBlokReader::buildArea(int32_t n, const TPlocha& plo, TElement* f
 
 TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, int32_t n) {
   if (!FAreaReader || !collection) return nullptr;
+  const int32_t size = FAreaReader->GetSize();
+  if (FAreasRead.size() != static_cast<size_t>(size)) FAreasRead.resize(static_cast<size_t>(size));
   // The chain of fathers, from the area upwards, stopping at an area read
-  // already, at a missing or invalid father, or at a loop.
-  struct TLink {
-    int32_t n;
-    TPlocha plo;
-  };
-  std::vector<TLink> chain;
+  // already, at a missing or invalid father, or at a loop. A chain is
+  // mostly an area alone; a long one is checked for loops through a set.
+  // The two lists are taken from the reader for the call (and given back
+  // with their room at the end), so that a read started from a message
+  // handler meanwhile has lists of its own.
+  std::vector<int32_t> chain = std::move(FChain), fathers = std::move(FChainFathers);
+  chain.clear();
+  fathers.clear();
+  struct TGiveBack {
+    std::vector<int32_t>& chain;
+    std::vector<int32_t>& fathers;
+    TDireDBlokReader* reader;
+    ~TGiveBack() {
+      reader->FChain = std::move(chain);
+      reader->FChainFathers = std::move(fathers);
+    }
+  } giveBack{chain, fathers, this};
   std::unordered_set<int32_t> onChain;
+  auto isOnChain = [&](int32_t number) {
+    if (chain.size() <= 16) return std::find(chain.begin(), chain.end(), number) != chain.end();
+    if (onChain.empty()) onChain.insert(chain.begin(), chain.end());
+    return onChain.count(number) > 0;
+  };
   int32_t current = n;
   while (true) {
-    if (auto it = FAreasRead.find(current); it != FAreasRead.end()) break;
+    if (areaRead(current)) break;
     TPlocha plo;
     if (current <= 0 || !FAreaReader->ReadPlocha(current, plo) || !IsValidArea(plo) ||
         !FAreaReader->OKRectLimits(plo.OpsanyObdelnik))
       break;
-    chain.push_back({current, plo});
-    onChain.insert(current);
+    chain.push_back(current);
+    fathers.push_back(plo.CisloOtce);
+    if (!onChain.empty()) onChain.insert(current);
     if (plo.CisloOtce == plo.Cislo || plo.CisloOtce == current) {
       SetProtocol("Jako otce má plocha č." + std::to_string(plo.Cislo) + " sama sebe !");
-      chain.back().plo.CisloOtce = 0;
+      fathers.back() = 0;
       break;
     }
     if (plo.CisloOtce <= 0) break;
-    if (onChain.count(plo.CisloOtce)) {
+    if (isOnChain(plo.CisloOtce)) {
       SetProtocol("Import: plocha č." + std::to_string(plo.Cislo) + " má chybně číslo otce ! (" +
                   std::to_string(plo.CisloOtce) + " leží v ploše " + std::to_string(n) + ")");
-      chain.back().plo.CisloOtce = 0;
+      fathers.back() = 0;
       break;
     }
     current = plo.CisloOtce;
   }
-  if (auto it = FAreasRead.find(n); it != FAreasRead.end()) return it->second.Get();
-  if (chain.empty() || chain.front().n != n) return nullptr;
+  if (areaRead(n)) return FAreasRead[static_cast<size_t>(n)].Area.Get();
+  if (chain.empty() || chain.front() != n) return nullptr;
   // From the top father down: each area meets its father already read.
   TElement* father = nullptr;
-  if (auto it = FAreasRead.find(chain.back().plo.CisloOtce); it != FAreasRead.end())
-    father = it->second.Get();
+  if (areaRead(fathers.back())) father = FAreasRead[static_cast<size_t>(fathers.back())].Area.Get();
   TElement* area = nullptr;
   for (size_t i = chain.size(); i-- > 0;) {
-    const TLink& link = chain[i];
+    const int32_t number = chain[i];
+    TPlocha plo;
+    FAreaReader->ReadPlocha(number, plo);
+    plo.CisloOtce = fathers[i];
     area = nullptr;
     try {
-      area = buildArea(link.n, link.plo, link.plo.CisloOtce > 0 ? father : nullptr, collection);
+      area = buildArea(number, plo, plo.CisloOtce > 0 ? father : nullptr, collection);
     } catch (const ENelpa&) {
-      SetProtocol("Import: plocha č." + std::to_string(link.plo.Cislo) + " má chybně číslo otce !");
+      SetProtocol("Import: plocha č." + std::to_string(plo.Cislo) + " má chybně číslo otce !");
     }
-    FAreasRead[link.n] = area;
+    TAreaRead& read = FAreasRead[static_cast<size_t>(number)];
+    read.Read = true;
+    read.Area = area;
     father = area;
   }
   return area;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace kuv {
 
@@ -96,9 +96,20 @@ private:
   bool FReadAreaAsBoundary = false;
   bool FReadAreas = true;
   int FLastConditionErrors = 0;
-  // The areas read during one ReadAreas (nil for an area refused), so that
-  // fathers are read once.
-  std::unordered_map<int32_t, TElementRef<TElement>> FAreasRead;
+  // The areas read during one ReadAreas by record number (nil for an area
+  // refused), so that fathers are read once.
+  struct TAreaRead {
+    bool Read = false;
+    TElementRef<TElement> Area;
+  };
+  std::vector<TAreaRead> FAreasRead;
+  // The chain of fathers of ReadAreaNo (record numbers and the father
+  // each is read with), kept between calls.
+  std::vector<int32_t> FChain;
+  std::vector<int32_t> FChainFathers;
+  bool areaRead(int32_t n) const {
+    return n >= 0 && static_cast<size_t>(n) < FAreasRead.size() && FAreasRead[n].Read;
+  }
 };
 
 // The extent of the block or raster at the path of its input (a

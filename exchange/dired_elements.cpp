@@ -8,8 +8,10 @@
 #include "model/class_registry.h"
 #include "model/property_access.h"
 #include "platform/dbase_file.h"
+#include "platform/fixed_pool.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace kuv {
 
@@ -124,6 +126,44 @@ KUV_IMPLEMENT_CLASS(TDireDElement, TRegisteredGeometryElement, "E_Dired") {
   b.String<&T::GetDBFName, nullptr>("DBFName").Stored(false);
   b.Object<TDatasetElement, &T::GetDBFTable, nullptr>("DBFTable").Stored(false);
   b.Object<TDireDElement, &T::GetSourceDiredElement, nullptr>("SourceDiredElement").Stored(false);
+}
+
+namespace {
+
+template <size_t Size> using TDiredFeaturePool = TFixedPool<(Size + 7) / 8 * 8, 4096, 1024>;
+
+// Calls f with the pool of the size, false when no pool serves it.
+template <class F> bool withDiredFeaturePool(size_t size, F f) {
+  switch (size) {
+  case sizeof(TDiredPointElement):
+    f(static_cast<TDiredFeaturePool<sizeof(TDiredPointElement)>*>(nullptr));
+    return true;
+  case sizeof(TDiredLineElement):
+    f(static_cast<TDiredFeaturePool<sizeof(TDiredLineElement)>*>(nullptr));
+    return true;
+  case sizeof(TDiredAreaElement):
+    f(static_cast<TDiredFeaturePool<sizeof(TDiredAreaElement)>*>(nullptr));
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+void* TDireDElement::operator new(size_t size) {
+  void* block = nullptr;
+  if (withDiredFeaturePool(size, [&block](auto* pool) {
+        block = std::remove_pointer_t<decltype(pool)>::Allocate();
+      }))
+    return block;
+  return ::operator new(size);
+}
+
+void TDireDElement::operator delete(void* p, size_t size) {
+  if (!withDiredFeaturePool(size,
+                            [p](auto* pool) { std::remove_pointer_t<decltype(pool)>::Free(p); }))
+    ::operator delete(p);
 }
 
 KUV_IMPLEMENT_CLASS(TDiredPointElement, TDireDElement, "E_Dired") {}

@@ -57,6 +57,11 @@ public:
 class TDireDElement : public TRegisteredGeometryElement {
   KUV_CLASS(TDireDElement)
 public:
+  // A block brings its features by the hundred thousand: those of the sizes
+  // of the point, line and area classes come from pools (others from the heap).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   int32_t GetSpaceID() override { return FCislo; }
   // The object type letter by the geometry's class: "B" point, "T" text,
   // "L" polyline, "P" area, "X" other, blank without geometry.

@@ -408,6 +408,16 @@ TElement* TDiredLinReader::ReadLin() {
   if (!record || index == 0) return nullptr;
   TLin lin;
   ReadRecord(record, lin);
+  return makeLin(index, lin);
+}
+
+TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLin& lin) {
+  SeekTo(index);
+  if (!ReadIt() || index == 0) return nullptr;
+  return makeLin(index, lin);
+}
+
+TElement* TDiredLinReader::makeLin(int64_t index, const TLin& lin) {
   if (lin.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
   if (!OKRectLimits(lin.OpsanyObdelnik)) return nullptr;
 
@@ -429,26 +439,31 @@ TElement* TDiredLinReader::ReadLin() {
                 FFileName + ", record " + std::to_string(index) + ")");
     return nullptr;
   }
-  auto* feature = new TDiredLineElement;
+  // The line is built before the feature takes it, its vertex list made for
+  // the count the record gives.
   auto* line = new TPolyLineElement;
-  feature->SetGeometry(line);
+  const int cs = CoordinateSystem();
   auto addVertex = [&](int64_t k) {
     double x, y;
     if (!FCoordReader->CoordAt(k, x, y)) return;
-    auto* c = new T2DCoordinate(x, y);
-    c->SetCS(static_cast<uint8_t>(CoordinateSystem()));
-    line->AddAndUpdateRect(c);
+    line->AddXY(x, y);
+    static_cast<TCoordinate*>(line->At(line->Count() - 1))->SetCS(static_cast<uint8_t>(cs));
   };
   if (FMinSize > size) {
+    line->ReserveElements(2);
     addVertex(lin.PrvniSour);
     addVertex(lin.PosledniSour);
   } else {
+    if (lin.PosledniSour >= lin.PrvniSour)
+      line->ReserveElements(static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1));
     for (int64_t k = lin.PrvniSour; k <= lin.PosledniSour; ++k) addVertex(k);
   }
   if (line->GetCoordsCount() < 2) {
-    delete feature;
+    delete line;
     return nullptr;
   }
+  auto* feature = new TDiredLineElement;
+  feature->SetGeometry(line);
   feature->FCislo = lin.Cislo;
   feature->FDruh = lin.Druh;
   feature->FBarva = FForcedBarva ? FBarva : lin.Barva;

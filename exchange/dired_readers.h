@@ -212,6 +212,9 @@ public:
   TDiredCoordReader* CoordReader() const { return FCoordReader; }
 
   TElement* ReadLin();
+  // ReadLin of the record at index, whose fields the caller has read as lin
+  // already.
+  TElement* ReadLinAt(int64_t index, const TLin& lin);
   TElement* ReadLineSymbol();
   // The raw record at the index; false outside the file.
   bool ReadDiredLin(int64_t position, TLin& lin);
@@ -226,6 +229,7 @@ protected:
   TDiredCoordReader* FCoordReader = nullptr;
 
 private:
+  TElement* makeLin(int64_t index, const TLin& lin);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
 };
 

@@ -11,6 +11,7 @@
 #include "model/property_access.h"
 #include "model/worlds.h"
 #include "platform/exceptions.h"
+#include "platform/fixed_pool.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
@@ -141,6 +142,21 @@ int32_t TObjectRegister::SlotNumber(TElement* slot, int32_t hint) {
 
 KUV_IMPLEMENT_CLASS(TObjectOwner, TOwnerEntity, "E_Registers") {}
 
+namespace {
+using TSlotPool = TFixedPool<sizeof(TObjectOwner), 4096, 1024>;
+} // namespace
+
+void* TObjectOwner::operator new(size_t size) {
+  return size == sizeof(TObjectOwner) ? TSlotPool::Allocate() : ::operator new(size);
+}
+
+void TObjectOwner::operator delete(void* p, size_t size) {
+  if (size == sizeof(TObjectOwner))
+    TSlotPool::Free(p);
+  else
+    ::operator delete(p);
+}
+
 TGeometryElement* TObjectOwner::Head() {
   return Count() > 0 ? As<TGeometryElement>(At(0)) : nullptr;
 }
@@ -186,7 +202,10 @@ void TDiredObjectOwner::AddElement(TElement* element) {
   TObjectOwner::AddElement(element);
   auto* dired = As<TDireDElement>(element);
   if (!dired || !FName.empty()) return;
-  std::string letter = GetPropStringByName(dired, "ObjectType");
+  // The published ObjectType reads GetObjectType; a plain ASCII letter is
+  // taken as it is, without the lookup by name.
+  const char type = dired->GetObjectType();
+  std::string letter = type > 0 ? std::string(1, type) : GetPropStringByName(dired, "ObjectType");
   if (letter.empty()) letter = ObjectTypeLetter(dired);
   SetName(letter + std::to_string(dired->FCislo) + ":" + std::to_string(dired->FDruh));
 }

@@ -88,6 +88,11 @@ protected:
 class TObjectOwner : public TOwnerEntity {
   KUV_CLASS(TObjectOwner)
 public:
+  // A slot for each object of a block: slots of this class's size come from
+  // a pool (larger descendants from the heap).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   // The slot's own value, else the head feature's.
   std::string GetPropertyStringByName(std::string_view name) override;
   // A divided feature's new piece (message 64) is filed beside it.

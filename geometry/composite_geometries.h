@@ -39,6 +39,7 @@ private:
 class TMultiPolyLineElement : public TPolyLineElement {
   KUV_CLASS(TMultiPolyLineElement)
 public:
+  TMultiPolyLineElement() { FFlags |= flagComposite; }
   void RemoveElement(TElement* element) override;
   bool IsHitByXY(double x, double y, double tolerance) override;
   void on_tm_DivideGeometry(TNelpaMessage* message) override;
@@ -69,6 +70,7 @@ private:
 class TPolyLineAreaElement : public TAreaElement {
   KUV_CLASS(TPolyLineAreaElement)
 public:
+  TPolyLineAreaElement() { FFlags |= flagComposite; }
   void RemoveElement(TElement* element) override;
   bool IsHitByXY(double x, double y, double tolerance) override;
   void on_tm_DivideGeometry(TNelpaMessage* message) override;
@@ -104,6 +106,7 @@ private:
 class TMultiAreaElement : public TAreaElement {
   KUV_CLASS(TMultiAreaElement)
 public:
+  TMultiAreaElement() { FFlags |= flagComposite; }
   bool IsHitByXY(double x, double y, double tolerance) override;
   // The point lies inside a part (outside that part's holes); the holes of
   // the multi-part area itself are left to XYIsInside.

@@ -79,10 +79,6 @@ void TCoordinate::Save(TValueWriter& writer) {
   writer.WriteInteger(GetCS());
 }
 
-TCoordinate::~TCoordinate() {
-  if (FHolders & kHolderList) delete holderList();
-}
-
 void TCoordinate::addHolder(TEntity* entity) {
   if (!entity) return;
   if (!(FHolders & kHolderList)) {
@@ -208,21 +204,23 @@ void TRectangle::releaseCorner(TCoordinate* corner) {
 }
 
 TCoordinate* TRectangle::GetMin() {
-  if (!FMin) {
-    FMinCorner.SetX(0);
-    FMinCorner.SetY(0);
-    FMin = &FMinCorner;
-  }
+  if (!FMin) [[unlikely]]
+    FMin = resetCorner(FMinCorner);
   return FMin;
 }
 
 TCoordinate* TRectangle::GetMax() {
-  if (!FMax) {
-    FMaxCorner.SetX(0);
-    FMaxCorner.SetY(0);
-    FMax = &FMaxCorner;
-  }
+  if (!FMax) [[unlikely]]
+    FMax = resetCorner(FMaxCorner);
   return FMax;
+}
+
+TCoordinate* TRectangle::resetCorner(T2DCoordinate& corner) {
+  // An inner corner has no holders to follow it.
+  corner.FX = 0;
+  corner.FY = 0;
+  NoteExtentChange();
+  return &corner;
 }
 
 void TRectangle::SetMin(TCoordinate* value) {

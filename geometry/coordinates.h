@@ -38,7 +38,9 @@ public:
   enum : uint32_t { flagCoordinate = 1u << 8, flagPlanePoint = 1u << 9 };
 
   TCoordinate() { FFlags |= flagCoordinate; }
-  ~TCoordinate() override;
+  ~TCoordinate() override {
+    if (FHolders & kHolderList) delete holderList();
+  }
 
   virtual double GetX() const;
   virtual double GetY() const;
@@ -102,6 +104,7 @@ protected:
   static constexpr uintptr_t kHolderList = 1;
   static_assert(((flagCoordinate | flagPlanePoint | (0xFFu << kCSShift)) & ModelFlags) == 0,
                 "the coordinates' flags are bits of their own");
+  // Bits 18 and above are left to the geometries (TPolyElement::flagComposite).
 
   // Nil, the one holder, or the list of holds tagged with kHolderList.
   uintptr_t FHolders = 0;
@@ -300,6 +303,8 @@ private:
   void updateByXYSlow(double x, double y);
   // Deletes an adopted corner; the inner ones stay.
   void releaseCorner(TCoordinate* corner);
+  // Puts the inner corner back at (0, 0) and answers it.
+  [[gnu::noinline]] TCoordinate* resetCorner(T2DCoordinate& corner);
 
   // The numbers GetExtent reads lie within 64 bytes: corners first, then
   // the pointers to the corners in use.

@@ -131,26 +131,14 @@ KUV_IMPLEMENT_CLASS(TPolyElement, TGeometry, "GeometryElements") {
   b.Boolean<nullptr, &T::SetRecalculateLabelProps>("RecalculateLabelProps").Stored(false);
 }
 
-namespace {
-
-// Whether the entity is a composite geometry, made of other geometries.
-bool isComposite(TEntity* entity) {
-  return As<TPolyElement>(entity) &&
-         (As<TMultiPolyLineElement>(entity) || As<TPolyLineAreaElement>(entity) ||
-          As<TMultiAreaElement>(entity));
+void TPolyElement::addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& found) {
+  for (TElement* owner : geometry->FOwners)
+    if (owner && (owner->Flags() & flagComposite))
+      found.push_back(static_cast<TPolyElement*>(owner));
 }
 
-// The composite geometries that take the geometry as a line or a part.
-void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& found) {
-  for (int i = 0, n = geometry->GetOwnersCount(); i < n; ++i) {
-    TEntity* owner = geometry->GetOwnerEntity(i);
-    if (owner && isComposite(owner)) found.push_back(static_cast<TPolyElement*>(owner));
-  }
-}
-
-// The composite geometries made of the given ones, those made of them and
-// so on, each once, nearer ones first; the given ones are not among them.
-std::vector<TPolyElement*> compositesOf(TPolyElement* const* geometries, size_t count) {
+std::vector<TPolyElement*> TPolyElement::compositesOf(TPolyElement* const* geometries,
+                                                      size_t count) {
   std::vector<TPolyElement*> found;
   for (size_t i = 0; i < count; ++i) addComposites(geometries[i], found);
   if (found.empty()) return found;
@@ -166,12 +154,10 @@ std::vector<TPolyElement*> compositesOf(TPolyElement* const* geometries, size_t 
   return result;
 }
 
-std::vector<TPolyElement*> compositesOf(TPolyElement* geometry) {
-  if (geometry->NoOwners()) return {};
+std::vector<TPolyElement*> TPolyElement::compositesOf(TPolyElement* geometry) {
+  if (geometry->FOwners.Count() == 0) return {};
   return compositesOf(&geometry, 1);
 }
-
-} // namespace
 
 TPolyElement::~TPolyElement() {
   // The vertices go first, under the same rule as the entity's FreeAll
@@ -320,16 +306,20 @@ void TPolyElement::HoldersFollow(T2DCoordinate* vertex, double oldX, double oldY
 void TPolyElement::extentsFollow(TPolyElement* const* geometries, size_t count, double oldX,
                                  double oldY, double newX, double newY) {
   auto follow = [&](TPolyElement* geometry) {
-    if (As<TMultiAreaElement>(geometry))
+    if ((geometry->Flags() & flagComposite) && As<TMultiAreaElement>(geometry))
       geometry->ResetAndUpdate(); // the parts' extents together
     else
       geometry->vertexMoved(oldX, oldY, newX, newY);
   };
   for (size_t i = 0; i < count; ++i) follow(geometries[i]);
   bool owned = false;
-  for (size_t i = 0; i < count && !owned; ++i) owned = !geometries[i]->NoOwners();
+  for (size_t i = 0; i < count && !owned; ++i) owned = geometries[i]->FOwners.Count() > 0;
   if (!owned) return;
   for (TPolyElement* composite : compositesOf(geometries, count)) follow(composite);
+}
+
+void TPolyElement::chainsGrow(double x, double y) {
+  for (TPolyElement* chain : compositesOf(this)) chain->GetRect()->UpdateByXY(x, y);
 }
 
 void TPolyElement::vertexMoved(double oldX, double oldY, double newX, double newY) {
@@ -379,8 +369,8 @@ void TPolyElement::AddXY(double x, double y) {
   // The held rectangle when there is one (a class that redirects its
   // rectangle holds none), else the virtual getter.
   (FRect ? FRect : GetRect())->UpdateByXY(x, y);
-  if (FOwners.Count() > 0) // lines are mostly built before anything takes them
-    for (TPolyElement* chain : compositesOf(this)) chain->GetRect()->UpdateByXY(x, y);
+  if (FOwners.Count() > 0) [[unlikely]] // lines are mostly built before anything takes them
+    chainsGrow(x, y);
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {
@@ -396,7 +386,7 @@ void TPolyElement::InsertXY(int index, double x, double y) {
     return;
   }
   GetRect()->UpdateByXY(x, y);
-  for (TPolyElement* chain : compositesOf(this)) chain->GetRect()->UpdateByXY(x, y);
+  chainsGrow(x, y);
 }
 
 double TPolyElement::GetSubAreaValue(bool fromBegin) {
@@ -504,6 +494,7 @@ void TPolyElement::FreeElementIndex(int index) {
 }
 
 void TPolyElement::verticesShifted(int index, int shift) {
+  if (!TSingularity::AnyAlive()) return;
   for (int i = 0, n = GetOwnersCount(); i < n; ++i) {
     auto* singularity = As<TSingularity>(GetOwnerEntity(i));
     if (!singularity || singularity->GetLine() != this) continue;

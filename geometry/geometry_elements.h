@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -120,6 +121,12 @@ private:
 class TPolyElement : public TGeometry {
   KUV_CLASS(TPolyElement)
 public:
+  // Set on the composite geometries (line chains, multi-part areas) from
+  // their construction on, so that a geometry tells them among its owners
+  // without asking each owner for its class. A bit the coordinates do not use.
+  enum : uint32_t { flagComposite = 1u << 18 };
+  static_assert((flagComposite & (ModelFlags | flagRectEntity)) == 0);
+
   ~TPolyElement() override;
 
   virtual int32_t GetCoordsCount();
@@ -185,6 +192,15 @@ protected:
   template <class Segment> void forEachSegment(bool forwards, Segment segment);
   // After a vertex moved from (oldX, oldY): the rectangle follows.
   void vertexMoved(double oldX, double oldY, double newX, double newY);
+  // After a vertex at (x, y) was added: the composite geometries made of
+  // this one grow by it (kept out of AddXY, which lines are built by).
+  [[gnu::noinline]] void chainsGrow(double x, double y);
+  // The composite geometries that take the geometry as a line or a part.
+  static void addComposites(TPolyElement* geometry, std::vector<TPolyElement*>& found);
+  // The composite geometries made of the given ones, those made of them and
+  // so on, each once, nearer ones first; the given ones are not among them.
+  static std::vector<TPolyElement*> compositesOf(TPolyElement* const* geometries, size_t count);
+  static std::vector<TPolyElement*> compositesOf(TPolyElement* geometry);
   // After a vertex that the geometries hold moved: their rectangles follow,
   // then those of the composite geometries made of them, upwards.
   static void extentsFollow(TPolyElement* const* geometries, size_t count, double oldX, double oldY,

@@ -420,7 +420,9 @@ KUV_IMPLEMENT_CLASS(TSingularity, TRectEntity, "Topology") {
   b.Float<&T::GetAngle, &T::SetAngle>("Angle");
 }
 
-TSingularity::~TSingularity() = default;
+TSingularity::TSingularity() { alive.fetch_add(1, std::memory_order_relaxed); }
+
+TSingularity::~TSingularity() { alive.fetch_sub(1, std::memory_order_relaxed); }
 
 void TSingularity::SetLine(TPolyLineElement* value) {
   TElement* field = FLine;

@@ -3,6 +3,7 @@
 
 #include "geometry/rect_entity.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -132,7 +133,11 @@ void GetNodeOfLineEnd(TPolyElement* line, bool begin, TNode*& node, TNodeBranch*
 class TSingularity : public TRectEntity {
   KUV_CLASS(TSingularity)
 public:
+  TSingularity();
   ~TSingularity() override;
+  // Whether any singularity lives: lines look for theirs among their owners
+  // only then.
+  static bool AnyAlive() { return alive.load(std::memory_order_relaxed) > 0; }
   virtual void on_tm_DivideGeometry(TNelpaMessage* message);
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
   void RemoveElement(TElement* element) override;
@@ -157,6 +162,7 @@ private:
   double FY = 0;
   double FAngle = 0;
   TPolyLineElement* FLine = nullptr;
+  static inline std::atomic<int> alive{0};
 };
 
 void RegisterTopologyNodeClasses();

@@ -321,6 +321,31 @@ TEST_F(DiredBlockReaderTest, LoopOfFathersIsReportedNotFollowed) {
   delete r;
 }
 
+TEST_F(DiredBlockReaderTest, LongLoopsOfFathersAreReportedOnce) {
+  // Areas without lines whose fathers run round a loop of the length given;
+  // the two areas of the sample are read as before.
+  for (int length : {2, 16, 17, 40}) {
+    SCOPED_TRACE(length);
+    protocol().clear();
+    TDiredBlockBuilder b = sampleBlock();
+    const int first = static_cast<int>(b.Areas.size());
+    for (int k = 0; k < length; ++k)
+      b.AddArea(7, 0, {700000.0 + k, 1100000.0}, 1, first + (k + 1) % length);
+    TDireDBlokReader* r = reader(b);
+    TGeometryElementCollection* areas = r->ReadAreas();
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(areas->Count(), 2);
+    int loops = 0;
+    for (const auto& line : protocol())
+      if (line.find("má chybně číslo otce") != std::string::npos) ++loops;
+    EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(protocolHas("(" + std::to_string(first) + " leží v ploše " +
+                            std::to_string(first) + ")"));
+    delete areas;
+    delete r;
+  }
+}
+
 TEST_F(DiredBlockReaderTest, WrongFirstLineIsFoundThroughTheBlock) {
   TDiredBlockBuilder b = sampleBlock();
   b.Areas[1].PrvniLinie = 5; // does not border area 1
