@@ -2,6 +2,7 @@
 // found by a depth-first walk of the elements under Input.
 #pragma once
 
+#include "geometry/geometry_elements.h"
 #include "model/element_ref.h"
 #include "model/recursors.h"
 

@@ -6,6 +6,7 @@
 #include "model/elements.h"
 #include "model/property_access.h"
 #include "model/property_sets.h"
+#include "model/technologies.h"
 #include "model/worlds.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
