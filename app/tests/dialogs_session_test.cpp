@@ -1,10 +1,14 @@
 // The dialogs tried as a new user would: the program runs on a virtual screen, its start script
 // builds a window of lists, a tree and a report over an entity, the choices are made with the
 // pointer and the keys and read back by a script; the model explorer, the property editor and the
-// owners' explorer open through a shortcut and the explorer's menu.
+// owners' explorer open through a shortcut and the explorer's menu; with the editor docked, the
+// settings menu opens the options window and the palette editor.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/test_files.h"
+#include "model/elements.h"
+#include "model/meta_models.h"
+#include "model/store_tools.h"
 #include "platform/code_pages.h"
 #include "platform/regional_settings.h"
 #include "shell/default_root.h"
@@ -124,7 +128,22 @@ protected:
     ini.replace(at + 1, end - at - 1, key + "=" + value);
   }
 
-  void writeProgramFolder() {
+  // The editor model: the technology "EDITOR" with the map window "GW",
+  // whose menu bar shows the main window's menu once it is docked.
+  void writeEditorModel() {
+    auto* editor = new TToolModel;
+    editor->SetName("EDITOR");
+    editor->SetElementClassName("TTechnology");
+    editor->SetNewToolName("GW");
+    editor->GetLastTool()->SetElementClassName("TGraphicForm");
+    TSave* saver = TSave::CreateAll((base / "prog" / "KUV64EDITOR.NEL").string());
+    saver->SetInput(editor);
+    saver->DoIt();
+    delete saver;
+    DestroyElement(editor);
+  }
+
+  void writeProgramFolder(bool withEditor = false) {
     const fs::path prog = base / "prog";
     const std::vector<TDefaultFile>& files = DefaultRootFiles();
     SetDefaultRootFiles(files.data(), files.size());
@@ -134,6 +153,10 @@ protected:
     setOption(ini, "StartScript", (prog / "KUV" / "Vyber.pex").string());
     setOption(ini, "DontViewProjectIntroDialog", "True");
     setOption(ini, "AutoSave", "False");
+    if (withEditor) {
+      setOption(ini, "EditorOn", "True");
+      writeEditorModel();
+    }
     test::WriteTestFile(prog / "kuv.ini", ini);
 
     const std::string choices = (base / "run" / "choices.txt").string();
@@ -315,6 +338,35 @@ TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntit
   keys("Menu v");
   EXPECT_FALSE(awaitWindow("Model vlastníků").empty()) << errors();
 
+  EXPECT_TRUE(program.running()) << errors();
+  EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+// The docked editor's menu bar shows the main menu: its Nastavení menu opens
+// the options window and the palette editor, each closed by Storno.
+TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
+  writeProgramFolder(true);
+  display = startScreen();
+  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
+  startProgram();
+  ASSERT_FALSE(awaitWindow("Výběr porostů").empty()) << errors();
+  const std::string main = awaitWindow("KUV verze.*");
+  ASSERT_FALSE(main.empty()) << errors();
+  xdotool("windowmove --sync " + main + " 0 380");
+
+  clickIn(main, 600, 400);
+  keys("alt+n Down Return");
+  const std::string options = awaitWindow("Možnosti");
+  ASSERT_FALSE(options.empty()) << errors();
+  clickIn(options, 364, 304);
+  EXPECT_TRUE(waitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
+
+  clickIn(main, 600, 400);
+  keys("alt+n Down Down Down Return");
+  const std::string palette = awaitWindow("Color palette");
+  ASSERT_FALSE(palette.empty()) << errors();
+  clickIn(palette, 372, 414);
+  EXPECT_TRUE(waitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
   EXPECT_TRUE(program.running()) << errors();
   EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }
