@@ -3,6 +3,7 @@
 #include "shell/project_dialogs.h"
 
 #include "model/class_registry.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_text_controls.h"
@@ -236,12 +237,23 @@ void TNelpaConfirmDialog::DoIt() {
 
 // --- project properties ---
 
+void TLHCProjectDialog_Form::FocusTimerTick() {
+  TGuiForm* window = Window();
+  if (window && window->GetVisible() && !IsActiveForm(*window)) ActivateForm(*window);
+}
+
 TLHCProjectDialog_Form::TLHCProjectDialog_Form() {
   SetCaption("LHCProjectDialog_Form");
   TGuiForm* window = Window();
   if (!window) return;
   window->SetStayOnTop(true);
   window->SetBounds(window->GetLeft(), window->GetTop(), 440, 420);
+  FFocusTimer = new TGuiTimer;
+  FFocusTimer->SetName("Timer1");
+  FFocusTimer->SetOwner(window);
+  FFocusTimer->SetInterval(1000);
+  FFocusTimer->OnTimer = [this] { FocusTimerTick(); };
+  FFocusTimer->SetEnabled(true);
   Panel1()->SetBounds(0, 377, 440, 43);
   b_OK()->SetLeft(262);
   b_Storno()->SetLeft(350);

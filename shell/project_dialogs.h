@@ -10,6 +10,7 @@
 namespace kuv {
 
 class TGuiMemo;
+class TGuiTimer;
 class TGuiRadioButton;
 class TNELPALHCProject;
 
@@ -112,6 +113,11 @@ public:
   bool GetExportParcelModified() const { return FExportParcelModified; }
   void SetExportParcelModified(bool value) { FExportParcelModified = value; }
 
+  // Once a second while shown: the form takes the focus back when another
+  // window became the active one.
+  TGuiTimer* FocusTimer() const { return FFocusTimer; }
+  void FocusTimerTick();
+
   // What the edits' changes do (also called by their change events).
   void ExternalDataChange();
   void ExportDataChange();
@@ -128,6 +134,7 @@ private:
               *Fed_Data = nullptr, *Fb_ExtData = nullptr, *Fb_ExportData = nullptr,
               *Fb_ParcelData = nullptr, *Fb_ExportParcel = nullptr, *Fb_Data = nullptr;
   TGuiMemo* Fm_Comment = nullptr;
+  TGuiTimer* FFocusTimer = nullptr;
   bool FExportDataModified = false;
   bool FExportParcelModified = false;
 };

@@ -25,6 +25,7 @@ namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TObjectPropertyEditor, TTool, "F_Prop") {
   using T = TObjectPropertyEditor;
+  b.Object<TFProp, &T::PublishedForm, nullptr>("Form").Stored(false);
   b.Integer<&T::GetLeft, &T::SetLeft>("Left").Stored(false);
   b.Integer<&T::GetTop, &T::SetTop>("Top").Stored(false);
   b.Integer<&T::GetWidth, &T::SetWidth>("Width").Stored(false);
@@ -180,6 +181,13 @@ void TObjectPropertyEditor::writeBack(TNelpaMessage* message) {
 }
 
 // --- TFProp ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TFProp, TPersistent, "F_Prop") {
+  using T = TFProp;
+  b.Integer<&T::GetSelRow, nullptr>("SelRow").Stored(false);
+  b.String<&T::GetPropName, nullptr>("PropName").Stored(false);
+  b.String<&T::GetPropString, nullptr>("PropString").Stored(false);
+}
 
 TFProp::TFProp(TObjectPropertyEditor* tool) : FTool(tool) {
   RequireGui();

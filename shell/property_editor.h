@@ -29,6 +29,8 @@ public:
   ~TObjectPropertyEditor() override;
 
   TFProp* GetForm();
+  // The published Form: the window, made on first read.
+  TFProp* PublishedForm() const { return const_cast<TObjectPropertyEditor*>(this)->GetForm(); }
   // Set after the first fill; later fills overwrite rows in place.
   bool JustFilled = false;
 
@@ -69,10 +71,12 @@ private:
 // (name, value): the framework's base properties, the object's own ones and
 // its event properties. The user edits a value in place and double-clicks
 // it (or presses Enter) to write it back.
-class TFProp {
+// It publishes the selected row to scripts and to further property editors.
+class TFProp : public TPersistent {
+  KUV_CLASS(TFProp)
 public:
   explicit TFProp(TObjectPropertyEditor* tool);
-  ~TFProp();
+  ~TFProp() override;
   TFProp(const TFProp&) = delete;
   TFProp& operator=(const TFProp&) = delete;
 

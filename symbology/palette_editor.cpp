@@ -22,6 +22,8 @@ namespace {
 
 constexpr TColor rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 constexpr int32_t kGrey = rgb(160, 160, 160);
+constexpr int32_t kCellFrame = kGrey;
+constexpr int32_t kFocusFrame = rgb(255, 0, 0);
 
 TGuiControl* placed(TGuiForm* window, TGuiControlKind kind, const std::string& name, int32_t left,
                     int32_t top, int32_t width, int32_t height, const std::string& caption = {}) {
@@ -70,6 +72,10 @@ TFormColor::TFormColor() {
   };
   FDG->OnMouseDown = [this](int32_t col, int32_t row) { DGMouseDown(col, row); };
   FDG->OnDrawCell = [this](int32_t col, int32_t row, TGuiCellStyle& style) {
+    // Every cell framed: the focused one red and wider; the swatch column
+    // filled with the row's colour.
+    style.FrameColor = style.Selected ? kFocusFrame : kCellFrame;
+    style.FrameWidth = style.Selected ? 2 : 1;
     if (col != 1) return;
     style.Text.clear();
     style.BackColor = row >= 0 && row < static_cast<int32_t>(FColors.size())

@@ -747,7 +747,11 @@ void TGuiForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   }
   if (OnConstrainedResize && (w != GetWidth() || h != GetHeight()))
     GuardedGuiCall(OnConstrainedResize);
-  widgetOf(FWidget)->setGeometry(left, top, w, h);
+  // The place is the frame's, as GetLeft and GetTop read it; the size is
+  // the client area's.
+  QWidget* widget = widgetOf(FWidget);
+  widget->resize(w, h);
+  widget->move(left, top);
   Realign(); // a hidden window gets its resize event only when shown
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/gui/gui_controls.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace kuv {
@@ -48,6 +49,18 @@ void FocusControl(TGuiControl& control) {
       }
   }
   target->setFocus(Qt::OtherFocusReason);
+}
+
+bool IsActiveForm(const TGuiForm& form) {
+  const auto* window = static_cast<const QWidget*>(form.NativeWidget());
+  return window && window->isVisible() && QApplication::activeWindow() == window->window();
+}
+
+void ActivateForm(TGuiForm& form) {
+  auto* window = static_cast<QWidget*>(form.NativeWidget());
+  if (!window || !window->isVisible()) return;
+  window->raise();
+  window->activateWindow();
 }
 
 } // namespace kuv

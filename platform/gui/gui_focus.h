@@ -13,4 +13,9 @@ TGuiControl* FocusedControl(const TGuiForm& form);
 // Gives the control the keyboard focus inside its form.
 void FocusControl(TGuiControl& control);
 
+// Whether the form is the application's active window.
+bool IsActiveForm(const TGuiForm& form);
+// Makes the shown form the active window (raised, with the keyboard).
+void ActivateForm(TGuiForm& form);
+
 } // namespace kuv

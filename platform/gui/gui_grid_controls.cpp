@@ -64,6 +64,16 @@ public:
                         ? opt.palette.color(QPalette::HighlightedText)
                         : opt.palette.color(QPalette::Text));
     painter->drawText(opt.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, opt.text);
+    if (style.FrameColor >= 0 && style.FrameWidth > 0) {
+      const int w = std::min(style.FrameWidth, 8);
+      QPen pen(qColor(style.FrameColor), w);
+      pen.setJoinStyle(Qt::MiterJoin);
+      painter->setPen(pen);
+      painter->setBrush(Qt::NoBrush);
+      // The pen straddles the path: inset by half its width stays inside.
+      const qreal half = w / 2.0;
+      painter->drawRect(QRectF(opt.rect).adjusted(half, half, -half, -half));
+    }
     painter->restore();
   }
 

@@ -18,6 +18,10 @@ struct TGuiCellStyle {
   bool Bold = false;
   bool Fixed = false;    // the cell is in a fixed row or column
   bool Selected = false; // the cell is the current one
+  // A solid frame along the cell's inner edge, FrameWidth pixels wide; none
+  // while FrameColor is -1 or FrameWidth is 0.
+  int32_t FrameColor = -1;
+  int32_t FrameWidth = 0;
 };
 
 // A grid of text cells. Fixed rows and columns (at the top and left) are

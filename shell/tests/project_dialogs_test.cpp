@@ -3,7 +3,9 @@
 #include "shell/project_dialogs.h"
 
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_text_controls.h"
 #include "shell/ask_confirm.h"
@@ -11,6 +13,8 @@
 #include "shell/tests/project_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kuv {
 namespace {
@@ -128,6 +132,33 @@ TEST_F(ProjectDialogs, NewProjectProposesTheFirstFreeName) {
   EXPECT_EQ(shownCaption, "Nový projekt");
   EXPECT_TRUE(dataEnabled);
   EXPECT_EQ(dialog->GetOutput(), nullptr);
+}
+
+// While shown, the properties form takes the focus back once a second
+// from another window that became the active one.
+TEST_F(ProjectDialogs, PropertiesFormTakesTheFocusBackEverySecond) {
+  auto* dialog = newDialog<TLHCProjectDialog>();
+  TGuiForm* window = dialog->Form()->Window();
+  TGuiTimer* timer = dialog->Form()->FocusTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->GetInterval(), 1000u);
+  EXPECT_TRUE(timer->GetEnabled());
+  TGuiForm other;
+  other.SetVisible(true);
+  auto activeAfter = [](const std::function<void()>& act, TGuiForm& form) {
+    act();
+    for (int i = 0; i < 50 && !IsActiveForm(form); ++i) ProcessGuiEvents();
+    return IsActiveForm(form);
+  };
+  window->SetVisible(true);
+  ASSERT_TRUE(activeAfter([&] { ActivateForm(other); }, other));
+  EXPECT_TRUE(activeAfter([&] { timer->Fire(); }, *window));
+  // Hidden, it leaves the active window alone.
+  window->SetVisible(false);
+  ASSERT_TRUE(activeAfter([&] { ActivateForm(other); }, other));
+  timer->Fire();
+  ProcessGuiEvents();
+  EXPECT_TRUE(IsActiveForm(other));
 }
 
 TEST_F(ProjectDialogs, ExportFoldersFollowTheImportFoldersUntilTheyDiffer) {

@@ -1,6 +1,7 @@
 // The object property editor: pages, write-back by double click, further editors, "nil".
 #include "shell/property_editor.h"
 
+#include "model/property_access.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_layout_controls.h"
@@ -118,6 +119,22 @@ TEST_F(PropertyEditor, DoubleClickWritesTheRowBackAndRefillsInPlace) {
   type(form, TFProp::pgAscProperties, error, "sedm");
   EXPECT_EQ(worker->GetError(), 0);
   EXPECT_EQ(cell(form, TFProp::pgAscProperties, 1, error), "0");
+}
+
+// Scripts reach the window through the editor's Form and read the selected
+// row from it.
+TEST_F(PropertyEditor, TheWindowAndItsSelectedRowArePublished) {
+  TOwnerEntity* element = named("Les");
+  TObjectPropertyEditor* editor = edit(element);
+  TFProp* form = editor->GetForm();
+  EXPECT_EQ(GetPropObjectByName(editor, "Form"), form);
+  form->PageControl()->SetActivePageIndex(TFProp::pgElementProperties);
+  const int32_t row = rowOf(form, TFProp::pgElementProperties, "Name");
+  ASSERT_GT(row, 0);
+  form->Grid(TFProp::pgElementProperties)->ClickCell(1, row);
+  EXPECT_EQ(GetPropStringByName(form, "SelRow"), std::to_string(row));
+  EXPECT_EQ(GetPropStringByName(form, "PropName"), "Name");
+  EXPECT_EQ(GetPropStringByName(form, "PropString"), "Les");
 }
 
 TEST_F(PropertyEditor, NothingIsWrittenBeforeARowIsSelected) {

@@ -73,7 +73,7 @@ TEST_F(ScriptBuiltFormTest, AStartScriptBuildsAFormAndAnotherReadsTheChoicesBack
                          "V:TNelpa_ListView = CREATE(TNelpa_ListView, Prehled)\r\n"
                          "F.ToolToAdd = V\r\n"
                          "UI.NextElement = V\r\n"
-                         "V.ViewStyle = vsReport\r\n"
+                         "V.ViewStyle = 'vsReport'\r\n"
                          "V.CheckBoxes = 'TRUE'\r\n"
                          "V.Input = Stands\r\n"
                          "B:TNelpa_Button = CREATE(TNelpa_Button, Hotovo)\r\n"

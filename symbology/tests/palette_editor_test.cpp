@@ -94,6 +94,51 @@ TEST_F(PaletteEditor, ShowsOneRowPerColourAndChangesNothingBeforeASelection) {
   EXPECT_TRUE(form.l_Modified()->GetVisible());
 }
 
+// Each cell is drawn framed: the focused one red and two pixels wide, the
+// others grey and one pixel; the swatch column is filled with the colour,
+// the other columns keep their text on a clear fill.
+TEST_F(PaletteEditor, CellsAreFramedAndTheSwatchIsFilled) {
+  TFormColor form;
+  form.SetPalette(GlobalColorPalette());
+  struct {
+    int32_t col, row;
+    bool focused;
+    int32_t frame, width, fill;
+    std::string text;
+  } cases[] = {{1, 4, true, rgb(255, 0, 0), 2, static_cast<int32_t>(form.Colors()[4]), ""},
+               {1, 5, false, rgb(160, 160, 160), 1, static_cast<int32_t>(form.Colors()[5]), ""},
+               {0, 5, false, rgb(160, 160, 160), 1, -1, "5"},
+               {2, 4, true, rgb(255, 0, 0), 2, -1, "Color 4"}};
+  for (const auto& c : cases) {
+    TGuiCellStyle style;
+    style.Text = form.DG()->GetCell(c.col, c.row);
+    style.Selected = c.focused;
+    form.DG()->drawCell(c.col, c.row, style);
+    EXPECT_EQ(style.FrameColor, c.frame) << c.col << "," << c.row;
+    EXPECT_EQ(style.FrameWidth, c.width) << c.col << "," << c.row;
+    EXPECT_EQ(style.BackColor, c.fill) << c.col << "," << c.row;
+    EXPECT_EQ(style.Text, c.text) << c.col << "," << c.row;
+  }
+}
+
+// The confirm button shows only while the number of colours differs from
+// the rows; confirming keeps the rows.
+TEST_F(PaletteEditor, NumberOfColoursShowsItsConfirmButtonOnlyWhenItDiffers) {
+  TFormColor form;
+  form.SetPalette(GlobalColorPalette());
+  const struct {
+    int32_t count;
+    bool shown;
+  } cases[] = {{20, true}, {16, false}, {15, true}};
+  for (const auto& c : cases) {
+    form.ed_CCount()->SetValue(c.count);
+    EXPECT_EQ(form.b_CCountOK()->GetVisible(), c.shown) << c.count;
+  }
+  ClickControl(*form.b_CCountOK());
+  EXPECT_EQ(form.DG()->GetRowCount(), 16);
+  EXPECT_EQ(form.Colors().size(), 16u);
+}
+
 TEST_F(PaletteEditor, OKAfterAColourChangeAsksAndNoStillApplies) {
   edit(mrOk, [&](TGuiForm* form) {
     find<TGuiStringGrid>(form, "DG")->ClickCell(1, 3);

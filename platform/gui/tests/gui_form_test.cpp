@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -148,6 +149,28 @@ TEST_F(GuiTest, MoveWithButtonHeldIsOneSizeMoveEndingAtRelease) {
   EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
   EXPECT_EQ(form.GetWidth(), 300);
   EXPECT_FALSE(form.GetSizeMove());
+}
+
+// A window's Left and Top are its frame's place, read as they were written,
+// before and after it shows: writing back what was read moves nothing.
+TEST_F(GuiTest, WindowBoundsReadBackAsWritten) {
+  TGuiForm form;
+  form.SetBounds(30, 40, 220, 120);
+  const std::vector<int32_t> bounds{30, 40, 220, 120};
+  EXPECT_EQ(
+      (std::vector<int32_t>{form.GetLeft(), form.GetTop(), form.GetWidth(), form.GetHeight()}),
+      bounds);
+  form.SetVisible(true);
+  ProcessGuiEvents();
+  EXPECT_EQ(
+      (std::vector<int32_t>{form.GetLeft(), form.GetTop(), form.GetWidth(), form.GetHeight()}),
+      bounds);
+  form.SetLeft(form.GetLeft());
+  form.SetTop(form.GetTop());
+  ProcessGuiEvents();
+  EXPECT_EQ(
+      (std::vector<int32_t>{form.GetLeft(), form.GetTop(), form.GetWidth(), form.GetHeight()}),
+      bounds);
 }
 
 TEST_F(GuiTest, CloseBoxAsksTheCloseQuery) {

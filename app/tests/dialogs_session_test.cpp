@@ -1,0 +1,375 @@
+// The dialogs tried as a new user would: the program runs on a virtual screen, its start script
+// builds a window of lists, a tree and a report over an entity, the choices are made with the
+// pointer and the keys and read back by a script; the model explorer, the property editor and the
+// owners' explorer open through a shortcut and the explorer's menu; with the editor docked, the
+// settings menu opens the options window and the palette editor.
+#include "app/all_classes.h"
+#include "app/default_root_files.h"
+#include "app/tests/test_files.h"
+#include "model/elements.h"
+#include "model/meta_models.h"
+#include "model/store_tools.h"
+#include "platform/code_pages.h"
+#include "platform/regional_settings.h"
+#include "shell/default_root.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kuv::dialogs_session {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool onPath(const std::string& program) {
+  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Polls until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// The standard output of a shell command.
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) result.push_back(line);
+    at = end + 1;
+  }
+  return result;
+}
+
+// A process the test started; ended by its id when the test ends.
+struct Process {
+  pid_t pid = -1;
+  void end() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+  }
+  bool running() {
+    if (pid <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return false;
+    }
+    return true;
+  }
+};
+
+// The program folder is a fresh default root whose start script builds the
+// window "Výběr porostů" over the entity "Stands" (Smrk, Buk, Dub with Dub1)
+// of the object model: a list, a check list, a combo box, a tree and a
+// report with check boxes, each at a fixed place, and the button "Hotovo",
+// whose script writes the choices into run/choices.txt, one a line.
+class DialogsSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!onPath("Xvfb") || !onPath("xdotool"))
+      GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs them)";
+    RegisterAllClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    base = fs::temp_directory_path() / ("kuv_dialogs_session_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* dir : {"prog/KUV", "run"}) fs::create_directories(base / dir);
+    fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
+  }
+
+  void TearDown() override {
+    program.end();
+    screen.end();
+    if (!base.empty() && !HasFailure()) fs::remove_all(base);
+  }
+
+  static void setOption(std::string& ini, const std::string& key, const std::string& value) {
+    const auto at = ini.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const auto end = ini.find('\n', at + 1);
+    ini.replace(at + 1, end - at - 1, key + "=" + value);
+  }
+
+  // The editor model: the technology "EDITOR" with the map window "GW",
+  // whose menu bar shows the main window's menu once it is docked.
+  void writeEditorModel() {
+    auto* editor = new TToolModel;
+    editor->SetName("EDITOR");
+    editor->SetElementClassName("TTechnology");
+    editor->SetNewToolName("GW");
+    editor->GetLastTool()->SetElementClassName("TGraphicForm");
+    TSave* saver = TSave::CreateAll((base / "prog" / "KUV64EDITOR.NEL").string());
+    saver->SetInput(editor);
+    saver->DoIt();
+    delete saver;
+    DestroyElement(editor);
+  }
+
+  void writeProgramFolder(bool withEditor = false) {
+    const fs::path prog = base / "prog";
+    const std::vector<TDefaultFile>& files = DefaultRootFiles();
+    SetDefaultRootFiles(files.data(), files.size());
+    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
+    SetDefaultRootFiles(nullptr, 0);
+    std::string ini = test::ReadTestFile(prog / "kuv.ini");
+    setOption(ini, "StartScript", (prog / "KUV" / "Vyber.pex").string());
+    setOption(ini, "DontViewProjectIntroDialog", "True");
+    setOption(ini, "AutoSave", "False");
+    if (withEditor) {
+      setOption(ini, "EditorOn", "True");
+      writeEditorModel();
+    }
+    test::WriteTestFile(prog / "kuv.ini", ini);
+
+    const std::string choices = (base / "run" / "choices.txt").string();
+    const std::string read = (prog / "KUV" / "Precti.pex").string();
+    test::WriteTestFile(prog / "KUV" / "Precti.pex",
+                        "ACTIVEELEMENT = WORLD.ObjectModel.UI\r\n"
+                        "M:TElement = CREATE(TStringListElement, Volby)\r\n"
+                        "M.NextValue = Seznam.SelectedElement.Name\r\n"
+                        "M.NextValue = Zaskrtnute.CheckedString\r\n"
+                        "M.NextValue = Vyber.SelectedElement.Name\r\n"
+                        "M.NextValue = Strom.SelectedPath\r\n"
+                        "M.NextValue = Prehled.ChangedElement.Name\r\n"
+                        "M.SaveToFile = '" +
+                            choices + "'\r\nM.FREE()\r\n");
+    // Numbers are written quoted: a bare word on the right is a name.
+    auto control = [](const char* var, const char* cls, const char* name, int left, int top,
+                      int width, int height) {
+      std::string text = std::string(var) + ":" + cls + " = CREATE(" + cls + ", " + name +
+                         ")\r\nF.ToolToAdd = " + var + "\r\nUI.NextElement = " + var + "\r\n";
+      const std::pair<const char*, int> bounds[] = {
+          {"Left", left}, {"Top", top}, {"Width", width}, {"Height", height}};
+      for (auto [property, value] : bounds)
+        text += std::string(var) + "." + property + " = '" + std::to_string(value) + "'\r\n";
+      return text;
+    };
+    // Scripts are in the ANSI code page.
+    test::WriteTestFile(
+        prog / "KUV" / "Vyber.pex",
+        EncodeAnsiText(
+            "ACTIVEELEMENT = WORLD.ObjectModel\r\n"
+            "CREATEELEMENT(TOwnerEntity, Stands)\r\n"
+            "Stands.CREATEELEMENT(TOwnerEntity, Smrk)\r\n"
+            "Stands.CREATEELEMENT(TOwnerEntity, Buk)\r\n"
+            "Stands.CREATEELEMENT(TOwnerEntity, Dub)\r\n"
+            "Stands.Dub.CREATEELEMENT(TOwnerEntity, Dub1)\r\n"
+            "CREATEELEMENT(TOwnerEntity, UI)\r\n"
+            "F:TFormTool = CREATE(TFormTool, Choice)\r\n"
+            "F.Caption = 'Výběr porostů'\r\n"
+            "WORLD.MainTool.ToolToAdd = F\r\n"
+            "F.Left = '0'\r\nF.Top = '0'\r\nF.Width = '520'\r\nF.Height = '360'\r\n" +
+            control("L", "TNelpa_ListBox", "Seznam", 10, 10, 150, 100) + "L.Input = Stands\r\n" +
+            control("C", "TNelpa_CheckListBox", "Zaskrtnute", 170, 10, 150, 100) +
+            "C.Input = Stands\r\n" + control("K", "TNelpa_ComboBox", "Vyber", 330, 10, 150, 24) +
+            "K.Input = Stands\r\n" + control("T", "TNelpa_TreeView", "Strom", 10, 120, 150, 180) +
+            "T.Input = Stands\r\n" +
+            control("V", "TNelpa_ListView", "Prehled", 170, 120, 330, 180) +
+            "V.ViewStyle = 'vsReport'\r\nV.CheckBoxes = 'TRUE'\r\nV.Input = Stands\r\n" +
+            control("B", "TNelpa_Button", "Hotovo", 10, 310, 100, 30) +
+            "B.Caption = 'Hotovo'\r\nB.OnClickScript = '" + read +
+            "'\r\n"
+            "F.Visible = 'TRUE'\r\n"));
+  }
+
+  // Starts the virtual screen; answers its display name.
+  std::string startScreen() {
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    screen.pid = ::fork();
+    if (screen.pid == 0) {
+      ::dup2(fds[1], 3);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+  }
+
+  // The program without arguments, from the folder "run".
+  void startProgram() {
+    const fs::path errors = base / "run" / "stderr.txt";
+    program.pid = ::fork();
+    if (program.pid == 0) {
+      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::unsetenv("QT_QPA_PLATFORM");
+      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, 2);
+      int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      const std::string exe = (base / "prog" / "kuv").string();
+      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  std::string xdotool(const std::string& arguments) {
+    return output("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
+  }
+
+  // The visible windows of exactly that title.
+  std::vector<std::string> windows(const std::string& title) {
+    return lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
+  }
+
+  // Waits for a visible window of that title; answers the newest one's id.
+  std::string awaitWindow(const std::string& title, size_t count = 1) {
+    std::vector<std::string> found;
+    waitFor(
+        [&] {
+          found = windows(title);
+          return found.size() >= count || !program.running();
+        },
+        30);
+    return found.size() >= count ? found.back() : std::string();
+  }
+
+  // Focuses the window, then clicks at a point of it.
+  void clickIn(const std::string& window, int x, int y, int button = 1) {
+    xdotool("windowfocus --sync " + window);
+    xdotool("mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+            std::to_string(y) + " click " + std::to_string(button));
+  }
+
+  // Keys to the focused window, one at a time, as typed.
+  void keys(const std::string& sequence) { xdotool("key --clearmodifiers --delay 60 " + sequence); }
+
+  std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
+
+  fs::path base;
+  std::string display;
+  Process screen;
+  Process program;
+};
+
+TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntity) {
+  writeProgramFolder();
+  display = startScreen();
+  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
+  startProgram();
+
+  // The start script's window; the main window is moved aside.
+  const std::string form = awaitWindow("Výběr porostů");
+  ASSERT_FALSE(form.empty()) << "the start script's window did not show\n" << errors();
+  const std::string main = awaitWindow("KUV verze.*");
+  ASSERT_FALSE(main.empty()) << errors();
+  xdotool("windowmove --sync " + main + " 560 0");
+
+  // List: the second item. Check list: the first and the third checked by
+  // the space bar. Combo: two items down from the first. Tree: Dub1 under
+  // Dub, expanded by the keys. Report: the second row's box ticked.
+  clickIn(form, 80, 95);
+  keys("Home Down");
+  clickIn(form, 240, 95);
+  keys("Home space Down Down space");
+  clickIn(form, 400, 22);
+  keys("Down Down");
+  clickIn(form, 80, 290);
+  keys("Home Right Down Down Down Right Down");
+  clickIn(form, 330, 290);
+  keys("Home Down space");
+  clickIn(form, 60, 325);
+  const fs::path choices = base / "run" / "choices.txt";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(choices) || !program.running(); }, 30)) << errors();
+  // Each line is the value element's class and its value.
+  std::vector<std::string> chosen = lines(test::ReadTestFile(choices));
+  for (std::string& line : chosen) line.erase(0, line.find('=') + 1);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"Buk", "Smrk,Dub", "Dub", "Stands.Dub.Dub1", "Buk"}))
+      << errors();
+
+  // Ctrl+O explores the object model; on the node "Stands" the explorer's
+  // menu opens its properties and its owners.
+  clickIn(main, 300, 300);
+  keys("ctrl+o");
+  const std::string explorer = awaitWindow("Prohlížeč modelu");
+  ASSERT_FALSE(explorer.empty()) << errors();
+  xdotool("windowmove --sync " + explorer + " 0 400");
+  clickIn(explorer, 100, 380);
+  keys("Home Right S t a n d s");
+  keys("Menu Down Down Return");
+  EXPECT_FALSE(awaitWindow("Properties").empty()) << errors();
+  xdotool("windowfocus --sync " + explorer);
+  keys("Menu v");
+  EXPECT_FALSE(awaitWindow("Model vlastníků").empty()) << errors();
+
+  EXPECT_TRUE(program.running()) << errors();
+  EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+// The docked editor's menu bar shows the main menu: its Nastavení menu opens
+// the options window and the palette editor, each closed by Storno.
+TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
+  writeProgramFolder(true);
+  display = startScreen();
+  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
+  startProgram();
+  ASSERT_FALSE(awaitWindow("Výběr porostů").empty()) << errors();
+  const std::string main = awaitWindow("KUV verze.*");
+  ASSERT_FALSE(main.empty()) << errors();
+  xdotool("windowmove --sync " + main + " 0 380");
+
+  clickIn(main, 600, 400);
+  keys("alt+n Down Return");
+  const std::string options = awaitWindow("Možnosti");
+  ASSERT_FALSE(options.empty()) << errors();
+  clickIn(options, 364, 304);
+  EXPECT_TRUE(waitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
+
+  clickIn(main, 600, 400);
+  keys("alt+n Down Down Down Return");
+  const std::string palette = awaitWindow("Color palette");
+  ASSERT_FALSE(palette.empty()) << errors();
+  clickIn(palette, 372, 414);
+  EXPECT_TRUE(waitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
+  EXPECT_TRUE(program.running()) << errors();
+  EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+} // namespace
+} // namespace kuv::dialogs_session
