@@ -711,6 +711,11 @@ void TDGNImport::FillTextStyle(int32_t aCode) {
   if (FTMPTextColor != 0) text->FTextColor = FTMPTextColor;
 }
 
-void RegisterDgnImportClasses() { RegisterElementClass(&TDGNImport::StaticClass()); }
+void RegisterDgnImportClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TDGNImport::StaticClass());
+}
 
 } // namespace kuv

@@ -693,6 +693,11 @@ void TDxfImport::ReadInsert() {
   }
 }
 
-void RegisterDxfImportClasses() { RegisterElementClass(&TDxfImport::StaticClass()); }
+void RegisterDxfImportClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TDxfImport::StaticClass());
+}
 
 } // namespace kuv

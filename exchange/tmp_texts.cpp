@@ -141,6 +141,9 @@ void TTMPTextInterpret::Process(TElement* element) {
 }
 
 void RegisterTmpTextClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TtmpText::StaticClass());
   RegisterElementClass(&TTMPTextInterpret::StaticClass());
 }
