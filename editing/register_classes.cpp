@@ -8,6 +8,7 @@
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
+#include "editing/view_tools.h"
 
 namespace kuv {
 
@@ -19,6 +20,7 @@ void RegisterEditingClasses() {
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
   RegisterPolylineEditorClasses();
+  RegisterViewToolClasses();
 }
 
 } // namespace kuv
