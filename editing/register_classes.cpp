@@ -5,6 +5,7 @@
 #include "editing/frame_tools.h"
 #include "editing/graphic_form.h"
 #include "editing/line_dialogs.h"
+#include "editing/measure_tools.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
@@ -21,6 +22,7 @@ void RegisterEditingClasses() {
   RegisterLineDialogClasses();
   RegisterPolylineEditorClasses();
   RegisterViewToolClasses();
+  RegisterMeasureToolClasses();
 }
 
 } // namespace kuv
