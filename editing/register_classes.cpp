@@ -6,6 +6,7 @@
 #include "editing/graphic_form.h"
 #include "editing/line_dialogs.h"
 #include "editing/measure_tools.h"
+#include "editing/monitors.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
 #include "editing/snapping.h"
@@ -23,6 +24,7 @@ void RegisterEditingClasses() {
   RegisterPolylineEditorClasses();
   RegisterViewToolClasses();
   RegisterMeasureToolClasses();
+  RegisterMonitorClasses();
 }
 
 } // namespace kuv
