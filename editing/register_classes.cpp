@@ -9,6 +9,7 @@
 #include "editing/monitors.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
+#include "editing/projections_frame.h"
 #include "editing/snapping.h"
 #include "editing/view_tools.h"
 
@@ -25,6 +26,7 @@ void RegisterEditingClasses() {
   RegisterViewToolClasses();
   RegisterMeasureToolClasses();
   RegisterMonitorClasses();
+  RegisterProjectionsFrameClasses();
 }
 
 } // namespace kuv
