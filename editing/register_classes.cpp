@@ -11,6 +11,7 @@
 #include "editing/projection_info.h"
 #include "editing/projections_frame.h"
 #include "editing/snapping.h"
+#include "editing/task_form.h"
 #include "editing/view_tools.h"
 
 namespace kuv {
@@ -27,6 +28,7 @@ void RegisterEditingClasses() {
   RegisterMeasureToolClasses();
   RegisterMonitorClasses();
   RegisterProjectionsFrameClasses();
+  RegisterTaskClasses();
 }
 
 } // namespace kuv
