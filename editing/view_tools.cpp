@@ -225,6 +225,9 @@ void TShiftImage::On_tm_DragEnd(TNelpaMessage*&, bool&) {
 }
 
 void RegisterViewToolClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TStandardViewer::StaticClass());
   RegisterElementClass(&TShiftImage::StaticClass());
 }
