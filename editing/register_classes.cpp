@@ -10,14 +10,19 @@
 #include "editing/layer_line_editor.h"
 #include "editing/line_border_zip.h"
 #include "editing/line_dialogs.h"
+#include "editing/measure_tools.h"
+#include "editing/monitors.h"
 #include "editing/node_editor.h"
 #include "editing/page_forms.h"
 #include "editing/pick_up.h"
 #include "editing/polyline_divider.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
+#include "editing/projections_frame.h"
 #include "editing/simple_editors.h"
 #include "editing/snapping.h"
+#include "editing/task_form.h"
+#include "editing/view_tools.h"
 
 namespace kuv {
 
@@ -39,6 +44,11 @@ void RegisterEditingClasses() {
   RegisterGraphicFrameClasses();
   RegisterSimpleEditorClasses();
   RegisterPageFormClasses();
+  RegisterViewToolClasses();
+  RegisterMeasureToolClasses();
+  RegisterMonitorClasses();
+  RegisterProjectionsFrameClasses();
+  RegisterTaskClasses();
 }
 
 } // namespace kuv

@@ -103,6 +103,19 @@ TEST_F(DefaultRoot, FreshRootGetsEveryFileAndStartsWithoutAMissingFile) {
   EXPECT_FALSE(fs::exists(base / "data" / "kuv"));
 }
 
+TEST_F(DefaultRoot, ProjectWithoutViewFileGetsAViewModelFromItsScript) {
+  TMainTool* tool = start(base / "root");
+  for (int run = 0; run < 2; ++run) {
+    tool->SetPropertyStringByName("ExecuteScript", "KUV\\ProjectionInfoModel.PEX");
+    TEntity* model = World()->GetObjectModel();
+    int found = 0;
+    for (int32_t i = 0; i < model->Count(); ++i)
+      if (model->Get(i) && model->Get(i)->Get_ClassName() == "TProjectionInfoModel") ++found;
+    EXPECT_EQ(found, 1) << "run " << run;
+  }
+  EXPECT_TRUE(ui.Shown.empty()) << ui.Texts()[0];
+}
+
 TEST_F(DefaultRoot, RootThatTakesNoFileGivesWayToTheUsersDataFolder) {
   test::WriteTestFile(base / "file", "not a folder");
   TMainTool* tool = start(base / "file" / "root");
