@@ -8,6 +8,7 @@
 #include "editing/graphic_form.h"
 #include "editing/polyline_editor.h"
 #include "editing/tests/editor_harness.h"
+#include "geometry/geometry_elements.h"
 #include "platform/graphics/bitmap.h"
 
 #include <algorithm>
