@@ -19,10 +19,12 @@
 #include "platform/ui_service.h"
 #include "symbology/layout_interprets.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace kuv {
@@ -59,6 +61,14 @@ protected:
   }
   void TearDown() override {
     for (int i = 0; i < 3; ++i) ProcessMessages(); // the dialogs close
+    // A dialog of a job that was not silent closes at its timer's next tick
+    // and reports the end of the job then: it must not report into the next test.
+    if (ui.ModalShows > 0)
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+           std::chrono::steady_clock::now() < end;) {
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     ClearMessageQueue();
     if (FrameworkPrinter().GetPrinting()) FrameworkPrinter().Abort();
     FrameworkPrinter().SetFileName("");
