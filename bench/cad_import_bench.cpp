@@ -2,6 +2,7 @@
 // layer, against GDAL reading the same file into memory. The drawings are written once by
 // bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN).
 #include "app/all_classes.h"
+#include "bench/gdal_read.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dxf_import.h"
 #include "geometry/coordinate_systems.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
-#include <ogr_api.h>
 
 #include <unistd.h>
 
@@ -109,19 +109,7 @@ BENCHMARK(BM_DgnImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 void gdalRead(benchmark::State& state, const char* name) {
   setUp();
   int count = 0;
-  for (auto _ : state) {
-    GDALDatasetH ds = GDALOpenEx(file(name).c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (!ds) std::abort();
-    std::vector<OGRFeatureH> features;
-    for (int l = 0; l < GDALDatasetGetLayerCount(ds); ++l) {
-      OGRLayerH layer = GDALDatasetGetLayer(ds, l);
-      OGR_L_ResetReading(layer);
-      while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) features.push_back(f);
-    }
-    count = static_cast<int>(features.size());
-    for (OGRFeatureH f : features) OGR_F_Destroy(f);
-    GDALClose(ds);
-  }
+  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures(file(name));
   state.counters["features"] = count;
 }
 

@@ -4,6 +4,7 @@
 // "GW" and routed by it to its active editor; and the snap query beside GEOS's STRtree nearest
 // query on the same lines and points.
 #include "bench/bench_support.h"
+#include "bench/random_lines.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -38,37 +38,18 @@ constexpr double kStep = 5;             // metres between vertices
 constexpr double kMetresPerPixel = 0.5; // the view
 constexpr double kSnapDistance = 5;
 
-struct Line {
-  std::vector<double> xy;
-};
+using Line = kuv::bench::TRandomLine;
 
 const std::vector<Line>& lines() {
-  static const std::vector<Line> made = [] {
-    kuv::bench::TUnitRandom next(4242);
-    std::vector<Line> all(kLines);
-    for (Line& l : all) {
-      double x = next() * kSide, y = next() * kSide, a = next() * 6.283;
-      for (int v = 0; v < kVertices; ++v) {
-        l.xy.push_back(x);
-        l.xy.push_back(y);
-        a += (next() - 0.5) * 0.8;
-        x += kStep * std::cos(a);
-        y += kStep * std::sin(a);
-      }
-    }
-    return all;
-  }();
+  static const std::vector<Line> made =
+      kuv::bench::MakeRandomWalkLines(kLines, kVertices, kSide, kStep, 4242);
   return made;
 }
 
 // Page pixels of the 1000 x 800 view whose centre is the block's centre.
 const std::vector<std::pair<int, int>>& pixels() {
-  static const std::vector<std::pair<int, int>> made = [] {
-    kuv::bench::TUnitRandom next(777);
-    std::vector<std::pair<int, int>> all(kPoints);
-    for (auto& p : all) p = {static_cast<int>(next() * 1000), static_cast<int>(next() * 800)};
-    return all;
-  }();
+  static const std::vector<std::pair<int, int>> made =
+      kuv::bench::MakeRandomPixels(kPoints, 1000, 800, 777);
   return made;
 }
 

@@ -3,6 +3,7 @@
 // picking (hover pick) and while editing (cursor tracking and snap), median and 99th
 // percentile, beside GEOS STRtree nearest queries at the same points.
 #include "bench/bench_support.h"
+#include "bench/random_lines.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -35,36 +35,17 @@ constexpr double kLayerSide = 10'000;
 constexpr double kLayerStep = 5;
 constexpr double kLayerMetresPerPixel = 0.5;
 
-struct LayerLine {
-  std::vector<double> xy;
-};
+using LayerLine = kuv::bench::TRandomLine;
 
 const std::vector<LayerLine>& layerLines() {
-  static const std::vector<LayerLine> made = [] {
-    kuv::bench::TUnitRandom next(4242);
-    std::vector<LayerLine> all(kLayerLines);
-    for (LayerLine& l : all) {
-      double x = next() * kLayerSide, y = next() * kLayerSide, a = next() * 6.283;
-      for (int v = 0; v < kLayerVertices; ++v) {
-        l.xy.push_back(x);
-        l.xy.push_back(y);
-        a += (next() - 0.5) * 0.8;
-        x += kLayerStep * std::cos(a);
-        y += kLayerStep * std::sin(a);
-      }
-    }
-    return all;
-  }();
+  static const std::vector<LayerLine> made =
+      kuv::bench::MakeRandomWalkLines(kLayerLines, kLayerVertices, kLayerSide, kLayerStep, 4242);
   return made;
 }
 
 const std::vector<std::pair<int, int>>& layerPixels() {
-  static const std::vector<std::pair<int, int>> made = [] {
-    kuv::bench::TUnitRandom next(777);
-    std::vector<std::pair<int, int>> all(kLayerPoints);
-    for (auto& p : all) p = {static_cast<int>(next() * 1000), static_cast<int>(next() * 800)};
-    return all;
-  }();
+  static const std::vector<std::pair<int, int>> made =
+      kuv::bench::MakeRandomPixels(kLayerPoints, 1000, 800, 777);
   return made;
 }
 

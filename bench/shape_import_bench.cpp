@@ -2,6 +2,7 @@
 // reach their attribute rows (filed in the register of imported objects), against GDAL reading
 // the same files into memory. The files are written by bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
+#include "bench/gdal_read.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_import.h"
@@ -12,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
-#include <ogr_api.h>
 
 #include <unistd.h>
 
@@ -103,17 +103,7 @@ BENCHMARK(BM_ShapeLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 void gdalRead(benchmark::State& state, const char* file) {
   setUp();
   int count = 0;
-  for (auto _ : state) {
-    GDALDatasetH ds =
-        GDALOpenEx((folder() / file).string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-    std::vector<OGRFeatureH> features;
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) features.push_back(f);
-    count = static_cast<int>(features.size());
-    for (OGRFeatureH f : features) OGR_F_Destroy(f);
-    GDALClose(ds);
-  }
+  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures((folder() / file).string());
   state.counters["features"] = count;
 }
 

@@ -251,12 +251,16 @@ void TPolyLineEditorNoFrame::On_tm_MouseDown(TNelpaMessage*& message, bool& hand
   TPolyLineEditor::On_tm_MouseDown(message, handled);
 }
 
-void TPolyLineEditorNoFrame::takeLine(TElement* element) {
+void TPolyLineEditorNoFrame::setActualLevelOf(TElement* element) {
   TEntity* level = nullptr;
   TEntity* project = nullptr;
   FindLevel_ProjectEntity(element, level, project);
   FActualLevel = level;
   FActualProject = project;
+}
+
+void TPolyLineEditorNoFrame::takeLine(TElement* element) {
+  setActualLevelOf(element);
   FLayersTakenFrom.clear();
   FTakenFrom.clear();
   for (int i = 0; i < element->GetOwnersCount(); ++i) {

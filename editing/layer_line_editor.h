@@ -75,6 +75,8 @@ public:
 
 protected:
   void ForgetChild(TElement* child) override;
+  // ActualLevel and ActualProject from the layer the element comes from.
+  void setActualLevelOf(TElement* element);
 
 private:
   // Makes the element the edited one: out of its owners (remembering its

@@ -14,6 +14,7 @@
 #include "geometry/quad_tree.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
+#include "model/tools.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/date_time.h"
@@ -50,17 +51,6 @@ bool heldByTree(TElement* element, TRectEntityQTree* tree) {
     if (auto* cell = As<TQTree>(element->GetOwnerEntity(i)); cell && rootOfCell(cell) == tree)
       return true;
   return false;
-}
-
-// Runs a tool and frees it, also when it fails.
-void runAndFree(TTool* tool) {
-  try {
-    tool->DoIt();
-  } catch (...) {
-    delete tool;
-    throw;
-  }
-  delete tool;
 }
 
 } // namespace
@@ -113,7 +103,7 @@ bool BuildNetworkTrees(TTool* holder, TEntity* lines, const std::string& nodeTre
   finder->SetInput(lines);
   finder->SetOutput(nodes);
   try {
-    runAndFree(finder);
+    RunAndFree(finder);
   } catch (...) {
     holder->FreeElement(nodes);
     throw;
@@ -218,7 +208,7 @@ void UpdateNetworkAreas(const std::vector<TElementRef<TAreaElement>>& areas, boo
     area->RecalculateRect();
     auto* placer = new TAreaPointPlacer;
     placer->SetInput(area);
-    runAndFree(placer);
+    RunAndFree(placer);
     if (!stamp) continue;
     for (int i = 0; i < area->GetOwnersCount(); ++i)
       if (auto* feature = As<TGeometryElement>(area->GetOwnerEntity(i))) {

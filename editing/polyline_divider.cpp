@@ -16,53 +16,19 @@
 
 namespace kuv {
 
-KUV_IMPLEMENT_CLASS(TPolyLineDivider, TPolyLineEditor, "t_GraphicEditors") {
-  using T = TPolyLineDivider;
-  b.String<&T::GetLevelName, &T::SetLevelName>("LevelName");
-  b.Integer<&T::GetPixelTolerance, &T::SetPixelTolerance>("PixelTolerance");
-}
+KUV_IMPLEMENT_CLASS(TPolyLineDivider, TPolyLineEditorNoFrame, "t_GraphicEditors") {}
 
 TPolyLineDivider::TPolyLineDivider() { FEditorStatus = gesPrepare; }
 
-void TPolyLineDivider::SetLevelName(const std::string& value) {
-  FLevelName = value;
-  FLevel = value.empty() ? nullptr : FindLevelByPath(value);
-}
-
-void TPolyLineDivider::SetLevelQT(TRectEntityQTree* value) {
-  ExchangeFieldElement(FLevelQT, value);
-}
-
-void TPolyLineDivider::RegisterCursors() {
-  NewCursorname("LINESELECT");
-  NewCursorname("MOVE_POINT");
-  NewCursorname("INSERT_POINT");
-  NewCursorname("SNAP_LPOINT");
-  NewCursorname("SNAP_LBODY");
-  NewCursorname("NOSELECT");
-}
-
-void TPolyLineDivider::PrepareQTree() {
-  SetLevelName(FLevelName);
-  if (TEntity* level = FLevel) SetLevelQT(NewLevelTree(this, level));
-}
-
 void TPolyLineDivider::On_Activate() {
   FCanCreateNewObject = false;
-  SetHighActivity(true);
-  const bool wasActive = GetActive();
-  FEditorStatus = gesPrepare;
-  if (!wasActive || !FLevelQT) PrepareQTree();
-  FEditorStatus = gesSelect;
-  GetQTFinder()->SetBusy(false);
-  TPolyLineEditor::On_Activate();
-  SetHighActivity(false);
+  TPolyLineEditorNoFrame::On_Activate();
 }
 
 void TPolyLineDivider::On_tm_MouseDown(TNelpaMessage*& message, bool& handled) {
   if (FEditorStatus == gesPrepare || FEditorStatus == gesSelect || FEditorStatus == gesSetup)
     return;
-  TPolyLineEditor::On_tm_MouseDown(message, handled);
+  TPolyLineEditorNoFrame::On_tm_MouseDown(message, handled);
 }
 
 void TPolyLineDivider::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
@@ -85,19 +51,7 @@ void TPolyLineDivider::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
     XORDraw();
     return;
   }
-  if (FEditorStatus != gesSelect) {
-    TPolyLineEditor::On_tm_MouseMove(message, handled);
-    return;
-  }
-  setActFromPixel(mouse->GetX(), mouse->GetY());
-  TFindRectEntityInQTreeByXY* finder = GetQTFinder();
-  if (finder->GetBusy()) return;
-  finder->SetInput(FLevelQT.Get());
-  finder->SetX(FActX);
-  finder->SetY(FActY);
-  finder->SetTolerance(modelLength(FPixelTolerance));
-  finder->DoIt();
-  SetCursorIndex(finder->GetOutput() ? 0 : 5);
+  TPolyLineEditorNoFrame::On_tm_MouseMove(message, handled);
 }
 
 void TPolyLineDivider::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
@@ -113,10 +67,10 @@ void TPolyLineDivider::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
     return;
   }
   if (FEditorStatus != gesSelect) {
-    TPolyLineEditor::On_tm_MouseUp(message, handled);
+    TPolyLineEditorNoFrame::On_tm_MouseUp(message, handled);
     return;
   }
-  if (HasStatus(st_ZeroActivity)) return;
+  if (GetZeroActivity()) return;
   TElement* found = GetQTFinder()->GetOutput();
   TPolyElement* line = nullptr;
   auto* feature = As<TGeometryElement>(found);
@@ -127,6 +81,8 @@ void TPolyLineDivider::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
   if (!line) return;
   SetHighActivity(true);
   SetInput(found);
+  setActualLevelOf(found);
+  SendProjectChange();
   // The line stays where it is: the editor becomes one more holder.
   if (feature)
     SetGElement(feature);
@@ -200,7 +156,7 @@ void TPolyLineDivider::StoreObject() {
     // A piece that no holder of the line adopted is not kept.
     if (TPolyElement* orphan = piece; orphan && orphan->NoOwners()) delete orphan;
     FEditorStatus = gesSelect;
-    PostMsg(tm_ModelChanged, nullptr, nullptr, false);
+    PostMsg(tm_ModelChanged, nullptr, GetActualProject(), false);
     PostMsgToOwners(tm_ReviewByElement, changed, true);
   }
   SetGElement(nullptr);

@@ -201,17 +201,11 @@ bool TDiredManipulator::PrepareCondition() {
 bool TDiredManipulator::OKCondition(TElement* feature) {
   if (FCondition.empty()) return true;
   if (!FConditionCompiled) {
-    TCondCreator creator;
-    creator.SetCommand(FCondition);
     try {
-      creator.DoIt();
+      FConditionTree = CompileCondition(FCondition);
     } catch (const ENelpa&) {
-      delete As<TCondition>(creator.GetOutput());
-      creator.SetOutput(nullptr);
       throw ENelpa("Condition processing Error\r\n" + FCondition);
     }
-    FConditionTree = As<TCondition>(creator.GetOutput());
-    creator.SetOutput(nullptr);
     FConditionCompiled = true;
   }
   if (!feature || !FConditionTree) return true;

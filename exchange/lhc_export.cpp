@@ -17,6 +17,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
+#include "model/tools.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
@@ -59,17 +60,6 @@ void TExportLHCBasic::freeRegisterIfAsked() {
 // --- line preparation ----------------------------------------------------------------------------
 
 namespace {
-
-// Runs a tool made for one step and frees it, also when it fails.
-void runAndFree(TTool* tool) {
-  try {
-    tool->DoIt();
-  } catch (...) {
-    delete tool;
-    throw;
-  }
-  delete tool;
-}
 
 // Collects the nodes of exactly two line ends of each leaf.
 class TTwoEndNodeCollector : public TProchazecListuQTreeGauge {
@@ -346,7 +336,7 @@ void TExportLHCLines::exportLines() {
   tool->SetExportDBF(true);
   tool->SetCreateFromSource(FDBFromSource);
   tool->SetNoTopology(!FCreateTopology);
-  runAndFree(tool);
+  RunAndFree(tool);
 }
 
 void TExportLHCLines::DoIt() {
@@ -543,7 +533,7 @@ void TExportLHCLinesAndAreas::DoExport() {
   tool->SetCreateFromSource(FDBFromSource);
   tool->SetPlochyVHa(FAreaInHa);
   tool->SetRoundArea(FRoundArea);
-  runAndFree(tool);
+  RunAndFree(tool);
 }
 
 void TExportLHCLinesAndAreas::DoIt() {
@@ -593,7 +583,7 @@ void TExportLHCPoints::DoIt() {
   tool->SetExportDBF(true);
   tool->SetCreateFromSource(FDBFromSource);
   try {
-    runAndFree(tool);
+    RunAndFree(tool);
   } catch (...) {
     EndProgress();
     throw;

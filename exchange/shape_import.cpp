@@ -153,17 +153,11 @@ bool TShapeFileImport::prepareCondition() {
   delete FConditionTree;
   FConditionTree = nullptr;
   if (FCondition.empty()) return true;
-  TCondCreator creator;
-  creator.SetCommand(FCondition);
   try {
-    creator.DoIt();
+    FConditionTree = CompileCondition(FCondition);
   } catch (const ENelpa&) {
-    delete As<TCondition>(creator.GetOutput());
-    creator.SetOutput(nullptr);
     return false;
   }
-  FConditionTree = As<TCondition>(creator.GetOutput());
-  creator.SetOutput(nullptr);
   return FConditionTree != nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "model/class_registry.h"
+#include "model/tools.h"
 
 #include <vector>
 
@@ -22,13 +23,7 @@ namespace {
 void runOnTree(TTool* tool, TElement* tree) {
   tool->SetNoProgress(true);
   tool->SetInput(tree);
-  try {
-    tool->DoIt();
-  } catch (...) {
-    delete tool;
-    throw;
-  }
-  delete tool;
+  RunAndFree(tool);
 }
 
 } // namespace

@@ -321,4 +321,14 @@ void RegisterToolsClasses() {
     RegisterElementClass(cls);
 }
 
+void RunAndFree(TTool* tool) {
+  try {
+    tool->DoIt();
+  } catch (...) {
+    delete tool;
+    throw;
+  }
+  delete tool;
+}
+
 } // namespace kuv

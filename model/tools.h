@@ -204,6 +204,9 @@ protected:
   bool FResult = false;
 };
 
+// Runs a tool made for one step and frees it, also when it fails.
+void RunAndFree(TTool* tool);
+
 // Registers the classes of the tools unit (tools and technologies; idempotent).
 void RegisterToolsClasses();
 

@@ -669,6 +669,21 @@ void TCondCreator::DoIt() {
   condition->SetParamsTable(new TShortList);
 }
 
+TCondition* CompileCondition(const std::string& text) {
+  TCondCreator creator;
+  creator.SetCommand(text);
+  try {
+    creator.DoIt();
+  } catch (...) {
+    delete As<TCondition>(creator.GetOutput());
+    creator.SetOutput(nullptr);
+    throw;
+  }
+  auto* condition = As<TCondition>(creator.GetOutput());
+  creator.SetOutput(nullptr);
+  return condition;
+}
+
 TOperator* TExpressionCreator::CreateOperator(const std::string& text) {
   try {
     return TParser(*this, text).Run(0);

@@ -8,6 +8,7 @@
 
 namespace kuv {
 
+class TCondition;
 class TOperator;
 
 // Compiles Command into an operator tree by splitting it at its main
@@ -55,5 +56,9 @@ class TCondCreator : public TExpressionCreator {
 public:
   void DoIt() override;
 };
+
+// The condition of the text, which the caller owns; a text that does not
+// compile frees what was built and passes the error on.
+TCondition* CompileCondition(const std::string& text);
 
 } // namespace kuv

@@ -146,7 +146,7 @@ TEST_F(PolylineDivider, AThreeVertexLineIsCutOnlyAtItsMiddle) {
   auto* short3 = new TGeometryElement;
   short3->SetGeometry(line);
   layer->AddElement(short3);
-  divider->SetLevelQT(nullptr);
+  divider->On_DeActivate();
   divider->On_Activate(); // a fresh tree with the new line
   click(20, 80);
   ASSERT_EQ(divider->GetGElement(), short3);
