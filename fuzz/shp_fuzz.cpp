@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuv;
   fuzz::Prepare();
   if (size < 4) return 0;
-  const size_t declared = size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 |
-                          size_t(data[3]) << 24;
+  const size_t declared =
+      size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 | size_t(data[3]) << 24;
   const size_t shpSize = std::min(declared, size - 4);
   const std::string shp = fuzz::InputFile("fuzz.shp", data + 4, shpSize);
   fuzz::InputFile("fuzz.dbf", data + 4 + shpSize, size - 4 - shpSize);

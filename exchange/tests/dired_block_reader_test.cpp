@@ -339,8 +339,8 @@ TEST_F(DiredBlockReaderTest, LongLoopsOfFathersAreReportedOnce) {
     for (const auto& line : protocol())
       if (line.find("má chybně číslo otce") != std::string::npos) ++loops;
     EXPECT_EQ(loops, 1);
-    EXPECT_TRUE(protocolHas("(" + std::to_string(first) + " leží v ploše " +
-                            std::to_string(first) + ")"));
+    EXPECT_TRUE(
+        protocolHas("(" + std::to_string(first) + " leží v ploše " + std::to_string(first) + ")"));
     delete areas;
     delete r;
   }
