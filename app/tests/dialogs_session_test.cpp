@@ -5,6 +5,7 @@
 // settings menu opens the options window and the palette editor.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
 #include "model/elements.h"
 #include "model/meta_models.h"
@@ -32,32 +33,6 @@ namespace kuv::dialogs_session {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool onPath(const std::string& program) {
-  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// Polls until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-// The standard output of a shell command.
-std::string output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -73,30 +48,6 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
-// A process the test started; ended by its id when the test ends.
-struct Process {
-  pid_t pid = -1;
-  void end() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    pid = -1;
-  }
-  bool running() {
-    if (pid <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      return false;
-    }
-    return true;
-  }
-};
-
 // The program folder is a fresh default root whose start script builds the
 // window "Výběr porostů" over the entity "Stands" (Smrk, Buk, Dub with Dub1)
 // of the object model: a list, a check list, a combo box, a tree and a
@@ -105,7 +56,7 @@ struct Process {
 class DialogsSession : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!onPath("Xvfb") || !onPath("xdotool"))
+    if (!test::OnPath("Xvfb") || !test::OnPath("xdotool"))
       GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs them)";
     RegisterAllClasses();
     SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
@@ -211,25 +162,7 @@ protected:
   }
 
   // Starts the virtual screen; answers its display name.
-  std::string startScreen() {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    screen.pid = ::fork();
-    if (screen.pid == 0) {
-      ::dup2(fds[1], 3);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-  }
+  std::string startScreen() { return test::StartVirtualScreen(screen); }
 
   // The program without arguments, from the folder "run".
   void startProgram() {
@@ -250,7 +183,7 @@ protected:
   }
 
   std::string xdotool(const std::string& arguments) {
-    return output("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
+    return test::CommandOutput("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
   }
 
   // The visible windows of exactly that title.
@@ -261,7 +194,7 @@ protected:
   // Waits for a visible window of that title; answers the newest one's id.
   std::string awaitWindow(const std::string& title, size_t count = 1) {
     std::vector<std::string> found;
-    waitFor(
+    test::WaitFor(
         [&] {
           found = windows(title);
           return found.size() >= count || !program.running();
@@ -284,8 +217,8 @@ protected:
 
   fs::path base;
   std::string display;
-  Process screen;
-  Process program;
+  test::TestProcess screen;
+  test::TestProcess program;
 };
 
 TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntity) {
@@ -316,7 +249,8 @@ TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntit
   keys("Home Down space");
   clickIn(form, 60, 325);
   const fs::path choices = base / "run" / "choices.txt";
-  ASSERT_TRUE(waitFor([&] { return fs::exists(choices) || !program.running(); }, 30)) << errors();
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(choices) || !program.running(); }, 30))
+      << errors();
   // Each line is the value element's class and its value.
   std::vector<std::string> chosen = lines(test::ReadTestFile(choices));
   for (std::string& line : chosen) line.erase(0, line.find('=') + 1);
@@ -359,14 +293,14 @@ TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
   const std::string options = awaitWindow("Možnosti");
   ASSERT_FALSE(options.empty()) << errors();
   clickIn(options, 364, 304);
-  EXPECT_TRUE(waitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
+  EXPECT_TRUE(test::WaitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
 
   clickIn(main, 600, 400);
   keys("alt+n Down Down Down Return");
   const std::string palette = awaitWindow("Color palette");
   ASSERT_FALSE(palette.empty()) << errors();
   clickIn(palette, 372, 414);
-  EXPECT_TRUE(waitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
+  EXPECT_TRUE(test::WaitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
   EXPECT_TRUE(program.running()) << errors();
   EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }

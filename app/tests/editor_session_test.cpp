@@ -3,6 +3,7 @@
 // saves, and the saved data read back holds the new line.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
 #include "geometry/geometry_elements.h"
 #include "model/elements.h"
@@ -36,48 +37,6 @@ namespace kuv {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool onPath(const std::string& program) {
-  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// Polls until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-// The standard output of a shell command.
-std::string output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
-
-// A process the test started; ended by its id when the test ends.
-struct Child {
-  pid_t pid = -1;
-  void end() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    pid = -1;
-  }
-  bool running() const { return pid > 0 && ::kill(pid, 0) == 0; }
-};
 
 // The vertices of the existing line: the new line's end snaps onto the last.
 constexpr double kVertices[][2] = {{10, 10}, {25, 10}, {25, 25}};
@@ -89,7 +48,7 @@ constexpr double kVertices[][2] = {{10, 10}, {25, 10}, {25, 25}};
 class EditorSession : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!onPath("Xvfb") || !onPath("xdotool"))
+    if (!test::OnPath("Xvfb") || !test::OnPath("xdotool"))
       GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs them)";
     RegisterAllClasses();
     SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
@@ -220,25 +179,7 @@ protected:
   }
 
   // Starts the virtual screen; answers its display name.
-  std::string startScreen() {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    screen.pid = ::fork();
-    if (screen.pid == 0) {
-      ::dup2(fds[1], 3);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-  }
+  std::string startScreen() { return test::StartVirtualScreen(screen); }
 
   void startProgram(const std::string& display) {
     const fs::path errors = base / "run" / "stderr.txt";
@@ -260,7 +201,7 @@ protected:
 
   // Runs xdotool on the screen; answers its output.
   std::string xdotool(const std::string& arguments) {
-    return output("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
+    return test::CommandOutput("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
   }
 
   void clickAt(int x, int y) {
@@ -273,7 +214,7 @@ protected:
   bool saveByShortcut() {
     fs::remove(base / "run" / "saved");
     key("ctrl+s");
-    return waitFor([&] { return fs::exists(base / "run" / "saved"); }, 20);
+    return test::WaitFor([&] { return fs::exists(base / "run" / "saved"); }, 20);
   }
 
   // The lines of LIN in the saved data.
@@ -297,8 +238,8 @@ protected:
 
   THeadlessUserInterface ui;
   fs::path base;
-  Child screen;
-  Child program;
+  test::TestProcess screen;
+  test::TestProcess program;
   std::string display;
   std::string window;
 };
@@ -309,12 +250,13 @@ TEST_F(EditorSession, ClicksSnapAndSaveALineIntoTheLayer) {
   display = startScreen();
   ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
   startProgram(display);
-  ASSERT_TRUE(waitFor([&] { return fs::exists(base / "run" / "ready") || !program.running(); }, 60))
+  ASSERT_TRUE(
+      test::WaitFor([&] { return fs::exists(base / "run" / "ready") || !program.running(); }, 60))
       << errors();
   ASSERT_TRUE(fs::exists(base / "run" / "ready")) << "the editor did not open\n" << errors();
 
   // The main window, whose caption starts with the program's name and version.
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(test::WaitFor(
       [&] {
         window = xdotool("search --onlyvisible --name '^KUV verze'");
         return !window.empty();

@@ -1,6 +1,7 @@
 // A project received from someone else, opened by the program: the receiver's files stay as they
 // were and no script from elsewhere on the disk runs.
 #include "app/all_classes.h"
+#include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
 #include "model/class_registry.h"
 #include "model/elements.h"
@@ -30,11 +31,6 @@ namespace kuv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Each file under the folder with its bytes and time of last writing.
-bool onPath(const std::string& program) {
-  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
-}
 
 // A PEX script that writes a one-line text file.
 std::string markingScript(const fs::path& marker) {
@@ -139,7 +135,7 @@ protected:
                                 (base / "prijato" / "P.NPR").string() + "' 2> '" + out.string() +
                                 "' < /dev/null";
     std::string command = "cd '" + (base / "run").string() + "' && ";
-    if (onPath("xvfb-run") && onPath("xdotool")) {
+    if (test::OnPath("xvfb-run") && test::OnPath("xdotool")) {
       // The question is answered until the program ends: a busy machine may
       // show it long after the main window, under the same title.
       command += "env -u QT_QPA_PLATFORM xvfb-run -a sh -c \"" + program +
