@@ -107,6 +107,8 @@ TGeometryElementCollection* TDireDBlokReader::newCollection(const char* classNam
   auto* collection = As<TGeometryElementCollection>(CreateElementByClassName(className));
   if (!collection) return nullptr;
   collection->SetName(FBlockName + " " + type);
+  collection->FBlockName = FBlockName;
+  collection->FLayerType = type;
   return collection;
 }
 

@@ -351,6 +351,8 @@ KUV_IMPLEMENT_CLASS(TGeometryElementCollection, TRectEntity, "Features") {
   b.FieldBoolean<&T::FUseColor>("UseColor");
   b.FieldInteger<&T::FSymbol>("Symbol");
   b.FieldBoolean<&T::FUseSymbol>("UseSymbol");
+  b.FieldString<&T::FBlockName>("BlockName").StoredBy<&T::blockNameStored>();
+  b.FieldString<&T::FLayerType>("TYPE").StoredBy<&T::layerTypeStored>();
 }
 
 TEntity* TGeometryElementCollection::GetDeletedUUIDs() const { return FDeleted.List(); }

@@ -185,8 +185,16 @@ public:
   bool FUseColor = false;
   int32_t FSymbol = 0;
   bool FUseSymbol = false;
+  // The block folder a block import read the layer from, and the kind of
+  // the layer there ("PNT", "LIN", "ARE", "TXT", "LINSYM"); empty for a
+  // layer of any other origin (and then not stored).
+  std::string FBlockName;
+  std::string FLayerType;
 
 private:
+  bool blockNameStored() const { return !FBlockName.empty(); }
+  bool layerTypeStored() const { return !FLayerType.empty(); }
+
   TDeletedUUIDs FDeleted;
 };
 

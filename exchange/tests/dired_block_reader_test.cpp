@@ -123,6 +123,14 @@ TEST_F(DiredBlockReaderTest, BlockLayersInModelCoordinates) {
   auto* areas = As<TEntity>(layerOf(block, " ARE"));
   auto* lines = As<TEntity>(layerOf(block, " LIN"));
   auto* points = As<TEntity>(layerOf(block, " PNT"));
+  // Each layer tells the block folder and its kind by name, as the
+  // block-layer tools of scripts read them.
+  for (const char* type : {"ARE", "LIN", "PNT", "TXT"}) {
+    TElement* layer = layerOf(block, std::string(" ") + type);
+    ASSERT_NE(layer, nullptr) << type;
+    EXPECT_EQ(layer->GetPropertyStringByName("BlockName"), folder.string());
+    EXPECT_EQ(layer->GetPropertyStringByName("TYPE"), type);
+  }
   auto* texts = As<TEntity>(layerOf(block, " TXT"));
   ASSERT_TRUE(areas && lines && points && texts);
   EXPECT_EQ(areas->Count(), 2);

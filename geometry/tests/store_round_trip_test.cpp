@@ -127,6 +127,32 @@ TEST_F(StoreRoundTrip, LayerWithEveryGeometryKindComesBackWhole) {
   delete layer;
 }
 
+TEST_F(StoreRoundTrip, ABlockLayerKeepsItsFolderAndKindAndAnyOtherLayerStoresNone) {
+  auto* block = new TAreaCollection;
+  block->FBlockName = "/data/B1";
+  block->FLayerType = "ARE";
+  auto* plain = new TAreaCollection;
+  TStringSink plainBytes;
+  TElementStoreWriter().Write(plain, plainBytes);
+  TStringSink blockBytes;
+  TElementStoreWriter().Write(block, blockBytes);
+  // An empty folder and kind add nothing to what a layer stores.
+  EXPECT_EQ(plainBytes.Bytes.find("BlockName"), std::string::npos);
+  EXPECT_EQ(plainBytes.Bytes.find("TYPE"), std::string::npos);
+  EXPECT_NE(blockBytes.Bytes.find("BlockName"), std::string::npos);
+  auto* copy = As<TAreaCollection>(roundTrip(block));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetPropertyStringByName("BlockName"), "/data/B1");
+  EXPECT_EQ(copy->GetPropertyStringByName("TYPE"), "ARE");
+  auto* plainCopy = As<TAreaCollection>(roundTrip(plain));
+  ASSERT_NE(plainCopy, nullptr);
+  EXPECT_EQ(plainCopy->FBlockName, "");
+  delete plainCopy;
+  delete copy;
+  delete plain;
+  delete block;
+}
+
 TEST_F(StoreRoundTrip, FeatureWithoutGeometryKeepsItsOwnExtent) {
   auto* layer = new TGeometryElementCollection;
   auto* feature = new TGeometryElement;
