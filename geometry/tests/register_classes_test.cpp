@@ -99,7 +99,8 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
       {"TPropertyGeometryElement", "Properties:o-"},
       {"TGeometryElementRIP", "UUID:u- UID:u+ TimeStamp:f+ TimeStampString:u+R"},
       {"TGeometryElementCollection",
-       "DeletedUUIDs:o+ NextDeletedUUID:u-W Color:i+ UseColor:b+ Symbol:i+ UseSymbol:b+"},
+       "DeletedUUIDs:o+ NextDeletedUUID:u-W Color:i+ UseColor:b+ Symbol:i+ UseSymbol:b+ "
+       "BlockName:u? TYPE:u?"},
       {"TAreaCollection", ""},
       {"TComplicatedGECollection",
        "DeletedUUIDs:o+ NextDeletedUUID:u-W Color:i+ UseColor:b+ Symbol:i+ UseSymbol:i+ Text:u+ "
