@@ -2,6 +2,7 @@
 // layer, against GDAL reading the same file into memory. The drawings are written once by
 // bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN).
 #include "app/all_classes.h"
+#include "bench/bench_world.h"
 #include "bench/gdal_read.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dxf_import.h"
@@ -39,29 +40,13 @@ const std::filesystem::path& folder() {
 
 std::string file(const char* name) { return (folder() / name).string(); }
 
-struct TWorldSetUp {
-  kuv::THeadlessUserInterface ui;
-  kuv::TWCSWorld* world = nullptr;
-  TWorldSetUp() {
-    kuv::RegisterAllClasses();
-    kuv::SetMainThread();
-    kuv::SetUserInterface(&ui);
-    world = new kuv::TWCSWorld;
-    world->AttachToApplication();
-    kuv::SetWorld(world);
+struct TWorldSetUp : kuv::bench::TBenchWorld {
+  TWorldSetUp() : TBenchWorld(folder()) {
     const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
                                 "/bench/make_cad_bench_data.py' '" + folder().string() + "' " +
                                 std::to_string(kShapes) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
     GDALAllRegister();
-  }
-  ~TWorldSetUp() {
-    kuv::ClearMessageQueue();
-    kuv::SetWorld(nullptr);
-    delete world;
-    kuv::SetUserInterface(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder(), ignored);
   }
 };
 

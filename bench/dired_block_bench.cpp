@@ -5,6 +5,7 @@
 // stops with status 1 when they differ.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
+#include "bench/bench_world.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/registers.h"
 #include "exchange/tests/dired_block_builder.h"
@@ -164,26 +165,10 @@ void compareReads() {
   }
 }
 
-struct TWorldSetUp {
-  kuv::THeadlessUserInterface ui;
-  kuv::TWCSWorld* world = nullptr;
-  TWorldSetUp() {
-    kuv::RegisterAllClasses();
-    kuv::SetMainThread();
-    kuv::SetUserInterface(&ui);
-    world = new kuv::TWCSWorld;
-    world->AttachToApplication();
-    kuv::SetWorld(world);
+struct TWorldSetUp : kuv::bench::TBenchWorld {
+  TWorldSetUp() : TBenchWorld(folder()) {
     writeData();
     compareReads();
-  }
-  ~TWorldSetUp() {
-    kuv::ClearMessageQueue();
-    kuv::SetWorld(nullptr);
-    delete world;
-    kuv::SetUserInterface(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder(), ignored);
   }
 };
 

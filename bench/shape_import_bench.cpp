@@ -2,6 +2,7 @@
 // reach their attribute rows (filed in the register of imported objects), against GDAL reading
 // the same files into memory. The files are written by bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
+#include "bench/bench_world.h"
 #include "bench/gdal_read.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
@@ -36,28 +37,12 @@ const std::filesystem::path& folder() {
   return path;
 }
 
-struct TShapeBenchSetUp {
-  kuv::THeadlessUserInterface ui;
-  kuv::TWorld* world = nullptr;
-  TShapeBenchSetUp() {
-    kuv::RegisterAllClasses();
-    kuv::SetMainThread();
-    kuv::SetUserInterface(&ui);
-    world = new kuv::TWorld;
-    world->AttachToApplication();
-    kuv::SetWorld(world);
+struct TShapeBenchSetUp : kuv::bench::TBenchWorld {
+  TShapeBenchSetUp() : TBenchWorld(folder()) {
     const std::string command = std::string("'") + KUV_BENCH_SOURCE +
                                 "/make_shape_bench_files.sh' '" + folder().string() + "'";
     if (std::system(command.c_str()) != 0) std::abort();
     GDALAllRegister();
-  }
-  ~TShapeBenchSetUp() {
-    kuv::ClearMessageQueue();
-    kuv::SetWorld(nullptr);
-    delete world;
-    kuv::SetUserInterface(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder(), ignored);
   }
 };
 
