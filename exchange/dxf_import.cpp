@@ -556,17 +556,22 @@ void TDxfImport::ReadPolyLine() {
   endInside("entity POLYLINE");
 }
 
+bool TDxfImport::readEntityGroups(const std::function<void()>& group) {
+  while (next()) {
+    if (FCode == 0) {
+      FPending = true;
+      return true;
+    }
+    group();
+  }
+  return false;
+}
+
 void TDxfImport::ReadArc(bool circle) {
   const int64_t entityLine = FLineNo;
   std::string handle = "nil";
   double cx = 0, cy = 0, r = 0, start = 0, end = 0;
-  bool ended = false;
-  while (next()) {
-    if (FCode == 0) {
-      FPending = true;
-      ended = true;
-      break;
-    }
+  const bool ended = readEntityGroups([&] {
     switch (FCode) {
     case 5:
       handle = FValue;
@@ -589,7 +594,7 @@ void TDxfImport::ReadArc(bool circle) {
     default:
       break;
     }
-  }
+  });
   const char* kind = circle ? "CIR" : "ARC";
   if (!ended) return endInside(circle ? "entity CIRCLE" : "entity ARC");
   if (circle) {
@@ -629,13 +634,7 @@ void TDxfImport::ReadInsert() {
   const int64_t entityLine = FLineNo;
   std::string name;
   double ix = 0, iy = 0, sx = 1, sy = 1, rotation = 0;
-  bool ended = false;
-  while (next()) {
-    if (FCode == 0) {
-      FPending = true;
-      ended = true;
-      break;
-    }
+  const bool ended = readEntityGroups([&] {
     switch (FCode) {
     case 2:
       name = CodePageToUtf8(FValue, TCodePage::cpWindows);
@@ -658,7 +657,7 @@ void TDxfImport::ReadInsert() {
     default:
       break;
     }
-  }
+  });
   if (!ended) return endInside("entity INSERT");
   const auto found = FBlockBases.find(AsciiUpperCase(name));
   TRectEntity* block = found != FBlockBases.end() ? found->second.Block.Get() : nullptr;

@@ -6,6 +6,7 @@
 #include "model/tools.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,6 +86,10 @@ private:
   void ReadPolyLine();
   void ReadVertex(double& x, double& y);
   void ReadArc(bool circle);
+  // Hands each group of the entity being read to `group` until the group 0
+  // that starts the next one, which is left pending; false when the file
+  // ends first.
+  bool readEntityGroups(const std::function<void()>& group);
   void ReadInsert();
   void text(const std::string& message);
   // Reports the end of the file inside what is being read, once.
