@@ -1,6 +1,7 @@
 // Registration of the map window and editing classes.
 #include "editing/register_classes.h"
 
+#include "editing/area_editors.h"
 #include "editing/editor_window.h"
 #include "editing/element_killers.h"
 #include "editing/frame_tools.h"
@@ -39,6 +40,7 @@ void RegisterEditingClasses() {
   RegisterElementKillerClasses();
   RegisterPolylineDividerClasses();
   RegisterLayerLineEditorClasses();
+  RegisterAreaEditorClasses();
   RegisterNodeEditorClasses();
   RegisterLineBorderZipClasses();
   RegisterGraphicFrameClasses();
