@@ -26,22 +26,6 @@ namespace {
 
 constexpr TColor kAreaFeedbackGrey = RGB(170, 170, 170);
 
-// The comma-separated layer names of a list, trimmed, empty ones left out.
-std::vector<std::string> levelNames(const std::string& text) {
-  std::vector<std::string> names;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t comma = text.find(',', from);
-    if (comma == std::string::npos) comma = text.size();
-    size_t a = from, b = comma;
-    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-    if (b > a) names.emplace_back(text.substr(a, b - a));
-    from = comma + 1;
-  }
-  return names;
-}
-
 // Sets HighActivity for the handling of one click and clears it on every way out.
 class THighActivityScope {
 public:
@@ -75,6 +59,33 @@ void drawHatchedArea(TGraphicEditor* editor, TAreaElement* area, TBrushStyle hat
   editor->PostMsgToOwners(tm_RePaint, nullptr, false);
   ProcessMessages();
   DestroyElement(plain);
+}
+
+// The first area under (x, y) among the elements under input; nil for none.
+TAreaElement* pickAreaAt(TElement* input, double x, double y) {
+  if (!input) return nullptr;
+  auto* pick = new TPickUpAreaElement;
+  TAreaElement* picked = nullptr;
+  try {
+    pick->SetTolerance(0);
+    pick->SetX(x);
+    pick->SetY(y);
+    pick->SetInput(input);
+    pick->DoIt();
+    picked = As<TAreaElement>(pick->GetOutput());
+  } catch (...) {
+    delete pick;
+    throw;
+  }
+  delete pick;
+  return picked;
+}
+
+// A picked area becomes the Output and is reported to the editor's owners (message 7).
+void reportPicked(TGraphicEditor* editor, TAreaElement* picked) {
+  if (!picked) return;
+  editor->SetOutput(picked);
+  editor->PostMsgToOwners(tm_ElementSelected, picked, false);
 }
 
 // The mouse pixel of a release, or nil for another message.
@@ -219,30 +230,12 @@ void TPolyLineAreaEditor::restoreReleasedLines() {
 void TPolyLineAreaEditor::FindFrame() { FFrame = TFrameTool::FindFrame(FX, FY); }
 
 void TPolyLineAreaEditor::PickArea() {
-  auto* pick = new TPickUpAreaElement;
-  TAreaElement* picked = nullptr;
-  try {
-    pick->SetTolerance(0);
-    pick->SetX(FX);
-    pick->SetY(FY);
-    TEntity* frame = FFrame;
-    TElement* input = frame;
-    if (!FLevelName.empty()) input = frame->FindElementName(FLevelName);
-    if (input) {
-      pick->SetInput(input);
-      pick->DoIt();
-      picked = As<TAreaElement>(pick->GetOutput());
-    }
-  } catch (...) {
-    delete pick;
-    throw;
-  }
-  delete pick;
+  TEntity* frame = FFrame;
+  TElement* input = frame;
+  if (frame && !FLevelName.empty()) input = frame->FindElementName(FLevelName);
+  TAreaElement* picked = pickAreaAt(input, FX, FY);
   SetArea(picked);
-  if (picked) {
-    SetOutput(picked);
-    PostMsgToOwners(tm_ElementSelected, picked, false);
-  }
+  reportPicked(this, picked);
 }
 
 void TPolyLineAreaEditor::CollectLines() {
@@ -281,7 +274,7 @@ void TPolyLineAreaEditor::ExtractLevelLines(TEntity* frame, const std::string& w
   try {
     auto extract = [&](const std::string& list, bool copies) {
       extractor->SetCopyLines(copies);
-      for (const std::string& name : levelNames(list))
+      for (const std::string& name : SplitLevelNames(list))
         if (TElement* level = frame->FindElementName(name)) {
           extractor->SetInput(level);
           extractor->SetOutput(lines);
@@ -528,25 +521,9 @@ void TPolyLineAreaEditorNoFrame::FindOldArea() {
 }
 
 void TPolyLineAreaEditorNoFrame::FindNewArea() {
-  auto* pick = new TPickUpAreaElement;
-  TAreaElement* picked = nullptr;
-  try {
-    pick->SetTolerance(0);
-    pick->SetX(FX);
-    pick->SetY(FY);
-    pick->SetInput(FNewAreas.Get());
-    pick->DoIt();
-    picked = As<TAreaElement>(pick->GetOutput());
-  } catch (...) {
-    delete pick;
-    throw;
-  }
-  delete pick;
+  TAreaElement* picked = pickAreaAt(FNewAreas.Get(), FX, FY);
   SetArea(picked);
-  if (picked) {
-    SetOutput(picked);
-    PostMsgToOwners(tm_ElementSelected, picked, false);
-  }
+  reportPicked(this, picked);
 }
 
 void TPolyLineAreaEditorNoFrame::storeResult() {

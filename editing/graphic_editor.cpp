@@ -209,6 +209,21 @@ TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& 
   return As<TEntity>(element);
 }
 
+std::vector<std::string> SplitLevelNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) comma = text.size();
+    size_t a = from, b = comma;
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    if (b > a) names.emplace_back(text.substr(a, b - a));
+    from = comma + 1;
+  }
+  return names;
+}
+
 TEntity* FindLevelByPath(const std::string& path) {
   bool pure = false;
   TEntity* world = World();

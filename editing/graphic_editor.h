@@ -102,6 +102,9 @@ protected:
   TElementRef<TInterfaceTool> FActiveSubTool;
 };
 
+// The comma-separated layer names of a list, trimmed, empty ones left out.
+std::vector<std::string> SplitLevelNames(const std::string& text);
+
 // The entity that a pure element path names from start (nil for none), or
 // nil with `pure` false when the text is no pure path. A first segment
 // "WORLD" starts at the world; each segment is a class property holding an

@@ -23,22 +23,6 @@ namespace kuv {
 
 namespace {
 
-// The comma-separated names of a list, trimmed, empty ones left out.
-std::vector<std::string> splitNames(const std::string& text) {
-  std::vector<std::string> names;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t comma = text.find(',', from);
-    if (comma == std::string::npos) comma = text.size();
-    size_t a = from, b = comma;
-    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-    if (b > a) names.emplace_back(text.substr(a, b - a));
-    from = comma + 1;
-  }
-  return names;
-}
-
 // The line a picked element edits: a feature's polyline geometry, or the element itself.
 TPolyElement* lineOf(TElement* element) {
   if (auto* feature = As<TGeometryElement>(element))
@@ -143,7 +127,7 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
 void TPolyLineEditorNoFrame::PrepareSnapQTree() {
   TPointLineSnapTool* snap = FSnapTool;
   if (!snap || FSnapLevels.empty()) return;
-  const std::vector<std::string> names = splitNames(FSnapLevels);
+  const std::vector<std::string> names = SplitLevelNames(FSnapLevels);
   if (names.empty()) return;
   StartProgress("Příprava chňapáků...", 0, 100);
   auto* collection = new TRectEntity;
@@ -160,7 +144,7 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
     for (const std::string& name : names)
       if (TEntity* layer = FindLevel(name)) extract(layer);
     if (TEntity* projects = FAuxProjects; projects && !FAuxSnapLevels.empty())
-      for (const std::string& name : splitNames(FAuxSnapLevels))
+      for (const std::string& name : SplitLevelNames(FAuxSnapLevels))
         for (int i = 0; i < projects->Count(); ++i)
           if (auto* project = As<TEntity>(projects->At(i)))
             if (TEntity* layer = FindLevelInEntity(project, name)) extract(layer);
