@@ -251,9 +251,9 @@ protected:
     editor->SetName("AreaEditor");
     window->AddElement(editor);
     editor->SetDevice(device);
-    editor->SetLevelName("PLO");
-    editor->SetWorkingLinesLevels("LIN");
-    editor->SetCopyLinesLevels(" CPY ,");
+    editor->SetPropertyStringByName("LevelName", "PLO");
+    editor->SetPropertyStringByName("WorkingLinesLevels", "LIN");
+    editor->SetPropertyStringByName("CopyLinesLevels", " CPY ,");
     store = new TAreaTestStore;
     store->layer = areas;
     editor->SetStoreTool(store);
@@ -465,9 +465,11 @@ protected:
       window->AddElement(editor);
       editor->SetDevice(device);
     }
-    editor->SetLinesLevel("ObjectModel.LIN");
-    editor->SetOldAreasLevel("ObjectModel.OLD");
-    editor->SetFrameAreasLevel("ObjectModel.FRM");
+    // As a tool model sets them: by name, each path resolved at once.
+    editor->SetPropertyStringByName("LinesLevel", "ObjectModel.LIN");
+    editor->SetPropertyStringByName("OldAreasLevel", "ObjectModel.OLD");
+    editor->SetPropertyStringByName("FrameAreasLevel", "ObjectModel.FRM");
+    EXPECT_EQ(editor->GetOldAreas(), old);
     editor->On_Activate();
     run();
   }
@@ -631,6 +633,18 @@ TEST_F(LayerAreaEditor, ClicksIgnoredOrFindingNothing) {
   release(editor, 90, 10); // model (90, 90): no area
   EXPECT_EQ(ui.ModalShows, 0);
   EXPECT_EQ(old->Count(), 0);
+}
+
+TEST_F(LayerAreaEditor, AFreedLayerOfAreasLeavesClicksWithoutEffect) {
+  twoSquares();
+  activate();
+  dialogAnswering(editor, {1});
+  world->GetObjectModel()->FreeElement(old);
+  old = nullptr;
+  release(editor, 20, 80);
+  EXPECT_EQ(editor->GetOldAreas(), nullptr);
+  EXPECT_EQ(ui.ModalShows, 0);
+  EXPECT_FALSE(editor->GetHighActivity());
 }
 
 TEST_F(LayerAreaEditor, AMultiAreaIsHatchedPartByPartAndRestoredAfterTheDialog) {
