@@ -187,23 +187,26 @@ void TPolyLineAreaEditor::handleClick(int32_t mouseX, int32_t mouseY) {
     if (FArea) ReleaseAreaLines();
     setLines(nullptr);
   }
-  TAreaElement* area = FArea;
-  if (!area) return;
-  if (TNelpaDialog* dialog = FDialog) {
+  if (!FArea) return;
+  if (FDialog) {
     const bool isNew = GetNewObject();
+    // Drawing and the dialog pump messages: the area and the dialog are read anew after each.
     XORDraw();
-    dialog->SetCaption(isNew ? "Nová plocha" : "Stará plocha");
-    dialog->SetPropertyStringByName("Frame", ObjectToText(FFrame.Get()));
-    dialog->SetInput(area);
-    runDialogAt(dialog, mouseX, mouseY);
+    if (TNelpaDialog* dialog = FDialog; dialog && FArea) {
+      dialog->SetCaption(isNew ? "Nová plocha" : "Stará plocha");
+      dialog->SetPropertyStringByName("Frame", ObjectToText(FFrame.Get()));
+      dialog->SetInput(FArea.Get());
+      runDialogAt(dialog, mouseX, mouseY);
+    }
     XORDraw();
-    if (dialog->GetResult() == mrOk) {
+    TNelpaDialog* dialog = FDialog;
+    if (TAreaElement* area = FArea; area && dialog && dialog->GetResult() == mrOk) {
       if (TTool* store = FStoreTool; store && isNew) {
         store->SetPropertyStringByName("FrameSelector", ObjectToText(GetFrameSelector()));
         store->SetInput(area);
         store->DoIt();
       }
-      PostMsgToOwners(tm_ReviewByElement, area, false);
+      PostMsgToOwners(tm_ReviewByElement, FArea.Get(), false);
       PostMsg(tm_ModelChanged, nullptr, nullptr, false);
       ProcessMessages();
     }
@@ -490,16 +493,20 @@ void TPolyLineAreaEditorNoFrame::handleClick(int32_t mouseX, int32_t mouseY) {
   SetInput(FGArea.Get());
   if (GetNewObject()) FindNewArea();
   if (!FArea) return;
-  if (TNelpaDialog* dialog = FDialog) {
+  if (FDialog) {
     const bool isNew = GetNewObject();
+    // Drawing and the dialog pump messages: the area and the dialog are read anew after each.
     XORDraw();
-    dialog->SetInput(FArea.Get());
-    dialog->SetOutput(isNew ? nullptr : FGArea.Get());
-    runDialogAt(dialog, mouseX, mouseY);
+    if (TNelpaDialog* dialog = FDialog; dialog && FArea) {
+      dialog->SetInput(FArea.Get());
+      dialog->SetOutput(isNew ? nullptr : FGArea.Get());
+      runDialogAt(dialog, mouseX, mouseY);
+    }
     XORDraw();
-    if (dialog->GetResult() == mrOk)
+    TNelpaDialog* dialog = FDialog;
+    if (dialog && FArea && dialog->GetResult() == mrOk)
       storeResult();
-    else if (dialog->GetResult() == 3 && !isNew)
+    else if (dialog && FArea && dialog->GetResult() == 3 && !isNew)
       deleteArea();
   }
   SetInput(nullptr);
