@@ -367,6 +367,40 @@ void TPointEditor::ChangeAngle() {
 
 // --- storing -------------------------------------------------------------------------------------
 
+void TPointEditor::putBack(TElement* point) {
+  if (TEntity* level = FLevel) {
+    if (auto* rect = As<TRectEntity>(level))
+      rect->AddAndUpdateRect(point);
+    else
+      level->AddElement(point);
+  }
+  if (TRectEntityQTree* tree = FLevelQT)
+    if (auto* rect = As<TRectEntity>(point)) tree->SetNextRectEntity(rect);
+  setPenMode(GetDevice(), pmCopy);
+  PostMsgToOwners(tm_Review, point, false);
+}
+
+void TPointEditor::On_DeActivate() {
+  // A point still held (while it turns) goes back to its place in the layer; a new one is
+  // dropped.
+  if (TElement* point = GetPoint()) {
+    XORDraw();
+    if (!GetNewObject()) {
+      if (TGeometry* geometry = PointGeometryOf(point)) {
+        movePoint(FOldX, FOldY);
+        geometry->SetAngle(FOldAngle);
+      }
+      putBack(point);
+    }
+    SetInput(nullptr);
+    SetPoint(nullptr);
+    if (TInterpret* renderer = GetInterpret()) renderer->SetInput(nullptr);
+  }
+  if (FEditorStatus == gesSetup) FEditorStatus = gesSelect;
+  FIsDraged = false;
+  TGraphicEditor::On_DeActivate();
+}
+
 void TPointEditor::StorePoint(bool DontShowDialog) {
   TElement* point = GetPoint();
   if (!point) {
@@ -418,16 +452,7 @@ void TPointEditor::StorePoint(bool DontShowDialog) {
       feature->SetTimeStamp(Now());
       feature->SetUID(World() ? World()->GetUID() : std::string());
     }
-    if (TEntity* level = FLevel) {
-      if (auto* rect = As<TRectEntity>(level))
-        rect->AddAndUpdateRect(point);
-      else
-        level->AddElement(point);
-    }
-    if (TRectEntityQTree* tree = FLevelQT)
-      if (auto* rect = As<TRectEntity>(point)) tree->SetNextRectEntity(rect);
-    setPenMode(GetDevice(), pmCopy);
-    PostMsgToOwners(tm_Review, point, false);
+    putBack(point);
     PostMsg(tm_ModelChanged, nullptr, nullptr, false);
     ProcessMessages();
   }

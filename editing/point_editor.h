@@ -22,7 +22,8 @@ class TRectEntityQTree;
 // click shows the dialog to set the values new points take. The held point
 // is drawn by the editor's renderer in NOT-XOR mode. A stored point that
 // is new or changed gets a UUID (when it has none), the time and the
-// world's user id; a deleted point leaves a tombstone in its layer.
+// world's user id; a deleted point leaves a tombstone in its layer. A point
+// still held when the editor is deactivated goes back to its old place.
 class TPointEditor : public TGraphicEditor {
   KUV_CLASS(TPointEditor)
 public:
@@ -35,6 +36,7 @@ public:
   void On_tm_DragDrop(TNelpaMessage*& message, bool& handled) override;
   void On_tm_Resize(TNelpaMessage*& message, bool& handled) override;
   void On_Activate() override;
+  void On_DeActivate() override;
   void XORDraw() override;
 
   // Stores the held point as the dialog answers (without asking when
@@ -83,6 +85,8 @@ private:
   bool modelPoint(TNelpaMessage* message, double& x, double& y) const;
   // Moves the held point's geometry to (x, y).
   void movePoint(double x, double y);
+  // Adds the point to the layer and the tree and has the window draw it.
+  void putBack(TElement* point);
   // Draws the held point once in the colour of palette index 0, hiding it on the map image.
   void paintOver();
 

@@ -323,6 +323,29 @@ TEST_F(PointEditorTest, TheFeedbackIsTheRenderersSymbolInNotXorMode) {
   EXPECT_EQ(pixels(), blank);
 }
 
+TEST_F(PointEditorTest, APointStillTurningGoesBackWhenAnotherToolIsSelected) {
+  TGeometryElement* a = addPoint(100, 100);
+  activate();
+  ui.ModalAnswers = {4};
+  click(100, 100);
+  post(tm_MouseMove, mbLeft, 0, 160, 100);
+  ASSERT_EQ(editor->GetEditorStatus(), gesSetup);
+  ASSERT_LT(layer->IndexOf(a), 0);
+  TElementRef<TElement> ref(a);
+  select(editTool("PROBE"));
+  ASSERT_NE(ref.Get(), nullptr);
+  EXPECT_TRUE(stored(a));
+  EXPECT_EQ(a->GetAngle(), 0);
+  EXPECT_DOUBLE_EQ(where(a).X, model(100, 100).X);
+  EXPECT_EQ(editor->GetPoint(), nullptr);
+  // Selected again, the editor picks it as before.
+  activate();
+  ui.ModalAnswers = {1};
+  click(100, 100);
+  EXPECT_EQ(ui.ModalShows, 2);
+  EXPECT_TRUE(stored(a));
+}
+
 TEST_F(PointEditorTest, RightClickShowsTheDialogAndNewPointsTakeItsValue) {
   TGeometryElement* a = addPoint(100, 100);
   activate();
@@ -344,6 +367,26 @@ TEST_F(PointEditorTest, RightClickShowsTheDialogAndNewPointsTakeItsValue) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added.front()->GetPropertyLongIntByName("Presnost"), 3);
   EXPECT_EQ(added.front()->GetPropertyLongIntByName("Barva"), 0);
+}
+
+TEST_F(PointEditorTest, AFeatureLeftInTheDialogsOutputIsNeitherFreedNorTakenAsNew) {
+  // Without an element class the dialog makes no feature, and its Output still names a stored
+  // point from an earlier run.
+  TGeometryElement* a = addPoint(100, 100);
+  TElementRef<TElement> ref(a);
+  dialog->SetElementClassName("");
+  activate();
+  dialog->SetOutput(a);
+  ui.ModalAnswers = {1};
+  click(300, 60, mbRight);
+  ASSERT_NE(ref.Get(), nullptr);
+  EXPECT_TRUE(stored(a));
+  dialog->SetOutput(a);
+  ui.ModalAnswers = {1};
+  click(300, 60);
+  EXPECT_EQ(layer->Count(), 1);
+  EXPECT_TRUE(stored(a));
+  EXPECT_DOUBLE_EQ(where(a).X, model(100, 100).X);
 }
 
 TEST_F(PointEditorTest, WithoutADialogNoPointIsMadeAndPointsMoveWithoutQuestions) {
