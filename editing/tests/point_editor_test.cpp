@@ -163,6 +163,7 @@ TEST_F(PointEditorTest, ClicksAndDragsStoreRestoreOrDeleteAsTheDialogAnswers) {
     activate();
     ui.ModalShows = 0;
     ui.ModalAnswers.clear();
+    spy->Seen.clear();
     if (c.answer >= 0) ui.ModalAnswers.push_back(c.answer);
     const int32_t x = c.onExisting ? 101 : 300, y = c.onExisting ? 100 : 60;
     if (c.drag) {
@@ -177,6 +178,8 @@ TEST_F(PointEditorTest, ClicksAndDragsStoreRestoreOrDeleteAsTheDialogAnswers) {
     }
     EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
     EXPECT_EQ(editor->GetPoint(), nullptr);
+    // The window is asked to draw a stored point (34), and only then.
+    EXPECT_EQ(std::count(spy->Seen.begin(), spy->Seen.end(), tm_Review), c.kept ? 1 : 0);
     TElement* point = c.onExisting ? fixtureRef.Get() : nullptr;
     if (!c.onExisting) {
       std::vector<TElement*> added = newPoints({fixture});
