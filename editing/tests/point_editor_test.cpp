@@ -245,6 +245,24 @@ TEST_F(PointEditorTest, TurningPointsTheSymbolAtTheMouse) {
   }
 }
 
+TEST_F(PointEditorTest, ADialogAskingForTheAngleByItsPropertyStartsTurningAtTheRelease) {
+  TGeometryElement* a = addPoint(100, 100);
+  dialog->SetPropertyStringByName("AngleChange", "true");
+  activate();
+  ui.ModalShows = 0;
+  click(100, 100);
+  EXPECT_EQ(ui.ModalShows, 0);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSetup);
+  post(tm_MouseMove, mbLeft, 0, 100, 160);
+  EXPECT_NEAR(a->GetAngle(), std::numbers::pi, 1e-12);
+  ui.ModalAnswers = {1};
+  post(tm_MouseUp, mbLeft, 0, 100, 160);
+  EXPECT_EQ(ui.ModalShows, 1);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  EXPECT_TRUE(stored(a));
+  EXPECT_NEAR(a->GetAngle(), std::numbers::pi, 1e-12);
+}
+
 TEST_F(PointEditorTest, AStepArrivingWhileAStepPumpsMessagesIsSkipped) {
   // Two moves posted at once: the first step pumps the second, which must do nothing, and then
   // moves or turns the point as the first move says.
