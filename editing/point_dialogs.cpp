@@ -162,7 +162,8 @@ void TSimplePointDialog::DoIt() {
     }
     feature->SetGeometry(point);
   } else if ((feature = As<TGeometryElement>(input))) {
-    FValue_ = feature->GetPropertyLongIntByName(FValueName);
+    // Without a value name the feature holds no value (and gets no attribute of an empty name).
+    if (!FValueName.empty()) FValue_ = feature->GetPropertyLongIntByName(FValueName);
   } else {
     return;
   }
@@ -186,7 +187,7 @@ void TSimplePointDialog::DoIt() {
   target->SetPropertyLongIntByName("DRUH", FDruh);
   target->SetPropertyLongIntByName("Znacka", FSymbol);
   target->SetPropertyLongIntByName("Barva", GetColor());
-  target->SetPropertyLongIntByName(FValueName, FValue_);
+  if (!FValueName.empty()) target->SetPropertyLongIntByName(FValueName, FValue_);
 }
 
 void RegisterPointDialogClasses() {

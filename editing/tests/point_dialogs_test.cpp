@@ -6,6 +6,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/property_sets.h"
 #include "model/typed_values.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
@@ -95,6 +96,24 @@ TEST_F(SimplePointDialogTest, OnlyOKWritesIntoAnExistingFeature) {
     EXPECT_EQ(fields(feature), a.fields);
     EXPECT_EQ(dialog->GetValue_(), a.result == 1 ? 1 : 2);
   }
+}
+
+TEST_F(SimplePointDialogTest, WithoutAValueNameNoAttributeOfAnEmptyNameIsMade) {
+  dialog->SetValueName("");
+  dialog->SetValue_(1);
+  auto* feature = new TPropertyGeometryElement;
+  feature->SetGeometry(new TPointElement);
+  auto* attributes = new TDynamicProperties;
+  feature->SetProperties(attributes);
+  layer->AddElement(feature);
+  dialog->SetInput(feature);
+  dialog->SetDontShowForm(true);
+  dialog->DoIt();
+  EXPECT_EQ(dialog->GetValue_(), 1);
+  EXPECT_EQ(feature->GetPropertyLongIntByName("Barva"), 12);
+  std::vector<std::string> names;
+  for (TElement* attribute : attributes->Elements()) names.push_back(attribute->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"DRUH", "Znacka", "Barva"}));
 }
 
 TEST_F(SimplePointDialogTest, TheColourListSkipsWhatIsNoIntegerAndEndsInColourZero) {
