@@ -144,6 +144,8 @@ TEST_F(PointEditorTest, ClicksAndDragsStoreRestoreOrDeleteAsTheDialogAnswers) {
   const std::vector<PointEditorCase> cases{
       {"click on empty map places a point", false, false, 0, 1, true, 2, true, false},
       {"Storno drops a new point", false, false, 0, 2, false, 2, false, false},
+      {"a new point dragged and confirmed lies at the drop place", false, true, 0, 1, true, 1, true,
+       false},
       {"Shift+click stores an existing point unchanged", true, false, kPointShift, -1, true, 0,
        false, false},
       {"drag then OK stores at the drop place", true, true, 0, 1, true, 1, true, false},
