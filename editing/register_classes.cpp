@@ -1,6 +1,7 @@
 // Registration of the map window and editing classes.
 #include "editing/register_classes.h"
 
+#include "editing/dired_dialogs.h"
 #include "editing/editor_window.h"
 #include "editing/element_killers.h"
 #include "editing/frame_tools.h"
@@ -33,6 +34,7 @@ void RegisterEditingClasses() {
   RegisterProjectionInfoClasses();
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
+  RegisterDiredDialogClasses();
   RegisterPolylineEditorClasses();
   RegisterPickUpClasses();
   RegisterGraphicSelectorClasses();
