@@ -64,6 +64,38 @@ std::vector<std::string> SplitDiredNames(const std::string& text) {
   return names;
 }
 
+std::string JoinDiredCodes(TIntegerListElement* codes) {
+  std::string text;
+  for (int i = 0; i < codes->Count(); ++i) {
+    if (i) text += ",";
+    text += std::to_string(codes->GetInteger(i));
+  }
+  return text;
+}
+
+void AddDiredCodes(TIntegerListElement* codes, const std::string& text) {
+  for (const std::string& part : SplitDiredNames(text))
+    if (int32_t code = 0; TryStrToInt32Text(part, code) && !codes->ValueExists(code))
+      codes->AddInteger(code);
+}
+
+bool FillDiredKinds(TDiredKindControls& list, TEntity* kinds, TIntegerListElement* druhy,
+                    const std::string& value) {
+  const bool all = AsciiSameText(value, "ALL");
+  if (!all) AddDiredCodes(druhy, value);
+  if (!kinds) return false;
+  list.ClearKinds();
+  for (int i = 0; i < kinds->Count(); ++i) {
+    TElement* kind = kinds->At(i);
+    if (!kind) continue;
+    const int32_t code = DiredKindCode(kind);
+    if (!all && !druhy->ValueExists(code)) continue;
+    list.AddKind(DiredKindEntryText(kind), kind);
+    if (all && !druhy->ValueExists(code)) druhy->AddInteger(code);
+  }
+  return true;
+}
+
 // --- TDiredKindControls --------------------------------------------------------------------------
 
 namespace {
@@ -368,37 +400,14 @@ TIntegerListElement* TDiredLineDialog::GetDruhy() {
   return FDruhy;
 }
 
-std::string TDiredLineDialog::GetDruhyList() {
-  TIntegerListElement* druhy = GetDruhy();
-  std::string text;
-  for (int i = 0; i < druhy->Count(); ++i) {
-    if (i) text += ",";
-    text += std::to_string(druhy->GetInteger(i));
-  }
-  return text;
-}
+std::string TDiredLineDialog::GetDruhyList() { return JoinDiredCodes(GetDruhy()); }
 
 void TDiredLineDialog::SetDruhyList(const std::string& value) {
-  TIntegerListElement* druhy = GetDruhy();
-  const bool all = AsciiSameText(value, "ALL");
-  if (!all)
-    for (const std::string& part : SplitDiredNames(value))
-      if (int32_t code = 0; TryStrToInt32Text(part, code) && !druhy->ValueExists(code))
-        druhy->AddInteger(code);
-  TEntity* kinds = DiredCatalogueKinds(FindDiredCatalogue(), "L");
   TDiredLineDialog_Form* form = GetTLForm();
-  if (!kinds || !form) return;
-  TDiredKindControls& list = form->Kinds();
-  list.ClearKinds();
-  for (int i = 0; i < kinds->Count(); ++i) {
-    TElement* kind = kinds->At(i);
-    if (!kind) continue;
-    const int32_t code = DiredKindCode(kind);
-    if (!all && !druhy->ValueExists(code)) continue;
-    list.AddKind(DiredKindEntryText(kind), kind);
-    if (all && !druhy->ValueExists(code)) druhy->AddInteger(code);
-  }
-  list.Select(FActiveDruhIndex);
+  TDiredKindControls none;
+  TEntity* kinds = DiredCatalogueKinds(FindDiredCatalogue(), "L");
+  if (!FillDiredKinds(form ? form->Kinds() : none, kinds, GetDruhy(), value) || !form) return;
+  form->Kinds().Select(FActiveDruhIndex);
   form->ComboDruhChange();
 }
 

@@ -41,6 +41,19 @@ std::vector<std::string> SplitDiredNames(const std::string& text);
 
 class TDiredKindControls;
 
+// The codes of a list joined with ",".
+std::string JoinDiredCodes(TIntegerListElement* codes);
+// Adds the integers of a comma-separated text (parts trimmed, others
+// skipped) that the list does not hold yet.
+void AddDiredCodes(TIntegerListElement* codes, const std::string& text);
+// Sets the kind list to a DruhyList value: unless it is "ALL" (any case)
+// its codes are added to `druhy` first; then, with a collection of kinds,
+// the list is filled with the kinds whose code `druhy` holds (every kind for
+// "ALL", whose codes are added to `druhy`) in the collection's order.
+// Answers whether the list was filled.
+bool FillDiredKinds(TDiredKindControls& list, TEntity* kinds, TIntegerListElement* druhy,
+                    const std::string& value);
+
 // Writes the grid's value of each name into the feature, giving it an
 // attribute set (TDynamicProperties) when it has none: a name the feature
 // knows (published, in its set or its attribute row) is written there, a new

@@ -4,20 +4,15 @@
 #include "editing/dired_dialogs.h"
 
 #include "editing/color_dialog.h"
-#include "editing/register_classes.h"
+#include "editing/tests/dired_catalogue.h"
 #include "exchange/dired_elements.h"
-#include "exchange/dired_kinds.h"
-#include "exchange/register_classes.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
 #include "model/property_sets.h"
-#include "platform/clock.h"
-#include "platform/dbase_file.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
-#include "shell/tests/main_tool_support.h"
 #include "symbology/color_palette.h"
 
 #include <string>
@@ -26,28 +21,10 @@
 namespace kuv {
 namespace {
 
-double diredDialogClock() { return 46001.25; }
-
-// A world whose object model holds a catalogue read from a small znacky.dbf:
-// line kinds 5, 7, 9 and 11 in that order, point kinds 8 and 12.
-class DiredLineDialogTest : public test::MainToolTest {
+class DiredLineDialogTest : public test::DiredCatalogueTest {
 protected:
   void SetUp() override {
-    MainToolTest::SetUp();
-    RegisterEditingClasses();
-    RegisterExchangeClasses();
-    ResetColorPalette();
-    SetClock(&diredDialogClock);
-    World()->SetUID("TESTER");
-    writeCatalogue({{"Hranice", "5", "3", "101", "L"},
-                    {"Studna", "8", "2", "300", "B"},
-                    {"Cesta", "7", "4", "202", "L"},
-                    {"Potok", "9", "9", "303", "L"},
-                    {"Pomnik", "12", "1", "310", "B"},
-                    {"Plot", "11", "1", "404", "L"}});
-    catalogue = new TDiredDruhy;
-    World()->GetObjectModel()->AddElement(catalogue);
-    catalogue->SetDBFPath(folder.string());
+    DiredCatalogueTest::SetUp();
     dialog = As<TDiredLineDialog>(CreateElementByClassName("TDiredLineDialog"));
     ASSERT_NE(dialog, nullptr);
     form = dialog->GetTLForm();
@@ -56,24 +33,7 @@ protected:
   }
   void TearDown() override {
     DestroyElement(dialog);
-    SetClock(nullptr);
-    MainToolTest::TearDown();
-  }
-  void writeCatalogue(const std::vector<std::vector<std::string>>& rows) {
-    const std::vector<TDbfField> fields = {{"NAZEV", 'C', 30, 0},     {"KOD_OBJEKT", 'N', 6, 0},
-                                           {"DISP_BARVA", 'N', 4, 0}, {"DISP_ZNAC", 'N', 6, 0},
-                                           {"TYP_OBJEKT", 'C', 1, 0}, {"TRIDA", 'C', 10, 0},
-                                           {"REZERVA", 'N', 4, 0}};
-    const std::string path = (folder / "znacky.dbf").string();
-    WriteEmptyDbfTable(path, fields);
-    TDbfTable table;
-    table.SetTableName(path);
-    table.Open();
-    for (const auto& row : rows) {
-      table.Append();
-      for (size_t i = 0; i < row.size(); ++i) table.SetFieldAsString(static_cast<int>(i), row[i]);
-      table.Post();
-    }
+    DiredCatalogueTest::TearDown();
   }
   static TPolyLineElement* polyline() {
     auto* line = new TPolyLineElement;
@@ -97,21 +57,12 @@ protected:
       texts.push_back(form->ComboDruh()->ItemText(i));
     return texts;
   }
-  // Runs `act` on the dialog's form when it shows and answers the form's
-  // modal result.
-  void onShow(std::function<void()> act) {
-    ui.OnShowModal = [this, act](TGuiForm* shown) {
-      act();
-      ui.ModalAnswers.push_back(shown->GetModalResult());
-    };
-  }
   int32_t indexOf(const std::string& text) const {
     for (int32_t i = 0; i < form->ComboDruh()->Count(); ++i)
       if (form->ComboDruh()->ItemText(i) == text) return i;
     return -1;
   }
 
-  TDiredDruhy* catalogue = nullptr;
   TDiredLineDialog* dialog = nullptr;
   TDiredLineDialog_Form* form = nullptr;
 };
@@ -235,7 +186,7 @@ TEST_F(DiredLineDialogTest, NewLineWithoutFormTakesTheLastChoice) {
   EXPECT_EQ(quiet->FPresnost, 4);
   EXPECT_FALSE(quiet->GetUUID().empty());
   EXPECT_EQ(quiet->GetUID(), "TESTER");
-  EXPECT_DOUBLE_EQ(quiet->GetTimeStamp(), diredDialogClock());
+  EXPECT_DOUBLE_EQ(quiet->GetTimeStamp(), test::diredDialogClock());
   EXPECT_TRUE(dialog->GetModified());
   DestroyElement(quiet);
 }
