@@ -572,7 +572,8 @@ void TDiredLineDialog::DoIt() {
   } else {
     TLineDialog::DoIt();
     feature = held.Get();
-    if (feature && writesFeature(FResult)) {
+    // Without the windowing layer there is nothing chosen to write.
+    if (feature && writesFeature(FResult) && list.ComboDruh()) {
       TDiredLineValues chosen = readValues(feature);
       chosen.Barva = list.ColorCode();
       FPresnost = list.AtrPuv();
