@@ -315,5 +315,33 @@ TEST_F(DiredLineDialogTest, HookGetsTheKindsAndItsAnswerIsWritten) {
   DestroyElement(e);
 }
 
+TEST_F(DiredLineDialogTest, FormFitsTheSectionsItShows) {
+  auto bottom = [](TGuiControl* c) { return c->GetTop() + c->GetHeight(); };
+  TGuiForm* window = form->Window();
+  struct Row {
+    const char* names;
+    bool grid;
+  } rows[] = {{"", false}, {"MAJITEL,POZN,STAV", true}, {"", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.names);
+    dialog->SetDynamicProps(row.names);
+    TDiredLineElement* e = feature(5, 3, 101, 0);
+    dialog->SetInput(e);
+    onShow([this] { ClickControl(*form->b_Storno()); });
+    dialog->DoIt();
+    DestroyElement(e);
+    EXPECT_EQ(form->PanelDynamic()->GetVisible(), row.grid);
+    TGuiControl* above = row.grid ? form->PanelDynamic() : form->Kinds().GroupPanel();
+    EXPECT_GT(form->SnapPanel()->GetTop(), bottom(above) - 1);
+    EXPECT_LE(form->SnapPanel()->GetTop(), bottom(above) + 1);
+    EXPECT_GE(form->Panel1()->GetTop(), bottom(form->SnapPanel()));
+    EXPECT_EQ(window->GetWidth(), 117);
+    EXPECT_EQ(window->GetHeight(), bottom(form->Panel1()));
+    if (row.grid) {
+      EXPECT_EQ(form->SG()->GetRowCount(), 3);
+    }
+  }
+}
+
 } // namespace
 } // namespace kuv
