@@ -16,6 +16,8 @@
 #include "editing/node_editor.h"
 #include "editing/page_forms.h"
 #include "editing/pick_up.h"
+#include "editing/point_dialogs.h"
+#include "editing/point_editor.h"
 #include "editing/polyline_divider.h"
 #include "editing/polyline_editor.h"
 #include "editing/projection_info.h"
@@ -51,6 +53,8 @@ void RegisterEditingClasses() {
   RegisterMonitorClasses();
   RegisterProjectionsFrameClasses();
   RegisterTaskClasses();
+  RegisterPointDialogClasses();
+  RegisterPointEditorClasses();
 }
 
 } // namespace kuv

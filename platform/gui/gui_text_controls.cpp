@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -383,6 +384,16 @@ void SetButtonModalResult(TGuiControl& button, int32_t result) {
 bool GetChecked(const TGuiControl& checkBox) {
   auto* box = qobject_cast<QAbstractButton*>(widgetOf(checkBox.NativeWidget()));
   return box && box->isChecked();
+}
+
+void SetLabelCentred(TGuiControl& label) {
+  if (auto* text = qobject_cast<QLabel*>(widgetOf(label.NativeWidget())))
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+bool GetLabelCentred(const TGuiControl& label) {
+  auto* text = qobject_cast<QLabel*>(widgetOf(label.NativeWidget()));
+  return text && (text->alignment() & Qt::AlignHCenter);
 }
 
 void SetChecked(TGuiControl& checkBox, bool value) {

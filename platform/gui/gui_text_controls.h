@@ -118,6 +118,9 @@ void SetOnClick(TGuiControl& control, std::function<void()> handler);
 void SetButtonModalResult(TGuiControl& button, int32_t result);
 bool GetChecked(const TGuiControl& checkBox);
 void SetChecked(TGuiControl& checkBox, bool value);
+// A label whose text stands centred in its width; whether it does.
+void SetLabelCentred(TGuiControl& label);
+bool GetLabelCentred(const TGuiControl& label);
 // Clicks the button or check box as the user would.
 void ClickControl(TGuiControl& control);
 
