@@ -2,6 +2,7 @@
 #include "editing/register_classes.h"
 
 #include "editing/dired_dialogs.h"
+#include "editing/dired_point_dialog.h"
 #include "editing/editor_window.h"
 #include "editing/element_killers.h"
 #include "editing/frame_tools.h"
@@ -54,6 +55,7 @@ void RegisterEditingClasses() {
   RegisterProjectionsFrameClasses();
   RegisterTaskClasses();
   RegisterPointDialogClasses();
+  RegisterDiredPointDialogClasses();
   RegisterPointEditorClasses();
 }
 
