@@ -96,6 +96,20 @@ bool FillDiredKinds(TDiredKindControls& list, TEntity* kinds, TIntegerListElemen
   return true;
 }
 
+int32_t SelectDiredKindEntry(TDiredKindControls& list, TEntity* kinds, int32_t code) {
+  int32_t index = -1;
+  if (TElement* kind = FindDiredKind(kinds, code)) {
+    index = list.IndexOfKind(kind);
+    if (index < 0) index = list.AddKind(DiredKindEntryText(kind), kind);
+  } else {
+    const std::string text = std::to_string(code);
+    index = list.IndexOfText(text);
+    if (index < 0) index = list.AddKind(text, nullptr);
+  }
+  list.Select(index);
+  return index;
+}
+
 // --- TDiredKindControls --------------------------------------------------------------------------
 
 namespace {
@@ -501,19 +515,7 @@ void TDiredLineDialog::DoIt() {
     feature = input;
     before = readValues(feature);
     if (!hook && kinds) {
-      int32_t index = -1;
-      if (TElement* kind = FindDiredKind(kinds, before.Druh)) {
-        index = list.IndexOfKind(kind);
-        if (index < 0) index = list.AddKind(DiredKindEntryText(kind), kind);
-      } else {
-        // A code the catalogue does not know keeps an entry of its own, so
-        // that confirming keeps it.
-        const std::string text = std::to_string(before.Druh);
-        index = list.IndexOfText(text);
-        if (index < 0) index = list.AddKind(text, nullptr);
-      }
-      list.Select(index);
-      form->SetDruhIndex(index);
+      form->SetDruhIndex(SelectDiredKindEntry(list, kinds, before.Druh));
     }
     list.ShowColor(before.Barva);
     list.SetAtrPuv(before.Presnost);

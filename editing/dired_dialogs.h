@@ -61,6 +61,11 @@ bool FillDiredKinds(TDiredKindControls& list, TEntity* kinds, TIntegerListElemen
 void WriteDiredAttributes(TElement* feature, const std::vector<std::string>& names,
                           const TDiredKindControls& controls);
 
+// Selects the entry of the kind of that code, appending one when none has
+// it; a code the collection lacks gets (and keeps) an entry of the bare code
+// with no kind attached, so that confirming keeps it. Answers the index.
+int32_t SelectDiredKindEntry(TDiredKindControls& list, TEntity* kinds, int32_t code);
+
 // The controls that the DireD line and point forms share, from the kind
 // list down to the attribute grid, placed in the form's window. They belong
 // to the window; without the windowing layer there are none and every

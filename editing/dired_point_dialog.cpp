@@ -193,20 +193,7 @@ void TDiredPointDialog::DoIt() {
   } else if (InheritsFromRegistered(input, "TDiredPointElement")) {
     point = input;
     const int32_t druh = point->GetPropertyLongIntByName("Druh");
-    if (kinds) {
-      int32_t index = -1;
-      if (TElement* kind = FindDiredKind(kinds, druh)) {
-        index = list.IndexOfKind(kind);
-        if (index < 0) index = list.AddKind(DiredKindEntryText(kind), kind);
-      } else {
-        // A code the catalogue does not know keeps an entry of its own, so
-        // that confirming keeps it.
-        const std::string text = std::to_string(druh);
-        index = list.IndexOfText(text);
-        if (index < 0) index = list.AddKind(text, nullptr);
-      }
-      list.Select(index);
-    }
+    if (kinds) SelectDiredKindEntry(list, kinds, druh);
     list.ShowColor(point->GetPropertyLongIntByName("Barva"));
     list.SetZnacka(point->GetPropertyLongIntByName("Znacka"));
     for (const std::string& name : names)
