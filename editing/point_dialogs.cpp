@@ -8,6 +8,7 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/ui_service.h"
 
 namespace kuv {
 
@@ -44,6 +45,8 @@ TSimplePointDialog_Form::TSimplePointDialog_Form() {
   Fb_Angle->SetEnabled(false);
   b_Storno()->SetBounds(4, 97, 110, 25);
 }
+
+TGuiSpinEdit* TSimplePointDialog_Form::ed_Value() const { return Fed_Value.Get(); }
 
 // --- TSimplePointDialog --------------------------------------------------------------------------
 

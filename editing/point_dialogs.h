@@ -23,7 +23,7 @@ public:
   TSimplePointDialog_Form();
 
   TGuiControl* Label1() const { return FLabel1.Get(); }
-  TGuiSpinEdit* ed_Value() const { return Fed_Value.Get(); }
+  TGuiSpinEdit* ed_Value() const;
   TGuiControl* b_Delete() const { return Fb_Delete.Get(); }
   TGuiControl* b_Angle() const { return Fb_Angle.Get(); }
 

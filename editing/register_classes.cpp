@@ -2,6 +2,8 @@
 #include "editing/register_classes.h"
 
 #include "editing/area_editors.h"
+#include "editing/dired_dialogs.h"
+#include "editing/dired_point_dialog.h"
 #include "editing/editor_window.h"
 #include "editing/element_killers.h"
 #include "editing/frame_tools.h"
@@ -36,6 +38,7 @@ void RegisterEditingClasses() {
   RegisterProjectionInfoClasses();
   RegisterSnappingClasses();
   RegisterLineDialogClasses();
+  RegisterDiredDialogClasses();
   RegisterPolylineEditorClasses();
   RegisterPickUpClasses();
   RegisterGraphicSelectorClasses();
@@ -54,6 +57,7 @@ void RegisterEditingClasses() {
   RegisterProjectionsFrameClasses();
   RegisterTaskClasses();
   RegisterPointDialogClasses();
+  RegisterDiredPointDialogClasses();
   RegisterPointEditorClasses();
 }
 

@@ -5,9 +5,11 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
+#include "editing/dired_dialogs.h"
 #include "editing/line_dialogs.h"
 #include "editing/register_classes.h"
 #include "editing/snapping.h"
+#include "exchange/register_classes.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -457,6 +459,38 @@ TEST_F(LayerLineEditor, ANewLineIsDrawnAndStoredIntoTheLayer) {
   // The editor is ready for the next line.
   EXPECT_EQ(editor->GetEditorStatus(), gesEdit);
   EXPECT_NE(editor->GetPolyElement(), stored);
+}
+
+// With the DireD line dialog a new line that the user keeps drawing stays the editor's bare
+// polyline (no feature is left behind), and storing it stores the DireD line made for it.
+TEST_F(LayerLineEditor, TheDiredLineDialogMakesTheFeatureOfANewLineOnlyWhenItIsStored) {
+  RegisterExchangeClasses();
+  createNew = true;
+  activate();
+  editor->SetDialog(As<TLineDialog>(CreateElementByClassName("TDiredLineDialog")));
+  for (auto [x, y] : {std::pair{10, 60}, std::pair{40, 60}, std::pair{40, 30}}) {
+    mouse(tm_MouseMove, x, y);
+    mouse(tm_MouseDown, x, y);
+    mouse(tm_MouseUp, x, y);
+  }
+  TPolyElement* drawn = editor->GetPolyElement();
+  ASSERT_NE(drawn, nullptr);
+  // Storno, and Storno again in the question whether to store the changes.
+  ui.ModalAnswers.push_back(2);
+  mouse(tm_MouseDown, 40, 30, mbRight);
+  mouse(tm_MouseUp, 40, 30, mbRight);
+  EXPECT_EQ(editor->GetPolyElement(), drawn);
+  EXPECT_EQ(editor->GetGElement(), nullptr);
+  EXPECT_EQ(layer->Count(), 2);
+
+  ui.ModalAnswers.push_back(1);
+  mouse(tm_MouseDown, 40, 30, mbRight);
+  mouse(tm_MouseUp, 40, 30, mbRight);
+  ASSERT_EQ(layer->Count(), 3);
+  TElement* stored = layer->At(2);
+  EXPECT_TRUE(InheritsFromRegistered(stored, "TDiredLineElement"));
+  EXPECT_EQ(As<TGeometryElement>(stored)->GetGeometry(), drawn);
+  EXPECT_EQ(As<TGeometryElement>(stored)->GetUID(), "TESTER");
 }
 
 TEST_F(LayerLineEditor, TheEditedLineLeavesTheSnapTreeUntilStored) {
