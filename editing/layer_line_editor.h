@@ -77,6 +77,8 @@ protected:
   void ForgetChild(TElement* child) override;
   // ActualLevel and ActualProject from the layer the element comes from.
   void setActualLevelOf(TElement* element);
+  // Puts the tree in as the level tree, the previous one leaving the editor.
+  void setLevelQT(TRectEntityQTree* tree);
 
 private:
   // Makes the element the edited one: out of its owners (remembering its
@@ -84,7 +86,6 @@ private:
   void takeLine(TElement* element);
   // The stored element back into the layers it was taken from (no ActualLevel).
   void putBack(TElement* element);
-  void setLevelQT(TRectEntityQTree* tree);
   void setSnapQT(TRectEntityQTree* tree);
   // Asks whether a picked line left with fewer than 2 vertices is to be
   // deleted; false restores it from the backup.

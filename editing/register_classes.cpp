@@ -12,6 +12,7 @@
 #include "editing/line_dialogs.h"
 #include "editing/measure_tools.h"
 #include "editing/monitors.h"
+#include "editing/multi_parallel.h"
 #include "editing/node_editor.h"
 #include "editing/page_forms.h"
 #include "editing/pick_up.h"
@@ -39,6 +40,7 @@ void RegisterEditingClasses() {
   RegisterElementKillerClasses();
   RegisterPolylineDividerClasses();
   RegisterLayerLineEditorClasses();
+  RegisterMultiParallelClasses();
   RegisterNodeEditorClasses();
   RegisterLineBorderZipClasses();
   RegisterGraphicFrameClasses();
