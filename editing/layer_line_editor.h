@@ -36,6 +36,11 @@ public:
 
   // Cleans the lines of aLevel around Rel; the lines touched end in R.
   virtual void ClearTopology(TEntity* aLevel, TRectEntity* Rel, TRectEntity* R);
+  // Cleans the lines gathered in R (TClearLines), frees the features left
+  // without geometry, puts the lines back into the tree with their new
+  // extents (with the new pieces of the layer) and leaves a tombstone in the
+  // layer for each stamped feature that the cleaning did away with.
+  void CleanLinesInTree(TRectEntity* R, TRectEntityQTree* tree, TEntity* layer);
   virtual void PrepareQTree();
   virtual void PrepareSnapQTree();
 

@@ -702,46 +702,7 @@ void TMultiParalelLineEditor::ClearTopology(TEntity* /*aLevel*/, TRectEntity* /*
            walker.GetFirstElementForRectangle(tree, xmin - 1, ymin - 1, xmax + 1, ymax + 1, 0);
        e; e = walker.GetNextElement())
     if (R->IndexOf(e) < 0) R->AddAndUpdateRect(e);
-  // The lines change their shapes: they leave the tree now and come back with their new extents.
-  std::vector<TElementRef<TElement>> touched;
-  for (TElement* e : R->Elements()) {
-    touched.emplace_back(e);
-    RemoveFromTree(e, tree);
-  }
-  // The features whose lines the cleaning divides give way to features of the pieces: the layer
-  // remembers those that are gone as deleted.
-  std::vector<std::pair<TElementRef<TElement>, std::string>> identities;
-  for (TElement* e : R->Elements())
-    if (auto* feature = As<TGeometryElement>(e); feature && !feature->GetUUID().empty())
-      identities.emplace_back(TElementRef<TElement>(feature), feature->GetUUID());
-  auto* cleaner = new TClearLines;
-  cleaner->SetInput(R);
-  try {
-    cleaner->DoIt();
-  } catch (...) {
-    delete cleaner;
-    throw;
-  }
-  delete cleaner;
-  for (int i = R->Count() - 1; i >= 0; --i) {
-    if (i >= R->Count()) continue;
-    auto* feature = As<TGeometryElement>(R->At(i));
-    if (feature && feature->GetNoGeometry()) DestroyElement(feature);
-  }
-  for (TElementRef<TElement>& ref : touched)
-    if (auto* rect = As<TRectEntity>(ref.Get())) {
-      if (TPolyElement* line = NetworkLineOf(rect)) line->RecalculateRect();
-      tree->SetNextRectEntity(rect);
-    }
-  if (auto* collection = As<TGeometryElementCollection>(layer))
-    for (auto& [ref, uuid] : identities)
-      if (!ref.Get()) collection->AddDeletedUUID(uuid);
-  // The features that the cleaning made for the pieces of divided lines join the tree too.
-  ProcessMessages();
-  if (layer)
-    for (int i = 0; i < layer->Count(); ++i)
-      if (auto* rect = As<TRectEntity>(layer->At(i)); rect && !TreeHoldsElement(rect, tree))
-        tree->SetNextRectEntity(rect);
+  CleanLinesInTree(R, tree, layer);
 }
 
 void RegisterMultiParallelClasses() {

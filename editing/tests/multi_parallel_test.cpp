@@ -312,6 +312,27 @@ TEST_F(MultiParallel, BesideAnExistingLineTheSideFollowsTheMouse) {
   }
 }
 
+TEST_F(MultiParallel, TopologyCleansTheSatellitesWithTheLinesOfLevel1) {
+  TGeometryElement* crossing = lineFeature(level1, {{35, 20}, {35, 80}});
+  crossing->SetUUID("{X}");
+  TElementRef<TElement> crossed(crossing);
+  activate(true);
+  editor->SetTopology(true);
+  vertex(20, 50);
+  vertex(50, 50);
+  storeKey();
+  // The crossing line is divided twice, each satellite once.
+  EXPECT_EQ(crossed.Get(), nullptr);
+  EXPECT_NE(level1->FindDeletedUUID("{X}"), nullptr);
+  EXPECT_EQ(level1->Count(), 3 + 2 + 2);
+  for (TElement* e : level1->Elements()) {
+    EXPECT_FALSE(As<TGeometryElement>(e)->GetNoGeometry());
+    EXPECT_TRUE(inTree(e, editor->GetLevelQT1()));
+  }
+  ASSERT_EQ(level->Count(), 1);
+  EXPECT_TRUE(sameMparPoints(verticesOf(level->At(0)), {{20, 50}, {50, 50}}));
+}
+
 TEST_F(MultiParallel, ASingleVertexCreatesNothing) {
   activate(true);
   vertex(30, 30);
@@ -533,6 +554,27 @@ TEST_F(MultiParallelDialog, ListsOfUnequalLengthNeverChoosePastTheShorter) {
   EXPECT_EQ(dialog->GetCentralLineGroup(), 9);
   EXPECT_EQ(dialog->GetSatelitLineGroup(), 11);
   EXPECT_EQ(dialog->GetSatelitLineColor(), 6);
+  DestroyElement(line);
+}
+
+TEST_F(MultiParallelDialog, ACodeMissingFromTheCatalogueKeepsItsPlaceAndIsKept) {
+  addCatalogue();
+  dialog->SetPropertyStringByName("DruhyList", "5,13,9");
+  dialog->SetPropertyStringByName("Druhy1List", "7,9,11");
+  EXPECT_EQ(form->ComboDruh()->ItemText(1), "[13]");
+  auto* line = new TPolyLineElement;
+  line->AddXY(0, 0);
+  line->AddXY(10, 0);
+  dialog->SetInput(line);
+  dialog->SetCentralLineGroup(5);
+  dialog->SetCentralLineColor(3);
+  dialog->SetCentralLineSymbol(101);
+  onShow([&] { form->ComboDruh()->ChooseItem(1); }, form->b_OK());
+  dialog->DoIt();
+  EXPECT_EQ(dialog->GetCentralLineGroup(), 13);
+  EXPECT_EQ(dialog->GetCentralLineColor(), 3);
+  EXPECT_EQ(dialog->GetCentralLineSymbol(), 101);
+  EXPECT_EQ(dialog->GetSatelitLineGroup(), 9) << "the pair of the second entry";
   DestroyElement(line);
 }
 
