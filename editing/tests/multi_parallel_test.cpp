@@ -312,6 +312,32 @@ TEST_F(MultiParallel, BesideAnExistingLineTheSideFollowsTheMouse) {
   }
 }
 
+TEST_F(MultiParallel, ThePreviewShowsTheOffsetLinesAndTheSecondDrawingErasesIt) {
+  auto picture = [this] {
+    std::vector<TColor> pixels;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) pixels.push_back(bitmap.Pixel(x, y));
+    return pixels;
+  };
+  lineFeature(level, {{10, 50}, {90, 50}});
+  activate(false);
+  editor->SetDistance(10);
+  const std::vector<TColor> before = picture();
+  hover(50, 50);
+  mouse(tm_MouseUp, 50, 50);
+  hover(50, 70); // below: the right side
+  // The central line 10 below, the border line 20 below; nothing above.
+  struct Probe {
+    int x, y;
+    bool drawn;
+  } probes[] = {{50, 60, true}, {30, 70, true}, {50, 40, false}, {50, 30, false}};
+  for (const Probe& p : probes)
+    EXPECT_EQ(bitmap.Pixel(p.x, p.y) != before[static_cast<size_t>(p.y * 100 + p.x)], p.drawn)
+        << p.x << "," << p.y;
+  editor->XORDraw();
+  EXPECT_EQ(picture(), before);
+}
+
 TEST_F(MultiParallel, TopologyCleansTheSatellitesWithTheLinesOfLevel1) {
   TGeometryElement* crossing = lineFeature(level1, {{35, 20}, {35, 80}});
   crossing->SetUUID("{X}");
