@@ -36,11 +36,6 @@ public:
 
   // Cleans the lines of aLevel around Rel; the lines touched end in R.
   virtual void ClearTopology(TEntity* aLevel, TRectEntity* Rel, TRectEntity* R);
-  // Cleans the lines gathered in R (TClearLines), frees the features left
-  // without geometry, puts the lines back into the tree with their new
-  // extents (with the new pieces of the layer) and leaves a tombstone in the
-  // layer for each stamped feature that the cleaning did away with.
-  void CleanLinesInTree(TRectEntity* R, TRectEntityQTree* tree, TEntity* layer);
   virtual void PrepareQTree();
   virtual void PrepareSnapQTree();
 
@@ -84,6 +79,11 @@ protected:
   void setActualLevelOf(TElement* element);
   // Puts the tree in as the level tree, the previous one leaving the editor.
   void setLevelQT(TRectEntityQTree* tree);
+  // Cleans the lines gathered in R (TClearLines), frees the features left
+  // without geometry, puts the lines back into the tree with their new
+  // extents (with the new pieces of the layer) and leaves a tombstone in the
+  // layer for each stamped feature that the cleaning did away with.
+  void CleanLinesInTree(TRectEntity* R, TRectEntityQTree* tree, TEntity* layer);
 
 private:
   // Makes the element the edited one: out of its owners (remembering its
