@@ -471,6 +471,11 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
       if (TElement* e = ref) R->AddElement(e);
     R->ResetAndUpdate();
   }
+  CleanLinesInTree(R, tree, aLevel);
+}
+
+void TPolyLineEditorNoFrame::CleanLinesInTree(TRectEntity* R, TRectEntityQTree* tree,
+                                              TEntity* layer) {
   // The lines' places in the level tree change with their shapes: they leave it now and come
   // back with their new extents.
   std::vector<TElementRef<TElement>> touched;
@@ -503,14 +508,15 @@ void TPolyLineEditorNoFrame::ClearTopology(TEntity* aLevel, TRectEntity* Rel, TR
       if (TPolyElement* line = lineOf(rect)) line->RecalculateRect();
       tree->SetNextRectEntity(rect);
     }
-  if (auto* layer = As<TGeometryElementCollection>(aLevel))
+  if (auto* collection = As<TGeometryElementCollection>(layer))
     for (auto& [ref, uuid] : identities)
-      if (!ref.Get()) layer->AddDeletedUUID(uuid);
+      if (!ref.Get()) collection->AddDeletedUUID(uuid);
   // The features that the cleaning made for the pieces of divided lines join the tree too.
   ProcessMessages();
-  for (int i = 0; i < aLevel->Count(); ++i)
-    if (auto* rect = As<TRectEntity>(aLevel->At(i)); rect && !TreeHoldsElement(rect, tree))
-      tree->SetNextRectEntity(rect);
+  if (layer)
+    for (int i = 0; i < layer->Count(); ++i)
+      if (auto* rect = As<TRectEntity>(layer->At(i)); rect && !TreeHoldsElement(rect, tree))
+        tree->SetNextRectEntity(rect);
 }
 
 void RegisterLayerLineEditorClasses() {

@@ -77,6 +77,13 @@ protected:
   void ForgetChild(TElement* child) override;
   // ActualLevel and ActualProject from the layer the element comes from.
   void setActualLevelOf(TElement* element);
+  // Puts the tree in as the level tree, the previous one leaving the editor.
+  void setLevelQT(TRectEntityQTree* tree);
+  // Cleans the lines gathered in R (TClearLines), frees the features left
+  // without geometry, puts the lines back into the tree with their new
+  // extents (with the new pieces of the layer) and leaves a tombstone in the
+  // layer for each stamped feature that the cleaning did away with.
+  void CleanLinesInTree(TRectEntity* R, TRectEntityQTree* tree, TEntity* layer);
 
 private:
   // Makes the element the edited one: out of its owners (remembering its
@@ -84,7 +91,6 @@ private:
   void takeLine(TElement* element);
   // The stored element back into the layers it was taken from (no ActualLevel).
   void putBack(TElement* element);
-  void setLevelQT(TRectEntityQTree* tree);
   void setSnapQT(TRectEntityQTree* tree);
   // Asks whether a picked line left with fewer than 2 vertices is to be
   // deleted; false restores it from the backup.

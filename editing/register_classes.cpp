@@ -15,6 +15,7 @@
 #include "editing/line_dialogs.h"
 #include "editing/measure_tools.h"
 #include "editing/monitors.h"
+#include "editing/multi_parallel.h"
 #include "editing/node_editor.h"
 #include "editing/page_forms.h"
 #include "editing/pick_up.h"
@@ -46,6 +47,7 @@ void RegisterEditingClasses() {
   RegisterPolylineDividerClasses();
   RegisterLayerLineEditorClasses();
   RegisterAreaEditorClasses();
+  RegisterMultiParallelClasses();
   RegisterNodeEditorClasses();
   RegisterLineBorderZipClasses();
   RegisterGraphicFrameClasses();

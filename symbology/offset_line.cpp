@@ -53,7 +53,11 @@ void corner(TDoubleCoord A, TDoubleCoord B, TDoubleCoord C, double R, bool vprav
     return;
   }
   const double step = 2 * Real48ToDouble(ArcCosReal48(DoubleToReal48(1 - p / 100)));
-  const int n = static_cast<int>(std::trunc(beta / step)) + 2;
+  // An accuracy finer than the number type resolves (a step of 0) or than a
+  // drawing needs gives the finest arc, not an endless one.
+  constexpr double kMostArcSteps = 1024;
+  const double steps = step > 0 ? std::min(std::trunc(beta / step), kMostArcSteps) : kMostArcSteps;
+  const int n = static_cast<int>(steps) + 2;
   for (int i = 1; i <= n; ++i)
     out.push_back(polar(B, delta + sigma * kPi / 2 + (i - 1) * sigma * beta / (n - 1), R));
 }

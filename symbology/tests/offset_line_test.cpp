@@ -101,6 +101,18 @@ TEST_F(ParalelTest, SharpCornerMitreReachesFar) {
   EXPECT_NEAR(std::hypot(got[1].X - 10, got[1].Y), 1 / std::sin(a / 2), 1e-9);
 }
 
+TEST_F(ParalelTest, AnAccuracyTooFineGivesAFiniteArc) {
+  // Around the outer bend of a left turn at (10, 0), every arc point R from the vertex.
+  const double R = 2;
+  for (double p : {1e-3, 1e-9, 1e-15, 1e-300}) {
+    const TBody got = paralel({{0, 0}, {10, 0}, {10, 10}}, R, true, p);
+    ASSERT_GE(got.size(), 5u) << p;
+    EXPECT_LE(got.size(), 1024u + 4u) << p;
+    for (size_t i = 1; i + 1 < got.size(); ++i)
+      EXPECT_NEAR(std::hypot(got[i].X - 10, got[i].Y), R, 1e-9) << p << " point " << i;
+  }
+}
+
 TEST_F(ParalelTest, FewerThanTwoVerticesGiveAnEmptyEntity) {
   for (const TBody& line : {TBody{}, TBody{{3, 4}}}) {
     EXPECT_TRUE(paralel(line, 2, true, 0).empty());
