@@ -469,9 +469,10 @@ void TModelScriptCreator::DoIt() {
   if (auto* list = As<TStringListElement>(GetInput())) SetLayers(list);
   TModelScript* script = FModelScript.Get();
   if (!script || !FLayer) return;
-  IncludeBackslash(FDataDirectory);
+  // An empty folder stays empty; the patterns then count from "\".
+  const std::string dataDir = IncludeBackslash(FDataDirectory);
   try {
-    script->FillWildNames(FDataDirectory, nullptr);
+    script->FillWildNames(dataDir, nullptr);
   } catch (const std::exception&) {
     // The script is delivered with what was expanded.
   }
