@@ -5,7 +5,6 @@
 
 #include "model/tools.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +24,9 @@ bool SetPublishedDataProperty(TElement* aElement, std::string_view aName,
 // Whether an "ELEMENT" layer may create elements of the class: layer collections, features and
 // interpret layers.
 bool IsModelScriptElementClass(std::string_view aClassName);
+
+// The event of each object a DireD block reader of the builder creates.
+using TOnNewObjectEvent = void (*)(TObject* data, TElement* element);
 
 // Builds the displayed model (a TRectEntity) from an expanded model script. Output, owned by
 // the caller, is the given TRectEntity or a new one. Problems with single layers and paths go to
@@ -64,7 +66,8 @@ public:
   int GetErrorCount() const { return FErrors; }
 
   // Handed to the DireD block reader, which calls it for each object it creates.
-  std::function<void(TElement*)> OnNewObject;
+  TMethod GetOnNewObject() const { return FOnNewObject; }
+  void SetOnNewObject(const TMethod& value) { FOnNewObject = value; }
 
 private:
   void buildLayer(TRectEntity* model, TLayerScript* layer);
@@ -80,6 +83,7 @@ private:
   bool FCutLayer = false;
   bool FCompatibility30 = false;
   int FErrors = 0;
+  TMethod FOnNewObject;
 };
 
 // Regroups an expanded model script folder by folder into a TDynamicModel (Output, made when

@@ -10,6 +10,7 @@
 #include "geometry/page_layout.h"
 #include "model/class_registry.h"
 #include "model/file_system_elements.h"
+#include "model/host_events.h"
 #include "model/property_access.h"
 #include "model/sorted_entities.h"
 #include "model/store_tools.h"
@@ -170,6 +171,7 @@ KUV_IMPLEMENT_CLASS(TModelByScriptCreator, TTool, "T_lmcre") {
   b.Float<&T::GetCenterY, nullptr>("CenterY").Stored(false);
   b.Boolean<&T::GetCutLayer, &T::SetCutLayer>("CutLayer");
   b.Boolean<&T::GetCompatibility30, &T::SetCompatibility30>("Compatibility30");
+  b.Method<TOnNewObjectEvent, &T::GetOnNewObject, &T::SetOnNewObject>("OnNewObject").Stored(false);
 }
 
 void TModelByScriptCreator::report(const std::string& text) {
@@ -323,7 +325,10 @@ TElement* TModelByScriptCreator::loadBlock(const std::string& kind, const std::s
           report("Model script, block " + path + ": reader setting " + item->GetName() +
                  " refused");
       }
-    reader->OnNewObject = OnNewObject;
+    if (TOnNewObjectEvent event = MethodFunction<TOnNewObjectEvent>(FOnNewObject)) {
+      TObject* data = FOnNewObject.Data;
+      reader->OnNewObject = [event, data](TElement* element) { event(data, element); };
+    }
     if (region && FCutLayer) {
       reader->SetRectLimits(region);
       region = nullptr;

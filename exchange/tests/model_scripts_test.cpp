@@ -16,6 +16,7 @@
 #include "model/class_registry.h"
 #include "model/file_system_elements.h"
 #include "model/messages.h"
+#include "model/property_access.h"
 #include "model/register_classes.h"
 #include "model/store_tools.h"
 #include "model/technologies.h"
@@ -424,6 +425,31 @@ TEST_F(ModelScriptsTest, DataFolderBuildsTwoInterpretLayersAndWritesBackItsLines
   EXPECT_DOUBLE_EQ(polygons->GetMaxY(), 610);
   EXPECT_TRUE(mscriptProtocol().empty()) << mscriptProtocol().front();
   EXPECT_TRUE(ui.Shown.empty());
+  release(model);
+  release(script);
+}
+
+int newObjectsSeen = 0;
+void countNewObject(TObject*, TElement* element) {
+  if (element) ++newObjectsSeen;
+}
+TMethodCode countNewObjectCode{"ModelScriptsTest.CountNewObject", &countNewObject};
+
+TEST_F(ModelScriptsTest, NewObjectEventReachesTheBlockReader) {
+  writeDataFolder();
+  TModelScript* script = readLines({"LIN=a\\B1.BLK", "!DRUH=1"});
+  RegisterMethodCode(countNewObjectCode);
+  newObjectsSeen = 0;
+  TModelByScriptCreator builder;
+  ASSERT_TRUE(SetPropStringByName(&builder, "OnNewObject", "")) << "published";
+  builder.SetOnNewObject(TMethod{&countNewObjectCode, nullptr});
+  builder.SetInput(script);
+  builder.DoIt();
+  auto* model = As<TRectEntity>(builder.GetOutput());
+  ASSERT_EQ(model->Count(), 1);
+  EXPECT_EQ(As<TEntity>(model->At(0))->Count(), 1);
+  EXPECT_EQ(As<TEntity>(As<TEntity>(model->At(0))->At(0))->Count(), 2);
+  EXPECT_GE(newObjectsSeen, 2);
   release(model);
   release(script);
 }
