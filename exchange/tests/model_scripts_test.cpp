@@ -429,6 +429,35 @@ TEST_F(ModelScriptsTest, DataFolderBuildsTwoInterpretLayersAndWritesBackItsLines
   release(script);
 }
 
+TEST_F(ModelScriptsTest, ExtentLimitsBlocksOnlyWhenAllFourLimitsAreSet) {
+  writeDataFolder();
+  TModelScript* script = readLines({"LIN=a\\B1.BLK"});
+  struct Case {
+    double minX, minY, maxX, maxY;
+    int collections;
+  } cases[] = {
+      {0, 0, 0, 0, 1},                // no extent
+      {-1600, -2300, -900, -1900, 1}, // over the block
+      {10, 10, 20, 20, 0},            // beside it
+      {0, -2300, 30, 40, 1},          // a zero limit: no extent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minX);
+    TModelByScriptCreator builder;
+    builder.SetMinX(c.minX);
+    builder.SetMinY(c.minY);
+    builder.SetMaxX(c.maxX);
+    builder.SetMaxY(c.maxY);
+    builder.SetInput(script);
+    builder.DoIt();
+    auto* model = As<TRectEntity>(builder.GetOutput());
+    ASSERT_EQ(model->Count(), 1) << "the layer is made without data too";
+    EXPECT_EQ(As<TEntity>(model->At(0))->Count(), c.collections);
+    release(model);
+  }
+  release(script);
+}
+
 int newObjectsSeen = 0;
 void countNewObject(TObject*, TElement* element) {
   if (element) ++newObjectsSeen;
