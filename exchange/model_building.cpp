@@ -61,22 +61,18 @@ bool booleanText(const std::string& text) {
   return probe.GetLongInt(ok) != 0 && ok;
 }
 
-std::string propText(TLayerScript* layer, std::string_view name) {
+TStringElement* findProp(TLayerScript* layer, std::string_view name) {
   TPropertyList* list = layer->GetProperties();
-  if (!list) return {};
+  if (!list) return nullptr;
   for (int i = 0; i < list->Count(); ++i)
     if (auto* item = As<TStringElement>(list->At(i)); item && AsciiSameText(item->GetName(), name))
-      return item->GetAsString();
-  return {};
+      return item;
+  return nullptr;
 }
 
-bool hasProp(TLayerScript* layer, std::string_view name) {
-  TPropertyList* list = layer->GetProperties();
-  if (!list) return false;
-  for (int i = 0; i < list->Count(); ++i)
-    if (auto* item = As<TStringElement>(list->At(i)); item && AsciiSameText(item->GetName(), name))
-      return true;
-  return false;
+std::string propText(TLayerScript* layer, std::string_view name) {
+  TStringElement* item = findProp(layer, name);
+  return item ? item->GetAsString() : std::string();
 }
 
 bool isFolder(const std::string& path) {
@@ -262,7 +258,7 @@ TElement* TModelByScriptCreator::loadPath(const std::string& kind, const std::st
   if (kind == "RAS") {
     if (!RasterOptionOn()) return nullptr;
     TElement* raster = OpenBlockRaster(path);
-    if (raster && hasProp(layer, "@COLOR"))
+    if (raster && findProp(layer, "@COLOR"))
       SetPublishedDataProperty(raster, "Color", std::to_string(layer->GetIntegerProp("@COLOR")));
     return raster;
   }

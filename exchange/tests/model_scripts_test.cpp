@@ -7,9 +7,9 @@
 #include "exchange/dynamic_model.h"
 #include "exchange/register_classes.h"
 #include "exchange/registers.h"
-#include "exchange/shape_format.h"
 #include "exchange/shape_import.h"
 #include "exchange/tests/dired_sample_block.h"
+#include "exchange/tests/square_shapefile.h"
 #include "geometry/features.h"
 #include "geometry/page_layout.h"
 #include "geometry/register_classes.h"
@@ -83,36 +83,6 @@ KUV_IMPLEMENT_CLASS(TMscriptMainTool, TTechnology, "tests") {
   b.Object<TMscriptTestOptions, &TMscriptMainTool::GetOptions, nullptr>("Options");
 }
 
-// A polygon shapefile of one square (no index or table beside it).
-void writeSquareShapefile(const fs::path& path, double x, double y, double size) {
-  const double ring[5][2] = {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}, {x, y}};
-  const int contentBytes = 4 + 32 + 4 + 4 + 4 + 5 * 16;
-  std::vector<unsigned char> bytes(100 + 8 + contentBytes, 0);
-  unsigned char* h = bytes.data();
-  ShpPutBE32(h, 9994);
-  ShpPutBE32(h + 24, static_cast<int32_t>(bytes.size() / 2));
-  ShpPutLE32(h + 28, 1000);
-  ShpPutLE32(h + 32, 5);
-  const double box[4] = {x, y, x + size, y + size};
-  for (int i = 0; i < 4; ++i) ShpPutDouble(h + 36 + 8 * i, box[i]);
-  unsigned char* r = h + 100;
-  ShpPutBE32(r, 1);
-  ShpPutBE32(r + 4, contentBytes / 2);
-  unsigned char* c = r + 8;
-  ShpPutLE32(c, 5);
-  for (int i = 0; i < 4; ++i) ShpPutDouble(c + 4 + 8 * i, box[i]);
-  ShpPutLE32(c + 36, 1);
-  ShpPutLE32(c + 40, 5);
-  ShpPutLE32(c + 44, 0);
-  for (int i = 0; i < 5; ++i) {
-    ShpPutDouble(c + 48 + 16 * i, ring[i][0]);
-    ShpPutDouble(c + 56 + 16 * i, ring[i][1]);
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 class ModelScriptsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -151,7 +121,7 @@ protected:
     fs::create_directories(folder / "c");
     testing::sampleBlock().Write((folder / "a" / "B1.BLK").string());
     testing::sampleBlock().Write((folder / "a" / "b" / "B2.BLK").string());
-    writeSquareShapefile(folder / "c" / "x.shp", 500, 600, 10);
+    testing::WriteSquareShapefile(folder / "c" / "x.shp", 500, 600, 10);
   }
   TModelScript* readLines(const std::vector<std::string>& lines) {
     TModelScriptCreator creator;
@@ -283,7 +253,7 @@ TEST_F(ModelScriptsTest, LayerPropertiesAndGoIntoDirs) {
 TEST_F(ModelScriptsTest, ExpansionByListing) {
   writeDataFolder();
   fs::create_directories(folder / "c" / "dir.shp"); // a folder is no shapefile
-  writeSquareShapefile(folder / "c" / "y.SHP", 0, 0, 1);
+  testing::WriteSquareShapefile(folder / "c" / "y.SHP", 0, 0, 1);
   const std::string data = folder.string() + "/";
   auto relative = [&](TLayerScript& layer) {
     std::vector<std::string> paths;
