@@ -399,6 +399,38 @@ TEST_F(ModelScriptsTest, DataFolderBuildsTwoInterpretLayersAndWritesBackItsLines
   release(script);
 }
 
+TEST_F(ModelScriptsTest, BuilderAddsToAGivenModelAndWriterGivesUnnamedLines) {
+  writeDataFolder();
+  TModelScript* script = readLines({"ARE=c\\x.shp", "@USECOLOR=1"});
+  auto* given = new TRectEntity;
+  given->SetName("given");
+  TModelByScriptCreator builder;
+  builder.SetOutput(given);
+  builder.SetInput(script);
+  builder.DoIt();
+  EXPECT_EQ(builder.GetOutput(), given);
+  ASSERT_EQ(given->Count(), 1);
+  EXPECT_TRUE(As<TInterpretLayer>(given->At(0))->GetUseColor());
+  EXPECT_DOUBLE_EQ(given->GetMaxX(), 510) << "the model grows with its layers";
+
+  TStringListFromModelScript writer;
+  writer.SetInput(script);
+  writer.DoIt();
+  auto* lines = As<TStringListElement>(writer.GetOutput());
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->Count(), 2);
+  EXPECT_EQ(lines->GetString(0), "ARE=c\\x.shp");
+  EXPECT_EQ(lines->GetStringElementByName("ARE"), nullptr) << "the items are unnamed";
+  EXPECT_EQ(lines->GetString(1), "@USECOLOR=1");
+  writer.SetInput(given); // no model script: nothing written
+  writer.SetOutput(nullptr);
+  writer.DoIt();
+  EXPECT_EQ(writer.GetOutput(), nullptr);
+  release(lines);
+  release(given);
+  release(script);
+}
+
 TEST_F(ModelScriptsTest, ExtentLimitsBlocksOnlyWhenAllFourLimitsAreSet) {
   writeDataFolder();
   TModelScript* script = readLines({"LIN=a\\B1.BLK"});
