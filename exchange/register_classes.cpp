@@ -12,9 +12,11 @@
 #include "exchange/dired_kinds.h"
 #include "exchange/dired_readers.h"
 #include "exchange/dxf_import.h"
+#include "exchange/dynamic_model.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
+#include "exchange/model_scripts.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_export.h"
@@ -48,6 +50,8 @@ void RegisterExchangeClasses() {
   RegisterTmpTextClasses();
   RegisterDgnImportClasses();
   RegisterDxfImportClasses();
+  RegisterModelScriptClasses();
+  RegisterDynamicModelClasses();
 }
 
 } // namespace kuv

@@ -175,6 +175,15 @@ std::string GetPropStringByInfo(const TObject* object, const TPropInfo* info) {
   }
 }
 
+bool TrySetPropStringByInfo(TObject* object, const TPropInfo* info, const std::string& text) {
+  if (!object || !info || !info->HasSetter()) return false;
+  try {
+    return writeValue(object, *info, text);
+  } catch (...) {
+    return false;
+  }
+}
+
 void SetPropStringByInfo(TObject* object, const TPropInfo* info, const std::string& text) {
   if (!object || !info || !info->HasSetter()) return;
   bool ok;

@@ -30,5 +30,8 @@ TObject* GetPropObjectByName(const TObject* object, std::string_view name);
 bool SetPropObjectByName(TObject* object, std::string_view name, TObject* value);
 std::string GetPropStringByInfo(const TObject* object, const TPropInfo* info);
 void SetPropStringByInfo(TObject* object, const TPropInfo* info, const std::string& text);
+// As SetPropStringByInfo, but a value the setter refuses is answered with false instead of
+// being shown to the user (for callers that collect their own report).
+bool TrySetPropStringByInfo(TObject* object, const TPropInfo* info, const std::string& text);
 
 } // namespace kuv
