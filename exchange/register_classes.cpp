@@ -14,6 +14,7 @@
 #include "exchange/dxf_import.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
+#include "exchange/islh_loader.h"
 #include "exchange/lhc_export.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
@@ -48,6 +49,7 @@ void RegisterExchangeClasses() {
   RegisterTmpTextClasses();
   RegisterDgnImportClasses();
   RegisterDxfImportClasses();
+  RegisterIslhLoaderClasses();
 }
 
 } // namespace kuv
