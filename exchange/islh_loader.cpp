@@ -311,7 +311,7 @@ TEntity* TLHC_XMLLoader::layer(const std::string& name, const char* className) {
   auto it = FLayerCache.find(key);
   if (it != FLayerCache.end())
     if (TEntity* found = it->second.Get(); found && layers->IndexOf(found) >= 0) return found;
-  auto* found = As<TEntity>(layers->FindOrCreateElementName(FindRegisteredClass(className), name));
+  auto* found = As<TEntity>(layers->FindOrCreateElementName(GetRegisteredClass(className), name));
   if (!found) {
     // A class that is not registered: make the layer of the base class.
     auto* created = new TGeometryElementCollection;

@@ -24,12 +24,12 @@ TForestModelSelector::TForestModelSelector() { TForestModelSelector::FindInput()
 
 void TForestModelSelector::SetFrameClassName(const std::string& value) {
   FFrameClassName = value;
-  FFrameClass = FindRegisteredClass(value);
+  FFrameClass = GetRegisteredClass(value);
 }
 
 void TForestModelSelector::SetReferenceFrameClassName(const std::string& value) {
   FReferenceFrameClassName = value;
-  FReferenceFrameClass = FindRegisteredClass(value);
+  FReferenceFrameClass = GetRegisteredClass(value);
 }
 
 Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {
