@@ -17,8 +17,11 @@ namespace kuv {
 
 namespace {
 
-int32_t islhDecade(int32_t age) { return (age + 9) / 10; }
-int32_t islhAgeClass(int32_t age) { return std::min(age + 19, 179) / 20; }
+// In 64 bits: an age near the integer limit must not overflow.
+int32_t islhDecade(int32_t age) { return static_cast<int32_t>((int64_t{age} + 9) / 10); }
+int32_t islhAgeClass(int32_t age) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{age} + 19, 179) / 20);
+}
 int32_t islhStockingClass(int32_t z) { return z >= 7 ? 10 : z >= 4 ? 6 : 3; }
 
 int32_t islhColour(int32_t d) {

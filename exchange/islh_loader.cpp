@@ -27,6 +27,7 @@
 #include "platform/utf8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -475,7 +476,8 @@ void TLHC_XMLLoader::loadB(const TIslhElement& e) {
   }
   double x, y;
   if (!(TryStrToFloatText(xText, '.', x) || TryStrToFloatText(xText, ',', x)) ||
-      !(TryStrToFloatText(yText, '.', y) || TryStrToFloatText(yText, ',', y))) {
+      !(TryStrToFloatText(yText, '.', y) || TryStrToFloatText(yText, ',', y)) ||
+      !std::isfinite(x) || !std::isfinite(y)) {
     reportError("CHYBA: neplatné souřadnice bodu \"" + s + "\" (" + FFileName + ")");
     return;
   }

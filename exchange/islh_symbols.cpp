@@ -132,7 +132,8 @@ void TLHC_XMLLoader::loadPAR(const TIslhElement& e, int32_t aTyp) {
   if (area && area->GetPropertyStringByName("Nazev").empty())
     area->SetPropertyStringByName("Nazev", e.Get("NAZEV"));
   int32_t number = e.GetInt("PARCIS");
-  if (e.GetInt("DRUH") == 1) number = -number;
+  if (e.GetInt("DRUH") == 1) // wraps at the integer limit instead of overflowing
+    number = static_cast<int32_t>(0u - static_cast<uint32_t>(number));
   model->CreateParcelaCislo(number, e.GetInt("PARPOD"), 0);
   TElement* part = model->CreateParCast();
   TElement* parcel = model->CurrentParcela();
