@@ -20,7 +20,12 @@ KUV_IMPLEMENT_CLASS(Tgis_ForestModel, TRectEntity, "gis_ForestModel") {
   b.Object<Tgis_PorostniSkupina, &T::GetActualSkupina, &T::SetActualSkupina>("ActualSkupina")
       .Stored(false);
   b.Integer<&T::GetLHC_Cislo, &T::SetLHC_Cislo>("LHC_Cislo").Stored(false);
+  b.Integer<&T::GetLHC_ROK, nullptr>("LHC_ROK").Stored(false);
+  b.Integer<&T::GetLS_Cislo, &T::SetLS_Cislo>("LS_Cislo").Stored(false);
+  b.Integer<&T::GetOddeleni_Cislo, &T::SetOddeleni_Cislo>("Oddeleni_Cislo").Stored(false);
   b.String<&T::GetDilec_Name, &T::SetDilec_Name>("Dilec_Name").Stored(false);
+  b.String<&T::GetPorost_Name, &T::SetPorost_Name>("Porost_Name").Stored(false);
+  b.String<&T::GetSkupina_Name, &T::SetSkupina_Name>("Skupina_Name").Stored(false);
   b.Boolean<&T::GetAutoCreate, &T::SetAutoCreate>("AutoCreate").Stored(false);
   b.Boolean<nullptr, &T::SetUpdateAll>("UpdateAll").Stored(false);
 }
@@ -219,6 +224,76 @@ void Tgis_ForestModel::SetDilec_Name(const std::string& value) {
     CreateDilecName(value);
   else
     GetDilecName(value);
+}
+
+int32_t Tgis_ForestModel::GetLHC_ROK() const {
+  Tgis_LHC* lhc = FLHC.Get();
+  return lhc ? lhc->FROK : 0;
+}
+
+int32_t Tgis_ForestModel::GetLS_Cislo() const {
+  Tgis_LS* ls = FLS.Get();
+  return ls ? ls->GetCislo() : -1;
+}
+
+void Tgis_ForestModel::SetLS_Cislo(int32_t value) {
+  if (FAutoCreate)
+    CreateLSCislo(value);
+  else
+    GetLSCislo(value);
+}
+
+int32_t Tgis_ForestModel::GetOddeleni_Cislo() const {
+  Tgis_Oddeleni* odd = FOddeleni.Get();
+  return odd ? odd->GetCislo() : -1;
+}
+
+void Tgis_ForestModel::SetOddeleni_Cislo(int32_t value) {
+  if (FAutoCreate)
+    CreateOddeleniCislo(value);
+  else
+    GetOddeleniCislo(value);
+}
+
+std::string Tgis_ForestModel::GetPorost_Name() const {
+  Tgis_Porost* por = FPorost.Get();
+  return por ? por->GetName() : std::string();
+}
+
+void Tgis_ForestModel::SetPorost_Name(const std::string& value) {
+  if (FAutoCreate)
+    CreatePorostName(value);
+  else
+    GetPorostName(value);
+}
+
+std::string Tgis_ForestModel::GetSkupina_Name() const {
+  Tgis_PorostniSkupina* psk = FSkupina.Get();
+  return psk ? psk->GetName() : std::string();
+}
+
+void Tgis_ForestModel::SetSkupina_Name(const std::string& value) {
+  if (FAutoCreate)
+    CreateSkupinaName(value);
+  else
+    GetSkupinaName(value);
+}
+
+Tgis_Porost* Tgis_ForestModel::CreatePorost(int32_t aLHC, int32_t aLS, int32_t aOddeleni,
+                                            const std::string& aDilec, const std::string& aPorost) {
+  CreateLHCCislo(aLHC);
+  CreateLSCislo(aLS);
+  CreateOddeleniCislo(aOddeleni);
+  CreateDilecName(aDilec);
+  return As<Tgis_Porost>(CreatePorostName(aPorost));
+}
+
+Tgis_PorostniSkupina* Tgis_ForestModel::CreateSkupina(int32_t aLHC, int32_t aLS, int32_t aOddeleni,
+                                                      const std::string& aDilec,
+                                                      const std::string& aPorost,
+                                                      const std::string& aSkupina) {
+  CreatePorost(aLHC, aLS, aOddeleni, aDilec, aPorost);
+  return As<Tgis_PorostniSkupina>(CreateSkupinaName(aSkupina));
 }
 
 void RegisterForestModelClasses() {

@@ -62,8 +62,25 @@ public:
   void SetAutoCreate(bool value) { FAutoCreate = value; }
   int32_t GetLHC_Cislo() const;
   void SetLHC_Cislo(int32_t value);
+  int32_t GetLHC_ROK() const;
+  int32_t GetLS_Cislo() const;
+  void SetLS_Cislo(int32_t value);
+  int32_t GetOddeleni_Cislo() const;
+  void SetOddeleni_Cislo(int32_t value);
   std::string GetDilec_Name() const;
   void SetDilec_Name(const std::string& value);
+  std::string GetPorost_Name() const;
+  void SetPorost_Name(const std::string& value);
+  std::string GetSkupina_Name() const;
+  void SetSkupina_Name(const std::string& value);
+
+  // The whole path at once: unit, district, compartment, sub-compartment,
+  // stand (and group), each found or created in the one before.
+  Tgis_Porost* CreatePorost(int32_t aLHC, int32_t aLS, int32_t aOddeleni, const std::string& aDilec,
+                            const std::string& aPorost);
+  Tgis_PorostniSkupina* CreateSkupina(int32_t aLHC, int32_t aLS, int32_t aOddeleni,
+                                      const std::string& aDilec, const std::string& aPorost,
+                                      const std::string& aSkupina);
 
 private:
   TElementRef<Tgis_LHC> FLHC;

@@ -72,6 +72,16 @@ TEST_F(ForestModelTest, NothingIsCreatedWithoutTheLevelAbove) {
   model.SetAutoCreate(true);
   model.SetLHC_Cislo(5);
   EXPECT_EQ(model.GetLHC_Cislo(), 5);
+  // Scripts address a stand group by writing the selectors in order.
+  for (auto [name, value] : {std::pair{"LS_Cislo", "2"},
+                             {"Oddeleni_Cislo", "40"},
+                             {"Dilec_Name", "c"},
+                             {"Porost_Name", "1"},
+                             {"Skupina_Name", "2b"}})
+    model.SetPropertyStringByName(name, value);
+  ASSERT_NE(model.GetActualSkupina(), nullptr);
+  EXPECT_EQ(model.GetActualSkupina(), model.CreateSkupina(5, 2, 40, "C", "1", "2B"));
+  EXPECT_EQ(model.GetPropertyStringByName("Oddeleni_Cislo"), "40");
 }
 
 TEST_F(ForestModelTest, NumberedUnitsReadTheirNameStrictly) {
