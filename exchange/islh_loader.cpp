@@ -119,6 +119,10 @@ TParcelModelSink* TLHC_XMLLoader::parcels() const {
 
 void TLHC_XMLLoader::reportError(const std::string& text) {
   ++FErrorCount;
+  PostToProtocol(text);
+}
+
+void TLHC_XMLLoader::PostToProtocol(const std::string& text) {
   TWorld* world = World();
   TTechnology* main = world ? world->GetMainTool() : nullptr;
   (main ? static_cast<TElement*>(main) : this)->PostTextMsg(tm_AddToProtocol, text, main);
@@ -169,10 +173,10 @@ void TLHC_XMLLoader::DoIt() {
     throw;
   }
   EndProgress();
-  if (FSkippedGeometry > 0)
-    reportError("Soubor " + FFileName + ": " + std::to_string(FSkippedGeometry) +
-                " geometrických prvků nemělo kam patřit (chybí vrstvy, model nebo nadřazený "
-                "prvek) a byly vynechány");
+  if (FSkippedGeometry > 0) // told in the protocol, but no error of the file
+    PostToProtocol("Soubor " + FFileName + ": " + std::to_string(FSkippedGeometry) +
+                   " geometrických prvků nemělo kam patřit (chybí vrstvy, model nebo nadřazený "
+                   "prvek) a byly vynechány");
   if (FErrorCount > 0)
     UI().ShowMessage("Při načítání souboru " + FFileName + " nastalo chyb: " +
                      std::to_string(FErrorCount) + " (podrobnosti v protokolu)");
@@ -381,15 +385,14 @@ void TLHC_XMLLoader::loadPOR(const TIslhElement& e) {
 
 void TLHC_XMLLoader::loadPSK(const TIslhElement& e, std::string_view attribute) {
   TForestModelSink* model = forest();
-  if (!model) return;
-  TElement* group = model->CreateSkupinaName(e.Get(attribute));
+  TElement* group = model ? model->CreateSkupinaName(e.Get(attribute)) : nullptr;
   // LoadLast_PSK; a new group starts with a new outer ring even when its
   // "P" is missing, rather than with a hole in the group before.
   GeometryStatus = gsArea;
   AreaStatus = asNil;
-  if (!FLayers.Get()) {
-    // Without layers the group's geometry has nowhere to be listed: it is
-    // skipped rather than added to whatever area was read before.
+  if (!model || !FLayers.Get()) {
+    // Without the model or the layers the group's geometry has nowhere to
+    // go: it is skipped rather than added to whatever area was read before.
     Actual_Area = nullptr;
     return;
   }

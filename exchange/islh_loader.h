@@ -129,6 +129,7 @@ private:
   void readBuffer(std::string_view data);
   void dispatch(const TIslhElement& e);
   void reportError(const std::string& text);
+  void PostToProtocol(const std::string& text);
   // Geometry that has nowhere to go (no layer, model or current feature).
   void skipGeometry(const char* element);
   TEntity* layer(const std::string& name, const char* className);

@@ -125,9 +125,13 @@ void TLHC_XMLLoader::loadSymbol(const TIslhElement& e, char kind) {
 
 void TLHC_XMLLoader::loadPAR(const TIslhElement& e, int32_t aTyp) {
   TParcelModelSink* model = parcels();
-  if (!model || !FLayers.Get()) return;
   GeometryStatus = gsArea;
   AreaStatus = asNil;
+  if (!model || !FLayers.Get()) {
+    // The part's geometry is skipped, not added to the area read before.
+    Actual_Area = nullptr;
+    return;
+  }
   TElement* area = model->CreateKatastrCislo(e.GetInt("KATUZE_KOD"));
   if (area && area->GetPropertyStringByName("Nazev").empty())
     area->SetPropertyStringByName("Nazev", e.Get("NAZEV"));

@@ -208,7 +208,21 @@ TEST_F(IslhLoaderTest, GeometryWithoutLayersIsReportedOnceAndSkipped) {
   ProcessMessages();
   ASSERT_EQ(cadtest::CadProtocol().size(), 1u);
   EXPECT_TRUE(ProtocolHas({"4 geometrických prvků", "vynechány"}));
-  EXPECT_EQ(ui.Shown.size(), 1u);
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+TEST_F(IslhLoaderTest, GeometryOfUnitsWithoutTheirModelIsSkippedNotGivenToTheAreaBefore) {
+  // Neither a forest nor a parcel model: the rings of the stand group and
+  // of the parcel must not become holes of the area symbol read before.
+  Read("<KPO PLO_DRUH=\"1\"><P><L><B S=\"1$2\"/><B S=\"1$9\"/><B S=\"9$9\"/></L></P></KPO>"
+       "<PSK PSK=\"1\"><P><L><B S=\"3$4\"/></L></P></PSK>"
+       "<P_KN_LHP PARCIS=\"1\"><P><L><B S=\"3$4\"/></L></P></P_KN_LHP>");
+  auto* area = As<TAreaElement>(As<TGeometryElement>(Layer("ARE_SRF")->At(0))->GetGeometry());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->GetHoles(), nullptr);
+  EXPECT_EQ(As<TPolyElement>(area->At(0))->GetCoordsCount(), 3);
+  EXPECT_TRUE(ProtocolHas({"4 geometrických prvků"}));
+  EXPECT_EQ(Layer("ARE_DET")->Count(), 0);
 }
 
 TEST_F(IslhLoaderTest, TestModeReadsOnlyTestAreas) {
