@@ -10,6 +10,7 @@ namespace kuv {
 
 KUV_IMPLEMENT_CLASS(Tgis_KatastralElement, TPropertyGeometryElement, "gis_Parcel") {
   using T = Tgis_KatastralElement;
+  b.FieldString<&T::FaID>("aID");
   b.Integer<&T::GetCislo, &T::SetCislo>("Cislo");
   b.FieldInteger<&T::FBarva>("Barva");
   b.FieldInteger<&T::FZnacka>("Znacka");

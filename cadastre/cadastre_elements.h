@@ -21,6 +21,7 @@ public:
   int32_t GetCislo() const { return FCislo; }
   void SetCislo(int32_t value) { FCislo = value; }
 
+  std::string FaID; // identifier taken over from imported cadastre data
   int32_t FCislo = 0;
   int32_t FBarva = 0;
   int32_t FZnacka = 0;

@@ -128,9 +128,8 @@ void TLHC_XMLLoader::PostToProtocol(const std::string& text) {
   (main ? static_cast<TElement*>(main) : this)->PostTextMsg(tm_AddToProtocol, text, main);
 }
 
-void TLHC_XMLLoader::skipGeometry(const char* element) {
+void TLHC_XMLLoader::skipGeometry() {
   // Counted, and told once at the end of the run.
-  (void)element;
   ++FSkippedGeometry;
 }
 
@@ -422,9 +421,9 @@ void TLHC_XMLLoader::loadL() {
     return;
   case gsArea: {
     TGeometryElement* area = Actual_Area.Get();
-    if (!area) return skipGeometry("L");
+    if (!area) return skipGeometry();
     TPolyLineAreaElement* outer = Actual_GArea.Get();
-    if (AreaStatus != asNil && !outer) return skipGeometry("L");
+    if (AreaStatus != asNil && !outer) return skipGeometry();
     auto* line = new TPolyLineElement;
     if (TParcelModelSink* model = parcels(); model && model->IsParcelPart(area))
       line->SetGIndex(static_cast<int32_t>(area->GetPropertyIntByName("ATR_PUV")));
@@ -444,7 +443,7 @@ void TLHC_XMLLoader::loadL() {
   }
   case gsLine: {
     TGeometryElement* feature = Actual_Line.Get();
-    if (!feature) return skipGeometry("L");
+    if (!feature) return skipGeometry();
     auto* line = new TPolyLineElement;
     feature->SetGeometry(line);
     Actual_GLine = line;
@@ -488,7 +487,7 @@ void TLHC_XMLLoader::loadB(const TIslhElement& e) {
   case gsArea:
   case gsLine: {
     TPolyLineElement* line = Actual_GLine.Get();
-    if (!line) return skipGeometry("B");
+    if (!line) return skipGeometry();
     line->AddXY(x, y);
     if (GeometryStatus == gsArea)
       if (TPolyLineAreaElement* ring = Actual_Hole.Get()) ring->UpdateRect(line);
@@ -497,7 +496,7 @@ void TLHC_XMLLoader::loadB(const TIslhElement& e) {
   case gsPoint: {
     auto* feature = Actual_Point.Get();
     TGeometry* point = feature ? feature->GetGeometry() : nullptr;
-    if (!point) return skipGeometry("B");
+    if (!point) return skipGeometry();
     point->SetX(x);
     point->SetY(y);
     return;
@@ -505,7 +504,7 @@ void TLHC_XMLLoader::loadB(const TIslhElement& e) {
   case gsText: {
     auto* feature = As<TDiredTextElement>(Actual_Text.Get());
     TGeometry* text = feature ? feature->GetGeometry() : nullptr;
-    if (!text) return skipGeometry("B");
+    if (!text) return skipGeometry();
     feature->SetStartPoint(new T2DCoordinate(x, y));
     text->SetX(x);
     text->SetY(y);

@@ -131,7 +131,7 @@ private:
   void reportError(const std::string& text);
   void PostToProtocol(const std::string& text);
   // Geometry that has nowhere to go (no layer, model or current feature).
-  void skipGeometry(const char* element);
+  void skipGeometry();
   TEntity* layer(const std::string& name, const char* className);
   TForestModelSink* forest() const;
   TParcelModelSink* parcels() const;
