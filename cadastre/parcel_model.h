@@ -1,6 +1,7 @@
 // The root of the cadastre model and its navigator, and the frame selector over it.
 #pragma once
 
+#include "cadastre/cadastre_elements.h"
 #include "editing/frame_tools.h"
 #include "exchange/islh_models.h"
 #include "geometry/rect_entity.h"
@@ -9,11 +10,6 @@
 #include <cstdint>
 
 namespace kuv {
-
-class Tgis_Katastr;
-class Tgis_SkupinaParcel;
-class Tgis_Parcela;
-class Tgis_ParcelaCast;
 
 // Its children are the cadastral areas. The chain of current items (area,
 // group, parcel, part) holds no ownership; changing a level clears the

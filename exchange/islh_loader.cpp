@@ -85,6 +85,10 @@ void TLHC_XMLLoader::SetLayers(TEntity* value) {
   FLayerCache.clear();
 }
 
+void TLHC_XMLLoader::SetLHCModel(TRectEntity* value) { FLHCModel = value; }
+
+void TLHC_XMLLoader::SetParcelModel(TRectEntity* value) { FParcelModel = value; }
+
 void TLHC_XMLLoader::setKindList(int index, TEntity* value) {
   TEntity* old = FKindLists[index].Get();
   if (old == value) return;

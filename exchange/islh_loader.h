@@ -73,9 +73,9 @@ public:
   TEntity* GetLayers() const { return FLayers.Get(); }
   void SetLayers(TEntity* value);
   TRectEntity* GetLHCModel() const { return FLHCModel.Get(); }
-  void SetLHCModel(TRectEntity* value) { FLHCModel = value; }
+  void SetLHCModel(TRectEntity* value);
   TRectEntity* GetParcelModel() const { return FParcelModel.Get(); }
-  void SetParcelModel(TRectEntity* value) { FParcelModel = value; }
+  void SetParcelModel(TRectEntity* value);
   TEntity* GetARE_Druhy_L() const { return FKindLists[0].Get(); }
   void SetARE_Druhy_L(TEntity* value) { setKindList(0, value); }
   TEntity* GetLIN_Druhy_L() const { return FKindLists[1].Get(); }

@@ -51,6 +51,8 @@ void Tgis_ForestModel::SetActualPorost(Tgis_Porost* value) {
   FSkupina = nullptr;
 }
 
+void Tgis_ForestModel::SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+
 // --- find ---------------------------------------------------------------------------
 
 Tgis_LHC* Tgis_ForestModel::GetLHCCislo(int32_t Value) {

@@ -37,7 +37,7 @@ public:
   Tgis_Porost* GetActualPorost() const { return FPorost.Get(); }
   void SetActualPorost(Tgis_Porost* value);
   Tgis_PorostniSkupina* GetActualSkupina() const { return FSkupina.Get(); }
-  void SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+  void SetActualSkupina(Tgis_PorostniSkupina* value);
 
   Tgis_LHC* GetLHCCislo(int32_t Value);
   Tgis_LS* GetLSCislo(int32_t Value);

@@ -32,6 +32,12 @@ void TForestModelSelector::SetReferenceFrameClassName(const std::string& value) 
   FReferenceFrameClass = GetRegisteredClass(value);
 }
 
+void TForestModelSelector::SetForestModel(Tgis_ForestModel* value) { FForestModel = value; }
+
+void TForestModelSelector::SetActualReferenceFrame(Tgis_ForestUnit* value) {
+  FActualReferenceFrame = value;
+}
+
 Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {
   return As<Tgis_ForestUnit>(GetOutput());
 }

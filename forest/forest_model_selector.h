@@ -26,7 +26,7 @@ public:
   Tgis_ForestUnit* GetFrameByXY(Tgis_ItemsForestUnit* aUnit, double X, double Y);
 
   Tgis_ForestModel* GetForestModel() const { return FForestModel.Get(); }
-  void SetForestModel(Tgis_ForestModel* value) { FForestModel = value; }
+  void SetForestModel(Tgis_ForestModel* value);
   const std::string& GetFrameClassName() const { return FFrameClassName; }
   void SetFrameClassName(const std::string& value);
   const std::string& GetReferenceFrameClassName() const { return FReferenceFrameClassName; }
@@ -38,7 +38,7 @@ public:
   Tgis_ForestUnit* GetActualFrame() const;
   void SetActualFrame(Tgis_ForestUnit* value);
   Tgis_ForestUnit* GetActualReferenceFrame() const { return FActualReferenceFrame.Get(); }
-  void SetActualReferenceFrame(Tgis_ForestUnit* value) { FActualReferenceFrame = value; }
+  void SetActualReferenceFrame(Tgis_ForestUnit* value);
 
 private:
   TElementRef<Tgis_ForestModel> FForestModel;
