@@ -361,6 +361,8 @@ void TLHC_XMLLoader::loadLHC(const TIslhElement& e) {
 void TLHC_XMLLoader::loadODD(const TIslhElement& e) {
   if (TForestModelSink* model = forest()) model->CreateOddeleniCislo(e.GetInt("ODD"));
   GeometryStatus = gsNil;
+  // The user interface stays responsive between compartments.
+  ProcessMessages();
 }
 
 void TLHC_XMLLoader::loadDIL(const TIslhElement& e) {
