@@ -2,9 +2,13 @@
 #include "cadastre/register_classes.h"
 
 #include "cadastre/cadastre_elements.h"
+#include "cadastre/parcel_model.h"
 
 namespace kuv {
 
-void RegisterCadastreClasses() { RegisterCadastreElementClasses(); }
+void RegisterCadastreClasses() {
+  RegisterCadastreElementClasses();
+  RegisterParcelModelClasses();
+}
 
 } // namespace kuv

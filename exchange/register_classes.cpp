@@ -15,6 +15,7 @@
 #include "exchange/dynamic_model.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
+#include "exchange/islh_loader.h"
 #include "exchange/lhc_export.h"
 #include "exchange/model_scripts.h"
 #include "exchange/registers.h"
@@ -52,6 +53,7 @@ void RegisterExchangeClasses() {
   RegisterDxfImportClasses();
   RegisterModelScriptClasses();
   RegisterDynamicModelClasses();
+  RegisterIslhLoaderClasses();
 }
 
 } // namespace kuv

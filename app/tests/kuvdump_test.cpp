@@ -177,3 +177,32 @@ TEST_F(KuvDump, ReadsDxfAndDgnDrawings) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(KuvDump, ReadsIslhFilesWithTheirForestUnits) {
+  const std::string data = KUV_TEST_DATA;
+  const std::string plan =
+      data.substr(0, data.rfind("/app/")) + "/exchange/tests/data/islh/plan_cp1250.xml";
+  const TRun run = runDump("'" + plan + "'", base / "err.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("LAYER ARE_DET 2\nF 0 Tgis_PorostniSkupina\n  Cislo = \n  Druh = \n"
+                         "  Barva = 6\n  Znacka = 20052\n  POLYGON"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("LAYER LIN_PAR 1\n"), std::string::npos);
+  const size_t units = run.out.find("UNIT ");
+  ASSERT_NE(units, std::string::npos);
+  EXPECT_EQ(run.out.substr(units),
+            "UNIT Tgis_LHC 101 Lesní správa Žďár & Bor\nUNIT Tgis_LS 1 \nUNIT Tgis_Oddeleni 1 \n"
+            "UNIT Tgis_Dilec a \nUNIT Tgis_Porost 1 \nUNIT Tgis_PorostniSkupina 1 \n"
+            "UNIT Tgis_Oddeleni 2 \nUNIT Tgis_Dilec b \nUNIT Tgis_Porost 2 \n"
+            "UNIT Tgis_PorostniSkupina 3 \n");
+  const TRun empty = runDump("'" + plan.substr(0, plan.rfind('/')) + "/empty.xml'", base / "e.txt");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+}
+
+} // namespace
+} // namespace kuv

@@ -1,6 +1,7 @@
 // kuvdump: reads the map data at a path (a DireD block folder, a shapefile with its table, a
-// dBase table alone, a .dxf or a .dgn file) headless and prints its layers, features, attributes
-// and geometries as UTF-8 text; protocol messages and errors go to stderr.
+// dBase table alone, a .dxf or a .dgn file, an ISLH .xml file) headless and prints its layers,
+// features, attributes and geometries as UTF-8 text, and for an ISLH file then its forest units;
+// protocol messages and errors go to stderr.
 #include "app/all_classes.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
@@ -8,6 +9,7 @@
 #include "exchange/dired_elements.h"
 #include "exchange/dired_format.h"
 #include "exchange/dxf_import.h"
+#include "exchange/islh_loader.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_import.h"
@@ -162,10 +164,38 @@ void printFeature(int index, TElement* element, std::optional<TCodePage> codePag
   std::printf("  %s\n", wktOf(feature ? feature->GetGeometry() : nullptr).c_str());
 }
 
+// The forest units under the model in document order (depth first, each
+// before its sub-units), "UNIT <class> <number or name> <Nazev>" each; the
+// walk keeps its own stack. Answers the number of units.
+int printUnits(TEntity* model) {
+  const TClass* unitClass = GetRegisteredClass("Tgis_ForestUnit");
+  int units = 0;
+  std::vector<std::pair<TEntity*, int>> stack{{model, 0}};
+  while (!stack.empty()) {
+    auto& [entity, next] = stack.back();
+    if (next >= entity->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    auto* child = As<TEntity>(entity->At(next++));
+    if (!child) continue;
+    if (unitClass && child->InheritsFrom(unitClass)) {
+      std::printf("UNIT %s %s %s\n", child->ClassName().c_str(), child->GetName().c_str(),
+                  child->GetPropertyStringByName("Nazev").c_str());
+      ++units;
+      stack.emplace_back(child, 0);
+    } else if (!child->Is<TGeometry>()) {
+      stack.emplace_back(child, 0); // the list of the sub-units
+    }
+  }
+  return units;
+}
+
 int usage() {
   std::fprintf(
       stderr,
-      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf or .dgn)\n");
+      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn or "
+      "ISLH .xml)\n");
   return 2;
 }
 
@@ -236,11 +266,11 @@ int RunDump(int argc, char** argv) {
   std::error_code ec;
   const std::string extension = AsciiUpperCase(ExtractFileExt(path));
   const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
-  const bool cad = extension == ".DXF" || extension == ".DGN";
+  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML";
   if (!std::filesystem::is_directory(path, ec) &&
       !((isShape || isTable || cad) && std::filesystem::is_regular_file(path, ec))) {
     std::fprintf(stderr,
-                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf or .dgn file\n",
+                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn or .xml file\n",
                  path.c_str());
     return 1;
   }
@@ -278,6 +308,25 @@ int RunDump(int argc, char** argv) {
     }
     printLayer(lines);
     delete lines;
+  } else if (extension == ".XML") {
+    auto* layers = new TOwnerEntity;
+    auto* forest = As<TRectEntity>(CreateElementByClassName("Tgis_ForestModel"));
+    auto* parcels = As<TRectEntity>(CreateElementByClassName("Tgis_ParcelModel"));
+    {
+      TLHC_XMLLoader tool;
+      tool.SetFileName(path);
+      tool.SetLayers(layers);
+      tool.SetLHCModel(forest);
+      tool.SetParcelModel(parcels);
+      tool.DoIt();
+      ProcessMessages();
+    }
+    for (int l = 0; l < layers->Count(); ++l)
+      if (auto* layer = As<TEntity>(layers->At(l))) printLayer(layer);
+    if (forest) features += printUnits(forest);
+    delete layers;
+    delete forest;
+    delete parcels;
   } else if (extension == ".DGN") {
     TDGNImport tool;
     tool.SetFileName(path);

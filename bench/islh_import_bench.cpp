@@ -1,0 +1,129 @@
+// Reading a synthetic ISLH file of 20,000 stand groups, each with its ring of 12 vertices and two
+// stand layers, into the forest model and its layers (with the stand-group codes and the derived
+// boundary lines), against python3-lxml parsing the same file with iterparse into tuples. The
+// lxml figure is measured inside a python3 subprocess (its start is not counted) and reported as
+// the manual time of its benchmark.
+#include "app/all_classes.h"
+#include "bench/bench_world.h"
+#include "exchange/islh_loader.h"
+#include "geometry/rect_entity.h"
+#include "model/class_registry.h"
+#include "platform/application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kGroups = 20000;
+
+const std::filesystem::path& folder() {
+  static const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kuv_islh_bench_" + std::to_string(::getpid()));
+  return path;
+}
+
+std::string planFile() { return (folder() / "plan.xml").string(); }
+
+// Ten stands of ten groups per compartment; each group a 12-gon on a grid.
+void writePlan() {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAISLH>\n"
+                     "<LHC LHC_KOD=\"101\" LHC_NAZ=\"Lesní správa\" LHP_OD=\"01.01.2015\">\n";
+  char buffer[128];
+  for (int g = 0; g < kGroups; ++g) {
+    if (g % 100 == 0) {
+      if (g > 0) text += "</POR></DIL></ODD>\n";
+      text += "<ODD ODD=\"" + std::to_string(g / 100 + 1) + "\"><DIL DIL=\"a\"><POR POR=\"1\">\n";
+    } else if (g % 10 == 0) {
+      text += "</POR><POR POR=\"" + std::to_string(g % 100 / 10 + 1) + "\">\n";
+    }
+    text += "<PSK PSK=\"" + std::to_string(g % 10 + 1) + "\">\n<PSK_OBRAZ><P><L>\n";
+    const double cx = 600000 + (g % 200) * 100.0, cy = 1100000 + (g / 200) * 100.0;
+    for (int v = 0; v <= 12; ++v) {
+      const double a = (v % 12) * 3.14159265358979 / 6;
+      std::snprintf(buffer, sizeof buffer, "<B S=\"%.2f$%.2f\"/>\n", cy + 40 * std::sin(a),
+                    cx + 40 * std::cos(a));
+      text += buffer;
+    }
+    text += "</L></P></PSK_OBRAZ>\n<ETZ VEK=\"" + std::to_string(20 + g % 100) +
+            "\" ZAKM=\"8\"/><ETZ VEK=\"15\" ZAKM=\"3\"/>\n</PSK>\n";
+  }
+  text += "</POR></DIL></ODD>\n</LHC>\n</DATAISLH>\n";
+  std::filesystem::create_directories(folder());
+  std::ofstream(planFile(), std::ios::binary).write(text.data(), std::streamsize(text.size()));
+}
+
+struct TIslhBenchSetUp : kuv::bench::TBenchWorld {
+  TIslhBenchSetUp() : TBenchWorld(folder()) { writePlan(); }
+};
+
+TIslhBenchSetUp& setUp() {
+  static TIslhBenchSetUp s;
+  return s;
+}
+
+void BM_IslhImport(benchmark::State& state) {
+  using namespace kuv;
+  setUp();
+  int groups = 0;
+  for (auto _ : state) {
+    auto* layers = new TOwnerEntity;
+    auto* forest = As<TRectEntity>(CreateElementByClassName("Tgis_ForestModel"));
+    {
+      TLHC_XMLLoader tool;
+      tool.SetFileName(planFile());
+      tool.SetLayers(layers);
+      tool.SetLHCModel(forest);
+      tool.DoIt();
+    }
+    if (auto* are = As<TEntity>(layers->FindElementName("ARE_DET"))) groups = are->Count();
+    state.PauseTiming();
+    delete layers;
+    delete forest;
+    ClearMessageQueue();
+    state.ResumeTiming();
+  }
+  state.counters["groups"] = groups;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(planFile())) / 1e6;
+}
+BENCHMARK(BM_IslhImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: one python3 run per iteration, timing only its iterparse.
+void BM_LxmlIterparse(benchmark::State& state) {
+  setUp();
+  const std::string script = folder().string() + "/iterparse.py";
+  std::ofstream(script) << "import sys, time\n"
+                           "from lxml import etree\n"
+                           "t = time.perf_counter()\n"
+                           "rows = []\n"
+                           "for event, el in etree.iterparse(sys.argv[1]):\n"
+                           "    rows.append((el.tag, tuple(el.attrib.items())))\n"
+                           "    el.clear()\n"
+                           "print(time.perf_counter() - t, len(rows))\n";
+  long rows = 0;
+  for (auto _ : state) {
+    // The system's interpreter, which the Debian package python3-lxml serves.
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + planFile() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double seconds = -1;
+    if (!pipe || std::fscanf(pipe, "%lf %ld", &seconds, &rows) != 2 || seconds < 0) {
+      if (pipe) ::pclose(pipe);
+      state.SkipWithError("python3 with lxml did not run");
+      return;
+    }
+    ::pclose(pipe);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["tags"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_LxmlIterparse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+} // namespace

@@ -1,0 +1,127 @@
+// The frame selector over the forest model.
+#include "forest/forest_model_selector.h"
+
+#include "forest/forest_model.h"
+#include "forest/forest_units.h"
+#include "model/class_registry.h"
+#include "model/worlds.h"
+
+namespace kuv {
+
+KUV_IMPLEMENT_CLASS(TForestModelSelector, TFrameSelector, "gis_ForestSelector") {
+  using T = TForestModelSelector;
+  b.Object<Tgis_ForestModel, &T::GetForestModel, &T::SetForestModel>("ForestModel");
+  b.String<&T::GetFrameClassName, &T::SetFrameClassName>("FrameClassName");
+  b.String<&T::GetReferenceFrameClassName, &T::SetReferenceFrameClassName>(
+      "ReferenceFrameClassName");
+  b.Object<Tgis_ForestUnit, &T::GetActualFrame, &T::SetActualFrame>("ActualFrame").Stored(false);
+  b.Object<Tgis_ForestUnit, &T::GetActualReferenceFrame, &T::SetActualReferenceFrame>(
+       "ActualReferenceFrame")
+      .Stored(false);
+}
+
+TForestModelSelector::TForestModelSelector() { TForestModelSelector::FindInput(); }
+
+void TForestModelSelector::SetFrameClassName(const std::string& value) {
+  FFrameClassName = value;
+  FFrameClass = GetRegisteredClass(value);
+}
+
+void TForestModelSelector::SetReferenceFrameClassName(const std::string& value) {
+  FReferenceFrameClassName = value;
+  FReferenceFrameClass = GetRegisteredClass(value);
+}
+
+void TForestModelSelector::SetForestModel(Tgis_ForestModel* value) { FForestModel = value; }
+
+void TForestModelSelector::SetActualReferenceFrame(Tgis_ForestUnit* value) {
+  FActualReferenceFrame = value;
+}
+
+Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {
+  return As<Tgis_ForestUnit>(GetOutput());
+}
+
+void TForestModelSelector::SetActualFrame(Tgis_ForestUnit* value) { SetOutput(value); }
+
+void TForestModelSelector::FindInput() {
+  Tgis_ForestModel* before = FForestModel.Get();
+  FForestModel = nullptr;
+  TWorld* world = World();
+  TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
+  auto* data = objects ? As<TEntity>(objects->FindElementName("Data")) : nullptr;
+  if (!data) return;
+  FForestModel = data->FindElement<Tgis_ForestModel>();
+  if (FForestModel.Get() != before) SetOutput(nullptr);
+}
+
+namespace {
+
+bool holds(TElement* element, double x, double y) {
+  auto* rect = As<TRectEntity>(element);
+  if (!rect) return false;
+  double x1, y1, x2, y2;
+  rect->GetExtent(x1, y1, x2, y2);
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+bool hit(TElement* element, double x, double y) {
+  auto* unit = As<TGeometryElement>(element);
+  return unit && !unit->GetNoGeometry() && unit->IsHitByXY(x, y, 0);
+}
+
+} // namespace
+
+void TForestModelSelector::DoIt() {
+  Tgis_ForestModel* model = FForestModel.Get();
+  if (GetBusy() || !model || !FFrameClass) return;
+  if (Tgis_ForestUnit* frame = GetActualFrame();
+      frame && holds(frame, FX, FY) && hit(frame, FX, FY))
+    return;
+  SetBusy(true);
+  SetOutput(nullptr);
+  FActualReferenceFrame = nullptr;
+  for (int i = 0; i < model->Count(); ++i) {
+    auto* lhc = As<Tgis_ItemsForestUnit>(model->At(i));
+    if (!lhc) continue;
+    if (lhc->ClassType() == FReferenceFrameClass || holds(lhc, FX, FY))
+      if (Tgis_ForestUnit* found = GetFrameByXY(lhc, FX, FY)) {
+        SetOutput(found);
+        SetBusy(false);
+        return;
+      }
+  }
+  FActualReferenceFrame = nullptr;
+  SetBusy(false);
+}
+
+// The hierarchy has a fixed depth (unit, district, compartment,
+// sub-compartment, stand, group), which bounds the recursion.
+Tgis_ForestUnit* TForestModelSelector::GetFrameByXY(Tgis_ItemsForestUnit* aUnit, double X,
+                                                    double Y) {
+  if (!aUnit || aUnit->GetNoItems()) return nullptr;
+  if (aUnit->ClassType() == FReferenceFrameClass) FActualReferenceFrame = aUnit;
+  const TClass* itemClass = aUnit->GetItemClass();
+  Tgis_ForestModelCollection* items = aUnit->GetItems();
+  for (int i = 0; i < items->Count(); ++i) {
+    TElement* sub = items->At(i);
+    if (!sub || !(itemClass == FReferenceFrameClass || holds(sub, X, Y))) continue;
+    if (itemClass != FFrameClass) {
+      auto* inner = As<Tgis_ItemsForestUnit>(sub);
+      if (!inner) return nullptr;
+      if (Tgis_ForestUnit* found = GetFrameByXY(inner, X, Y)) return found;
+    } else if (hit(sub, X, Y)) {
+      return As<Tgis_ForestUnit>(sub);
+    }
+  }
+  return nullptr;
+}
+
+void RegisterForestModelSelectorClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TForestModelSelector::StaticClass());
+}
+
+} // namespace kuv

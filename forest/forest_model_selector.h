@@ -1,0 +1,53 @@
+// The frame selector over the forest model: the unit of a given class under a point.
+#pragma once
+
+#include "editing/frame_tools.h"
+
+#include <string>
+
+namespace kuv {
+
+class Tgis_ForestModel;
+class Tgis_ForestUnit;
+class Tgis_ItemsForestUnit;
+
+// Walks the model from the top, entering only units whose extent holds the
+// point (units of the reference class always), and answers the first unit
+// of FrameClass whose own geometry is hit; the unit of the reference class
+// passed on the way is kept as ActualReferenceFrame. The result is Output
+// (ActualFrame), a reference that the selector does not own. The model is
+// found by FindInput when the selector is created.
+class TForestModelSelector : public TFrameSelector {
+  KUV_CLASS(TForestModelSelector)
+public:
+  TForestModelSelector();
+  void DoIt() override;
+  void FindInput() override;
+  Tgis_ForestUnit* GetFrameByXY(Tgis_ItemsForestUnit* aUnit, double X, double Y);
+
+  Tgis_ForestModel* GetForestModel() const { return FForestModel.Get(); }
+  void SetForestModel(Tgis_ForestModel* value);
+  const std::string& GetFrameClassName() const { return FFrameClassName; }
+  void SetFrameClassName(const std::string& value);
+  const std::string& GetReferenceFrameClassName() const { return FReferenceFrameClassName; }
+  void SetReferenceFrameClassName(const std::string& value);
+  const TClass* GetFrameClass() const { return FFrameClass; }
+  void SetFrameClass(const TClass* value) { FFrameClass = value; }
+  const TClass* GetReferenceFrameClass() const { return FReferenceFrameClass; }
+  void SetReferenceFrameClass(const TClass* value) { FReferenceFrameClass = value; }
+  Tgis_ForestUnit* GetActualFrame() const;
+  void SetActualFrame(Tgis_ForestUnit* value);
+  Tgis_ForestUnit* GetActualReferenceFrame() const { return FActualReferenceFrame.Get(); }
+  void SetActualReferenceFrame(Tgis_ForestUnit* value);
+
+private:
+  TElementRef<Tgis_ForestModel> FForestModel;
+  TElementRef<Tgis_ForestUnit> FActualReferenceFrame;
+  std::string FFrameClassName, FReferenceFrameClassName;
+  const TClass* FFrameClass = nullptr;
+  const TClass* FReferenceFrameClass = nullptr;
+};
+
+void RegisterForestModelSelectorClasses();
+
+} // namespace kuv
