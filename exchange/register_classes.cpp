@@ -15,6 +15,7 @@
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
 #include "exchange/lhc_export.h"
+#include "exchange/nelpa_excel.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_export.h"
@@ -48,6 +49,7 @@ void RegisterExchangeClasses() {
   RegisterTmpTextClasses();
   RegisterDgnImportClasses();
   RegisterDxfImportClasses();
+  RegisterNelpaExcelClasses();
 }
 
 } // namespace kuv
