@@ -5,6 +5,7 @@
 #include <minizip/unzip.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -654,7 +655,7 @@ private:
       cell.Text = value;
     } else if (!value.empty()) { // "n", "b"
       double number = 0;
-      if (parseDouble(value, number)) {
+      if (parseDouble(value, number) && std::isfinite(number)) {
         cell.Kind = TWorkbookValueKind::Number;
         cell.Number = number;
       } else if (FFailure.empty()) {
