@@ -14,6 +14,7 @@
 #include "exchange/dxf_import.h"
 #include "exchange/field_transfer.h"
 #include "exchange/import_sources.h"
+#include "exchange/layer_import_dialog.h"
 #include "exchange/lhc_export.h"
 #include "exchange/nelpa_excel.h"
 #include "exchange/registers.h"
@@ -50,6 +51,7 @@ void RegisterExchangeClasses() {
   RegisterDgnImportClasses();
   RegisterDxfImportClasses();
   RegisterNelpaExcelClasses();
+  RegisterLayerImportDialogClasses();
 }
 
 } // namespace kuv
