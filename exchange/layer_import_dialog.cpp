@@ -527,6 +527,9 @@ void TLayerImportDialog::DoIt() {
 }
 
 void RegisterLayerImportDialogClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TLayerImportDialog::StaticClass());
 }
 

@@ -442,6 +442,9 @@ void TNelpa_ExcelReader::AfterCreate() {
 }
 
 void RegisterNelpaExcelClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TNelpa_ExcelWriter::StaticClass());
   RegisterElementClass(&TNelpa_ExcelReader::StaticClass());
 }
