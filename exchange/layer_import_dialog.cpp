@@ -143,25 +143,15 @@ void TLayerImportLines::Wildcard() {
   setRow(name, "*" + extensionOf(withoutPlus(value)));
 }
 
-void TLayerImportLines::Positive() {
-  std::string name, value;
-  splitLine(row(), name, value);
-  if (name.empty())
-    name = "!";
-  else if (name[0] == '!')
-    name[0] = '-';
-  else if (name[0] == '-')
-    name[0] = '!';
-  else
-    return;
-  setRow(name, value);
-}
+void TLayerImportLines::Positive() { swapSign('!'); }
 
-void TLayerImportLines::Negative() {
+void TLayerImportLines::Negative() { swapSign('-'); }
+
+void TLayerImportLines::swapSign(char forEmptyName) {
   std::string name, value;
   splitLine(row(), name, value);
   if (name.empty())
-    name = "-";
+    name = std::string(1, forEmptyName);
   else if (name[0] == '!')
     name[0] = '-';
   else if (name[0] == '-')

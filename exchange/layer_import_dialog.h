@@ -55,6 +55,8 @@ struct TLayerImportLines {
 
 private:
   std::string row() const;
+  // An empty name becomes `forEmptyName`; "!" and "-" swap.
+  void swapSign(char forEmptyName);
   void setRow(const std::string& name, const std::string& value);
 };
 
