@@ -788,8 +788,10 @@ void TMainTool::On_tm_ImportBlk(TNelpaMessage*&, bool&) {
           objectModel()->AddElement(model);
         }
       }
-    } catch (const std::exception&) {
-      // Any failure of these steps leaves things as they are.
+    } catch (const std::exception& e) {
+      // A failure of these steps leaves things as they are; the protocol
+      // says why.
+      PostTextMsg(tm_AddToProtocol, e.what(), nullptr);
     }
   }
   for (TTool* tool : tools) DestroyElement(tool);

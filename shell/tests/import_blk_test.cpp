@@ -9,7 +9,9 @@
 #include "shell/main_tool.h"
 #include "shell/options.h"
 #include "shell/tests/main_tool_support.h"
+#include "shell/text_protocol.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,18 +119,21 @@ TEST_F(ImportBlk, TheChosenLinesBecomeTheModelData) {
     bool cancel, failBuild;
     std::vector<std::string> steps;
     int models;
+    const char* protocol; // the line the protocol gets, or nullptr
   } cases[] = {
       {"built",
        false,
        false,
        {"dialog C:\\DATA", "scripts C:\\DATA", "lines LIN", "build script"},
-       1},
-      {"Storno", true, false, {"dialog C:\\DATA"}, 0},
+       1,
+       nullptr},
+      {"Storno", true, false, {"dialog C:\\DATA"}, 0, nullptr},
       {"failed build",
        false,
        true,
        {"dialog C:\\DATA", "scripts C:\\DATA", "lines LIN", "build script"},
-       0},
+       0,
+       "build failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +145,11 @@ TEST_F(ImportBlk, TheChosenLinesBecomeTheModelData) {
     EXPECT_EQ(importLog().steps, c.steps);
     EXPECT_EQ(importLog().freedTools, 3);
     EXPECT_EQ(dataModels(), c.models);
+    TTextProtocol* protocol = tool->GetProtocol();
+    const std::vector<std::string> lines =
+        protocol ? protocol->Lines() : std::vector<std::string>{};
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "build failed"), c.protocol ? 1 : 0);
+    if (protocol) delete protocol;
     if (TElement* data = World()->GetObjectModel()->FindElementName("DATA"))
       World()->GetObjectModel()->FreeElement(data);
   }
