@@ -18,6 +18,8 @@
 #include "exchange/islh_loader.h"
 #include "exchange/lhc_export.h"
 #include "exchange/model_scripts.h"
+#include "exchange/layer_import_dialog.h"
+#include "exchange/nelpa_excel.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_export.h"
@@ -54,6 +56,8 @@ void RegisterExchangeClasses() {
   RegisterModelScriptClasses();
   RegisterDynamicModelClasses();
   RegisterIslhLoaderClasses();
+  RegisterNelpaExcelClasses();
+  RegisterLayerImportDialogClasses();
 }
 
 } // namespace kuv

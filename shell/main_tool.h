@@ -315,7 +315,7 @@ protected:
 public:
   // The published properties of projects and autosave.
   static void DeclareProjectProperties(TClassBuilder<TMainTool>& b);
-  // Messages 29, 30, 98 to 102, 108, 114 to 116 and 118; true when the
+  // Messages 29, 30, 98 to 103, 108, 114 to 116 and 118; true when the
   // message was one of them.
   bool HandleProjectMessages(TNelpaMessage*& message, bool& handled);
 
@@ -328,6 +328,9 @@ public:
   virtual void on_tm_Intro(TNelpaMessage*& message, bool& handled);
   virtual void On_tm_Import(TNelpaMessage*& message, bool& handled);
   virtual void On_tm_Export(TNelpaMessage*& message, bool& handled);
+  // Message 103: the layers the user picks in the layer import dialog are
+  // read into a model named "DATA" in the object model.
+  virtual void On_tm_ImportBlk(TNelpaMessage*& message, bool& handled);
   virtual void on_tm_ProjectManager(TNelpaMessage*& message, bool& handled);
   virtual void On_tm_ModelChanged(TNelpaMessage*& message, bool& handled);
   // Message 30: an autosave attempt.

@@ -218,6 +218,7 @@ bool TMainTool::HandleProjectMessages(TNelpaMessage*& message, bool& handled) {
       {tm_Intro, &TMainTool::on_tm_Intro},
       {tm_Import, &TMainTool::On_tm_Import},
       {tm_Export, &TMainTool::On_tm_Export},
+      {tm_ImportBlk, &TMainTool::On_tm_ImportBlk},
       {tm_ProjectManager, &TMainTool::on_tm_ProjectManager},
   };
   for (const auto& [number, handler] : handlers) {
@@ -754,6 +755,49 @@ void TMainTool::ImportData() {
     project->SetModified(true);
     project->SetLastChangesExported(true);
   }
+}
+
+void TMainTool::On_tm_ImportBlk(TNelpaMessage*&, bool&) {
+  // The dialog and the builders belong to the data exchange layer, above
+  // this one: they are made by class name, and without them nothing happens.
+  const char* const names[] = {"TLayerImportDialog", "TModelScriptCreator",
+                               "TModelByScriptCreator"};
+  TTool* tools[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (GetRegisteredClass(names[i])) tools[i] = As<TTool>(CreateElementByClassName(names[i]));
+  }
+  auto [dialog, scripts, builder] = tools;
+  TElement* lines = nullptr;
+  TElement* script = nullptr;
+  if (dialog && scripts && builder) {
+    try {
+      const std::string dataDirectory = Options()->FDataDirectory;
+      dialog->SetPropertyStringByName("InitialDir", dataDirectory);
+      dialog->DoIt();
+      lines = dialog->GetOutput();
+      // Storno without lines to start from builds nothing.
+      if (lines) {
+        scripts->SetInput(lines);
+        scripts->SetPropertyStringByName("DataDirectory", dataDirectory);
+        scripts->DoIt();
+        script = scripts->GetOutput();
+        builder->SetInput(script);
+        builder->DoIt();
+        if (TElement* model = builder->GetOutput()) {
+          model->SetName("DATA");
+          objectModel()->AddElement(model);
+        }
+      }
+    } catch (const std::exception& e) {
+      // A failure of these steps leaves things as they are; the protocol
+      // says why.
+      PostTextMsg(tm_AddToProtocol, e.what(), nullptr);
+    }
+  }
+  for (TTool* tool : tools) DestroyElement(tool);
+  // The lines and the script served only the build.
+  if (script && script != lines && script->NoOwners()) DestroyElement(script);
+  if (lines && lines->NoOwners()) DestroyElement(lines);
 }
 
 void TMainTool::On_tm_Export(TNelpaMessage*&, bool& handled) {

@@ -61,6 +61,9 @@ TGuiListBox::TGuiListBox() : TGuiControl(TGuiControlKind::Panel) {
   QObject::connect(list, &QListWidget::itemClicked, [this](QListWidgetItem*) {
     if (OnClick) GuardedGuiCall(OnClick);
   });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) {
+    if (OnDblClick) GuardedGuiCall(OnDblClick);
+  });
   QObject::connect(list, &QListWidget::currentRowChanged, [this](int) {
     // Keys move the current item as clicks do; code does not click.
     if (FByCode || !widgetOf(FList)->hasFocus()) return;
@@ -156,6 +159,12 @@ void TGuiListBox::ClickItem(int32_t index) {
                                    : QItemSelectionModel::ClearAndSelect);
   });
   if (OnClick) GuardedGuiCall(OnClick);
+}
+
+void TGuiListBox::DoubleClickItem(int32_t index) {
+  if (index < 0 || index >= Count()) return;
+  ClickItem(index);
+  if (OnDblClick) GuardedGuiCall(OnDblClick);
 }
 
 bool TGuiListBox::GetOwnProperty(std::string_view name, std::string& value) const {

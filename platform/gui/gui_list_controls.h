@@ -43,8 +43,11 @@ public:
   // The user's click on an item: makes it current (and selected) and runs
   // OnClick, as a mouse click does.
   void ClickItem(int32_t index);
+  // The user's double click on an item: the click, then OnDblClick.
+  void DoubleClickItem(int32_t index);
 
   std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
 
 protected:
   bool GetOwnProperty(std::string_view name, std::string& value) const override;

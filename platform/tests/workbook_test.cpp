@@ -1,0 +1,269 @@
+// Workbooks written to .xlsx and read back, and the reader facing damaged and hostile files.
+#include "platform/workbook.h"
+
+#include "platform/tests/test_folder.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using TWorkbookParts = std::vector<std::pair<std::string, std::string>>;
+
+// A zip container of the given parts, written with minizip's writer.
+std::string workbookZip(const std::filesystem::path& file, const TWorkbookParts& parts) {
+  zipFile zip = zipOpen64(file.string().c_str(), APPEND_STATUS_CREATE);
+  EXPECT_NE(zip, nullptr);
+  for (const auto& [name, text] : parts) {
+    zip_fileinfo info{};
+    EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_BEST_COMPRESSION, 1),
+              ZIP_OK);
+    zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  return test::FileBytes(file);
+}
+
+const char* const kWorkbookXml =
+    R"(<?xml version="1.0"?><workbook xmlns:r="urn:r"><sheets>)"
+    R"(<sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char* const kWorkbookRels = R"(<Relationships><Relationship Id="rId1" Type="urn:worksheet" )"
+                                  R"(Target="worksheets/sheet1.xml"/></Relationships>)";
+
+// The parts of a one-sheet workbook whose sheet is `sheet`.
+TWorkbookParts oneSheet(const std::string& sheet) {
+  return {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+          {"xl/worksheets/sheet1.xml", sheet}};
+}
+
+TEST(Workbook, CellNamesAndColumnLetters) {
+  const struct {
+    const char* name;
+    bool ok;
+    int32_t row, column;
+  } cases[] = {
+      {"A1", true, 0, 0},
+      {"c5", true, 4, 2},
+      {"Z10", true, 9, 25},
+      {"AA1", true, 0, 26},
+      {"XFD1048576", true, 1048575, 16383},
+      {"XFE1", false, 0, 0},
+      {"A1048577", false, 0, 0},
+      {"A0", false, 0, 0},
+      {"1A", false, 0, 0},
+      {"A", false, 0, 0},
+      {"", false, 0, 0},
+      {"A1B", false, 0, 0},
+      {"A-1", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t row = -1, column = -1;
+    ASSERT_EQ(ParseCellName(c.name, row, column), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+    if (std::string(c.name) != "c5") {
+      EXPECT_EQ(ColumnLetters(column) + std::to_string(row + 1), c.name);
+    }
+  }
+}
+
+TEST(Workbook, WrittenFileReadsBackWithValuesFontsAndFormats) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  TWorkbookData book;
+  book.Sheets.resize(2);
+  book.Sheets[0].Name = "Přehled";
+  book.Sheets[1].Name = "List2";
+  TWorksheetData& sheet = book.Sheets[0];
+  sheet.At(4, 2).Kind = TWorkbookValueKind::Text;
+  sheet.At(4, 2).Text = "Žluťoučký kůň";
+  for (int32_t column = 0; column < 4; ++column) sheet.At(0, column).Bold = true;
+  TWorkbookCell& number = sheet.At(1, 1);
+  number.Kind = TWorkbookValueKind::Number;
+  number.Number = -12.25;
+  number.NumberFormat = "0.00";
+  number.Underline = true;
+  number.FontSize = 14;
+  number.Centered = true;
+  sheet.At(2, 0).Rotation = -45;
+  sheet.At(2, 1).Rotation = kWorkbookStackedText;
+  sheet.ColumnWidths[3] = 20.5;
+  const std::string file = (folder / "kniha.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(WriteWorkbookFile(book, file, error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(file + ".part~"));
+
+  TWorkbookData read;
+  ASSERT_TRUE(ReadWorkbookFile(file, read, error)) << error;
+  ASSERT_EQ(read.Sheets.size(), 2u);
+  EXPECT_EQ(read.Sheets[0].Name, "Přehled");
+  EXPECT_EQ(read.Sheets[1].Name, "List2");
+  const TWorksheetData& back = read.Sheets[0];
+  ASSERT_NE(back.Find(4, 2), nullptr);
+  EXPECT_EQ(back.Find(4, 2)->Text, "Žluťoučký kůň");
+  EXPECT_FALSE(back.Find(4, 2)->Bold);
+  for (int32_t column = 0; column < 4; ++column) {
+    ASSERT_NE(back.Find(0, column), nullptr);
+    EXPECT_TRUE(back.Find(0, column)->Bold);
+    EXPECT_EQ(back.Find(0, column)->Kind, TWorkbookValueKind::Empty);
+  }
+  EXPECT_EQ(back.Find(0, 4), nullptr);
+  const TWorkbookCell* n = back.Find(1, 1);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->Kind, TWorkbookValueKind::Number);
+  EXPECT_EQ(n->Number, -12.25);
+  EXPECT_EQ(n->NumberFormat, "0.00");
+  EXPECT_TRUE(n->Underline);
+  EXPECT_EQ(n->FontSize, 14);
+  EXPECT_TRUE(n->Centered);
+  ASSERT_NE(back.Find(2, 0), nullptr);
+  EXPECT_EQ(back.Find(2, 0)->Rotation, -45);
+  EXPECT_EQ(back.Find(2, 1)->Rotation, kWorkbookStackedText);
+  ASSERT_TRUE(back.ColumnWidths.count(3));
+  EXPECT_NEAR(back.ColumnWidths.at(3), 20.5, 1);
+}
+
+TEST(Workbook, FailedWriteKeepsThePreviousFile) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  const auto file = folder / "kniha.xlsx";
+  { std::ofstream(file, std::ios::binary) << "previous"; }
+  TWorkbookData book;
+  book.Sheets.resize(1);
+  book.Sheets[0].Name = "List1";
+  book.Sheets[0].At(0, 0).Kind = TWorkbookValueKind::Text;
+  book.Sheets[0].At(0, 0).Text = std::string(40000, 'x'); // longer than a cell holds
+  std::string error;
+  EXPECT_FALSE(WriteWorkbookFile(book, file.string(), error));
+  EXPECT_NE(error.find("kniha.xlsx"), std::string::npos) << error;
+  EXPECT_NE(error.find("A1"), std::string::npos) << error;
+  EXPECT_EQ(test::FileBytes(file), "previous");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".part~"));
+}
+
+TEST(Workbook, CellsWithoutNamesInlineTextsAndFormulaResults) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  const std::string bytes = workbookZip(
+      folder / "a.xlsx",
+      oneSheet(R"(<worksheet><sheetData><row r="2"><c><v>7</v></c><c t="inlineStr"><is>)"
+               R"(<r><t>ab</t></r><r><t>&amp;c</t></r><rPh><t>x</t></rPh></is></c></row>)"
+               R"(<row><c t="str"><f>A2&amp;B2</f><v>7ab</v></c><c t="b"><v>1</v></c></row>)"
+               R"(</sheetData></worksheet>)"));
+  TWorkbookData book;
+  std::string error;
+  ASSERT_TRUE(ReadWorkbookBytes(bytes, book, error)) << error;
+  ASSERT_EQ(book.Sheets.size(), 1u);
+  const TWorksheetData& s = book.Sheets[0];
+  ASSERT_NE(s.Find(1, 0), nullptr);
+  EXPECT_EQ(s.Find(1, 0)->Number, 7);
+  ASSERT_NE(s.Find(1, 1), nullptr);
+  EXPECT_EQ(s.Find(1, 1)->Text, "ab&c");
+  ASSERT_NE(s.Find(2, 0), nullptr);
+  EXPECT_EQ(s.Find(2, 0)->Text, "7ab");
+  ASSERT_NE(s.Find(2, 1), nullptr);
+  EXPECT_EQ(s.Find(2, 1)->Number, 1);
+}
+
+TEST(Workbook, DamagedAndHostileFilesGiveClearErrors) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  const std::string cell =
+      R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)";
+  const std::string good = workbookZip(folder / "good.xlsx", oneSheet(cell));
+  std::string nested = "<worksheet>";
+  for (int i = 0; i < 100; ++i) nested += "<x>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* expected; // a piece of the error
+  } cases[] = {
+      {"empty file", "", "not a zip"},
+      {"garbage", "PK\x03\x04garbage and more garbage", "not a zip"},
+      {"truncated", good.substr(0, good.size() / 2), "not a zip"},
+      {"no workbook part", workbookZip(folder / "b.xlsx", {{"x.txt", "x"}}),
+       "xl/workbook.xml: the part is missing"},
+      {"sheet part missing",
+       workbookZip(folder / "c.xlsx", {{"xl/workbook.xml", kWorkbookXml},
+                                       {"xl/_rels/workbook.xml.rels", kWorkbookRels}}),
+       "xl/worksheets/sheet1.xml: the part is missing"},
+      {"entity expansion",
+       workbookZip(
+           folder / "d.xlsx",
+           oneSheet(R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa">)"
+                    R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]><worksheet>&b;</worksheet>)")),
+       "document type declaration"},
+      {"broken XML", workbookZip(folder / "e.xlsx", oneSheet("<worksheet><sheetData>")),
+       "xl/worksheets/sheet1.xml, line 1"},
+      {"deep nesting", workbookZip(folder / "f.xlsx", oneSheet(nested)), "nested deeper"},
+      {"cell outside the sheet",
+       workbookZip(
+           folder / "g.xlsx",
+           oneSheet(
+               R"(<worksheet><sheetData><row><c r="A2000000"/></row></sheetData></worksheet>)")),
+       "A2000000"},
+      {"shared text that is not there",
+       workbookZip(
+           folder / "h.xlsx",
+           oneSheet(
+               R"(<worksheet><sheetData><row><c r="A1" t="s"><v>5</v></c></row></sheetData></worksheet>)")),
+       "shared text 5"},
+      {"number that is no number",
+       workbookZip(
+           folder / "i.xlsx",
+           oneSheet(
+               R"(<worksheet><sheetData><row><c r="A1"><v>1x</v></c></row></sheetData></worksheet>)")),
+       "not a number: 1x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbookData book;
+    book.Sheets.resize(1);
+    book.Sheets[0].Name = "kept";
+    std::string error;
+    EXPECT_FALSE(ReadWorkbookBytes(c.bytes, book, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    ASSERT_EQ(book.Sheets.size(), 1u);
+    EXPECT_EQ(book.Sheets[0].Name, "kept");
+  }
+}
+
+TEST(Workbook, PartsThatUnpackPastTheLimitAreRefused) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  // 4 MiB of blanks pack into a few kilobytes.
+  const std::string sheet = "<worksheet>" + std::string(4u << 20, ' ') + "</worksheet>";
+  const std::string bytes = workbookZip(folder / "bomb.xlsx", oneSheet(sheet));
+  ASSERT_LT(bytes.size(), 100000u);
+  TWorkbookReadLimits limits;
+  limits.MaxPartBytes = 1u << 20;
+  TWorkbookData book;
+  std::string error;
+  EXPECT_FALSE(ReadWorkbookBytes(bytes, book, error, limits));
+  EXPECT_NE(error.find("xl/worksheets/sheet1.xml"), std::string::npos) << error;
+  EXPECT_NE(error.find("more than"), std::string::npos) << error;
+  limits.MaxPartBytes = 8u << 20;
+  limits.MaxTotalBytes = 1u << 20;
+  EXPECT_FALSE(ReadWorkbookBytes(bytes, book, error, limits));
+  EXPECT_NE(error.find("limit"), std::string::npos) << error;
+  EXPECT_TRUE(ReadWorkbookBytes(bytes, book, error)) << error;
+
+  // More cells than allowed.
+  std::string many = "<worksheet><sheetData><row>";
+  for (int i = 0; i < 50; ++i) many += "<c><v>1</v></c>";
+  many += "</row></sheetData></worksheet>";
+  limits = {};
+  limits.MaxCells = 20;
+  EXPECT_FALSE(
+      ReadWorkbookBytes(workbookZip(folder / "many.xlsx", oneSheet(many)), book, error, limits));
+  EXPECT_NE(error.find("more cells"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace kuv
