@@ -13,6 +13,7 @@
 #include "model/property_access.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
+#include "platform/application.h"
 #include "platform/date_time.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
