@@ -1,243 +1,30 @@
 // The view history tried as a user would: the program runs on a virtual screen, the viewer
 // zooms in with F5 and by a dragged band, F8 steps back, the program is closed through its menu,
 // and when it is started again the map shows the view that was current at the close.
-#include "app/all_classes.h"
-#include "app/default_root_files.h"
-#include "app/tests/screen_session.h"
-#include "app/tests/test_files.h"
-#include "geometry/geometry_elements.h"
-#include "model/elements.h"
-#include "model/meta_models.h"
-#include "model/store_tools.h"
-#include "model/worlds.h"
-#include "platform/regional_settings.h"
-#include "platform/ui_service.h"
-#include "shell/default_root.h"
-#include "shell/main_tool.h"
-#include "shell/project_records.h"
+#include "app/tests/map_session.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace kuv {
 namespace {
 
-namespace fs = std::filesystem;
+using test::MapSessionView;
 
-// The centre and scale of the map window's view, as the program wrote them.
-struct ViewSessionView {
-  double X = 0, Y = 0, Scale = 0;
-};
-
-// A program folder that is the root and opens the editor at the start; the
-// editor's model has GW with the viewer (F3 picks it), a bar with the view
-// history and a monitor of shortcut scripts: Ctrl+I writes the view to
-// run/view. The project "P" has in DATA the line "EXTENT" that the view
-// fits at the first start.
-class ViewSession : public ::testing::Test {
+// The map window with the viewer (F3 picks it) and a bar with the view
+// history, which hears the window's messages as a monitor and works on the
+// project's view model.
+class ViewSession : public test::MapSession {
 protected:
-  void SetUp() override {
-    if (!test::OnPath("Xvfb") || !test::OnPath("xdotool"))
-      GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs them)";
-    RegisterAllClasses();
-    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
-    SetUserInterface(&ui);
-    base = fs::temp_directory_path() / ("kuv_view_session_" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    for (const char* dir : {"prog/KUV", "projekt", "run"}) fs::create_directories(base / dir);
-    fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
-    TMainTool::CreateWorld();
-  }
-
-  void TearDown() override {
-    program.end();
-    screen.end();
-    if (World()) delete World();
-    ClearMessageQueue();
-    SetUserInterface(nullptr);
-    if (!base.empty() && !HasFailure()) fs::remove_all(base);
-  }
-
-  static void save(TElement* element, const fs::path& file) {
-    TSave* saver = TSave::CreateAll(file.string());
-    saver->SetInput(element);
-    saver->DoIt();
-    delete saver;
-  }
-
-  static TToolModel* addModel(TToolModel* parent, const std::string& name,
-                              const std::string& className) {
-    parent->SetNewToolName(name);
-    TToolModel* model = parent->GetLastTool();
-    model->SetElementClassName(className);
-    return model;
-  }
-
-  void writeProgramFolder() {
-    const fs::path prog = base / "prog";
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
-    std::string ini = test::ReadTestFile(prog / "kuv.ini");
-    const auto at = ini.find("EditorOn=False");
-    ASSERT_NE(at, std::string::npos);
-    const std::string newline = ini.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    ini.replace(at, 14, "EditorOn=True" + newline + "EditorDataScript=KUV\\EditorData.pex");
-    const auto autosave = ini.find("AutoSave=True");
-    if (autosave != std::string::npos) ini.replace(autosave, 13, "AutoSave=False");
-    test::WriteTestFile(prog / "kuv.ini", ini);
-
-    auto* editor = new TToolModel;
-    editor->SetName("EDITOR");
-    editor->SetElementClassName("TTechnology");
-    TToolModel* gw = addModel(editor, "GW", "TGraphicForm");
-    TToolModel* group = addModel(gw, "EDIT", "TExtendedToolGroup");
-    addModel(group, "ZOOM", "TStandardViewer")->SetShortCut("F3");
+  void addTools(TToolModel* gw, TToolModel* edit) override {
+    addModel(edit, "ZOOM", "TStandardViewer")->SetShortCut("F3");
     TToolModel* bar = addModel(gw, "VIEWBAR", "TExtendedToolGroup");
     addModel(bar, "VIEWS", "TProjectionsFrame");
-    TToolModel* monitors = addModel(gw, "MONITORS", "TTechnology");
-    addModel(monitors, "KEYS", "TNelpaShortCutScripts");
-    addModel(gw, "FRAMESELECTORS", "TTechnology");
-    save(editor, prog / "KUV64EDITOR.NEL");
-    DestroyElement(editor);
-
-    const std::string gwPath = "WORLD.MainTool.EDITOR.GW";
-    // The view history hears the window's messages as a monitor and works
-    // on the project's view model.
-    test::WriteTestFile(prog / "KUV" / "EditorStart.PEX",
-                        gwPath + ".ElementForProjection = WORLD.ObjectModel.DATA.EXTENT\r\n" +
-                            "V:TElement = " + gwPath + ".VIEWBAR.VIEWS\r\n" + gwPath +
-                            ".MONITORS.ToolToAdd = V\r\n" +
-                            "V.Projections = WORLD.ObjectModel.ProjectionInfoModel\r\n" +
-                            "K:TElement = " + gwPath + ".MONITORS.KEYS\r\n" +
-                            "K.NewShortCutScriptName = 'Ctrl+I | pohled'\r\n" +
-                            "K.ActualScript = '" + (prog / "KUV" / "View.pex").string() + "'\r\n" +
-                            marker("ready"));
-    test::WriteTestFile(prog / "KUV" / "EditorData.pex",
-                        gwPath + ".Input = WORLD.ObjectModel.DATA\r\n");
-    test::WriteTestFile(prog / "KUV" / "View.pex",
-                        "M:TElement = CREATE(TStringListElement, Pohled)\r\n"
-                        "M.NextValue = " +
-                            gwPath + ".Projection.Center_X\r\nM.NextValue = " + gwPath +
-                            ".Projection.Center_Y\r\nM.NextValue = " + gwPath +
-                            ".Projection.Scale\r\nM.SaveToFile = '" +
-                            (base / "run" / "view").string() + "'\r\nM.FREE()\r\n");
   }
-
-  // Script lines that write the file run/NAME.
-  std::string marker(const std::string& name) {
-    return "M:TElement = CREATE(TStringListElement, Znacka)\r\nM.NextValue = 'ok'\r\n"
-           "M.SaveToFile = '" +
-           (base / "run" / name).string() + "'\r\nM.FREE()\r\n";
+  std::string startScript() override {
+    return "V:TElement = " + gwPath + ".VIEWBAR.VIEWS\r\n" + gwPath +
+           ".MONITORS.ToolToAdd = V\r\n" +
+           "V.Projections = WORLD.ObjectModel.ProjectionInfoModel\r\n";
   }
-
-  void writeProject() {
-    auto* project = new TNELPALHCProject;
-    project->SetName("P");
-    save(project, base / "projekt" / "P.NPR");
-    DestroyElement(project);
-    auto* data = new TOwnerEntity;
-    data->SetName("DATA");
-    auto* extent = new TPolyLineElement;
-    extent->SetName("EXTENT");
-    extent->AddXY(0, 0);
-    extent->AddXY(1000, 800);
-    data->AddElement(extent);
-    save(data, base / "projekt" / "P.nel");
-    DestroyElement(data);
-  }
-
-  void startProgram() {
-    const fs::path errors = base / "run" / "stderr.txt";
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      const std::string project = (base / "projekt" / "P.NPR").string();
-      ::execl(exe.c_str(), exe.c_str(), project.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-
-  // Starts the program and waits for its editor; answers the main window.
-  std::string startAndAwaitEditor() {
-    fs::remove(base / "run" / "ready");
-    startProgram();
-    if (!test::WaitFor([&] { return fs::exists(base / "run" / "ready") || !program.running(); },
-                       60) ||
-        !fs::exists(base / "run" / "ready"))
-      return "";
-    std::string window;
-    test::WaitFor(
-        [&] {
-          window = xdotool("search --onlyvisible --name '^KUV verze'");
-          return !window.empty();
-        },
-        20);
-    window = window.substr(0, window.find('\n'));
-    if (window.empty()) return "";
-    xdotool("windowmove --sync " + window + " 0 0");
-    xdotool("windowsize --sync " + window + " 1000 800");
-    // The protocol window is moved off the map.
-    std::string others = xdotool("search --onlyvisible --name '^StdtxtForm$'");
-    for (size_t at = 0; at < others.size();) {
-      const size_t end = others.find('\n', at);
-      xdotool("windowmove --sync " + others.substr(at, end - at) + " 1010 0");
-      at = end == std::string::npos ? others.size() : end + 1;
-    }
-    xdotool("mousemove --sync 500 420");
-    return window;
-  }
-
-  std::string xdotool(const std::string& arguments) {
-    return test::CommandOutput("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
-  }
-
-  void key(const std::string& keys) { xdotool("key --clearmodifiers --delay 60 " + keys); }
-
-  // Ctrl+I, then the view the program wrote.
-  ViewSessionView view() {
-    const fs::path file = base / "run" / "view";
-    fs::remove(file);
-    key("ctrl+i");
-    ViewSessionView v;
-    if (!test::WaitFor([&] { return fs::exists(file); }, 20)) return v;
-    std::vector<double> numbers;
-    std::string text = test::ReadTestFile(file);
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      line.erase(0, line.find('=') + 1);
-      std::replace(line.begin(), line.end(), ',', '.');
-      if (!line.empty()) numbers.push_back(std::strtod(line.c_str(), nullptr));
-      at = end + 1;
-    }
-    if (numbers.size() == 3) v = {numbers[0], numbers[1], numbers[2]};
-    return v;
-  }
-
-  std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
-
-  THeadlessUserInterface ui;
-  fs::path base;
-  test::TestProcess screen;
-  test::TestProcess program;
-  std::string display;
 };
 
 TEST_F(ViewSession, TheViewAfterF5ComesBackWithTheProject) {
@@ -247,45 +34,34 @@ TEST_F(ViewSession, TheViewAfterF5ComesBackWithTheProject) {
   ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
   ASSERT_FALSE(startAndAwaitEditor().empty()) << "the editor did not open\n" << errors();
 
-  const ViewSessionView start = view();
+  const MapSessionView start = view();
   ASSERT_GT(start.Scale, 0) << errors();
   key("F3");
   key("F5");
-  const ViewSessionView afterF5 = view();
+  const MapSessionView afterF5 = view();
   // The view as written has about 15 digits.
   EXPECT_NEAR(afterF5.Scale, start.Scale / 2, start.Scale * 1e-12) << errors();
   EXPECT_DOUBLE_EQ(afterF5.X, start.X);
   EXPECT_DOUBLE_EQ(afterF5.Y, start.Y);
 
   // A band dragged over a quarter of the map zooms in further.
-  xdotool("mousemove --sync 300 300 mousedown 1");
-  for (int step = 1; step <= 4; ++step)
-    xdotool("mousemove --sync " + std::to_string(300 + 40 * step) + " " +
-            std::to_string(300 + 30 * step));
-  xdotool("mouseup 1");
-  const ViewSessionView zoomed = view();
+  dragFromTo(300, 300, 460, 420);
+  const MapSessionView zoomed = view();
   EXPECT_LT(zoomed.Scale, afterF5.Scale) << errors();
 
   // F8 goes back to the view after F5.
   key("F8");
-  const ViewSessionView back = view();
+  const MapSessionView back = view();
   EXPECT_DOUBLE_EQ(back.Scale, afterF5.Scale) << errors();
   EXPECT_DOUBLE_EQ(back.X, afterF5.X);
   EXPECT_DOUBLE_EQ(back.Y, afterF5.Y);
 
-  // Closed through the menu (Soubor, Konec aplikace), answering the question.
-  key("alt+s k");
-  ASSERT_TRUE(
-      test::WaitFor([&] { return !xdotool("search --onlyvisible --name '^KUV64$'").empty(); }, 20))
-      << "no question before the end\n"
-      << errors();
-  key("alt+y");
-  ASSERT_TRUE(test::WaitFor([&] { return !program.running(); }, 30)) << "the program did not end\n"
-                                                                     << errors();
-  EXPECT_TRUE(fs::exists(base / "projekt" / "P.NPP"));
+  // Closed through the menu, answering the question.
+  ASSERT_TRUE(closeByMenu()) << "the program did not end\n" << errors();
+  EXPECT_TRUE(test::fs::exists(base / "projekt" / "P.NPP"));
 
   ASSERT_FALSE(startAndAwaitEditor().empty()) << "the editor did not open again\n" << errors();
-  const ViewSessionView reopened = view();
+  const MapSessionView reopened = view();
   EXPECT_DOUBLE_EQ(reopened.Scale, afterF5.Scale) << errors();
   EXPECT_DOUBLE_EQ(reopened.X, afterF5.X);
   EXPECT_DOUBLE_EQ(reopened.Y, afterF5.Y);
