@@ -14,6 +14,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -200,6 +201,36 @@ struct TCanvasPainter {
     filler.Fill(t, *ink, true);
   }
 
+  // A copy pixel for pixel (the same size): rows of a 24-bit source are
+  // copied whole; other sources pixel by pixel without the stretch arithmetic.
+  static void copyUnscaled(const raster::Target& t, const TRect& visible, const TRect& d,
+                           const TRect& s, const QImage& source) {
+    // The part of the visible rectangle whose source pixels exist.
+    const int32_t offsetX = s.Left - d.Left, offsetY = s.Top - d.Top;
+    const int32_t left = std::max(visible.Left, -offsetX);
+    const int32_t right = std::min(visible.Right, source.width() - offsetX);
+    const int32_t top = std::max(visible.Top, -offsetY);
+    const int32_t bottom = std::min(visible.Bottom, source.height() - offsetY);
+    if (left >= right || top >= bottom) return;
+    const bool rows = source.format() == QImage::Format_BGR888;
+    for (int32_t y = top; y < bottom; ++y) {
+      uint8_t* row = t.Bits + int64_t(y) * t.Stride;
+      const uchar* from = source.constScanLine(y + offsetY);
+      if (rows) {
+        std::memcpy(row + int64_t(left) * 3, from + int64_t(left + offsetX) * 3,
+                    static_cast<size_t>(right - left) * 3);
+        continue;
+      }
+      const auto* pixels = reinterpret_cast<const QRgb*>(from);
+      for (int32_t x = left; x < right; ++x) {
+        const QRgb c = pixels[x + offsetX];
+        putTexel(row + int64_t(x) * 3,
+                 Texel{static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)),
+                       static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qAlpha(c))});
+      }
+    }
+  }
+
   // Copies source's rectangle into dest, stretched by nearest pixel.
   static void copyImage(TCanvas& canvas, const TRect& dest, const QImage& source,
                         const TRect& sourceRect) {
@@ -211,6 +242,10 @@ struct TCanvasPainter {
     if (d.IsEmpty() || s.IsEmpty()) return;
     const TRect visible = intersect(d, TRect{t.ClipLeft, t.ClipTop, t.ClipRight, t.ClipBottom});
     const int64_t dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+    if (dw == sw && dh == sh) {
+      copyUnscaled(t, visible, d, s, source);
+      return;
+    }
     for (int32_t y = visible.Top; y < visible.Bottom; ++y) {
       // Nearest pixel: the source pixel under the destination pixel's centre.
       const int64_t sy = s.Top + (2 * (int64_t(y) - d.Top) + 1) * sh / (2 * dh);

@@ -587,6 +587,40 @@ TEST(Canvas, CopyRectWithinOneBitmapReadsThePixelsBeforeTheCopy) {
     EXPECT_EQ(bitmap.Canvas().Pixel(x, 0), RGB(static_cast<uint8_t>(x - 1), 0, 0));
 }
 
+// Copies of the same size, pixel for pixel: only the pixels that exist in the source and lie in
+// the destination, the canvas and the clip box change.
+TEST(Canvas, UnscaledCopiesTakeExactlyTheSourcePixelsThatExist) {
+  TBitmap source(6, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x)
+      source.Canvas().SetPixel(x, y, RGB(static_cast<uint8_t>(10 + x), static_cast<uint8_t>(y), 7));
+  struct Case {
+    TRect dest, from, clip;
+  };
+  const Case cases[] = {
+      {{-2, -1, 4, 3}, {0, 0, 6, 4}, {0, 0, 8, 5}}, // hanging over the top left
+      {{3, 2, 9, 6}, {0, 0, 6, 4}, {0, 0, 8, 5}},   // over the bottom right
+      {{0, 0, 4, 3}, {-1, -1, 3, 2}, {0, 0, 8, 5}}, // partly outside the source
+      {{1, 1, 7, 5}, {0, 0, 6, 4}, {2, 2, 5, 4}},   // inside a clip box
+      {{4, 0, 9, 3}, {3, 2, 8, 5}, {0, 0, 8, 5}},   // both at once
+  };
+  for (const Case& c : cases) {
+    TBitmap target(8, 5);
+    target.Canvas().SetClipRect(c.clip);
+    target.Canvas().CopyRect(c.dest, source.Canvas(), c.from);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const int32_t sx = x - c.dest.Left + c.from.Left, sy = y - c.dest.Top + c.from.Top;
+        const bool copied = x >= c.dest.Left && x < c.dest.Right && y >= c.dest.Top &&
+                            y < c.dest.Bottom && x >= c.clip.Left && x < c.clip.Right &&
+                            y >= c.clip.Top && y < c.clip.Bottom && sx >= 0 && sx < 6 && sy >= 0 &&
+                            sy < 4;
+        ASSERT_EQ(target.Canvas().Pixel(x, y), copied ? source.Canvas().Pixel(sx, sy) : clWhite)
+            << "pixel " << x << "," << y << " of the copy to " << c.dest.Left << "," << c.dest.Top;
+      }
+  }
+}
+
 TEST(Canvas, ClipBoxNarrowsEveryOperation) {
   TBitmap bitmap(8, 8);
   TCanvas& canvas = bitmap.Canvas();
