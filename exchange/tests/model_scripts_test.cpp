@@ -10,6 +10,7 @@
 #include "exchange/shape_import.h"
 #include "exchange/tests/dired_sample_block.h"
 #include "exchange/tests/square_shapefile.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
 #include "geometry/page_layout.h"
 #include "geometry/register_classes.h"
