@@ -61,6 +61,12 @@ TEST_F(ViewModelScriptTest, ModelReadThroughModelScriptClassesFoundByName) {
   view.AddToModel(kept);
   TElement* model = view.GetModel();
 
+  // The stand-ins below can take the names only in a process where the real
+  // classes are not registered yet (an earlier test may register them all);
+  // the exchange tests read a view's model through the real ones.
+  if (GetRegisteredClass("TModelScript") || GetRegisteredClass("TModelByScriptCreator"))
+    GTEST_SKIP() << "the model-script classes are registered in this process";
+
   // Without the model-script classes there is no script and nothing is read.
   ASSERT_EQ(GetRegisteredClass("TModelScript"), nullptr);
   ASSERT_EQ(GetRegisteredClass("TModelByScriptCreator"), nullptr);

@@ -16,6 +16,9 @@ using Options = test::MainToolTest;
 
 TEST_F(Options, SwitchOptionsReadAndWriteTheProcessSwitches) {
   TOptions* options = tool->Options();
+  // The switches belong to the process: later tests in it find them as they were.
+  const int oldCodePage = DefaultCodePageIndex();
+  const bool oldNoBde = NoBDESwitch();
   const struct {
     const char* option;
     const char* value;
@@ -44,6 +47,8 @@ TEST_F(Options, SwitchOptionsReadAndWriteTheProcessSwitches) {
   EXPECT_EQ(DefaultCodePageIndex(), 2);
   SetDefaultCodePageIndex(1);
   EXPECT_EQ(options->GetPropertyStringByName("CodePage"), "cpLatin2");
+  SetDefaultCodePageIndex(oldCodePage);
+  SetNoBDESwitch(oldNoBde);
 }
 
 TEST_F(Options, ServiceDirectoryBecomesTheSymbolsFolderWithoutItsSeparator) {
