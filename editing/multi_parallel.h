@@ -6,6 +6,7 @@
 #include "editing/layer_line_editor.h"
 #include "editing/line_dialogs.h"
 #include "geometry/geometry_types.h"
+#include "platform/gui/gui_list_controls.h"
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "drawing/page.h"
 #include "editing/graphic_form.h"
 #include "editing/tests/editor_harness.h"
+#include "geometry/geometry_elements.h"
 #include "model/messages.h"
 #include "model/worlds.h"
 #include "platform/number_pattern.h"

@@ -14,6 +14,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
+#include "model/class_registry.h"
 #include "model/worlds.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_list_controls.h"
