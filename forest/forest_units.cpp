@@ -144,6 +144,8 @@ template <class C, class P> P* parentThrough(TElement* unit) {
   return firstOwner<P>(firstOwner<C>(unit));
 }
 
+// The first character of a name as set; a blank for an empty one (which
+// would read as the class name).
 char firstCharOf(const std::string& name) { return name.empty() ? ' ' : name[0]; }
 
 int32_t cisloOf(Tgis_CisloForestUnit* unit) { return unit ? unit->GetCislo() : 0; }
@@ -355,7 +357,7 @@ Tgis_LHC* Tgis_Dilec::Get_LHC() {
   Tgis_Oddeleni* odd = Get_Oddeleni();
   return odd ? odd->Get_LHC() : nullptr;
 }
-char Tgis_Dilec::GetDilec() const { return firstCharOf(GetName()); }
+char Tgis_Dilec::GetDilec() const { return firstCharOf(FName); }
 int16_t Tgis_Dilec::GetOddeleni() { return static_cast<int16_t>(cisloOf(Get_Oddeleni())); }
 int32_t Tgis_Dilec::GetLS_Kod() { return cisloOf(Get_LS()); }
 int32_t Tgis_Dilec::GetLHC() { return cisloOf(Get_LHC()); }
@@ -412,7 +414,7 @@ double Tgis_Porost::GetVymera() {
   return area ? area->GetFixedArea() : 0;
 }
 
-char Tgis_Porost::GetPorost() const { return firstCharOf(GetName()); }
+char Tgis_Porost::GetPorost() const { return firstCharOf(FName); }
 void Tgis_Porost::SetPorost(char value) { SetName(std::string(1, value)); }
 char Tgis_Porost::GetDilec() {
   Tgis_Dilec* dilec = Get_Dilec();
@@ -523,8 +525,7 @@ double Tgis_PorostniSkupina::GetVymera() {
 }
 
 std::string Tgis_PorostniSkupina::GetPureSkupina() const {
-  const std::string name = GetName();
-  return TrimSpaces(name.substr(0, name.find('.')));
+  return TrimSpaces(FName.substr(0, FName.find('.')));
 }
 
 char Tgis_PorostniSkupina::GetPorost() {
