@@ -7,7 +7,11 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
+#include "model/element_store.h"
+#include "model/element_store_values.h"
+#include "model/messages.h"
 #include "model/register_classes.h"
+#include "platform/application.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,21 @@ protected:
     RegisterModelClasses();
     RegisterGeometryClasses();
     RegisterForestClasses();
+  }
+  void TearDown() override { ClearMessageQueue(); }
+};
+
+// Counts the reports (message 8) that reach it from the units it holds.
+class HierarchyReportCatcher : public TOwnerEntity {
+public:
+  int reports = 0;
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    if (message && message->GetMessage() == 8) {
+      ++reports;
+      handled = true;
+      return;
+    }
+    TOwnerEntity::HandleMessage(message, handled);
   }
 };
 
@@ -276,12 +295,16 @@ TEST_F(ForestHierarchyTest, FirstFreeUserNumber) {
 }
 
 TEST_F(ForestHierarchyTest, WalksEndWhenAUnitLiesBelowItself) {
+  HierarchyReportCatcher catcher; // outlives the chain, which leaves it on its end
   HierarchyChain c;
+  catcher.AddElement(c.lhc);
   c.group->AddGeometry(hierarchySquare(0, 0, 100));
   const double plocha = c.lhc->GetPlocha();
   // The compartment's sub-compartments now also hold the unit above it.
   c.odd->GetItems()->AddElement(c.lhc);
   EXPECT_EQ(c.lhc->GetPlocha(), plocha);
+  ProcessMessages();
+  EXPECT_EQ(catcher.reports, 1); // one walk, one report
   EXPECT_EQ(c.odd->GetPlocha(), plocha);
   c.lhc->SetUpdateAll(true);
   EXPECT_EQ(c.lhc->GetMaxX(), 100);
@@ -298,6 +321,54 @@ TEST_F(ForestHierarchyTest, UpdateAllKeepsAUnitWithItsOwnGeometry) {
   c.group->AddGeometry(hierarchySquare(1000, 0, 10));
   c.odd->SetUpdateAll(true);
   EXPECT_EQ(c.dilec->GetMaxX(), 100); // not visited
+}
+
+TEST_F(ForestHierarchyTest, StoredValuesComeBackAndCodesAreDerivedAgain) {
+  HierarchyChain c;
+  c.lhc->FNazev = "Bor";
+  c.ls->FNazev = "Sever";
+  c.ls->FLS = 12;
+  c.porost->FKATS = "10,32";
+  c.porost->FZVL_STATUT = "A";
+  c.porost->FKVAL_P = 4;
+  c.group->FVEK_ST = 7;
+  c.group->FLVS = 3;
+  c.group->FZnacka = 21;
+  c.group->AddGeometry(hierarchySquare(0, 0, 100, 1.1, 2));
+  TStringSink sink;
+  TElementStoreWriter writer;
+  writer.Write(c.lhc, sink);
+  TElementStoreReader reader;
+  auto* lhc = As<Tgis_LHC>(reader.Load(sink.Bytes, "les.nel"));
+  ASSERT_NE(lhc, nullptr);
+  auto* ls = As<Tgis_LS>(lhc->GetItemCislo(3));
+  ASSERT_NE(ls, nullptr);
+  auto* odd = As<Tgis_Oddeleni>(ls->GetItemCislo(40000));
+  ASSERT_NE(odd, nullptr);
+  auto* dilec = As<Tgis_Dilec>(odd->GetItems()->GetForestUnit(0));
+  ASSERT_NE(dilec, nullptr);
+  auto* porost = As<Tgis_Porost>(dilec->GetItemName("a"));
+  ASSERT_NE(porost, nullptr);
+  auto* group = As<Tgis_PorostniSkupina>(porost->GetItemName("2b.1"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(lhc->GetCislo(), 5);
+  EXPECT_EQ(lhc->FLHC_TRM, 77);
+  EXPECT_EQ(lhc->FNazev, "Bor");
+  EXPECT_EQ(ls->GetPropertyStringByName("REV_NAZ"), "Sever");
+  EXPECT_EQ(ls->FLS, 12);
+  EXPECT_EQ(dilec->GetDilec(), ' ');
+  EXPECT_EQ(porost->FKATS, "10,32");
+  EXPECT_EQ(porost->FZVL_STATUT, "A");
+  EXPECT_EQ(porost->FKVAL_P, 4);
+  EXPECT_EQ(group->FVEK_ST, 7);
+  EXPECT_EQ(group->FLVS, 3);
+  EXPECT_EQ(group->GetKOD_SRF(), 21);
+  EXPECT_EQ(group->GetOddeleni(), -25536);
+  EXPECT_EQ(group->Get_LHC(), lhc);
+  EXPECT_EQ(group->GetKVAL_P(), 2);
+  EXPECT_DOUBLE_EQ(group->GetVymera(), 1.1);
+  EXPECT_EQ(lhc->GetPlocha(), c.lhc->GetPlocha());
+  delete lhc;
 }
 
 } // namespace
