@@ -8,6 +8,7 @@
 // writes <folder>/element_store/*.nel (binary format) and
 // <folder>/old_stream/*.nel (old stream format).
 #include "app/all_classes.h"
+#include "forest/forest_units.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
@@ -205,6 +206,40 @@ void saveOld(TElement* root, const std::filesystem::path& file) {
   DefaultHeadlessUI().Clear();
 }
 
+// A forest management unit down to stand groups: a compartment numbered
+// 40000, a sub-compartment with an empty name, stands with categories and
+// stand groups with multi-part areas.
+TElement* forestUnits() {
+  auto* lhc = new Tgis_LHC;
+  lhc->SetCislo(101);
+  lhc->FNazev = "Bor";
+  auto* ls = As<Tgis_LS>(lhc->CreateItemCislo(1));
+  for (int32_t number : {7, 40000}) {
+    auto* odd = As<Tgis_Oddeleni>(ls->CreateItemCislo(number));
+    for (const char* name : {"a", ""}) {
+      auto* dilec = As<Tgis_Dilec>(odd->CreateItemName(name));
+      auto* porost = As<Tgis_Porost>(dilec->CreateItemName("1"));
+      porost->FKATS = "10,32";
+      porost->FZVL_STATUT = "A";
+      for (const char* group : {"1", "12a", "2b.1"}) {
+        auto* psk = As<Tgis_PorostniSkupina>(porost->CreateItemName(group));
+        psk->FVEK_ST = 3;
+        psk->FZnacka = 21;
+        for (double x : {0.0, 50.0}) {
+          auto* area = new TAreaElement;
+          area->AddXY(x, 0);
+          area->AddXY(x + 40, 0);
+          area->AddXY(x + 40, 40);
+          area->SetFixedArea(0.16);
+          area->SetFixedAreaIndex(2);
+          psk->AddGeometry(area);
+        }
+      }
+    }
+  }
+  return lhc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +278,9 @@ int main(int argc, char** argv) {
   save(linked, store / "pointers.nel");
   delete linked;
   delete outside;
+  TElement* forest = forestUnits();
+  save(forest, store / "forest_units.nel");
+  delete forest;
   ClearMessageQueue();
   return 0;
 }
