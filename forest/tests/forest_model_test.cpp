@@ -226,6 +226,29 @@ TEST_F(ForestModelTest, WalksEndWhenAUnitHoldsItselfBelow) {
   model.GetActualPorost()->GetItems()->RemoveElement(district);
 }
 
+TEST_F(ForestModelTest, ACurrentDistrictIsNotLeftForAnother) {
+  Path(1, 2, 7);
+  Path(1, 1, 5);
+  ASSERT_EQ(model.GetLS_Cislo(), 1);
+  EXPECT_EQ(model.GetOddeleniCislo(7), nullptr);
+  EXPECT_EQ(model.GetActualOddeleni(), nullptr);
+  EXPECT_EQ(model.GetLS_Cislo(), 1);
+  model.SetActualLS(nullptr);
+  ASSERT_NE(model.GetOddeleniCislo(7), nullptr);
+  EXPECT_EQ(model.GetLS_Cislo(), 2);
+  // Selecting the sub-compartment again in other case keeps the stand.
+  model.SetDilec_Name("A");
+  model.SetPorost_Name("1");
+  Tgis_Porost* stand = model.GetActualPorost();
+  ASSERT_NE(stand, nullptr);
+  model.SetDilec_Name("a");
+  EXPECT_EQ(model.GetActualPorost(), stand);
+  // Without AutoCreate a missing name clears the level and those below.
+  model.SetDilec_Name("Z");
+  EXPECT_EQ(model.GetActualDilec(), nullptr);
+  EXPECT_EQ(model.GetActualPorost(), nullptr);
+}
+
 TEST_F(ForestModelTest, CompartmentsOfTheCurrentUnit) {
   Tgis_ForestModel empty;
   EXPECT_EQ(empty.GetOddCount(), 0);
