@@ -69,6 +69,19 @@ void shareProperties(Tgis_ForestUnit* from, Tgis_ForestUnit* to) {
   if (properties && properties != to->GetProperties()) to->SetProperties(properties);
 }
 
+// True when the unit holds the geometry already, itself or as its parts.
+bool holdsGeometry(Tgis_ForestUnit* unit, TGeometry* geometry) {
+  TGeometry* current = unit->GetGeometry();
+  if (!current) return false;
+  if (current == geometry) return true;
+  const TClass* multi = unit->GetMultiElementClass();
+  if (!multi || !current->InheritsFrom(multi)) return false;
+  if (!geometry->InheritsFrom(multi)) return current->IndexOf(geometry) >= 0;
+  for (int i = 0; i < geometry->Count(); ++i)
+    if (current->IndexOf(geometry->At(i)) < 0) return false;
+  return true;
+}
+
 void addOnce(TEntity* list, TElement* element) {
   if (list && element && list->IndexOf(element) < 0) list->AddElement(element);
 }
@@ -260,7 +273,8 @@ bool TDuplicateForestModelForSelect::duplicate(TElement* element) {
     newGroup->FZnacka = group->FZnacka;
     copyPublished(group, newGroup, {"LVS"});
     shareProperties(group, newGroup);
-    if (TGeometry* geometry = group->GetGeometry(); geometry && geometry != newGroup->GetGeometry())
+    // Duplicating the same selection again adds no second copy of a part.
+    if (TGeometry* geometry = group->GetGeometry(); geometry && !holdsGeometry(newGroup, geometry))
       newGroup->AddGeometry(geometry);
     addOnce(FDETAreas.Get(), newGroup);
   }

@@ -6,6 +6,7 @@
 #include "forest/register_classes.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
+#include "model/class_registry.h"
 #include "model/register_classes.h"
 #include "platform/ui_service.h"
 
@@ -82,6 +83,14 @@ TEST_F(ModelJoinTest, JoinRefusesMissingModelsAndAModelJoinedIntoItself) {
   join.DoIt();
   join.SetForestModel1(&model);
   join.DoIt();
+  // Scripts create the tool by class name and give it the models by position.
+  auto* scripted =
+      As<TTool>(static_cast<TElement*>(GetRegisteredClass("TJoinForestModel")->CreateInstance()));
+  ASSERT_NE(scripted, nullptr);
+  EXPECT_EQ(scripted->NumberToPropertyName(1), "ForestModel");
+  scripted->SetPropertyStringByName("CHeckLHCNumber", "True");
+  EXPECT_TRUE(As<TJoinForestModel>(scripted)->GetCHeckLHCNumber());
+  delete scripted;
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Chybí jeden z modelů LHC pro spojení!",
                                                "Model LHC nelze spojit se sebou samým!"}));
   model.CreateSkupina(1, 1, 7, "A", "1", "1");
@@ -139,6 +148,15 @@ TEST_F(ModelDuplicateTest, TwoGroupsOfOneStandMakeTheStandOnce) {
   double x1, y1, x2, y2;
   det.GetExtent(x1, y1, x2, y2);
   EXPECT_DOUBLE_EQ(x2, 20);
+  // The same selection again finds everything and adds no second part.
+  tool.DoIt();
+  EXPECT_EQ(det.Count(), 2);
+  EXPECT_EQ(target.CreateSkupina(4, 2, 11, "B", "3", "1")->GetGeometry(), first->GetGeometry());
+  // Another stand group with a part of its own gains the selected one beside it.
+  copy->SetGeometry(Square(50, 0));
+  tool.DoIt();
+  tool.DoIt();
+  EXPECT_EQ(copy->GetGeometry()->Count(), 2);
 }
 
 TEST_F(ModelDuplicateTest, BadSelectionsStopTheRunButKeepExtents) {
