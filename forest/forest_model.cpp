@@ -3,8 +3,10 @@
 
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
+#include "forest/unit_walk.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
+#include "model/sorted_entities.h"
 #include "platform/locale_text.h"
 
 namespace kuv {
@@ -28,6 +30,7 @@ KUV_IMPLEMENT_CLASS(Tgis_ForestModel, TRectEntity, "gis_ForestModel") {
   b.String<&T::GetSkupina_Name, &T::SetSkupina_Name>("Skupina_Name").Stored(false);
   b.Boolean<&T::GetAutoCreate, &T::SetAutoCreate>("AutoCreate").Stored(false);
   b.Boolean<nullptr, &T::SetUpdateAll>("UpdateAll").Stored(false);
+  b.Boolean<nullptr, &T::SetSort>("Sort").Stored(false);
 }
 
 void Tgis_ForestModel::SetActualLHC(Tgis_LHC* value) {
@@ -202,6 +205,74 @@ TElement* Tgis_ForestModel::StandGroupAt(double x, double y) {
   selector.SetY(y);
   selector.DoIt();
   return selector.GetActualFrame();
+}
+
+void Tgis_ForestModel::SortAll() {
+  TSortElementsByInteger byNumber;
+  byNumber.SetPropertyName("Name");
+  TSortElementsByString byName;
+  byName.SetPropertyName("Name");
+  TSortElementsByInteger byAge;
+  byAge.SetPropertyName("VEK_ST");
+  auto sort = [](TSortElements& tool, TEntity* list) {
+    tool.SetInput(list);
+    tool.DoIt();
+    tool.SetInput(nullptr);
+  };
+  sort(byNumber, this);
+  WalkItemsUnits(
+      this,
+      [&](Tgis_ItemsForestUnit* unit) {
+        Tgis_ForestModelCollection* items = unit->GetItems();
+        if (!items) return;
+        if (As<Tgis_Oddeleni>(unit) || As<Tgis_Dilec>(unit))
+          sort(byName, items);
+        else if (As<Tgis_Porost>(unit))
+          sort(byAge, items);
+        else if (As<Tgis_CisloForestUnit>(unit))
+          sort(byNumber, items);
+      },
+      [&](Tgis_ItemsForestUnit* unit) { ReportLoop(this, unit); });
+}
+
+namespace {
+
+// The current unit, or the first one when there is none.
+Tgis_LHC* currentOrFirst(Tgis_ForestModel& model) {
+  if (!model.GetActualLHC())
+    for (int i = 0; i < model.Count(); ++i)
+      if (auto* lhc = As<Tgis_LHC>(model.At(i))) {
+        model.SetActualLHC(lhc);
+        break;
+      }
+  return model.GetActualLHC();
+}
+
+template <class Visit> void forEachOddeleni(Tgis_LHC* lhc, Visit visit) {
+  Tgis_ForestModelCollection* districts = lhc ? lhc->GetItems() : nullptr;
+  if (!districts) return;
+  for (int i = 0; i < districts->Count(); ++i) {
+    auto* ls = As<Tgis_LS>(districts->At(i));
+    Tgis_ForestModelCollection* odds = ls ? ls->GetItems() : nullptr;
+    if (!odds) continue;
+    for (int j = 0; j < odds->Count(); ++j)
+      if (TElement* odd = odds->At(j)) visit(odd);
+  }
+}
+
+} // namespace
+
+int32_t Tgis_ForestModel::GetOddCount() {
+  int32_t count = 0;
+  forEachOddeleni(currentOrFirst(*this), [&](TElement*) { ++count; });
+  return count;
+}
+
+TEntity* Tgis_ForestModel::FindOdds() {
+  auto* odds = new TOwnerEntity;
+  odds->SetName("ODDS");
+  forEachOddeleni(currentOrFirst(*this), [&](TElement* odd) { odds->AddElement(odd); });
+  return odds;
 }
 
 int32_t Tgis_ForestModel::GetLHC_Cislo() const {

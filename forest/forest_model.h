@@ -58,6 +58,17 @@ public:
 
   // The value is ignored: every assignment rebuilds the extents.
   void SetUpdateAll(bool) { UpdateAllUnits(); }
+  // Sorts every level in place: units, districts and compartments by number,
+  // sub-compartments and stands by name ignoring case, stand groups by age
+  // class. A unit that holds itself below is skipped and reported once.
+  void SortAll();
+  // The value is ignored: every assignment sorts.
+  void SetSort(bool) { SortAll(); }
+  // The compartments of all districts of the current unit (the first unit
+  // becomes current when there is none).
+  int32_t GetOddCount();
+  // A new "ODDS" list, owned by the caller, holding those compartments.
+  TEntity* FindOdds();
   bool GetAutoCreate() const { return FAutoCreate; }
   void SetAutoCreate(bool value) { FAutoCreate = value; }
   int32_t GetLHC_Cislo() const;

@@ -5,6 +5,7 @@
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
+#include "forest/unit_walk.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -12,6 +13,10 @@
 #include "model/register_classes.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -127,6 +132,140 @@ TEST_F(ForestModelTest, UpdateAllGathersExtentsAndTheSelectorFindsTheGroup) {
   EXPECT_EQ(selector.GetActualReferenceFrame()->GetName(), "8");
   selector.SetFrameClassName("TNoSuchUnit");
   EXPECT_EQ(selector.GetFrameClass(), nullptr);
+}
+
+std::vector<std::string> ForestModelNames(TEntity* list) {
+  std::vector<std::string> names;
+  for (int i = 0; i < list->Count(); ++i) names.push_back(list->At(i)->GetName());
+  return names;
+}
+
+TEST_F(ForestModelTest, SortOrdersEveryLevelByItsKey) {
+  struct Case {
+    const char* what;
+    std::function<void(Tgis_ForestModel&)> build;
+    std::function<TEntity*(Tgis_ForestModel&)> list;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"units by number",
+       [](Tgis_ForestModel& m) {
+         for (int n : {30, 4, 100}) m.CreateLHCCislo(n);
+       },
+       [](Tgis_ForestModel& m) -> TEntity* { return &m; },
+       {"4", "30", "100"}},
+      {"districts by number",
+       [](Tgis_ForestModel& m) {
+         for (int n : {10, 9, 2}) m.CreateSkupina(1, n, 1, "A", "1", "1");
+       },
+       [](Tgis_ForestModel& m) -> TEntity* { return m.GetLHCCislo(1)->GetItems(); },
+       {"2", "9", "10"}},
+      {"compartments by number",
+       [](Tgis_ForestModel& m) {
+         for (int n : {12, 3, -1}) m.CreateSkupina(1, 1, n, "A", "1", "1");
+       },
+       [](Tgis_ForestModel& m) -> TEntity* {
+         m.CreateLSCislo(1);
+         return m.GetActualLS()->GetItems();
+       },
+       {"-1", "3", "12"}},
+      {"sub-compartments by name ignoring case",
+       [](Tgis_ForestModel& m) {
+         for (const char* n : {"b", "A", "c"}) m.CreateSkupina(1, 1, 1, n, "1", "1");
+       },
+       [](Tgis_ForestModel& m) -> TEntity* {
+         m.CreateSkupina(1, 1, 1, "A", "1", "1");
+         return m.GetActualOddeleni()->GetItems();
+       },
+       {"A", "b", "c"}},
+      {"stands by name ignoring case",
+       [](Tgis_ForestModel& m) {
+         for (const char* n : {"b", "A", "c"}) m.CreateSkupina(1, 1, 1, "A", n, "1");
+       },
+       [](Tgis_ForestModel& m) -> TEntity* {
+         m.CreateSkupina(1, 1, 1, "A", "a", "1");
+         return m.GetActualDilec()->GetItems();
+       },
+       {"A", "b", "c"}},
+      {"stand groups by age class",
+       [](Tgis_ForestModel& m) {
+         for (auto [n, age] : {std::pair{"1", 9}, {"2", 3}, {"3", 12}})
+           As<Tgis_PorostniSkupina>(m.CreateSkupina(1, 1, 1, "A", "1", n))->FVEK_ST = uint8_t(age);
+       },
+       [](Tgis_ForestModel& m) -> TEntity* {
+         m.CreateSkupina(1, 1, 1, "A", "1", "1");
+         return m.GetActualPorost()->GetItems();
+       },
+       {"2", "1", "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tgis_ForestModel m;
+    c.build(m);
+    m.SetPropertyStringByName("Sort", "False"); // any value sorts
+    EXPECT_EQ(ForestModelNames(c.list(m)), c.expected);
+  }
+}
+
+TEST_F(ForestModelTest, WalksEndWhenAUnitHoldsItselfBelow) {
+  Path(1, 1, 7, "B");
+  Path(1, 1, 7, "A");
+  Tgis_LS* district = model.GetActualLS();
+  // A script puts the district into one of its own stands' groups.
+  model.GetActualPorost()->GetItems()->AddElement(district);
+  int visits = 0;
+  std::vector<std::string> loops;
+  WalkItemsUnits(
+      &model, [&](Tgis_ItemsForestUnit*) { ++visits; },
+      [&](Tgis_ItemsForestUnit* unit) { loops.push_back(unit->GetName()); });
+  EXPECT_EQ(visits, 7); // unit, district, compartment, two sub-compartments, two stands
+  EXPECT_EQ(loops, std::vector<std::string>{"1"});
+  model.SortAll(); // ends, and still sorts what it reaches
+  EXPECT_EQ(ForestModelNames(model.GetActualOddeleni()->GetItems()),
+            (std::vector<std::string>{"A", "B"}));
+  model.GetActualPorost()->GetItems()->RemoveElement(district);
+}
+
+TEST_F(ForestModelTest, ACurrentDistrictIsNotLeftForAnother) {
+  Path(1, 2, 7);
+  Path(1, 1, 5);
+  ASSERT_EQ(model.GetLS_Cislo(), 1);
+  EXPECT_EQ(model.GetOddeleniCislo(7), nullptr);
+  EXPECT_EQ(model.GetActualOddeleni(), nullptr);
+  EXPECT_EQ(model.GetLS_Cislo(), 1);
+  model.SetActualLS(nullptr);
+  ASSERT_NE(model.GetOddeleniCislo(7), nullptr);
+  EXPECT_EQ(model.GetLS_Cislo(), 2);
+  // Selecting the sub-compartment again in other case keeps the stand.
+  model.SetDilec_Name("A");
+  model.SetPorost_Name("1");
+  Tgis_Porost* stand = model.GetActualPorost();
+  ASSERT_NE(stand, nullptr);
+  model.SetDilec_Name("a");
+  EXPECT_EQ(model.GetActualPorost(), stand);
+  // Without AutoCreate a missing name clears the level and those below.
+  model.SetDilec_Name("Z");
+  EXPECT_EQ(model.GetActualDilec(), nullptr);
+  EXPECT_EQ(model.GetActualPorost(), nullptr);
+}
+
+TEST_F(ForestModelTest, CompartmentsOfTheCurrentUnit) {
+  Tgis_ForestModel empty;
+  EXPECT_EQ(empty.GetOddCount(), 0);
+  std::unique_ptr<TEntity> none(empty.FindOdds());
+  EXPECT_EQ(none->GetName(), "ODDS");
+  EXPECT_EQ(none->Count(), 0);
+
+  for (auto [ls, odd] : {std::pair{1, 5}, {1, 6}, {2, 1}}) Path(1, ls, odd);
+  Path(2, 1, 9);
+  model.SetActualLHC(nullptr);
+  // Without a current unit the first becomes current.
+  EXPECT_EQ(model.GetOddCount(), 3);
+  EXPECT_EQ(model.GetLHC_Cislo(), 1);
+  std::unique_ptr<TEntity> odds(model.FindOdds());
+  EXPECT_EQ(ForestModelNames(odds.get()), (std::vector<std::string>{"5", "6", "1"}));
+  model.GetLHCCislo(2);
+  EXPECT_EQ(model.GetOddCount(), 1);
 }
 
 } // namespace
