@@ -4,6 +4,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
+#include "forest/model_from_layer.h"
 
 namespace kuv {
 
@@ -11,6 +12,7 @@ void RegisterForestClasses() {
   RegisterForestUnitClasses();
   RegisterForestModelClasses();
   RegisterForestModelSelectorClasses();
+  RegisterModelFromLayerClasses();
 }
 
 } // namespace kuv
