@@ -8,6 +8,7 @@
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_access.h"
 #include "model/property_sets.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
@@ -65,6 +66,18 @@ TEntity* layerCollection(TEntity* data, const char* aKind, const TClass& aCollec
   TElement* first = layer->At(0);
   if (!first || !first->InheritsFrom(&aCollectionClass)) return nullptr;
   return static_cast<TEntity*>(first);
+}
+
+// A published property takes only plain data: values read from outside files never pick the
+// element a reference points to nor the handler of an event. Other names go to the attribute
+// set when the feature has one; else the value is dropped.
+void writeProperty(TGeometryElement* feature, const std::string& name, const std::string& value) {
+  if (GetPropIndexByName(feature, name) >= 0) {
+    SetPublishedDataProperty(feature, name, value);
+    return;
+  }
+  if (auto* attributed = As<TPropertyGeometryElement>(feature))
+    if (TElement* set = attributed->GetProperties()) set->SetPropertyStringByName(name, value);
 }
 
 void addAllTo(TEntity* source, TEntity* target) {
@@ -369,7 +382,7 @@ void TCreateModelFromLayer::transferFeature(TGeometryElement* aFeature, TStringL
       const std::string text = aFeature->GetPropertyStringByName(name.substr(1));
       if (TElement* set = attributes()) set->SetPropertyStringByName(value, text);
     } else {
-      aFeature->SetPropertyStringByName(value, aFeature->GetPropertyStringByName(name));
+      writeProperty(aFeature, value, aFeature->GetPropertyStringByName(name));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/object.h"
 #include "model/property_sets.h"
 #include "model/register_classes.h"
 #include "model/technologies.h"
@@ -334,6 +335,29 @@ TEST_F(ModelFromLayerTest, GroupListsApplyOnlyToTheirGroup) {
   DestroyElement(source);
 }
 
+TEST_F(ModelFromLayerTest, TransferredValuesReachOnlyPlainDataAndAttributes) {
+  TPointCollection* source = cmlPoints({5, 5});
+  auto* first = As<TDiredPointElement>(source->At(0));
+  auto* second = As<TDiredPointElement>(source->At(1));
+  first->SetProperties(new TDynamicProperties);
+  second->SetProperties(new TDynamicProperties);
+  // A value naming another feature's attribute set, as a file attribute could hold it.
+  const std::string reference = first->GetPropertyStringByName("Properties");
+  ASSERT_EQ(TextToObject(reference), first->GetProperties());
+  second->SetName(reference);
+  TElement* ownSet = second->GetProperties();
+  TStringListElement* list = tool->GetPointTransferModel();
+  list->AddNameString("Name", "Properties");
+  list->AddNameString("Barva", "Znacka");
+  list->AddNameString("Barva", "POPIS");
+  tool->CreateSimpleModel(source, points, false, list, true, nullptr);
+  EXPECT_EQ(second->GetProperties(), ownSet) << "no reference is set from a value";
+  EXPECT_EQ(second->GetPropertyStringByName("Znacka"), "3");
+  EXPECT_EQ(second->GetProperties()->GetPropertyStringByName("POPIS"), "3");
+  EXPECT_TRUE(ui.Shown.empty());
+  DestroyElement(source);
+}
+
 TEST_F(ModelFromLayerTest, GroupTransferModelLookup) {
   auto* holder = new TStringListElement;
   auto* list = new TStringListElement;
@@ -347,6 +371,19 @@ TEST_F(ModelFromLayerTest, GroupTransferModelLookup) {
   EXPECT_EQ(TCreateModelFromLayer::GetGroupTransferModel(holder, "110"), nullptr);
   EXPECT_EQ(TCreateModelFromLayer::GetGroupTransferModel(holder, "144"), nullptr);
   DestroyElement(holder);
+}
+
+TEST_F(ModelFromLayerTest, OnlyTheFirstOfTwoAreaLayersIsTransferred) {
+  fs::create_directories(folder / "B2.BLK");
+  testing::sampleBlock().Write((folder / "B2.BLK").string());
+  tool->SetAreasLayer(areas);
+  run({"ARE=B1.BLK", "ARE=B2.BLK"});
+  ASSERT_EQ(tool->GetData()->Count(), 2);
+  EXPECT_EQ(tool->GetData()->At(1)->GetName(), "ARE");
+  EXPECT_EQ(areas->Count(), 2);
+  ASSERT_GT(As<TEntity>(tool->GetData()->At(0))->Count(), 0);
+  EXPECT_EQ(areas->At(0), As<TEntity>(As<TEntity>(tool->GetData()->At(0))->At(0))->At(0));
+  EXPECT_EQ(tool->GetError(), 0);
 }
 
 TEST_F(ModelFromLayerTest, ListsAndErrorsAreMadeOnFirstAccessOnly) {
