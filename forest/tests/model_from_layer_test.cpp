@@ -16,6 +16,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/object.h"
+#include "model/property_access.h"
 #include "model/property_sets.h"
 #include "model/register_classes.h"
 #include "model/technologies.h"
@@ -45,6 +46,8 @@ struct TCmlSeen {
   std::vector<std::string> Protocol;
   std::vector<int> Positions;
   std::vector<int> Maxima;
+  std::vector<std::string> Texts;
+  int Starts = 0, Ends = 0;
 };
 TCmlSeen& cmlSeen() {
   static TCmlSeen seen;
@@ -57,9 +60,12 @@ public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override {
     if (message) {
       const int32_t number = message->GetMessage();
-      if (number == tm_AddToProtocol)
-        if (auto* text = As<TNelpaTextMessage>(message))
-          cmlSeen().Protocol.push_back(text->GetText());
+      if (auto* text = As<TNelpaTextMessage>(message)) {
+        if (number == tm_AddToProtocol) cmlSeen().Protocol.push_back(text->GetText());
+        if (number == tm_ProgressText) cmlSeen().Texts.push_back(text->GetText());
+      }
+      cmlSeen().Starts += number == tm_StartProgress;
+      cmlSeen().Ends += number == tm_EndProgress;
       if (auto* progress = As<TProgressMessage>(message)) {
         if (number == tm_Progress) cmlSeen().Positions.push_back(progress->FProgress);
         if (number == tm_MaxProgress) cmlSeen().Maxima.push_back(progress->FMaxProgress);
@@ -173,6 +179,7 @@ TEST_F(ModelFromLayerTest, BlockLayersGoIntoTheTargetsWithTheirAttributesTransfe
   run({"LIN=B1.BLK", "ARE=B1.BLK", "PNT=B1.BLK", "TXT=B1.BLK"});
   EXPECT_EQ(tool->GetError(), 0) << "every layer read was transferred";
   EXPECT_FALSE(tool->GetInProgress()) << "the run's progress ends with it";
+  EXPECT_EQ(cmlSeen().Texts, (std::vector<std::string>{"čtení dat...", "přenos do modelu..."}));
   EXPECT_EQ(lines->Count(), 6);
   EXPECT_EQ(points->Count(), 2);
   EXPECT_EQ(texts->Count(), 2);
@@ -268,6 +275,8 @@ TEST_F(ModelFromLayerTest, ErrorAndMessagesByWhatIsMissing) {
     run(c.lines);
     EXPECT_EQ(tool->GetError(), c.error);
     EXPECT_FALSE(tool->GetInProgress());
+    EXPECT_GT(cmlSeen().Starts, 0);
+    EXPECT_EQ(cmlSeen().Ends, cmlSeen().Starts) << "every progress run started is ended";
     EXPECT_EQ(protocolCount("Stavba: Nebyla nalezena žádná data která by stála za import"),
               c.emptyMessages);
     if (c.box) {
@@ -384,6 +393,45 @@ TEST_F(ModelFromLayerTest, OnlyTheFirstOfTwoAreaLayersIsTransferred) {
   ASSERT_GT(As<TEntity>(tool->GetData()->At(0))->Count(), 0);
   EXPECT_EQ(areas->At(0), As<TEntity>(As<TEntity>(tool->GetData()->At(0))->At(0))->At(0));
   EXPECT_EQ(tool->GetError(), 0);
+}
+
+TEST_F(ModelFromLayerTest, ScriptsReachTheToolByClassAndPropertyNames) {
+  TElement* made = CreateElementByClassName("TCreateModelFromLayer");
+  ASSERT_NE(made, nullptr);
+  for (const char* name : {"Comment",
+                           "Directory",
+                           "DataModel",
+                           "LinesLayer",
+                           "AreasLayer",
+                           "PointsLayer",
+                           "TextsLayer",
+                           "TransferModel",
+                           "AreaTransferModel",
+                           "LineTransferModel",
+                           "PointTransferModel",
+                           "AreaGroupTransferModel",
+                           "LineGroupTransferModel",
+                           "PointGroupTransferModel",
+                           "NoTransferModel",
+                           "NoAreaTransferModel",
+                           "NoLineTransferModel",
+                           "NoPointTransferModel",
+                           "NoAreaGroupTransferModel",
+                           "NoLineGroupTransferModel",
+                           "NoPointGroupTransferModel",
+                           "FreeRegisterIfPossible",
+                           "UseRectFilter",
+                           "FilterMinX",
+                           "FilterMinY",
+                           "FilterMaxX",
+                           "FilterMaxY",
+                           "Errs"})
+    EXPECT_GE(GetPropIndexByName(made, name), 0) << name;
+  EXPECT_EQ(made->GetPropertyStringByName("NoPointTransferModel"), "True");
+  EXPECT_EQ(As<TEntity>(made)->Count(), 0) << "reading the flag made no list";
+  made->SetPropertyStringByName("FilterMaxX", "12,5");
+  EXPECT_DOUBLE_EQ(As<TCreateModelFromLayer>(made)->GetFilterMaxX(), 12.5);
+  DestroyElement(made);
 }
 
 TEST_F(ModelFromLayerTest, ListsAndErrorsAreMadeOnFirstAccessOnly) {
