@@ -289,6 +289,22 @@ TEST_F(ModelFromLayerTest, ErrorAndMessagesByWhatIsMissing) {
   }
 }
 
+TEST_F(ModelFromLayerTest, ElementsFreedAfterBeingSetReadAsMissing) {
+  setTargets();
+  DestroyElement(areas);
+  areas = nullptr;
+  run({"ARE=B1.BLK", "LIN=B1.BLK"});
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text, "Stavba: Není nastavena entita pro plochy");
+  EXPECT_EQ(lines->Count(), 6);
+
+  DestroyElement(dataModel);
+  dataModel = nullptr;
+  tool->DoIt();
+  EXPECT_EQ(tool->GetError(), 1) << "no data model";
+  EXPECT_EQ(lines->Count(), 6);
+}
+
 TEST_F(ModelFromLayerTest, FilterRectangleReadsOnlyTheFeaturesInside) {
   setTargets();
   // The three lines right of the areas (S-JTSK 1200..1500 x 2000..2150, axes negated).
