@@ -296,9 +296,8 @@ void TCreateModelFromLayer::ReadData() {
 
 bool TCreateModelFromLayer::transferLayer(const char* aKind, const TClass& aCollectionClass,
                                           TEntity* aTarget, const char* aNoTargetText,
-                                          bool aNoTransfer, TStringListElement* aTransfer,
-                                          bool aNoGroupTransfer,
-                                          TStringListElement* aGroupTransfer) {
+                                          const TElementRef<TStringListElement>& aTransfer,
+                                          const TElementRef<TStringListElement>& aGroupTransfer) {
   TEntity* source = layerCollection(FData.Get(), aKind, aCollectionClass);
   if (!source) return true;
   ++FLayersPresent;
@@ -306,7 +305,10 @@ bool TCreateModelFromLayer::transferLayer(const char* aKind, const TClass& aColl
     UI().ShowMessage(MessageText(aNoTargetText));
     return false;
   }
-  CreateSimpleModel(source, aTarget, aNoTransfer, aTransfer, aNoGroupTransfer, aGroupTransfer);
+  // An empty list is passed as none.
+  const bool noTransfer = emptyList(aTransfer), noGroupTransfer = emptyList(aGroupTransfer);
+  CreateSimpleModel(source, aTarget, noTransfer, noTransfer ? nullptr : aTransfer.Get(),
+                    noGroupTransfer, noGroupTransfer ? nullptr : aGroupTransfer.Get());
   return true;
 }
 
@@ -318,31 +320,17 @@ void TCreateModelFromLayer::CreateModel() {
                 MessageText("Nebyla nalezena žádná data která by stála za import"), nullptr);
     return;
   }
-  auto listOrNil = [](bool empty, TStringListElement* (TCreateModelFromLayer::*get)(),
-                      TCreateModelFromLayer* self) { return empty ? nullptr : (self->*get)(); };
   FLayersPresent = 0;
   bool all = true;
-  all &= transferLayer(
-      "LIN", TPolyLineCollection::StaticClass(), FLinesLayer.Get(),
-      "Není nastavena entita pro linie", GetNoLineTransferModel(),
-      listOrNil(GetNoLineTransferModel(), &TCreateModelFromLayer::GetLineTransferModel, this),
-      GetNoLineGroupTransferModel(),
-      listOrNil(GetNoLineGroupTransferModel(), &TCreateModelFromLayer::GetLineGroupTransferModel,
-                this));
-  all &= transferLayer(
-      "ARE", TAreaCollection::StaticClass(), FAreasLayer.Get(), "Není nastavena entita pro plochy",
-      GetNoAreaTransferModel(),
-      listOrNil(GetNoAreaTransferModel(), &TCreateModelFromLayer::GetAreaTransferModel, this),
-      GetNoAreaGroupTransferModel(),
-      listOrNil(GetNoAreaGroupTransferModel(), &TCreateModelFromLayer::GetAreaGroupTransferModel,
-                this));
-  all &= transferLayer(
-      "PNT", TPointCollection::StaticClass(), FPointsLayer.Get(), "Není nastavena entita pro body",
-      GetNoPointTransferModel(),
-      listOrNil(GetNoPointTransferModel(), &TCreateModelFromLayer::GetPointTransferModel, this),
-      GetNoPointGroupTransferModel(),
-      listOrNil(GetNoPointGroupTransferModel(), &TCreateModelFromLayer::GetPointGroupTransferModel,
-                this));
+  all &=
+      transferLayer("LIN", TPolyLineCollection::StaticClass(), FLinesLayer.Get(),
+                    "Není nastavena entita pro linie", FLineTransferModel, FLineGroupTransferModel);
+  all &= transferLayer("ARE", TAreaCollection::StaticClass(), FAreasLayer.Get(),
+                       "Není nastavena entita pro plochy", FAreaTransferModel,
+                       FAreaGroupTransferModel);
+  all &= transferLayer("PNT", TPointCollection::StaticClass(), FPointsLayer.Get(),
+                       "Není nastavena entita pro body", FPointTransferModel,
+                       FPointGroupTransferModel);
   if (TEntity* texts = layerCollection(data, "TXT", TTextCollection::StaticClass())) {
     ++FLayersPresent;
     if (TEntity* target = FTextsLayer.Get()) {

@@ -99,8 +99,8 @@ private:
   void replaceOwned(TElementRef<TEntity>& field, TEntity* value);
   // One layer kind of CreateModel; false when the layer was there but had no target.
   bool transferLayer(const char* aKind, const TClass& aCollectionClass, TEntity* aTarget,
-                     const char* aNoTargetText, bool aNoTransfer, TStringListElement* aTransfer,
-                     bool aNoGroupTransfer, TStringListElement* aGroupTransfer);
+                     const char* aNoTargetText, const TElementRef<TStringListElement>& aTransfer,
+                     const TElementRef<TStringListElement>& aGroupTransfer);
   void transferFeature(TGeometryElement* aFeature, TStringListElement* aList);
 
   std::string FComment;
