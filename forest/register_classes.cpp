@@ -5,6 +5,7 @@
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
 #include "forest/model_join.h"
+#include "forest/model_from_layer.h"
 
 namespace kuv {
 
@@ -13,6 +14,7 @@ void RegisterForestClasses() {
   RegisterForestModelClasses();
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
+  RegisterModelFromLayerClasses();
 }
 
 } // namespace kuv
