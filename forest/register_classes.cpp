@@ -4,12 +4,14 @@
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
+#include "forest/taxators.h"
 
 namespace kuv {
 
 void RegisterForestClasses() {
   RegisterForestUnitClasses();
   RegisterForestModelClasses();
+  RegisterTaxatorClasses();
   RegisterForestModelSelectorClasses();
 }
 
