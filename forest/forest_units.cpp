@@ -1,6 +1,7 @@
 // The forest units and the collections of their sub-units.
 #include "forest/forest_units.h"
 
+#include "forest/taxators.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
@@ -165,17 +166,21 @@ KUV_IMPLEMENT_CLASS(Tgis_LS, Tgis_CisloForestUnit, "gis_Forest") {}
 const TClass* Tgis_LS::CollectionClass() const { return &Tgis_OddeleniCollection::StaticClass(); }
 const TClass* Tgis_LS::GetItemClass() const { return &Tgis_Oddeleni::StaticClass(); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Oddeleni, Tgis_CisloForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_Oddeleni, Tgis_CisloForestUnit, "gis_Forest") {
+  DeclareTaxatorProperties(b);
+}
 const TClass* Tgis_Oddeleni::CollectionClass() const {
   return &Tgis_DilecCollection::StaticClass();
 }
 const TClass* Tgis_Oddeleni::GetItemClass() const { return &Tgis_Dilec::StaticClass(); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Dilec, Tgis_ItemsForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_Dilec, Tgis_ItemsForestUnit, "gis_Forest") { DeclareTaxatorProperties(b); }
 const TClass* Tgis_Dilec::CollectionClass() const { return &Tgis_PorostCollection::StaticClass(); }
 const TClass* Tgis_Dilec::GetItemClass() const { return &Tgis_Porost::StaticClass(); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {
+  DeclareTaxatorProperties(b);
+}
 const TClass* Tgis_Porost::CollectionClass() const {
   return &Tgis_PorostniSkupinaCollection::StaticClass();
 }
@@ -185,6 +190,7 @@ KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupina, Tgis_ForestUnit, "gis_Forest") {
   using T = Tgis_PorostniSkupina;
   b.FieldInteger<&T::FVEK_ST>("VEK_ST", TOrdType::otUByte);
   b.FieldInteger<&T::FZnacka>("KOD_SRF").Stored(false);
+  DeclareTaxatorProperties(b);
 }
 
 KUV_IMPLEMENT_CLASS(Tgis_UserAreaElement, Tgis_PorostniSkupina, "gis_ForestAreas") {}

@@ -9,6 +9,8 @@
 
 namespace kuv {
 
+class Tgis_Taxator;
+
 // The base of every forest unit: its colour code (Barva) and area symbol
 // (Znacka). A unit may hold several area parts, gathered into one
 // multi-part area.
@@ -17,6 +19,16 @@ class Tgis_ForestUnit : public TPropertyGeometryElement {
 public:
   bool GetMultiElement() override { return true; }
   const TClass* GetMultiElementClass() override;
+
+  // The taxator values (forest/taxators.cpp): the effective taxator, its
+  // name ("-" without one), its PIN (0 without one) and the level code of
+  // its assignment; writing _Taxator assigns the unit.
+  Tgis_Taxator* Get_Taxator();
+  void Set_Taxator(Tgis_Taxator* value);
+  std::string GetTaxator();
+  int32_t GetTaxatorPIN();
+  std::string GetTaxPro();
+  void SetTaxatorForClass(Tgis_Taxator* Taxator, const TClass* UnitClass);
 
   int32_t FBarva = 0;
   int32_t FZnacka = 0;

@@ -274,6 +274,25 @@ void SetTaxatorForClass(Tgis_ForestUnit* unit, Tgis_Taxator* value, const TClass
   });
 }
 
+Tgis_Taxator* Tgis_ForestUnit::Get_Taxator() { return EffectiveTaxator(this); }
+void Tgis_ForestUnit::Set_Taxator(Tgis_Taxator* value) { AssignTaxator(this, value); }
+
+std::string Tgis_ForestUnit::GetTaxator() {
+  Tgis_Taxator* taxator = EffectiveTaxator(this);
+  return taxator ? taxator->GetName() : "-";
+}
+
+int32_t Tgis_ForestUnit::GetTaxatorPIN() {
+  Tgis_Taxator* taxator = EffectiveTaxator(this);
+  return taxator ? taxator->FPIN : 0;
+}
+
+std::string Tgis_ForestUnit::GetTaxPro() { return TaxatorLevelCode(this); }
+
+void Tgis_ForestUnit::SetTaxatorForClass(Tgis_Taxator* Taxator, const TClass* UnitClass) {
+  kuv::SetTaxatorForClass(this, Taxator, UnitClass);
+}
+
 void RegisterTaxatorClasses() {
   static bool done = false;
   if (done) return;

@@ -107,6 +107,15 @@ void AssignTaxator(Tgis_ForestUnit* unit, Tgis_Taxator* value);
 // effective taxator.
 void SetTaxatorForClass(Tgis_ForestUnit* unit, Tgis_Taxator* value, const TClass* cls);
 
+// Declares the taxator values of a unit class as published, not stored
+// properties (compartments, sub-compartments, stands and stand groups).
+template <class C> void DeclareTaxatorProperties(TClassBuilder<C>& b) {
+  b.template Object<Tgis_Taxator, &C::Get_Taxator, &C::Set_Taxator>("_Taxator").Stored(false);
+  b.template String<&C::GetTaxator, nullptr>("Taxator").Stored(false);
+  b.template Integer<&C::GetTaxatorPIN, nullptr>("TaxatorPIN").Stored(false);
+  b.template String<&C::GetTaxPro, nullptr>("TaxPro").Stored(false);
+}
+
 void RegisterTaxatorClasses();
 
 } // namespace kuv

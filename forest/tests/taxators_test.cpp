@@ -214,6 +214,37 @@ TEST_F(TaxatorsTest, AssigningAUnitClearsAssignmentsBelowIt) {
   }
 }
 
+TEST_F(TaxatorsTest, UnitsPublishTheirTaxatorValues) {
+  TaxTree t;
+  // As a script does it: the taxator named by its handle text.
+  t.at("a")->SetPropertyStringByName("_Taxator", ObjectToText(t.A));
+  struct Case {
+    const char* unit;
+    const char* taxator;
+    const char* pin;
+    const char* code;
+  };
+  for (const Case& c : std::vector<Case>{{"", "-", "0", "ODD"},
+                                         {"a", "Anna Ambrožová", "11", "DIL"},
+                                         {"a/1", "Anna Ambrožová", "11", "DIL"},
+                                         {"a/1/1", "Anna Ambrožová", "11", "DIL"},
+                                         {"b/1/1", "-", "0", "?"}}) {
+    Tgis_ForestUnit* unit = t.at(c.unit);
+    EXPECT_EQ(unit->GetPropertyStringByName("Taxator"), c.taxator) << c.unit;
+    EXPECT_EQ(unit->GetPropertyStringByName("TaxatorPIN"), c.pin) << c.unit;
+    EXPECT_EQ(unit->GetPropertyStringByName("TaxPro"), c.code) << c.unit;
+  }
+  EXPECT_EQ(t.at("a/2/2")->GetPropertyStringByName("_Taxator"), ObjectToText(t.A));
+  t.at("a")->SetPropertyStringByName("_Taxator", "0");
+  EXPECT_EQ(t.at("a/2/2")->GetPropertyStringByName("Taxator"), "-");
+  // Shown, never stored: the units keep no copy of them.
+  for (const char* name : {"_Taxator", "Taxator", "TaxatorPIN", "TaxPro"}) {
+    int index = t.odd->ClassType()->PropIndex(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_EQ(t.odd->ClassType()->Prop(index).Stored, TStoredMode::Never) << name;
+  }
+}
+
 TEST_F(TaxatorsTest, TaxatorTakesForestUnitsOnlyAndEachOnce) {
   TaxTree t;
   auto* stranger = new TOwnerEntity;
