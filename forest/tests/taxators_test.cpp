@@ -7,7 +7,10 @@
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
 #include "model/element_store.h"
+#include "model/loading_scope.h"
 #include "model/register_classes.h"
+#include "model/xml_store.h"
+#include "platform/application.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +272,11 @@ TEST_F(TaxatorsTest, HandDownEndsWhenAUnitIsItsOwnDescendant) {
   stand->GetItems()->AddElement(stand);
   auto* dil = As<Tgis_ItemsForestUnit>(t.at("a"));
   dil->GetItems()->AddElement(dil);
+  ClearMessageQueue();
+  // Two units meet themselves; the walk says so once.
   AssignTaxator(t.at(""), t.A);
+  EXPECT_EQ(PendingMessageCount(), 1u);
+  ClearMessageQueue();
   AssignTaxator(t.at("b/1/1"), t.B);
   EXPECT_EQ(OwnTaxator(t.at("a/1/2")), t.A);
   EXPECT_EQ(OwnTaxator(t.at("b/1/2")), t.A);
@@ -298,40 +305,79 @@ TEST_F(TaxatorsTest, ParcelLinkListsKeepTheirNames) {
   EXPECT_NE(GetRegisteredClass("Tgis_Taxator_Collection"), nullptr);
 }
 
-TEST_F(TaxatorsTest, StoreRoundTripGivesTheSameTaxatorAnswers) {
-  TaxTree t;
-  t.A->FSwapName = true;
-  t.A->FComment = "revír 3";
-  AssignTaxator(t.at(""), t.A);
-  AssignTaxator(t.at("b/1/2"), t.B);
-  const std::string before = taxAnswers(t);
-
+// Saves the tree and loads it back; the loaded root replaces the tree's.
+void taxRoundTrip(TaxTree& t, bool xml) {
   TStringSink sink;
-  TElementStoreWriter writer;
-  writer.Write(t.root, sink);
-  TElementStoreReader reader;
-  auto* loaded = As<TOwnerEntity>(reader.Load(sink.Bytes, "taxators.nel"));
-  ASSERT_NE(loaded, nullptr);
-  TaxTree copy;
-  delete copy.root;
-  copy.root = loaded;
-  copy.odd = As<Tgis_Oddeleni>(loaded->FindElementClass(&Tgis_Oddeleni::StaticClass()));
-  ASSERT_NE(copy.odd, nullptr);
-  auto* taxators = As<TEntity>(loaded->FindElementClass(&Tgis_Taxator_Collection::StaticClass()));
+  TElement* loaded = nullptr;
+  if (xml) {
+    TXmlStoreWriter writer;
+    ASSERT_TRUE(writer.Write(t.root, sink));
+    TXmlStoreReader reader;
+    loaded = reader.Load(sink.Bytes, "taxators.xml");
+  } else {
+    TElementStoreWriter writer;
+    writer.Write(t.root, sink);
+    TElementStoreReader reader;
+    loaded = reader.Load(sink.Bytes, "taxators.nel");
+  }
+  auto* root = As<TOwnerEntity>(loaded);
+  ASSERT_NE(root, nullptr);
+  delete t.root;
+  t.root = root;
+  t.odd = As<Tgis_Oddeleni>(root->FindElementClass(&Tgis_Oddeleni::StaticClass()));
+  ASSERT_NE(t.odd, nullptr);
+  auto* taxators = As<TEntity>(root->FindElementClass(&Tgis_Taxator_Collection::StaticClass()));
   ASSERT_NE(taxators, nullptr);
   ASSERT_EQ(taxators->Count(), 2);
-  auto* a = As<Tgis_Taxator>(taxators->At(0));
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetFirstName(), "Anna");
-  EXPECT_EQ(a->GetSecondName(), "Ambrožová");
-  EXPECT_TRUE(a->FSwapName);
-  EXPECT_EQ(a->FComment, "revír 3");
-  EXPECT_EQ(a->FPIN, 11);
-  // The swapped name reads surname first; the answers are otherwise the same.
-  std::string expected = before;
-  for (size_t i; (i = expected.find("Anna Ambrožová")) != std::string::npos;)
-    expected.replace(i, std::string("Anna Ambrožová").size(), "Ambrožová Anna");
-  EXPECT_EQ(taxAnswers(copy), expected);
+  t.A = As<Tgis_Taxator>(taxators->At(0));
+  t.B = As<Tgis_Taxator>(taxators->At(1));
+  ASSERT_NE(t.A, nullptr);
+  ASSERT_NE(t.B, nullptr);
+}
+
+TEST_F(TaxatorsTest, StoreRoundTripGivesTheSameTaxatorAnswers) {
+  for (bool xml : {false, true}) {
+    TaxTree t;
+    t.A->FSwapName = true;
+    t.A->FComment = "revír 3";
+    AssignTaxator(t.at(""), t.A);
+    AssignTaxator(t.at("b/1/2"), t.B);
+    const std::string before = taxAnswers(t);
+    taxRoundTrip(t, xml);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(t.A->GetFirstName(), "Anna") << xml;
+    EXPECT_EQ(t.A->GetSecondName(), "Ambrožová") << xml;
+    EXPECT_TRUE(t.A->FSwapName) << xml;
+    EXPECT_EQ(t.A->FComment, "revír 3") << xml;
+    EXPECT_EQ(t.A->FPIN, 11) << xml;
+    // The swapped name reads surname first; the answers are otherwise the same.
+    std::string expected = before;
+    const std::string plain = "Anna Ambrožová";
+    for (size_t i; (i = expected.find(plain)) != std::string::npos;)
+      expected.replace(i, plain.size(), "Ambrožová Anna");
+    EXPECT_EQ(taxAnswers(t), expected) << xml;
+  }
+}
+
+TEST_F(TaxatorsTest, LoadingKeepsStoredAssignmentsAsTheyAre) {
+  for (bool xml : {false, true}) {
+    TaxTree t;
+    {
+      // A file may hold a group of its own under an assigned compartment:
+      // reading it splits nothing.
+      TLoadScope loading;
+      t.A->AddElement(t.odd);
+      t.B->AddElement(t.at("a/1/1"));
+    }
+    EXPECT_EQ(OwnTaxator(t.odd), t.A);
+    taxRoundTrip(t, xml);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(OwnTaxator(t.odd), t.A) << xml;
+    EXPECT_EQ(OwnTaxator(t.at("a/1/1")), t.B) << xml;
+    EXPECT_EQ(OwnTaxator(t.at("a/1/2")), nullptr) << xml;
+    EXPECT_EQ(t.at("a/1/1")->GetTaxPro(), "ODD") << xml;
+    EXPECT_EQ(EffectiveTaxator(t.at("a/1/1")), t.A) << xml;
+  }
 }
 
 } // namespace
