@@ -265,6 +265,28 @@ TEST_F(TaxatorsTest, TaxatorTakesForestUnitsOnlyAndEachOnce) {
   EXPECT_EQ(t.at("a/1/1"), group);
 }
 
+TEST_F(TaxatorsTest, FreeingATaxatorOrAUnitLeavesTheOtherWhole) {
+  TaxTree t;
+  AssignTaxator(t.at("a"), t.A);
+  AssignTaxator(t.at("b/1/1"), t.B);
+  // A unit lives while its taxator still holds it, out of the hierarchy.
+  auto* stand = As<Tgis_ItemsForestUnit>(t.at("b/1"));
+  Tgis_ForestUnit* group = t.at("b/1/1");
+  stand->GetItems()->FreeElement(group);
+  EXPECT_EQ(t.at("b/1/1"), nullptr);
+  ASSERT_EQ(t.B->Count(), 1);
+  EXPECT_EQ(t.B->At(0), group);
+  EXPECT_EQ(group->GetTaxPro(), "PSK");
+  t.B->FreeElement(group);
+  EXPECT_EQ(t.B->Count(), 0);
+  // A freed taxator frees none of its units.
+  Tgis_ForestUnit* dilec = t.at("a");
+  As<TEntity>(t.root->FindElementClass(&Tgis_Taxator_Collection::StaticClass()))->FreeElement(t.A);
+  EXPECT_EQ(t.at("a"), dilec);
+  EXPECT_EQ(dilec->GetTaxator(), "-");
+  EXPECT_EQ(t.at("a/2/2")->GetTaxPro(), "?");
+}
+
 TEST_F(TaxatorsTest, HandDownEndsWhenAUnitIsItsOwnDescendant) {
   TaxTree t;
   // Stand a/1 also listed among the groups of its own first group's stand.
