@@ -13,7 +13,7 @@ namespace kuv {
 
 namespace {
 
-std::string trimBlanksAndNul(const std::string& text) {
+std::string taxTrim(const std::string& text) {
   auto skip = [](char c) { return c == ' ' || c == '\0'; };
   size_t begin = 0, end = text.size();
   while (begin < end && skip(text[begin])) ++begin;
@@ -23,45 +23,46 @@ std::string trimBlanksAndNul(const std::string& text) {
 
 // --- the hierarchy, followed through the owners --------------------------------------
 
-enum class Level { Other, Compartment, SubCompartment, Stand, StandGroup };
+enum class TaxLevel { Other, Compartment, SubCompartment, Stand, StandGroup };
 
-Level levelOf(const Tgis_ForestUnit* unit) {
-  if (As<Tgis_Oddeleni>(unit)) return Level::Compartment;
-  if (As<Tgis_Dilec>(unit)) return Level::SubCompartment;
-  if (As<Tgis_Porost>(unit)) return Level::Stand;
+TaxLevel taxLevelOf(const Tgis_ForestUnit* unit) {
+  if (As<Tgis_Oddeleni>(unit)) return TaxLevel::Compartment;
+  if (As<Tgis_Dilec>(unit)) return TaxLevel::SubCompartment;
+  if (As<Tgis_Porost>(unit)) return TaxLevel::Stand;
   // The user and felling areas derive from the stand group but keep the
   // base rules.
-  if (As<Tgis_PorostniSkupina>(unit) && !As<Tgis_UserAreaElement>(unit)) return Level::StandGroup;
-  return Level::Other;
+  if (As<Tgis_PorostniSkupina>(unit) && !As<Tgis_UserAreaElement>(unit))
+    return TaxLevel::StandGroup;
+  return TaxLevel::Other;
 }
 
 // The unit whose collection holds unit; nil when there is none.
-Tgis_ItemsForestUnit* parentUnit(Tgis_ForestUnit* unit) {
+Tgis_ItemsForestUnit* taxParentUnit(Tgis_ForestUnit* unit) {
   TEntity* items = unit->FindOwnerClass(&Tgis_ForestModelCollection::StaticClass());
   if (!items) return nullptr;
   return As<Tgis_ItemsForestUnit>(items->FindOwnerClass(&Tgis_ItemsForestUnit::StaticClass()));
 }
 
-template <class P> P* parentAs(Tgis_ForestUnit* unit) { return As<P>(parentUnit(unit)); }
+template <class P> P* taxParentAs(Tgis_ForestUnit* unit) { return As<P>(taxParentUnit(unit)); }
 
 // The ancestor of the given level: the compartment of a sub-compartment,
 // stand or stand group, the sub-compartment of a stand or stand group, the
 // stand of a stand group. Each step goes one level up, so this ends.
-Tgis_ForestUnit* ancestorAt(Tgis_ForestUnit* unit, Level level) {
+Tgis_ForestUnit* taxAncestorAt(Tgis_ForestUnit* unit, TaxLevel level) {
   Tgis_ForestUnit* at = unit;
-  for (Level from = levelOf(unit); at && from > level;) {
+  for (TaxLevel from = taxLevelOf(unit); at && from > level;) {
     switch (from) {
-    case Level::StandGroup:
-      at = parentAs<Tgis_Porost>(at);
-      from = Level::Stand;
+    case TaxLevel::StandGroup:
+      at = taxParentAs<Tgis_Porost>(at);
+      from = TaxLevel::Stand;
       break;
-    case Level::Stand:
-      at = parentAs<Tgis_Dilec>(at);
-      from = Level::SubCompartment;
+    case TaxLevel::Stand:
+      at = taxParentAs<Tgis_Dilec>(at);
+      from = TaxLevel::SubCompartment;
       break;
-    case Level::SubCompartment:
-      at = parentAs<Tgis_Oddeleni>(at);
-      from = Level::Compartment;
+    case TaxLevel::SubCompartment:
+      at = taxParentAs<Tgis_Oddeleni>(at);
+      from = TaxLevel::Compartment;
       break;
     default:
       return nullptr;
@@ -74,7 +75,7 @@ Tgis_ForestUnit* ancestorAt(Tgis_ForestUnit* unit, Level level) {
 // recursion. visit answers whether to go below the unit it was given. A
 // unit met again on its own path (a unit made its own descendant) is
 // skipped, and the walk says so once.
-void walkUnits(Tgis_ForestUnit* root, const std::function<bool(Tgis_ForestUnit*)>& visit) {
+void taxWalkUnits(Tgis_ForestUnit* root, const std::function<bool(Tgis_ForestUnit*)>& visit) {
   struct Frame {
     Tgis_ItemsForestUnit* unit;
     int next;
@@ -114,7 +115,7 @@ void walkUnits(Tgis_ForestUnit* root, const std::function<bool(Tgis_ForestUnit*)
   }
 }
 
-void assignOwn(Tgis_ForestUnit* unit, Tgis_Taxator* value) {
+void taxAssignOwn(Tgis_ForestUnit* unit, Tgis_Taxator* value) {
   Tgis_Taxator* old = OwnTaxator(unit);
   if (value == old) return;
   if (old) old->RemoveElement(unit);
@@ -135,13 +136,9 @@ KUV_IMPLEMENT_CLASS(TPersonElement, TOwnerEntity, "e_People") {
   b.FieldInteger<&T::FPIN>("PIN");
 }
 
-void TPersonElement::SetFirstName(const std::string& value) {
-  FFirstName = trimBlanksAndNul(value);
-}
+void TPersonElement::SetFirstName(const std::string& value) { FFirstName = taxTrim(value); }
 
-void TPersonElement::SetSecondName(const std::string& value) {
-  FSecondName = trimBlanksAndNul(value);
-}
+void TPersonElement::SetSecondName(const std::string& value) { FSecondName = taxTrim(value); }
 
 std::string TPersonElement::GetFullName() const {
   const std::string& lead = FSwapName ? FSecondName : FFirstName;
@@ -183,16 +180,16 @@ void Tgis_Taxator::AddElement(TElement* element) {
 void Tgis_Taxator::ResetFU(Tgis_ForestUnit* aFU) {
   if (!aFU) return;
   const std::string code = TaxatorLevelCode(aFU);
-  Level level;
+  TaxLevel level;
   if (code == "ODD")
-    level = Level::Compartment;
+    level = TaxLevel::Compartment;
   else if (code == "DIL")
-    level = Level::SubCompartment;
+    level = TaxLevel::SubCompartment;
   else if (code == "POR")
-    level = Level::Stand;
+    level = TaxLevel::Stand;
   else
     return;
-  Tgis_ForestUnit* ancestor = ancestorAt(aFU, level);
+  Tgis_ForestUnit* ancestor = taxAncestorAt(aFU, level);
   if (!ancestor || ancestor->ClassType() == aFU->ClassType() || IndexOf(ancestor) < 0) return;
   RemoveElement(ancestor);
   SetTaxatorForClass(ancestor, this, aFU->ClassType());
@@ -215,15 +212,15 @@ Tgis_Taxator* OwnTaxator(Tgis_ForestUnit* unit) {
 Tgis_Taxator* EffectiveTaxator(Tgis_ForestUnit* unit) {
   if (!unit) return nullptr;
   Tgis_ForestUnit* above = nullptr;
-  switch (levelOf(unit)) {
-  case Level::SubCompartment:
-    if (Tgis_Taxator* t = OwnTaxator(ancestorAt(unit, Level::Compartment))) return t;
+  switch (taxLevelOf(unit)) {
+  case TaxLevel::SubCompartment:
+    if (Tgis_Taxator* t = OwnTaxator(taxAncestorAt(unit, TaxLevel::Compartment))) return t;
     return OwnTaxator(unit);
-  case Level::Stand:
-    above = ancestorAt(unit, Level::SubCompartment);
+  case TaxLevel::Stand:
+    above = taxAncestorAt(unit, TaxLevel::SubCompartment);
     break;
-  case Level::StandGroup:
-    above = ancestorAt(unit, Level::Stand);
+  case TaxLevel::StandGroup:
+    above = taxAncestorAt(unit, TaxLevel::Stand);
     break;
   default:
     return OwnTaxator(unit);
@@ -234,19 +231,19 @@ Tgis_Taxator* EffectiveTaxator(Tgis_ForestUnit* unit) {
 
 std::string TaxatorLevelCode(Tgis_ForestUnit* unit) {
   if (!unit) return "?";
-  switch (levelOf(unit)) {
-  case Level::Compartment:
+  switch (taxLevelOf(unit)) {
+  case TaxLevel::Compartment:
     return "ODD";
-  case Level::SubCompartment:
-    if (OwnTaxator(ancestorAt(unit, Level::Compartment))) return "ODD";
+  case TaxLevel::SubCompartment:
+    if (OwnTaxator(taxAncestorAt(unit, TaxLevel::Compartment))) return "ODD";
     return EffectiveTaxator(unit) ? "DIL" : "?";
-  case Level::Stand: {
-    Tgis_ForestUnit* dilec = ancestorAt(unit, Level::SubCompartment);
+  case TaxLevel::Stand: {
+    Tgis_ForestUnit* dilec = taxAncestorAt(unit, TaxLevel::SubCompartment);
     if (EffectiveTaxator(dilec)) return TaxatorLevelCode(dilec);
     return EffectiveTaxator(unit) ? "POR" : "?";
   }
-  case Level::StandGroup: {
-    Tgis_ForestUnit* stand = ancestorAt(unit, Level::Stand);
+  case TaxLevel::StandGroup: {
+    Tgis_ForestUnit* stand = taxAncestorAt(unit, TaxLevel::Stand);
     if (EffectiveTaxator(stand)) return TaxatorLevelCode(stand);
     return EffectiveTaxator(unit) ? "PSK" : "?";
   }
@@ -257,17 +254,17 @@ std::string TaxatorLevelCode(Tgis_ForestUnit* unit) {
 
 void AssignTaxator(Tgis_ForestUnit* unit, Tgis_Taxator* value) {
   if (!unit) return;
-  assignOwn(unit, value);
+  taxAssignOwn(unit, value);
   // The unit's assignment replaces every assignment below it.
-  walkUnits(unit, [unit](Tgis_ForestUnit* below) {
-    if (below != unit) assignOwn(below, nullptr);
+  taxWalkUnits(unit, [unit](Tgis_ForestUnit* below) {
+    if (below != unit) taxAssignOwn(below, nullptr);
     return true;
   });
 }
 
 void SetTaxatorForClass(Tgis_ForestUnit* unit, Tgis_Taxator* value, const TClass* cls) {
   if (!unit) return;
-  walkUnits(unit, [value, cls](Tgis_ForestUnit* below) {
+  taxWalkUnits(unit, [value, cls](Tgis_ForestUnit* below) {
     if (below->ClassType() != cls) return true;
     if (!EffectiveTaxator(below)) AssignTaxator(below, value);
     return false;
