@@ -1,6 +1,7 @@
 // The forest units and the collections of their sub-units.
 #include "forest/forest_units.h"
 
+#include "forest/taxators.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
@@ -322,6 +323,7 @@ KUV_IMPLEMENT_CLASS(Tgis_Oddeleni, Tgis_CisloForestUnit, "gis_Forest") {
   b.Integer<&T::GetLHC, nullptr>("LHC");
   b.Integer<&T::GetLHC_TRM, nullptr>("LHC_TRM");
   b.Integer<&T::GetLS_KOD, nullptr>("LS_KOD");
+  DeclareTaxatorProperties(b);
 }
 const TClass* Tgis_Oddeleni::CollectionClass() const {
   return &Tgis_DilecCollection::StaticClass();
@@ -343,6 +345,7 @@ KUV_IMPLEMENT_CLASS(Tgis_Dilec, Tgis_ItemsForestUnit, "gis_Forest") {
   b.Integer<&T::GetOddeleni, &T::IgnoreSmallInt>("Oddeleni", TOrdType::otSWord).Stored(false);
   b.Integer<&T::GetLS_Kod, &T::IgnoreInteger>("LS_Kod").Stored(false);
   b.Integer<&T::GetLHC, &T::IgnoreInteger>("LHC").Stored(false);
+  DeclareTaxatorProperties(b);
 }
 const TClass* Tgis_Dilec::CollectionClass() const { return &Tgis_PorostCollection::StaticClass(); }
 const TClass* Tgis_Dilec::GetItemClass() const { return &Tgis_Porost::StaticClass(); }
@@ -380,6 +383,7 @@ KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {
   b.FieldString<&T::FZVL_STATUT>("ZVL_STATUT");
   b.String<nullptr, &T::SetNextZVL_STATUT>("NextZVL_STATUT");
   b.FieldString<&T::FKAT_Poznamka>("KAT_Poznamka");
+  DeclareTaxatorProperties(b);
 }
 const TClass* Tgis_Porost::CollectionClass() const {
   return &Tgis_PorostniSkupinaCollection::StaticClass();
@@ -474,6 +478,7 @@ KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupina, Tgis_ForestUnit, "gis_Forest") {
   b.String<nullptr, &T::SetNextZVL_STATUT>("NextZVL_STATUT");
   b.String<&T::GetKAT_Poznamka, &T::SetKAT_Poznamka>("KAT_Poznamka");
   b.Float<&T::GetVymera, &T::SetVymera>("Vymera");
+  DeclareTaxatorProperties(b);
 }
 
 std::string Tgis_PorostniSkupina::GetPropertyStringByName(std::string_view name) {

@@ -14,6 +14,7 @@ class Tgis_LS;
 class Tgis_Oddeleni;
 class Tgis_Dilec;
 class Tgis_Porost;
+class Tgis_Taxator;
 
 // The base of every forest unit: its colour code (Barva) and area symbol
 // (Znacka). A unit may hold several area parts, gathered into one
@@ -42,6 +43,16 @@ public:
   void IgnoreChar(char) {}
   void IgnoreSmallInt(int16_t) {}
   void IgnoreInteger(int32_t) {}
+
+  // The taxator values (forest/taxators.cpp): the effective taxator, its
+  // name ("-" without one), its PIN (0 without one) and the level code of
+  // its assignment; writing _Taxator assigns the unit.
+  Tgis_Taxator* Get_Taxator();
+  void Set_Taxator(Tgis_Taxator* value);
+  std::string GetTaxator();
+  int32_t GetTaxatorPIN();
+  std::string GetTaxPro();
+  void SetTaxatorForClass(Tgis_Taxator* Taxator, const TClass* UnitClass);
 
   int32_t FBarva = 0;
   int32_t FZnacka = 0;

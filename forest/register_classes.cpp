@@ -4,14 +4,16 @@
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
-#include "forest/model_join.h"
 #include "forest/model_from_layer.h"
+#include "forest/model_join.h"
+#include "forest/taxators.h"
 
 namespace kuv {
 
 void RegisterForestClasses() {
   RegisterForestUnitClasses();
   RegisterForestModelClasses();
+  RegisterTaxatorClasses();
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
