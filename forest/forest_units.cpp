@@ -187,26 +187,19 @@ KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupina, Tgis_ForestUnit, "gis_Forest") {
   b.FieldInteger<&T::FZnacka>("KOD_SRF").Stored(false);
 }
 
-KUV_IMPLEMENT_CLASS(Tgis_UserAreaElement, Tgis_PorostniSkupina, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(TTEZPlocha, Tgis_UserAreaElement, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(TSRFPlocha, Tgis_ForestUnit, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(Tgis_LT, Tgis_ForestUnit, "gis_ForestAreas") {}
-
 void RegisterForestUnitClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hierarchy with its collections, then the thematic areas; the
-  // abstract bases are not registered.
+  // The hierarchy with its collections; the abstract bases are not
+  // registered.
   for (const TClass* cls :
        {&Tgis_ForestUnit::StaticClass(), &Tgis_PorostniSkupina::StaticClass(),
         &Tgis_PorostniSkupinaCollection::StaticClass(), &Tgis_Porost::StaticClass(),
         &Tgis_PorostCollection::StaticClass(), &Tgis_Dilec::StaticClass(),
         &Tgis_DilecCollection::StaticClass(), &Tgis_Oddeleni::StaticClass(),
         &Tgis_OddeleniCollection::StaticClass(), &Tgis_LS::StaticClass(),
-        &Tgis_LSCollection::StaticClass(), &Tgis_LHC::StaticClass(),
-        &Tgis_UserAreaElement::StaticClass(), &TTEZPlocha::StaticClass(),
-        &TSRFPlocha::StaticClass(), &Tgis_LT::StaticClass()})
+        &Tgis_LSCollection::StaticClass(), &Tgis_LHC::StaticClass()})
     RegisterElementClass(cls);
 }
 
