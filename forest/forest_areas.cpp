@@ -127,8 +127,8 @@ KUV_IMPLEMENT_CLASS(Tgis_LT, Tgis_ForestUnit, "gis_ForestAreas") {
 }
 
 double Tgis_LT::GetPlocha() {
-  auto* poly = As<TPolyElement>(GetGeometry());
-  return poly ? poly->GetArea() : 0;
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetArea() : 0;
 }
 
 std::string Tgis_LT::GetPLT_() const { return FPLT.substr(0, FPLT.find('-')); }

@@ -84,9 +84,13 @@ TEST_F(ForestAreasTest, NamesAndGroupsFollowTheirOwnValues) {
 TEST_F(ForestAreasTest, TypologyAreaIsMeasuredInSquareMetres) {
   struct Case {
     const char* what;
-    std::vector<TAreaElement*> parts;
+    std::vector<TGeometry*> parts;
     double plocha;
   };
+  // A closed line around a hectare is no area.
+  auto* line = new TPolyLineElement;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}, {0.0, 0.0}})
+    line->AddXY(x, y);
   TAreaElement* holed = forestAreasSquare(0, 100);
   TAreaElement* hole = forestAreasSquare(10, 10);
   hole->SetIsHole(true);
@@ -96,10 +100,11 @@ TEST_F(ForestAreasTest, TypologyAreaIsMeasuredInSquareMetres) {
       {"one hectare", {forestAreasSquare(0, 100)}, 10000},
       {"one hectare less a hole", {holed}, 9900},
       {"two parts gathered", {forestAreasSquare(0, 100), forestAreasSquare(200, 50)}, 12500},
+      {"a line", {line}, 0},
   };
   for (const Case& c : cases) {
     Tgis_LT typology;
-    for (TAreaElement* part : c.parts) typology.AddGeometry(part);
+    for (TGeometry* part : c.parts) typology.AddGeometry(part);
     typology.SetPropertyStringByName("Plocha", "1");
     EXPECT_DOUBLE_EQ(typology.GetPlocha(), c.plocha) << c.what;
     EXPECT_DOUBLE_EQ(std::stod(typology.GetPropertyStringByName("Plocha")), c.plocha) << c.what;
