@@ -9,9 +9,6 @@
 
 namespace kuv {
 
-KUV_IMPLEMENT_CLASS(Tgis_UserCollection, Tgis_ForestModelCollection, "gis_Forest") {}
-KUV_IMPLEMENT_CLASS(Tgis_TezbaCollection, Tgis_ForestModelCollection, "gis_Forest") {}
-
 // --- user and felling areas ---------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(Tgis_UserAreaElement, Tgis_PorostniSkupina, "gis_ForestAreas") {
@@ -19,6 +16,8 @@ KUV_IMPLEMENT_CLASS(Tgis_UserAreaElement, Tgis_PorostniSkupina, "gis_ForestAreas
   b.Object<Tgis_PorostniSkupina, &T::Get_Skupina, &T::Set_Skupina>("_Skupina").Stored(false);
   b.Integer<&T::GetDruh, &T::SetDruh>("Druh");
   b.Integer<&T::GetUserID, &T::SetUserID>("UserID");
+  for (const char* name : {"Skupina", "PSK", "BZL", "OP", "JP"})
+    b.String<&T::GetSkupina, &T::SetSkupina>(name).Stored(false);
 }
 
 namespace {
@@ -66,6 +65,22 @@ void Tgis_UserAreaElement::moveToGroup(const TClass* collectionClass, Tgis_Poros
     group->AddElement(target);
   }
   target->AddElement(this);
+}
+
+Tgis_Porost* Tgis_UserAreaElement::Get_Porost() {
+  // Areas may be held by areas: climb them without recursion, each met once.
+  std::unordered_set<Tgis_UserAreaElement*> met{this};
+  Tgis_PorostniSkupina* group = Get_Skupina();
+  while (auto* area = As<Tgis_UserAreaElement>(group)) {
+    if (!met.insert(area).second) return nullptr;
+    group = area->Get_Skupina();
+  }
+  return group ? group->Get_Porost() : nullptr;
+}
+
+std::string Tgis_UserAreaElement::GetSkupina() {
+  Tgis_PorostniSkupina* group = Get_Skupina();
+  return group ? group->GetSkupina() : std::string();
 }
 
 Tgis_PorostniSkupina* Tgis_UserAreaElement::Get_Skupina() {
@@ -137,11 +152,9 @@ void RegisterForestAreaClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const TClass* cls :
-       {&Tgis_UserCollection::StaticClass(), &Tgis_TezbaCollection::StaticClass(),
-        &Tgis_UserAreaElement::StaticClass(), &TTEZPlocha::StaticClass(),
-        &TSRFPlocha::StaticClass(), &TTEZBod::StaticClass(), &TSRFBod::StaticClass(),
-        &Tgis_LT::StaticClass()})
+  for (const TClass* cls : {&Tgis_UserAreaElement::StaticClass(), &TTEZPlocha::StaticClass(),
+                            &TSRFPlocha::StaticClass(), &TTEZBod::StaticClass(),
+                            &TSRFBod::StaticClass(), &Tgis_LT::StaticClass()})
     RegisterElementClass(cls);
 }
 

@@ -11,20 +11,6 @@
 
 namespace kuv {
 
-// The user areas of a stand group.
-class Tgis_UserCollection : public Tgis_ForestModelCollection {
-  KUV_CLASS(Tgis_UserCollection)
-public:
-  std::string GetName() const override { return "USER"; }
-};
-
-// The felling areas of a stand group.
-class Tgis_TezbaCollection : public Tgis_ForestModelCollection {
-  KUV_CLASS(Tgis_TezbaCollection)
-public:
-  std::string GetName() const override { return "TEZ"; }
-};
-
 // A user area of a stand group: one area part (a new geometry replaces the
 // present one), its kind (also its feature group) and its number within
 // the group, which is also its name.
@@ -41,6 +27,13 @@ public:
   int32_t GetUserID() const { return FUserID; }
   int32_t GetDruh() const { return FDruh; }
   void SetDruh(int32_t value) { FDruh = value; }
+
+  // The owning group's stand, so that the stand-group values resolve
+  // through the owning group.
+  Tgis_Porost* Get_Porost() override;
+  // The owning group's designation; empty without one. Writing does nothing.
+  std::string GetSkupina();
+  void SetSkupina(const std::string&) {}
 
   std::string GetName() const override { return std::to_string(FUserID); }
   int32_t GetGroup() override { return FDruh; }
@@ -97,14 +90,12 @@ public:
 class Tgis_LT : public Tgis_ForestUnit {
   KUV_CLASS(Tgis_LT)
 public:
-  double GetPlocha();
-  void SetPlocha(double) {}
-  double GetVymera() const { return FVymeraLT; }
-  void SetVymera(double value) { FVymeraLT = value; }
+  double GetPlocha() override;
+  double GetVymera() override { return FVymera; }
+  void SetVymera(double value) override { FVymera = value; }
   // PLT up to its first "-"; all of PLT without one.
   std::string GetPLT_() const;
 
-  double FVymeraLT = 0;
   std::string FLT;  // forest type
   std::string FSLT; // forest type group
   int32_t FLES_OBL = 0;

@@ -4,8 +4,11 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "platform/number_text.h"
 
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -14,6 +17,8 @@ KUV_IMPLEMENT_CLASS(Tgis_ForestUnit, TPropertyGeometryElement, "gis_Forest") {
   using T = Tgis_ForestUnit;
   b.FieldInteger<&T::FBarva>("Barva");
   b.FieldInteger<&T::FZnacka>("Znacka");
+  b.Float<&T::GetPlocha, &T::SetPlocha>("Plocha").Stored(false);
+  b.Float<&T::GetVymera, &T::SetVymera>("Vymera").Stored(false);
 }
 
 const TClass* Tgis_ForestUnit::GetMultiElementClass() { return &TMultiAreaElement::StaticClass(); }
@@ -26,10 +31,134 @@ KUV_IMPLEMENT_CLASS(Tgis_OddeleniCollection, Tgis_ForestModelCollection, "gis_Fo
 KUV_IMPLEMENT_CLASS(Tgis_DilecCollection, Tgis_ForestModelCollection, "gis_Forest") {}
 KUV_IMPLEMENT_CLASS(Tgis_PorostCollection, Tgis_ForestModelCollection, "gis_Forest") {}
 KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupinaCollection, Tgis_ForestModelCollection, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_TezbaCollection, Tgis_ForestModelCollection, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_UserCollection, Tgis_ForestModelCollection, "gis_Forest") {}
 
 Tgis_ForestUnit* Tgis_ForestModelCollection::GetForestUnit(int aIndex) {
   return aIndex >= 0 && aIndex < Count() ? As<Tgis_ForestUnit>(At(aIndex)) : nullptr;
 }
+
+int32_t Tgis_UserCollection::FindUserID() {
+  // Only the numbers 1..Count()+1 matter: one of them is free.
+  const int limit = Count() + 1;
+  std::vector<bool> used(static_cast<size_t>(limit) + 1, false);
+  for (int i = 0; i < Count(); ++i) {
+    TElement* child = At(i);
+    if (!child) continue;
+    const std::string name = child->GetName();
+    if (name.empty() || name.size() > 10 || name[0] == '0') continue;
+    bool digits = true;
+    for (char c : name) digits = digits && c >= '0' && c <= '9';
+    int32_t value = 0;
+    if (digits && TryStrToInt32Text(name, value) && value >= 1 && value <= limit)
+      used[static_cast<size_t>(value)] = true;
+  }
+  for (int n = 1; n < limit; ++n)
+    if (!used[static_cast<size_t>(n)]) return n;
+  return limit;
+}
+
+// --- walks over the hierarchy -------------------------------------------------------
+
+namespace {
+
+// Keeps the units on the path of a walk; a unit met again below itself is
+// skipped, and said once per walk.
+struct TForestWalkGuard {
+  TElement* Root;
+  std::unordered_set<const TElement*> OnPath;
+  bool Reported = false;
+
+  bool Enter(const TElement* unit) {
+    if (OnPath.insert(unit).second) return true;
+    if (!Reported) {
+      Reported = true;
+      Root->PostTextMsgToOwners(8, "Forest unit " + unit->GetName() +
+                                       " lies below itself; it is skipped.");
+    }
+    return false;
+  }
+  void Leave(const TElement* unit) { OnPath.erase(unit); }
+};
+
+enum class TForestArea { Plocha, Vymera };
+
+// The unit when its area is the sum over its sub-units; nil for one that
+// answers its area itself.
+Tgis_ItemsForestUnit* summedUnit(TElement* element, TForestArea kind) {
+  auto* unit = As<Tgis_ItemsForestUnit>(element);
+  if (!unit) return nullptr;
+  if (As<Tgis_Porost>(element) && (kind == TForestArea::Vymera || !unit->GetNoGeometry()))
+    return nullptr;
+  return unit;
+}
+
+double leafArea(TElement* element, TForestArea kind) {
+  auto* unit = As<Tgis_ForestUnit>(element);
+  if (!unit) return 0;
+  return kind == TForestArea::Plocha ? unit->GetPlocha() : unit->GetVymera();
+}
+
+// The sum over the sub-units in collection order, each level adding up the
+// totals of the level below; no recursion.
+double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
+  struct Frame {
+    Tgis_ItemsForestUnit* unit;
+    Tgis_ForestModelCollection* items;
+    int next;
+    double sum;
+  };
+  TForestWalkGuard guard{root, {}};
+  guard.Enter(root);
+  std::vector<Frame> stack;
+  stack.push_back({root, root->GetItems(), 0, 0.0});
+  double result = 0;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (!top.items || top.next >= top.items->Count()) {
+      const double total = top.sum;
+      guard.Leave(top.unit);
+      stack.pop_back();
+      if (stack.empty())
+        result = total;
+      else
+        stack.back().sum += total;
+      continue;
+    }
+    TElement* child = top.items->At(top.next++);
+    if (Tgis_ItemsForestUnit* sub = summedUnit(child, kind)) {
+      if (guard.Enter(sub)) stack.push_back({sub, sub->GetItems(), 0, 0.0});
+    } else {
+      top.sum += leafArea(child, kind);
+    }
+  }
+  return result;
+}
+
+template <class T> T* firstOwner(TElement* element) {
+  return element ? static_cast<T*>(element->FindOwnerClass(&T::StaticClass())) : nullptr;
+}
+
+// The unit of class P owning the first collection of class C that holds the unit.
+template <class C, class P> P* parentThrough(TElement* unit) {
+  return firstOwner<P>(firstOwner<C>(unit));
+}
+
+// The first character of a name as set; a blank for an empty one (which
+// would read as the class name).
+char firstCharOf(const std::string& name) { return name.empty() ? ' ' : name[0]; }
+
+int32_t cisloOf(Tgis_CisloForestUnit* unit) { return unit ? unit->GetCislo() : 0; }
+
+int32_t lhcTrmOf(Tgis_LHC* unit) { return unit ? unit->FLHC_TRM : 0; }
+
+// Adds the item at the end of a comma-separated list unless it occurs in it.
+void appendListItem(std::string& list, const std::string& item) {
+  if (list.find(item) != std::string::npos) return;
+  list = list.empty() ? item : list + "," + item;
+}
+
+} // namespace
 
 // --- units with sub-units -----------------------------------------------------------
 
@@ -84,6 +213,10 @@ Tgis_ForestUnit* Tgis_ItemsForestUnit::GetItemName(const std::string& Value) {
   return items ? As<Tgis_ForestUnit>(items->FindElementName(Value)) : nullptr;
 }
 
+double Tgis_ItemsForestUnit::GetPlocha() { return sumBelow(this, TForestArea::Plocha); }
+
+double Tgis_ItemsForestUnit::GetVymera() { return sumBelow(this, TForestArea::Vymera); }
+
 void Tgis_ItemsForestUnit::SetUpdateAll(bool value) {
   if (!value || !GetNoGeometry() || GetNoItems()) return;
   // Depth first without recursion: a unit's rectangle is rebuilt after
@@ -93,6 +226,8 @@ void Tgis_ItemsForestUnit::SetUpdateAll(bool value) {
     Tgis_ForestModelCollection* items;
     int next;
   };
+  TForestWalkGuard guard{this, {}};
+  guard.Enter(this);
   std::vector<Frame> stack;
   GetRect()->Reset();
   stack.push_back({this, GetItems(), 0});
@@ -100,6 +235,7 @@ void Tgis_ItemsForestUnit::SetUpdateAll(bool value) {
     Frame& top = stack.back();
     if (top.next >= top.items->Count()) {
       Tgis_ItemsForestUnit* done = top.unit;
+      guard.Leave(done);
       stack.pop_back();
       if (!stack.empty()) stack.back().unit->UpdateRect(done);
       continue;
@@ -107,6 +243,7 @@ void Tgis_ItemsForestUnit::SetUpdateAll(bool value) {
     TElement* child = top.items->At(top.next++);
     auto* sub = As<Tgis_ItemsForestUnit>(child);
     if (sub && sub->GetNoGeometry() && !sub->GetNoItems()) {
+      if (!guard.Enter(sub)) continue;
       sub->GetRect()->Reset();
       stack.push_back({sub, sub->GetItems(), 0});
     } else if (child) {
@@ -161,45 +298,312 @@ KUV_IMPLEMENT_CLASS(Tgis_LHC, Tgis_CisloForestUnit, "gis_Forest") {
 const TClass* Tgis_LHC::CollectionClass() const { return &Tgis_LSCollection::StaticClass(); }
 const TClass* Tgis_LHC::GetItemClass() const { return &Tgis_LS::StaticClass(); }
 
-KUV_IMPLEMENT_CLASS(Tgis_LS, Tgis_CisloForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_LS, Tgis_CisloForestUnit, "gis_Forest") {
+  using T = Tgis_LS;
+  b.Integer<&T::GetCislo, &T::SetCislo>("LS_KOD").Stored(false);
+  b.Integer<&T::GetCislo, &T::SetCislo>("REVIR").Stored(false);
+  b.FieldString<&T::FNazev>("Nazev");
+  b.FieldString<&T::FNazev>("REV_NAZ").Stored(false);
+  b.FieldInteger<&T::FLS>("LS");
+  b.FieldString<&T::FLS_NAZ>("LS_NAZ");
+  b.Integer<&T::GetLHC, nullptr>("LHC");
+  b.Integer<&T::GetLHC_TRM, nullptr>("LHC_TRM");
+}
 const TClass* Tgis_LS::CollectionClass() const { return &Tgis_OddeleniCollection::StaticClass(); }
 const TClass* Tgis_LS::GetItemClass() const { return &Tgis_Oddeleni::StaticClass(); }
+Tgis_LHC* Tgis_LS::Get_LHC() { return parentThrough<Tgis_LSCollection, Tgis_LHC>(this); }
+int32_t Tgis_LS::GetLHC() { return cisloOf(Get_LHC()); }
+int32_t Tgis_LS::GetLHC_TRM() { return lhcTrmOf(Get_LHC()); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Oddeleni, Tgis_CisloForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_Oddeleni, Tgis_CisloForestUnit, "gis_Forest") {
+  using T = Tgis_Oddeleni;
+  b.Integer<&T::GetCislo, &T::SetCislo>("Oddeleni").Stored(false);
+  b.Integer<&T::GetCislo, &T::SetCislo>("ODD").Stored(false);
+  b.Integer<&T::GetLHC, nullptr>("LHC");
+  b.Integer<&T::GetLHC_TRM, nullptr>("LHC_TRM");
+  b.Integer<&T::GetLS_KOD, nullptr>("LS_KOD");
+}
 const TClass* Tgis_Oddeleni::CollectionClass() const {
   return &Tgis_DilecCollection::StaticClass();
 }
 const TClass* Tgis_Oddeleni::GetItemClass() const { return &Tgis_Dilec::StaticClass(); }
+Tgis_LS* Tgis_Oddeleni::Get_LS() { return parentThrough<Tgis_OddeleniCollection, Tgis_LS>(this); }
+Tgis_LHC* Tgis_Oddeleni::Get_LHC() {
+  Tgis_LS* ls = Get_LS();
+  return ls ? ls->Get_LHC() : nullptr;
+}
+int32_t Tgis_Oddeleni::GetLHC() { return cisloOf(Get_LHC()); }
+int32_t Tgis_Oddeleni::GetLHC_TRM() { return lhcTrmOf(Get_LHC()); }
+int32_t Tgis_Oddeleni::GetLS_KOD() { return cisloOf(Get_LS()); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Dilec, Tgis_ItemsForestUnit, "gis_Forest") {}
+KUV_IMPLEMENT_CLASS(Tgis_Dilec, Tgis_ItemsForestUnit, "gis_Forest") {
+  using T = Tgis_Dilec;
+  b.Char<&T::GetDilec, &T::IgnoreChar>("Dilec").Stored(false);
+  b.Char<&T::GetDilec, &T::IgnoreChar>("DIL").Stored(false);
+  b.Integer<&T::GetOddeleni, &T::IgnoreSmallInt>("Oddeleni", TOrdType::otSWord).Stored(false);
+  b.Integer<&T::GetLS_Kod, &T::IgnoreInteger>("LS_Kod").Stored(false);
+  b.Integer<&T::GetLHC, &T::IgnoreInteger>("LHC").Stored(false);
+}
 const TClass* Tgis_Dilec::CollectionClass() const { return &Tgis_PorostCollection::StaticClass(); }
 const TClass* Tgis_Dilec::GetItemClass() const { return &Tgis_Porost::StaticClass(); }
+Tgis_Oddeleni* Tgis_Dilec::Get_Oddeleni() {
+  return parentThrough<Tgis_DilecCollection, Tgis_Oddeleni>(this);
+}
+Tgis_LS* Tgis_Dilec::Get_LS() {
+  Tgis_Oddeleni* odd = Get_Oddeleni();
+  return odd ? odd->Get_LS() : nullptr;
+}
+Tgis_LHC* Tgis_Dilec::Get_LHC() {
+  Tgis_Oddeleni* odd = Get_Oddeleni();
+  return odd ? odd->Get_LHC() : nullptr;
+}
+char Tgis_Dilec::GetDilec() const { return firstCharOf(FName); }
+int16_t Tgis_Dilec::GetOddeleni() { return static_cast<int16_t>(cisloOf(Get_Oddeleni())); }
+int32_t Tgis_Dilec::GetLS_Kod() { return cisloOf(Get_LS()); }
+int32_t Tgis_Dilec::GetLHC() { return cisloOf(Get_LHC()); }
 
-KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {}
+// --- stands -------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {
+  using T = Tgis_Porost;
+  b.Char<&T::GetPorost, &T::SetPorost>("Porost").Stored(false);
+  b.Char<&T::GetPorost, &T::SetPorost>("POR").Stored(false);
+  b.Char<&T::GetDilec, &T::IgnoreChar>("Dilec").Stored(false);
+  b.Integer<&T::GetOddeleni, &T::IgnoreSmallInt>("Oddeleni", TOrdType::otSWord).Stored(false);
+  b.Integer<&T::GetLS_Kod, &T::IgnoreInteger>("LS_Kod").Stored(false);
+  b.Integer<&T::GetLHC, &T::IgnoreInteger>("LHC").Stored(false);
+  b.Integer<&T::GetLHC_TRM, nullptr>("LHC_TRM");
+  b.FieldInteger<&T::FKVAL_P>("KVAL_P", TOrdType::otUByte);
+  b.FieldString<&T::FKATS>("KATS");
+  b.String<&T::GetKAT, &T::SetKAT>("KAT").Stored(false);
+  b.String<nullptr, &T::SetNextKAT>("NextKAT");
+  b.FieldString<&T::FZVL_STATUT>("ZVL_STATUT");
+  b.String<nullptr, &T::SetNextZVL_STATUT>("NextZVL_STATUT");
+  b.FieldString<&T::FKAT_Poznamka>("KAT_Poznamka");
+}
 const TClass* Tgis_Porost::CollectionClass() const {
   return &Tgis_PorostniSkupinaCollection::StaticClass();
 }
 const TClass* Tgis_Porost::GetItemClass() const { return &Tgis_PorostniSkupina::StaticClass(); }
+Tgis_Dilec* Tgis_Porost::Get_Dilec() {
+  return parentThrough<Tgis_PorostCollection, Tgis_Dilec>(this);
+}
+Tgis_Oddeleni* Tgis_Porost::Get_Oddeleni() {
+  Tgis_Dilec* dilec = Get_Dilec();
+  return dilec ? dilec->Get_Oddeleni() : nullptr;
+}
+Tgis_LS* Tgis_Porost::Get_LS() {
+  Tgis_Dilec* dilec = Get_Dilec();
+  return dilec ? dilec->Get_LS() : nullptr;
+}
+Tgis_LHC* Tgis_Porost::Get_LHC() {
+  Tgis_Oddeleni* odd = Get_Oddeleni();
+  return odd ? odd->Get_LHC() : nullptr;
+}
+
+double Tgis_Porost::GetPlocha() {
+  if (TGeometry* geometry = GetGeometry()) {
+    auto* area = As<TAreaElement>(geometry);
+    return area ? area->GetArea() / 10000 : 0;
+  }
+  return Tgis_ItemsForestUnit::GetPlocha();
+}
+
+double Tgis_Porost::GetVymera() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetFixedArea() : 0;
+}
+
+char Tgis_Porost::GetPorost() const { return firstCharOf(FName); }
+void Tgis_Porost::SetPorost(char value) { SetName(std::string(1, value)); }
+char Tgis_Porost::GetDilec() {
+  Tgis_Dilec* dilec = Get_Dilec();
+  return dilec ? dilec->GetDilec() : ' ';
+}
+int16_t Tgis_Porost::GetOddeleni() { return static_cast<int16_t>(cisloOf(Get_Oddeleni())); }
+int32_t Tgis_Porost::GetLS_Kod() { return cisloOf(Get_LS()); }
+int32_t Tgis_Porost::GetLHC() { return cisloOf(Get_LHC()); }
+int32_t Tgis_Porost::GetLHC_TRM() { return lhcTrmOf(Get_LHC()); }
+
+std::string Tgis_Porost::GetKAT() const { return FKATS.substr(0, FKATS.find(',')); }
+
+void Tgis_Porost::SetKAT(const std::string& value) {
+  const size_t at = FKATS.find(value);
+  if (at == 0) return;
+  if (at == std::string::npos) {
+    FKATS = FKATS.empty() ? value : value + "," + FKATS;
+    return;
+  }
+  std::string rest = FKATS;
+  if (size_t comma = FKATS.find(',', at); comma != std::string::npos) {
+    rest.erase(at, comma - at + 1);
+  } else {
+    size_t before = FKATS.rfind(',', at);
+    rest.erase(before == std::string::npos ? 0 : before);
+  }
+  FKATS = value + "," + rest;
+}
+
+void Tgis_Porost::SetNextKAT(const std::string& value) { appendListItem(FKATS, value); }
+void Tgis_Porost::SetNextZVL_STATUT(const std::string& value) {
+  appendListItem(FZVL_STATUT, value);
+}
+
+// --- stand groups -------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupina, Tgis_ForestUnit, "gis_Forest") {
   using T = Tgis_PorostniSkupina;
+  for (const char* name : {"Skupina", "PSK", "BZL", "OP", "JP"})
+    b.String<&T::GetSkupina, &T::SetSkupina>(name).Stored(false);
+  b.String<&T::GetPureSkupina, nullptr>("PureSkupina");
   b.FieldInteger<&T::FVEK_ST>("VEK_ST", TOrdType::otUByte);
-  b.FieldInteger<&T::FZnacka>("KOD_SRF").Stored(false);
+  b.FieldInteger<&T::FLVS>("LVS", TOrdType::otUByte);
+  b.Integer<&T::GetKOD_SRF, &T::SetKOD_SRF>("KOD_SRF").Stored(false);
+  b.Char<&T::GetPorost, &T::IgnoreChar>("Porost").Stored(false);
+  b.Char<&T::GetDilec, &T::IgnoreChar>("Dilec").Stored(false);
+  b.Integer<&T::GetOddeleni, &T::IgnoreSmallInt>("Oddeleni", TOrdType::otSWord).Stored(false);
+  b.Integer<&T::GetLS_Kod, &T::IgnoreInteger>("LS_Kod").Stored(false);
+  b.Integer<&T::GetLHC, &T::IgnoreInteger>("LHC").Stored(false);
+  b.Integer<&T::GetLHC_TRM, nullptr>("LHC_TRM");
+  b.Integer<&T::GetKVAL_P, &T::SetKVAL_P>("KVAL_P", TOrdType::otUByte);
+  b.Boolean<&T::GetSameKVAL_P, nullptr>("SameKVAL_P");
+  b.String<&T::GetKATS, &T::SetKATS>("KATS");
+  b.String<&T::GetKAT, &T::SetKAT>("KAT").Stored(false);
+  b.String<nullptr, &T::SetNextKAT>("NextKAT");
+  b.String<&T::GetZVL_STATUT, &T::SetZVL_STATUT>("ZVL_STATUT");
+  b.String<nullptr, &T::SetNextZVL_STATUT>("NextZVL_STATUT");
+  b.String<&T::GetKAT_Poznamka, &T::SetKAT_Poznamka>("KAT_Poznamka");
+  b.Float<&T::GetVymera, &T::SetVymera>("Vymera");
 }
+
+std::string Tgis_PorostniSkupina::GetPropertyStringByName(std::string_view name) {
+  std::string value = Tgis_ForestUnit::GetPropertyStringByName(name);
+  if (!value.empty()) return value;
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->GetPropertyStringByName(name) : value;
+}
+
+Tgis_Porost* Tgis_PorostniSkupina::Get_Porost() {
+  return parentThrough<Tgis_PorostniSkupinaCollection, Tgis_Porost>(this);
+}
+
+void Tgis_PorostniSkupina::Set_Porost(Tgis_Porost* value) {
+  Tgis_Porost* current = Get_Porost();
+  if (value == current) return;
+  if (current)
+    if (auto* items = firstOwner<Tgis_PorostniSkupinaCollection>(this)) items->RemoveElement(this);
+  if (!value) return;
+  value->CheckItems();
+  if (Tgis_ForestModelCollection* items = value->GetItems()) items->AddElement(this);
+}
+
+Tgis_Dilec* Tgis_PorostniSkupina::Get_Dilec() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->Get_Dilec() : nullptr;
+}
+Tgis_Oddeleni* Tgis_PorostniSkupina::Get_Oddeleni() {
+  Tgis_Dilec* dilec = Get_Dilec();
+  return dilec ? dilec->Get_Oddeleni() : nullptr;
+}
+Tgis_LS* Tgis_PorostniSkupina::Get_LS() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->Get_LS() : nullptr;
+}
+Tgis_LHC* Tgis_PorostniSkupina::Get_LHC() {
+  Tgis_Oddeleni* odd = Get_Oddeleni();
+  return odd ? odd->Get_LHC() : nullptr;
+}
+
+double Tgis_PorostniSkupina::GetPlocha() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetArea() / 10000 : 0;
+}
+
+double Tgis_PorostniSkupina::GetVymera() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetFixedArea() : 0;
+}
+
+std::string Tgis_PorostniSkupina::GetPureSkupina() const {
+  return TrimSpaces(FName.substr(0, FName.find('.')));
+}
+
+char Tgis_PorostniSkupina::GetPorost() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->GetPorost() : ' ';
+}
+char Tgis_PorostniSkupina::GetDilec() {
+  Tgis_Dilec* dilec = Get_Dilec();
+  return dilec ? dilec->GetDilec() : ' ';
+}
+int16_t Tgis_PorostniSkupina::GetOddeleni() {
+  return static_cast<int16_t>(cisloOf(Get_Oddeleni()));
+}
+int32_t Tgis_PorostniSkupina::GetLS_Kod() { return cisloOf(Get_LS()); }
+int32_t Tgis_PorostniSkupina::GetLHC() { return cisloOf(Get_LHC()); }
+int32_t Tgis_PorostniSkupina::GetLHC_TRM() { return lhcTrmOf(Get_LHC()); }
+
+uint8_t Tgis_PorostniSkupina::GetKVAL_P() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetFixedAreaIndex() : 0;
+}
+
+bool Tgis_PorostniSkupina::GetSameKVAL_P() {
+  auto* area = As<TAreaElement>(GetGeometry());
+  return area ? area->GetSameFAI() : false;
+}
+
+std::string Tgis_PorostniSkupina::GetKATS() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->FKATS : std::string();
+}
+void Tgis_PorostniSkupina::SetKATS(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->FKATS = value;
+}
+std::string Tgis_PorostniSkupina::GetKAT() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->GetKAT() : std::string();
+}
+void Tgis_PorostniSkupina::SetKAT(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->SetKAT(value);
+}
+void Tgis_PorostniSkupina::SetNextKAT(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->SetNextKAT(value);
+}
+std::string Tgis_PorostniSkupina::GetZVL_STATUT() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->FZVL_STATUT : std::string();
+}
+void Tgis_PorostniSkupina::SetZVL_STATUT(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->FZVL_STATUT = value;
+}
+void Tgis_PorostniSkupina::SetNextZVL_STATUT(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->SetNextZVL_STATUT(value);
+}
+std::string Tgis_PorostniSkupina::GetKAT_Poznamka() {
+  Tgis_Porost* stand = Get_Porost();
+  return stand ? stand->FKAT_Poznamka : std::string();
+}
+void Tgis_PorostniSkupina::SetKAT_Poznamka(const std::string& value) {
+  if (Tgis_Porost* stand = Get_Porost()) stand->FKAT_Poznamka = value;
+}
+
+KUV_IMPLEMENT_CLASS(Tgis_Etaz, Tgis_ForestUnit, "gis_Forest") {}
 
 void RegisterForestUnitClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hierarchy with its collections; the abstract bases are not
-  // registered.
+  // The collections of a stand group's areas, then the hierarchy from the
+  // bottom up; the abstract bases are not registered.
   for (const TClass* cls :
-       {&Tgis_ForestUnit::StaticClass(), &Tgis_PorostniSkupina::StaticClass(),
-        &Tgis_PorostniSkupinaCollection::StaticClass(), &Tgis_Porost::StaticClass(),
-        &Tgis_PorostCollection::StaticClass(), &Tgis_Dilec::StaticClass(),
-        &Tgis_DilecCollection::StaticClass(), &Tgis_Oddeleni::StaticClass(),
-        &Tgis_OddeleniCollection::StaticClass(), &Tgis_LS::StaticClass(),
-        &Tgis_LSCollection::StaticClass(), &Tgis_LHC::StaticClass()})
+       {&Tgis_UserCollection::StaticClass(), &Tgis_TezbaCollection::StaticClass(),
+        &Tgis_ForestUnit::StaticClass(), &Tgis_Etaz::StaticClass(),
+        &Tgis_PorostniSkupina::StaticClass(), &Tgis_PorostniSkupinaCollection::StaticClass(),
+        &Tgis_Porost::StaticClass(), &Tgis_PorostCollection::StaticClass(),
+        &Tgis_Dilec::StaticClass(), &Tgis_DilecCollection::StaticClass(),
+        &Tgis_Oddeleni::StaticClass(), &Tgis_OddeleniCollection::StaticClass(),
+        &Tgis_LS::StaticClass(), &Tgis_LSCollection::StaticClass(), &Tgis_LHC::StaticClass()})
     RegisterElementClass(cls);
 }
 

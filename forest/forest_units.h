@@ -9,17 +9,43 @@
 
 namespace kuv {
 
+class Tgis_LHC;
+class Tgis_LS;
+class Tgis_Oddeleni;
+class Tgis_Dilec;
+class Tgis_Porost;
+
 // The base of every forest unit: its colour code (Barva) and area symbol
 // (Znacka). A unit may hold several area parts, gathered into one
-// multi-part area.
+// multi-part area. The hierarchy links are found through the owners at
+// each call; levels a class does not know answer nil.
 class Tgis_ForestUnit : public TPropertyGeometryElement {
   KUV_CLASS(Tgis_ForestUnit)
 public:
   bool GetMultiElement() override { return true; }
   const TClass* GetMultiElementClass() override;
+  // Forest units have no feature group of their own; writing is ignored.
+  int32_t GetGroup() override { return -1; }
+  void SetGroup(int32_t) override {}
+
+  virtual Tgis_Dilec* Get_Dilec() { return nullptr; }
+  virtual Tgis_LHC* Get_LHC() { return nullptr; }
+  virtual Tgis_LS* Get_LS() { return nullptr; }
+  virtual Tgis_Oddeleni* Get_Oddeleni() { return nullptr; }
+  virtual Tgis_Porost* Get_Porost() { return nullptr; }
+  virtual double GetPlocha() { return 0; }
+  virtual double GetVymera() { return 0; }
+  virtual void Set_Porost(Tgis_Porost*) {}
+  virtual void SetPlocha(double) {}
+  virtual void SetVymera(double) {}
+  // Setters of derived codes: the written value is accepted and ignored.
+  void IgnoreChar(char) {}
+  void IgnoreSmallInt(int16_t) {}
+  void IgnoreInteger(int32_t) {}
 
   int32_t FBarva = 0;
   int32_t FZnacka = 0;
+  double FVymera = 0; // official area as written; read back by typology areas only
 };
 
 // The list of the sub-units of a unit; it owns them. Each subclass answers
@@ -57,6 +83,20 @@ class Tgis_PorostniSkupinaCollection : public Tgis_ForestModelCollection {
 public:
   std::string GetName() const override { return "Skupiny"; }
 };
+// Felling areas of a stand group.
+class Tgis_TezbaCollection : public Tgis_ForestModelCollection {
+  KUV_CLASS(Tgis_TezbaCollection)
+public:
+  std::string GetName() const override { return "TEZ"; }
+};
+// User areas of a stand group.
+class Tgis_UserCollection : public Tgis_ForestModelCollection {
+  KUV_CLASS(Tgis_UserCollection)
+public:
+  std::string GetName() const override { return "USER"; }
+  // The least positive number whose decimal text names no child (ignoring case).
+  int32_t FindUserID();
+};
 
 // A unit with sub-units, held in one collection child of the class that the
 // subclass names; the collection is created on first insertion.
@@ -65,6 +105,9 @@ class Tgis_ItemsForestUnit : public Tgis_ForestUnit {
 public:
   virtual const TClass* CollectionClass() const { return nullptr; }
   virtual const TClass* GetItemClass() const { return nullptr; }
+  // Sums over the sub-units, level by level.
+  double GetPlocha() override;
+  double GetVymera() override;
 
   // The first child of the collection class (nil when there is none); found
   // anew at each call, so that it never outlives the child.
@@ -118,6 +161,13 @@ class Tgis_LS : public Tgis_CisloForestUnit {
 public:
   const TClass* CollectionClass() const override;
   const TClass* GetItemClass() const override;
+  Tgis_LHC* Get_LHC() override;
+  int32_t GetLHC();
+  int32_t GetLHC_TRM();
+
+  std::string FNazev;
+  int32_t FLS = 0;
+  std::string FLS_NAZ;
 };
 
 // Compartment.
@@ -126,6 +176,11 @@ class Tgis_Oddeleni : public Tgis_CisloForestUnit {
 public:
   const TClass* CollectionClass() const override;
   const TClass* GetItemClass() const override;
+  Tgis_LS* Get_LS() override;
+  Tgis_LHC* Get_LHC() override;
+  int32_t GetLHC();
+  int32_t GetLHC_TRM();
+  int32_t GetLS_KOD();
 };
 
 // Sub-compartment, identified by its name (normally one letter).
@@ -134,24 +189,106 @@ class Tgis_Dilec : public Tgis_ItemsForestUnit {
 public:
   const TClass* CollectionClass() const override;
   const TClass* GetItemClass() const override;
+  Tgis_Oddeleni* Get_Oddeleni() override;
+  Tgis_LS* Get_LS() override;
+  Tgis_LHC* Get_LHC() override;
+  // First character of the name, a blank for an empty name.
+  char GetDilec() const;
+  // The compartment's number taken as a 16-bit value.
+  int16_t GetOddeleni();
+  int32_t GetLS_Kod();
+  int32_t GetLHC();
 };
 
-// Stand.
+// Stand. Its forest categories (KATS) and special statuses (ZVL_STATUT)
+// are comma-separated lists; the first category is the main one.
 class Tgis_Porost : public Tgis_ItemsForestUnit {
   KUV_CLASS(Tgis_Porost)
 public:
   const TClass* CollectionClass() const override;
   const TClass* GetItemClass() const override;
+  Tgis_Dilec* Get_Dilec() override;
+  Tgis_Oddeleni* Get_Oddeleni() override;
+  Tgis_LS* Get_LS() override;
+  Tgis_LHC* Get_LHC() override;
+  // The stand's own geometry when it has one, else the sum over the groups.
+  double GetPlocha() override;
+  // The fixed area of the stand's own geometry only.
+  double GetVymera() override;
+
+  char GetPorost() const;
+  void SetPorost(char value);
+  char GetDilec();
+  int16_t GetOddeleni();
+  int32_t GetLS_Kod();
+  int32_t GetLHC();
+  int32_t GetLHC_TRM();
+  std::string GetKAT() const;
+  // Makes a category the main one.
+  void SetKAT(const std::string& value);
+  void SetNextKAT(const std::string& value);
+  void SetNextZVL_STATUT(const std::string& value);
+
+  uint8_t FKVAL_P = 0;
+  std::string FKATS;
+  std::string FZVL_STATUT;
+  std::string FKAT_Poznamka;
 };
 
 // Stand group: the area unit of the forest map. Its hatch number is also
-// published as KOD_SRF.
+// published as KOD_SRF. Where a property of its own is empty it shows the
+// stand's value of that name.
 class Tgis_PorostniSkupina : public Tgis_ForestUnit {
   KUV_CLASS(Tgis_PorostniSkupina)
 public:
   int32_t GetGroup() override { return 110; }
+  std::string GetPropertyStringByName(std::string_view name) override;
+  Tgis_Porost* Get_Porost() override;
+  // Moves the group to the stand's collection (removed, not freed, from the old).
+  void Set_Porost(Tgis_Porost* value) override;
+  Tgis_Dilec* Get_Dilec() override;
+  Tgis_Oddeleni* Get_Oddeleni() override;
+  Tgis_LS* Get_LS() override;
+  Tgis_LHC* Get_LHC() override;
+  double GetPlocha() override;
+  double GetVymera() override;
+  void SetVymera(double value) override { FVymera = value; }
+
+  std::string GetSkupina() const { return GetName(); }
+  void SetSkupina(const std::string& value) { SetName(value); }
+  std::string GetPureSkupina() const;
+  char GetPorost();
+  char GetDilec();
+  int16_t GetOddeleni();
+  int32_t GetLS_Kod();
+  int32_t GetLHC();
+  int32_t GetLHC_TRM();
+  int32_t GetKOD_SRF() const { return FZnacka; }
+  void SetKOD_SRF(int32_t value) { FZnacka = value; }
+  // The fixed-area index of the area geometry; the written value is kept only.
+  uint8_t GetKVAL_P();
+  void SetKVAL_P(uint8_t value) { FKVAL_P = value; }
+  bool GetSameKVAL_P();
+  // The stand's category values: read from the stand, written to it.
+  std::string GetKATS();
+  void SetKATS(const std::string& value);
+  std::string GetKAT();
+  void SetKAT(const std::string& value);
+  void SetNextKAT(const std::string& value);
+  std::string GetZVL_STATUT();
+  void SetZVL_STATUT(const std::string& value);
+  void SetNextZVL_STATUT(const std::string& value);
+  std::string GetKAT_Poznamka();
+  void SetKAT_Poznamka(const std::string& value);
 
   uint8_t FVEK_ST = 0; // age class
+  uint8_t FLVS = 0;
+  uint8_t FKVAL_P = 0;
+};
+
+// Storey: a registered unit class with no members of its own.
+class Tgis_Etaz : public Tgis_ForestUnit {
+  KUV_CLASS(Tgis_Etaz)
 };
 
 void RegisterForestUnitClasses();

@@ -310,3 +310,43 @@ TEST_F(ForestAreasMoveTest, StoredValuesSurviveTheElementStore) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(ForestAreasMoveTest, StandGroupValuesResolveThroughTheOwningGroup) {
+  b->SetName("2a.1");
+  auto* user = new Tgis_UserAreaElement;
+  user->SetUserID(5);
+  auto* felling = new TTEZPlocha;
+  struct Case {
+    const char* what;
+    Tgis_UserAreaElement* area;
+    const char* skupina;
+    Tgis_Porost* porost;
+  };
+  auto check = [&](const Case& c) {
+    for (const char* prop : {"Skupina", "PSK", "BZL", "OP", "JP"})
+      EXPECT_EQ(c.area->GetPropertyStringByName(prop), c.skupina) << c.what << " " << prop;
+    EXPECT_EQ(c.area->Get_Porost(), c.porost) << c.what;
+  };
+  for (const Case& c : std::vector<Case>{{"user area alone", user, "", nullptr},
+                                         {"felling area alone", felling, "", nullptr}})
+    check(c);
+  user->Set_Skupina(b);
+  felling->Set_Skupina(b);
+  // An area held by an area of the group: the stand is found all the same.
+  auto* nested = new Tgis_UserAreaElement;
+  nested->Set_Skupina(user);
+  for (const Case& c : std::vector<Case>{{"user area", user, "2a.1", &stand},
+                                         {"felling area", felling, "2a.1", &stand},
+                                         {"area in an area", nested, "5", &stand}})
+    check(c);
+  user->SetPropertyStringByName("Skupina", "9");
+  EXPECT_EQ(b->GetName(), "2a.1");
+  EXPECT_EQ(user->GetName(), "5");
+  EXPECT_EQ(user->GetPropertyStringByName("Skupina"), "2a.1");
+}
+
+} // namespace
+} // namespace kuv
