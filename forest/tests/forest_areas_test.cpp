@@ -350,3 +350,32 @@ TEST_F(ForestAreasMoveTest, StandGroupValuesResolveThroughTheOwningGroup) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(ForestAreasTest, EachKindMeasuresAHectareInItsOwnUnits) {
+  struct Case {
+    const char* cls;
+    double plocha;
+    double vymera; // after 0.5 was written, over a fixed area of 0.98
+  };
+  for (const Case& c : std::vector<Case>{{"Tgis_LT", 10000, 0.5},
+                                         {"Tgis_UserAreaElement", 1, 0.98},
+                                         {"TTEZPlocha", 1, 0.98},
+                                         {"TSRFPlocha", 0, 0}}) {
+    auto* unit = As<Tgis_ForestUnit>(CreateElementByClassName(c.cls));
+    ASSERT_NE(unit, nullptr) << c.cls;
+    TAreaElement* hectare = forestAreasSquare(0, 100);
+    hectare->SetFixedArea(0.98);
+    unit->AddGeometry(hectare);
+    EXPECT_DOUBLE_EQ(unit->GetPlocha(), c.plocha) << c.cls;
+    // Only the typology area keeps a written official area of its own.
+    unit->SetVymera(0.5);
+    EXPECT_DOUBLE_EQ(unit->GetVymera(), c.vymera) << c.cls;
+    delete unit;
+  }
+}
+
+} // namespace
+} // namespace kuv
