@@ -20,7 +20,8 @@ public:
   // The stand group whose user collection holds the area; nil when none.
   virtual Tgis_PorostniSkupina* Get_Skupina();
   // Moves the area into the user collection of the group (created when the
-  // group has none); nil only takes it out of its present collection.
+  // group has none); nil only takes it out of its present collection. A
+  // group that lies within the area itself is refused.
   virtual void Set_Skupina(Tgis_PorostniSkupina* value);
   virtual void SetUserID(int32_t value) { FUserID = value; }
 
