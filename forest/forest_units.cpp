@@ -595,11 +595,6 @@ void Tgis_PorostniSkupina::SetKAT_Poznamka(const std::string& value) {
 
 KUV_IMPLEMENT_CLASS(Tgis_Etaz, Tgis_ForestUnit, "gis_Forest") {}
 
-KUV_IMPLEMENT_CLASS(Tgis_UserAreaElement, Tgis_PorostniSkupina, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(TTEZPlocha, Tgis_UserAreaElement, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(TSRFPlocha, Tgis_ForestUnit, "gis_ForestAreas") {}
-KUV_IMPLEMENT_CLASS(Tgis_LT, Tgis_ForestUnit, "gis_ForestAreas") {}
-
 void RegisterForestUnitClasses() {
   static bool done = false;
   if (done) return;
@@ -614,9 +609,6 @@ void RegisterForestUnitClasses() {
         &Tgis_Dilec::StaticClass(), &Tgis_DilecCollection::StaticClass(),
         &Tgis_Oddeleni::StaticClass(), &Tgis_OddeleniCollection::StaticClass(),
         &Tgis_LS::StaticClass(), &Tgis_LSCollection::StaticClass(), &Tgis_LHC::StaticClass()})
-    RegisterElementClass(cls);
-  for (const TClass* cls : {&Tgis_UserAreaElement::StaticClass(), &TTEZPlocha::StaticClass(),
-                            &TSRFPlocha::StaticClass(), &Tgis_LT::StaticClass()})
     RegisterElementClass(cls);
 }
 

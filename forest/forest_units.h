@@ -302,28 +302,6 @@ class Tgis_Etaz : public Tgis_ForestUnit {
   KUV_CLASS(Tgis_Etaz)
 };
 
-// A user area of a stand group; it holds one area part.
-class Tgis_UserAreaElement : public Tgis_PorostniSkupina {
-  KUV_CLASS(Tgis_UserAreaElement)
-public:
-  bool GetMultiElement() override { return false; }
-};
-
-// Felling area.
-class TTEZPlocha : public Tgis_UserAreaElement {
-  KUV_CLASS(TTEZPlocha)
-};
-
-// Hatched area of the hatch layer.
-class TSRFPlocha : public Tgis_ForestUnit {
-  KUV_CLASS(TSRFPlocha)
-};
-
-// Forest typology area.
-class Tgis_LT : public Tgis_ForestUnit {
-  KUV_CLASS(Tgis_LT)
-};
-
 void RegisterForestUnitClasses();
 
 } // namespace kuv

@@ -1,4 +1,5 @@
 // The forest units: colour and symbol codes by name, and how area parts are gathered.
+#include "forest/forest_areas.h"
 #include "forest/forest_units.h"
 
 #include "forest/register_classes.h"
