@@ -439,6 +439,9 @@ bool TCreateModelFromLayer::FreeRegister() {
 }
 
 void RegisterModelFromLayerClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterElementClass(&TCreateModelFromLayer::StaticClass());
 }
 
