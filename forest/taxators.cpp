@@ -1,6 +1,7 @@
 // Persons, taxators and the taxator rules of the forest hierarchy; the forest-parcel link lists.
 #include "forest/taxators.h"
 
+#include "forest/forest_areas.h"
 #include "forest/forest_units.h"
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
