@@ -1,6 +1,7 @@
 // Registration of the forest management classes with the class registry.
 #include "forest/register_classes.h"
 
+#include "forest/balancing.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
@@ -19,6 +20,7 @@ void RegisterForestClasses() {
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
+  RegisterBalancingClasses();
 }
 
 } // namespace kuv
