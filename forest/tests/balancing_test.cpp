@@ -381,6 +381,20 @@ TEST_F(BalancingTest, RunBalancesEveryStandAndSkipsStrayItems) {
   }
 }
 
+TEST_F(BalancingTest, ScriptDigitsFarOutOfRangeStoreFiniteShares) {
+  // A digit beyond a byte must not wrap round, nor one beyond a float's range make the step
+  // infinite.
+  for (int32_t digit : {39, 300, -300, 1000000}) {
+    Tgis_Porost* porost =
+        stand(1, "a", {{{0, 0, 120, 84}, 1.00, 2}}, balancingStrips({40, 40, 40}));
+    tool->SetaDigit(digit);
+    tool->ProcessPorost(porost);
+    for (TAreaElement* part : groupParts(porost))
+      EXPECT_TRUE(std::isfinite(part->GetFixedArea())) << digit;
+    model->FreeAll();
+  }
+}
+
 TEST_F(BalancingTest, OnlyForestModelsAreBalanced) {
   auto* other = new TRectEntity;
   tool->SetInput(other);
