@@ -308,6 +308,13 @@ TEST_F(BalancingTest, StandsWithNothingToShareByAreCollectedWithZeroShares) {
       EXPECT_TRUE(std::isfinite(part->GetFixedArea()));
       EXPECT_EQ(part->GetFixedArea(), 0);
     }
+    // An official area that is no number, as a damaged file may hold it.
+    Tgis_Porost* damaged = stand(3, "c", {{{0, 0, 100, 100}, std::nan(""), 4}}, {{0, 0, 100, 100}});
+    if (byGeometry)
+      tool->ProcessPorostByGeometry(damaged);
+    else
+      tool->ProcessPorost(damaged);
+    EXPECT_EQ(groupParts(damaged)[0]->GetFixedArea(), 0);
     // A stand without groups is collected and left alone.
     Tgis_Porost* bare = stand(2, "b", {{{0, 0, 100, 100}, 1.00, 4}}, {});
     if (byGeometry)
