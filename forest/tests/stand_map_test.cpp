@@ -73,6 +73,14 @@ std::vector<TStandMapRow> standMapRows() {
   return rows;
 }
 
+// The path of a unit: "1/1/3/b/2/1" for a group, its first parts for the units above.
+std::vector<std::string> standMapPaths(const TStandMapRow& r) {
+  std::vector<std::string> paths{std::to_string(r.lhc)};
+  for (const std::string& part : {std::to_string(r.ls), std::to_string(r.odd), r.dil, r.por, r.psk})
+    paths.push_back(paths.back() + "/" + part);
+  return paths;
+}
+
 class StandMapTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -87,6 +95,8 @@ protected:
     rows = standMapRows();
     for (const TStandMapRow& row : rows)
       shapes.push_back(GEOSWKTReader_read_r(geos, reader, row.wkt.c_str()));
+    ASSERT_GE(rows.size(), 150u) << KUV_TEST_DATA << "/stand_map.csv: the stand map fixture";
+    for (size_t i = 0; i < shapes.size(); ++i) ASSERT_NE(shapes[i], nullptr) << "row " << i + 2;
   }
   void TearDown() override {
     for (GEOSGeometry* g : shapes) GEOSGeom_destroy_r(geos, g);
@@ -124,69 +134,15 @@ protected:
     }
   }
 
-  GEOSContextHandle_t geos = nullptr;
-  GEOSWKTReader* reader = nullptr;
-  std::vector<TStandMapRow> rows;
-  std::vector<GEOSGeometry*> shapes;
-};
-
-TEST_F(StandMapTest, FixtureIsARealisticMap) {
-  ASSERT_GE(rows.size(), 150u);
-  std::map<std::string, int> standParts;
-  int holes = 0, multiPart = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    ASSERT_NE(shapes[i], nullptr) << i;
-    ASSERT_EQ(GEOSisValid_r(geos, shapes[i]), 1) << i;
-    const std::string stand = std::to_string(rows[i].odd) + rows[i].dil + rows[i].por;
-    standParts[stand] += GEOSGetNumGeometries_r(geos, shapes[i]);
-    multiPart += GEOSGetNumGeometries_r(geos, shapes[i]) > 1;
-    for (int p = 0; p < GEOSGetNumGeometries_r(geos, shapes[i]); ++p)
-      holes += GEOSGetNumInteriorRings_r(geos, GEOSGetGeometryN_r(geos, shapes[i], p));
-    // Official areas are the hectares rounded to four decimals.
-    EXPECT_NEAR(rows[i].vymera, geosArea(shapes[i]) / 10000, 0.00005 + 1e-12);
-    EXPECT_EQ(std::round(rows[i].vymera * 1e4) / 1e4, rows[i].vymera);
-  }
-  EXPECT_GE(standParts.size(), 100u);
-  EXPECT_GT(holes, 0);
-  EXPECT_GT(multiPart, 0);
-  // The groups tile the map without gaps or overlaps: their union is the grid's rectangle.
-  std::vector<GEOSGeometry*> clones;
-  for (GEOSGeometry* g : shapes) clones.push_back(GEOSGeom_clone_r(geos, g));
-  GEOSGeometry* all = GEOSGeom_createCollection_r(geos, GEOS_GEOMETRYCOLLECTION, clones.data(),
-                                                  static_cast<unsigned int>(clones.size()));
-  GEOSGeometry* merged = GEOSUnaryUnion_r(geos, all);
-  double sum = 0;
-  for (GEOSGeometry* g : shapes) sum += geosArea(g);
-  EXPECT_NEAR(geosArea(merged), 1800.0 * 1200.0, 1e-5);
-  EXPECT_NEAR(sum, 1800.0 * 1200.0, 1e-5);
-  GEOSGeom_destroy_r(geos, merged);
-  GEOSGeom_destroy_r(geos, all);
-}
-
-// The path of a unit: "1/1/3/b/2/1" for a group, its first parts for the units above.
-std::vector<std::string> standMapPaths(const TStandMapRow& r) {
-  std::vector<std::string> paths{std::to_string(r.lhc)};
-  for (const std::string& part : {std::to_string(r.ls), std::to_string(r.odd), r.dil, r.por, r.psk})
-    paths.push_back(paths.back() + "/" + part);
-  return paths;
-}
-
-TEST_F(StandMapTest, NavigatorModelAreasMatchGeosAndSumByLevel) {
-  // Stands without an outline of their own sum up their groups' areas and have no official
-  // area; stands given their outline (the union of their groups) and its official area
-  // report those.
-  for (const bool outlines : {false, true}) {
-    SCOPED_TRACE(outlines ? "stands with outlines" : "groups only");
-    auto* model = new Tgis_ForestModel;
-    model->SetAutoCreate(true);
+  // Every unit of the model against GEOS and against the sum of its sub-units. With
+  // outlines, each stand is first given its outline (the union of its groups) with the
+  // stand's official area.
+  void checkAreasByLevel(Tgis_ForestModel* model, bool outlines) {
     std::map<std::string, double> plocha, vymera; // expected, by path
     std::map<std::string, std::vector<GEOSGeometry*>> standShapes;
     std::map<std::string, double> standOfficial;
     for (size_t i = 0; i < rows.size(); ++i) {
       const TStandMapRow& r = rows[i];
-      Tgis_PorostniSkupina* group = model->CreateSkupina(r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
-      ASSERT_NE(group, nullptr) << i;
-      giveGeometry(group, shapes[i], r.vymera);
       const std::vector<std::string> paths = standMapPaths(r);
       plocha[paths[5]] = geosArea(shapes[i]) / 10000;
       vymera[paths[5]] = r.vymera;
@@ -267,6 +223,60 @@ TEST_F(StandMapTest, NavigatorModelAreasMatchGeosAndSumByLevel) {
       }
     }
     EXPECT_EQ(checked, plocha.size()) << "every unit of the map is in the model";
+  }
+
+  GEOSContextHandle_t geos = nullptr;
+  GEOSWKTReader* reader = nullptr;
+  std::vector<TStandMapRow> rows;
+  std::vector<GEOSGeometry*> shapes;
+};
+
+TEST_F(StandMapTest, FixtureIsARealisticMap) {
+  std::map<std::string, int> standParts;
+  int holes = 0, multiPart = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(GEOSisValid_r(geos, shapes[i]), 1) << i;
+    const std::string stand = std::to_string(rows[i].odd) + rows[i].dil + rows[i].por;
+    standParts[stand] += GEOSGetNumGeometries_r(geos, shapes[i]);
+    multiPart += GEOSGetNumGeometries_r(geos, shapes[i]) > 1;
+    for (int p = 0; p < GEOSGetNumGeometries_r(geos, shapes[i]); ++p)
+      holes += GEOSGetNumInteriorRings_r(geos, GEOSGetGeometryN_r(geos, shapes[i], p));
+    // Official areas are the hectares rounded to four decimals.
+    EXPECT_NEAR(rows[i].vymera, geosArea(shapes[i]) / 10000, 0.00005 + 1e-12);
+    EXPECT_EQ(std::round(rows[i].vymera * 1e4) / 1e4, rows[i].vymera);
+  }
+  EXPECT_GE(standParts.size(), 100u);
+  EXPECT_GT(holes, 0);
+  EXPECT_GT(multiPart, 0);
+  // The groups tile the map without gaps or overlaps: their union is the grid's rectangle.
+  std::vector<GEOSGeometry*> clones;
+  for (GEOSGeometry* g : shapes) clones.push_back(GEOSGeom_clone_r(geos, g));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(geos, GEOS_GEOMETRYCOLLECTION, clones.data(),
+                                                  static_cast<unsigned int>(clones.size()));
+  GEOSGeometry* merged = GEOSUnaryUnion_r(geos, all);
+  double sum = 0;
+  for (GEOSGeometry* g : shapes) sum += geosArea(g);
+  EXPECT_NEAR(geosArea(merged), 1800.0 * 1200.0, 1e-5);
+  EXPECT_NEAR(sum, 1800.0 * 1200.0, 1e-5);
+  GEOSGeom_destroy_r(geos, merged);
+  GEOSGeom_destroy_r(geos, all);
+}
+
+TEST_F(StandMapTest, NavigatorModelAreasMatchGeosAndSumByLevel) {
+  // Stands without an outline of their own sum up their groups' areas and have no official
+  // area; stands given their outline (the union of their groups) and its official area
+  // report those.
+  for (const bool outlines : {false, true}) {
+    SCOPED_TRACE(outlines ? "stands with outlines" : "groups only");
+    auto* model = new Tgis_ForestModel;
+    model->SetAutoCreate(true);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const TStandMapRow& r = rows[i];
+      Tgis_PorostniSkupina* group = model->CreateSkupina(r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
+      ASSERT_NE(group, nullptr) << i;
+      giveGeometry(group, shapes[i], r.vymera);
+    }
+    checkAreasByLevel(model, outlines);
     DestroyElement(model);
   }
 }
@@ -336,14 +346,9 @@ TEST_F(StandMapTest, BuilderReadsTheShapefileIntoTheSameModel) {
     EXPECT_EQ(multi ? multi->Count() : 1, GEOSGetNumGeometries_r(geos, shapes[i]));
   }
   EXPECT_EQ(groups, rows.size());
-  // Every level above sums its groups exactly as the navigator's model does.
-  double total = 0, official = 0;
-  for (int i = 0; i < model.Count(); ++i) {
-    total += As<Tgis_ForestUnit>(model.At(i))->GetPlocha();
-    official += As<Tgis_ForestUnit>(model.At(i))->GetVymera();
-  }
-  EXPECT_NEAR(total, 1800.0 * 1200.0 / 10000, 1e-9);
-  EXPECT_EQ(official, 0) << "stands without an outline have no official area";
+  // Every level above sums its groups exactly as in the navigator's model; stands without
+  // an outline have no official area.
+  checkAreasByLevel(&model, false);
   DestroyElement(builder);
   DestroyElement(dataModel);
   DestroyElement(areas);
