@@ -232,12 +232,12 @@ protected:
 };
 
 TEST_F(StandMapTest, FixtureIsARealisticMap) {
-  std::map<std::string, int> standParts;
+  std::map<std::string, std::vector<GEOSGeometry*>> standParts;
   int holes = 0, multiPart = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(GEOSisValid_r(geos, shapes[i]), 1) << i;
     const std::string stand = std::to_string(rows[i].odd) + rows[i].dil + rows[i].por;
-    standParts[stand] += GEOSGetNumGeometries_r(geos, shapes[i]);
+    standParts[stand].push_back(GEOSGeom_clone_r(geos, shapes[i]));
     multiPart += GEOSGetNumGeometries_r(geos, shapes[i]) > 1;
     for (int p = 0; p < GEOSGetNumGeometries_r(geos, shapes[i]); ++p)
       holes += GEOSGetNumInteriorRings_r(geos, GEOSGetGeometryN_r(geos, shapes[i], p));
@@ -248,6 +248,17 @@ TEST_F(StandMapTest, FixtureIsARealisticMap) {
   EXPECT_GE(standParts.size(), 100u);
   EXPECT_GT(holes, 0);
   EXPECT_GT(multiPart, 0);
+  // Some stands lie in two or more pieces that do not touch.
+  int split = 0;
+  for (auto& [stand, parts] : standParts) {
+    GEOSGeometry* all = GEOSGeom_createCollection_r(geos, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                    static_cast<unsigned int>(parts.size()));
+    GEOSGeometry* outline = GEOSUnaryUnion_r(geos, all);
+    split += GEOSGetNumGeometries_r(geos, outline) > 1;
+    GEOSGeom_destroy_r(geos, outline);
+    GEOSGeom_destroy_r(geos, all);
+  }
+  EXPECT_GT(split, 0);
   // The groups tile the map without gaps or overlaps: their union is the grid's rectangle.
   std::vector<GEOSGeometry*> clones;
   for (GEOSGeometry* g : shapes) clones.push_back(GEOSGeom_clone_r(geos, g));
