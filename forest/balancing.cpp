@@ -18,20 +18,6 @@ namespace kuv {
 
 namespace {
 
-// Ends the progress run of DoIt however DoIt is left.
-class TBalancingProgressRun {
-public:
-  explicit TBalancingProgressRun(TTool* tool) : FTool(tool) {}
-  ~TBalancingProgressRun() {
-    if (FTool->GetInProgress()) FTool->EndProgress();
-  }
-  TBalancingProgressRun(const TBalancingProgressRun&) = delete;
-  TBalancingProgressRun& operator=(const TBalancingProgressRun&) = delete;
-
-private:
-  TTool* FTool;
-};
-
 // The area parts of a feature's geometry: each part of a multi-part area,
 // or the single area.
 void balancingPartsOf(TGeometryElement* feature, std::vector<TAreaElement*>& parts) {
@@ -192,7 +178,7 @@ void TVyrovnani_ZAK_DET::DoIt() {
   TTool::DoIt();
   auto* model = As<Tgis_ForestModel>(GetInput());
   if (!model) return;
-  TBalancingProgressRun run(this);
+  TToolProgressRun run(this);
   StartProgress(FComment, 0, 100);
   // The levels are fixed, so the walk is as deep as the hierarchy and no deeper; each level is
   // held by reference, since a script run while messages are pumped may free units.

@@ -21,20 +21,6 @@ namespace kuv {
 
 namespace {
 
-// Ends the progress run of DoIt however DoIt is left.
-class TProgressRun {
-public:
-  explicit TProgressRun(TTool* tool) : FTool(tool) {}
-  ~TProgressRun() {
-    if (FTool->GetInProgress()) FTool->EndProgress();
-  }
-  TProgressRun(const TProgressRun&) = delete;
-  TProgressRun& operator=(const TProgressRun&) = delete;
-
-private:
-  TTool* FTool;
-};
-
 bool emptyList(const TElementRef<TStringListElement>& list) {
   return !list || list.Get()->Count() == 0;
 }
@@ -220,7 +206,7 @@ void TCreateModelFromLayer::ForgetChild(TElement* child) {
 
 void TCreateModelFromLayer::DoIt() {
   TTool::DoIt();
-  TProgressRun run(this);
+  TToolProgressRun run(this);
   StartProgress(FComment, 0, 100);
   SetProgressText("čtení dat...");
   ProcessMessages();

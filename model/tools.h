@@ -210,4 +210,19 @@ void RunAndFree(TTool* tool);
 // Registers the classes of the tools unit (tools and technologies; idempotent).
 void RegisterToolsClasses();
 
+// Ends a tool's progress run however the scope that started it is left
+// (a return, an exception), when the run is still open.
+class TToolProgressRun {
+public:
+  explicit TToolProgressRun(TTool* tool) : FTool(tool) {}
+  ~TToolProgressRun() {
+    if (FTool->GetInProgress()) FTool->EndProgress();
+  }
+  TToolProgressRun(const TToolProgressRun&) = delete;
+  TToolProgressRun& operator=(const TToolProgressRun&) = delete;
+
+private:
+  TTool* FTool;
+};
+
 } // namespace kuv
