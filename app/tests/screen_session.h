@@ -66,25 +66,43 @@ struct TestProcess {
 };
 
 // Starts a virtual screen of 1280 × 1024 as the process `screen`; answers
-// its display name, empty when it did not start.
+// its display name, empty when it did not start. The display number is taken
+// from a wide range by the process id rather than the lowest free one, and a
+// client must reach the screen before it counts: another server that takes
+// the same number (one whose lock this process cannot see) shows as a failed
+// connection and the next number is tried.
 inline std::string StartVirtualScreen(TestProcess& screen) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "";
-  screen.pid = ::fork();
-  if (screen.pid == 0) {
-    ::dup2(fds[1], 3);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
+  const unsigned seed =
+      static_cast<unsigned>(::getpid()) * 2654435761u ^
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (unsigned attempt = 0; attempt < 8; ++attempt) {
+    const std::string wanted = std::to_string(300 + (seed + attempt * 7919u) % 20000u);
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    screen.pid = ::fork();
+    if (screen.pid == 0) {
+      ::dup2(fds[1], 3);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      const std::string name = ":" + wanted;
+      ::execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The number is written once the server listens; end of file when it gave up.
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty() && screen.running()) {
+      const std::string display = ":" + number;
+      if (!CommandOutput("DISPLAY=" + display + " xdotool getdisplaygeometry 2> /dev/null").empty())
+        return display;
+    }
+    screen.end();
   }
-  ::close(fds[1]);
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  return number.empty() ? "" : ":" + number;
+  return "";
 }
 
 } // namespace kuv::test
