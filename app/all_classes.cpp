@@ -11,6 +11,7 @@
 #include "library/register_classes.h"
 #include "mapsheets/register_classes.h"
 #include "model/register_classes.h"
+#include "processing/register_classes.h"
 #include "script/register_classes.h"
 #include "shell/register_classes.h"
 #include "symbology/register_classes.h"
@@ -28,6 +29,7 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterForestClasses();
   RegisterCadastreClasses();
+  RegisterProcessingClasses();
   RegisterMapsheetsClasses();
   RegisterDevicesClasses();
   RegisterScriptLibraryClasses();

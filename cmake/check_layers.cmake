@@ -1,8 +1,10 @@
 # Checks that the sources of each library include only headers of its own
 # folder and of the folders before it in the order of building (tests may use
 # the libraries above theirs). Run as: cmake -DROOT=<repository> -P check_layers.cmake
-set(order platform model script geometry drawing shell symbology editing exchange forest cadastre
-          processing mapsheets devices library app)
+# The line network (processing/network/) is a layer of its own, under the map
+# window, which uses it, though its folder lies in processing/.
+set(order platform model script geometry drawing processing/network shell symbology editing exchange
+          forest cadastre processing mapsheets devices library app)
 set(failures "")
 list(LENGTH order count)
 math(EXPR last "${count} - 1")
@@ -13,12 +15,16 @@ foreach(rank RANGE ${last})
   endif()
   file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
   foreach(source ${sources})
-    if(source MATCHES "/tests/")
+    if(source MATCHES "/tests/" OR (folder STREQUAL "processing" AND source MATCHES
+                                                                      "^processing/network/"))
       continue()
     endif()
     file(STRINGS "${ROOT}/${source}" includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
+      if(line MATCHES "^#include \"processing/network/")
+        set(used "processing/network")
+      endif()
       list(FIND order ${used} usedRank)
       if(usedRank GREATER rank)
         string(APPEND failures "  ${source} includes ${used}/, above ${folder}/\n")

@@ -5,7 +5,7 @@
 #include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "editing/snapping.h"
-#include "geometry/break_line_connections.h"
+#include "processing/network/break_line_connections.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"

@@ -29,10 +29,12 @@
 #include "editing/snapping.h"
 #include "editing/task_form.h"
 #include "editing/view_tools.h"
+#include "processing/network/register_classes.h"
 
 namespace kuv {
 
 void RegisterEditingClasses() {
+  RegisterNetworkClasses();
   RegisterFrameToolClasses();
   RegisterEditorWindowClasses();
   RegisterGraphicFormClasses();

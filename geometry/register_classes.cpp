@@ -2,7 +2,6 @@
 #include "geometry/register_classes.h"
 
 #include "geometry/areas_from_lines.h"
-#include "geometry/break_line_connections.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_end_tree.h"
@@ -11,7 +10,6 @@
 #include "geometry/notes.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
-#include "geometry/spatial_analysis.h"
 #include "geometry/topology_nodes.h"
 #include "geometry/topology_tools.h"
 #include "geometry/transformations.h"
@@ -31,8 +29,6 @@ void RegisterGeometryClasses() {
   RegisterLineJoiningClasses();
   RegisterAreasFromLinesClasses();
   RegisterLineExtractorClasses();
-  RegisterSpatialAnalysisClasses();
-  RegisterBreakLineConnectionClasses();
 }
 
 } // namespace kuv

@@ -1,5 +1,5 @@
 // The network nodes of a set of lines.
-#include "geometry/break_line_connections.h"
+#include "processing/network/break_line_connections.h"
 
 #include "geometry/line_end_tree.h"
 #include "geometry/topology_nodes.h"

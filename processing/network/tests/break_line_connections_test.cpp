@@ -1,6 +1,6 @@
 // The node finder of line networks: every node, or only those of a given number of line ends,
 // with one branch per end; nodes not taken leave their lines.
-#include "geometry/break_line_connections.h"
+#include "processing/network/break_line_connections.h"
 
 #include "geometry/tests/topology_test_support.h"
 

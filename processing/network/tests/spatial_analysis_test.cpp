@@ -1,6 +1,6 @@
 // The spatial relation of two geometries: a table of the odd cases, and random lines and
 // polygons compared with GEOS.
-#include "geometry/spatial_analysis.h"
+#include "processing/network/spatial_analysis.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/tests/geometry_test_support.h"
