@@ -4,7 +4,7 @@
 # The line network (processing/network/) is a layer of its own, under the map
 # window, which uses it, though its folder lies in processing/.
 set(order platform model script geometry drawing processing/network shell symbology editing exchange
-          forest cadastre processing mapsheets devices library app)
+          mapsheets forest cadastre processing devices library app)
 set(failures "")
 list(LENGTH order count)
 math(EXPR last "${count} - 1")
