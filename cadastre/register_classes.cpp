@@ -2,11 +2,13 @@
 #include "cadastre/register_classes.h"
 
 #include "cadastre/cadastre_elements.h"
+#include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 
 namespace kuv {
 
 void RegisterCadastreClasses() {
+  RegisterOwnerClasses();
   RegisterCadastreElementClasses();
   RegisterParcelModelClasses();
 }
