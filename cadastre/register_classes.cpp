@@ -4,6 +4,7 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
+#include "cadastre/parcel_part_props.h"
 
 namespace kuv {
 
@@ -11,6 +12,7 @@ void RegisterCadastreClasses() {
   RegisterOwnerClasses();
   RegisterCadastreElementClasses();
   RegisterParcelModelClasses();
+  RegisterParcelPartPropsClasses();
 }
 
 } // namespace kuv
