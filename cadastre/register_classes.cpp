@@ -4,6 +4,7 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
+#include "cadastre/parcel_model_builder.h"
 #include "cadastre/parcel_part_props.h"
 
 namespace kuv {
@@ -13,6 +14,7 @@ void RegisterCadastreClasses() {
   RegisterCadastreElementClasses();
   RegisterParcelModelClasses();
   RegisterParcelPartPropsClasses();
+  RegisterParcelModelBuilderClasses();
 }
 
 } // namespace kuv
