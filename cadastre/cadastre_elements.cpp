@@ -182,8 +182,9 @@ Tgis_Parcela* Tgis_KParcely::FindParcela(int32_t aParcis, int32_t aParpod,
                                          int32_t aKATUZE_KOD_PUV) {
   Index& index = *FIndex;
   const int n = Count();
-  // The list may have changed in ways that no override saw (children
-  // exchanged directly): its last indexed entry must still be in place.
+  // The list may have changed in ways that no override sees (entries
+  // exchanged or cleared directly, which the program does not do to parcel
+  // lists): its last indexed entry must still be in place.
   if (index.valid && (index.count > n || (index.count > 0 && At(index.count - 1) != index.last)))
     index.valid = false;
   if (!index.valid) {
@@ -211,7 +212,19 @@ Tgis_Parcela* Tgis_KParcely::FindParcela(int32_t aParcis, int32_t aParpod,
     found = &it->second;
   }
   if (!found || found->empty()) return nullptr;
-  return As<Tgis_Parcela>(At(int(found->front())));
+  auto* parcel = As<Tgis_Parcela>(At(int(found->front())));
+  if (parcel && parcel->GetCislo() == aParcis && parcel->GetPARPOD() == aParpod &&
+      (aKATUZE_KOD_PUV < 0 || parcel->GetKATUZE_KOD_PUV() == aKATUZE_KOD_PUV))
+    return parcel;
+  // A list that holds one parcel twice can leave a stale entry behind: walk
+  // it, and build the index anew next time.
+  index.valid = false;
+  for (int i = 0; i < n; ++i)
+    if (auto* p = As<Tgis_Parcela>(At(i));
+        p && p->GetCislo() == aParcis && p->GetPARPOD() == aParpod &&
+        (aKATUZE_KOD_PUV < 0 || p->GetKATUZE_KOD_PUV() == aKATUZE_KOD_PUV))
+      return p;
+  return nullptr;
 }
 
 void Tgis_KParcely::ParcelKeyChanging(Tgis_Parcela* parcel) {

@@ -8,6 +8,7 @@
 // writes <folder>/element_store/*.nel (binary format) and
 // <folder>/old_stream/*.nel (old stream format).
 #include "app/all_classes.h"
+#include "cadastre/tests/cadastre_sample_model.h"
 #include "forest/forest_units.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/composite_geometries.h"
@@ -21,6 +22,7 @@
 #include "model/old_stream.h"
 #include "model/property_sets.h"
 #include "model/typed_values.h"
+#include "model/xml_store.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
@@ -189,6 +191,15 @@ void save(TElement* root, const std::filesystem::path& file) {
   fuzz::FreeLoaded(reader.LoadFile(file.string()));
 }
 
+void saveXml(TElement* root, const std::filesystem::path& file) {
+  std::printf("%s\n", file.string().c_str());
+  TQuiet quiet;
+  TXmlStoreWriter writer(&quiet);
+  writer.WriteFile(root, file.string());
+  TXmlStoreReader reader(&quiet);
+  fuzz::FreeLoaded(reader.LoadFile(file.string()));
+}
+
 void saveOld(TElement* root, const std::filesystem::path& file) {
   if (auto* entity = As<TEntity>(root)) entity->GetWholeCount(); // stamps the tree
   TSaver* saver = TSaver::CreateAll(file.string());
@@ -281,6 +292,11 @@ int main(int argc, char** argv) {
   TElement* forest = forestUnits();
   save(forest, store / "forest_units.nel");
   delete forest;
+  std::filesystem::create_directories(corpus / "xml_store");
+  TElement* cadastre = test::CadastreSampleData();
+  save(cadastre, store / "cadastre_model.nel");
+  saveXml(cadastre, corpus / "xml_store" / "cadastre_model.xml");
+  delete cadastre;
   ClearMessageQueue();
   return 0;
 }
