@@ -236,6 +236,7 @@ void TSpaceLineBegEndCell::AddLines(TPolyElement* const* lines, size_t count) {
       ends.push_back(end);
     }
   }
+  if (ends.empty()) return;
   // A split hands the ends down into the other list, quarter by quarter.
   std::vector<TFiledEnd> lists[2] = {std::move(ends), {}};
   lists[1].resize(lists[0].size());

@@ -122,6 +122,20 @@ TEST_F(LineEndTreeTest, FillingAtOnceGivesTheTreeOfFilingEachEndInTurn) {
   }
 }
 
+TEST_F(LineEndTreeTest, LinesWithoutEndsLeaveAFreshTreeEmpty) {
+  auto* cell = makeCell(0, 0, 1000, 1000);
+  auto* bare = new TPolyLineElement;
+  TPolyElement* lines[] = {nullptr, bare};
+  cell->AddLines(lines, 0);
+  cell->AddLines(lines, 2);
+  TopologyNet net;
+  auto* fresh = makeCell(0, 0, 1000, 1000);
+  EXPECT_EQ(treeDump(cell, net.Layer()), treeDump(fresh, net.Layer()));
+  delete fresh;
+  delete cell;
+  delete bare;
+}
+
 TEST_F(LineEndTreeTest, TheTwoHundredFiftySixthEndIsStoredAndTheNextSplits) {
   TopologyNet net;
   auto* cell = makeCell(0, 0, 1000, 1000);
