@@ -323,6 +323,7 @@ void TCreateParcelModelFromDGN::CreateParcels() {
 
   if (FKU_KOD == 0) FKU_KOD = 1;
   model->CreateKatastrCislo(FKU_KOD);
+  model->CreateSkupinaParcelCislo(1);
   for (int i = 0; i < count && FTexts; ++i) {
     if (i % 50 == 0) {
       SetProgress(i);

@@ -130,6 +130,13 @@ void TCreateParcelModelFromDKM::ForgetChild(TElement* child) {
   if (child == FHID.Get()) FHID = nullptr;
 }
 
+TtmpText* TCreateParcelModelFromDKM::GetLastTmpText() const { return FLastTmpText.Get(); }
+void TCreateParcelModelFromDKM::SetLastTmpText(TtmpText* value) { FLastTmpText = value; }
+TPolyLineAreaElement* TCreateParcelModelFromDKM::GetLastARE() const { return FLastARE.Get(); }
+void TCreateParcelModelFromDKM::SetLastARE(TPolyLineAreaElement* value) { FLastARE = value; }
+TPolyLineAreaElement* TCreateParcelModelFromDKM::GetLastHole() const { return FLastHole.Get(); }
+void TCreateParcelModelFromDKM::SetLastHole(TPolyLineAreaElement* value) { FLastHole = value; }
+
 TEntity* TCreateParcelModelFromDKM::GetHID() {
   if (!FHID) {
     auto* hid = new TOwnerEntity;
@@ -310,6 +317,7 @@ void TCreateParcelModelFromDKM::EnsureKatastr() {
   Tgis_ParcelModel* model = GetParcelModel();
   if (!model || model->GetActualKatastr()) return;
   model->CreateKatastrCislo(FKU_KOD == 0 ? 1 : FKU_KOD);
+  model->CreateSkupinaParcelCislo(1);
 }
 
 void TCreateParcelModelFromDKM::parcelRecord(int32_t aCislo, int32_t aPodlomeni) {
@@ -348,8 +356,8 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
       a += FX0;
       b += FY0;
     }
-    x = -a;
-    y = -b;
+    x = 0.0 - a; // (no negative zero)
+    y = 0.0 - b;
   };
   auto readPointPairs = [&]() {
     std::string name, value;
@@ -399,7 +407,10 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
         }
       }
       if (FVGI) {
-        if (Tgis_ParcelModel* model = GetParcelModel()) model->CreateKatastrCislo(FKU_KOD);
+        if (Tgis_ParcelModel* model = GetParcelModel()) {
+          model->CreateKatastrCislo(FKU_KOD);
+          model->CreateSkupinaParcelCislo(1);
+        }
       }
       break;
     }

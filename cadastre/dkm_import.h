@@ -48,12 +48,12 @@ public:
   TEntity* GetHID();
   TPolyLineElement* GetLastLineElement() const { return FLastLineElement; }
   void SetLastLineElement(TPolyLineElement* value);
-  TtmpText* GetLastTmpText() const { return FLastTmpText.Get(); }
-  void SetLastTmpText(TtmpText* value) { FLastTmpText = value; }
-  TPolyLineAreaElement* GetLastARE() const { return FLastARE.Get(); }
-  void SetLastARE(TPolyLineAreaElement* value) { FLastARE = value; }
-  TPolyLineAreaElement* GetLastHole() const { return FLastHole.Get(); }
-  void SetLastHole(TPolyLineAreaElement* value) { FLastHole = value; }
+  TtmpText* GetLastTmpText() const;
+  void SetLastTmpText(TtmpText* value);
+  TPolyLineAreaElement* GetLastARE() const;
+  void SetLastARE(TPolyLineAreaElement* value);
+  TPolyLineAreaElement* GetLastHole() const;
+  void SetLastHole(TPolyLineAreaElement* value);
   bool GetHoleReading() const { return FHoleReading; }
   void SetHoleReading(bool value);
 

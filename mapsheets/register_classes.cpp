@@ -4,6 +4,7 @@
 #include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
+#include "mapsheets/text_rectangles.h"
 
 namespace kuv {
 
@@ -11,6 +12,7 @@ void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
   RegisterCadastreSheetClasses();
+  RegisterTextRectangleClasses();
 }
 
 } // namespace kuv

@@ -89,6 +89,10 @@ TEST_F(DkmImportTest, ObjectLayoutBuildsParcelsWithTheirBoundariesAndHoles) {
   EXPECT_TRUE(tool->FRCoord);
   EXPECT_EQ(tool->FKVAL_B, 2);
   EXPECT_EQ(ParcelNames(600001), (std::vector<std::string>{"12/3", "15"}));
+  Tgis_SkupinaParcel* group = model->GetKatastrCislo(600001)->GetSkupinaParcelCislo(1);
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(group->GetParcely(), nullptr);
+  EXPECT_EQ(group->GetParcely()->Count(), 2);
   ASSERT_EQ(arePar->Count(), 2);
   auto* first = As<Tgis_ParcelaCast>(arePar->At(0));
   ASSERT_NE(first, nullptr);
