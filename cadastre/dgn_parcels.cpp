@@ -33,17 +33,6 @@ namespace kuv {
 
 namespace {
 
-// An integer text as Delphi's StrToIntDef reads it: optional sign, digits, nothing else.
-int32_t textToIntDef(const std::string& text, int32_t def) {
-  int32_t value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || first == last) return def;
-  return value;
-}
-
 std::string pointText(double x, double y) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%.3f, %.3f", x, y);
@@ -52,6 +41,16 @@ std::string pointText(double x, double y) {
 
 } // namespace
 
+int32_t ParcelTextToInt(std::string_view aText, int32_t aDefault) {
+  int32_t value = 0;
+  const char* first = aText.data();
+  const char* last = first + aText.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (first == last || ec != std::errc() || end != last) return aDefault;
+  return value;
+}
+
 bool RegularFileExists(const std::string& aFileName) {
   TFileStatus status;
   return !aFileName.empty() && GetFileStatus(ResolvePath(aFileName), status) && status.IsRegular;
@@ -59,8 +58,8 @@ bool RegularFileExists(const std::string& aFileName) {
 
 void SplitParcelText(const std::string& aText, int32_t& aCislo, int32_t& aPodlomeni) {
   size_t slash = aText.find('/');
-  aCislo = textToIntDef(aText.substr(0, slash), 0);
-  aPodlomeni = slash == std::string::npos ? 0 : textToIntDef(aText.substr(slash + 1), 0);
+  aCislo = ParcelTextToInt(aText.substr(0, slash), 0);
+  aPodlomeni = slash == std::string::npos ? 0 : ParcelTextToInt(aText.substr(slash + 1), 0);
 }
 
 KUV_IMPLEMENT_CLASS(TCreateParcelModelFromDGN, TTool, "T_CreateParcelModel_Other") {
@@ -218,6 +217,7 @@ void TCreateParcelModelFromDGN::RunUserDialog() {
 }
 
 void TCreateParcelModelFromDGN::PrepareLines() {
+  if (!FLIN_PAR) return;
   double maxY = -5000000;
   auto takeLines = [&](const std::string& levels, int32_t group, int32_t colour, int32_t symbol) {
     for (const std::string& name : SplitCommaText(levels)) {
@@ -260,7 +260,7 @@ void TCreateParcelModelFromDGN::PrepareLines() {
   if (TEntity* level = GetLevel(FTextKatastrLevel); level && level->Count() > 0) {
     for (int i = 0; i < level->Count(); ++i)
       if (auto* text = As<TtmpText>(level->At(i))) {
-        FKU_KOD = textToIntDef(text->FText, 1);
+        FKU_KOD = ParcelTextToInt(text->FText, 1);
         break;
       }
   }
@@ -294,6 +294,7 @@ void TCreateParcelModelFromDGN::CreateAreas() {
 
 void TCreateParcelModelFromDGN::CreateParcels() {
   Tgis_ParcelModel* model = GetParcelModel();
+  if (!model) return; // freed by a script since the checks
   SetProgressText("Tvorba parcel z ploch a textů ");
   ProcessMessages();
   auto* finder = new TFindRectEntityInQTreeByXY;
@@ -365,11 +366,11 @@ void TCreateParcelModelFromDGN::AssignParcelArea(TtmpText*, int32_t aCislo, int3
   part->FBarva = FAre_ParcelaColor;
   part->FZnacka = 1;
   part->AddGeometry(aArea);
-  if (FARE_PAR->IndexOf(part) < 0) FARE_PAR->AddElement(part);
+  if (FARE_PAR && FARE_PAR->IndexOf(part) < 0) FARE_PAR->AddElement(part);
 }
 
 void TCreateParcelModelFromDGN::Transform() {
-  if (!FTrafoRequired) return;
+  if (!FTrafoRequired || !FLIN_PAR) return;
   TMaps_SK* sheets = FCoordinateSystem == 2   ? FGusterberg.Get()
                      : FCoordinateSystem == 3 ? FStepan.Get()
                                               : nullptr;

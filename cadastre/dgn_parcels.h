@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -114,6 +115,9 @@ private:
 // The parcel number and subdivision of a parcel text ("12/3", "-12"): each
 // part an integer, 0 when it is none; subdivision 0 without "/".
 void SplitParcelText(const std::string& aText, int32_t& aCislo, int32_t& aPodlomeni);
+
+// An integer text (optional sign and digits, nothing else); aDefault for anything else.
+int32_t ParcelTextToInt(std::string_view aText, int32_t aDefault);
 
 // Whether the path (as scripts write it) names a plain file.
 bool RegularFileExists(const std::string& aFileName);

@@ -81,16 +81,6 @@ private:
   size_t FPos = 0;
 };
 
-int32_t intDef(std::string_view text, int32_t def) {
-  int32_t value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (first == last || ec != std::errc() || end != last) return def;
-  return value;
-}
-
 std::string upperAscii(std::string_view text) {
   std::string upper(text);
   for (char& c : upper)
@@ -363,9 +353,9 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
     std::string name, value;
     while (tokens.Pair(name, value)) {
       if (name == "T")
-        FL_T = std::max(FL_T, intDef(value, 0));
+        FL_T = std::max(FL_T, ParcelTextToInt(value, 0));
       else if (name == "K")
-        FL_K = intDef(std::string_view(value).substr(0, 3), 219);
+        FL_K = ParcelTextToInt(std::string_view(value).substr(0, 3), 219);
     }
   };
   auto addPoint = [&]() {
@@ -388,10 +378,10 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
       size_t digitsEnd = code.find_first_not_of("0123456789", digits);
       FKU_KOD = digits == std::string_view::npos
                     ? 0
-                    : intDef(code.substr(digits, digitsEnd == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : digitsEnd - digits),
-                             0);
+                    : ParcelTextToInt(code.substr(digits, digitsEnd == std::string_view::npos
+                                                              ? std::string_view::npos
+                                                              : digitsEnd - digits),
+                                      0);
       std::string_view x0 = tokens.Next();
       if (!x0.empty()) {
         FX0 = DkmNumber(x0);
@@ -400,9 +390,9 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
           FY0 = DkmNumber(y0);
           for (std::string_view more = tokens.Next(); !more.empty(); more = tokens.Next()) {
             if (more.size() < 4)
-              FKVAL_B = intDef(more, 3);
+              FKVAL_B = ParcelTextToInt(more, 3);
             else
-              FKU_KOD = intDef(more, 0);
+              FKU_KOD = ParcelTextToInt(more, 0);
           }
         }
       }
@@ -418,7 +408,7 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
       std::string name, value;
       while (tokens.Pair(name, value)) {
         if (name != "S") continue;
-        FCoordinateSystem = intDef(value, 0);
+        FCoordinateSystem = ParcelTextToInt(value, 0);
         if (FCoordinateSystem == 2 || FCoordinateSystem == 3) FTrafoRequired = true;
         break;
       }
@@ -434,15 +424,16 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
       FLastObject = upperAscii(tokens.Next());
       break;
     case 'U':
-      FLastLevel = intDef(tokens.Next(), 0);
+      FLastLevel = ParcelTextToInt(tokens.Next(), 0);
       break;
     case 'A': {
       std::string name, value;
       if (!tokens.Pair(name, value) || name != "PARCIS") break;
       size_t dot = value.find('.');
-      int32_t cislo = intDef(std::string_view(value).substr(0, dot), 0);
-      int32_t podlomeni =
-          dot == std::string::npos ? 0 : intDef(std::string_view(value).substr(dot + 1), 0);
+      int32_t cislo = ParcelTextToInt(std::string_view(value).substr(0, dot), 0);
+      int32_t podlomeni = dot == std::string::npos
+                              ? 0
+                              : ParcelTextToInt(std::string_view(value).substr(dot + 1), 0);
       parcelRecord(cislo, podlomeni);
       break;
     }
@@ -465,7 +456,7 @@ void TCreateParcelModelFromDKM::ProcessLine(const std::string& aLine) {
       std::string name, value;
       while (tokens.Pair(name, value)) {
         if (name != "K") continue;
-        if (intDef(value, 0) == 28) text = "-" + text;
+        if (ParcelTextToInt(value, 0) == 28) text = "-" + text;
         break;
       }
       auto* tmp = new TtmpText;
@@ -514,6 +505,7 @@ void TCreateParcelModelFromDKM::CreateParcels() {
     return;
   }
   TEntity* layer = GetARE_PAR();
+  if (!layer) return; // freed by a script while the file was read
   if (auto* rect = As<TRectEntity>(layer)) rect->Update();
   for (int i = 0; i < layer->Count(); ++i) {
     auto* feature = As<TGeometryElement>(layer->At(i));
