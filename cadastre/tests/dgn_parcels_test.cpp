@@ -5,6 +5,7 @@
 #include "cadastre/tests/parcel_import_support.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tmp_texts.h"
+#include "mapsheets/cadastre_sheets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -112,6 +113,62 @@ TEST_F(DgnParcelsTest, TestStopsAfterTheLines) {
   EXPECT_EQ(As<TtmpText>(tool->GetTexts()->At(2))->FText, "-5");
   EXPECT_EQ(arePar->Count(), 0);
   EXPECT_EQ(model->Count(), 0);
+}
+
+TEST_F(DgnParcelsTest, StableCadastreDrawingIsFittedToItsSheet) {
+  // Positive coordinates: a drawing in the local system of sheet VS-I-45
+  // of the St. Stephen system (local 0..7585.936 both ways).
+  const std::string csv = Write("local.csv", "WKT,Level,OGR_STYLE\n"
+                                             "\"LINESTRING (1000 1000,3000 1000,3000 3000)\",1,\n"
+                                             "\"POINT (2000 2000)\",10,\"LABEL(t:\"\"7\"\")\"\n");
+  const std::string dgn = (folder / "local.dgn").string();
+  const std::string command = "ogr2ogr -f DGN -dsco ORIGIN=0,0,0 -dsco UOR_PER_SUB_UNIT=1000 '" +
+                              dgn + "' '" + csv + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(dgn))
+    GTEST_SKIP() << "ogr2ogr is not installed";
+  auto* sheets = new TMaps_SK;
+  keep.AddElement(sheets);
+  sheets->FKlad_Code = 3;
+  auto* sheet = new TMap_SK;
+  sheet->FQuadrant = 1;
+  sheet->FColumn = 1;
+  sheet->FRow = 45;
+  sheet->FX1 = -1000, sheet->FY1 = -2000, sheet->FX2 = -900, sheet->FY2 = -2000;
+  sheet->FX3 = -900, sheet->FY3 = -2100, sheet->FX4 = -1000, sheet->FY4 = -2100;
+  sheets->SetNextMap(sheet);
+
+  TCreateParcelModelFromDGN* tool = Builder(dgn);
+  tool->FCoordinateSystem = 3;
+  tool->SetStepan(sheets);
+  tool->FTest = true;
+  tool->DoIt();
+  ASSERT_EQ(tool->GetError(), 0) << (ui.Shown.empty() ? "" : ui.Shown[0].text);
+  EXPECT_TRUE(tool->FTrafoRequired);
+  EXPECT_TRUE(tool->FTrafoFinished);
+  const double k = 100 / kSheetSide_SK; // model metres per local metre
+  const std::vector<parceltest::TParcelXY> expected = {{-1000 + 1000 * k, -2100 + 1000 * k},
+                                                       {-1000 + 3000 * k, -2100 + 1000 * k},
+                                                       {-1000 + 3000 * k, -2100 + 3000 * k}};
+  ASSERT_EQ(linPar->Count(), 1);
+  const std::vector<parceltest::TParcelXY> moved = Vertices(linPar->At(0));
+  ASSERT_EQ(moved.size(), expected.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_NEAR(moved[i].x, expected[i].x, 1e-3) << i;
+    EXPECT_NEAR(moved[i].y, expected[i].y, 1e-3) << i;
+  }
+  auto* text = As<TtmpText>(tool->GetTexts()->At(0));
+  EXPECT_NEAR(text->GetX(), -1000 + 2000 * k, 1e-3);
+  EXPECT_NEAR(text->GetY(), -2100 + 2000 * k, 1e-3);
+
+  // Without a sheet system for the coordinate system nothing moves.
+  linPar->FreeAll();
+  TCreateParcelModelFromDGN* other = Builder(dgn);
+  other->FCoordinateSystem = 2;
+  other->SetStepan(sheets);
+  other->FTest = true;
+  other->DoIt();
+  EXPECT_FALSE(other->FTrafoFinished);
+  EXPECT_NEAR(Vertices(linPar->At(0))[1].x, 3000, 1e-3);
 }
 
 TEST_F(DgnParcelsTest, ChecksBeforeReading) {
