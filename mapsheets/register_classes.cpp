@@ -1,6 +1,7 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 
@@ -9,6 +10,7 @@ namespace kuv {
 void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
+  RegisterCadastreSheetClasses();
 }
 
 } // namespace kuv
