@@ -65,6 +65,12 @@ bool TVfkReader::ReadFile(const TLineHandler& onLine) {
   return true;
 }
 
+void TVfkReader::ReadUtf8(std::string_view text, const TLineHandler& onLine) {
+  FUtf8 = true;
+  Read(text, onLine);
+  FUtf8 = false;
+}
+
 void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
   FTaggedLines = 0;
   if (bytes.empty()) {
@@ -89,11 +95,15 @@ void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
       else
         ++pos;
     }
+    // The mark is one byte in the file's page, two in UTF-8 text.
+    const size_t mark = FUtf8 ? 2 : 1;
     const bool continues =
-        !physical.empty() && static_cast<unsigned char>(physical.back()) == vfkContinuation;
+        physical.size() >= mark &&
+        static_cast<unsigned char>(physical.back()) == vfkContinuation &&
+        (!FUtf8 || static_cast<unsigned char>(physical[physical.size() - 2]) == 0xC2);
     if (continues) {
       if (joined.empty()) joinedStart = number;
-      joined.append(physical.substr(0, physical.size() - 1));
+      joined.append(physical.substr(0, physical.size() - mark));
       if (!lastLine && pos < bytes.size()) continue;
       AddProblem(number, "the line is continued past the end of the file");
       HandleLine(joined, joinedStart, onLine);
@@ -120,7 +130,7 @@ void TVfkReader::HandleLine(std::string_view raw, int64_t number, const TLineHan
   ++FTaggedLines;
   if (kind == 'K') return; // the end mark
   std::string_view text = raw;
-  if (FCodePage == TVfkCodePage::Windows1250 || !vfkIsAscii(raw)) {
+  if (!FUtf8 && (FCodePage == TVfkCodePage::Windows1250 || !vfkIsAscii(raw))) {
     FDecoded = CodePageToUtf8(raw, FCodePage == TVfkCodePage::Windows1250 ? TCodePage::cpWindows
                                                                           : TCodePage::cpISO8859_2);
     text = FDecoded;

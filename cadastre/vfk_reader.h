@@ -51,6 +51,8 @@ public:
   bool ReadFile(const TLineHandler& onLine);
   // Reads the bytes as the file's content.
   void Read(std::string_view bytes, const TLineHandler& onLine);
+  // Reads text that is UTF-8 already: no code page applies.
+  void ReadUtf8(std::string_view text, const TLineHandler& onLine);
 
   const std::string& FileName() const { return FFileName; }
   TVfkCodePage CodePage() const { return FCodePage; }
@@ -67,6 +69,7 @@ private:
 
   std::string FFileName;
   TVfkCodePage FCodePage = TVfkCodePage::Iso88592;
+  bool FUtf8 = false;
   std::vector<TVfkProblem> FProblems;
   int64_t FSuppressed = 0;
   int64_t FTaggedLines = 0;

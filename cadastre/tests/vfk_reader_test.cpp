@@ -54,6 +54,15 @@ TEST(VfkReader, JoinsContinuedLinesAndNumbersThemByTheirFirstLine) {
   EXPECT_TRUE(reader.Problems().empty());
 }
 
+TEST(VfkReader, Utf8TextIsTakenAsItIs) {
+  TVfkReader reader("t.vfk");
+  std::vector<TVfkLine> lines;
+  reader.ReadUtf8("&HCODEPAGE;\"EE8MSWIN1250\"\n&DX;\"Žďár ¤\n nad Sázavou\";1\n",
+                  [&](const TVfkLine& line) { lines.push_back(line); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].Fields, (std::vector<std::string>{"\"Žďár  nad Sázavou\"", "1"}));
+}
+
 TEST(VfkReader, DecodesTextsByTheDeclaredCodePage) {
   // "Žluťoučký kůň" in both pages.
   const std::string iso = "\xAElu\xBBou\xE8k\xFD k\xF9\xF2";
