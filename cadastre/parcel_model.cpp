@@ -1,10 +1,12 @@
-// The parcel model and its frame selector.
+// The parcel model: the chain of current items, find and create along it, text forms and the
+// whole-model commands.
 #include "cadastre/parcel_model.h"
 
 #include "cadastre/cadastre_elements.h"
-#include "geometry/coordinates.h"
 #include "model/class_registry.h"
-#include "model/worlds.h"
+#include "model/sorted_entities.h"
+#include "model/string_utils.h"
+#include "platform/number_text.h"
 
 namespace kuv {
 
@@ -18,7 +20,19 @@ KUV_IMPLEMENT_CLASS(Tgis_ParcelModel, TRectEntity, "gis_ParcelModel") {
   b.Object<Tgis_ParcelaCast, &T::GetActualParCast, &T::SetActualParCast>("ActualParCast")
       .Stored(false);
   b.Integer<&T::GetKatastr_Cislo, &T::SetKatastr_Cislo>("Katastr_Cislo").Stored(false);
+  b.Integer<&T::GetSkupinaParcel_Cislo, &T::SetSkupinaParcel_Cislo>("SkupinaParcel_Cislo")
+      .Stored(false);
+  b.String<&T::GetSkupinaParcel_Comment, &T::SetSkupinaParcel_Comment>("SkupinaParcel_Comment")
+      .Stored(false);
+  b.String<&T::GetParcela_CisloPodlomeni, &T::SetParcela_CisloPodlomeni>("Parcela_CisloPodlomeni")
+      .Stored(false);
+  b.String<&T::GetParCastPK_CisloPodlomeni, &T::SetParCastPK_CisloPodlomeni>(
+       "ParCastPK_CisloPodlomeni")
+      .Stored(false);
   b.Boolean<nullptr, &T::SetUpdateAll>("UpdateAll").Stored(false);
+  b.Boolean<nullptr, &T::SetSort>("Sort").Stored(false);
+  b.Boolean<nullptr, &T::SetDisconnect>("Disconnect").Stored(false);
+  b.Boolean<&T::GetFullTest, &T::SetFullTest>("FullTest").Stored(false);
   b.Integer<&T::GetVersion, &T::SetVersion>("Version");
   b.Boolean<&T::GetAutoCreate, &T::SetAutoCreate>("AutoCreate");
 }
@@ -36,6 +50,8 @@ void Tgis_ParcelModel::SetActualParcela(Tgis_Parcela* value) {
   FParCast = nullptr;
 }
 
+// --- areas and groups ---------------------------------------------------------------
+
 Tgis_Katastr* Tgis_ParcelModel::GetKatastrCislo(int32_t aCislo) {
   if (Tgis_Katastr* area = FKatastr.Get(); area && area->GetCislo() == aCislo) return area;
   Tgis_Katastr* found = nullptr;
@@ -45,7 +61,7 @@ Tgis_Katastr* Tgis_ParcelModel::GetKatastrCislo(int32_t aCislo) {
   return found;
 }
 
-TElement* Tgis_ParcelModel::CreateKatastrCislo(int32_t aCislo) {
+Tgis_Katastr* Tgis_ParcelModel::CreateKatastrCislo(int32_t aCislo) {
   if (Tgis_Katastr* found = GetKatastrCislo(aCislo)) return found;
   auto* area = new Tgis_Katastr;
   area->SetCislo(aCislo);
@@ -54,33 +70,118 @@ TElement* Tgis_ParcelModel::CreateKatastrCislo(int32_t aCislo) {
   return area;
 }
 
+Tgis_SkupinaParcel* Tgis_ParcelModel::GetSkupinaParcelCislo(int32_t aCislo) {
+  if (Tgis_SkupinaParcel* group = FSkupina.Get(); group && group->GetCislo() == aCislo)
+    return group;
+  Tgis_Katastr* area = FKatastr.Get();
+  if (!area) return nullptr;
+  Tgis_SkupinaParcel* found = area->GetSkupinaParcelCislo(aCislo);
+  SetActualSkupinaParcel(found);
+  return found;
+}
+
+Tgis_SkupinaParcel* Tgis_ParcelModel::CreateSkupinaParcelCislo(int32_t aCislo) {
+  Tgis_Katastr* area = FKatastr.Get();
+  if (!area) return nullptr;
+  Tgis_SkupinaParcel* group = area->CreateSkupinaParcelCislo(aCislo);
+  SetActualSkupinaParcel(group);
+  return group;
+}
+
+Tgis_SkupinaParcel* Tgis_ParcelModel::GetSkupinaParcelComment(const std::string& aComment) {
+  Tgis_Katastr* area = FKatastr.Get();
+  if (!area) return nullptr;
+  Tgis_SkupinaParcel* group = area->GetSkupinaParcelComment(aComment);
+  SetActualSkupinaParcel(group);
+  return group;
+}
+
+Tgis_SkupinaParcel* Tgis_ParcelModel::CreateSkupinaParcelComment(const std::string& aComment) {
+  Tgis_Katastr* area = FKatastr.Get();
+  if (!area) return nullptr;
+  Tgis_SkupinaParcel* group = area->CreateSkupinaParcelComment(aComment);
+  SetActualSkupinaParcel(group);
+  return group;
+}
+
+// --- parcels and parts --------------------------------------------------------------
+
 Tgis_Parcela* Tgis_ParcelModel::GetParcelaCislo(int32_t aParcis, int32_t aParpod,
                                                 int32_t aKATUZE_KOD_PUV) {
   if (Tgis_Parcela* parcel = FParcela.Get();
-      parcel && parcel->GetCislo() == aParcis && parcel->FPARPOD == aParpod &&
-      (aKATUZE_KOD_PUV < 0 || parcel->FKATUZE_KOD_PUV == aKATUZE_KOD_PUV))
+      parcel && parcel->GetCislo() == aParcis && parcel->GetPARPOD() == aParpod &&
+      (aKATUZE_KOD_PUV < 0 || parcel->GetKATUZE_KOD_PUV() == aKATUZE_KOD_PUV))
     return parcel;
   Tgis_Katastr* area = FKatastr.Get();
   if (!area) return nullptr;
   Tgis_Parcela* found = area->GetParcelaCislo(aParcis, aParpod, aKATUZE_KOD_PUV);
-  SetActualSkupinaParcel(nullptr);
+  SetActualSkupinaParcel(found ? found->GetSkupinaParcel() : nullptr);
   SetActualParcela(found);
   return found;
 }
 
-TElement* Tgis_ParcelModel::CreateParcelaCislo(int32_t aParcis, int32_t aParpod,
-                                               int32_t aKATUZE_KOD_PUV) {
+Tgis_Parcela* Tgis_ParcelModel::CreateParcelaCislo(int32_t aParcis, int32_t aParpod,
+                                                   int32_t aKATUZE_KOD_PUV) {
   Tgis_Katastr* area = FKatastr.Get();
   if (!area) return nullptr;
-  Tgis_Parcela* parcel = area->CreateParcelaCislo(aParcis, aParpod, aKATUZE_KOD_PUV);
+  Tgis_Parcela* parcel =
+      area->CreateParcelaCislo(aParcis, aParpod, aKATUZE_KOD_PUV, FSkupina.Get());
   SetActualParcela(parcel);
   return parcel;
 }
 
-TElement* Tgis_ParcelModel::CreateParCast() {
-  Tgis_Parcela* parcel = FParcela.Get();
-  FParCast = parcel ? parcel->CreateParCast() : nullptr;
+namespace {
+
+// A part operation of the current parcel: none clears the current part.
+template <class F> Tgis_ParcelaCast* partOf(Tgis_Parcela* parcel, F&& op) {
+  return parcel ? op(parcel) : nullptr;
+}
+
+} // namespace
+
+Tgis_ParcelaCast* Tgis_ParcelModel::CreateParCast() {
+  FParCast = partOf(FParcela.Get(), [](Tgis_Parcela* p) { return p->CreateParCast(); });
   return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::GetParCastPKCislo(int32_t aPKCis, int32_t aPKPod, bool aGP,
+                                                      bool UseGP) {
+  FParCast = partOf(FParcela.Get(), [&](Tgis_Parcela* p) {
+    return p->GetParcastPKCislo(aPKCis, aPKPod, aGP, UseGP);
+  });
+  return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::CreateParCastPKCislo(int32_t aPKCis, int32_t aPKPod) {
+  FParCast = partOf(FParcela.Get(),
+                    [&](Tgis_Parcela* p) { return p->CreateParcastPKCislo(aPKCis, aPKPod); });
+  return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::GetParCastPKCisloDil(int32_t aPKCis, int32_t aPKPod,
+                                                         int32_t aPKDil, bool aGP, bool UseGP) {
+  FParCast = partOf(FParcela.Get(), [&](Tgis_Parcela* p) {
+    return p->GetParcastPKCisloDil(aPKCis, aPKPod, aPKDil, aGP, UseGP);
+  });
+  return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::CreateParCastPKCisloDil(int32_t aPKCis, int32_t aPKPod,
+                                                            int32_t aPKDil) {
+  FParCast = partOf(FParcela.Get(), [&](Tgis_Parcela* p) {
+    return p->CreateParcastPKCisloDil(aPKCis, aPKPod, aPKDil);
+  });
+  return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::GetParCastDil(int32_t aPKDil, bool aGP, bool UseGP) {
+  FParCast =
+      partOf(FParcela.Get(), [&](Tgis_Parcela* p) { return p->GetParcastDil(aPKDil, aGP, UseGP); });
+  return FParCast.Get();
+}
+Tgis_ParcelaCast* Tgis_ParcelModel::CreateParCastDil(int32_t aPKDil) {
+  FParCast = partOf(FParcela.Get(), [&](Tgis_Parcela* p) { return p->CreateParcastDil(aPKDil); });
+  return FParCast.Get();
+}
+
+void Tgis_ParcelModel::FreeAll() {
+  SetActualKatastr(nullptr);
+  TRectEntity::FreeAll();
 }
 
 TElement* Tgis_ParcelModel::CurrentParcela() { return FParcela.Get(); }
@@ -89,6 +190,8 @@ TElement* Tgis_ParcelModel::CurrentParCast() { return FParCast.Get(); }
 bool Tgis_ParcelModel::IsParcelPart(const TElement* element) const {
   return element && element->Is<Tgis_ParcelaCast>();
 }
+
+// --- published numbers and texts ----------------------------------------------------
 
 int32_t Tgis_ParcelModel::GetKatastr_Cislo() const {
   Tgis_Katastr* area = FKatastr.Get();
@@ -102,85 +205,148 @@ void Tgis_ParcelModel::SetKatastr_Cislo(int32_t value) {
     GetKatastrCislo(value);
 }
 
+int32_t Tgis_ParcelModel::GetSkupinaParcel_Cislo() const {
+  Tgis_SkupinaParcel* group = FSkupina.Get();
+  return group ? group->GetCislo() : -1;
+}
+
+void Tgis_ParcelModel::SetSkupinaParcel_Cislo(int32_t value) {
+  if (FAutoCreate)
+    CreateSkupinaParcelCislo(value);
+  else
+    GetSkupinaParcelCislo(value);
+}
+
+std::string Tgis_ParcelModel::GetSkupinaParcel_Comment() const {
+  Tgis_SkupinaParcel* group = FSkupina.Get();
+  return group ? group->FComment : "";
+}
+
+void Tgis_ParcelModel::SetSkupinaParcel_Comment(const std::string& value) {
+  GetSkupinaParcelComment(value);
+}
+
+namespace {
+
+bool readInt(const std::string& text, int32_t& value) {
+  return TryStrToInt32Text(TrimSpaces(text), value);
+}
+
+} // namespace
+
+std::string Tgis_ParcelModel::GetParcela_CisloPodlomeni() const {
+  Tgis_Parcela* parcel = FParcela.Get();
+  if (!parcel) return "";
+  return std::to_string(parcel->GetCislo()) + "/" + std::to_string(parcel->GetPARPOD());
+}
+
+void Tgis_ParcelModel::SetParcela_CisloPodlomeni(const std::string& value) {
+  int32_t parcis = 0, parpod = 0, former = -1;
+  std::string first, second;
+  SplitAtChar(value, '/', first, second);
+  if (!first.empty() && !readInt(first, parcis)) parcis = 0;
+  if (!second.empty()) {
+    std::string pod, code;
+    SplitAtChar(second, '\\', pod, code);
+    if (!readInt(pod, parpod))
+      parpod = 0; // the former area is then not read
+    else if (!code.empty() && !readInt(code, former))
+      former = -1;
+  }
+  if (FAutoCreate)
+    CreateParcelaCislo(parcis, parpod, former);
+  else
+    GetParcelaCislo(parcis, parpod, former);
+}
+
+std::string Tgis_ParcelModel::GetParCastPK_CisloPodlomeni() const {
+  Tgis_ParcelaCast* part = FParCast.Get();
+  if (!part) return "";
+  return std::to_string(part->FPKCIS) + "/" + std::to_string(part->FPKPOD);
+}
+
+void Tgis_ParcelModel::SetParCastPK_CisloPodlomeni(const std::string& value) {
+  std::string first, second;
+  SplitAtChar(value, '/', first, second);
+  int32_t pkcis = 0, pkpod = 0;
+  if (!readInt(first, pkcis)) pkcis = 0;
+  if (!readInt(second, pkpod)) pkpod = 0;
+  GetParCastPKCislo(pkcis, pkpod, false, false);
+}
+
+// --- whole-model commands -----------------------------------------------------------
+
+namespace {
+
+void updateEach(TEntity* list) {
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto* rect = As<TRectEntity>(list->At(i))) rect->Update();
+}
+
+} // namespace
+
 void Tgis_ParcelModel::SetUpdateAll(bool) {
   for (int i = 0; i < Count(); ++i) {
     auto* area = As<Tgis_Katastr>(At(i));
     if (!area) continue;
+    if (Tgis_SkupinyParcel* groups = area->GetSkupinyParcel()) {
+      for (int g = 0; g < groups->Count(); ++g) {
+        auto* group = As<Tgis_SkupinaParcel>(groups->At(g));
+        if (!group) continue;
+        if (Tgis_Parcely* parcels = group->GetParcely()) {
+          updateEach(parcels);
+          parcels->Update();
+        }
+        if (Tgis_ParCasti* parts = group->GetParCasti()) parts->Update();
+        group->Update();
+      }
+      groups->Update();
+    }
     if (Tgis_KParcely* parcels = area->GetParcely()) {
-      for (int p = 0; p < parcels->Count(); ++p)
-        if (auto* parcel = As<TRectEntity>(parcels->At(p))) parcel->Update();
+      updateEach(parcels);
       parcels->Update();
     }
     area->Update();
   }
 }
 
-// --- selector -----------------------------------------------------------------------
-
-KUV_IMPLEMENT_CLASS(TParcelModelSelector, TFrameSelector, "gis_ParcelSelector") {
-  using T = TParcelModelSelector;
-  b.Object<Tgis_ParcelModel, &T::GetParcelModel, &T::SetParcelModel>("ParcelModel");
-  b.Object<Tgis_Katastr, &T::GetActualKatastr, &T::SetActualKatastr>("ActualKatastr");
-  b.Object<Tgis_Parcela, &T::GetActualParcela, &T::SetActualParcela>("ActualParcela").Stored(false);
-  b.Object<Tgis_ParcelaCast, &T::GetActualParCast, &T::SetActualParCast>("ActualParCast")
-      .Stored(false);
-}
-
-TParcelModelSelector::TParcelModelSelector() { TParcelModelSelector::FindInput(); }
-
-void TParcelModelSelector::FindInput() {
-  FParcelModel = nullptr;
-  TWorld* world = World();
-  TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
-  auto* data = objects ? As<TEntity>(objects->FindElementName("Data")) : nullptr;
-  if (data) FParcelModel = data->FindElement<Tgis_ParcelModel>();
-}
-
-namespace {
-
-bool holdsPoint(TElement* element, double x, double y) {
-  auto* rect = As<TRectEntity>(element);
-  if (!rect) return false;
-  double x1, y1, x2, y2;
-  rect->GetExtent(x1, y1, x2, y2);
-  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
-}
-
-bool hitsPoint(TElement* element, double x, double y) {
-  auto* feature = As<TGeometryElement>(element);
-  return feature && !feature->GetNoGeometry() && feature->IsHitByXY(x, y, 0);
-}
-
-} // namespace
-
-void TParcelModelSelector::DoIt() {
-  Tgis_ParcelModel* model = FParcelModel.Get();
-  if (!model) return;
-  FParcela = nullptr;
-  FParCast = nullptr;
-  if (GetBusy()) return;
-  SetBusy(true);
-  FKatastr = nullptr;
-  SetOutput(nullptr);
-  for (int i = 0; i < model->Count(); ++i) {
-    auto* area = As<Tgis_Katastr>(model->At(i));
-    if (!area || !holdsPoint(area, FX, FY)) continue;
-    if (hitsPoint(area, FX, FY)) FKatastr = area;
-    Tgis_KParcely* parcels = area->GetParcely();
-    if (!parcels) continue;
-    for (int p = 0; p < parcels->Count(); ++p) {
-      auto* parcel = As<TEntity>(parcels->At(p));
-      if (!parcel) continue;
-      for (int c = 0; c < parcel->Count(); ++c)
-        if (auto* part = As<Tgis_ParcelaCast>(parcel->At(c)); part && hitsPoint(part, FX, FY)) {
-          FParCast = part;
-          FKatastr = area;
-          SetBusy(false);
-          return;
-        }
-    }
+void Tgis_ParcelModel::SetSort(bool) {
+  TSortElementsByInteger byNumber;
+  byNumber.SetPropertyName("Name");
+  TSortElementsBy2Integers byParcel;
+  byParcel.SetPropertyName("PARCIS");
+  byParcel.SetPropertyName1("PARPOD");
+  auto sort = [](TSortElements& tool, TEntity* list) {
+    if (!list) return;
+    tool.SetInput(list);
+    tool.DoIt();
+    tool.SetInput(nullptr);
+  };
+  sort(byNumber, this);
+  for (int i = 0; i < Count(); ++i) {
+    auto* area = As<Tgis_Katastr>(At(i));
+    if (!area) continue;
+    sort(byParcel, area->GetParcely());
+    Tgis_SkupinyParcel* groups = area->GetSkupinyParcel();
+    sort(byNumber, groups);
+    if (!groups) continue;
+    for (int g = 0; g < groups->Count(); ++g)
+      if (auto* group = As<Tgis_SkupinaParcel>(groups->At(g))) {
+        sort(byParcel, group->GetParcely());
+        sort(byParcel, group->GetParCasti());
+      }
   }
-  SetBusy(false);
+}
+
+void Tgis_ParcelModel::SetDisconnect(bool value) {
+  if (!value) return;
+  for (int i = 0; i < Count(); ++i) {
+    auto* area = As<Tgis_Katastr>(At(i));
+    Tgis_SkupinyParcel* groups = area ? area->GetSkupinyParcel() : nullptr;
+    if (!groups) continue;
+    for (int g = 0; g < groups->Count(); ++g)
+      if (auto* group = As<Tgis_SkupinaParcel>(groups->At(g))) group->SetDisconnect(true);
+  }
 }
 
 void RegisterParcelModelClasses() {

@@ -4,13 +4,17 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
+#include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
+#include "cadastre/parcel_part_props.h"
 
 namespace kuv {
 
 void RegisterCadastreClasses() {
+  RegisterOwnerClasses();
   RegisterCadastreElementClasses();
   RegisterParcelModelClasses();
+  RegisterParcelPartPropsClasses();
   RegisterDgnParcelClasses();
   RegisterDkmImportClasses();
 }

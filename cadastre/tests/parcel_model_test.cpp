@@ -101,5 +101,126 @@ TEST_F(ParcelModelTest, SelectorFindsThePartUnderThePoint) {
   EXPECT_EQ(selector.GetActualParCast(), nullptr);
 }
 
+TEST_F(ParcelModelTest, ParcelNumberTextsSelectAndRead) {
+  model.CreateKatastrCislo(1);
+  auto* p690 = model.CreateParcelaCislo(125, 3, 690);
+  auto* p0 = model.CreateParcelaCislo(125, 3, 0);
+  auto* plain = model.CreateParcelaCislo(125, 0, 5);
+  auto* zero = model.CreateParcelaCislo(0, 3, 0);
+  const struct {
+    const char* text;
+    Tgis_Parcela* selected;
+  } cases[] = {{"125/3\\690", p690}, {"125/3\\0", p0},    {"125/3", p690},
+               {"125", plain},       {"x/3", zero},       {"125/y\\690", plain},
+               {"125/3\\z", p690},   {" 125 / 3 ", p690}, {"125/3\\7", nullptr}};
+  for (const auto& c : cases) {
+    model.SetActualParcela(nullptr);
+    model.SetPropertyStringByName("Parcela_CisloPodlomeni", c.text);
+    EXPECT_EQ(model.GetActualParcela(), c.selected) << c.text;
+  }
+  model.SetActualParcela(plain);
+  EXPECT_EQ(model.GetPropertyStringByName("Parcela_CisloPodlomeni"), "125/0");
+  model.SetActualParcela(nullptr);
+  EXPECT_EQ(model.GetParcela_CisloPodlomeni(), "");
+  // With AutoCreate a missing parcel is made; the part text never creates.
+  model.SetAutoCreate(true);
+  model.SetPropertyStringByName("Parcela_CisloPodlomeni", "-48/2\\7");
+  ASSERT_NE(model.GetActualParcela(), nullptr);
+  EXPECT_EQ(model.GetParcela_CisloPodlomeni(), "-48/2");
+  EXPECT_EQ(model.GetActualParcela()->GetKATUZE_KOD_PUV(), 7);
+  model.SetPropertyStringByName("ParCastPK_CisloPodlomeni", "5/1");
+  EXPECT_EQ(model.GetActualParCast(), nullptr);
+  model.CreateParCastPKCislo(5, 1);
+  model.SetActualParCast(nullptr);
+  model.SetPropertyStringByName("ParCastPK_CisloPodlomeni", " 5 / 1");
+  ASSERT_NE(model.GetActualParCast(), nullptr);
+  EXPECT_EQ(model.GetParCastPK_CisloPodlomeni(), "5/1");
+}
+
+TEST_F(ParcelModelTest, AreaAndGroupNumbersWithAndWithoutAutoCreate) {
+  model.SetPropertyIntByName("Katastr_Cislo", 690);
+  EXPECT_EQ(model.GetPropertyIntByName("Katastr_Cislo"), -1);
+  model.SetPropertyStringByName("AutoCreate", "True");
+  model.SetPropertyIntByName("Katastr_Cislo", 690);
+  EXPECT_EQ(model.GetPropertyIntByName("Katastr_Cislo"), 690);
+  model.SetPropertyIntByName("SkupinaParcel_Cislo", 4);
+  Tgis_SkupinaParcel* group = model.GetActualSkupinaParcel();
+  ASSERT_NE(group, nullptr);
+  group->FComment = "Hora";
+  EXPECT_EQ(model.GetSkupinaParcel_Comment(), "Hora");
+  model.SetPropertyStringByName("SkupinaParcel_Comment", "nic"); // never creates
+  EXPECT_EQ(model.GetActualSkupinaParcel(), nullptr);
+  EXPECT_EQ(model.GetSkupinaParcel_Cislo(), -1);
+  model.SetPropertyStringByName("SkupinaParcel_Comment", "HORA");
+  EXPECT_EQ(model.GetActualSkupinaParcel(), group);
+  model.SetAutoCreate(false);
+  model.SetSkupinaParcel_Cislo(9);
+  EXPECT_EQ(model.GetActualSkupinaParcel(), nullptr);
+}
+
+TEST_F(ParcelModelTest, FindingAParcelSetsItsGroupCreatingKeepsTheCurrentOne) {
+  model.CreateKatastrCislo(1);
+  Tgis_SkupinaParcel* g1 = model.CreateSkupinaParcelCislo(1);
+  Tgis_Parcela* inG1 = model.CreateParcelaCislo(5, 0, 0); // joins the current group
+  EXPECT_EQ(inG1->GetSkupinaParcel(), g1);
+  Tgis_SkupinaParcel* g2 = model.CreateSkupinaParcelCislo(2);
+  EXPECT_EQ(model.CreateParcelaCislo(5, 0, 0), inG1);
+  EXPECT_EQ(model.GetActualSkupinaParcel(), g2); // still the group selected before
+  EXPECT_EQ(inG1->GetSkupinaParcel(), g1);
+  model.SetActualSkupinaParcel(nullptr);
+  EXPECT_EQ(model.GetParcelaCislo(5, 0, -1), inG1);
+  EXPECT_EQ(model.GetActualSkupinaParcel(), g1);
+  EXPECT_EQ(model.GetParcelaCislo(6, 0, -1), nullptr);
+  EXPECT_EQ(model.GetActualSkupinaParcel(), nullptr);
+  model.FreeAll();
+  EXPECT_EQ(model.Count(), 0);
+  EXPECT_EQ(model.GetActualKatastr(), nullptr);
+}
+
+TEST_F(ParcelModelTest, SortUpdateAllAndDisconnect) {
+  model.CreateKatastrCislo(700);
+  auto* area = model.CreateKatastrCislo(690);
+  Tgis_SkupinaParcel* g5 = model.CreateSkupinaParcelCislo(5);
+  model.CreateSkupinaParcelCislo(-1);
+  model.SetActualSkupinaParcel(g5);
+  for (auto [cis, pod] : {std::pair{3, 1}, {-5, 0}, {3, 0}}) {
+    model.CreateKatastrCislo(690);
+    model.SetActualSkupinaParcel(g5);
+    model.CreateParcelaCislo(cis, pod, 0);
+    auto* part = model.CreateParCast();
+    auto* ring = new TAreaElement;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) ring->AddXY(x + cis * 10, y);
+    part->AddGeometry(ring);
+  }
+  model.SetPropertyStringByName("Sort", "False"); // any value sorts
+  EXPECT_EQ(model.At(0)->GetName(), "690");
+  auto names = [](TEntity* list) {
+    std::string all;
+    for (int i = 0; i < list->Count(); ++i) all += list->At(i)->GetName() + " ";
+    return all;
+  };
+  EXPECT_EQ(names(area->GetParcely()), "-5 3 3/1 ");
+  EXPECT_EQ(names(g5->GetParcely()), "-5 3 3/1 ");
+  EXPECT_EQ(names(area->GetSkupinyParcel()), "-1 5 ");
+  EXPECT_EQ(area->GetParcelaCislo(3, 1, 0), g5->GetParcelaCislo(3, 1, 0));
+
+  model.SetPropertyStringByName("UpdateAll", "False"); // any value recomputes
+  double x1, y1, x2, y2;
+  area->GetExtent(x1, y1, x2, y2);
+  EXPECT_DOUBLE_EQ(x1, -50);
+  EXPECT_DOUBLE_EQ(x2, 31);
+  g5->GetExtent(x1, y1, x2, y2);
+  EXPECT_DOUBLE_EQ(x2, 31);
+
+  TOwnerEntity forest;
+  auto* stand = new TOwnerEntity;
+  forest.AddElement(stand);
+  g5->SetNextPorost(stand);
+  model.SetPropertyStringByName("Disconnect", "False");
+  EXPECT_TRUE(g5->GetForestConnected());
+  model.SetPropertyStringByName("Disconnect", "True");
+  EXPECT_FALSE(g5->GetForestConnected());
+}
+
 } // namespace
 } // namespace kuv
