@@ -7,6 +7,9 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_part_props.h"
+// The map-file builder's header holds references to these classes.
+#include "exchange/tmp_texts.h"
+#include "geometry/composite_geometries.h"
 
 namespace kuv {
 
