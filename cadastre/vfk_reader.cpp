@@ -98,8 +98,7 @@ void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
     // The mark is one byte in the file's page, two in UTF-8 text.
     const size_t mark = FUtf8 ? 2 : 1;
     const bool continues =
-        physical.size() >= mark &&
-        static_cast<unsigned char>(physical.back()) == vfkContinuation &&
+        physical.size() >= mark && static_cast<unsigned char>(physical.back()) == vfkContinuation &&
         (!FUtf8 || static_cast<unsigned char>(physical[physical.size() - 2]) == 0xC2);
     if (continues) {
       if (joined.empty()) joinedStart = number;
