@@ -4,6 +4,7 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
+#include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_part_props.h"
@@ -17,6 +18,7 @@ void RegisterCadastreClasses() {
   RegisterParcelPartPropsClasses();
   RegisterDgnParcelClasses();
   RegisterDkmImportClasses();
+  RegisterIsknBuilderClasses();
 }
 
 } // namespace kuv
