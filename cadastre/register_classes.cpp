@@ -2,6 +2,9 @@
 #include "cadastre/register_classes.h"
 
 #include "cadastre/cadastre_elements.h"
+#include "cadastre/dgn_parcels.h"
+#include "cadastre/dkm_import.h"
+#include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
@@ -15,6 +18,9 @@ void RegisterCadastreClasses() {
   RegisterParcelModelClasses();
   RegisterParcelPartPropsClasses();
   RegisterParcelModelBuilderClasses();
+  RegisterDgnParcelClasses();
+  RegisterDkmImportClasses();
+  RegisterIsknBuilderClasses();
 }
 
 } // namespace kuv

@@ -674,7 +674,7 @@ void TDGNImport::placeTmpText(const TElementView& e, TtmpText* text, int32_t rot
   text->SetAbsRefX(x);
   text->SetAbsRefY(y);
   text->FTextAngle = dgnAngle(rotation);
-  text->FTextHeight = heightMult * 6 / 1000000.0;
+  text->FTextHeight = heightMult * 6.0 / 1000000.0;
 }
 
 void TDGNImport::readTextNode(const TElementView& e) {

@@ -1,14 +1,18 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
+#include "mapsheets/text_rectangles.h"
 
 namespace kuv {
 
 void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
+  RegisterCadastreSheetClasses();
+  RegisterTextRectangleClasses();
 }
 
 } // namespace kuv

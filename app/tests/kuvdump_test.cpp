@@ -175,6 +175,39 @@ TEST_F(KuvDump, ReadsDxfAndDgnDrawings) {
   EXPECT_EQ(binary.status, 1);
 }
 
+TEST_F(KuvDump, ReadsCadastralMapFilesIntoAParcelModel) {
+  // The level layout (by the extension): two squares from node to node, a
+  // parcel number in each (one a building parcel) and a name in Windows-1250.
+  const fs::path file = base / "map.vkm";
+  std::ofstream(file, std::ios::binary) << "&V 600001 0 0\n&U 1\n&L P 100 0\nL 0 0\nL 0 100\n"
+                                           "L 100 100\n&L P 100 0\nL 100 100\n&L P 100 0 K=111\n"
+                                           "L 200 0\nL 200 100\nL 100 100\n&U 2\n"
+                                           "&T 50 50 \"12/3\"\n&T 150 50 \"5\" K=28\n"
+                                           "&T 500 500 \"\x8a\xe8\"\n";
+  const TRun run = runDump("'" + file.string() + "'", base / "err.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> headers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("LAYER ", 0) == 0 || line.rfind("TOOL ", 0) == 0) headers.push_back(line);
+  EXPECT_EQ(headers, (std::vector<std::string>{"LAYER ARE_PAR 2", "LAYER LIN_PAR 3",
+                                               "LAYER LIN_PARSLU 0", "LAYER PNT 0", "LAYER TXTs 3",
+                                               "LAYER KATASTRY 1", "LAYER PARCELY 600001 2",
+                                               "LAYER SKUPINY 600001 1", "LAYER MAJITELE 0",
+                                               "LAYER LIDE 0", "TOOL TCreateParcelModelFromDKM"}));
+  EXPECT_NE(run.out.find("  Text = Šč\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  Name = -5\n"), std::string::npos);
+  EXPECT_NE(run.out.find("POLYGON ((-100 0, 0 0, 0 -100, -100 -100, -100 0))"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  Barva = 2\n  Znacka = 1\n"), std::string::npos); // the area line
+  EXPECT_NE(run.out.find("  TXErr = 1\n"), std::string::npos);
+
+  const fs::path empty = base / "empty.vgi";
+  std::ofstream(empty) << "";
+  const TRun nothing = runDump("'" + empty.string() + "'", base / "e.txt");
+  EXPECT_EQ(nothing.status, 1);
+}
+
 } // namespace
 } // namespace kuv
 

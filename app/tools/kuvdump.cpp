@@ -1,8 +1,10 @@
 // kuvdump: reads the map data at a path (a DireD block folder, a shapefile with its table, a
-// dBase table alone, a .dxf or a .dgn file, an ISLH .xml file) headless and prints its layers,
-// features, attributes and geometries as UTF-8 text, and for an ISLH file then its forest units;
+// dBase table alone, a .dxf or a .dgn file, an ISLH .xml file, a cadastral map exchange file
+// .vgi or .vkm) headless and prints its layers, features, attributes and geometries as UTF-8
+// text, for an ISLH file then its forest units and for a cadastral file the parcel model;
 // protocol messages and errors go to stderr.
 #include "app/all_classes.h"
+#include "cadastre/dkm_import.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_dbf_table.h"
@@ -22,8 +24,10 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_access.h"
 #include "model/string_utils.h"
 #include "model/technologies.h"
+#include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/dbase_file.h"
 #include "platform/exceptions.h"
@@ -35,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -194,8 +199,8 @@ int printUnits(TEntity* model) {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn or "
-      "ISLH .xml)\n");
+      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn, "
+      "ISLH .xml, .vgi or .vkm)\n");
   return 2;
 }
 
@@ -241,6 +246,129 @@ int dumpTable(const std::string& path, std::optional<TCodePage> codePage) {
   return n == 0 ? 1 : n; // an empty table was read all the same
 }
 
+// Every readable published property of the element that is no element
+// reference, then its attribute set's values, then its geometry.
+void printElementProperties(TElement* element) {
+  const TClass* cls = element->ClassType();
+  for (int p = 0; p < cls->PropCount(); ++p) {
+    const TPropInfo& info = cls->Prop(p);
+    if (!info.HasGetter() || info.Kind == tkClass || info.Kind == tkMethod) continue;
+    std::printf("  %s = %s\n", info.Name.c_str(), GetPropStringByInfo(element, &info).c_str());
+  }
+  if (auto* feature = As<TPropertyGeometryElement>(element)) {
+    if (auto* set = As<TEntity>(feature->GetProperties()))
+      for (int a = 0; a < set->Count(); ++a)
+        std::printf("  %s = %s\n", set->At(a)->GetName().c_str(),
+                    set->At(a)->GetPropertyStringByName("AsString").c_str());
+  }
+  if (auto* feature = As<TGeometryElement>(element))
+    std::printf("  %s\n", wktOf(feature->GetGeometry()).c_str());
+}
+
+// A fresh parcel world: "Data" holds a new parcel model and the owner, person
+// and manager lists (those whose classes are registered); the builder's layers.
+struct TParcelDumpWorld {
+  TEntity* data = nullptr;
+  TRectEntity* model = nullptr;
+  TAreaCollection* arePar = nullptr;
+  TPolyLineCollection* linPar = nullptr;
+  TPolyLineCollection* linParSlu = nullptr;
+  TPointCollection* pnt = nullptr;
+
+  explicit TParcelDumpWorld(TWorld* world) {
+    data = new TOwnerEntity;
+    data->SetName("Data");
+    if (TObjectModel* objects = world->GetObjectModel()) objects->AddElement(data);
+    for (const char* cls : {"Tgis_ParcelModel", "Tgis_Majitele", "Tgis_People", "TGis_OLHs"})
+      if (TElement* e = CreateElementByClassName(cls)) {
+        data->AddElement(e);
+        if (!model) model = As<TRectEntity>(e);
+      }
+    arePar = new TAreaCollection;
+    arePar->SetName("ARE_PAR");
+    linPar = new TPolyLineCollection;
+    linPar->SetName("LIN_PAR");
+    linParSlu = new TPolyLineCollection;
+    linParSlu->SetName("LIN_PARSLU");
+    pnt = new TPointCollection;
+    pnt->SetName("PNT");
+    for (TEntity* layer : std::initializer_list<TEntity*>{arePar, linPar, linParSlu, pnt})
+      data->AddElement(layer);
+  }
+  // Gives a parcel builder the model, the layers and the line and area attributes.
+  void Configure(TElement* builder) const {
+    SetPropObjectByName(builder, "ParcelModel", model);
+    SetPropObjectByName(builder, "ARE_PAR", arePar);
+    SetPropObjectByName(builder, "LIN_PAR", linPar);
+    SetPropObjectByName(builder, "LIN_PARSLU", linParSlu);
+    const char* kinds[] = {"Parcela", "Katastr", "Budova", "DPM"};
+    for (int k = 0; k < 4; ++k) {
+      const std::string n = std::to_string(k + 1);
+      SetPropStringByName(builder, std::string("Lin_") + kinds[k] + "Group", n);
+      SetPropStringByName(builder, std::string("Lin_") + kinds[k] + "Color", n);
+      SetPropStringByName(builder, std::string("Lin_") + kinds[k] + "Symbol", "1");
+    }
+    SetPropStringByName(builder, "Are_ParcelaColor", "14");
+  }
+  // The layers, the texts as TXTs, the areas, parcels by area, groups,
+  // owners, persons and the builder; answers the number of elements printed.
+  int Print(TEntity* texts, TElement* builder) const {
+    int printed = 0;
+    auto list = [&](const std::string& title, TEntity* entity) {
+      std::printf("LAYER %s %d\n", title.c_str(), entity ? entity->Count() : 0);
+      for (int i = 0; entity && i < entity->Count(); ++i) {
+        std::printf("F %d %s\n", i, entity->At(i)->ClassName().c_str());
+        printElementProperties(entity->At(i));
+        ++printed;
+      }
+    };
+    list("ARE_PAR", arePar);
+    list("LIN_PAR", linPar);
+    list("LIN_PARSLU", linParSlu);
+    list("PNT", pnt);
+    if (texts) {
+      std::printf("LAYER TXTs %d\n", texts->Count());
+      for (int i = 0; i < texts->Count(); ++i) printFeature(i, texts->At(i), std::nullopt);
+      printed += texts->Count();
+    }
+    list("KATASTRY", model);
+    for (int a = 0; model && a < model->Count(); ++a) {
+      auto* area = As<TEntity>(model->At(a));
+      const TClass* listClass = GetRegisteredClass("Tgis_KParcely");
+      TEntity* parcels =
+          area && listClass ? As<TEntity>(area->FindElementClass(listClass)) : nullptr;
+      if (parcels) list("PARCELY " + area->GetName(), parcels);
+    }
+    const TClass* groupClass = GetRegisteredClass("Tgis_SkupinyParcel");
+    for (int a = 0; groupClass && model && a < model->Count(); ++a)
+      if (auto* area = As<TEntity>(model->At(a)))
+        if (auto* groups = As<TEntity>(area->FindElementClass(groupClass)))
+          list("SKUPINY " + area->GetName(), groups);
+    for (const auto& [title, cls] :
+         {std::pair<const char*, const char*>{"MAJITELE", "Tgis_Majitele"},
+          {"LIDE", "Tgis_People"}})
+      if (const TClass* c = GetRegisteredClass(cls))
+        list(title, As<TEntity>(data->FindElementClass(c)));
+    std::printf("TOOL %s\n", builder->ClassName().c_str());
+    printElementProperties(builder);
+    return printed;
+  }
+};
+
+// A cadastral map exchange file read by the parcel builder (the layout by
+// the file's extension) into a fresh parcel world.
+int dumpDkm(const std::string& path, TWorld* world) {
+  TParcelDumpWorld parcels(world);
+  auto* builder = new TCreateParcelModelFromDKM;
+  parcels.Configure(builder);
+  builder->FFileName = path;
+  builder->DoIt();
+  ProcessMessages();
+  const int printed = parcels.Print(builder->GetTexts(), builder);
+  delete builder;
+  return printed;
+}
+
 } // namespace
 
 int RunDump(int argc, char** argv) {
@@ -266,12 +394,15 @@ int RunDump(int argc, char** argv) {
   std::error_code ec;
   const std::string extension = AsciiUpperCase(ExtractFileExt(path));
   const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
-  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML";
+  const bool dkm = extension == ".VGI" || extension == ".VKM";
+  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML" || dkm;
   if (!std::filesystem::is_directory(path, ec) &&
       !((isShape || isTable || cad) && std::filesystem::is_regular_file(path, ec))) {
-    std::fprintf(stderr,
-                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn or .xml file\n",
-                 path.c_str());
+    std::fprintf(
+        stderr,
+        "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn, .xml, .vgi or .vkm "
+        "file\n",
+        path.c_str());
     return 1;
   }
 
@@ -296,6 +427,8 @@ int RunDump(int argc, char** argv) {
     features = dumpShapefile(path, codePage);
   } else if (isTable) {
     features = dumpTable(path, codePage);
+  } else if (dkm) {
+    features = dumpDkm(path, world);
   } else if (extension == ".DXF") {
     auto* lines = new TOwnerEntity;
     lines->SetName("ENTITIES");
