@@ -49,6 +49,8 @@ void releaseWorkList(TRectEntity* work) {
 
 } // namespace
 
+void TFindBreakLineConnections::SetProjection(TProjection* value) { FProjection = value; }
+
 void TFindSingleNodesInQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
   auto* output = As<TEntity>(GetOutput());
   if (!output) return;

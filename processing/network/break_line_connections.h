@@ -34,7 +34,7 @@ public:
   bool GetByProjection() const { return FByProjection; }
   void SetByProjection(bool value) { FByProjection = value; }
   TProjection* GetProjection() const { return FProjection.Get(); }
-  void SetProjection(TProjection* value) { FProjection = value; }
+  void SetProjection(TProjection* value);
   // How many nodes the last run added.
   int32_t GetNodesCount() const { return FNodesCount; }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -29,7 +30,8 @@ KUV_IMPLEMENT_CLASS(TJoinDiredLines, TTool, "t_JoinLines") {
   b.String<nullptr, &T::SetNextSwitch>("NextSwitch").Stored(false);
 }
 
-void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels) {
+void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels,
+                     std::vector<TElementRef<TElement>>* absorbed) {
   TPolyLineElement* l1 = b1->GetLine();
   TPolyLineElement* l2 = b2->GetLine();
   const bool begin1 = b1->GetLineBegin();
@@ -68,7 +70,40 @@ void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels)
     farBranch->SetLine(l1);
     farBranch->SetLineBegin(begin1);
   }
-  delete l2;
+  if (absorbed)
+    absorbed->emplace_back(l2);
+  else
+    delete l2;
+}
+
+void FreeAbsorbedLines(std::vector<TElementRef<TElement>>& absorbed) {
+  std::unordered_set<const TElement*> doomed;
+  std::vector<TEntity*> lists;
+  std::unordered_set<TEntity*> listed;
+  for (TElementRef<TElement>& ref : absorbed)
+    if (TElement* e = ref) {
+      doomed.insert(e);
+      for (int i = 0; i < e->GetOwnersCount(); ++i)
+        if (TEntity* owner = e->GetOwnerEntity(i); owner && listed.insert(owner).second)
+          lists.push_back(owner);
+    }
+  // A long list drops them together: the survivors move forward in order and
+  // the absorbed ones leave from the end, so that no removal searches or
+  // shifts the list.
+  for (TEntity* list : lists) {
+    if (list->Count() < 64) continue;
+    int kept = 0;
+    const int count = list->Count();
+    for (int i = 0; i < count; ++i)
+      if (!doomed.count(list->At(i))) {
+        if (i != kept) list->ExchangeElementsIndex(kept, i);
+        ++kept;
+      }
+    for (int i = list->Count() - 1; i >= kept; --i) list->RemoveElementIndex(i);
+  }
+  for (TElementRef<TElement>& ref : absorbed)
+    if (TElement* e = ref) delete e;
+  absorbed.clear();
 }
 
 namespace {
@@ -114,6 +149,11 @@ void TJoinSimpleLines::DoIt() {
   if (!nodes.nodes || nodes.nodes->NoElements()) return;
   const int count = nodes.nodes->Count();
   SetMaxProgress(count);
+  std::vector<TElementRef<TElement>> absorbed;
+  struct TAbsorbedGuard {
+    std::vector<TElementRef<TElement>>& lines;
+    ~TAbsorbedGuard() { FreeAbsorbedLines(lines); }
+  } absorbedGuard{absorbed};
   for (int i = 0; i < count && i < nodes.nodes->Count(); ++i) {
     if (i % 50 == 0) {
       SetProgress(i);
@@ -127,7 +167,7 @@ void TJoinSimpleLines::DoIt() {
     TPolyLineElement* l1 = b1->GetLine();
     TPolyLineElement* l2 = b2->GetLine();
     if (!l1 || !l2 || l1 == l2) continue; // a ring closed on itself stays
-    JoinLinesAtNode(node, b1, b2, true);
+    JoinLinesAtNode(node, b1, b2, true, &absorbed);
   }
 }
 

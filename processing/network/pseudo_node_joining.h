@@ -5,6 +5,7 @@
 #include "model/tools.h"
 
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -16,7 +17,13 @@ class TNodeBranch;
 // runs on through the second line's far end in its own direction, the node
 // loses its branches, the node at the far end takes the survivor, and the
 // second line is freed. With labels the survivor's label point is placed anew.
-void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels);
+// With `absorbed` the second line is handed there instead, for the caller to
+// free (FreeAbsorbedLines): no node refers to it any more.
+void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels,
+                     std::vector<TElementRef<TElement>>* absorbed = nullptr);
+// Frees the lines a run of joins absorbed. Large lists that hold them (the
+// layer) lose them in one pass each, keeping the order of the rest.
+void FreeAbsorbedLines(std::vector<TElementRef<TElement>>& absorbed);
 
 // Joins the plain polylines of Input at every pseudo-node, whatever they are.
 // The node list lives for one run.
