@@ -174,6 +174,20 @@ TEST_F(GravitySync, MovingLineFollowingAFixedLineBecomesItsCopy) {
   }
 }
 
+TEST_F(GravitySync, SharpVerticesBecomeLineEnds) {
+  // Two spikes on one fixed line, one on a moving line; the layers lie apart.
+  line(fixed, {{0, 0}, {50, 0}, {0, 5}, {50, 10}});
+  line(moving, {{1000, 0}, {1100, 0}, {1000, 3}});
+  run(1);
+  std::vector<GravityPoints> gotFixed = lines(fixed), gotMoving = lines(moving);
+  std::sort(gotFixed.begin(), gotFixed.end());
+  std::sort(gotMoving.begin(), gotMoving.end());
+  EXPECT_EQ(gotFixed,
+            (std::vector<GravityPoints>{{{0, 0}, {50, 0}}, {{0, 5}, {50, 10}}, {{50, 0}, {0, 5}}}));
+  EXPECT_EQ(gotMoving,
+            (std::vector<GravityPoints>{{{1000, 0}, {1100, 0}}, {{1100, 0}, {1000, 3}}}));
+}
+
 TEST_F(GravitySync, MissingLayersAreErrors) {
   line(fixed, {{0, 0}, {10, 0}});
   run(10);
