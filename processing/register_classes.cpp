@@ -2,6 +2,7 @@
 #include "processing/register_classes.h"
 
 #include "processing/checks/check_framework.h"
+#include "processing/checks/error_interpret.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
@@ -9,6 +10,7 @@ namespace kuv {
 void RegisterProcessingClasses() {
   RegisterNetworkClasses();
   RegisterCheckFrameworkClasses();
+  RegisterErrorInterpretClasses();
 }
 
 } // namespace kuv
