@@ -1,10 +1,14 @@
 // Registration of the processing library's classes with the class registry.
 #include "processing/register_classes.h"
 
+#include "processing/checks/check_framework.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
 
-void RegisterProcessingClasses() { RegisterNetworkClasses(); }
+void RegisterProcessingClasses() {
+  RegisterNetworkClasses();
+  RegisterCheckFrameworkClasses();
+}
 
 } // namespace kuv
