@@ -2,6 +2,8 @@
 #include "processing/register_classes.h"
 
 #include "processing/checks/check_framework.h"
+#include "processing/checks/geometric_checks.h"
+#include "processing/checks/geometric_checks_near.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
@@ -9,6 +11,8 @@ namespace kuv {
 void RegisterProcessingClasses() {
   RegisterNetworkClasses();
   RegisterCheckFrameworkClasses();
+  RegisterGeometricCheckClasses();
+  RegisterGeometricNearCheckClasses();
 }
 
 } // namespace kuv
