@@ -63,11 +63,15 @@ protected:
     p->SetMinY(y);
     return p;
   }
-  void runOver(TCheckTool* check, TEntity* layer) {
+  // Runs the check over the layer's children in order; the Error after each.
+  static std::vector<int32_t> runOver(TCheckTool* check, TEntity* layer) {
+    std::vector<int32_t> errors;
     for (int i = 0; i < layer->Count(); ++i) {
       check->SetInput(layer->At(i));
       check->DoIt();
+      errors.push_back(check->GetError());
     }
+    return errors;
   }
   // The positions of the check's error elements, in their order.
   static std::vector<std::pair<double, double>> positions(TCheckTool* check) {
@@ -366,13 +370,7 @@ TEST_F(GeomChecks, DiredPointsOnTheLinesOfTheirMap) {
       check.SetValuesString(c.values);
       check.SetExclude(c.exclude);
     }
-    std::vector<int32_t> errors;
-    for (int i = 0; i < m.points->Count(); ++i) {
-      check.SetInput(m.points->At(i));
-      check.DoIt();
-      errors.push_back(check.GetError());
-    }
-    EXPECT_EQ(errors, c.errors) << c.name;
+    EXPECT_EQ(runOver(&check, m.points), c.errors) << c.name;
   }
 
   // Lines handed over directly, and a point in no model, which then needs them.
@@ -404,16 +402,10 @@ TEST_F(GeomChecks, LinesRunningOntoLinesCheckedBefore) {
   TCheckPolyLineOverlay check;
   check.SetTolerance(0.01);
   check.SetCreateErrorElements(true);
-  std::vector<int32_t> errors;
-  for (int i = 0; i < layer->Count(); ++i) {
-    check.SetInput(layer->At(i));
-    check.DoIt();
-    errors.push_back(check.GetError());
-  }
-  EXPECT_EQ(errors[0], 0);
-  EXPECT_EQ(errors[1], 0);
-  EXPECT_GT(errors[2], 5020);
-  EXPECT_GT(errors[3], 5020);
+  const std::vector<int32_t> errors = runOver(&check, layer);
+  // Joined with the stored lines, the last two are changed.
+  EXPECT_EQ(errors, (std::vector<int32_t>{0, 0, 5021, 5021}));
+  EXPECT_EQ(check.GetErrorMsg(), " sour:" + check.GetPositionText());
   EXPECT_FALSE(check.GetHasErrors()); // reported through Error only
   ASSERT_NE(check.GetQTree(), nullptr);
 }
@@ -432,15 +424,6 @@ TEST_F(GeomChecks, TreesGoWithTheCheckAndForgetFreedFeatures) {
   auto* diredPoints = keep(new TPointCollection);
   feature<TDiredPointElement>(point(10, 10), diredPoints);
 
-  auto runErrors = [&](TCheckTool* check, TEntity* layer) {
-    std::vector<int32_t> errors;
-    for (int i = 0; i < layer->Count(); ++i) {
-      check->SetInput(layer->At(i));
-      check->DoIt();
-      errors.push_back(check->GetError());
-    }
-    return errors;
-  };
   auto* near = new TCheckPointPointDistance;
   near->SetTolerance(1);
   near->SetCreateErrorElements(true);
@@ -450,11 +433,11 @@ TEST_F(GeomChecks, TreesGoWithTheCheckAndForgetFreedFeatures) {
   onLine->SetTolerance(0.1);
   onLine->SetInTolerance(true);
   onLine->SetLines(diredLines);
-  EXPECT_EQ(runErrors(near, points), (std::vector<int32_t>{0, 6021}));
-  const std::vector<int32_t> overlays = runErrors(overlay, lines);
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0, 6021}));
+  const std::vector<int32_t> overlays = runOver(overlay, lines);
   EXPECT_EQ(overlays[0], 0);
   EXPECT_GT(overlays[1], 5020);
-  EXPECT_EQ(runErrors(onLine, diredPoints), (std::vector<int32_t>{0}));
+  EXPECT_EQ(runOver(onLine, diredPoints), (std::vector<int32_t>{0}));
 
   TElementRef<TElement> trees[3] = {TElementRef<TElement>(near->GetQTree()),
                                     TElementRef<TElement>(overlay->GetQTree()),
@@ -466,15 +449,15 @@ TEST_F(GeomChecks, TreesGoWithTheCheckAndForgetFreedFeatures) {
   points->FreeElement(first);
   lines->FreeElement(firstLine);
   diredLines->FreeElement(road);
-  EXPECT_EQ(runErrors(near, points), (std::vector<int32_t>{0}));
-  EXPECT_EQ(runErrors(overlay, lines), (std::vector<int32_t>{0}));
-  EXPECT_EQ(runErrors(onLine, diredPoints), (std::vector<int32_t>{6021}));
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0}));
+  EXPECT_EQ(runOver(overlay, lines), (std::vector<int32_t>{0}));
+  EXPECT_EQ(runOver(onLine, diredPoints), (std::vector<int32_t>{6021}));
 
   // A geometry destroyed outright leaves the tree as well.
   TGeometry* second = As<TGeometryElement>(points->At(0))->GetGeometry();
   DestroyElement(second);
   feature(point(10.5, 10), points);
-  EXPECT_EQ(runErrors(near, points), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0, 0}));
 
   DestroyElement(near);
   DestroyElement(overlay);
