@@ -3,6 +3,8 @@
 
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
+#include "processing/checks/geometric_checks.h"
+#include "processing/checks/geometric_checks_near.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
@@ -11,6 +13,8 @@ void RegisterProcessingClasses() {
   RegisterNetworkClasses();
   RegisterCheckFrameworkClasses();
   RegisterErrorInterpretClasses();
+  RegisterGeometricCheckClasses();
+  RegisterGeometricNearCheckClasses();
 }
 
 } // namespace kuv
