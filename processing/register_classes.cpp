@@ -1,6 +1,7 @@
 // Registration of the processing library's classes with the class registry.
 #include "processing/register_classes.h"
 
+#include "processing/checks/approach_check.h"
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
@@ -15,6 +16,7 @@ void RegisterProcessingClasses() {
   RegisterErrorInterpretClasses();
   RegisterGeometricCheckClasses();
   RegisterGeometricNearCheckClasses();
+  RegisterApproachCheckClasses();
 }
 
 } // namespace kuv
