@@ -6,6 +6,7 @@
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
 #include "processing/checks/geometric_checks_near.h"
+#include "processing/checks/overlay_check.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
@@ -17,6 +18,7 @@ void RegisterProcessingClasses() {
   RegisterGeometricCheckClasses();
   RegisterGeometricNearCheckClasses();
   RegisterApproachCheckClasses();
+  RegisterOverlayCheckClasses();
 }
 
 } // namespace kuv
