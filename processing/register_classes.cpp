@@ -6,6 +6,7 @@
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
 #include "processing/checks/geometric_checks_near.h"
+#include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
 #include "processing/network/register_classes.h"
 
@@ -19,6 +20,7 @@ void RegisterProcessingClasses() {
   RegisterGeometricNearCheckClasses();
   RegisterApproachCheckClasses();
   RegisterOverlayCheckClasses();
+  RegisterNodeAngleCheckClasses();
 }
 
 } // namespace kuv
