@@ -1,0 +1,469 @@
+// The geometric checks on small layers: the failing vertices of a thin triangle, segment lengths
+// against an allowed or a forbidden range, the label point of an area, points near points, DireD
+// points on the lines of their map, lines running onto lines, and the check's own trees, which go
+// with the check and never hand out a geometry whose feature is gone.
+#include "processing/checks/geometric_checks.h"
+
+#include "drawing/interpret.h"
+#include "exchange/dired_elements.h"
+#include "geometry/features.h"
+#include "geometry/line_segments.h"
+#include "geometry/tests/geometry_test_support.h"
+#include "platform/number_text.h"
+#include "processing/checks/geometric_checks_near.h"
+#include "processing/register_classes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using test::makePoly;
+
+// The angle check, with the error number at each failure it records.
+class GeomChecksRecordingAngles : public TCheckPolyAngle {
+public:
+  TErrorGeometryElement* CreateErrorElement() override {
+    numbers.push_back(GetError());
+    return TCheckPolyAngle::CreateErrorElement();
+  }
+  std::vector<int32_t> numbers;
+};
+
+class GeomChecks : public test::GeometryTest {
+protected:
+  void SetUp() override {
+    test::GeometryTest::SetUp();
+    RegisterProcessingClasses();
+  }
+  void TearDown() override {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyElement(*it);
+    test::GeometryTest::TearDown();
+  }
+  template <class T> T* keep(T* e) {
+    made.push_back(e);
+    return e;
+  }
+  // A feature of class F over the geometry, in the layer when one is given.
+  template <class F = TGeometryElement> F* feature(TGeometry* geometry, TEntity* layer) {
+    auto* f = new F;
+    f->SetGeometry(geometry);
+    if (layer)
+      layer->AddElement(f);
+    else
+      keep(f);
+    return f;
+  }
+  TPointElement* point(double x, double y) {
+    auto* p = new TPointElement;
+    p->SetMinX(x);
+    p->SetMinY(y);
+    return p;
+  }
+  // Runs the check over the layer's children in order; the Error after each.
+  static std::vector<int32_t> runOver(TCheckTool* check, TEntity* layer) {
+    std::vector<int32_t> errors;
+    for (int i = 0; i < layer->Count(); ++i) {
+      check->SetInput(layer->At(i));
+      check->DoIt();
+      errors.push_back(check->GetError());
+    }
+    return errors;
+  }
+  // The positions of the check's error elements, in their order.
+  static std::vector<std::pair<double, double>> positions(TCheckTool* check) {
+    std::vector<std::pair<double, double>> out;
+    if (!check->GetHasErrors()) return out;
+    TEntity* errors = check->GetErrors();
+    for (int i = 0; i < errors->Count(); ++i) {
+      auto* e = As<TErrorGeometryElement>(errors->At(i));
+      out.push_back({e->GetErrX(), e->GetErrY()});
+    }
+    return out;
+  }
+  std::vector<TElement*> made;
+};
+
+TEST_F(GeomChecks, ThinTriangleFailsAtItsVertices) {
+  auto* layer = keep(new TAreaCollection);
+  auto* triangle = makePoly<TAreaElement>({{0, 0}, {100, 0}, {50, 1}});
+  feature(triangle, layer);
+  struct Case {
+    const char* name;
+    bool fullCheck;
+    std::vector<std::pair<double, double>> at;
+    std::vector<int32_t> numbers;
+  };
+  const Case cases[] = {
+      {"full check", true, {{100, 0}, {50, 1}, {0, 0}}, {5001, 5002, 5001}},
+      {"first failure of the ring", false, {{100, 0}}, {5001}},
+  };
+  for (const Case& c : cases) {
+    GeomChecksRecordingAngles check;
+    check.SetName("ANGLES");
+    check.SetMinValue(0.5);
+    check.SetMaxValue(3.0);
+    check.SetFullCheck(c.fullCheck);
+    check.SetCreateErrorElements(true);
+    runOver(&check, layer);
+    EXPECT_EQ(positions(&check), c.at) << c.name;
+    EXPECT_EQ(check.numbers, c.numbers) << c.name;
+    EXPECT_EQ(check.GetError(), 5001) << c.name;
+    // Each element bears the measured angle as its name.
+    const double base = std::atan2(1, 50);
+    std::string name = check.GetErrors()->At(0)->GetName();
+    std::replace(name.begin(), name.end(), ',', '.');
+    EXPECT_NEAR(std::stod(name), base, 1e-13) << c.name;
+
+    // A second run finds its elements among the geometry's owners.
+    runOver(&check, layer);
+    EXPECT_EQ(positions(&check), c.at) << c.name << ", second run";
+  }
+
+  // A vertex moved by the user is a new failure; the others are known.
+  GeomChecksRecordingAngles check;
+  check.SetMinValue(0.5);
+  check.SetMaxValue(3.0);
+  check.SetFullCheck(true);
+  check.SetCreateErrorElements(true);
+  runOver(&check, layer);
+  triangle->SetY(2, 1.5);
+  runOver(&check, layer);
+  EXPECT_EQ(positions(&check),
+            (std::vector<std::pair<double, double>>{{100, 0}, {50, 1}, {0, 0}, {50, 1.5}}));
+}
+
+TEST_F(GeomChecks, ErrorAndMessageTellTheLastFailureNotTheLastVertex) {
+  // A straight vertex (pi, above 3.0) followed by a right angle that passes.
+  auto* layer = keep(new TPolyLineCollection);
+  feature(makePoly({{0, 0}, {1, 0}, {2, 0}, {2, 1}}), layer);
+  TCheckPolyAngle angles;
+  angles.SetMinValue(0.5);
+  angles.SetMaxValue(3.0);
+  angles.SetFullCheck(true);
+  runOver(&angles, layer);
+  EXPECT_EQ(angles.GetError(), 5002);
+  EXPECT_EQ(angles.GetErrorMsg(), "Hodnota:" + FloatToStrGeneral(M_PI) + " sour:[1,0]");
+  EXPECT_FALSE(angles.GetHasErrors()); // CreateErrorElements is clear
+
+  TCheckPolyDistance lengths;
+  lengths.SetMinValue(0.5);
+  lengths.SetMaxValue(1.5);
+  lengths.SetFullCheck(true);
+  layer->FreeAll();
+  // Too short at (0, 0), too long at (1, 0.25), then a segment that passes.
+  feature(makePoly({{0, 0}, {0, 0.25}, {1, 0.25}, {3, 0.25}, {3, 1.25}}), layer);
+  runOver(&lengths, layer);
+  EXPECT_EQ(lengths.GetError(), 5012);
+  EXPECT_EQ(lengths.GetErrorMsg(), "Hodnota: 2 sour:[1,0,25]");
+}
+
+TEST_F(GeomChecks, SegmentLengthsAgainstAllowedAndForbiddenRanges) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> vertices;
+    bool area, outSide;
+    int32_t error;
+  };
+  const std::vector<Case> cases{
+      {"all within", {{0, 0}, {2, 0}, {2, 5}}, false, false, 0},
+      {"bounds are allowed", {{0, 0}, {5, 0}, {5, 2}}, false, false, 0},
+      {"too short", {{0, 0}, {1, 0}, {1, 3}}, false, false, 5011},
+      {"too long", {{0, 0}, {3, 0}, {3, 9}}, false, false, 5012},
+      {"short closing segment of an area",
+       {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 1}},
+       true,
+       false,
+       0},
+      {"forbidden range, at its minimum", {{0, 0}, {1, 0}, {1, 2}}, false, true, 5013},
+      {"forbidden range, at its maximum", {{0, 0}, {6, 0}, {6, 5}}, false, true, 5013},
+      {"forbidden range, outside it", {{0, 0}, {1, 0}, {1, 6}}, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    auto* layer = keep(new TGeometryElementCollection);
+    auto* poly = c.area ? static_cast<TPolyElement*>(new TAreaElement) : new TPolyLineElement;
+    for (auto [x, y] : c.vertices) poly->AddXY(x, y);
+    feature(poly, layer);
+    TCheckPolyDistance check;
+    if (c.outSide) {
+      check.SetOutSide(true);
+      check.SetMinValue(2);
+      check.SetMaxValue(5);
+    } else {
+      check.SetMinValue(2);
+      check.SetMaxValue(5);
+    }
+    runOver(&check, layer);
+    EXPECT_EQ(check.GetError(), c.error) << c.name;
+    EXPECT_EQ(check.GetErrorMsg().empty(), c.error == 0) << c.name;
+  }
+}
+
+TEST_F(GeomChecks, LabelPointOutsideItsArea) {
+  auto* layer = keep(new TAreaCollection);
+  auto* square = makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  square->AddHole(makePoly<TAreaElement>({{3, 3}, {3, 7}, {7, 7}, {7, 3}}));
+  square->SetAbsRefX(1);
+  square->SetAbsRefY(1);
+  auto* inHole = makePoly<TAreaElement>({{20, 0}, {20, 10}, {30, 10}, {30, 0}});
+  inHole->AddHole(makePoly<TAreaElement>({{23, 3}, {23, 7}, {27, 7}, {27, 3}}));
+  inHole->SetAbsRefX(25);
+  inHole->SetAbsRefY(5);
+  feature(square, layer);
+  feature(inHole, layer);
+  feature(point(5, 5), layer); // no area: passes
+  TCheckAreaPointInside check;
+  check.SetCreateErrorElements(true);
+  std::vector<int32_t> errors;
+  for (int i = 0; i < layer->Count(); ++i) {
+    check.SetInput(layer->At(i));
+    check.DoIt();
+    errors.push_back(check.GetError());
+    if (i == 1) {
+      EXPECT_EQ(check.GetErrorMsg(), " X: 25 Y: 5");
+    }
+  }
+  EXPECT_EQ(errors, (std::vector<int32_t>{0, 6001, 0}));
+  EXPECT_EQ(positions(&check), (std::vector<std::pair<double, double>>{{25, 5}}));
+  EXPECT_EQ(check.GetErrors()->At(0)->GetName(), " X: 25 Y: 5");
+}
+
+TEST_F(GeomChecks, PositionedElementsAreKnownByCodeAndPosition) {
+  auto* layer = keep(new TAreaCollection);
+  feature(makePoly<TAreaElement>({{0, 0}, {100, 0}, {50, 1}}), layer);
+  auto* known = keep(new TErrorElementCollection);
+  {
+    TCheckPolyAngle first;
+    first.SetName("ANGLES");
+    first.SetMinValue(0.5);
+    first.SetMaxValue(3.0);
+    first.SetFullCheck(true);
+    first.SetCreateErrorElements(true);
+    runOver(&first, layer);
+    // The vertex at (50, 1) is accepted as known.
+    TElement* accepted = first.GetErrors()->At(1);
+    known->AddElement(accepted);
+  }
+  TCheckPolyAngle second;
+  second.SetName("ANGLES");
+  second.SetMinValue(0.5);
+  second.SetMaxValue(3.0);
+  second.SetFullCheck(true);
+  second.SetCreateErrorElements(true);
+  second.SetKnownErrors(known);
+  runOver(&second, layer);
+  EXPECT_EQ(positions(&second), (std::vector<std::pair<double, double>>{{100, 0}, {0, 0}}));
+  ASSERT_TRUE(second.GetHasSkippedErrors());
+  EXPECT_EQ(second.GetSkippedErrors()->GetName(), "SKIP-ANGLES");
+  EXPECT_EQ(second.GetSkippedErrors()->Count(), 1);
+
+  // Another code is another error, at the same positions.
+  TCheckPolyAngle other;
+  other.SetErrorCode(7);
+  other.SetMinValue(0.5);
+  other.SetMaxValue(3.0);
+  other.SetFullCheck(true);
+  other.SetCreateErrorElements(true);
+  other.SetKnownErrors(known);
+  runOver(&other, layer);
+  EXPECT_EQ(positions(&other).size(), 3u);
+}
+
+TEST_F(GeomChecks, SecondOfTwoEqualPointsFails) {
+  // A second run compares each point with all the others, never with itself.
+  struct Case {
+    double tolerance;
+    std::vector<int32_t> errors[2];
+  };
+  const Case cases[] = {
+      {1, {{0, 6021, 0, 0}, {6021, 6021, 0, 0}}},
+      {0, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {3, {{0, 6021, 6021, 0}, {6021, 6021, 6021, 0}}},
+  };
+  for (const Case& c : cases) {
+    auto* layer = keep(new TPointCollection);
+    feature(point(10, 10), layer);
+    feature(point(10, 10), layer);
+    auto* text = new TTextElement;
+    text->SetMinX(12);
+    text->SetMinY(10);
+    text->SetMaxX(14);
+    text->SetMaxY(11);
+    text->SetAbsRefX(12);
+    text->SetAbsRefY(10);
+    feature(text, layer);
+    feature(point(100, 100), layer);
+    TCheckPointPointDistance check;
+    check.SetTolerance(c.tolerance);
+    check.SetCreateErrorElements(true);
+    for (int run = 0; run < 2; ++run) {
+      std::vector<int32_t> errors;
+      for (int i = 0; i < layer->Count(); ++i) {
+        check.SetInput(layer->At(i));
+        check.DoIt();
+        errors.push_back(check.GetError());
+        if (i == 1 && errors.back()) {
+          EXPECT_EQ(check.GetErrorMsg(), " sour:[10,10]");
+        }
+      }
+      EXPECT_EQ(errors, c.errors[run]) << "tolerance " << c.tolerance << ", run " << run;
+    }
+    int failures = 0;
+    for (int32_t e : c.errors[1]) failures += e != 0;
+    EXPECT_EQ(positions(&check).size(), static_cast<size_t>(failures));
+  }
+}
+
+// A model of a point layer and a line layer of DireD features, as a block import leaves it.
+struct GeomChecksDiredModel {
+  TRectEntity* model;
+  TPointCollection* points;
+  TPolyLineCollection* lines;
+};
+
+TEST_F(GeomChecks, DiredPointsOnTheLinesOfTheirMap) {
+  auto build = [&] {
+    GeomChecksDiredModel m;
+    m.model = keep(new TRectEntity);
+    auto* pointLayer = new TInterpretLayer;
+    pointLayer->SetLayerType("PNT");
+    auto* lineLayer = new TInterpretLayer;
+    lineLayer->SetLayerType("LIN");
+    m.model->AddElement(pointLayer);
+    m.model->AddElement(lineLayer);
+    m.points = new TPointCollection;
+    pointLayer->AddElement(m.points);
+    m.lines = new TPolyLineCollection;
+    lineLayer->AddElement(m.lines);
+    feature<TDiredLineElement>(makePoly({{0, 0}, {10, 0}, {10, 10}}), m.lines);
+    feature(makePoly({{0, 5}, {5, 5}}), m.lines); // not a DireD line: not among the lines
+    const double at[][2] = {{5, 0.05}, {10.2, 5}, {5, 5}, {3, 3}};
+    for (int i = 0; i < 4; ++i) {
+      auto* p = feature<TDiredPointElement>(point(at[i][0], at[i][1]), m.points);
+      p->FDruh = static_cast<int16_t>(i % 2 ? 7 : 8);
+    }
+    return m;
+  };
+  struct Case {
+    const char* name;
+    bool inTolerance;
+    const char* values;
+    bool exclude;
+    std::vector<int32_t> errors;
+  };
+  const Case cases[] = {
+      {"every point on a line", true, "", false, {0, 0, 6021, 6021}},
+      {"no point on a line", false, "", false, {6021, 6021, 0, 0}},
+      {"only kind 7 examined", true, "7", false, {0, 0, 0, 6021}},
+      {"kinds other than 7 examined", true, "7", true, {0, 0, 6021, 0}},
+  };
+  for (const Case& c : cases) {
+    GeomChecksDiredModel m = build();
+    TCheckPointLineDistance check;
+    check.SetTolerance(0.3);
+    check.SetInTolerance(c.inTolerance);
+    if (*c.values) {
+      check.SetPropertyName("Druh");
+      check.SetValuesString(c.values);
+      check.SetExclude(c.exclude);
+    }
+    EXPECT_EQ(runOver(&check, m.points), c.errors) << c.name;
+  }
+
+  // Lines handed over directly, and a point in no model, which then needs them.
+  auto* lines = keep(new TEntity);
+  feature<TDiredLineElement>(makePoly({{0, 0}, {10, 0}}), lines);
+  auto* lonely = feature<TDiredPointElement>(point(5, 0.1), nullptr);
+  TCheckPointLineDistance unmapped;
+  unmapped.SetTolerance(0.3);
+  unmapped.SetInTolerance(true);
+  unmapped.SetInput(lonely);
+  unmapped.DoIt();
+  EXPECT_EQ(unmapped.GetQTree(), nullptr); // nothing to compare with: passes
+  EXPECT_EQ(unmapped.GetError(), 0);
+  TCheckPointLineDistance given;
+  given.SetTolerance(0.05);
+  given.SetInTolerance(true);
+  given.SetLines(lines);
+  given.SetInput(lonely);
+  given.DoIt();
+  EXPECT_EQ(given.GetError(), 6021);
+}
+
+TEST_F(GeomChecks, LinesRunningOntoLinesCheckedBefore) {
+  auto* layer = keep(new TPolyLineCollection);
+  feature(makePoly({{0, 0}, {10, 0}}), layer);
+  feature(makePoly({{0, 20}, {10, 20}}), layer); // apart
+  feature(makePoly({{0, 0}, {10, 0}}), layer);   // the first one again
+  feature(makePoly({{5, -5}, {5, 5}}), layer);   // crossing the first
+  TCheckPolyLineOverlay check;
+  check.SetTolerance(0.01);
+  check.SetCreateErrorElements(true);
+  const std::vector<int32_t> errors = runOver(&check, layer);
+  // Joined with the stored lines, the last two are changed.
+  EXPECT_EQ(errors, (std::vector<int32_t>{0, 0, 5021, 5021}));
+  EXPECT_EQ(check.GetErrorMsg(), " sour:" + check.GetPositionText());
+  EXPECT_FALSE(check.GetHasErrors()); // reported through Error only
+  ASSERT_NE(check.GetQTree(), nullptr);
+}
+
+// The checks' trees go with the checks, and a feature freed between two runs
+// of a check is never reached through its tree.
+TEST_F(GeomChecks, TreesGoWithTheCheckAndForgetFreedFeatures) {
+  auto* points = keep(new TPointCollection);
+  TGeometryElement* first = feature(point(10, 10), points);
+  feature(point(10, 10), points);
+  auto* lines = keep(new TPolyLineCollection);
+  TGeometryElement* firstLine = feature(makePoly({{0, 0}, {10, 0}}), lines);
+  feature(makePoly({{0, 0}, {10, 0}}), lines);
+  auto* diredLines = keep(new TEntity);
+  TDiredLineElement* road = feature<TDiredLineElement>(makePoly({{0, 10}, {20, 10}}), diredLines);
+  auto* diredPoints = keep(new TPointCollection);
+  feature<TDiredPointElement>(point(10, 10), diredPoints);
+
+  auto* near = new TCheckPointPointDistance;
+  near->SetTolerance(1);
+  near->SetCreateErrorElements(true);
+  auto* overlay = new TCheckPolyLineOverlay;
+  overlay->SetTolerance(0.01);
+  auto* onLine = new TCheckPointLineDistance;
+  onLine->SetTolerance(0.1);
+  onLine->SetInTolerance(true);
+  onLine->SetLines(diredLines);
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0, 6021}));
+  const std::vector<int32_t> overlays = runOver(overlay, lines);
+  EXPECT_EQ(overlays[0], 0);
+  EXPECT_GT(overlays[1], 5020);
+  EXPECT_EQ(runOver(onLine, diredPoints), (std::vector<int32_t>{0}));
+
+  TElementRef<TElement> trees[3] = {TElementRef<TElement>(near->GetQTree()),
+                                    TElementRef<TElement>(overlay->GetQTree()),
+                                    TElementRef<TElement>(onLine->GetQTree())};
+  for (auto& tree : trees) ASSERT_NE(tree.Get(), nullptr);
+
+  // The first point, the first line and the road go: the feature with its
+  // geometry, the road's line through its own layer.
+  points->FreeElement(first);
+  lines->FreeElement(firstLine);
+  diredLines->FreeElement(road);
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0}));
+  EXPECT_EQ(runOver(overlay, lines), (std::vector<int32_t>{0}));
+  EXPECT_EQ(runOver(onLine, diredPoints), (std::vector<int32_t>{6021}));
+
+  // A geometry destroyed outright leaves the tree as well.
+  TGeometry* second = As<TGeometryElement>(points->At(0))->GetGeometry();
+  DestroyElement(second);
+  feature(point(10.5, 10), points);
+  EXPECT_EQ(runOver(near, points), (std::vector<int32_t>{0, 0}));
+
+  DestroyElement(near);
+  DestroyElement(overlay);
+  DestroyElement(onLine);
+  for (auto& tree : trees) EXPECT_EQ(tree.Get(), nullptr);
+}
+
+} // namespace
+} // namespace kuv
