@@ -16,6 +16,7 @@
 #include "processing/checks/geometric_measures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kuv {
@@ -41,6 +42,15 @@ std::vector<TEntity*> leavesHolding(TElement* element, TQTree* tree) {
   return leaves;
 }
 
+// Whether the trees can index the extent: finite, and within a range far
+// beyond any map (the segment trees of the line comparison raise past it).
+bool indexable(double xmin, double ymin, double xmax, double ymax) {
+  constexpr double kReach = 1e9;
+  for (double v : {xmin, ymin, xmax, ymax})
+    if (!(std::fabs(v) <= kReach)) return false;
+  return true;
+}
+
 // Inserts the geometry into the tree made on first use; true when it is
 // stored. A geometry already stored is not stored twice. An extent the tree
 // cannot take (not finite, too far out) leaves the geometry out of it.
@@ -48,6 +58,9 @@ template <class Tree> bool storeInTree(TElementRef<Tree>& tree, TGeometry* geome
   if (!geometry) return false;
   if (!tree) tree.Set(new Tree);
   if (!leavesHolding(geometry, tree.Get()).empty()) return true;
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  geometry->GetExtent(xmin, ymin, xmax, ymax);
+  if (!indexable(xmin, ymin, xmax, ymax)) return false;
   try {
     tree->SetNextRectEntity(geometry);
   } catch (const ENelpa&) {
@@ -88,11 +101,12 @@ void TCheckPolyLineOverlay::AddToQTree(TGeometry* geometry) { storeInTree(FQTree
 int32_t TCheckPolyLineOverlay::compareWithStoredLines(TGeometry* geometry) {
   auto* line = As<TPolyLineElement>(geometry);
   TQTreeTopLin* tree = FQTree.Get();
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  line->GetExtent(xmin, ymin, xmax, ymax);
+  if (!indexable(xmin, ymin, xmax, ymax)) return 0;
   // A line met again (a second run over the layer) is compared with the
   // others, not with itself: it leaves the tree until it is added back.
   for (TEntity* leaf : leavesHolding(line, tree)) leaf->RemoveElement(line);
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  line->GetExtent(xmin, ymin, xmax, ymax);
   dropOrphansAround(tree, xmin, ymin, xmax, ymax, 2 * FTolerance + 1e-6);
   TLinComparator comparator;
   comparator.SetNoProgress(true);
