@@ -396,15 +396,26 @@ TEST_F(GeomChecks, DiredPointsOnTheLinesOfTheirMap) {
 TEST_F(GeomChecks, LinesRunningOntoLinesCheckedBefore) {
   auto* layer = keep(new TPolyLineCollection);
   feature(makePoly({{0, 0}, {10, 0}}), layer);
-  feature(makePoly({{0, 20}, {10, 20}}), layer); // apart
-  feature(makePoly({{0, 0}, {10, 0}}), layer);   // the first one again
-  feature(makePoly({{5, -5}, {5, 5}}), layer);   // crossing the first
+  feature(makePoly({{0, 20}, {10, 20}}), layer);       // apart
+  feature(makePoly({{0, 0.005}, {10, 0.005}}), layer); // the first one, 5 mm off
+  feature(makePoly({{5, -5}, {5, 5}}), layer);         // crossing the first
   TCheckPolyLineOverlay check;
   check.SetTolerance(0.01);
   check.SetCreateErrorElements(true);
   const std::vector<int32_t> errors = runOver(&check, layer);
   // Joined with the stored lines, the last two are changed.
   EXPECT_EQ(errors, (std::vector<int32_t>{0, 0, 5021, 5021}));
+  // The joining worked on copies: the lines keep their vertices.
+  const std::vector<std::vector<std::pair<double, double>>> kept{
+      {{0, 0}, {10, 0}}, {{0, 20}, {10, 20}}, {{0, 0.005}, {10, 0.005}}, {{5, -5}, {5, 5}}};
+  for (int i = 0; i < layer->Count(); ++i) {
+    auto* line = As<TPolyElement>(As<TGeometryElement>(layer->At(i))->GetGeometry());
+    std::vector<std::pair<double, double>> now;
+    for (int k = 0; k < line->GetCoordsCount(); ++k) now.push_back({line->GetX(k), line->GetY(k)});
+    EXPECT_EQ(now, kept[static_cast<size_t>(i)]) << i;
+  }
+  // A second run compares each line with the others as they are now.
+  EXPECT_EQ(runOver(&check, layer), (std::vector<int32_t>{5021, 0, 5021, 5021}));
   EXPECT_EQ(check.GetErrorMsg(), " sour:" + check.GetPositionText());
   EXPECT_FALSE(check.GetHasErrors()); // reported through Error only
   ASSERT_NE(check.GetQTree(), nullptr);
