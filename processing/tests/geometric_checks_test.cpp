@@ -647,3 +647,57 @@ TEST_F(GeomChecksLayer, BrokenGeometryIsCheckedWithoutHarm) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+// What scripts see: the checks by class name (the two bases are not among
+// them) and their properties by name, set from text as script arguments are.
+TEST_F(GeomChecksLayer, ScriptsReachTheChecksByName) {
+  for (const char* name :
+       {"TCheckPolyAngle", "TCheckPolyDistance", "TCheckPolyLineOverlay", "TCheckAreaPointInside",
+        "TCheckPointPointDistance", "TCheckPointLineDistance"}) {
+    TElement* check = CreateElementByClassName(name);
+    ASSERT_NE(check, nullptr) << name;
+    EXPECT_NE(As<TCheckSpaceEntity>(check), nullptr) << name;
+    DestroyElement(check);
+  }
+  for (const char* name : {"TCheckSpaceEntity", "TCheckSpaceEntitySingleValue"})
+    EXPECT_EQ(CreateElementByClassName(name), nullptr) << name;
+
+  auto* check = As<TCheckPointLineDistance>(CreateElementByClassName("TCheckPointLineDistance"));
+  const std::pair<const char*, const char*> settings[] = {{"MinValue", "0,5"},
+                                                          {"MaxValue", "3"},
+                                                          {"OutSide", "True"},
+                                                          {"Tolerance", "0,25"},
+                                                          {"InTolerance", "True"},
+                                                          {"PropertyName", "Druh"},
+                                                          {"ValuesString", "1, 2,x,3"},
+                                                          {"Exclude", "True"},
+                                                          {"X", "7"},
+                                                          {"Y", "-2,5"},
+                                                          {"State", "2"}};
+  for (auto [property, value] : settings) check->SetPropertyStringByName(property, value);
+  EXPECT_EQ(check->GetMinValue(), 0.5);
+  EXPECT_EQ(check->GetMaxValue(), 3);
+  EXPECT_TRUE(check->GetOutSide());
+  EXPECT_EQ(check->GetTolerance(), 0.25);
+  EXPECT_TRUE(check->GetInTolerance());
+  EXPECT_EQ(check->GetFilter()->GetPropertyName(), "Druh");
+  EXPECT_EQ(check->GetPropertyStringByName("ValuesString"), "1,2,3");
+  EXPECT_TRUE(check->GetFilter()->GetExclude());
+  EXPECT_EQ(check->GetPositionText(), "[7,-2,5]");
+  EXPECT_EQ(check->GetState(), 2);
+  EXPECT_EQ(check->GetFilter()->GetOwnersCount(), 1); // a child of the check
+  EXPECT_TRUE(check->GetFilter()->IsMyOwner(check));
+  // The tree is the check's own: scripts read it, never set it.
+  check->SetPropertyStringByName("QTree", "0");
+  EXPECT_EQ(check->GetPropertyStringByName("QTree"), "0");
+  check->Reset();
+  EXPECT_EQ(check->GetPositionText(), "[0,0]");
+  EXPECT_EQ(check->GetState(), 0);
+  DestroyElement(check);
+}
+
+} // namespace
+} // namespace kuv
