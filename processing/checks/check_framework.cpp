@@ -2,8 +2,10 @@
 // attribute checks.
 #include "processing/checks/check_framework.h"
 
+#include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/extent_changes.h"
 #include "model/string_utils.h"
 #include "model/typed_values.h"
 #include "platform/application.h"
@@ -33,6 +35,16 @@ KUV_IMPLEMENT_CLASS(TErrorGeometryElement, TGeometryElement, unitName) {
   b.Integer<&T::GetErrorCode, &T::SetErrorCode>("ErrorCode");
   b.Float<&T::GetErrX, &T::SetErrX>("ErrX");
   b.Float<&T::GetErrY, &T::SetErrY>("ErrY");
+}
+
+void TErrorGeometryElement::KeepExtent() {
+  TGeometry* geometry = GetGeometry();
+  if (!geometry) return;
+  TDoubleRect extent;
+  geometry->GetExtent(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
+  delete FRect;
+  FRect = new TRectangle(extent);
+  NoteExtentChange();
 }
 
 KUV_IMPLEMENT_CLASS(TErrorElementCollection, TGeometryElementCollection, unitName) {}
@@ -105,6 +117,7 @@ void TCheckTool::AddErrorElement() {
   if (recorded) return;
   TErrorGeometryElement* error = CreateErrorElement();
   error->SetGeometry(geometry);
+  error->KeepExtent();
   GetErrors()->AddAndUpdateRect(error);
 }
 

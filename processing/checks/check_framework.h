@@ -19,10 +19,14 @@ class TIntegerListElement;
 // error code, the message as its name and, for checks that find one, the
 // error position. Created by a check and owned by the check's error
 // collection; freeing it leaves the geometry with its feature. When a
-// solver frees the geometry itself, the element simply has none.
+// solver frees the geometry itself, the element has none and keeps the
+// extent the geometry had when it was recorded or last drawn.
 class TErrorGeometryElement : public TGeometryElement {
   KUV_CLASS(TErrorGeometryElement)
 public:
+  // Copies the geometry's extent into the element's own, which stands
+  // once the geometry is gone; nothing without a geometry.
+  void KeepExtent();
   int32_t GetErrorCode() const { return FErrorCode; }
   void SetErrorCode(int32_t value) { FErrorCode = value; }
   double GetErrX() const { return FErrX; }
