@@ -8,6 +8,8 @@
 #include "platform/number_text.h"
 #include "processing/checks/geometric_measures.h"
 
+#include <cmath>
+
 namespace kuv {
 
 // --- positioned checks ---------------------------------------------------------------------------
@@ -39,7 +41,11 @@ TErrorGeometryElement* TCheckSpaceEntity::CreateErrorElement() {
 
 bool TCheckSpaceEntity::CHeckErrorElement(TErrorGeometryElement* aErr, bool& aSkipKnown) {
   aSkipKnown = false;
-  if (aErr->GetErrorCode() != GetErrorCode() || aErr->GetErrX() != FX || aErr->GetErrY() != FY)
+  // A position that is not a number (from broken coordinates) is the same
+  // position again, or every run would record it anew.
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  if (aErr->GetErrorCode() != GetErrorCode() || !same(aErr->GetErrX(), FX) ||
+      !same(aErr->GetErrY(), FY))
     return false;
   return TCheckTool::CHeckErrorElement(aErr, aSkipKnown);
 }

@@ -4,6 +4,7 @@
 
 #include "drawing/interpret.h"
 #include "exchange/dired_elements.h"
+#include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_joining.h"
@@ -16,6 +17,9 @@
 #include "processing/checks/geometric_measures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kuv {
@@ -41,6 +45,15 @@ std::vector<TEntity*> leavesHolding(TElement* element, TQTree* tree) {
   return leaves;
 }
 
+// Whether the trees can index the extent: finite, and within a range far
+// beyond any map (the segment trees of the line comparison raise past it).
+bool indexable(double xmin, double ymin, double xmax, double ymax) {
+  constexpr double kReach = 1e9;
+  for (double v : {xmin, ymin, xmax, ymax})
+    if (!(std::fabs(v) <= kReach)) return false;
+  return true;
+}
+
 // Inserts the geometry into the tree made on first use; true when it is
 // stored. A geometry already stored is not stored twice. An extent the tree
 // cannot take (not finite, too far out) leaves the geometry out of it.
@@ -48,6 +61,9 @@ template <class Tree> bool storeInTree(TElementRef<Tree>& tree, TGeometry* geome
   if (!geometry) return false;
   if (!tree) tree.Set(new Tree);
   if (!leavesHolding(geometry, tree.Get()).empty()) return true;
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  geometry->GetExtent(xmin, ymin, xmax, ymax);
+  if (!indexable(xmin, ymin, xmax, ymax)) return false;
   try {
     tree->SetNextRectEntity(geometry);
   } catch (const ENelpa&) {
@@ -73,6 +89,17 @@ KUV_IMPLEMENT_CLASS(TCheckPolyLineOverlay, TCheckSpaceEntitySingleValue, "t_Chec
   b.Float<&T::GetTolerance, &T::SetTolerance>("Tolerance");
 }
 
+// The tree holds working copies of the lines: joining with the stored lines
+// snaps and divides the segments it compares, and a check leaves the
+// features' lines as they are. Each copy remembers its line (by reference:
+// a line freed since it was stored reads nil, and its copy is dropped).
+struct TCheckPolyLineOverlay::TStoredLines {
+  std::unordered_map<uint64_t, TPolyLineElement*> copyOf; // by the line's handle
+  std::unordered_map<const TElement*, TElementRef<TGeometry>> lineOf;
+};
+
+TCheckPolyLineOverlay::TCheckPolyLineOverlay() : FStored(std::make_unique<TStoredLines>()) {}
+
 TCheckPolyLineOverlay::~TCheckPolyLineOverlay() { DestroyElement(FQTree.Get()); }
 
 TQTreeTopLin* TCheckPolyLineOverlay::GetQTree() const { return FQTree.Get(); }
@@ -83,20 +110,76 @@ std::string TCheckPolyLineOverlay::GetErrorMsg() {
   return GetError() > 0 ? " sour:" + GetPositionText() : std::string();
 }
 
-void TCheckPolyLineOverlay::AddToQTree(TGeometry* geometry) { storeInTree(FQTree, geometry); }
+namespace {
+
+TPolyLineElement* workingCopy(TPolyElement* line) {
+  auto* copy = new TPolyLineElement;
+  const int n = line->GetCoordsCount();
+  for (int i = 0; i < n; ++i)
+    if (T2DCoordinate* c = line->GetCoordElement(i)) copy->AddXY(c->GetX(), c->GetY());
+  return copy;
+}
+
+} // namespace
+
+void TCheckPolyLineOverlay::forgetCopy(TElement* copy) {
+  for (TEntity* leaf : leavesHolding(copy, FQTree.Get())) leaf->RemoveElement(copy);
+  auto it = FStored->lineOf.find(copy);
+  if (it != FStored->lineOf.end()) {
+    for (auto c = FStored->copyOf.begin(); c != FStored->copyOf.end(); ++c)
+      if (c->second == copy) {
+        FStored->copyOf.erase(c);
+        break;
+      }
+    FStored->lineOf.erase(it);
+  }
+  if (copy->NoOwners()) DestroyElement(copy);
+}
+
+void TCheckPolyLineOverlay::storeCopy(TPolyLineElement* copy, TGeometry* line) {
+  if (!storeInTree(FQTree, copy)) {
+    DestroyElement(copy);
+    return;
+  }
+  FStored->copyOf[line->Handle()] = copy;
+  FStored->lineOf[copy] = TElementRef<TGeometry>(line);
+}
+
+void TCheckPolyLineOverlay::AddToQTree(TGeometry* geometry) {
+  auto* line = As<TPolyElement>(geometry);
+  if (!line || FStored->copyOf.count(line->Handle())) return;
+  storeCopy(workingCopy(line), line);
+}
 
 int32_t TCheckPolyLineOverlay::compareWithStoredLines(TGeometry* geometry) {
   auto* line = As<TPolyLineElement>(geometry);
   TQTreeTopLin* tree = FQTree.Get();
-  // A line met again (a second run over the layer) is compared with the
-  // others, not with itself: it leaves the tree until it is added back.
-  for (TEntity* leaf : leavesHolding(line, tree)) leaf->RemoveElement(line);
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   line->GetExtent(xmin, ymin, xmax, ymax);
-  dropOrphansAround(tree, xmin, ymin, xmax, ymax, 2 * FTolerance + 1e-6);
+  if (!indexable(xmin, ymin, xmax, ymax)) return 0;
+  // A line met again (a second run over the layer) is compared with the
+  // others as it is now, not with its earlier copy.
+  if (auto it = FStored->copyOf.find(line->Handle()); it != FStored->copyOf.end())
+    forgetCopy(it->second);
+  // Copies of lines freed since they were stored are dropped where the
+  // comparison looks.
+  std::vector<TElement*> gone;
+  TQTreeWalker walk;
+  const double margin = 2 * FTolerance + 1e-6;
+  for (TElement* e = walk.GetFirstElementForRectangle(tree, xmin - margin, ymin - margin,
+                                                      xmax + margin, ymax + margin, 0);
+       e; e = walk.GetNextElement()) {
+    auto it = FStored->lineOf.find(e);
+    if ((it == FStored->lineOf.end() || !it->second.Get()) &&
+        std::find(gone.begin(), gone.end(), e) == gone.end())
+      gone.push_back(e);
+  }
+  for (TElement* e : gone) forgetCopy(e);
+
+  TPolyLineElement* probe = workingCopy(line);
   TLinComparator comparator;
   comparator.SetNoProgress(true);
-  comparator.SetInput(line);
+  comparator.SetInput(probe);
   comparator.SetQTree(tree);
   comparator.SetSnapDistance(FTolerance);
   comparator.SetSelfTest(true);
@@ -105,12 +188,14 @@ int32_t TCheckPolyLineOverlay::compareWithStoredLines(TGeometry* geometry) {
   comparator.SetOutput(nullptr);
   int32_t state = 3;
   if (list && list->Count() > 0) {
-    if (list->GetLine(0) != line)
+    if (list->GetLine(0) != probe)
       state = 2;
     else
       state = list->IsChanged() ? 1 : 0;
   }
   DestroyElement(list);
+  // The joined copy stands for the line among the stored ones.
+  storeCopy(probe, line);
   return state;
 }
 

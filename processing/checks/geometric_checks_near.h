@@ -5,6 +5,7 @@
 #include "model/element_ref.h"
 #include "processing/checks/geometric_checks.h"
 
+#include <memory>
 #include <string>
 
 namespace kuv {
@@ -12,6 +13,7 @@ namespace kuv {
 class TEntity;
 class TGeometry;
 class TIntegerPropertyFilter;
+class TPolyLineElement;
 class TQTree;
 class TQTreeTopLin;
 class TRectEntityQTree;
@@ -19,10 +21,12 @@ class TRectEntityQTree;
 // A line against the lines checked before it by the same check: error
 // 5020 + State, where State is 1 when the line was changed by joining it with
 // them, 2 when it runs onto another line, 3 when nothing of it is left. No
-// error element is made. Every line checked is added to the check's tree.
+// error element is made. Every line checked is added to the check's tree, as
+// a working copy: the joining changes the copies, never the checked lines.
 class TCheckPolyLineOverlay : public TCheckSpaceEntitySingleValue {
   KUV_CLASS(TCheckPolyLineOverlay)
 public:
+  TCheckPolyLineOverlay();
   ~TCheckPolyLineOverlay() override;
 
   int32_t GetErrorNumber() override;
@@ -38,8 +42,14 @@ public:
   void SetTolerance(double value) { FTolerance = value; }
 
 private:
+  struct TStoredLines;
   int32_t compareWithStoredLines(TGeometry* line);
+  // Stores the copy for the line (freed when the tree cannot take it).
+  void storeCopy(TPolyLineElement* copy, TGeometry* line);
+  // Takes the copy out of the tree and the maps, and frees it.
+  void forgetCopy(TElement* copy);
 
+  std::unique_ptr<TStoredLines> FStored;
   TElementRef<TQTreeTopLin> FQTree;
   double FTolerance = 0;
 };

@@ -24,7 +24,7 @@ double RayAngle(double ax, double ay, double vx, double vy, double bx, double by
   const double ux = ax - vx, uy = ay - vy, wx = bx - vx, wy = by - vy;
   auto isNull = [](double x, double y) { return std::fabs(x) < 1e-10 && std::fabs(y) < 1e-10; };
   if (isNull(ux, uy) || isNull(wx, wy)) return 0;
-  const double cosine = (ux * wx + uy * wy) / (std::hypot(ux, uy) * std::hypot(wx, wy));
+  const double cosine = (ux * wx + uy * wy) / std::sqrt((ux * ux + uy * uy) * (wx * wx + wy * wy));
   // Rounding may carry the cosine of a straight or folded vertex past +-1.
   if (!(cosine > -1)) return std::isnan(cosine) ? cosine : M_PI;
   if (!(cosine < 1)) return 0;
@@ -57,14 +57,14 @@ void addHoles(TAreaElement* area, std::vector<TRing>& rings) {
 
 // The rings of the geometry in examination order: parts of multi-part areas
 // (nested ones too) in place, each part once.
-std::vector<TRing> anglesRings(TPolyElement* geometry) {
-  std::vector<TRing> rings;
+void anglesRings(TPolyElement* geometry, std::vector<TRing>& rings) {
+  rings.clear();
   auto* multi = As<TMultiAreaElement>(geometry);
   if (!multi) {
     auto* area = As<TAreaElement>(geometry);
     rings.push_back({geometry, area != nullptr});
     if (area) addHoles(area, rings);
-    return rings;
+    return;
   }
   std::vector<TElement*> seen{multi};
   // Each entry: a multi-part area and the index of its next part.
@@ -86,15 +86,48 @@ std::vector<TRing> anglesRings(TPolyElement* geometry) {
     rings.push_back({part, true});
     addHoles(part, rings);
   }
-  return rings;
 }
+
+// The lists a walk fills, kept between calls (checks walk layers of many
+// small geometries); a walk started from inside a visitor gets lists of its own.
+struct TScratch {
+  std::vector<TDoubleCoord> vertices;
+  std::vector<TRing> rings;
+};
+
+class TScratchUse {
+public:
+  TScratchUse() : scratch(busy ? FOwn : shared), FFirst(!busy) { busy = true; }
+  ~TScratchUse() {
+    if (FFirst) busy = false;
+  }
+  TScratchUse(const TScratchUse&) = delete;
+  TScratchUse& operator=(const TScratchUse&) = delete;
+
+private:
+  static thread_local TScratch shared;
+  static thread_local bool busy;
+  TScratch FOwn;
+
+public:
+  TScratch& scratch;
+
+private:
+  bool FFirst;
+};
+
+thread_local TScratch TScratchUse::shared;
+thread_local bool TScratchUse::busy = false;
 
 } // namespace
 
 void WalkVertexAngles(TPolyElement* geometry, const TShapeVisitor& visit) {
   if (!geometry) return;
-  std::vector<TDoubleCoord> v;
-  for (const TRing& ring : anglesRings(geometry)) {
+  TScratchUse use;
+  std::vector<TDoubleCoord>& v = use.scratch.vertices;
+  std::vector<TRing>& rings = use.scratch.rings;
+  anglesRings(geometry, rings);
+  for (const TRing& ring : rings) {
     ringVertices(ring.poly, v);
     const int n = static_cast<int>(v.size());
     if (n < 3) continue;
@@ -111,10 +144,12 @@ void WalkVertexAngles(TPolyElement* geometry, const TShapeVisitor& visit) {
 
 void WalkSegmentLengths(TPolyElement* geometry, const TShapeVisitor& visit) {
   if (!geometry) return;
-  std::vector<TDoubleCoord> v;
+  TScratchUse use;
+  std::vector<TDoubleCoord>& v = use.scratch.vertices;
   ringVertices(geometry, v);
   for (size_t i = 0; i + 1 < v.size(); ++i) {
-    const double length = std::hypot(v[i + 1].X - v[i].X, v[i + 1].Y - v[i].Y);
+    const double dx = v[i + 1].X - v[i].X, dy = v[i + 1].Y - v[i].Y;
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (!visit({length, v[i].X, v[i].Y})) return;
   }
 }

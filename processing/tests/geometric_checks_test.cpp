@@ -396,15 +396,26 @@ TEST_F(GeomChecks, DiredPointsOnTheLinesOfTheirMap) {
 TEST_F(GeomChecks, LinesRunningOntoLinesCheckedBefore) {
   auto* layer = keep(new TPolyLineCollection);
   feature(makePoly({{0, 0}, {10, 0}}), layer);
-  feature(makePoly({{0, 20}, {10, 20}}), layer); // apart
-  feature(makePoly({{0, 0}, {10, 0}}), layer);   // the first one again
-  feature(makePoly({{5, -5}, {5, 5}}), layer);   // crossing the first
+  feature(makePoly({{0, 20}, {10, 20}}), layer);       // apart
+  feature(makePoly({{0, 0.005}, {10, 0.005}}), layer); // the first one, 5 mm off
+  feature(makePoly({{5, -5}, {5, 5}}), layer);         // crossing the first
   TCheckPolyLineOverlay check;
   check.SetTolerance(0.01);
   check.SetCreateErrorElements(true);
   const std::vector<int32_t> errors = runOver(&check, layer);
   // Joined with the stored lines, the last two are changed.
   EXPECT_EQ(errors, (std::vector<int32_t>{0, 0, 5021, 5021}));
+  // The joining worked on copies: the lines keep their vertices.
+  const std::vector<std::vector<std::pair<double, double>>> kept{
+      {{0, 0}, {10, 0}}, {{0, 20}, {10, 20}}, {{0, 0.005}, {10, 0.005}}, {{5, -5}, {5, 5}}};
+  for (int i = 0; i < layer->Count(); ++i) {
+    auto* line = As<TPolyElement>(As<TGeometryElement>(layer->At(i))->GetGeometry());
+    std::vector<std::pair<double, double>> now;
+    for (int k = 0; k < line->GetCoordsCount(); ++k) now.push_back({line->GetX(k), line->GetY(k)});
+    EXPECT_EQ(now, kept[static_cast<size_t>(i)]) << i;
+  }
+  // A second run compares each line with the others as they are now.
+  EXPECT_EQ(runOver(&check, layer), (std::vector<int32_t>{5021, 0, 5021, 5021}));
   EXPECT_EQ(check.GetErrorMsg(), " sour:" + check.GetPositionText());
   EXPECT_FALSE(check.GetHasErrors()); // reported through Error only
   ASSERT_NE(check.GetQTree(), nullptr);
@@ -463,6 +474,229 @@ TEST_F(GeomChecks, TreesGoWithTheCheckAndForgetFreedFeatures) {
   DestroyElement(overlay);
   DestroyElement(onLine);
   for (auto& tree : trees) EXPECT_EQ(tree.Get(), nullptr);
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+using test::makePoly;
+
+class GeomChecksLayer : public test::GeometryTest {
+protected:
+  void SetUp() override {
+    test::GeometryTest::SetUp();
+    RegisterProcessingClasses();
+  }
+};
+
+// The check technology runs the three shape checks over a layer: each
+// check's error collection goes into the output, and a second technology
+// given the first one's errors as known records nothing new.
+TEST_F(GeomChecksLayer, TechnologyGathersTheShapeChecks) {
+  auto* layer = new TAreaCollection;
+  auto add = [&](TAreaElement* area, double refX, double refY) {
+    area->SetAbsRefX(refX);
+    area->SetAbsRefY(refY);
+    auto* f = new TGeometryElement;
+    f->SetGeometry(area);
+    layer->AddElement(f);
+  };
+  add(makePoly<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), 5, 5);     // passes
+  add(makePoly<TAreaElement>({{20, 0}, {20, 10}, {30, 10}, {30, 0}}), 40, 5);  // label out
+  add(makePoly<TAreaElement>({{0, 20}, {0, 30}, {0.1, 30}, {10, 20}}), 2, 22); // short side
+  add(makePoly<TAreaElement>({{40, 0}, {40, 10}, {50, 10}, {45, 10}, {50, 0}}), 42, 2); // spike
+  auto run = [&](TEntity* known) {
+    auto* technology = new TCheckAndCreateErrorElements;
+    technology->SetComment("KONTROLA");
+    technology->SetKnownErrors(known);
+    auto* angles = new TCheckPolyAngle;
+    angles->SetName("UHLY");
+    angles->SetMinValue(0.2);
+    angles->SetMaxValue(4);
+    auto* lengths = new TCheckPolyDistance;
+    lengths->SetName("DELKY");
+    lengths->SetMinValue(0.5);
+    lengths->SetMaxValue(100);
+    auto* inside = new TCheckAreaPointInside;
+    inside->SetName("BODY");
+    technology->AddTool(angles);
+    technology->AddTool(lengths);
+    technology->AddTool(inside);
+    technology->SetInput(layer);
+    technology->DoIt();
+    return technology;
+  };
+  TCheckAndCreateErrorElements* first = run(nullptr);
+  auto* output = As<TEntity>(first->GetOutput());
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->GetName(), "KONTROLA");
+  std::vector<std::pair<std::string, int>> found;
+  for (int i = 0; i < output->Count(); ++i)
+    found.push_back({output->At(i)->GetName(), As<TEntity>(output->At(i))->Count()});
+  // The spike's tip (angle 0), the 0.1 m side, the label point.
+  EXPECT_EQ(found,
+            (std::vector<std::pair<std::string, int>>{{"UHLY", 1}, {"DELKY", 1}, {"BODY", 1}}));
+
+  // Every error of the first run accepted as known.
+  auto* known = new TEntity;
+  for (int i = 0; i < output->Count(); ++i) {
+    auto* errors = As<TEntity>(output->At(i));
+    for (int k = 0; k < errors->Count(); ++k) known->AddElement(errors->At(k));
+  }
+  TCheckAndCreateErrorElements* second = run(known);
+  auto* again = As<TEntity>(second->GetOutput());
+  EXPECT_EQ(again->Count(), 0);
+  int skipped = 0;
+  for (int i = 0; i < second->GetTools()->Count(); ++i)
+    if (auto* check = As<TCheckTool>(second->GetTool(i)); check && check->GetHasSkippedErrors())
+      skipped += check->GetSkippedErrors()->Count();
+  EXPECT_EQ(skipped, 3);
+  DestroyElement(second);
+  DestroyElement(first);
+  DestroyElement(known);
+  DestroyElement(layer);
+}
+
+// Broken geometry from outside: coordinates that are not numbers or lie
+// beyond any tree, repeated vertices, empty and one-vertex lines. Every check
+// runs over it twice without failing itself, and the shape checks record
+// nothing new on the second run.
+TEST_F(GeomChecksLayer, BrokenGeometryIsCheckedWithoutHarm) {
+  const double nan = std::nan(""), huge = 1e300;
+  auto* layer = new TGeometryElementCollection;
+  auto add = [&](TGeometry* g, bool dired) {
+    TGeometryElement* f =
+        dired ? static_cast<TGeometryElement*>(new TDiredPointElement) : new TGeometryElement;
+    f->SetGeometry(g);
+    layer->AddElement(f);
+  };
+  const std::vector<std::vector<std::pair<double, double>>> rings{
+      {},
+      {{1, 1}},
+      {{1, 1}, {1, 1}, {1, 1}},
+      {{0, 0}, {nan, 5}, {10, 0}},
+      {{0, 0}, {huge, 5}, {-huge, 0}, {0, huge}},
+      {{0, 0}, {1e-12, 0}, {2e-12, 0}, {0, 1e-12}},
+  };
+  for (const auto& ring : rings) {
+    auto* line = new TPolyLineElement;
+    auto* area = new TAreaElement;
+    for (auto [x, y] : ring) {
+      line->AddXY(x, y);
+      area->AddXY(x, y);
+    }
+    add(line, false);
+    add(area, false);
+  }
+  for (auto [x, y] : std::vector<std::pair<double, double>>{
+           {nan, 0}, {0, nan}, {huge, huge}, {1, 1}, {1, 1}, {-huge, 0}}) {
+    auto* p = new TPointElement;
+    p->SetMinX(x);
+    p->SetMinY(y);
+    add(p, true);
+  }
+  add(nullptr, false);
+  std::vector<TCheckTool*> checks{new TCheckPolyAngle,          new TCheckPolyDistance,
+                                  new TCheckAreaPointInside,    new TCheckPolyLineOverlay,
+                                  new TCheckPointPointDistance, new TCheckPointLineDistance};
+  auto* lines = new TEntity;
+  for (int i = 0; i < layer->Count(); ++i)
+    if (auto* g = As<TGeometryElement>(layer->At(i))->GetGeometry(); As<TPolyLineElement>(g)) {
+      auto* dired = new TDiredLineElement;
+      dired->SetGeometry(g);
+      lines->AddElement(dired);
+    }
+  static_cast<TCheckPointLineDistance*>(checks[5])->SetLines(lines);
+  static_cast<TCheckPointLineDistance*>(checks[5])->SetTolerance(1);
+  static_cast<TCheckPointPointDistance*>(checks[4])->SetTolerance(1);
+  static_cast<TCheckPolyLineOverlay*>(checks[3])->SetTolerance(0.1);
+  for (TCheckTool* check : checks) {
+    check->SetFullCheck(true);
+    check->SetCreateErrorElements(true);
+    if (auto* single = As<TCheckSpaceEntitySingleValue>(check)) {
+      single->SetMinValue(0.5);
+      single->SetMaxValue(3);
+    }
+  }
+  std::vector<int> counts;
+  for (int run = 0; run < 2; ++run) {
+    for (TCheckTool* check : checks)
+      for (int i = 0; i < layer->Count(); ++i) {
+        check->SetInput(layer->At(i));
+        EXPECT_NO_THROW(check->DoIt()) << check->ClassType()->Name() << " " << i;
+      }
+    std::vector<int> now;
+    for (TCheckTool* check : checks)
+      now.push_back(check->GetHasErrors() ? check->GetErrors()->Count() : 0);
+    // Points near points compare each point with all the others on the
+    // second run, the earlier of two close points too: left out here.
+    if (run == 1) {
+      now[4] = counts[4] = 0;
+      EXPECT_EQ(now, counts);
+    }
+    counts = now;
+  }
+  EXPECT_GT(counts[0] + counts[1] + counts[2], 0);
+  for (TCheckTool* check : checks) DestroyElement(check);
+  DestroyElement(lines);
+  DestroyElement(layer);
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// What scripts see: the checks by class name (the two bases are not among
+// them) and their properties by name, set from text as script arguments are.
+TEST_F(GeomChecksLayer, ScriptsReachTheChecksByName) {
+  for (const char* name :
+       {"TCheckPolyAngle", "TCheckPolyDistance", "TCheckPolyLineOverlay", "TCheckAreaPointInside",
+        "TCheckPointPointDistance", "TCheckPointLineDistance"}) {
+    TElement* check = CreateElementByClassName(name);
+    ASSERT_NE(check, nullptr) << name;
+    EXPECT_NE(As<TCheckSpaceEntity>(check), nullptr) << name;
+    DestroyElement(check);
+  }
+  for (const char* name : {"TCheckSpaceEntity", "TCheckSpaceEntitySingleValue"})
+    EXPECT_EQ(CreateElementByClassName(name), nullptr) << name;
+
+  auto* check = As<TCheckPointLineDistance>(CreateElementByClassName("TCheckPointLineDistance"));
+  const std::pair<const char*, const char*> settings[] = {{"MinValue", "0,5"},
+                                                          {"MaxValue", "3"},
+                                                          {"OutSide", "True"},
+                                                          {"Tolerance", "0,25"},
+                                                          {"InTolerance", "True"},
+                                                          {"PropertyName", "Druh"},
+                                                          {"ValuesString", "1, 2,x,3"},
+                                                          {"Exclude", "True"},
+                                                          {"X", "7"},
+                                                          {"Y", "-2,5"},
+                                                          {"State", "2"}};
+  for (auto [property, value] : settings) check->SetPropertyStringByName(property, value);
+  EXPECT_EQ(check->GetMinValue(), 0.5);
+  EXPECT_EQ(check->GetMaxValue(), 3);
+  EXPECT_TRUE(check->GetOutSide());
+  EXPECT_EQ(check->GetTolerance(), 0.25);
+  EXPECT_TRUE(check->GetInTolerance());
+  EXPECT_EQ(check->GetFilter()->GetPropertyName(), "Druh");
+  EXPECT_EQ(check->GetPropertyStringByName("ValuesString"), "1,2,3");
+  EXPECT_TRUE(check->GetFilter()->GetExclude());
+  EXPECT_EQ(check->GetPositionText(), "[7,-2,5]");
+  EXPECT_EQ(check->GetState(), 2);
+  EXPECT_EQ(check->GetFilter()->GetOwnersCount(), 1); // a child of the check
+  EXPECT_TRUE(check->GetFilter()->IsMyOwner(check));
+  // The tree is the check's own: scripts read it, never set it.
+  check->SetPropertyStringByName("QTree", "0");
+  EXPECT_EQ(check->GetPropertyStringByName("QTree"), "0");
+  check->Reset();
+  EXPECT_EQ(check->GetPositionText(), "[0,0]");
+  EXPECT_EQ(check->GetState(), 0);
+  DestroyElement(check);
 }
 
 } // namespace
