@@ -1,12 +1,15 @@
-// Fuzz target of the line-network tools: the input bytes build a moving and a fixed line layer
-// (equal vertices, vertices 1e-12 apart, 1e300, NaN, empty lines) and a layer of DireD line
-// features; the relations, the node and spike finders, both joiners and the gravity
-// synchronisation run over them. Nothing may crash, hang or leak.
+// Fuzz target of the line-network tools and the checks: the input bytes build a moving and a
+// fixed line layer (equal vertices, vertices 1e-12 apart, 1e300, NaN, empty lines), a layer of
+// DireD line features and one of area features; every check, the relations, the node and spike
+// finders, both joiners and the gravity synchronisation run over them. Nothing may crash, hang
+// or leak.
 #include "fuzz/fuzz_support.h"
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/property_access.h"
+#include "model/technologies.h"
 #include "model/worlds.h"
 #include "processing/lines/gravity_sync.h"
 #include "processing/network/break_line_connections.h"
@@ -112,6 +115,73 @@ void relateSome(TEntity* a, TEntity* b, double tolerance) {
     }
 }
 
+// Area features over the vertices of the lines, and point features at their first vertices.
+void buildFeatures(TEntity* lines, TEntity* features) {
+  for (TElement* e : lines->Elements()) {
+    auto* line = As<TPolyElement>(e);
+    if (!line) continue;
+    auto* area = new TAreaElement;
+    for (int i = 0; i < line->GetCoordsCount(); ++i) area->AddXY(line->GetX(i), line->GetY(i));
+    auto* feature = new TGeometryElement;
+    feature->SetGeometry(area);
+    features->AddElement(feature);
+    if (line->GetCoordsCount() > 0) {
+      auto* point = new TPointElement;
+      point->SetMinX(line->GetX(0));
+      point->SetMinY(line->GetY(0));
+      auto* pointFeature = new TGeometryElement;
+      pointFeature->SetGeometry(point);
+      features->AddElement(pointFeature);
+    }
+  }
+  if (auto* rect = As<TRectEntity>(features)) rect->ResetAndUpdate();
+}
+
+// Every check: those of one feature through the check technology over the
+// features, and those of whole layers by their layer properties.
+void runChecks(TEntity* features, TEntity* lines, TEntity* refLines, double tolerance) {
+  const std::string value = std::to_string(tolerance);
+  auto settings = [&](TElement* check) {
+    for (const char* name : {"Tolerance", "MinValue"})
+      if (check->HasPropertyByName(name)) check->SetPropertyStringByName(name, value);
+    if (check->HasPropertyByName("MaxValue")) check->SetPropertyStringByName("MaxValue", "3");
+  };
+  auto* technology = As<TTechnology>(CreateElementByClassName("TCheckAndCreateErrorElements"));
+  if (!technology) return;
+  for (const char* name :
+       {"TCheckPolyAngle", "TCheckPolyDistance", "TCheckAreaPointInside", "TCheckPolyLineOverlay",
+        "TCheckPointPointDistance", "TCheckPointLineDistance"}) {
+    auto* check = As<TTool>(CreateElementByClassName(name));
+    if (!check) continue;
+    settings(check);
+    SetPropObjectByName(check, "Lines", lines);
+    technology->AddTool(check);
+  }
+  technology->SetInput(features);
+  try {
+    technology->DoIt();
+    technology->DoIt(); // known and new errors met again
+  } catch (const std::exception&) {
+  }
+  delete technology;
+  for (const char* name :
+       {"TCheck_LIN_Approaching", "TCheck_LIN_NodeAngles", "TCheck_ARE_Overlay"}) {
+    auto* check = As<TTool>(CreateElementByClassName(name));
+    if (!check) continue;
+    settings(check);
+    SetPropObjectByName(check, "Lines", lines);
+    SetPropObjectByName(check, "RefLines", refLines);
+    SetPropObjectByName(check, "Areas", features);
+    check->SetPropertyStringByName("Relations", tolerance > 4 ? "1" : "0");
+    check->SetInput(lines);
+    try {
+      check->DoIt();
+    } catch (const std::exception&) {
+    }
+    delete check;
+  }
+}
+
 template <class T> void runTool(T* tool, TElement* input) {
   tool->SetInput(input);
   try {
@@ -135,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   buildLayers(in, moving, fixed, dired);
 
   relateSome(moving, fixed, gravity);
+  auto* features = new TGeometryElementCollection;
+  buildFeatures(moving, features);
+  runChecks(features, moving, fixed, gravity);
+  delete features;
 
   auto* nodes = new TFindBreakLineConnections;
   nodes->SetAllNodes(true);

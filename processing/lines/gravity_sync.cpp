@@ -63,38 +63,38 @@ bool THBridge::IsKomplementaryElement(TElement* value) const {
 
 namespace {
 
-constexpr double kTwoPi = 2 * M_PI;
+constexpr double kGravityTwoPi = 2 * M_PI;
 
-TPolyLineElement* lineOf(TElement* e) {
+TPolyLineElement* gravityLineOf(TElement* e) {
   if (auto* feature = As<TGeometryElement>(e)) return As<TPolyLineElement>(feature->GetGeometry());
   return As<TPolyLineElement>(e);
 }
 
-double nodeDistance(TNode* a, TNode* b) {
+double gravityNodeDistance(TNode* a, TNode* b) {
   return std::hypot(a->GetNodeX() - b->GetNodeX(), a->GetNodeY() - b->GetNodeY());
 }
 
-void detachAll(TEntity* list) {
+void gravityDetachAll(TEntity* list) {
   for (int i = list->Count() - 1; i >= 0; --i) list->RemoveElementIndex(i);
 }
 
 // Where a point P matches a line walked from its common-node end.
-struct TMatch {
+struct TGravityMatch {
   int index;
   bool segment;
 };
 
-std::optional<TMatch> matchPoint(TPolyLineElement* m, bool beginsAtNode, double px, double py,
-                                 double gravity) {
+std::optional<TGravityMatch> gravityMatchPoint(TPolyLineElement* m, bool beginsAtNode, double px,
+                                               double py, double gravity) {
   const int n = m->GetCoordsCount();
-  std::optional<TMatch> vertex;
+  std::optional<TGravityMatch> vertex;
   for (int i = 0; i < n; ++i) {
     const double dx = m->GetX(i) - px, dy = m->GetY(i) - py;
     if (std::fabs(dx) > gravity || std::fabs(dy) > gravity || std::hypot(dx, dy) > gravity)
       continue;
     // The one farthest from the common node along the index order.
     if (!vertex || (beginsAtNode ? i > vertex->index : i < vertex->index))
-      vertex = TMatch{i, false};
+      vertex = TGravityMatch{i, false};
   }
   if (vertex) return vertex;
   for (int i = 0; i + 1 < n; ++i) {
@@ -103,18 +103,18 @@ std::optional<TMatch> matchPoint(TPolyLineElement* m, bool beginsAtNode, double 
     if (!(len2 > 0)) continue;
     const double s = ((px - ax) * dx + (py - ay) * dy) / len2;
     if (s < 0 || s > 1) continue;
-    if (std::hypot(px - (ax + s * dx), py - (ay + s * dy)) < gravity) return TMatch{i, true};
+    if (std::hypot(px - (ax + s * dx), py - (ay + s * dy)) < gravity) return TGravityMatch{i, true};
   }
   return std::nullopt;
 }
 
-struct TXY {
+struct TGravityXY {
   double x, y;
 };
 
 // The vertices of the line from the end at the node (begin: its first) to the other.
-std::vector<TXY> fromNode(TPolyLineElement* line, bool begin) {
-  std::vector<TXY> out;
+std::vector<TGravityXY> gravityFromNode(TPolyLineElement* line, bool begin) {
+  std::vector<TGravityXY> out;
   const int n = line->GetCoordsCount();
   for (int i = 0; i < n; ++i) {
     const int k = begin ? i : n - 1 - i;
@@ -123,12 +123,12 @@ std::vector<TXY> fromNode(TPolyLineElement* line, bool begin) {
   return out;
 }
 
-void replaceVertices(TPolyLineElement* line, const std::vector<TXY>& points) {
+void gravityReplaceVertices(TPolyLineElement* line, const std::vector<TGravityXY>& points) {
   for (int i = line->Count() - 1; i >= 0; --i) line->FreeElementIndex(i);
-  for (const TXY& p : points) line->AddXY(p.x, p.y);
+  for (const TGravityXY& p : points) line->AddXY(p.x, p.y);
 }
 
-void refresh(TPolyLineElement* line) {
+void gravityRefresh(TPolyLineElement* line) {
   line->RecalculateRect();
   line->CalculateLabelProps();
 }
@@ -304,7 +304,7 @@ void TSynchronizeLinesByGravity::DoIt() {
   DivideLinesByNodes(GetSrcNodes(), fixed);
   SetProgress(4);
 
-  detachAll(GetSolvedN());
+  gravityDetachAll(GetSolvedN());
   SetQTreeDest(nullptr);
   SetDestNodes(nullptr);
   SetProgressText("Destination nodes again");
@@ -357,7 +357,7 @@ void TSynchronizeLinesByGravity::SimilarNodesMoving(bool aTest) {
     for (TElement* e = query.First(tree, nx - g, ny - g, nx + g, ny + g, 0); e; e = query.Next()) {
       TNode* d = AsNode(e);
       if (!d) continue;
-      const double dist = nodeDistance(n, d);
+      const double dist = gravityNodeDistance(n, d);
       if (!(dist <= g)) continue;
       if (dist < dAny) {
         any = d;
@@ -410,8 +410,8 @@ void TSynchronizeLinesByGravity::SimilarNodesMoving(bool aTest) {
           chosen = nullptr;
           break;
         }
-        double diff = std::fmod(std::fabs(ab - c->GetAngle()), kTwoPi);
-        if (diff > M_PI) diff = kTwoPi - diff;
+        double diff = std::fmod(std::fabs(ab - c->GetAngle()), kGravityTwoPi);
+        if (diff > M_PI) diff = kGravityTwoPi - diff;
         if (diff < best) {
           best = diff;
           chosen = c;
@@ -502,13 +502,13 @@ void TSynchronizeLinesByGravity::DivideLinesByNodes(TEntity* aNodes, TEntity* aL
 }
 
 void TSynchronizeLinesByGravity::DivideLineAtIndex(TElement* aL, int32_t aIndex) {
-  TPolyLineElement* line = lineOf(aL);
+  TPolyLineElement* line = gravityLineOf(aL);
   if (!line) return;
   const int last = line->GetCoordsCount() - 1;
   if (aIndex <= 0 || aIndex >= last) return; // an end divides nothing
   TElementRef<TPolyLineElement> piece = new TPolyLineElement;
   for (int i = 0; i <= aIndex; ++i) piece->AddXY(line->GetX(i), line->GetY(i));
-  refresh(piece);
+  gravityRefresh(piece);
   // The holders adopt the piece before the vertices go, so that marks on the
   // line (singularities) still name the vertices the message speaks of.
   TElementRef<TPolyLineElement> held = line;
@@ -517,7 +517,7 @@ void TSynchronizeLinesByGravity::DivideLineAtIndex(TElement* aL, int32_t aIndex)
   line = held;
   if (line) {
     for (int i = aIndex - 1; i >= 0; --i) line->FreeElementIndex(i);
-    refresh(line);
+    gravityRefresh(line);
     line->SetAngle(0);
   }
   if (TPolyLineElement* orphan = piece; orphan && orphan->NoOwners()) {
@@ -536,11 +536,11 @@ void TSynchronizeLinesByGravity::SolveKomplementaryLines(THBridge* aHB) {
   if (!aHB) return;
   mark(aHB->GetA1(), 200, true);
   mark(aHB->GetA2(), 200, true);
-  TPolyLineElement* a1 = lineOf(aHB->GetA1());
-  TPolyLineElement* a2 = lineOf(aHB->GetA2());
+  TPolyLineElement* a1 = gravityLineOf(aHB->GetA1());
+  TPolyLineElement* a2 = gravityLineOf(aHB->GetA2());
   if (!a1 || !a2) return;
-  replaceVertices(a2, fromNode(a1, aHB->GetSameDirection()));
-  refresh(a2);
+  gravityReplaceVertices(a2, gravityFromNode(a1, aHB->GetSameDirection()));
+  gravityRefresh(a2);
   aHB->SetDone(true);
   if (TEntity* solved = GetSolvedL()) {
     solved->AddElement(aHB->GetA1());
@@ -550,8 +550,8 @@ void TSynchronizeLinesByGravity::SolveKomplementaryLines(THBridge* aHB) {
 
 void TSynchronizeLinesByGravity::SolveKomplementaryParts(THBridge* aHB) {
   if (!aHB) return;
-  TPolyLineElement* a1 = lineOf(aHB->GetA1());
-  TPolyLineElement* a2 = lineOf(aHB->GetA2());
+  TPolyLineElement* a1 = gravityLineOf(aHB->GetA1());
+  TPolyLineElement* a2 = gravityLineOf(aHB->GetA2());
   if (!a1 || !a2) return;
   TEntity* solvedL = GetSolvedL();
   if (solvedL && (a2->IsMyOwner(solvedL) || aHB->GetA2()->IsMyOwner(solvedL))) return;
@@ -562,26 +562,26 @@ void TSynchronizeLinesByGravity::SolveKomplementaryParts(THBridge* aHB) {
   if (a2->GetLength() < a1->GetLength()) {
     const int far = a2b ? last2 : 0;
     mark(a2, 10, false);
-    const auto k = matchPoint(a1, a1b, a2->GetX(far), a2->GetY(far), FGravity);
+    const auto k = gravityMatchPoint(a1, a1b, a2->GetX(far), a2->GetY(far), FGravity);
     if (!k) return;
     // The fixed line from the common node to the match, in the moving line's direction.
-    std::vector<TXY> stretch;
+    std::vector<TGravityXY> stretch;
     if (a1b)
       for (int i = 0; i <= k->index; ++i) stretch.push_back({a1->GetX(i), a1->GetY(i)});
     else
       for (int i = last1; i >= k->index; --i) stretch.push_back({a1->GetX(i), a1->GetY(i)});
     if (!a2b) std::reverse(stretch.begin(), stretch.end());
-    replaceVertices(a2, stretch);
+    gravityReplaceVertices(a2, stretch);
   } else {
     const int far1 = a1b ? last1 : 0;
-    auto k = matchPoint(a2, a2b, a1->GetX(far1), a1->GetY(far1), FGravity);
+    auto k = gravityMatchPoint(a2, a2b, a1->GetX(far1), a1->GetY(far1), FGravity);
     if (!k) return;
     mark(a2, 9, false);
     TNode* farNode = nullptr;
     TNodeBranch* farBranch = nullptr;
     GetNodeOfLineEnd(a2, !a2b, farNode, farBranch);
     const bool connected = farNode && farNode->GetBranchCount() > 1;
-    const std::vector<TXY> whole = fromNode(a1, a1b); // common node to far end
+    const std::vector<TGravityXY> whole = gravityFromNode(a1, a1b); // common node to far end
     int index = k->index;
     if (a2b) {
       if (connected && (k->segment || index == last2)) --index;
@@ -594,7 +594,7 @@ void TSynchronizeLinesByGravity::SolveKomplementaryParts(THBridge* aHB) {
       for (size_t j = whole.size(); j-- > 0;) a2->AddXY(whole[j].x, whole[j].y);
     }
   }
-  refresh(a2);
+  gravityRefresh(a2);
 }
 
 void TSynchronizeLinesByGravity::CheckBridgesAndShiftIndex(TElement* aL, int32_t aIndex,
@@ -629,7 +629,7 @@ void TSynchronizeLinesByGravity::FindLineAnglesAtIndex(TElement* aL, int32_t aIn
                                                        double& A2) {
   A1 = 0;
   A2 = 0;
-  TPolyLineElement* line = lineOf(aL);
+  TPolyLineElement* line = gravityLineOf(aL);
   if (!line) return;
   const int n = line->GetCoordsCount();
   if (aIndex < 0 || aIndex >= n) return;
@@ -648,14 +648,14 @@ void TSynchronizeLinesByGravity::FindLineAnglesAtIndex(TElement* aL, int32_t aIn
         first = a;
         haveFirst = true;
       }
-      while (a - first > M_PI) a -= kTwoPi;
-      while (a - first < -M_PI) a += kTwoPi;
+      while (a - first > M_PI) a -= kGravityTwoPi;
+      while (a - first < -M_PI) a += kGravityTwoPi;
       sum += a * len;
       weight += len;
     }
     if (!(weight > 0)) return 0.0;
-    double m = std::fmod(sum / weight, kTwoPi);
-    if (m < 0) m += kTwoPi;
+    double m = std::fmod(sum / weight, kGravityTwoPi);
+    if (m < 0) m += kGravityTwoPi;
     return m;
   };
   A1 = mean(-1);

@@ -86,7 +86,11 @@ void TFindBreakLineConnections::DoIt() {
 
   TProjection* projection = FByProjection ? FProjection.Get() : nullptr;
   TDoubleRect view{};
+  // The lines taken: with a view, those meeting it, gathered in a work list;
+  // otherwise the input's own, read where they are. The extent of the
+  // lines taken spans the line-end tree.
   auto* work = new TRectEntity;
+  TEntity* lines = input;
   try {
     if (projection) {
       view = projection->GetModelView();
@@ -94,9 +98,10 @@ void TFindBreakLineConnections::DoIt() {
         if (auto* rect = As<TRectEntity>(e);
             rect && rect->IsOverRegion(view.MinX, view.MinY, view.MaxX, view.MaxY))
           work->AddAndUpdateRect(rect);
+      lines = work;
     } else {
-      work->SetAddAllFrom(input);
-      work->ResetAndUpdate();
+      for (TElement* e : input->Elements())
+        if (auto* rect = As<TRectEntity>(e)) work->UpdateRect(rect);
     }
   } catch (...) {
     releaseWorkList(work);
@@ -116,15 +121,21 @@ void TFindBreakLineConnections::DoIt() {
     auto* reader = new TReadLinesIntoQTree;
     reader->SetName("Načítání linií do QTREE");
     reader->SetNoProgress(true);
-    reader->SetInput(work);
+    reader->SetInput(lines);
+    if (lines != work) reader->AddParameter(work);
+    // The extent goes back to us, not with the reader's parameters.
+    auto dropReader = [reader, work] {
+      if (TParameters* parameters = reader->GetParameters()) parameters->RemoveElement(work);
+      delete reader;
+    };
     try {
       reader->DoIt();
     } catch (...) {
-      delete reader;
+      dropReader();
       throw;
     }
     tree = reader->GetOutput();
-    delete reader;
+    dropReader();
     SetProgress(1);
     if (tree) {
       runStep(this, new TPutNodesIntoQTree, "Vytváření uzlů v QTREE", tree, 2);
