@@ -1,10 +1,28 @@
 // Registration of the processing library's classes with the class registry.
 #include "processing/register_classes.h"
 
+#include "processing/checks/approach_check.h"
+#include "processing/checks/check_framework.h"
+#include "processing/checks/error_interpret.h"
+#include "processing/checks/geometric_checks.h"
+#include "processing/checks/geometric_checks_near.h"
+#include "processing/checks/node_angle_check.h"
+#include "processing/checks/overlay_check.h"
+#include "processing/lines/gravity_sync.h"
 #include "processing/network/register_classes.h"
 
 namespace kuv {
 
-void RegisterProcessingClasses() { RegisterNetworkClasses(); }
+void RegisterProcessingClasses() {
+  RegisterNetworkClasses();
+  RegisterCheckFrameworkClasses();
+  RegisterErrorInterpretClasses();
+  RegisterGeometricCheckClasses();
+  RegisterGeometricNearCheckClasses();
+  RegisterApproachCheckClasses();
+  RegisterOverlayCheckClasses();
+  RegisterNodeAngleCheckClasses();
+  RegisterGravitySyncClasses();
+}
 
 } // namespace kuv
