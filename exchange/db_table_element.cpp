@@ -84,6 +84,13 @@ void TDBFieldDefElement::SetByDbfFieldDef(const TDbfField& def) {
   SetName(def.Name);
 }
 
+void TDBFieldDefElement::SetByFieldDef(const TTableFieldDef& def) {
+  FField_DataType = def.DataType;
+  FField_Precision = def.Precision;
+  FField_Size = def.Size;
+  SetName(def.Name);
+}
+
 TDBTableElement::~TDBTableElement() {
   if (FTab) FTab->Close();
   delete FTab;

@@ -15,6 +15,16 @@ struct TDbfField;
 class TDBFieldsCollection;
 class TDBFieldDefsCollection;
 
+// A field as a table presents it whatever the file format behind it: its
+// name, its type as the table layer names it (TDbfFieldType), size and
+// precision.
+struct TTableFieldDef {
+  std::string Name;
+  int32_t DataType = 0;
+  int32_t Size = 0;
+  int32_t Precision = 0;
+};
+
 // The table (Tab) is made on first use and freed, closed first, with the
 // element. Opening builds the two collections anew; the values of FIELDS
 // are matched to the table's fields by position, so scripts change the
@@ -80,6 +90,8 @@ class TDBFieldDefElement : public TOwnerElement {
   KUV_CLASS(TDBFieldDefElement)
 public:
   void SetByDbfFieldDef(const TDbfField& def);
+  // Type, precision, size and name; the dBase type letter stays as it was.
+  void SetByFieldDef(const TTableFieldDef& def);
 
   int32_t FField_DataType = 0; // the table layer's field type (TDbfFieldType)
   char FField_NativeDataType = 0;

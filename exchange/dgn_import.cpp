@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/graphic_objects.h"
 #include "platform/paths.h"
+#include "platform/screen_cursors.h"
 #include "platform/ui_service.h"
 #include "symbology/formatted_text.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace kuv {
@@ -277,6 +279,7 @@ void TDGNImport::DoIt() {
   const auto* data = reinterpret_cast<const uint8_t*>(FBytes.data());
   const size_t size = FBytes.size();
   const int32_t progressMax = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
+  std::optional<TWaitCursorScope> waitCursor(std::in_place);
   StartProgress("Import souboru " + FFileName, 0, progressMax);
   const size_t progressStep = std::max<size_t>(size / 50, 1);
   size_t lastProgress = 0;
@@ -353,6 +356,7 @@ void TDGNImport::DoIt() {
     for (const auto& [name, count] : FSkipped) text += " " + name + " " + std::to_string(count);
     report(text);
   }
+  waitCursor.reset();
   EndProgress();
   ProcessMessages();
   if (FErrorCount > 0)

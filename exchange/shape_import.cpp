@@ -19,6 +19,7 @@
 #include "platform/in_out_error.h"
 #include "platform/paths.h"
 #include "platform/process_switches.h"
+#include "platform/screen_cursors.h"
 #include "platform/ui_service.h"
 #include "script/cond_creator.h"
 #include "script/operator_tree.h"
@@ -101,7 +102,10 @@ private:
 
 TShapeFileImport::TShapeFileImport() = default;
 
-TShapeFileImport::~TShapeFileImport() { delete FConditionTree; }
+TShapeFileImport::~TShapeFileImport() {
+  delete FConditionTree;
+  if (FWaitCursor) SetWaitCursor(false);
+}
 
 void TShapeFileImport::SetFileName(const std::string& value) {
   FFileName = value;
@@ -109,6 +113,7 @@ void TShapeFileImport::SetFileName(const std::string& value) {
   FLoaded = false;
   FHeader = TShpFileHeader();
   FRegister = nullptr;
+  FHasRecord = false;
   auto file = std::make_unique<TShapeFileWindow>();
   if (!file->Open(ResolvePath(value))) throw EInOutError(2, "Cannot open file " + value);
   const unsigned char* header =
@@ -119,6 +124,8 @@ void TShapeFileImport::SetFileName(const std::string& value) {
   std::copy_n(header, TShpFileHeader::Size, FHeader.Bytes);
   FFile = std::move(file);
   FPosition = TShpFileHeader::Size;
+  FRecordIndex = 0;
+  FHasRecord = false;
   FLoaded = true;
   FiType = FHeader.GetShapeType();
   FSType = ShpTypeLetter(FiType);
@@ -263,7 +270,8 @@ bool TShapeFileImport::readParts(const unsigned char* content, int64_t size, int
   return true;
 }
 
-TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size) {
+TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size, int32_t recNo,
+                                     int32_t shapeType) {
   int64_t numPoints = 0;
   const unsigned char* points = nullptr;
   if (!readParts(content, size, numPoints, points)) return nullptr;
@@ -295,15 +303,16 @@ TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size)
     multi->SetAbsRefY(ring->GetY());
   }
   auto* feature = new TSHPAreaElement;
-  feature->FRecNo = FRecHeader.GetRecNo();
-  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FRecNo = recNo;
+  feature->FShapeType = shapeType;
   feature->FBarva = 10;
   feature->FZnacka = 1;
   if (geometry) feature->SetGeometry(geometry);
   return finish(feature);
 }
 
-TElement* TShapeFileImport::readLine(const unsigned char* content, int64_t size) {
+TElement* TShapeFileImport::readLine(const unsigned char* content, int64_t size, int32_t recNo,
+                                     int32_t shapeType) {
   int64_t numPoints = 0;
   const unsigned char* points = nullptr;
   if (!readParts(content, size, numPoints, points)) return nullptr;
@@ -327,15 +336,16 @@ TElement* TShapeFileImport::readLine(const unsigned char* content, int64_t size)
     geometry->UpdateRect(part);
   }
   auto* feature = new TSHPLineElement;
-  feature->FRecNo = FRecHeader.GetRecNo();
-  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FRecNo = recNo;
+  feature->FShapeType = shapeType;
   feature->FBarva = 13;
   feature->FZnacka = 0;
   if (geometry) feature->SetGeometry(geometry);
   return finish(feature);
 }
 
-TElement* TShapeFileImport::readPoint(const unsigned char* content, int64_t size) {
+TElement* TShapeFileImport::readPoint(const unsigned char* content, int64_t size, int32_t recNo,
+                                      int32_t shapeType) {
   if (size < static_cast<int64_t>(TShpPointRec::Size)) {
     report(where() + ": the record holds " + std::to_string(size) +
            " bytes after its shape type; 16 expected for X and Y");
@@ -347,27 +357,105 @@ TElement* TShapeFileImport::readPoint(const unsigned char* content, int64_t size
   point->SetX(rec.GetX());
   point->SetY(rec.GetY());
   auto* feature = new TSHPPointElement;
-  feature->FRecNo = FRecHeader.GetRecNo();
-  feature->FShapeType = FRecHeader.GetShapeType();
+  feature->FRecNo = recNo;
+  feature->FShapeType = shapeType;
   feature->FBarva = 13;
   feature->FZnacka = 0;
   feature->SetGeometry(point);
   return finish(feature);
 }
 
+int64_t TShapeFileImport::dataEnd() const {
+  return FLoaded ? std::min<int64_t>(FHeader.GetFileLength(), FFile->Size()) : 0;
+}
+
+bool TShapeFileImport::SkipNextRec() {
+  if (!FLoaded) return false;
+  if (FHasRecord) FPosition = FRecordEnd;
+  FHasRecord = false;
+  const int64_t end = dataEnd();
+  if (FPosition >= end) return false;
+  ++FRecordIndex;
+  FRecordStart = FPosition;
+  if (FPosition + static_cast<int64_t>(TShpFileRecHeader::Size) > end) {
+    report(where() + ": the record header is cut short by the end of the data");
+    return false;
+  }
+  const unsigned char* header =
+      FFile->At(FPosition, FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
+  if (!header) {
+    report(where() + ": the file ends before the record header");
+    return false;
+  }
+  std::copy_n(header, TShpFileRecHeader::Size, FRecHeader.Bytes);
+  const int64_t length = FRecHeader.GetRecLength();
+  if (length < 4) {
+    report(where() + ": content length " + std::to_string(length / 2) +
+           " words; at least 2 expected");
+    return false;
+  }
+  const int64_t recordEnd = FPosition + 8 + length;
+  if (recordEnd > end) {
+    report(where() + ": its " + std::to_string(length) +
+           " bytes of content run past the end of the data at byte " + std::to_string(end));
+    return false;
+  }
+  const unsigned char* record = FFile->At(FPosition, recordEnd);
+  if (!record) {
+    report(where() + ": the file ends inside the record");
+    return false;
+  }
+  FContent = record + TShpFileRecHeader::Size;
+  FContentSize = recordEnd - (FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
+  FRecordEnd = recordEnd;
+  FHasRecord = true;
+  return true;
+}
+
+bool TShapeFileImport::handConditionReady() {
+  if (!FConditionPrepared || FPreparedCondition != FCondition) {
+    FConditionPrepared = true;
+    FPreparedCondition = FCondition;
+    if (!prepareCondition())
+      report(FFileName + ": the condition does not compile, no feature is read: " + FCondition);
+  }
+  return FCondition.empty() || FConditionTree;
+}
+
+TElement* TShapeFileImport::ReadArea(int32_t aRecNo, int32_t aShapeType) {
+  if (!FHasRecord || !handConditionReady()) return nullptr;
+  return readArea(FContent, FContentSize, aRecNo, aShapeType);
+}
+
+TElement* TShapeFileImport::ReadLine(int32_t aRecNo, int32_t aShapeType) {
+  if (!FHasRecord || !handConditionReady()) return nullptr;
+  return readLine(FContent, FContentSize, aRecNo, aShapeType);
+}
+
+TElement* TShapeFileImport::ReadPoint(int32_t aRecNo, int32_t aShapeType) {
+  if (!FHasRecord || !handConditionReady()) return nullptr;
+  return readPoint(FContent, FContentSize, aRecNo, aShapeType);
+}
+
 template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
   if (!FLoaded) return;
   FErrors = 0;
   FConditionErrors = 0;
-  if (!prepareCondition()) {
+  const bool conditionOk = prepareCondition();
+  FConditionPrepared = true;
+  FPreparedCondition = FCondition;
+  if (!conditionOk) {
     ++FErrors;
     SetError(1);
     UI().ShowMessage("Condition processing Error\r\n" + FCondition);
     return;
   }
+  // The wait cursor stays until the tool is freed.
+  SetWaitCursor(true);
+  FWaitCursor = true;
   const int64_t declared = FHeader.GetFileLength();
   const int64_t size = FFile->Size();
-  const int64_t end = std::min(declared, size);
+  const int64_t end = dataEnd();
   StartProgress("SHP import: " + FFileName, 0, GetFileLength());
   if (declared > size)
     report(FFileName + ": the header gives a file length of " + std::to_string(declared) +
@@ -376,22 +464,10 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
   int64_t mark = 0;
   FPosition = TShpFileHeader::Size;
   FRecordIndex = 0;
+  FHasRecord = false;
   try {
-    while (FPosition < end) {
-      ++FRecordIndex;
-      FRecordStart = FPosition;
-      if (FPosition + static_cast<int64_t>(TShpFileRecHeader::Size) > end) {
-        report(where() + ": the record header is cut short by the end of the data");
-        break;
-      }
-      const unsigned char* header =
-          FFile->At(FPosition, FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
-      if (!header) {
-        report(where() + ": the file ends before the record header");
-        break;
-      }
-      std::copy_n(header, TShpFileRecHeader::Size, FRecHeader.Bytes);
-      const int64_t after = FPosition + static_cast<int64_t>(TShpFileRecHeader::Size);
+    while (SkipNextRec()) {
+      const int64_t after = FRecordStart + static_cast<int64_t>(TShpFileRecHeader::Size);
       if (after > mark) {
         SetProgress(static_cast<int32_t>(std::min<int64_t>(after, INT32_MAX)));
         SetProgressText("Čtení: " + FFileName + "; " + std::to_string(after) + "(" +
@@ -399,48 +475,34 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
         ProcessMessages();
         mark += step;
       }
-      const int64_t length = FRecHeader.GetRecLength();
-      if (length < 4) {
-        report(where() + ": content length " + std::to_string(length / 2) +
-               " words; at least 2 expected");
-        break;
-      }
-      const int64_t recordEnd = FPosition + 8 + length;
-      if (recordEnd > end) {
-        report(where() + ": its " + std::to_string(length) +
-               " bytes of content run past the end of the data at byte " + std::to_string(end));
-        break;
-      }
-      const unsigned char* record = FFile->At(FPosition, recordEnd);
-      if (!record) {
-        report(where() + ": the file ends inside the record");
-        break;
-      }
-      const unsigned char* content = record + TShpFileRecHeader::Size;
-      const int64_t contentSize = recordEnd - after;
+      const int32_t recNo = FRecHeader.GetRecNo();
+      const int32_t type = FRecHeader.GetShapeType();
       TElement* feature = nullptr;
-      switch (FRecHeader.GetShapeType()) {
+      switch (type) {
       case shpPolygon:
       case shpPolygonZ:
-        if (kind == kindAll || kind == kindAreas) feature = readArea(content, contentSize);
+        if (kind == kindAll || kind == kindAreas)
+          feature = readArea(FContent, FContentSize, recNo, type);
         break;
       case shpPolyLine:
       case shpPolyLineZ:
       case shpPolyLineM:
-        if (kind == kindAll || kind == kindLines) feature = readLine(content, contentSize);
+        if (kind == kindAll || kind == kindLines)
+          feature = readLine(FContent, FContentSize, recNo, type);
         break;
       case shpPoint:
-        if (kind == kindAll || kind == kindPoints) feature = readPoint(content, contentSize);
+        if (kind == kindAll || kind == kindPoints)
+          feature = readPoint(FContent, FContentSize, recNo, type);
         break;
       default:
         break;
       }
       if (feature) add(feature);
-      FPosition = recordEnd; // SkipNextRec
     }
   } catch (const std::exception& e) {
     report(where() + ": " + e.what());
   }
+  FHasRecord = false;
   if (FConditionErrors > 0)
     report(FFileName + ": the condition could not be evaluated for " +
            std::to_string(FConditionErrors) + " features; they were kept");

@@ -63,6 +63,20 @@ public:
   TPointCollection* ReadPoints();
   std::string NumberToPropertyName(int32_t number) override;
 
+  // Reading record by record, as the loops above do. SkipNextRec moves to
+  // the next record (the first after the file is loaded) and answers
+  // whether a whole record stands there (a record that does not fit the
+  // data is reported and ends the reading). ReadArea, ReadLine and
+  // ReadPoint read that record's content as their kind into a feature with
+  // the record number and shape type given (RecHeader holds the record's
+  // own); nil without a record, for content that does not fit, or when the
+  // condition rejects the feature or does not compile (said once).
+  bool SkipNextRec();
+  TElement* ReadArea(int32_t aRecNo, int32_t aShapeType);
+  TElement* ReadLine(int32_t aRecNo, int32_t aShapeType);
+  TElement* ReadPoint(int32_t aRecNo, int32_t aShapeType);
+  const TShpFileRecHeader& RecHeader() const { return FRecHeader; }
+
   // The problems the last read reported (records and parts passed over).
   int32_t LastErrors() const { return FErrors; }
 
@@ -72,10 +86,14 @@ private:
   template <class Add> void readRecords(TKind kind, Add add);
   bool prepareCondition();
   void report(const std::string& text);
-  // Reads the content of the record that starts at FRecordStart.
-  TElement* readArea(const unsigned char* content, int64_t size);
-  TElement* readLine(const unsigned char* content, int64_t size);
-  TElement* readPoint(const unsigned char* content, int64_t size);
+  // The end of the data: the header's file length or the file's, the less.
+  int64_t dataEnd() const;
+  // Compiles a changed condition for reading by hand; false when it does not compile.
+  bool handConditionReady();
+  // Read a record's content into a feature with that number and type.
+  TElement* readArea(const unsigned char* content, int64_t size, int32_t recNo, int32_t shapeType);
+  TElement* readLine(const unsigned char* content, int64_t size, int32_t recNo, int32_t shapeType);
+  TElement* readPoint(const unsigned char* content, int64_t size, int32_t recNo, int32_t shapeType);
   // The parts of a polyline or polygon record checked against the record;
   // false (reported) when the counts do not fit it.
   bool readParts(const unsigned char* content, int64_t size, int64_t& numPoints,
@@ -96,6 +114,16 @@ private:
   int64_t FPosition = 0;
   int64_t FRecordStart = 0;
   int64_t FRecordIndex = 0;
+  // The record SkipNextRec stands on: its content and where the next begins.
+  bool FHasRecord = false;
+  const unsigned char* FContent = nullptr;
+  int64_t FContentSize = 0;
+  int64_t FRecordEnd = 0;
+  // The condition text compiled last, for reading by hand.
+  bool FConditionPrepared = false;
+  std::string FPreparedCondition;
+  // The wait cursor was turned on by a read; freeing the tool turns it off.
+  bool FWaitCursor = false;
   TElementRef<TBlockRegister> FRegister;
   TCondition* FConditionTree = nullptr; // owned, compiled once a run
   int32_t FErrors = 0;

@@ -33,28 +33,43 @@ KUV_IMPLEMENT_CLASS(Tgis_ForestModel, TRectEntity, "gis_ForestModel") {
   b.Boolean<nullptr, &T::SetSort>("Sort").Stored(false);
 }
 
+namespace {
+
+// Names the unit by the handle it keeps; a unit being freed is named the
+// ordinary way, which reads nil at once.
+template <class Unit> void keepCurrent(TElementRef<Unit>& current, Unit* unit) {
+  if (unit && !(unit->Flags() & TElement::flagRetired))
+    current.SetKnown(unit, unit->KeptHandle());
+  else
+    current = unit;
+}
+
+} // namespace
+
 void Tgis_ForestModel::SetActualLHC(Tgis_LHC* value) {
-  FLHC = value;
+  keepCurrent(FLHC, value);
   SetActualLS(nullptr);
 }
 void Tgis_ForestModel::SetActualLS(Tgis_LS* value) {
-  FLS = value;
+  keepCurrent(FLS, value);
   SetActualOddeleni(nullptr);
 }
 void Tgis_ForestModel::SetActualOddeleni(Tgis_Oddeleni* value) {
-  FOddeleni = value;
+  keepCurrent(FOddeleni, value);
   SetActualDilec(nullptr);
 }
 void Tgis_ForestModel::SetActualDilec(Tgis_Dilec* value) {
-  FDilec = value;
+  keepCurrent(FDilec, value);
   SetActualPorost(nullptr);
 }
 void Tgis_ForestModel::SetActualPorost(Tgis_Porost* value) {
-  FPorost = value;
+  keepCurrent(FPorost, value);
   FSkupina = nullptr;
 }
 
-void Tgis_ForestModel::SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+void Tgis_ForestModel::SetActualSkupina(Tgis_PorostniSkupina* value) {
+  keepCurrent(FSkupina, value);
+}
 
 // --- find ---------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "model/string_utils.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -64,22 +65,42 @@ int32_t Tgis_UserCollection::FindUserID() {
 namespace {
 
 // Keeps the units on the path of a walk; a unit met again below itself is
-// skipped, and said once per walk.
+// skipped, and said once per walk. Walks leave units in the order they
+// entered them. A path is searched in place while it is as short as the
+// levels of a model; a longer one (a stored file may nest units deeper) is
+// kept in a set as well.
 struct TForestWalkGuard {
+  static constexpr size_t kShortPath = 16;
   TElement* Root;
-  std::unordered_set<const TElement*> OnPath;
+  std::vector<const TElement*> Path;
+  std::unordered_set<const TElement*> LongPath; // the path while it is long
   bool Reported = false;
 
   bool Enter(const TElement* unit) {
-    if (OnPath.insert(unit).second) return true;
-    if (!Reported) {
-      Reported = true;
-      Root->PostTextMsgToOwners(8, "Forest unit " + unit->GetName() +
-                                       " lies below itself; it is skipped.");
+    const bool again = Path.size() <= kShortPath
+                           ? std::find(Path.begin(), Path.end(), unit) != Path.end()
+                           : LongPath.count(unit) > 0;
+    if (again) {
+      if (!Reported) {
+        Reported = true;
+        Root->PostTextMsgToOwners(8, "Forest unit " + unit->GetName() +
+                                         " lies below itself; it is skipped.");
+      }
+      return false;
     }
-    return false;
+    Path.push_back(unit);
+    if (Path.size() == kShortPath + 1)
+      LongPath.insert(Path.begin(), Path.end());
+    else if (Path.size() > kShortPath + 1)
+      LongPath.insert(unit);
+    return true;
   }
-  void Leave(const TElement* unit) { OnPath.erase(unit); }
+  void Leave(const TElement* unit) {
+    if (Path.empty() || Path.back() != unit) return;
+    if (Path.size() > kShortPath) LongPath.erase(unit);
+    Path.pop_back();
+    if (Path.size() <= kShortPath && !LongPath.empty()) LongPath.clear();
+  }
 };
 
 enum class TForestArea { Plocha, Vymera };
@@ -109,7 +130,7 @@ double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
     int next;
     double sum;
   };
-  TForestWalkGuard guard{root, {}};
+  TForestWalkGuard guard{root, {}, {}};
   guard.Enter(root);
   std::vector<Frame> stack;
   stack.push_back({root, root->GetItems(), 0, 0.0});
@@ -227,7 +248,7 @@ void Tgis_ItemsForestUnit::SetUpdateAll(bool value) {
     Tgis_ForestModelCollection* items;
     int next;
   };
-  TForestWalkGuard guard{this, {}};
+  TForestWalkGuard guard{this, {}, {}};
   guard.Enter(this);
   std::vector<Frame> stack;
   GetRect()->Reset();

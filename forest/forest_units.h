@@ -54,9 +54,20 @@ public:
   std::string GetTaxPro();
   void SetTaxatorForClass(Tgis_Taxator* Taxator, const TClass* UnitClass);
 
+  // The unit's handle, looked up once and kept: a handle names its element
+  // for the element's whole life, so the navigator can name a unit it moves
+  // to without a lookup in the handle table each time.
+  uint64_t KeptHandle() const {
+    if (!FKeptHandle) FKeptHandle = Handle();
+    return FKeptHandle;
+  }
+
   int32_t FBarva = 0;
   int32_t FZnacka = 0;
   double FVymera = 0; // official area as written; read back by typology areas only
+
+private:
+  mutable uint64_t FKeptHandle = 0;
 };
 
 // The list of the sub-units of a unit; it owns them. Each subclass answers

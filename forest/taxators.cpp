@@ -5,6 +5,8 @@
 #include "forest/forest_units.h"
 #include "model/class_registry.h"
 #include "model/loading_scope.h"
+#include "model/worlds.h"
+#include "platform/locale_text.h"
 
 #include <functional>
 #include <unordered_set>
@@ -197,6 +199,35 @@ void Tgis_Taxator::ResetFU(Tgis_ForestUnit* aFU) {
 }
 
 KUV_IMPLEMENT_CLASS(Tgis_Taxator_Collection, TPerson_Collection, "e_People") {}
+
+Tgis_Taxator* Tgis_Taxator_Collection::FindTaxator(const std::string& name) {
+  // The name as a taxator would hold it: blanks between the names count once.
+  TPersonElement scratch;
+  scratch.SetFullName(name);
+  const std::string wanted = scratch.GetFullName();
+  for (int i = 0; i < Count(); ++i) {
+    auto* taxator = As<Tgis_Taxator>(At(i));
+    if (taxator && LocaleSameText(taxTrim(taxator->GetFullName()), wanted)) return taxator;
+  }
+  return nullptr;
+}
+
+Tgis_Taxator* Tgis_Taxator_Collection::FindOrCreateTaxator(const std::string& name) {
+  TPersonElement scratch;
+  scratch.SetFullName(name);
+  if (scratch.GetFullName().empty()) return nullptr;
+  if (Tgis_Taxator* found = FindTaxator(name)) return found;
+  auto* taxator = new Tgis_Taxator;
+  taxator->SetFullName(name);
+  AddElement(taxator);
+  return taxator;
+}
+
+Tgis_Taxator_Collection* FindTaxatorCollection(TWorld* world) {
+  TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
+  auto* data = objects ? As<TEntity>(objects->FindElementName("Data")) : nullptr;
+  return data ? data->FindElement<Tgis_Taxator_Collection>() : nullptr;
+}
 
 // --- link lists ----------------------------------------------------------------------
 

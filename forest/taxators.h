@@ -10,6 +10,7 @@
 namespace kuv {
 
 class Tgis_ForestUnit;
+class TWorld;
 
 // A person: first name and surname, with the full name read and written as
 // one text. Its Name is its full name. Owned like any owner entity (the
@@ -67,7 +68,20 @@ public:
 // "Data").
 class Tgis_Taxator_Collection : public TPerson_Collection {
   KUV_CLASS(Tgis_Taxator_Collection)
+public:
+  // The first taxator of the list whose full name is the given one, read as
+  // a full name is written (blanks between the names count once), without
+  // regard to case; nil when there is none.
+  Tgis_Taxator* FindTaxator(const std::string& name);
+  // The taxator of that name, made and added to the list when there is
+  // none; nil for a name of blanks only.
+  Tgis_Taxator* FindOrCreateTaxator(const std::string& name);
 };
+
+// The taxator collection of the project: the first child of that class of
+// the object model's "Data" element (its name compared without regard to
+// case); nil when there is none.
+Tgis_Taxator_Collection* FindTaxatorCollection(TWorld* world);
 
 // The stands that lie on a parcel group; owned by the group. Its name is
 // fixed.

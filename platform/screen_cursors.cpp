@@ -59,4 +59,23 @@ const TScreenCursor* ScreenCursor(int32_t number) {
 
 void ClearScreenCursors() { cursors().clear(); }
 
+namespace {
+bool waitCursorOn = false;
+TWaitCursorShow waitCursorShow = nullptr;
+} // namespace
+
+void SetWaitCursor(bool on) {
+  if (on == waitCursorOn) return;
+  waitCursorOn = on;
+  if (waitCursorShow) waitCursorShow(on);
+}
+
+bool WaitCursorOn() { return waitCursorOn; }
+
+TWaitCursorShow SetWaitCursorShow(TWaitCursorShow show) {
+  TWaitCursorShow previous = waitCursorShow;
+  waitCursorShow = show;
+  return previous;
+}
+
 } // namespace kuv

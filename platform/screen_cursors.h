@@ -30,4 +30,24 @@ const TScreenCursor* ScreenCursor(int32_t number);
 // Forgets every installed cursor (tests, restarts).
 void ClearScreenCursors();
 
+// The wait cursor over every window of the program: on while long work
+// runs, the default cursor again once off. Calls do not nest; the last one
+// holds. Used from the main thread.
+void SetWaitCursor(bool on);
+bool WaitCursorOn();
+
+// The wait cursor for the life of a scope, then the default cursor.
+class TWaitCursorScope {
+public:
+  TWaitCursorScope() { SetWaitCursor(true); }
+  ~TWaitCursorScope() { SetWaitCursor(false); }
+  TWaitCursorScope(const TWaitCursorScope&) = delete;
+  TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+};
+
+// How the window toolkit shows a change of the wait cursor; without one
+// (batch runs, tests) nothing is shown. Answers the one it replaces.
+using TWaitCursorShow = void (*)(bool on);
+TWaitCursorShow SetWaitCursorShow(TWaitCursorShow show);
+
 } // namespace kuv

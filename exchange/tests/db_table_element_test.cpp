@@ -181,5 +181,47 @@ TEST_F(DBTableElementTest, OpeningFailuresAndEmptying) {
   EXPECT_THROW(table.StoreFields(), ENelpa);
 }
 
+TEST_F(DBTableElementTest, FieldDefinitionsTakeTheTablesAndGenericDefinitions) {
+  const std::string path = makeTable();
+  TDBTableElement table;
+  set(&table, "FileName", path);
+  set(&table, "Active", "True");
+  ASSERT_EQ(table.GetFieldDefs()->Count(), 3);
+  // As the open table gives them: name, type, letter, width, decimals.
+  struct Read {
+    const char* name;
+    TDbfFieldType type;
+    char letter;
+    int32_t size, precision;
+  };
+  const Read read[] = {{"NAZEV", dftString, 'C', 20, 0},
+                       {"POCET", dftInteger, 'N', 5, 0},
+                       {"VYMERA", dftFloat, 'N', 10, 2}};
+  for (int i = 0; i < 3; ++i) {
+    auto* def = As<TDBFieldDefElement>(table.GetFieldDefs()->At(i));
+    ASSERT_NE(def, nullptr);
+    SCOPED_TRACE(read[i].name);
+    EXPECT_EQ(def->GetName(), read[i].name);
+    EXPECT_EQ(def->GetPropertyStringByName("Field_DataType"), std::to_string(read[i].type));
+    EXPECT_EQ(def->FField_NativeDataType, read[i].letter);
+    EXPECT_EQ(def->FField_Size, read[i].size);
+    EXPECT_EQ(def->FField_Precision, read[i].precision);
+  }
+  // A generic definition replaces type, size, precision and name; it has no dBase letter, so the
+  // letter stays.
+  auto* def = As<TDBFieldDefElement>(table.GetFieldDefs()->At(2));
+  def->SetByFieldDef({"PLOCHA", dftInteger, 8, 0});
+  EXPECT_EQ(def->GetName(), "PLOCHA");
+  EXPECT_EQ(def->FField_DataType, dftInteger);
+  EXPECT_EQ(def->FField_Size, 8);
+  EXPECT_EQ(def->FField_Precision, 0);
+  EXPECT_EQ(def->FField_NativeDataType, 'N');
+  TDBFieldDefElement fresh;
+  fresh.SetByFieldDef({"DATUM", dftDate, 8, 0});
+  EXPECT_EQ(fresh.GetName(), "DATUM");
+  EXPECT_EQ(fresh.FField_DataType, dftDate);
+  EXPECT_EQ(fresh.FField_NativeDataType, 0);
+}
+
 } // namespace
 } // namespace kuv

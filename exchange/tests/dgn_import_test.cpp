@@ -7,6 +7,7 @@
 #include "exchange/tmp_texts.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
+#include "platform/screen_cursors.h"
 #include "symbology/formatted_text.h"
 
 #include <cmath>
@@ -368,6 +369,32 @@ TEST_F(DgnImportTest, EmptyFileNameLeavesTheResultUntouched) {
   t.DoIt();
   EXPECT_EQ(t.GetLevels()->Count(), 0);
   EXPECT_TRUE(ui.Shown.empty());
+}
+
+// Each change of the wait cursor with the number of message boxes shown by then.
+std::vector<std::pair<bool, size_t>>& dgnWaitCursorShown() {
+  static std::vector<std::pair<bool, size_t>> shown;
+  return shown;
+}
+THeadlessUserInterface* dgnWaitCursorUi = nullptr;
+
+TEST_F(DgnImportTest, WaitCursorIsBackBeforeTheImportsMessage) {
+  dgnWaitCursorShown().clear();
+  dgnWaitCursorUi = &ui;
+  const TWaitCursorShow before = SetWaitCursorShow([](bool on) {
+    dgnWaitCursorShown().push_back({on, dgnWaitCursorUi->Shown.size()});
+  });
+  // A file without its end mark: the cursor is back before the message box says so.
+  ui.Clear();
+  TDgnWriter noEnd;
+  noEnd.Header();
+  noEnd.Line(1, 0, 0, 0, 1, 1);
+  Import(Write("bad.dgn", noEnd.Bytes));
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  EXPECT_FALSE(WaitCursorOn());
+  EXPECT_EQ(dgnWaitCursorShown(), (std::vector<std::pair<bool, size_t>>{{true, 0}, {false, 0}}));
+  SetWaitCursorShow(before);
+  dgnWaitCursorUi = nullptr;
 }
 
 TEST(DgnRecords, Radix50PaletteAndVaxDoubles) {

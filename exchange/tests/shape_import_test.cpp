@@ -13,6 +13,7 @@
 #include "platform/dbase_file.h"
 #include "platform/file_io.h"
 #include "platform/process_switches.h"
+#include "platform/screen_cursors.h"
 #include "script/register_classes.h"
 
 #include <filesystem>
@@ -306,6 +307,91 @@ TEST_F(ShapeImportTest, DamagedFilesAreReportedNotTrusted) {
               std::string::npos)
         << e.what();
   }
+}
+
+TEST_F(ShapeImportTest, RecordsAreReadOneByOneByHand) {
+  const std::string shp = copyFixture("areas");
+  TGeometryElementCollection* all = importAll(shp);
+  ASSERT_GE(all->Count(), 2);
+  TShapeFileImport tool;
+  tool.SetFileName(shp);
+  // Nothing stands there before the first step.
+  EXPECT_EQ(tool.ReadArea(1, 5), nullptr);
+  std::vector<TElement*> read;
+  while (tool.SkipNextRec()) {
+    const TShpFileRecHeader& header = tool.RecHeader();
+    EXPECT_EQ(header.GetRecNo(), static_cast<int32_t>(read.size()) + 1);
+    read.push_back(tool.ReadArea(header.GetRecNo(), header.GetShapeType()));
+  }
+  EXPECT_EQ(tool.ReadArea(1, 5), nullptr) << "past the last record";
+  EXPECT_FALSE(tool.SkipNextRec());
+  ASSERT_EQ(static_cast<int>(read.size()), all->Count());
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto* mine = As<TSHPAreaElement>(read[i]);
+    auto* loop = As<TSHPAreaElement>(all->At(static_cast<int>(i)));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->FRecNo, loop->FRecNo);
+    auto* a = As<TAreaElement>(mine->GetGeometry());
+    auto* b = As<TAreaElement>(loop->GetGeometry());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetCoordsCount(), b->GetCoordsCount());
+    EXPECT_EQ(a->GetArea(), b->GetArea());
+  }
+  for (TElement* e : read) delete e;
+  delete all;
+
+  // The number and type are the caller's; the condition applies, and one that does not
+  // compile reads nothing and is said once.
+  TShapeFileImport again;
+  again.SetFileName(shp);
+  ASSERT_TRUE(again.SkipNextRec());
+  again.SetCondition("RecNo > 1");
+  EXPECT_EQ(again.ReadArea(1, 5), nullptr);
+  TElement* renumbered = again.ReadArea(40, 15);
+  ASSERT_NE(renumbered, nullptr);
+  EXPECT_EQ(As<TSHPFileElement>(renumbered)->FRecNo, 40);
+  EXPECT_EQ(As<TSHPFileElement>(renumbered)->FShapeType, 15);
+  delete renumbered;
+  again.SetCondition("RecNo >>> (");
+  EXPECT_EQ(again.ReadArea(2, 5), nullptr);
+  EXPECT_EQ(again.ReadArea(2, 5), nullptr);
+  ProcessMessages();
+  int said = 0;
+  for (const auto& line : shapeProtocol()) said += line.find("RecNo >>> (") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
+
+std::vector<bool>& shapeWaitCursorShown() {
+  static std::vector<bool> shown;
+  return shown;
+}
+
+TEST_F(ShapeImportTest, WaitCursorShowsFromTheReadUntilTheToolIsFreed) {
+  shapeWaitCursorShown().clear();
+  const TWaitCursorShow before =
+      SetWaitCursorShow([](bool on) { shapeWaitCursorShown().push_back(on); });
+  const std::string shp = copyFixture("areas");
+  {
+    TShapeFileImport tool;
+    tool.SetFileName(shp);
+    EXPECT_FALSE(WaitCursorOn()) << "loading the file is quick";
+    TAreaCollection* areas = tool.ReadAreas();
+    EXPECT_TRUE(WaitCursorOn());
+    delete areas;
+  }
+  EXPECT_FALSE(WaitCursorOn());
+  EXPECT_EQ(shapeWaitCursorShown(), (std::vector<bool>{true, false}));
+  {
+    // A tool that read nothing leaves the cursor alone.
+    TShapeFileImport idle;
+    idle.SetFileName(shp);
+    SetWaitCursor(true);
+  }
+  EXPECT_TRUE(WaitCursorOn());
+  SetWaitCursor(false);
+  SetWaitCursorShow(before);
 }
 
 } // namespace

@@ -3,13 +3,16 @@
 // four decimals) built into a forest model: every unit's area against GEOS, every level the
 // sum of the level below, the official areas as the map gives them.
 #include "exchange/register_classes.h"
+#include "forest/balancing.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/model_from_layer.h"
 #include "forest/register_classes.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
+#include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/rect_entity.h"
 #include "geometry/register_classes.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
@@ -23,10 +26,12 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,18 @@ std::vector<std::string> standMapPaths(const TStandMapRow& r) {
   for (const std::string& part : {std::to_string(r.ls), std::to_string(r.odd), r.dil, r.por, r.psk})
     paths.push_back(paths.back() + "/" + part);
   return paths;
+}
+
+// The area parts of a unit's geometry in order.
+std::vector<TAreaElement*> standMapParts(Tgis_ForestUnit* unit) {
+  std::vector<TAreaElement*> parts;
+  TGeometry* geometry = unit->GetGeometry();
+  if (auto* multi = As<TMultiAreaElement>(geometry)) {
+    for (int i = 0; i < multi->Count(); ++i) parts.push_back(As<TAreaElement>(multi->At(i)));
+  } else if (auto* area = As<TAreaElement>(geometry)) {
+    parts.push_back(area);
+  }
+  return parts;
 }
 
 class StandMapTest : public ::testing::Test {
@@ -365,6 +382,166 @@ TEST_F(StandMapTest, BuilderReadsTheShapefileIntoTheSameModel) {
   DestroyElement(builder);
   DestroyElement(dataModel);
   DestroyElement(areas);
+  ClearMessageQueue();
+  SetWorld(nullptr);
+  delete world;
+  SetUserInterface(nullptr);
+}
+
+// Rounds half away from zero to a multiple of the single-precision step 10^digit, the
+// rounding the balancing works with.
+double standMapRound(double x, int digit) {
+  const double step = static_cast<float>(std::pow(10.0, digit));
+  const double units = std::floor(std::fabs(x) / step + 0.5);
+  return std::copysign(units * step, x);
+}
+
+// The balancing rule worked out on GEOS areas: shares of the official area in proportion to
+// the areas, the rounding difference spread over the six largest parts (earlier parts first
+// among equals), what is left of it to the largest.
+std::vector<double> standMapShares(const std::vector<double>& areas, double vymera, int digit) {
+  const auto rnd = [&](double x) { return standMapRound(x, digit); };
+  double total = 0;
+  for (double a : areas) total += a;
+  std::vector<double> shares;
+  std::vector<size_t> largest;
+  double fixed = 0;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    shares.push_back(rnd(vymera / total * areas[i]));
+    fixed += shares.back();
+    auto at =
+        std::find_if(largest.begin(), largest.end(), [&](size_t j) { return areas[j] < areas[i]; });
+    largest.insert(at, i);
+    if (largest.size() > 6) largest.pop_back();
+  }
+  const double difference = rnd(vymera - fixed);
+  if (difference == 0) return shares;
+  double sum = 0;
+  for (size_t j : largest) sum += areas[j];
+  double rest = difference;
+  for (size_t j : largest) {
+    const double share = rnd(difference / sum * areas[j]);
+    shares[j] += share;
+    rest -= share;
+  }
+  if (rest != 0) shares[largest.front()] += rest;
+  return shares;
+}
+
+TEST_F(StandMapTest, BalancingSharesOutStandAreasOntoGroups) {
+  THeadlessUserInterface ui;
+  SetUserInterface(&ui);
+  SetMainThread();
+  auto* world = new TWCSWorld;
+  world->AttachToApplication();
+  SetWorld(world);
+  auto* model = new Tgis_ForestModel;
+  model->SetAutoCreate(true);
+  // Each group part gets its reference point inside it, as a label point would be.
+  std::map<Tgis_PorostniSkupina*, size_t> rowOf;
+  std::map<std::string, std::vector<size_t>> standRows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TStandMapRow& r = rows[i];
+    Tgis_PorostniSkupina* group = model->CreateSkupina(r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
+    ASSERT_NE(group, nullptr) << i;
+    giveGeometry(group, shapes[i], r.vymera);
+    rowOf[group] = i;
+    standRows[standMapPaths(r)[4]].push_back(i);
+    const std::vector<TAreaElement*> parts = standMapParts(group);
+    ASSERT_EQ(static_cast<int>(parts.size()), GEOSGetNumGeometries_r(geos, shapes[i])) << i;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      GEOSGeometry* inside =
+          GEOSPointOnSurface_r(geos, GEOSGetGeometryN_r(geos, shapes[i], static_cast<int>(p)));
+      double x = 0, y = 0;
+      GEOSGeomGetX_r(geos, inside, &x);
+      GEOSGeomGetY_r(geos, inside, &y);
+      GEOSGeom_destroy_r(geos, inside);
+      TAreaElement* part = parts[p];
+      // The reference point moves; the polygon stays where it is.
+      part->GetRefCoords()->SetX((x - part->GetMinX()) / part->GetWidth());
+      part->GetRefCoords()->SetY((y - part->GetMinY()) / part->GetHeight());
+      ASSERT_NEAR(part->GetX(), x, 1e-6);
+      ASSERT_NEAR(part->GetY(), y, 1e-6);
+    }
+  }
+  // Each stand gets its outline (the union of its groups) with its official area; every
+  // seventh stand of at least half a hectare is moved 12 % off it, up and down in turn.
+  // The outline's parts carry fixed-area indexes 10, 11, ...
+  struct TStandMapStand {
+    Tgis_Porost* stand;
+    GEOSGeometry* outline;
+    double vymera;
+    bool moved;
+  };
+  std::vector<TStandMapStand> stands;
+  int picked = 0;
+  for (auto& [path, members] : standRows) {
+    std::vector<GEOSGeometry*> parts;
+    for (size_t i : members) parts.push_back(GEOSGeom_clone_r(geos, shapes[i]));
+    GEOSGeometry* all = GEOSGeom_createCollection_r(geos, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                    static_cast<unsigned int>(parts.size()));
+    GEOSGeometry* outline = GEOSUnaryUnion_r(geos, all);
+    GEOSGeom_destroy_r(geos, all);
+    Tgis_Porost* stand =
+        model
+            ->CreateSkupina(rows[members[0]].lhc, rows[members[0]].ls, rows[members[0]].odd,
+                            rows[members[0]].dil, rows[members[0]].por, rows[members[0]].psk)
+            ->Get_Porost();
+    double vymera = rows[members[0]].standVymera;
+    const bool moved = vymera >= 0.5 && stands.size() % 7 == 0;
+    if (moved) vymera *= picked++ % 2 == 0 ? 1.12 : 0.88;
+    giveGeometry(stand, outline, vymera);
+    const std::vector<TAreaElement*> own = standMapParts(stand);
+    for (size_t p = 0; p < own.size(); ++p) own[p]->SetFixedAreaIndex(static_cast<uint8_t>(10 + p));
+    stands.push_back({stand, outline, vymera, moved});
+  }
+  ASSERT_GE(picked, 4);
+
+  auto* tool = new TVyrovnani_ZAK_DET;
+  tool->SetInput(model);
+  tool->SetaDigit(-2);
+  tool->DoIt();
+  ProcessMessages();
+
+  std::set<TElement*> inOE;
+  if (auto* oe = As<TRectEntity>(tool->GetOutput()))
+    for (int i = 0; i < oe->Count(); ++i) inOE.insert(oe->At(i));
+  for (const TStandMapStand& s : stands) {
+    SCOPED_TRACE(
+        standMapPaths(rows[rowOf[As<Tgis_PorostniSkupina>(s.stand->GetItems()->At(0))]])[4]);
+    EXPECT_EQ(inOE.count(s.stand), s.moved ? 1u : 0u);
+    // The group parts in walk order with their GEOS polygons.
+    std::vector<TAreaElement*> parts;
+    std::vector<const GEOSGeometry*> polygons;
+    for (int g = 0; g < s.stand->GetItems()->Count(); ++g) {
+      auto* group = As<Tgis_PorostniSkupina>(s.stand->GetItems()->At(g));
+      ASSERT_EQ(rowOf.count(group), 1u);
+      const GEOSGeometry* shape = shapes[rowOf[group]];
+      const std::vector<TAreaElement*> own = standMapParts(group);
+      for (size_t p = 0; p < own.size(); ++p) {
+        parts.push_back(own[p]);
+        polygons.push_back(GEOSGetGeometryN_r(geos, shape, static_cast<int>(p)));
+      }
+    }
+    std::vector<double> areas;
+    for (const GEOSGeometry* polygon : polygons) areas.push_back(geosArea(polygon));
+    const std::vector<double> expected = standMapShares(areas, s.vymera, -2);
+    double sum = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      EXPECT_NEAR(parts[p]->GetFixedArea(), expected[p], 1e-9) << "part " << p;
+      sum += parts[p]->GetFixedArea();
+      // The index of the outline part the group part lies in.
+      int under = -1;
+      for (int o = 0; o < GEOSGetNumGeometries_r(geos, s.outline); ++o)
+        if (GEOSCovers_r(geos, GEOSGetGeometryN_r(geos, s.outline, o), polygons[p]) == 1) under = o;
+      ASSERT_GE(under, 0) << "part " << p;
+      EXPECT_EQ(parts[p]->GetFixedAreaIndex(), 10 + under) << "part " << p;
+    }
+    EXPECT_NEAR(sum, standMapRound(s.vymera, -2), 1e-9);
+  }
+  for (TStandMapStand& s : stands) GEOSGeom_destroy_r(geos, s.outline);
+  DestroyElement(tool);
+  DestroyElement(model);
   ClearMessageQueue();
   SetWorld(nullptr);
   delete world;

@@ -9,11 +9,13 @@
 #include "model/element_store.h"
 #include "model/loading_scope.h"
 #include "model/register_classes.h"
+#include "model/worlds.h"
 #include "model/xml_store.h"
 #include "platform/application.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -400,6 +402,117 @@ TEST_F(TaxatorsTest, LoadingKeepsStoredAssignmentsAsTheyAre) {
     EXPECT_EQ(t.at("a/1/1")->GetTaxPro(), "ODD") << xml;
     EXPECT_EQ(EffectiveTaxator(t.at("a/1/1")), t.A) << xml;
   }
+}
+
+TEST_F(TaxatorsTest, ProjectTaxatorCollectionIsFoundUnderData) {
+  // Each case fills a fresh object model and names the collection the finder must give
+  // (by the name it got here), or "" for none.
+  struct Case {
+    const char* what;
+    std::function<void(TObjectModel*)> fill;
+    std::string expected;
+  };
+  auto collection = [](const char* name, TElement* extra = nullptr) {
+    auto* taxators = new Tgis_Taxator_Collection;
+    taxators->SetName(name);
+    if (extra) taxators->AddElement(extra);
+    return taxators;
+  };
+  auto data = [](const char* name, std::vector<TElement*> children) {
+    auto* entity = new TOwnerEntity;
+    entity->SetName(name);
+    for (TElement* child : children) entity->AddElement(child);
+    return entity;
+  };
+  const std::vector<Case> cases = {
+      {"empty object model", [](TObjectModel*) {}, ""},
+      {"Data without taxators",
+       [&](TObjectModel* m) { m->AddElement(data("Data", {new Tgis_ForestModel})); }, ""},
+      {"Data holding them",
+       [&](TObjectModel* m) {
+         m->AddElement(data("Data", {new Tgis_ForestModel, collection("T1")}));
+       },
+       "T1"},
+      {"Data named in capitals",
+       [&](TObjectModel* m) { m->AddElement(data("DATA", {collection("T1")})); }, "T1"},
+      {"a person list before them",
+       [&](TObjectModel* m) {
+         auto* people = new TPerson_Collection;
+         people->SetName("P");
+         m->AddElement(data("Data", {people, collection("T1")}));
+       },
+       "T1"},
+      {"two collections: the first",
+       [&](TObjectModel* m) {
+         m->AddElement(data("Data", {collection("T1"), collection("T2")}));
+       },
+       "T1"},
+      {"first Data only",
+       [&](TObjectModel* m) {
+         m->AddElement(data("Data", {}));
+         m->AddElement(data("Data", {collection("T2")}));
+       },
+       ""},
+      {"beside Data, not in it",
+       [&](TObjectModel* m) {
+         m->AddElement(collection("T1"));
+         m->AddElement(data("Data", {}));
+       },
+       ""},
+      {"deeper than Data's children",
+       [&](TObjectModel* m) { m->AddElement(data("Data", {data("Sub", {collection("T1")})})); },
+       ""},
+  };
+  EXPECT_EQ(FindTaxatorCollection(nullptr), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorld world;
+    c.fill(world.GetObjectModel());
+    Tgis_Taxator_Collection* found = FindTaxatorCollection(&world);
+    EXPECT_EQ(found ? found->GetName() : std::string(), c.expected);
+  }
+}
+
+TEST_F(TaxatorsTest, TaxatorIsFoundOrMadeByItsFullName) {
+  Tgis_Taxator_Collection taxators;
+  auto* anna = new Tgis_Taxator;
+  anna->SetFullName("Anna Ambrožová");
+  auto* novak = new Tgis_Taxator;
+  novak->FSwapName = true;
+  novak->SetFullName("Novák Jan");
+  auto* person = new TPersonElement; // not a taxator: never an answer
+  person->SetFullName("Petr Malý");
+  taxators.AddElement(person);
+  taxators.AddElement(anna);
+  taxators.AddElement(novak);
+  struct Case {
+    std::string name;
+    Tgis_Taxator* found;
+  };
+  for (const Case& c : std::vector<Case>{{"Anna Ambrožová", anna},
+                                         {"ANNA AMBROŽOVÁ", anna},
+                                         {"  Anna   Ambrožová  ", anna},
+                                         {"Novák Jan", novak},
+                                         {"Jan Novák", nullptr},
+                                         {"Anna", nullptr},
+                                         {"Petr Malý", nullptr},
+                                         {"", nullptr},
+                                         {"   ", nullptr}}) {
+    SCOPED_TRACE("\"" + c.name + "\"");
+    EXPECT_EQ(taxators.FindTaxator(c.name), c.found);
+  }
+
+  // Found ones are not made again; names of blanks make none; a new name is added once.
+  EXPECT_EQ(taxators.FindOrCreateTaxator(" novák jan"), novak);
+  EXPECT_EQ(taxators.FindOrCreateTaxator("  "), nullptr);
+  EXPECT_EQ(taxators.Count(), 3);
+  Tgis_Taxator* petr = taxators.FindOrCreateTaxator("Petr  Malý");
+  ASSERT_NE(petr, nullptr);
+  EXPECT_NE(petr, As<Tgis_Taxator>(person));
+  EXPECT_EQ(petr->GetFullName(), "Petr Malý");
+  EXPECT_EQ(taxators.IndexOf(petr), 3);
+  EXPECT_EQ(taxators.FindOrCreateTaxator("Petr Malý"), petr);
+  EXPECT_EQ(taxators.Count(), 4);
 }
 
 } // namespace

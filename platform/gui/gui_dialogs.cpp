@@ -6,6 +6,7 @@
 #include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/paths.h"
+#include "platform/screen_cursors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,6 +124,30 @@ bool TGuiUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   file = dialog.selectedFiles().front().toStdString();
   return true;
+}
+
+namespace {
+
+// Shown only while the toolkit's application object exists (a console run
+// keeps the service without one).
+void showQtWaitCursor(bool on) {
+  if (!QApplication::instance()) return;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+TGuiUserInterface::TGuiUserInterface() {
+  SetWaitCursorShow(&showQtWaitCursor);
+  if (WaitCursorOn()) showQtWaitCursor(true);
+}
+
+TGuiUserInterface::~TGuiUserInterface() {
+  if (WaitCursorOn()) showQtWaitCursor(false);
+  SetWaitCursorShow(nullptr);
 }
 
 void TGuiUserInterface::Beep() { QApplication::beep(); }

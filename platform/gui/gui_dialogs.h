@@ -12,6 +12,13 @@ namespace kuv {
 // window; tests keep the headless service.
 class TGuiUserInterface : public TUserInterface {
 public:
+  // While the service lives, the wait cursor (platform/screen_cursors.h)
+  // shows over the toolkit's windows.
+  TGuiUserInterface();
+  ~TGuiUserInterface() override;
+  TGuiUserInterface(const TGuiUserInterface&) = delete;
+  TGuiUserInterface& operator=(const TGuiUserInterface&) = delete;
+
   void ShowMessage(const std::string& text) override;
   void ShowMessageAt(const std::string& text, int32_t screenX, int32_t screenY) override;
   void ShowError(const std::string& text) override;
