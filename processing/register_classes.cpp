@@ -2,6 +2,7 @@
 #include "processing/register_classes.h"
 
 #include "processing/checks/approach_check.h"
+#include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
@@ -21,6 +22,7 @@ void RegisterProcessingClasses() {
   RegisterApproachCheckClasses();
   RegisterOverlayCheckClasses();
   RegisterNodeAngleCheckClasses();
+  RegisterAreaBoundaryCheckClasses();
 }
 
 } // namespace kuv
