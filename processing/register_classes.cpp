@@ -2,6 +2,7 @@
 #include "processing/register_classes.h"
 
 #include "processing/checks/approach_check.h"
+#include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
@@ -23,6 +24,7 @@ void RegisterProcessingClasses() {
   RegisterOverlayCheckClasses();
   RegisterNodeAngleCheckClasses();
   RegisterGravitySyncClasses();
+  RegisterAreaBoundaryCheckClasses();
 }
 
 } // namespace kuv

@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/number_text.h"
 #include "platform/ui_service.h"
+#include "processing/checks/layer_quad_tree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,23 +102,6 @@ bool crossing(const TApproachPoint& p1, const TApproachPoint& p2, const TApproac
   return t >= 0 && t <= 1 && u >= 0 && u <= 1;
 }
 
-// The quad tree of a run over a layer's features; freed with the run.
-struct TApproachTree {
-  explicit TApproachTree(TEntity* layer, bool noProgress) {
-    TAddEntityToQTree adder;
-    adder.SetNoProgress(noProgress);
-    adder.SetInput(layer);
-    adder.DoIt();
-    tree = As<TRectEntityQTree>(adder.GetOutput());
-    adder.SetOutput(nullptr);
-    if (tree) tree->SetName("QT");
-  }
-  ~TApproachTree() { DestroyElement(tree); }
-  TApproachTree(const TApproachTree&) = delete;
-  TApproachTree& operator=(const TApproachTree&) = delete;
-  TRectEntityQTree* tree = nullptr;
-};
-
 bool hasFeatures(TEntity* layer) { return layer && layer->Count() > 0; }
 
 } // namespace
@@ -161,11 +145,11 @@ void TCheck_LIN_Approaching::DoIt() {
   StartProgress(FComment, 0, lines->GetLastIndex());
   SetProgressText("Příprava vrstev...");
   ProcessMessages();
-  TApproachTree tree(compared, GetNoProgress());
+  TLayerQuadTree tree(compared, "QT", GetNoProgress());
   SetProgressText("hop šup...");
   SetProgress(0);
   ProcessMessages();
-  if (!tree.tree) return;
+  if (!tree.Tree()) return;
 
   std::unordered_set<TGeometry*> seen;
   for (int i = 0; i < lines->Count(); ++i) {
@@ -185,7 +169,7 @@ void TCheck_LIN_Approaching::DoIt() {
     std::vector<TPolyLineElement*> candidates;
     TQTreeWalker walk;
     for (TElement* e =
-             walk.GetFirstElementForRectangle(tree.tree, minX, minY, maxX, maxY, FTolerance);
+             walk.GetFirstElementForRectangle(tree.Tree(), minX, minY, maxX, maxY, FTolerance);
          e; e = walk.GetNextElement()) {
       auto* other = As<TGeometryElement>(e);
       if (!other || other == feature) continue;
@@ -274,13 +258,13 @@ void TCheck_LIN_Approaching::DoIt_() {
   }
   StartProgress(FComment, 0, lines->GetLastIndex());
   SetProgressText("Příprava vrstev...");
-  TApproachTree tree(lines, GetNoProgress());
+  TLayerQuadTree tree(lines, "QT", GetNoProgress());
   SetProgressText("hop šup...");
   SetProgress(0);
-  if (!tree.tree) return;
+  if (!tree.Tree()) return;
 
   TPointLineSnapTool snap;
-  snap.SetFrameQT(tree.tree);
+  snap.SetFrameQT(tree.Tree());
   snap.SetSnapToLine(true);
   snap.SetSnapToLinePoint(true);
   snap.SetSnapToLineBody(true);

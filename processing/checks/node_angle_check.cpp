@@ -1,6 +1,7 @@
 // The node angle check.
 #include "processing/checks/node_angle_check.h"
 
+#include "drawing/page.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/plane_geometry.h"

@@ -7,6 +7,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
+#include "processing/checks/layer_quad_tree.h"
 #include "processing/network/spatial_analysis.h"
 
 #include <memory>
@@ -40,22 +41,6 @@ std::vector<TAreaElement*> partsOf(TMultiAreaElement* multi) {
 bool referenceHits(TRectEntity* element, TAreaElement* area) {
   return area->IsHitByXY(element->GetX(), element->GetY(), 0);
 }
-
-struct TOverlayTree {
-  TOverlayTree(TEntity* layer, bool noProgress) {
-    TAddEntityToQTree adder;
-    adder.SetNoProgress(noProgress);
-    adder.SetInput(layer);
-    adder.DoIt();
-    tree = As<TRectEntityQTree>(adder.GetOutput());
-    adder.SetOutput(nullptr);
-    if (tree) tree->SetName("LEVEL QT");
-  }
-  ~TOverlayTree() { DestroyElement(tree); }
-  TOverlayTree(const TOverlayTree&) = delete;
-  TOverlayTree& operator=(const TOverlayTree&) = delete;
-  TRectEntityQTree* tree = nullptr;
-};
 
 } // namespace
 
@@ -111,7 +96,7 @@ void TCheck_ARE_Overlay::DoIt() {
   StartProgress("Kontrola duplicitních ploch", 0, areas->GetLastIndex());
   SetProgressText("příprava ...");
   ProcessMessages();
-  TOverlayTree tree(areas, GetNoProgress());
+  TLayerQuadTree tree(areas, "LEVEL QT", GetNoProgress());
   TOwnerEntity* internal = internalList();
   TGeometryElement* holder = carrier();
   SetInput(holder);
@@ -154,13 +139,13 @@ void TCheck_ARE_Overlay::DoIt() {
       }
     }
 
-    if (!tree.tree) continue;
+    if (!tree.Tree()) continue;
     double minX, minY, maxX, maxY;
     g->GetExtent(minX, minY, maxX, maxY);
     std::vector<TElement*> candidates;
     TQTreeWalker walk;
-    for (TElement* c = walk.GetFirstElementForRectangle(tree.tree, minX, minY, maxX, maxY, 1.0); c;
-         c = walk.GetNextElement())
+    for (TElement* c = walk.GetFirstElementForRectangle(tree.Tree(), minX, minY, maxX, maxY, 1.0);
+         c; c = walk.GetNextElement())
       candidates.push_back(c);
     for (TElement* c : candidates) {
       if (c == r || reported.count(c)) continue;

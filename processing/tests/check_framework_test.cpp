@@ -177,17 +177,25 @@ TEST_F(CheckFramework, FeatureWithoutGeometryOrNoFeatureFailsWithoutErrorElement
   EXPECT_FALSE(check.GetHasErrors());
 }
 
-TEST_F(CheckFramework, TechnologyOverAnEmptyLayerGivesAnEmptyCollectionNamedComment) {
-  TCheckAndCreateErrorElements technology;
-  technology.SetComment("Kontrola");
-  technology.AddTool(new TFrameworkFailAll);
-  technology.SetInput(layer.get());
-  technology.DoIt();
-  auto* output = As<TGeometryElementCollection>(technology.GetOutput());
-  ASSERT_NE(output, nullptr);
-  EXPECT_EQ(output->GetName(), "Kontrola");
-  EXPECT_EQ(output->Count(), 0);
-  EXPECT_FALSE(technology.GetInProgress());
+TEST_F(CheckFramework, TechnologyWithNothingToDoGivesAnEmptyCollectionNamedComment) {
+  add(0, 1);
+  TPolyLineCollection empty;
+  struct Case {
+    TEntity* input;
+    bool withTool;
+  };
+  for (const Case& c : {Case{&empty, true}, Case{layer.get(), false}, Case{nullptr, true}}) {
+    TCheckAndCreateErrorElements technology;
+    technology.SetComment("Kontrola");
+    if (c.withTool) technology.AddTool(new TFrameworkFailAll);
+    technology.SetInput(c.input);
+    technology.DoIt();
+    auto* output = As<TGeometryElementCollection>(technology.GetOutput());
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetName(), "Kontrola");
+    EXPECT_EQ(output->Count(), 0);
+    EXPECT_FALSE(technology.GetInProgress()) << "no progress run";
+  }
 }
 
 TEST_F(CheckFramework, TechnologyRunsEveryToolOverTheFeaturesAndGathersTheErrorLayers) {

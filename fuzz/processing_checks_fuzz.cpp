@@ -1,0 +1,163 @@
+// Fuzz target of the layer checks over imported geometry: the bytes make a line layer and an
+// area layer (plain areas and areas of the lines), with coordinates that may repeat, lie
+// 1e-12 apart, reach 1e300 or be NaN or infinite, and every check of the check framework, the
+// approach, overlay, node-angle and area-boundary checks runs over them.
+#include "fuzz/fuzz_support.h"
+
+#include "geometry/composite_geometries.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "processing/checks/approach_check.h"
+#include "processing/checks/area_boundary_checks.h"
+#include "processing/checks/check_framework.h"
+#include "processing/checks/node_angle_check.h"
+#include "processing/checks/overlay_check.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace kuv;
+
+// The coordinate a byte stands for: a grid of half metres, or one of the
+// awkward values.
+double coordinate(uint8_t b) {
+  switch (b) {
+  case 250:
+    return 1e-12;
+  case 251:
+    return 1e300;
+  case 252:
+    return -1e300;
+  case 253:
+    return std::numeric_limits<double>::quiet_NaN();
+  case 254:
+    return std::numeric_limits<double>::infinity();
+  case 255:
+    return 5 + 1e-12;
+  default:
+    return (b % 50) * 0.5;
+  }
+}
+
+class TInput {
+public:
+  TInput(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+  bool More() const { return FPos < FSize; }
+  uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
+
+private:
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FPos = 0;
+};
+
+template <class Check> void runLayerCheck(Check& check) {
+  check.SetNoProgress(true);
+  check.SetCreateErrorElements(true);
+  check.SetFullCheck(true);
+  check.DoIt();
+  check.DoIt();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Prepare();
+  THeadlessUserInterface ui;
+  SetUserInterface(&ui);
+  {
+    TPolyLineCollection lines;
+    TAreaCollection areas;
+    std::vector<TPolyLineElement*> made;
+    TInput input(data, size);
+    for (int record = 0; record < 64 && input.More(); ++record) {
+      const uint8_t kind = input.Next();
+      const int count = input.Next() % 12;
+      if (kind % 3 == 2 && !made.empty()) {
+        // An area of lines made before, each forwards or backwards.
+        auto* area = new TPolyLineAreaElement;
+        for (int i = 0; i < count; ++i) {
+          const uint8_t pick = input.Next();
+          area->AddPolyLine(made[pick % made.size()], (pick & 0x80) != 0);
+        }
+        area->ResetAndUpdate();
+        auto* feature = new TGeometryElement;
+        feature->SetGeometry(area);
+        areas.AddElement(feature);
+        continue;
+      }
+      TPolyElement* geometry =
+          kind % 3 == 0 ? static_cast<TPolyElement*>(new TPolyLineElement) : new TAreaElement;
+      for (int i = 0; i < count; ++i) {
+        const double x = coordinate(input.Next());
+        geometry->AddXY(x, coordinate(input.Next()));
+      }
+      auto* feature = new TGeometryElement;
+      feature->SetPropertyStringByName("Name", std::to_string(kind));
+      feature->SetGeometry(geometry);
+      if (auto* line = As<TPolyLineElement>(geometry)) {
+        made.push_back(line);
+        lines.AddElement(feature);
+      } else {
+        areas.AddElement(feature);
+      }
+    }
+
+    {
+      TCheckAndCreateErrorElements technology;
+      technology.SetNoProgress(true);
+      auto* props = new TCheckPropsTool;
+      props->SetTestCondition("GIndex < 1");
+      props->SetCheckGeometry(true);
+      technology.AddTool(props);
+      auto* filter = new TCheckPropsByFilter;
+      filter->SetPropertyName("GIndex");
+      filter->SetValuesString("1");
+      technology.AddTool(filter);
+      technology.SetInput(&lines);
+      technology.DoIt();
+      technology.SetInput(&areas);
+      technology.DoIt();
+    }
+    for (bool old : {false, true}) {
+      TCheck_LIN_Approaching approach;
+      approach.SetLines(&lines);
+      approach.SetTolerance(0.5);
+      approach.SetOld(old);
+      approach.SetEnds(true);
+      runLayerCheck(approach);
+    }
+    for (bool relations : {false, true}) {
+      TCheck_ARE_Overlay overlay;
+      overlay.SetAreas(&areas);
+      overlay.SetRelations(relations);
+      runLayerCheck(overlay);
+    }
+    {
+      TCheck_LIN_NodeAngles angles;
+      angles.SetLines(&lines);
+      runLayerCheck(angles);
+    }
+    {
+      TCheck_ARE_LIN_LostLines lost;
+      TCheck_ARE_LIN_SameAre same;
+      TCheck_ARE_LIN_TooManyAres many;
+      TCheck_ARE_LIN_LostLines* const lineChecks[] = {&lost, &same, &many};
+      for (TCheck_ARE_LIN_LostLines* check : lineChecks) {
+        check->SetLines(&lines);
+        check->SetAreas(&areas);
+        runLayerCheck(*check);
+      }
+      TCheck_ARE_LIN_OpenShape open;
+      open.SetAreas(&areas);
+      runLayerCheck(open);
+    }
+  }
+  SetUserInterface(nullptr);
+  return 0;
+}

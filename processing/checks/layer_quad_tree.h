@@ -1,0 +1,35 @@
+// The quad tree over a layer's features that a layer check builds for one run.
+#pragma once
+
+#include "geometry/quad_tree.h"
+#include "model/elements.h"
+
+#include <string>
+
+namespace kuv {
+
+// Fills a rectangle-entity quad tree named `name` with the features of the
+// layer (through TAddEntityToQTree, whose progress follows noProgress) and
+// frees it when the run's scope ends. Tree() is nil when none was made.
+class TLayerQuadTree {
+public:
+  TLayerQuadTree(TEntity* layer, const std::string& name, bool noProgress) {
+    TAddEntityToQTree adder;
+    adder.SetNoProgress(noProgress);
+    adder.SetInput(layer);
+    adder.DoIt();
+    FTree = As<TRectEntityQTree>(adder.GetOutput());
+    adder.SetOutput(nullptr);
+    if (FTree) FTree->SetName(name);
+  }
+  ~TLayerQuadTree() { DestroyElement(FTree); }
+  TLayerQuadTree(const TLayerQuadTree&) = delete;
+  TLayerQuadTree& operator=(const TLayerQuadTree&) = delete;
+
+  TRectEntityQTree* Tree() const { return FTree; }
+
+private:
+  TRectEntityQTree* FTree = nullptr;
+};
+
+} // namespace kuv
