@@ -3,6 +3,10 @@
 // features, attributes and geometries as UTF-8 text, and for an ISLH file then its forest units;
 // protocol messages and errors go to stderr.
 #include "app/all_classes.h"
+#include "cadastre/cadastre_elements.h"
+#include "cadastre/iskn_builder.h"
+#include "cadastre/owners.h"
+#include "cadastre/parcel_model.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_dbf_table.h"
@@ -22,6 +26,7 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/property_access.h"
 #include "model/string_utils.h"
 #include "model/technologies.h"
 #include "platform/application.h"
@@ -37,6 +42,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace kuv {
 
@@ -191,11 +198,140 @@ int printUnits(TEntity* model) {
   return units;
 }
 
+// The readable published properties of an object that are no element references, "  Name = value".
+void printPublished(TObject* object) {
+  if (!object) return;
+  for (const TPropInfo& info : object->ClassType()->Props()) {
+    if (info.Kind == tkClass || info.Kind == tkMethod) continue;
+    if (!info.GetOrd && !info.GetFloat && !info.GetStr) continue;
+    std::printf("  %s = %s\n", info.Name.c_str(), GetPropStringByInfo(object, &info).c_str());
+  }
+}
+
+// An element: its class and name, its properties, those of its attribute set, its geometry.
+void printElement(int index, TElement* element) {
+  std::printf("E %d %s\n", index, element->ClassName().c_str());
+  printPublished(element);
+  auto* feature = As<TGeometryElement>(element);
+  if (auto* attributed = As<TPropertyGeometryElement>(element);
+      attributed && attributed->GetProperties()) {
+    std::printf("  [%s]\n", attributed->GetProperties()->ClassName().c_str());
+    printPublished(attributed->GetProperties());
+  }
+  if (auto* text = As<TtmpText>(element)) {
+    std::printf("  POINT (%s)\n", pointText(text->GetAbsRefX(), text->GetAbsRefY()).c_str());
+    return;
+  }
+  if (feature) std::printf("  %s\n", wktOf(feature->GetGeometry()).c_str());
+}
+
+// The elements of a class under an entity, in document order, without recursion.
+std::vector<TElement*> elementsOfClass(TEntity* root, const TClass* cls, const TClass* stopAt) {
+  std::vector<TElement*> found;
+  if (!root || !cls) return found;
+  std::vector<std::pair<TEntity*, int>> stack{{root, 0}};
+  std::unordered_set<TElement*> seen;
+  while (!stack.empty()) {
+    auto& [entity, next] = stack.back();
+    if (next >= entity->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TElement* child = entity->At(next++);
+    if (!child || !seen.insert(child).second) continue;
+    if (child->InheritsFrom(cls)) found.push_back(child);
+    if (stopAt && child->InheritsFrom(stopAt)) continue;
+    if (auto* sub = As<TEntity>(child); sub && !child->Is<TGeometry>()) stack.emplace_back(sub, 0);
+  }
+  return found;
+}
+
+// A cadastre exchange file (.vfk) read by the ISKN builder into a new parcel model, owner,
+// person and forest-manager list in the world's "Data"; the builder's layers, texts, model,
+// owners, persons and the builder itself are printed. Answers the number of elements printed.
+int dumpCadastreExchange(const std::string& path, TWorld* world) {
+  auto* data = new TOwnerEntity;
+  data->SetName("Data");
+  world->GetObjectModel()->AddElement(data);
+  auto* model = new Tgis_ParcelModel;
+  auto* majitele = new Tgis_Majitele;
+  auto* lide = new Tgis_People;
+  auto* olhs = new TGis_OLHs;
+  for (TElement* e : std::initializer_list<TElement*>{model, majitele, lide, olhs})
+    data->AddElement(e);
+  auto* arePar = new TAreaCollection;
+  arePar->SetName("ARE_PAR");
+  auto* linPar = new TPolyLineCollection;
+  linPar->SetName("LIN_PAR");
+  auto* linParSlu = new TPolyLineCollection;
+  linParSlu->SetName("LIN_PARSLU");
+  auto* pnt = new TPointCollection;
+  pnt->SetName("PNT");
+  std::vector<TEntity*> layers{arePar, linPar, linParSlu, pnt};
+  for (TEntity* layer : layers) data->AddElement(layer);
+  int printed = 0;
+  auto printList = [&](const char* title, const std::vector<TElement*>& elements) {
+    std::printf("%s %zu\n", title, elements.size());
+    for (size_t i = 0; i < elements.size(); ++i) printElement(static_cast<int>(i), elements[i]);
+    printed += static_cast<int>(elements.size());
+  };
+  auto* tool = new TCreateParcelModelFromISKN;
+  world->GetObjectModel()->AddElement(tool);
+  tool->SetParcelModel(model);
+  tool->SetMajitele(majitele);
+  tool->SetLide(lide);
+  tool->SetARE_PAR(arePar);
+  tool->SetLIN_PAR(linPar);
+  tool->SetLIN_PARSLU(linParSlu);
+  tool->SetPNT(pnt);
+  tool->FFileName = path;
+  tool->FWithOutDialog = true;
+  tool->FLin_ParcelaGroup = 1, tool->FLin_ParcelaColor = 1, tool->FLin_ParcelaSymbol = 1;
+  tool->FLin_KatastrGroup = 2, tool->FLin_KatastrColor = 2, tool->FLin_KatastrSymbol = 1;
+  tool->FLin_BudovaGroup = 3, tool->FLin_BudovaColor = 3, tool->FLin_BudovaSymbol = 1;
+  tool->FLin_DPMGroup = 4, tool->FLin_DPMColor = 4, tool->FLin_DPMSymbol = 1;
+  tool->FAre_ParcelaColor = 14;
+  tool->DoIt();
+  ProcessMessages();
+  for (const std::string& line : tool->GetProtocol()) std::fprintf(stderr, "%s\n", line.c_str());
+  for (TEntity* layer : layers) {
+    std::vector<TElement*> elements;
+    for (int i = 0; i < layer->Count(); ++i) elements.push_back(layer->At(i));
+    printList(("LAYER " + layer->GetName()).c_str(), elements);
+  }
+  {
+    std::vector<TElement*> texts;
+    if (TEntity* t = tool->GetTexts())
+      for (int i = 0; i < t->Count(); ++i) texts.push_back(t->At(i));
+    printList("LAYER TXTs", texts);
+  }
+  const TClass* katastrClass = &Tgis_Katastr::StaticClass();
+  const std::vector<TElement*> katastry = elementsOfClass(model, katastrClass, katastrClass);
+  printList("KATASTRY", katastry);
+  for (TElement* area : katastry) {
+    std::printf("PARCELY %s\n", area->GetName().c_str());
+    printList("PARCELY", elementsOfClass(As<TEntity>(area), &Tgis_ParcelaElement::StaticClass(),
+                                         &Tgis_ParcelaCast::StaticClass()));
+  }
+  printList("SKUPINY", elementsOfClass(model, &Tgis_SkupinaParcel::StaticClass(),
+                                       &Tgis_SkupinaParcel::StaticClass()));
+  {
+    std::vector<TElement*> owners, people;
+    for (int i = 0; i < majitele->Count(); ++i) owners.push_back(majitele->At(i));
+    for (int i = 0; i < lide->Count(); ++i) people.push_back(lide->At(i));
+    printList("MAJITELE", owners);
+    printList("LIDE", people);
+  }
+  std::printf("TOOL\n");
+  printPublished(tool);
+  return printed;
+}
+
 int usage() {
   std::fprintf(
       stderr,
-      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn or "
-      "ISLH .xml)\n");
+      "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn, "
+      "ISLH .xml or .vfk)\n");
   return 2;
 }
 
@@ -266,11 +402,13 @@ int RunDump(int argc, char** argv) {
   std::error_code ec;
   const std::string extension = AsciiUpperCase(ExtractFileExt(path));
   const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
-  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML";
+  const bool cad =
+      extension == ".DXF" || extension == ".DGN" || extension == ".XML" || extension == ".VFK";
   if (!std::filesystem::is_directory(path, ec) &&
       !((isShape || isTable || cad) && std::filesystem::is_regular_file(path, ec))) {
     std::fprintf(stderr,
-                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn or .xml file\n",
+                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn, .xml or .vfk "
+                 "file\n",
                  path.c_str());
     return 1;
   }
@@ -327,6 +465,8 @@ int RunDump(int argc, char** argv) {
     delete layers;
     delete forest;
     delete parcels;
+  } else if (extension == ".VFK") {
+    features = dumpCadastreExchange(path, world);
   } else if (extension == ".DGN") {
     TDGNImport tool;
     tool.SetFileName(path);

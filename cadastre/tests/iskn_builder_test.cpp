@@ -340,3 +340,65 @@ TEST_F(IsknBuilderTest, ParcelValuesOwnersAndPersonsAsGdalDecodesThem) {
 
 } // namespace
 } // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(IsknBuilderTest, BrokenFilesGiveClearMessagesAndNeverHang) {
+  std::string wideColumns, wideValues;
+  for (int i = 0; i < 20000; ++i) {
+    wideColumns += ";C" + std::to_string(i) + " N10";
+    wideValues += ";" + std::to_string(i);
+  }
+  std::string bylany;
+  {
+    std::ifstream in(isknSample("bylany.vfk"), std::ios::binary);
+    bylany.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string collinear =
+      "&BSOBR;ID N30;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;KODCHB_KOD N2\r\n"
+      "&DSOBR;1;700000.00;1100000.00;3\r\n&DSOBR;2;700005.00;1100005.00;3\r\n"
+      "&DSOBR;3;700010.00;1100010.00;3\r\n"
+      "&BSBP;ID N30;BP_ID N30;PORADOVE_CISLO_BODU N38;HP_ID N30;PARAMETRY_SPOJENI T100\r\n"
+      "&DSBP;11;1;1;77;\"16\"\r\n&DSBP;12;2;2;77;\"16\"\r\n&DSBP;13;3;3;77;\"16\"\r\n";
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    int error;
+    const char* message; // the start of the message box, or of a protocol line
+  } cases[] = {
+      {"empty", "", 1, "the file is empty"},
+      {"garbage",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0 binary",
+                   18),
+       1, "no line begins with a tag"},
+      {"cut", bylany.substr(0, 9000), 0, ""},
+      {"wide", "&BPAR" + wideColumns + "\r\n&DPAR" + wideValues + "\r\n", 0, ""},
+      {"data before columns", "&DPAR;1;2;3\r\n&BPAR;ID N30\r\n", 0,
+       "data of block &DPAR come before its column line; skipped"},
+      {"collinear arc", collinear, 0, "boundary 77: no arc made, its three points lie on one"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const std::string path = (folder / (std::string(c.name) + ".vfk")).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    Read(path);
+    EXPECT_EQ(tool->GetError(), c.error);
+    if (c.error) {
+      const std::vector<std::string> shown = ui.Texts();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_NE(shown.back().find(c.message), std::string::npos) << shown.back();
+    } else if (*c.message) {
+      bool found = false;
+      for (const std::string& line : tool->GetProtocol())
+        found = found || line.find(c.message) != std::string::npos;
+      EXPECT_TRUE(found);
+      EXPECT_EQ(linPar->Count(), 0);
+    }
+  }
+}
+
+} // namespace
+} // namespace kuv
