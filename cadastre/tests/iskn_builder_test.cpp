@@ -6,12 +6,18 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/register_classes.h"
+#include "drawing/export_to_picture.h"
+#include "drawing/interpret_script.h"
+#include "drawing/register_classes.h"
+#include "drawing/universal_interpret.h"
 #include "exchange/tests/cad_test_support.h"
 #include "exchange/tmp_texts.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "symbology/register_classes.h"
+#include "symbology/renderer_table.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +404,60 @@ TEST_F(IsknBuilderTest, BrokenFilesGiveClearMessagesAndNeverHang) {
       EXPECT_EQ(linPar->Count(), 0);
     }
   }
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// The parcel parts of the village drawn by the standard renderers into a PNG, compared with the
+// reviewed picture in the test data byte for byte. KUV_UPDATE_GOLDEN=1 writes the picture anew
+// (look at it before committing it).
+TEST_F(IsknBuilderTest, ParcelMapDrawnHeadlessMatchesTheReviewedPicture) {
+  RegisterSymbologyClasses();
+  RegisterDrawingClasses();
+  Read(Village("village_iso.vfk"));
+  ASSERT_EQ(tool->GetError(), 0);
+  ASSERT_EQ(arePar->Count(), 7);
+  auto* creator = new TUniversalDiredScriptCreator;
+  creator->DoIt();
+  auto* script = As<TInterpretScript>(creator->GetOutput());
+  delete creator;
+  ASSERT_NE(script, nullptr);
+  auto* universal = new TUniversalInterpret;
+  world->AddElement(universal);
+  universal->SetScript(script);
+  universal->SetInput(arePar);
+  auto* exporter = new TExportToBitmap;
+  world->AddElement(exporter);
+  exporter->SetInterpret(universal);
+  exporter->SetInput(arePar);
+  exporter->SetByModel(true);
+  exporter->SetBMWidth(480);
+  exporter->SetBMHeight(300);
+  exporter->SetBMFormat("PNG");
+  const std::string path = (folder / "village_parcels.png").string();
+  exporter->SetFileName(path);
+  exporter->DoIt();
+  ProcessMessages();
+  std::string made;
+  {
+    std::ifstream in(path, std::ios::binary);
+    made.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(made.size(), 8u);
+  EXPECT_EQ(made.substr(1, 3), "PNG");
+  const std::string golden = isknSample("village_parcels.png");
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update && *update == '1')
+    std::ofstream(golden, std::ios::binary) << made;
+  std::string expected;
+  {
+    std::ifstream in(golden, std::ios::binary);
+    expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(made == expected) << "the picture differs from " << golden << "; see " << path;
 }
 
 } // namespace
