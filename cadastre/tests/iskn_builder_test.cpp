@@ -41,37 +41,9 @@ std::string isknSample(const std::string& name) {
 
 // One layer of GDAL's reading of the file, its database beside it in the folder.
 std::vector<TOgrFeature> isknGdalLayer(const std::string& path, const std::string& layer) {
-  std::vector<TOgrFeature> features;
-  const std::string command = "OGR_VFK_DB_OVERWRITE=YES OGR_VFK_DB_NAME='" + path +
-                              ".db' ogrinfo -ro -q '" + path + "' " + layer + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return features;
-  std::string all;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
-  ::pclose(pipe);
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t end = all.find('\n', pos);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind("OGRFeature(", 0) == 0) {
-      features.emplace_back();
-      continue;
-    }
-    if (features.empty() || line.size() < 3 || line[0] != ' ') continue;
-    line = line.substr(2);
-    const size_t paren = line.find(" (");
-    const size_t equals = line.find(") = ");
-    if (equals != std::string::npos && paren != std::string::npos && paren < equals) {
-      features.back().Fields[line.substr(0, paren)] = line.substr(equals + 4);
-    } else if (paren != std::string::npos && line.find('=') == std::string::npos) {
-      features.back().GeometryType = line.substr(0, line.find(' '));
-      features.back().Parts = cadtest::ParseOgrWkt(line.substr(paren + 1));
-    }
-  }
-  return features;
+  return cadtest::OgrFeaturesOfCommand("OGR_VFK_DB_OVERWRITE=YES OGR_VFK_DB_NAME='" + path +
+                                       ".db' ogrinfo -ro -q '" + path + "' " + layer +
+                                       " 2>/dev/null");
 }
 
 std::vector<TOgrXY> isknVertices(TPolyElement* poly) {
