@@ -281,6 +281,24 @@ TEST_F(IsknBuilderTest, ParcelValuesOwnersAndPersonsAsGdalDecodesThem) {
     for (int i = 0; i < majitele->Count(); ++i)
       if (auto* m = As<Tgis_Majitel>(majitele->At(i)))
         owners += m->GetName() + " parts " + std::to_string(m->Count()) + "\n";
+    // The deed's owner record: 30 then 92 takes the 92 record's share; protection mark 26 only.
+    struct TPartCase {
+      const char* id;
+      int32_t superID, lv;
+      bool pupfl, pk, gp;
+    } partCases[] = {{"1", 2, 10, true, false, false},
+                     {"2", 2, 10, false, true, false},
+                     {"3", 3, 20, false, false, false},
+                     {"5", 4, 5, false, false, false},
+                     {"7", 4, 5, false, false, true}};
+    for (const TPartCase& c : partCases) {
+      Tgis_ParcelaCast* part = parts.at(c.id);
+      EXPECT_EQ(part->FSuperID, c.superID) << c.id;
+      EXPECT_EQ(part->GetLV(), c.lv) << c.id;
+      EXPECT_EQ(part->GetPUPFL(), c.pupfl) << c.id;
+      EXPECT_EQ(part->GetPK(), c.pk) << c.id;
+      EXPECT_EQ(part->FGP, c.gp) << c.id;
+    }
     if (first.empty()) {
       first = {{"parts", summary}, {"people", people}, {"owners", owners}};
     } else {
