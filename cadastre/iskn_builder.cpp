@@ -342,7 +342,7 @@ void TCreateParcelModelFromISKN::ReadData() {
       Fail("Soubor " + *name + " nelze číst, operace končí");
       return;
     }
-    ReadVfkBytes(*name, bytes);
+    if (!ReadVfkBytes(*name, bytes)) return;
   }
   ProcessAfterRead();
   RunUserDialog();
@@ -352,7 +352,7 @@ void TCreateParcelModelFromISKN::ReadData() {
   FinishData();
 }
 
-void TCreateParcelModelFromISKN::ReadVfkBytes(const std::string& aFileName,
+bool TCreateParcelModelFromISKN::ReadVfkBytes(const std::string& aFileName,
                                               std::string_view aBytes) {
   if (!FWork) PrepareData();
   TVfkReader reader(aFileName);
@@ -364,6 +364,11 @@ void TCreateParcelModelFromISKN::ReadVfkBytes(const std::string& aFileName,
   });
   FReader = nullptr;
   for (const TVfkProblem& problem : reader.Problems()) protocol(problem.Text());
+  if (reader.TaggedLines() > 0) return true;
+  // Nothing of the file could be read: say why rather than build an empty model.
+  Fail(reader.Problems().empty() ? aFileName + ": not an exchange file"
+                                 : reader.Problems().front().Text());
+  return false;
 }
 
 void TCreateParcelModelFromISKN::ProcessLine(const std::string& aLine) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "cadastre/dkm_import.h"
+// (The base class's header refers to these classes' members inline.)
+#include "exchange/tmp_texts.h"
+#include "geometry/composite_geometries.h"
 #include "model/element_ref.h"
 
 #include <cstdint>
@@ -66,8 +69,9 @@ public:
 
   // A line as the exchange-file reader gives it.
   void ProcessVfkLine(const TVfkLine& aLine);
-  // Reads the bytes as one file of the run (after PrepareData).
-  void ReadVfkBytes(const std::string& aFileName, std::string_view aBytes);
+  // Reads the bytes as one file of the run (after PrepareData). False (and
+  // Error 1 with the reason) when no line of them could be read.
+  bool ReadVfkBytes(const std::string& aFileName, std::string_view aBytes);
 
   // The long lines FinishLineTest noted: (TestID, number of points).
   const std::vector<std::pair<std::string, std::string>>& GetErrID() const { return FErrID; }

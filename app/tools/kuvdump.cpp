@@ -5,6 +5,8 @@
 // protocol messages and errors go to stderr.
 #include "app/all_classes.h"
 #include "cadastre/dkm_import.h"
+#include "cadastre/iskn_builder.h"
+#include "cadastre/owners.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_dbf_table.h"
@@ -42,6 +44,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -200,7 +203,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: kuvdump [--codepage N] [--tmptext] PATH (block folder, .shp, .dbf, .dxf, .dgn, "
-      "ISLH .xml, .vgi or .vkm)\n");
+      "ISLH .xml, .vgi, .vkm or .vfk)\n");
   return 2;
 }
 
@@ -369,6 +372,26 @@ int dumpDkm(const std::string& path, TWorld* world) {
   return printed;
 }
 
+// A cadastre exchange file (.vfk) read by the ISKN builder into a fresh parcel
+// world; its protocol lines go to stderr.
+int dumpIskn(const std::string& path, TWorld* world) {
+  TParcelDumpWorld parcels(world);
+  auto* builder = new TCreateParcelModelFromISKN;
+  parcels.Configure(builder);
+  builder->SetPNT(parcels.pnt);
+  builder->SetMajitele(
+      As<Tgis_Majitele>(parcels.data->FindElementClass(&Tgis_Majitele::StaticClass())));
+  builder->SetLide(As<Tgis_People>(parcels.data->FindElementClass(&Tgis_People::StaticClass())));
+  builder->FFileName = path;
+  builder->FWithOutDialog = true;
+  builder->DoIt();
+  ProcessMessages();
+  for (const std::string& line : builder->GetProtocol()) std::fprintf(stderr, "%s\n", line.c_str());
+  const int printed = parcels.Print(builder->GetTexts(), builder);
+  delete builder;
+  return printed;
+}
+
 } // namespace
 
 int RunDump(int argc, char** argv) {
@@ -395,14 +418,14 @@ int RunDump(int argc, char** argv) {
   const std::string extension = AsciiUpperCase(ExtractFileExt(path));
   const bool isShape = extension == ".SHP", isTable = extension == ".DBF";
   const bool dkm = extension == ".VGI" || extension == ".VKM";
-  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML" || dkm;
+  const bool cad = extension == ".DXF" || extension == ".DGN" || extension == ".XML" || dkm ||
+                   extension == ".VFK";
   if (!std::filesystem::is_directory(path, ec) &&
       !((isShape || isTable || cad) && std::filesystem::is_regular_file(path, ec))) {
-    std::fprintf(
-        stderr,
-        "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn, .xml, .vgi or .vkm "
-        "file\n",
-        path.c_str());
+    std::fprintf(stderr,
+                 "kuvdump: %s: no block folder, shapefile, dBase table, .dxf, .dgn, .xml, .vgi, "
+                 ".vkm or .vfk file\n",
+                 path.c_str());
     return 1;
   }
 
@@ -460,6 +483,8 @@ int RunDump(int argc, char** argv) {
     delete layers;
     delete forest;
     delete parcels;
+  } else if (extension == ".VFK") {
+    features = dumpIskn(path, world);
   } else if (extension == ".DGN") {
     TDGNImport tool;
     tool.SetFileName(path);

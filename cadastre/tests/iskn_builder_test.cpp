@@ -6,12 +6,18 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/register_classes.h"
+#include "drawing/export_to_picture.h"
+#include "drawing/interpret_script.h"
+#include "drawing/register_classes.h"
+#include "drawing/universal_interpret.h"
 #include "exchange/tests/cad_test_support.h"
 #include "exchange/tmp_texts.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "symbology/register_classes.h"
+#include "symbology/renderer_table.h"
 
 #include <gtest/gtest.h>
 
@@ -35,37 +41,9 @@ std::string isknSample(const std::string& name) {
 
 // One layer of GDAL's reading of the file, its database beside it in the folder.
 std::vector<TOgrFeature> isknGdalLayer(const std::string& path, const std::string& layer) {
-  std::vector<TOgrFeature> features;
-  const std::string command = "OGR_VFK_DB_OVERWRITE=YES OGR_VFK_DB_NAME='" + path +
-                              ".db' ogrinfo -ro -q '" + path + "' " + layer + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return features;
-  std::string all;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
-  ::pclose(pipe);
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t end = all.find('\n', pos);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind("OGRFeature(", 0) == 0) {
-      features.emplace_back();
-      continue;
-    }
-    if (features.empty() || line.size() < 3 || line[0] != ' ') continue;
-    line = line.substr(2);
-    const size_t paren = line.find(" (");
-    const size_t equals = line.find(") = ");
-    if (equals != std::string::npos && paren != std::string::npos && paren < equals) {
-      features.back().Fields[line.substr(0, paren)] = line.substr(equals + 4);
-    } else if (paren != std::string::npos && line.find('=') == std::string::npos) {
-      features.back().GeometryType = line.substr(0, line.find(' '));
-      features.back().Parts = cadtest::ParseOgrWkt(line.substr(paren + 1));
-    }
-  }
-  return features;
+  return cadtest::OgrFeaturesOfCommand("OGR_VFK_DB_OVERWRITE=YES OGR_VFK_DB_NAME='" + path +
+                                       ".db' ogrinfo -ro -q '" + path + "' " + layer +
+                                       " 2>/dev/null");
 }
 
 std::vector<TOgrXY> isknVertices(TPolyElement* poly) {
@@ -303,6 +281,24 @@ TEST_F(IsknBuilderTest, ParcelValuesOwnersAndPersonsAsGdalDecodesThem) {
     for (int i = 0; i < majitele->Count(); ++i)
       if (auto* m = As<Tgis_Majitel>(majitele->At(i)))
         owners += m->GetName() + " parts " + std::to_string(m->Count()) + "\n";
+    // The deed's owner record: 30 then 92 takes the 92 record's share; protection mark 26 only.
+    struct TPartCase {
+      const char* id;
+      int32_t superID, lv;
+      bool pupfl, pk, gp;
+    } partCases[] = {{"1", 2, 10, true, false, false},
+                     {"2", 2, 10, false, true, false},
+                     {"3", 3, 20, false, false, false},
+                     {"5", 4, 5, false, false, false},
+                     {"7", 4, 5, false, false, true}};
+    for (const TPartCase& c : partCases) {
+      Tgis_ParcelaCast* part = parts.at(c.id);
+      EXPECT_EQ(part->FSuperID, c.superID) << c.id;
+      EXPECT_EQ(part->GetLV(), c.lv) << c.id;
+      EXPECT_EQ(part->GetPUPFL(), c.pupfl) << c.id;
+      EXPECT_EQ(part->GetPK(), c.pk) << c.id;
+      EXPECT_EQ(part->FGP, c.gp) << c.id;
+    }
     if (first.empty()) {
       first = {{"parts", summary}, {"people", people}, {"owners", owners}};
     } else {
@@ -336,6 +332,122 @@ TEST_F(IsknBuilderTest, ParcelValuesOwnersAndPersonsAsGdalDecodesThem) {
         EXPECT_EQ(*value, o.Fields.count(column) ? o.Fields.at(column) : "") << id << column;
     }
   }
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST_F(IsknBuilderTest, BrokenFilesGiveClearMessagesAndNeverHang) {
+  std::string wideColumns, wideValues;
+  for (int i = 0; i < 20000; ++i) {
+    wideColumns += ";C" + std::to_string(i) + " N10";
+    wideValues += ";" + std::to_string(i);
+  }
+  std::string bylany;
+  {
+    std::ifstream in(isknSample("bylany.vfk"), std::ios::binary);
+    bylany.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string collinear =
+      "&BSOBR;ID N30;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;KODCHB_KOD N2\r\n"
+      "&DSOBR;1;700000.00;1100000.00;3\r\n&DSOBR;2;700005.00;1100005.00;3\r\n"
+      "&DSOBR;3;700010.00;1100010.00;3\r\n"
+      "&BSBP;ID N30;BP_ID N30;PORADOVE_CISLO_BODU N38;HP_ID N30;PARAMETRY_SPOJENI T100\r\n"
+      "&DSBP;11;1;1;77;\"16\"\r\n&DSBP;12;2;2;77;\"16\"\r\n&DSBP;13;3;3;77;\"16\"\r\n";
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    int error;
+    const char* message; // the start of the message box, or of a protocol line
+  } cases[] = {
+      {"empty", "", 1, "the file is empty"},
+      {"garbage",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0 binary",
+                   18),
+       1, "no line begins with a tag"},
+      {"cut", bylany.substr(0, 9000), 0, ""},
+      {"wide", "&BPAR" + wideColumns + "\r\n&DPAR" + wideValues + "\r\n", 0, ""},
+      {"data before columns", "&DPAR;1;2;3\r\n&BPAR;ID N30\r\n", 0,
+       "data of block &DPAR come before its column line; skipped"},
+      {"collinear arc", collinear, 0, "boundary 77: no arc made, its three points lie on one"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const std::string path = (folder / (std::string(c.name) + ".vfk")).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    Read(path);
+    EXPECT_EQ(tool->GetError(), c.error);
+    if (c.error) {
+      const std::vector<std::string> shown = ui.Texts();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_NE(shown.back().find(c.message), std::string::npos) << shown.back();
+    } else if (*c.message) {
+      bool found = false;
+      for (const std::string& line : tool->GetProtocol())
+        found = found || line.find(c.message) != std::string::npos;
+      EXPECT_TRUE(found);
+      EXPECT_EQ(linPar->Count(), 0);
+    }
+  }
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// The parcel parts of the village drawn by the standard renderers into a PNG, compared with the
+// reviewed picture in the test data byte for byte. KUV_UPDATE_GOLDEN=1 writes the picture anew
+// (look at it before committing it).
+TEST_F(IsknBuilderTest, ParcelMapDrawnHeadlessMatchesTheReviewedPicture) {
+  RegisterSymbologyClasses();
+  RegisterDrawingClasses();
+  Read(Village("village_iso.vfk"));
+  ASSERT_EQ(tool->GetError(), 0);
+  ASSERT_EQ(arePar->Count(), 7);
+  auto* creator = new TUniversalDiredScriptCreator;
+  creator->DoIt();
+  auto* script = As<TInterpretScript>(creator->GetOutput());
+  delete creator;
+  ASSERT_NE(script, nullptr);
+  auto* universal = new TUniversalInterpret;
+  world->AddElement(universal);
+  universal->SetScript(script);
+  universal->SetInput(arePar);
+  auto* exporter = new TExportToBitmap;
+  world->AddElement(exporter);
+  exporter->SetInterpret(universal);
+  exporter->SetInput(arePar);
+  exporter->SetByModel(true);
+  exporter->SetBMWidth(480);
+  exporter->SetBMHeight(300);
+  exporter->SetBMFormat("PNG");
+  const std::string path = (folder / "village_parcels.png").string();
+  exporter->SetFileName(path);
+  exporter->DoIt();
+  ProcessMessages();
+  std::string made;
+  {
+    std::ifstream in(path, std::ios::binary);
+    made.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(made.size(), 8u);
+  EXPECT_EQ(made.substr(1, 3), "PNG");
+  const std::string golden = isknSample("village_parcels.png");
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update && *update == '1')
+    std::ofstream(golden, std::ios::binary) << made;
+  std::string expected;
+  {
+    std::ifstream in(golden, std::ios::binary);
+    expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(made == expected) << "the picture differs from " << golden << "; see " << path;
 }
 
 } // namespace

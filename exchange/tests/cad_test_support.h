@@ -157,10 +157,9 @@ inline std::vector<std::vector<TOgrXY>> ParseOgrWkt(const std::string& wkt) {
   return parts;
 }
 
-// The features of `ogrinfo -ro -al -q` on the file; empty without ogrinfo.
-inline std::vector<TOgrFeature> OgrFeatures(const std::string& path) {
+// The features an ogrinfo command line prints (with -q); empty without ogrinfo.
+inline std::vector<TOgrFeature> OgrFeaturesOfCommand(const std::string& command) {
   std::vector<TOgrFeature> features;
-  const std::string command = "ogrinfo -ro -al -q '" + path + "' 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return features;
   std::string all;
@@ -189,6 +188,11 @@ inline std::vector<TOgrFeature> OgrFeatures(const std::string& path) {
     }
   }
   return features;
+}
+
+// The features of `ogrinfo -ro -al -q` on the file; empty without ogrinfo.
+inline std::vector<TOgrFeature> OgrFeatures(const std::string& path) {
+  return OgrFeaturesOfCommand("ogrinfo -ro -al -q '" + path + "' 2>/dev/null");
 }
 
 inline bool HaveOgrinfo() { return std::system("ogrinfo --version >/dev/null 2>&1") == 0; }
