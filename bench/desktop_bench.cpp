@@ -3,8 +3,8 @@
 // one universal renderer onto the same places of the same bitmap. Every polygon lies inside its
 // view, so that the views' clipping takes nothing away that the direct drawing would show (a
 // polygon over a view's edge spills into the next quarter when drawn directly), and the views
-// draw no frame. Before either
-// side is timed the two pictures are compared: the bench fails when a pixel differs.
+// and the desktop draw no frame (their dotted and solid edges are not in the direct drawing).
+// Before either side is timed the two pictures are compared: the bench fails when a pixel differs.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/desktop.h"
@@ -126,6 +126,7 @@ Scene& scene(int polygons) {
       // The desktop in paper metres; each view a quarter of it, one model unit a pixel.
       const double paper = kSide / sc->hres, quarter = kQuarter / sc->hres;
       sc->desktop->SetByDoubleRect({0, 0, paper, paper});
+      sc->desktop->FPenStyle = psClear; // no frame round the desktop either
       for (int i = 0; i < 4; ++i) {
         const double x = (i % 2) * quarter, y = (i / 2) * quarter;
         auto* view = new TView;

@@ -58,37 +58,51 @@ Scene& scene(int shapes) {
   made = [shapes] {
     auto* sc = new Scene;
     std::mt19937 rng(12345);
-    // The polygons lie wholly on the page: the device outlines a polygon it clips along the page's
-    // edge, the peer does not, and that is not the work measured here.
-    std::uniform_real_distribution<double> pos(0, kSide), size(4, 60), inside(62, kSide - 62);
-    auto ring = [&](TEntity* e, double cx, double cy, double r, int n,
-                    std::vector<QPointF>& model) {
-      for (int k = 0; k < n; ++k) {
-        double a = 2 * M_PI * k / n;
-        double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
-        e->AddElement(new T2DCoordinate(x, y));
-        model.push_back(QPointF(x, y));
+    // Whole model units (pixels), and edges that run across, up or at 45 degrees: any two line
+    // steppers take the same pixels for them. The polygons lie wholly on the page: the device
+    // outlines a polygon it clips along the page's edge, the peer does not, and that is not the
+    // work measured here.
+    std::uniform_int_distribution<int> pos(1, kSide - 1), size(4, 60), inside(62, kSide - 62),
+        step(4, 32), sign(0, 1), turn(0, 2);
+    // An octagon of whole units round (cx, cy): corners r across, d = r / 2 along.
+    auto ring = [&](TEntity* e, int cx, int cy, int r, std::vector<QPointF>& model) {
+      const int d = r / 2;
+      const int corners[8][2] = {{r, -d}, {r, d},   {d, r},   {-d, r},
+                                 {-r, d}, {-r, -d}, {-d, -r}, {d, -r}};
+      for (const auto& c : corners) {
+        e->AddElement(new T2DCoordinate(cx + c[0], cy + c[1]));
+        model.push_back(QPointF(cx + c[0], cy + c[1]));
       }
       static_cast<TRectEntity*>(e)->ResetAndUpdate();
     };
     for (int i = 0; i < shapes; ++i) {
-      double cx = inside(rng), cy = inside(rng), r = size(rng);
+      const int cx = inside(rng), cy = inside(rng), r = size(rng);
       auto* area = new TAreaElement;
       sc->areaRings.emplace_back(1);
-      ring(area, cx, cy, r, 8, sc->areaRings.back()[0]);
+      ring(area, cx, cy, r, sc->areaRings.back()[0]);
       if (i % 100 == 0) {
         auto* hole = new TAreaElement;
         sc->areaRings.back().emplace_back();
-        ring(hole, cx, cy, r / 2, 8, sc->areaRings.back()[1]);
+        ring(hole, cx, cy, r / 2, sc->areaRings.back()[1]);
         area->AddHole(hole);
       }
       sc->areas.push_back(area);
       auto* line = new TPolyLineElement;
       sc->linePoints.emplace_back();
-      double x = pos(rng), y = pos(rng);
+      int x = pos(rng), y = pos(rng);
       for (int k = 0; k < 30; ++k) {
-        x += size(rng) - 32;
-        y += size(rng) - 32;
+        if (k > 0) {
+          // Across, up or diagonally, turned back where it would leave the page.
+          const int how = turn(rng);
+          int dx = how != 1 ? step(rng) : 0;
+          int dy = how == 0 ? 0 : (how == 1 ? step(rng) : dx);
+          if (sign(rng)) dx = -dx;
+          if (sign(rng)) dy = -dy;
+          if (x + dx < 1 || x + dx >= kSide) dx = -dx;
+          if (y + dy < 1 || y + dy >= kSide) dy = -dy;
+          x += dx;
+          y += dy;
+        }
         line->AddElement(new T2DCoordinate(x, y));
         sc->linePoints.back().push_back(QPointF(x, y));
       }
@@ -143,6 +157,12 @@ void peerPolylines(const Scene& sc, QImage& image) {
   std::vector<QPoint> pixels;
   for (const auto& line : sc.linePoints) {
     project(line, pixels);
+    // The device leaves a line's last point out, Qt's takes both ends: the last segment ends a
+    // pixel short for the peer (it runs across, up or at 45 degrees).
+    QPoint& last = pixels.back();
+    const QPoint& before = pixels[pixels.size() - 2];
+    last.rx() -= (last.x() > before.x()) - (last.x() < before.x());
+    last.ry() -= (last.y() > before.y()) - (last.y() < before.y());
     painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
   }
 }
