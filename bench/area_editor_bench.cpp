@@ -2,6 +2,7 @@
 // cells of 40 m whose nodes are shifted a little and whose sides bend at two inner vertices):
 // building the areas of the lines in view, beside GEOS polygonizing the same lines. Before the
 // times both are run once and their areas compared (count and sum); both are warm.
+#include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/page.h"
 #include "editing/area_editors.h"

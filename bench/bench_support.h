@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,6 +69,27 @@ inline const bool heapSettings = [] {
   mallopt(M_MMAP_MAX, 0);
   return true;
 }();
+
+// Ends the program with a non-zero exit when the result of one side differs from its peer's (or
+// from the value both must reach): a time is never reported for work that is not the same.
+inline void RequireSame(bool same, const std::string& what) {
+  if (same) return;
+  std::fprintf(stderr, "the two sides differ: %s\n", what.c_str());
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+// Keeps every thread of the program on the one core it runs on now: a peer that hands work to
+// worker threads of its toolkit then pays for them in the wall time, which benches that call it
+// measure (UseRealTime) on both sides.
+inline bool PinToOneCore() {
+  const int core = sched_getcpu();
+  if (core < 0) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
 
 // A folder of the program's own under the temporary folder (stem_pid), removed with what it
 // holds when the program ends.

@@ -2,6 +2,7 @@
 // layer, against GDAL reading the same file into memory. The drawings are written once by
 // bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN).
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "bench/gdal_read.h"
 #include "exchange/dgn_import.h"
@@ -18,17 +19,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
 namespace {
-
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 constexpr int kShapes = 100000;
 

@@ -1,5 +1,7 @@
-// A compiled condition over 100,000 elements, against SQLite evaluating the same WHERE clause over
-// an in-memory table.
+// A compiled condition over 10,000 to 1,000,000 elements, against SQLite evaluating the same WHERE
+// clause over an in-memory table. Both counts are checked against the count known from the data
+// before either side is timed.
+#include "bench/bench_support.h"
 #include "model/register_classes.h"
 #include "platform/regional_settings.h"
 #include "script/cond_creator.h"
@@ -8,13 +10,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRows = 100000;
 const char* const kCondition = "Plocha > 100 AND Nazev STARTSTEXT 'P'";
 const char* const kQuery = "SELECT count(*) FROM Porost WHERE Plocha > 100 AND Nazev LIKE 'P%'";
 
@@ -62,13 +64,28 @@ TRowValues rowValues(int i) {
   return {(i * 37) % 250, prefixes[i % 4] + std::to_string(i)};
 }
 
-// Makes the stands once (the class registry and regional settings first).
-kuv::TEntity* stands() {
-  static kuv::TEntity* holder = [] {
+// The number of rows the condition holds for, counted from the data itself (the name's first
+// letter compared without case, as both sides do).
+int64_t expectedMatches(int rows) {
+  int64_t found = 0;
+  for (int i = 0; i < rows; ++i) {
+    const TRowValues v = rowValues(i);
+    if (v.plocha > 100 && (v.nazev[0] == 'P' || v.nazev[0] == 'p')) ++found;
+  }
+  return found;
+}
+
+// Makes the given number of stands (the class registry and regional settings first).
+std::unique_ptr<kuv::TEntity> stands(int rows) {
+  static const bool registered = [] {
     kuv::RegisterModelClasses();
     kuv::SetRegionalSettings(kuv::TRegionalSettings{',', "cs_CZ"});
-    auto* h = new kuv::TEntity;
-    for (int i = 0; i < kRows; ++i) {
+    return true;
+  }();
+  (void)registered;
+  auto h = std::make_unique<kuv::TEntity>();
+  {
+    for (int i = 0; i < rows; ++i) {
       auto* s = new TBenchStand;
       TRowValues v = rowValues(i);
       s->FPlocha = v.plocha;
@@ -93,31 +110,42 @@ kuv::TEntity* stands() {
       s->FVlastnik = "Obec";
       h->AddElement(s);
     }
-    return h;
-  }();
-  return holder;
+  }
+  return h;
 }
 
 void BM_CompiledCondition(benchmark::State& state) {
-  kuv::TEntity* holder = stands();
+  const int rows = static_cast<int>(state.range(0));
+  std::unique_ptr<kuv::TEntity> holder = stands(rows);
   kuv::TCondCreator creator;
   creator.SetCommand(kCondition);
   creator.DoIt();
-  auto* condition = static_cast<kuv::TCondition*>(creator.GetOutput());
-  int64_t found = 0;
-  for (auto _ : state) {
-    found = 0;
+  std::unique_ptr<kuv::TCondition> condition(static_cast<kuv::TCondition*>(creator.GetOutput()));
+  kuv::bench::RequireSame(condition != nullptr, "the condition did not compile");
+  const auto count = [&] {
+    int64_t found = 0;
     for (int i = 0; i < holder->Count(); ++i) {
       condition->SetParamItem(0, holder->At(i));
       found += condition->IsTrue() ? 1 : 0;
     }
+    return found;
+  };
+  int64_t found = count();
+  kuv::bench::RequireSame(found == expectedMatches(rows),
+                          "the condition found " + std::to_string(found) + " stands, expected " +
+                              std::to_string(expectedMatches(rows)));
+  for (auto _ : state) {
+    found = count();
     benchmark::DoNotOptimize(found);
   }
   state.counters["matches"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * kRows);
-  delete condition;
+  state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_CompiledCondition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompiledCondition)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
 
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -133,6 +161,7 @@ void check(int rc, sqlite3* db) {
 }
 
 void BM_SqliteWhere(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
   sqlite3* db = nullptr;
   check(sqlite3_open(":memory:", &db), db);
   check(sqlite3_exec(db,
@@ -150,7 +179,7 @@ void BM_SqliteWhere(benchmark::State& state) {
                            "30, 3, '3S', 'SM', 1, 2020, 12, 540, '', 'Obec', ?4, ?5)",
                            -1, &insert, nullptr),
         db);
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     TRowValues v = rowValues(i);
     std::string oddeleni = std::to_string(i % 90);
     sqlite3_bind_text(insert, 1, oddeleni.c_str(), -1, SQLITE_TRANSIENT);
@@ -166,16 +195,19 @@ void BM_SqliteWhere(benchmark::State& state) {
 
   sqlite3_stmt* query = nullptr;
   check(sqlite3_prepare_v2(db, kQuery, -1, &query, nullptr), db);
-  int64_t found = 0;
+  int64_t found = runQuery(db, query);
+  kuv::bench::RequireSame(found == expectedMatches(rows),
+                          "SQLite found " + std::to_string(found) + " rows, expected " +
+                              std::to_string(expectedMatches(rows)));
   for (auto _ : state) {
     found = runQuery(db, query);
     benchmark::DoNotOptimize(found);
   }
   state.counters["matches"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
   sqlite3_finalize(query);
   sqlite3_close(db);
 }
-BENCHMARK(BM_SqliteWhere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteWhere)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 } // namespace

@@ -1,5 +1,6 @@
 // WGS84 to S-JTSK and back for a million points, against PROJ doing the same work
 // (geocentric, 7-parameter Helmert, Bessel, Křovák) with proj_trans_generic.
+#include "bench/bench_support.h"
 #include "geometry/wgs84_jtsk.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -111,10 +113,9 @@ bool sameLines() {
   return same;
 }
 
-bool checked(benchmark::State& state) {
-  if (sameLines()) return true;
-  state.SkipWithError("the two sides build different lines");
-  return false;
+bool checked(benchmark::State&) {
+  kuv::bench::RequireSame(sameLines(), "the two sides build different lines");
+  return true;
 }
 
 long residentKiB() {
@@ -133,24 +134,29 @@ struct ColdBuild {
   double milliseconds = -1;
 };
 
-// One build in a child process, so that neither side reuses pages the other
-// touched (nor its own earlier builds): the resident memory it takes and its
-// time, page faults included.
-template <class Build> ColdBuild coldBuild(Build build) {
+inline constexpr const char* kColdBuildVariable = "KUV_GEOMETRY_COLD_BUILD";
+
+// One build in a new process started from this program's file, so that neither side reuses
+// pages the other touched (nor its own earlier builds, nor what the benchmark process freed
+// into its heap, which a forked child would inherit): the resident memory it takes and its time,
+// page faults included. The child finds the side to build and the pipe to answer on in its
+// environment (see coldBuildChild below).
+ColdBuild coldBuild(const char* side) {
   ColdBuild result;
   int fds[2];
   if (pipe(fds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    long before = residentKiB();
-    auto start = std::chrono::steady_clock::now();
-    build();
-    auto end = std::chrono::steady_clock::now();
-    ColdBuild measured{static_cast<double>(residentKiB() - before) / 1024,
-                       std::chrono::duration<double, std::milli>(end - start).count()};
-    ssize_t written = write(fds[1], &measured, sizeof measured);
-    _exit(written == sizeof measured ? 0 : 1);
+    setenv(kColdBuildVariable, (std::string(side) + ":" + std::to_string(fds[1])).c_str(), 1);
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      self[length] = '\0';
+      char* argv[] = {self, nullptr};
+      execv(self, argv);
+    }
+    _exit(1);
   }
   close(fds[1]);
   if (read(fds[0], &result, sizeof result) != sizeof result) result = ColdBuild{};
@@ -159,11 +165,45 @@ template <class Build> ColdBuild coldBuild(Build build) {
   return result;
 }
 
+// In the process coldBuild starts: the one build measured, the figures written to the pipe, and
+// the process ends before the benchmarks would run. Nothing else was built in its heap.
+const bool coldBuildChild = [] {
+  const char* ask = std::getenv(kColdBuildVariable);
+  if (!ask) return false;
+  const std::string what = ask;
+  const size_t colon = what.find(':');
+  if (colon == std::string::npos) _exit(1);
+  const std::string side = what.substr(0, colon);
+  const int fd = std::atoi(what.c_str() + colon + 1);
+  const double* xy = coordinates().data();
+  GEOSContextHandle_t ctx = nullptr;
+  if (side == "kuv") {
+    kuv::RegisterModelClasses();
+    kuv::RegisterGeometryClasses();
+  } else {
+    ctx = GEOS_init_r();
+  }
+  const long before = residentKiB();
+  const auto start = std::chrono::steady_clock::now();
+  if (ctx) {
+    auto* lines = new std::vector<GEOSGeometry*>(buildLineStrings(ctx, xy));
+    benchmark::DoNotOptimize(lines);
+  } else {
+    benchmark::DoNotOptimize(buildLayer(xy));
+  }
+  const auto end = std::chrono::steady_clock::now();
+  const ColdBuild measured{static_cast<double>(residentKiB() - before) / 1024,
+                           std::chrono::duration<double, std::milli>(end - start).count()};
+  const ssize_t written = write(fd, &measured, sizeof measured);
+  _exit(written == sizeof measured ? 0 : 1);
+}();
+
 // Several cold builds, each in a child of its own: the medians.
-template <class Build> void measureCold(benchmark::State& state, Build build) {
+void measureCold(benchmark::State& state, const char* side) {
   std::vector<double> memory, times;
   for (auto _ : state) {
-    ColdBuild cold = coldBuild(build);
+    ColdBuild cold = coldBuild(side);
+    if (cold.milliseconds < 0) kuv::bench::RequireSame(false, "a cold build did not report");
     memory.push_back(cold.residentMiB);
     times.push_back(cold.milliseconds);
   }
@@ -177,22 +217,13 @@ template <class Build> void measureCold(benchmark::State& state, Build build) {
 
 void BM_KuvColdBuildAndMemory(benchmark::State& state) {
   if (!checked(state)) return;
-  kuv::RegisterModelClasses();
-  kuv::RegisterGeometryClasses();
-  const double* xy = coordinates().data();
-  measureCold(state, [xy] { benchmark::DoNotOptimize(buildLayer(xy)); });
+  measureCold(state, "kuv");
 }
 BENCHMARK(BM_KuvColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_GeosColdBuildAndMemory(benchmark::State& state) {
   if (!checked(state)) return;
-  GEOSContextHandle_t ctx = GEOS_init_r();
-  const double* xy = coordinates().data();
-  measureCold(state, [ctx, xy] {
-    auto* lines = new std::vector<GEOSGeometry*>(buildLineStrings(ctx, xy));
-    benchmark::DoNotOptimize(lines);
-  });
-  GEOS_finish_r(ctx);
+  measureCold(state, "geos");
 }
 BENCHMARK(BM_GeosColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 

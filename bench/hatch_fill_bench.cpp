@@ -29,6 +29,10 @@
 namespace kuv {
 namespace {
 
+// Qt may hand painting to worker threads: with every thread on one core and wall times, the
+// peer's workers are counted as our single thread is.
+const bool pinnedToOneCore = kuv::bench::PinToOneCore();
+
 constexpr int kSide = 4096;
 constexpr int kAreas = 100000;
 constexpr int32_t kWidth = 3, kGap = 7;              // the stripe and the gap after it
@@ -267,12 +271,18 @@ void BM_QPainterTexturedFill(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAreas);
 }
 
-BENCHMARK(BM_HatchFill)->ArgName("diagonal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchFill)
+    ->ArgName("diagonal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_QPainterTexturedFill)
     ->ArgName("diagonal")
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace kuv

@@ -4,6 +4,7 @@
 // lxml figure is measured inside a python3 subprocess (its start is not counted) and reported as
 // the manual time of its benchmark.
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "exchange/islh_loader.h"
 #include "geometry/rect_entity.h"

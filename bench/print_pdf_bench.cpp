@@ -1,7 +1,11 @@
 // A desktop showing 50,000 areas (8 vertices each) printed into a one-sheet PDF file by the
 // built-in file printer, through the dynamic print and through the window's print job, beside
-// a QPainter drawing the same polygons at the same places into a QPdfWriter. Before timing, both
-// files must exist and have the same page count.
+// the same work done with Qt: a QPainter drawing the same polygons at the same places into an
+// image of the same raster (the sheet at 600 dpi, as our printer renders it) which goes into a
+// QPdfWriter page. Before timing, both files must exist and have one page each; the bench fails
+// otherwise. Drawing the polygons as vectors into the QPdfWriter is measured too, as a note only:
+// that is other work (no raster), so its time is not a peer's.
+#include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/desktop.h"
 #include "drawing/framework_printer.h"
@@ -21,6 +25,7 @@
 #include "symbology/layout_interprets.h"
 #include "symbology/register_classes.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -38,6 +43,10 @@
 
 namespace kuv {
 namespace {
+
+// Qt may hand painting to worker threads: with every thread on one core and wall times, the
+// peer's workers are counted as our single thread is.
+const bool pinnedToOneCore = kuv::bench::PinToOneCore();
 
 constexpr int kAreas = 50000;
 constexpr double kWidth = 0.2, kHeight = 0.287; // the printable sheet, in metres
@@ -155,11 +164,35 @@ void printJob(Scene& s) {
   for (int i = 0; i < 3; ++i) ProcessMessages();
 }
 
-void paintPeer(Scene& s) {
-  QPdfWriter writer(QString::fromStdString(s.peer));
+void setUpWriter(QPdfWriter& writer) {
   writer.setResolution(static_cast<int>(kDpi));
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                    QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+}
+
+// The peer: the polygons drawn into a raster of the sheet, the raster put on the page.
+void paintPeer(Scene& s) {
+  const double pixels = kDpi / 0.0254;
+  QImage raster(static_cast<int>(std::round(kWidth * pixels)),
+                static_cast<int>(std::round(kHeight * pixels)), QImage::Format_RGB32);
+  raster.fill(Qt::white);
+  {
+    QPainter painter(&raster);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(QColor(0, 255, 0));
+    for (const QPolygonF& polygon : s.polygons) painter.drawPolygon(polygon);
+  }
+  QPdfWriter writer(QString::fromStdString(s.peer));
+  setUpWriter(writer);
+  QPainter painter(&writer);
+  painter.drawImage(QPointF(0, 0), raster);
+  painter.end();
+}
+
+// A note beside the peer: the polygons as vectors on the page (no raster made).
+void paintVectors(Scene& s) {
+  QPdfWriter writer(QString::fromStdString(s.peer));
+  setUpWriter(writer);
   QPainter painter(&writer);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(QColor(0, 255, 0));
@@ -168,48 +201,54 @@ void paintPeer(Scene& s) {
 }
 
 // Both ways write a file of one sheet; checked once, before the first timing.
-bool checked(benchmark::State& state, Scene& s, void (*ours)(Scene&)) {
+bool checked(benchmark::State&, Scene& s, void (*ours)(Scene&), void (*peer)(Scene&)) {
   std::filesystem::remove(s.ours);
   std::filesystem::remove(s.peer);
   ours(s);
-  paintPeer(s);
+  peer(s);
   const int a = test::PdfPages(s.ours), b = test::PdfPages(s.peer);
-  if (a != 1 || a != b) {
-    state.SkipWithError(
-        ("page counts differ: " + std::to_string(a) + " and " + std::to_string(b)).c_str());
-    return false;
-  }
+  kuv::bench::RequireSame(a == 1 && a == b,
+                          "page counts differ: " + std::to_string(a) + " and " + std::to_string(b));
   return true;
 }
 
 void BM_DynamicPrintToPdf(benchmark::State& state) {
   Scene& s = scene();
-  if (!checked(state, s, printDynamic)) return;
+  if (!checked(state, s, printDynamic, paintPeer)) return;
   for (auto _ : state) printDynamic(s);
   state.SetItemsProcessed(state.iterations() * kAreas);
 }
 
 void BM_PrintJobToPdf(benchmark::State& state) {
   Scene& s = scene();
-  if (!checked(state, s, printJob)) return;
+  if (!checked(state, s, printJob, paintPeer)) return;
   for (auto _ : state) printJob(s);
   state.SetItemsProcessed(state.iterations() * kAreas);
 }
 
-void BM_QPainterToPdfWriter(benchmark::State& state) {
+void BM_QPainterRasterToPdfWriter(benchmark::State& state) {
   Scene& s = scene();
-  if (!checked(state, s, printDynamic)) return;
+  if (!checked(state, s, printDynamic, paintPeer)) return;
   for (auto _ : state) paintPeer(s);
   state.SetItemsProcessed(state.iterations() * kAreas);
 }
 
+// Not a peer (vectors, no raster): for reference only.
+void BM_NoteQPainterVectorsToPdfWriter(benchmark::State& state) {
+  Scene& s = scene();
+  if (!checked(state, s, printDynamic, paintVectors)) return;
+  for (auto _ : state) paintVectors(s);
+  state.SetItemsProcessed(state.iterations() * kAreas);
+}
+
 // Each side twice, alternating, so that both are measured warm.
-BENCHMARK(BM_QPainterToPdfWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterToPdfWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterRasterToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QPainterRasterToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoteQPainterVectorsToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace kuv

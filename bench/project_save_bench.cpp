@@ -1,7 +1,11 @@
 // Saving and opening a project's data (100,000 polylines of 30 vertices in 10 layers) through the
 // main tool, against SQLite writing the same lines (a row each, vertices as a blob, one
-// transaction, synchronous=FULL, renamed over the old file) and reading them back into GEOS.
+// transaction, synchronous=FULL, renamed over the old file) and reading them back into GEOS. Both
+// sides save durably (synced and renamed over the old file). Before either open is timed, the
+// lines each side reads back are checked against the ones saved: the bench fails when a vertex
+// differs.
 #include "bench/bench_support.h"
+#include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -100,10 +104,10 @@ TMainTool* projectWorld() {
 void BM_KuvSaveProjectData(benchmark::State& state) {
   TMainTool* tool = projectWorld();
   tool->SetProjectChanged(true);
-  tool->SaveProjectData(); // warm, as the peer is
+  kuv::bench::RequireSame(tool->SaveProjectData(), "our save failed"); // warm, as the peer is
   for (auto _ : state) {
     tool->SetProjectChanged(true);
-    if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+    if (!tool->SaveProjectData()) kuv::bench::RequireSame(false, "our save failed");
   }
   state.counters["MiB"] = double(std::filesystem::file_size(folder() + "Bench.nel")) / 1048576;
 }
@@ -141,25 +145,46 @@ bool sqliteSave(const std::string& file) {
 
 void BM_SqliteSave(benchmark::State& state) {
   std::string file = folder() + "Bench.sqlite";
-  sqliteSave(file); // warm, as our side is
+  kuv::bench::RequireSame(sqliteSave(file), "the SQLite save failed"); // warm, as our side is
   for (auto _ : state)
-    if (!sqliteSave(file)) state.SkipWithError("the SQLite save failed");
+    if (!sqliteSave(file)) kuv::bench::RequireSame(false, "the SQLite save failed");
   state.counters["MiB"] = double(std::filesystem::file_size(file)) / 1048576;
 }
 BENCHMARK(BM_SqliteSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whether the lines of the world's DATA are the ones saved, vertex by vertex.
+bool sameLinesLoaded() {
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* layers = data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;
+  if (!layers || layers->Count() != kLayers) return false;
+  const double* xy = coordinates().data();
+  for (int l = 0; l < kLayers; ++l) {
+    auto* layer = As<TEntity>(layers->At(l));
+    if (!layer || layer->Count() != kLinesPerLayer) return false;
+    for (int f = 0; f < kLinesPerLayer; ++f) {
+      auto* feature = As<TGeometryElement>(layer->At(f));
+      auto* line = feature ? As<TEntity>(feature->GetGeometry()) : nullptr;
+      if (!line || line->Count() != kVertices) return false;
+      for (int i = 0; i < kVertices; ++i, xy += 2) {
+        auto* vertex = As<TCoordinate>(line->At(i));
+        if (!vertex || vertex->GetX() != xy[0] || vertex->GetY() != xy[1]) return false;
+      }
+    }
+  }
+  return true;
+}
 
 // Opening: the data file read into a new DATA, the previous one freed.
 void BM_KuvOpenProjectData(benchmark::State& state) {
   TMainTool* tool = projectWorld();
   tool->SetProjectChanged(true);
-  if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
+  kuv::bench::RequireSame(tool->SaveProjectData(), "our save failed");
   // A first load untimed: the data built above goes, and the heap and the
   // pools hold what a load takes, as the peer's do after its first round.
   tool->LoadProjectData();
+  kuv::bench::RequireSame(sameLinesLoaded(), "the opened data differs from the saved lines");
   for (auto _ : state) tool->LoadProjectData();
-  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
-  auto* layers = data ? As<TEntity>(data->FindElementName("Layers")) : nullptr;
-  if (!layers || layers->Count() != kLayers) state.SkipWithError("the data did not come back");
+  kuv::bench::RequireSame(sameLinesLoaded(), "the opened data differs from the saved lines");
 }
 BENCHMARK(BM_KuvOpenProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -249,10 +274,25 @@ BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reading every row back and building a GEOS LineString of each, the previous ones freed.
 void BM_SqliteOpenToGeos(benchmark::State& state) {
   std::string file = folder() + "Bench.sqlite";
-  if (!sqliteSave(file)) state.SkipWithError("the SQLite save failed");
+  kuv::bench::RequireSame(sqliteSave(file), "the SQLite save failed");
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> lines;
-  for (auto _ : state) {
+  // Whether the lines read are the ones saved, vertex by vertex.
+  const auto sameLines = [&] {
+    if (lines.size() != size_t(kLayers) * kLinesPerLayer) return false;
+    const double* xy = coordinates().data();
+    for (GEOSGeometry* g : lines) {
+      const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, g);
+      unsigned size = 0;
+      if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &size) || size != kVertices) return false;
+      for (unsigned i = 0; i < size; ++i, xy += 2) {
+        double x = 0, y = 0;
+        if (!GEOSCoordSeq_getXY_r(ctx, seq, i, &x, &y) || x != xy[0] || y != xy[1]) return false;
+      }
+    }
+    return true;
+  };
+  const auto read = [&] {
     for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
     lines.clear();
     sqlite3* db = nullptr;
@@ -267,8 +307,11 @@ void BM_SqliteOpenToGeos(benchmark::State& state) {
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-  }
-  if (lines.size() != size_t(kLayers) * kLinesPerLayer) state.SkipWithError("rows missing");
+  };
+  read(); // untimed, as our first load is
+  kuv::bench::RequireSame(sameLines(), "the lines SQLite read differ from the saved ones");
+  for (auto _ : state) read();
+  kuv::bench::RequireSame(sameLines(), "the lines SQLite read differ from the saved ones");
   for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
   GEOS_finish_r(ctx);
 }

@@ -1,4 +1,5 @@
 // Reading a published property by name, against a hash map lookup and a direct getter.
+#include "bench/bench_support.h"
 #include "model/elements.h"
 #include "model/property_access.h"
 

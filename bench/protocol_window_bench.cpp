@@ -1,5 +1,7 @@
 // Protocol lines through the memo text device into its text window, side by side with a plain
-// QPlainTextEdit appending the same lines: 100,000 lines of about 40 characters, offscreen.
+// QPlainTextEdit appending the same lines: 10,000 or 100,000 lines of about 40 characters,
+// offscreen. Each side's timing ends when the window has run its events, so that the scroll to the
+// last line, which the text window defers until then, is measured with the lines.
 #include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
@@ -7,6 +9,7 @@
 #include "shell/register_classes.h"
 #include "shell/text_window.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -19,18 +22,18 @@
 namespace kuv {
 namespace {
 
-constexpr int kLines = 100000;
+// Qt may hand painting to worker threads: with every thread on one core and wall times, the
+// peer's workers are counted as our single thread is.
+const bool pinnedToOneCore = kuv::bench::PinToOneCore();
 
-const std::vector<std::string>& lines() {
-  static const std::vector<std::string> all = [] {
-    std::vector<std::string> v;
-    v.reserve(kLines);
-    for (int i = 0; i < kLines; ++i)
-      v.push_back("Porost " + std::to_string(i) + ": plocha " + std::to_string(i % 977) +
-                  " m2, zakreslen");
-    return v;
-  }();
-  return all;
+// The first count of the protocol's lines.
+std::vector<std::string> lines(int count) {
+  std::vector<std::string> v;
+  v.reserve(count);
+  for (int i = 0; i < count; ++i)
+    v.push_back("Porost " + std::to_string(i) + ": plocha " + std::to_string(i % 977) +
+                " m2, zakreslen");
+  return v;
 }
 
 void startGui() {
@@ -41,34 +44,50 @@ void startGui() {
 
 void BM_MemoFormDeviceLines(benchmark::State& state) {
   startGui();
+  const std::vector<std::string> protocol = lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto* device = new TMemoFormDevice;
     TStdtxtForm* form = device->GetForm();
-    for (const std::string& line : lines()) device->WriteLnText(line);
+    for (const std::string& line : protocol) device->WriteLnText(line);
+    ProcessMessages();
+    QCoreApplication::processEvents(); // the deferred scroll
     state.PauseTiming();
     delete device;
     delete form;
     ClearMessageQueue();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kLines);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_QPlainTextEditAppend(benchmark::State& state) {
   startGui();
+  const std::vector<std::string> protocol = lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto* edit = new QPlainTextEdit;
     edit->show();
-    for (const std::string& line : lines()) edit->appendPlainText(QString::fromStdString(line));
+    for (const std::string& line : protocol) edit->appendPlainText(QString::fromStdString(line));
+    QCoreApplication::processEvents();
     state.PauseTiming();
     delete edit;
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kLines);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_MemoFormDeviceLines)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_QPlainTextEditAppend)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Enough runs of each for a steady figure: at least two seconds of them.
+BENCHMARK(BM_MemoFormDeviceLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Arg(10000)
+    ->Arg(100000);
+BENCHMARK(BM_QPlainTextEditAppend)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Arg(10000)
+    ->Arg(100000);
 
 } // namespace
 } // namespace kuv

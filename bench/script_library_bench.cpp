@@ -1,7 +1,9 @@
 // The script library's heavy tools against plain C++ doing the same work: TCopyFile against
-// std::filesystem::copy_file of a 64 MiB file, and TGroupper putting 100,000 elements into 1,000
+// std::filesystem::copy_file of a 64 MiB file (both durable: a new file synced, then renamed over
+// the target), and TGroupper putting 100,000 elements into 1,000
 // groups against a std::unordered_map grouping that reads the same property by name.
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "library/file_tools.h"
 #include "library/script_tools.h"
 #include "model/sorted_entities.h"
@@ -9,6 +11,8 @@
 #include "platform/regional_settings.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,34 +72,43 @@ void BM_CopyFileTool(benchmark::State& state) {
     tool.FFileName = f.source.string();
     tool.FFileName1 = target;
     tool.DoIt();
-    if (tool.GetError() != 0 || !sameAsSource(target)) {
-      state.SkipWithError("the copy differs from the source");
-      return;
-    }
+    kuv::bench::RequireSame(tool.GetError() == 0 && sameAsSource(target),
+                            "the tool's copy differs from the source");
   }
   for (auto _ : state) {
     kuv::TCopyFile tool;
     tool.FFileName = f.source.string();
     tool.FFileName1 = target;
     tool.DoIt();
-    if (tool.GetError() != 0) state.SkipWithError("the copy failed");
+    if (tool.GetError() != 0) kuv::bench::RequireSame(false, "the tool's copy failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer's durable copy, as the tool's: into a new file beside the target, synced, then renamed
+// over the target.
+bool peerCopy(const fs::path& source, const fs::path& target) {
+  const fs::path fresh = target.string() + ".new";
+  std::error_code ec;
+  if (!fs::copy_file(source, fresh, fs::copy_options::overwrite_existing, ec)) return false;
+  const int fd = ::open(fresh.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced && ::rename(fresh.c_str(), target.c_str()) == 0;
+}
 
 void BM_FilesystemCopyFile(benchmark::State& state) {
   CopyFixture& f = copyFixture();
   const fs::path target = f.folder / "peer.bin";
-  fs::copy_file(f.source, target, fs::copy_options::overwrite_existing);
-  if (!sameAsSource(target)) {
-    state.SkipWithError("the copy differs from the source");
-    return;
-  }
-  for (auto _ : state) fs::copy_file(f.source, target, fs::copy_options::overwrite_existing);
+  kuv::bench::RequireSame(peerCopy(f.source, target) && sameAsSource(target),
+                          "the peer's copy differs from the source");
+  for (auto _ : state)
+    if (!peerCopy(f.source, target)) kuv::bench::RequireSame(false, "the peer's copy failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_FilesystemCopyFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilesystemCopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100,000 string entities whose Value names one of 1,000 groups, in a
 // fixed random order.

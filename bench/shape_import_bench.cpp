@@ -2,6 +2,7 @@
 // reach their attribute rows (filed in the register of imported objects), against GDAL reading
 // the same files into memory. The files are written by bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "bench/gdal_read.h"
 #include "exchange/registers.h"
@@ -19,17 +20,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
 namespace {
-
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =

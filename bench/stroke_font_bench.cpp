@@ -1,6 +1,10 @@
 // Labels of stroke characters drawn by the stroke font through the bitmap device, against a
-// plain QPainter drawing the same segments with drawLines: 100,000 labels of 8 characters. Both
-// draw the same pixels; the peer's run counts the pixels where they differ (pixels_differing).
+// plain QPainter drawing the same segments with drawLines: 10,000 to 1,000,000 labels of 8
+// characters. Both sides lay out and project every label inside the timing: the peer places each
+// glyph's strokes (model units, taken from the font once) at its pen position, projects them to
+// pixels and draws them. Before either side is timed the peer's segments are checked against the
+// ones the font hands to a device, and the two pictures against each other: the bench fails
+// when they differ.
 #include "bench/bench_support.h"
 #include "bench/bitmap_device_support.h"
 #include "drawing/bitmap_devices.h"
@@ -17,14 +21,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kuv {
 namespace {
 
+// Qt may hand painting to worker threads: with every thread on one core and wall times, the
+// peer's workers are counted as our single thread is.
+const bool pinnedToOneCore = kuv::bench::PinToOneCore();
+
 constexpr int kSide = 4096;
-constexpr int kLabels = 100000;
 const std::string kLabel = "ABCDEFGH";
 
 // Letters A to H, 10 units high, of lines that run across, up or at 45 degrees, so that any two
@@ -108,12 +118,31 @@ test::TFontDef labelFont() {
   return font;
 }
 
+// A glyph as the peer keeps it: its polylines in model units from the pen position, and the
+// pen's advance to the next glyph.
+struct PeerGlyph {
+  std::vector<std::vector<std::pair<double, double>>> polylines;
+  double advance = 0;
+};
+
 struct Scene {
   std::vector<std::pair<double, double>> starts;
-  // The segments each label draws, in page pixels (x1, y1, x2, y2), and where each label's begin.
-  // Labels start on whole pixels.
-  std::vector<int32_t> segments;
-  std::vector<size_t> firstSegment;
+};
+
+// Records the polylines a font draws, in model units.
+class TModelStrokeDevice : public TDevice {
+public:
+  explicit TModelStrokeDevice(TPageProjection* projection) : FPageProjection(projection) {}
+  TPageProjection* GetProjection() const override { return FPageProjection; }
+  void MoveTo(double X, double Y) override {
+    if (Polylines.empty() || Polylines.back().size() > 1) Polylines.emplace_back();
+    Polylines.back().assign(1, {X, Y});
+  }
+  void LineTo(double X, double Y) override { Polylines.back().emplace_back(X, Y); }
+  std::vector<std::vector<std::pair<double, double>>> Polylines;
+
+private:
+  TPageProjection* FPageProjection;
 };
 
 // Collects the strokes a font draws as page segments through another device's projection. The
@@ -151,7 +180,7 @@ private:
 };
 
 // A font that draws labels 12 model units (pixels) high.
-TBGIFont* makeFont(TDevice* device) {
+TBGIFont* makeFont(TDevice* device, const std::string& label = kLabel) {
   auto* font = new TBGIFont;
   font->SetDevice(device);
   auto* text = new TBGIText;
@@ -163,80 +192,180 @@ TBGIFont* makeFont(TDevice* device) {
   text->Vyska = 10;
   text->KoefSirky = 1;
   text->Rozestupy = 1;
-  text->SetVeta(kLabel);
+  text->SetVeta(label);
   return font;
 }
 
-Scene& scene() {
-  static Scene* s = [] {
+// Labels start on whole pixels; the font file, the class registry and the peer's glyphs are made
+// once, the starts once for each count of labels.
+Scene& scene(int labels) {
+  static std::map<int, Scene> scenes;
+  static const bench::TTemporaryFolder folder("kuv_stroke_font_bench");
+  static const bool once = [] {
     RegisterModelClasses();
     RegisterGeometryClasses();
     RegisterDrawingClasses();
-    static const bench::TTemporaryFolder folder("kuv_stroke_font_bench");
     test::WriteFile(folder.Path() + "Simp.CHR", test::StrokeFontBytes(labelFont()));
     SetRootFolder(folder.Path());
-    auto* sc = new Scene;
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> pos(0, kSide - 100);
-    bench::DeviceOnBitmap d(kSide);
-    TSegmentDevice collector(d.device.GetProjection(), sc->segments);
-    TBGIFont* font = makeFont(&collector);
-    font->NovyFont(8, TCodePage::cpIBM);
-    for (int i = 0; i < kLabels; ++i) {
-      sc->starts.emplace_back(pos(rng), pos(rng));
-      sc->firstSegment.push_back(sc->segments.size() / 4);
-      font->NastavVychoziBod(sc->starts.back().first, sc->starts.back().second);
-      font->PisTextFinal(kLabel);
-      collector.EndPolyline();
-    }
-    sc->firstSegment.push_back(sc->segments.size() / 4);
-    delete font;
-    return sc;
+    return true;
   }();
-  return *s;
+  (void)once;
+  Scene& sc = scenes[labels];
+  if (!sc.starts.empty()) return sc;
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> pos(0, kSide - 100);
+  for (int i = 0; i < labels; ++i) sc.starts.emplace_back(pos(rng), pos(rng));
+  return sc;
 }
 
-void BM_StrokeFontLabels(benchmark::State& state) {
-  Scene& sc = scene();
+// The polylines the font draws for a text at the model origin.
+std::vector<std::vector<std::pair<double, double>>> modelStrokes(const std::string& text) {
   bench::DeviceOnBitmap d(kSide);
-  TBGIFont* font = makeFont(&d.device);
-  for (auto _ : state)
-    for (const auto& [x, y] : sc.starts) {
-      font->NastavVychoziBod(x, y);
-      font->ZobrazText();
-    }
+  TModelStrokeDevice recorder(d.device.GetProjection());
+  TBGIFont* font = makeFont(&recorder, text);
+  font->NovyFont(8, TCodePage::cpIBM);
+  font->NastavVychoziBod(0, 0);
+  font->PisTextFinal(text);
   delete font;
-  state.SetItemsProcessed(state.iterations() * kLabels);
+  if (!recorder.Polylines.empty() && recorder.Polylines.back().size() < 2)
+    recorder.Polylines.pop_back();
+  return recorder.Polylines;
 }
 
-void BM_QPainterLabelSegments(benchmark::State& state) {
-  Scene& sc = scene();
-  StartGraphics();
-  TBitmap bitmap(kSide, kSide);
-  for (auto _ : state) {
-    // Width 0: Qt's one-pixel cosmetic pen, as the device's pen of 1 pixel.
-    TLineSegmentsPeer peer(bitmap, clBlack, 0);
-    for (size_t i = 0; i + 1 < sc.firstSegment.size(); ++i)
-      peer.DrawLines(sc.segments.data() + 4 * sc.firstSegment[i],
-                     sc.firstSegment[i + 1] - sc.firstSegment[i]);
+// The peer's font: each letter's strokes from the pen position, and the pen's advance (where the
+// next letter's strokes begin, measured on the letter followed by an A).
+const std::vector<PeerGlyph>& peerGlyphs() {
+  static const std::vector<PeerGlyph> glyphs = [] {
+    std::vector<PeerGlyph> all;
+    const auto a = modelStrokes("A");
+    for (char c : kLabel) {
+      PeerGlyph g;
+      g.polylines = modelStrokes(std::string(1, c));
+      const auto pair = modelStrokes(std::string(1, c) + "A");
+      kuv::bench::RequireSame(pair.size() == g.polylines.size() + a.size() && !a.empty(),
+                              std::string("the strokes of the letter ") + c);
+      g.advance = pair[g.polylines.size()][0].first - a[0][0].first;
+      all.push_back(std::move(g));
+    }
+    return all;
+  }();
+  return glyphs;
+}
+
+// The peer's layout of one label: its glyphs placed along the pen, projected to pixels (model
+// (x, y) on pixel (x, side - y)) as segments (x1, y1, x2, y2). The device's line leaves the last
+// point of a polyline out, the peer's square-capped line takes both ends: so the last segment of
+// each polyline ends a pixel short (the strokes run across, up or at 45 degrees, so the pixel
+// before the end is the end less one step).
+void layOutLabel(const std::vector<PeerGlyph>& glyphs, double x, double y,
+                 std::vector<int32_t>& out) {
+  out.clear();
+  double pen = x;
+  for (const PeerGlyph& g : glyphs) {
+    for (const auto& polyline : g.polylines) {
+      int32_t px = static_cast<int32_t>(std::lround(pen + polyline[0].first));
+      int32_t py = static_cast<int32_t>(std::lround(kSide - (y + polyline[0].second)));
+      for (size_t k = 1; k < polyline.size(); ++k) {
+        const auto tx = static_cast<int32_t>(std::lround(pen + polyline[k].first));
+        const auto ty = static_cast<int32_t>(std::lround(kSide - (y + polyline[k].second)));
+        out.insert(out.end(), {px, py, tx, ty});
+        px = tx;
+        py = ty;
+      }
+      int32_t* last = out.data() + out.size() - 4;
+      last[2] -= (last[2] > last[0]) - (last[2] < last[0]);
+      last[3] -= (last[3] > last[1]) - (last[3] < last[1]);
+    }
+    pen += g.advance;
   }
-  state.SetItemsProcessed(state.iterations() * kLabels);
-  // The same image: the pixels where the font's drawing differs from the peer's (none).
-  bench::DeviceOnBitmap d(kSide);
-  TBGIFont* font = makeFont(&d.device);
+}
+
+void drawOurs(TBGIFont* font, const Scene& sc) {
   for (const auto& [x, y] : sc.starts) {
     font->NastavVychoziBod(x, y);
     font->ZobrazText();
   }
+}
+
+void drawPeer(TBitmap& bitmap, const Scene& sc, std::vector<int32_t>& segments) {
+  const std::vector<PeerGlyph>& glyphs = peerGlyphs();
+  // Width 0: Qt's one-pixel cosmetic pen, as the device's pen of 1 pixel.
+  TLineSegmentsPeer peer(bitmap, clBlack, 0);
+  for (const auto& [x, y] : sc.starts) {
+    layOutLabel(glyphs, x, y, segments);
+    peer.DrawLines(segments.data(), segments.size() / 4);
+  }
+}
+
+// Once for each count of labels, before either side is timed: the peer's segments are the ones
+// the font hands to a device, label by label, and the two pictures are the same.
+void checkSameWork(int labels) {
+  static std::map<int, bool> checked;
+  if (checked[labels]) return;
+  checked[labels] = true;
+  StartGraphics();
+  const Scene& sc = scene(labels);
+  bench::DeviceOnBitmap d(kSide);
+  std::vector<int32_t> expected, laidOut;
+  TSegmentDevice collector(d.device.GetProjection(), expected);
+  TBGIFont* collecting = makeFont(&collector);
+  collecting->NovyFont(8, TCodePage::cpIBM);
+  for (const auto& [x, y] : sc.starts) {
+    expected.clear();
+    collecting->NastavVychoziBod(x, y);
+    collecting->PisTextFinal(kLabel);
+    collector.EndPolyline();
+    layOutLabel(peerGlyphs(), x, y, laidOut);
+    kuv::bench::RequireSame(laidOut == expected, "the peer lays out a label at (" +
+                                                     std::to_string(x) + ", " + std::to_string(y) +
+                                                     ") otherwise than the font");
+  }
+  delete collecting;
+  TBGIFont* font = makeFont(&d.device);
+  drawOurs(font, sc);
   delete font;
+  TBitmap bitmap(kSide, kSide);
+  drawPeer(bitmap, sc, laidOut);
   int64_t differing = 0;
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) differing += d.bitmap.Pixel(x, y) != bitmap.Pixel(x, y);
-  state.counters["pixels_differing"] = static_cast<double>(differing);
+  kuv::bench::RequireSame(differing == 0,
+                          std::to_string(differing) + " pixels differ between the two pictures");
 }
 
-BENCHMARK(BM_StrokeFontLabels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterLabelSegments)->Unit(benchmark::kMillisecond);
+void BM_StrokeFontLabels(benchmark::State& state) {
+  const int labels = static_cast<int>(state.range(0));
+  checkSameWork(labels);
+  const Scene& sc = scene(labels);
+  bench::DeviceOnBitmap d(kSide);
+  TBGIFont* font = makeFont(&d.device);
+  for (auto _ : state) drawOurs(font, sc);
+  delete font;
+  state.SetItemsProcessed(state.iterations() * labels);
+}
+
+void BM_QPainterLabelSegments(benchmark::State& state) {
+  const int labels = static_cast<int>(state.range(0));
+  checkSameWork(labels);
+  const Scene& sc = scene(labels);
+  TBitmap bitmap(kSide, kSide);
+  std::vector<int32_t> segments;
+  for (auto _ : state) drawPeer(bitmap, sc, segments);
+  state.SetItemsProcessed(state.iterations() * labels);
+}
+
+BENCHMARK(BM_StrokeFontLabels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
+BENCHMARK(BM_QPainterLabelSegments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
 
 } // namespace
 } // namespace kuv

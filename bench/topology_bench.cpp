@@ -2,6 +2,7 @@
 // (a) areas from clean two-point lines against polygonizing them; (b) cleaning and areas from
 // the grid's long overshooting lines against noding and polygonizing them. Before the times,
 // each pair is run once and its areas compared (count and sum).
+#include "bench/bench_support.h"
 #include "geometry/areas_from_lines.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -24,13 +24,6 @@ namespace {
 
 using kuv::test::LinePoints;
 using Lines = std::vector<LinePoints>;
-
-// The heap keeps what it was given for the whole run, for both sides alike.
-const bool heapKept = [] {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  return true;
-}();
 
 constexpr double kCell = 100;
 

@@ -1,6 +1,7 @@
 // Drawing a whole model through the universal renderer, untiled and in 16 tiles, on a 4096 x
 // 4096 bitmap: 100,000 polygons of 8 vertices (1 % with a hole) and 100,000 polylines of 30
 // vertices, each drawn by the renderer of its class, which skips what lies outside its tile.
+#include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/interpret_script.h"
 #include "drawing/register_classes.h"

@@ -2,6 +2,7 @@
 // up to the redraw it asks for; and the redraw of a whole pass beside the redraw of a changed
 // region (message 35 with the region) covering 1 %, 4 % and 16 % of the view, over 100,000
 // polylines of 30 vertices that fill the view.
+#include "bench/bench_support.h"
 #include "bench/random_lines.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
