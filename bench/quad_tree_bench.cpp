@@ -4,6 +4,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
+#include "geometry/quad_tree_query.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
 
@@ -11,6 +12,8 @@
 #include <geos_c.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -59,7 +62,6 @@ kuv::TEntity* layer(int count = kEntities) {
     for (const Box& b : entityBoxes(count)) {
       auto* e = new kuv::TRectEntity;
       e->SetByDoubleRect({b.x1, b.y1, b.x2, b.y2});
-      e->SetID(1); // below every query's mark
       entities->AddElement(e);
     }
   }
@@ -83,23 +85,14 @@ kuv::TRectEntityQTree* buildTreeOneByOne(int count) {
   return tree;
 }
 
-// Distinct elements over every query rectangle, each counted once per query:
-// an element that several leaves hold is marked with the number of the query,
-// which no earlier query had (the numbers go on rising from run to run, above
-// the entities' own 1), so that no pass clears the marks.
+// Distinct elements over every query rectangle, each counted once per query
+// (an element that several leaves hold comes back once).
 int64_t runQueries(kuv::TQTree* tree) {
-  static int32_t query = 1;
   int64_t hits = 0;
-  kuv::TQTreeWalker walker;
-  for (const Box& q : queryBoxes()) {
-    const int32_t mark = ++query;
-    for (kuv::TElement* e = walker.GetFirstElementForRectangle(tree, q.x1, q.y1, q.x2, q.y2, 0); e;
-         e = walker.GetNextElement()) {
-      if (e->GetID() == mark) continue;
-      e->SetID(mark);
+  kuv::TQTreeQuery query;
+  for (const Box& q : queryBoxes())
+    for (kuv::TElement* e = query.First(tree, q.x1, q.y1, q.x2, q.y2, 0); e; e = query.Next())
       ++hits;
-    }
-  }
   return hits;
 }
 
@@ -148,21 +141,29 @@ GeosIndex& geos(int count = kEntities) {
   return *index;
 }
 
-// Whether both sides find the same number of elements over the queries:
-// asked once, before anything is timed.
+// Whether both sides find the same number of elements over the queries at
+// the size: asked once per size, before anything of that size is timed. A
+// difference ends the program with a non-zero exit.
 bool sameHits(benchmark::State& state) {
-  static const bool same = [] {
-    kuv::TRectEntityQTree* tree = buildTree();
+  static std::map<int64_t, bool> checked;
+  const int count = static_cast<int>(state.range(0));
+  auto [at, added] = checked.try_emplace(count, false);
+  if (added) {
+    kuv::TRectEntityQTree* tree = buildTree(count);
     const int64_t ours = runQueries(tree);
     delete tree;
-    GeosIndex& index = geos();
+    GeosIndex& index = geos(count);
     index.build();
     const int64_t theirs = index.runQueries();
     index.freeTree();
-    return ours == theirs && ours > 0;
-  }();
-  if (!same) state.SkipWithError("the two sides find different elements");
-  return same;
+    at->second = ours == theirs && ours > 0;
+    if (!at->second) {
+      std::fprintf(stderr, "%d entities: the quad tree finds %lld elements, the STRtree %lld\n",
+                   count, static_cast<long long>(ours), static_cast<long long>(theirs));
+      std::exit(1);
+    }
+  }
+  return at->second;
 }
 
 // Building the tree over the layer, all at once or one by one.
@@ -186,7 +187,11 @@ void BM_KuvQuadTreeBuildBy(benchmark::State& state) {
 }
 
 void BM_KuvQuadTreeBuild(benchmark::State& state) { BM_KuvQuadTreeBuildBy<buildTree>(state); }
-BENCHMARK(BM_KuvQuadTreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvQuadTreeBuild)
+    ->Arg(kEntities / 10)
+    ->Arg(kEntities)
+    ->Arg(10 * kEntities)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KuvQuadTreeBuildOneByOne(benchmark::State& state) {
   BM_KuvQuadTreeBuildBy<buildTreeOneByOne>(state);
@@ -208,11 +213,15 @@ void BM_GeosSTRtreeBuild(benchmark::State& state) {
   state.counters["per_entity"] = benchmark::Counter(
       count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GeosSTRtreeBuild)->Arg(kEntities)->Arg(10 * kEntities)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosSTRtreeBuild)
+    ->Arg(kEntities / 10)
+    ->Arg(kEntities)
+    ->Arg(10 * kEntities)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KuvQuadTreeQueries(benchmark::State& state) {
   if (!sameHits(state)) return;
-  kuv::TRectEntityQTree* tree = buildTree();
+  kuv::TRectEntityQTree* tree = buildTree(static_cast<int>(state.range(0)));
   int64_t hits = 0;
   for (auto _ : state) hits = runQueries(tree);
   state.counters["hits"] = static_cast<double>(hits);
@@ -220,11 +229,15 @@ void BM_KuvQuadTreeQueries(benchmark::State& state) {
       benchmark::Counter(kQueries, benchmark::Counter::kIsIterationInvariantRate);
   delete tree;
 }
-BENCHMARK(BM_KuvQuadTreeQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvQuadTreeQueries)
+    ->Arg(kEntities / 10)
+    ->Arg(kEntities)
+    ->Arg(10 * kEntities)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GeosSTRtreeQueries(benchmark::State& state) {
   if (!sameHits(state)) return;
-  GeosIndex& index = geos();
+  GeosIndex& index = geos(static_cast<int>(state.range(0)));
   index.build();
   int64_t hits = 0;
   for (auto _ : state) hits = index.runQueries();
@@ -233,7 +246,11 @@ void BM_GeosSTRtreeQueries(benchmark::State& state) {
       benchmark::Counter(kQueries, benchmark::Counter::kIsIterationInvariantRate);
   index.freeTree();
 }
-BENCHMARK(BM_GeosSTRtreeQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosSTRtreeQueries)
+    ->Arg(kEntities / 10)
+    ->Arg(kEntities)
+    ->Arg(10 * kEntities)
+    ->Unit(benchmark::kMillisecond);
 
 // The map window's hover: the element under a point of a tree of polyline
 // features of 30 vertices, each lookup timed on its own scale.

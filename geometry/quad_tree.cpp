@@ -328,15 +328,36 @@ void TQTree::Extend(TElement* element) {
 
 namespace {
 
-// An element as a shadow leaf holds it: with the extent it had when it came.
-// A plain rectangle entity meets a square as its extent does; any other
+// How a shadow entry meets a square: a plain rectangle entity as its extent
+// does; a polyline (or a feature of one) as one of its segments' boxes does,
+// over its vertices read once into the fill's own array (boxLine: two or more
+// vertices, all numbers, whose box is the entry's extent, so that a square
+// away from the extent or holding it is told without the vertices); any other
 // element is asked.
+enum class TShadowKind : uint8_t { plain, line, boxLine, asked };
+
+// An element as a shadow leaf holds it: with the extent it had when it came.
 struct TShadowEntry {
   double xmin, ymin, xmax, ymax;
   TElement* element;
   uint32_t time; // its place among the elements given
-  bool plain;
+  TShadowKind kind;
+  // For a line: where its vertices start in the fill's array.
+  size_t vertices;
 };
+
+// The smaller and the greater of two numbers as fmin and fmax give them (a
+// NaN gives way to a number); a zero's sign may differ, which no comparison
+// tells.
+double minOf(double a, double b) {
+  if (std::isnan(a)) return b;
+  return b < a ? b : a;
+}
+
+double maxOf(double a, double b) {
+  if (std::isnan(a)) return b;
+  return b > a ? b : a;
+}
 
 // A cell of the shadow tree: its square, and the index of its first quarter
 // (the four are in a row), -1 in a leaf. What a descent reads, kept apart
@@ -374,6 +395,47 @@ public:
   explicit TShadowFill(TQTree* tree) : FMaxLeafCount(tree->GetMaxLeafCount()) {
     FNodes.push_back({tree->FQXMin, tree->FQYMin, tree->FQWidth, -1});
     FCells.emplace_back().level = tree->FLevel;
+  }
+
+  // Keeps the vertices of a polyline (or of the polyline of a feature) whose
+  // class tests a square by its segments' boxes, and answers the entry's
+  // kind: a line when they were kept.
+  TShadowKind ReadLine(TElement* element, const double extent[4], size_t& at) {
+    TElement* geometry = element;
+    if (typeid(*geometry) == typeid(TGeometryElement))
+      geometry = static_cast<TGeometryElement*>(geometry)->GetGeometry();
+    if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
+    auto* line = static_cast<TPolyLineElement*>(geometry);
+    // The vertices' count, their box (NaNs make it the whole plane), then the vertices.
+    at = FVertices.size();
+    FVertices.resize(at + 5);
+    double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
+    bool numbers = true;
+    size_t count = 0;
+    for (int i = 0, n = line->GetCoordsCount(); i < n; ++i) {
+      T2DCoordinate* v = line->GetCoordElement(i);
+      if (!v) continue; // no vertex: its neighbours make a segment
+      const double x = v->GetX(), y = v->GetY();
+      FVertices.push_back(x);
+      FVertices.push_back(y);
+      ++count;
+      numbers = numbers && !std::isnan(x) && !std::isnan(y);
+      xmin = std::min(xmin, x);
+      ymin = std::min(ymin, y);
+      xmax = std::max(xmax, x);
+      ymax = std::max(ymax, y);
+    }
+    if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
+    double* head = FVertices.data() + at;
+    head[0] = static_cast<double>(count);
+    head[1] = xmin;
+    head[2] = ymin;
+    head[3] = xmax;
+    head[4] = ymax;
+    return numbers && count >= 2 && xmin == extent[0] && ymin == extent[1] && xmax == extent[2] &&
+                   ymax == extent[3]
+               ? TShadowKind::boxLine
+               : TShadowKind::line;
   }
 
   // The next element, as Extend takes it (a square the grid cannot take raises).
@@ -467,13 +529,42 @@ private:
              node.y + node.width < entry.ymin);
   }
 
-  static bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax, double ymax) {
-    if (entry.plain)
+  bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax, double ymax) const {
+    switch (entry.kind) {
+    case TShadowKind::plain:
       return !(entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin);
+    case TShadowKind::boxLine:
+      if (entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin)
+        return false;
+      if (xmin <= entry.xmin && entry.xmax <= xmax && ymin <= entry.ymin && entry.ymax <= ymax)
+        return true; // its first segment lies in the square
+      return lineMeets(FVertices.data() + entry.vertices, xmin, ymin, xmax, ymax);
+    case TShadowKind::line:
+      return lineMeets(FVertices.data() + entry.vertices, xmin, ymin, xmax, ymax);
+    case TShadowKind::asked:
+      break;
+    }
     return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
   }
 
-  static unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
+  // Whether a segment of the kept line has a box overlapping or touching the
+  // square (the segments' boxes lie within the vertices' box).
+  static bool lineMeets(const double* line, double xmin, double ymin, double xmax, double ymax) {
+    if (line[1] > xmax || line[3] < xmin || line[2] > ymax || line[4] < ymin) return false;
+    const size_t count = static_cast<size_t>(line[0]);
+    const double* v = line + 5;
+    for (size_t i = 1; i < count; ++i, v += 2) {
+      const double x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
+      if (minOf(ymin, ymax) > maxOf(y1, y2)) continue;
+      if (minOf(y1, y2) > maxOf(ymin, ymax)) continue;
+      if (minOf(xmin, xmax) > maxOf(x1, x2)) continue;
+      if (minOf(x1, x2) > maxOf(xmin, xmax)) continue;
+      return true;
+    }
+    return false;
+  }
+
+  unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
     const int32_t half = node.width / 2;
     unsigned quarters = 0;
     for (int k = 0; k < 4; ++k) {
@@ -602,6 +693,8 @@ private:
   std::vector<TShadowEntry> FLater;
   std::vector<TMadeLeaf> FMade;
   std::deque<std::array<std::vector<TShadowEntry>, 4>> FParts; // (growing keeps them in place)
+  // The vertices of the lines, each line's headed by their count and box.
+  std::vector<double> FVertices;
 };
 
 void TQTree::ExtendAll(TElement* const* elements, size_t count) {
@@ -623,7 +716,12 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         // a split never leaves it without an owner.)
         const bool plain = typeid(*element) == typeid(TRectEntity);
         replayed = !(element->Flags() & flagQuadNode) && (plain || element->GetOwnersCount() > 0);
-        if (replayed) shadow.Extend({xmin, ymin, xmax, ymax, element, time++, plain});
+        if (!replayed) break;
+        size_t vertices = 0;
+        const double extent[4] = {xmin, ymin, xmax, ymax};
+        const TShadowKind kind =
+            plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices);
+        shadow.Extend({xmin, ymin, xmax, ymax, element, time++, kind, vertices});
       }
       if (replayed) shadow.Finish();
     } catch (...) {

@@ -3,7 +3,8 @@
 
 #include "geometry/quad_tree.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace kuv {
 
@@ -21,9 +22,21 @@ public:
 
 private:
   TElement* unmet(TElement* element);
+  // Records the element as met in this query: false when it was met before.
+  bool meet(const TElement* element);
+  void grow();
 
   TQTreeWalker FWalker;
-  std::unordered_set<const TElement*> FMet;
+  // The elements met, by address, in an open table whose places carry the
+  // number of the query that filled them: a new query forgets them all by
+  // taking the next number, and the elements themselves are never read.
+  struct TMet {
+    const TElement* element = nullptr;
+    uint32_t query = 0;
+  };
+  std::vector<TMet> FMet;
+  uint32_t FQuery = 0;
+  size_t FMetCount = 0;
 };
 
 } // namespace kuv

@@ -2,6 +2,7 @@
 // the same cells, and in each leaf the same entries in the same order.
 #include "geometry/quad_tree.h"
 
+#include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "platform/application.h"
@@ -46,11 +47,30 @@ std::string describe(TQTree* tree, TEntity* layer) {
   return out;
 }
 
+// A line of several vertices zigzagging across the box; every third one
+// with an extent of its own, wider than its vertices; every other one as the
+// geometry of a feature.
+TElement* fillZigzag(const Box& b, int index) {
+  auto* line = new TPolyLineElement;
+  for (int k = 0; k <= 6; ++k)
+    line->AddXY(b.x1 + (b.x2 - b.x1) * k / 6, k % 2 ? b.y2 : b.y1 + (b.y2 - b.y1) * k / 12);
+  if (index % 3 == 0) line->SetByDoubleRect({b.x1 - 3, b.y1 - 3, b.x2 + 1, b.y2 + 1});
+  if (index % 2 == 0) return line;
+  auto* feature = new TGeometryElement;
+  feature->SetGeometry(line);
+  return feature;
+}
+
 // A layer of rectangle entities with the boxes, or of lines across them
-// from corner to corner (which meet fewer cells than their extents).
-TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false) {
+// from corner to corner (which meet fewer cells than their extents), or of
+// zigzag lines and features of them.
+TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, bool zigzags = false) {
   auto* layer = new TEntity;
   for (const Box& b : boxes) {
+    if (zigzags) {
+      layer->AddElement(fillZigzag(b, layer->Count()));
+      continue;
+    }
     if (lines) {
       auto* line = new TPolyLineElement;
       line->AddXY(b.x1, b.y1);
@@ -98,6 +118,7 @@ struct FillCase {
   // Places in the layer given a second time at the end of the sequence.
   std::vector<int> givenAgain;
   bool lines = false;
+  bool zigzags = false;
 };
 
 class QuadTreeFill : public test::GeometryTest {
@@ -158,6 +179,12 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        8,
        {},
        true},
+      {"zigzag lines and features, some with extents wider than their vertices",
+       [] { return scattered(400, 0, 0, 300, 40, 11); },
+       6,
+       {},
+       false,
+       true},
       {"a pile that no split separates, then growth",
        [] {
          return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
@@ -168,8 +195,8 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
-    TEntity* oneLayer = layerOf(boxes, c.lines);
-    TEntity* allLayer = layerOf(boxes, c.lines);
+    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzags);
+    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzags);
     auto* one = new TRectEntityQTree;
     auto* all = new TRectEntityQTree;
     one->SetMaxLeafCount(c.maxLeafCount);
