@@ -164,6 +164,21 @@ protected:
   // Starts the virtual screen; answers its display name.
   std::string startScreen() { return test::StartVirtualScreen(screen); }
 
+  // A fresh screen and the program on it; answers the start script's window.
+  // A program that could not reach its screen gets one more screen.
+  std::string startAndAwaitForm() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      program.end();
+      screen.end();
+      display = startScreen();
+      if (display.empty()) continue;
+      startProgram();
+      const std::string form = awaitWindow("Výběr porostů");
+      if (!form.empty() || !test::ScreenRefused(errors())) return form;
+    }
+    return "";
+  }
+
   // The program without arguments, from the folder "run".
   void startProgram() {
     const fs::path errors = base / "run" / "stderr.txt";
@@ -223,12 +238,8 @@ protected:
 
 TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntity) {
   writeProgramFolder();
-  display = startScreen();
-  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
-  startProgram();
-
   // The start script's window; the main window is moved aside.
-  const std::string form = awaitWindow("Výběr porostů");
+  const std::string form = startAndAwaitForm();
   ASSERT_FALSE(form.empty()) << "the start script's window did not show\n" << errors();
   const std::string main = awaitWindow("KUV verze.*");
   ASSERT_FALSE(main.empty()) << errors();
@@ -280,10 +291,7 @@ TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntit
 // the options window and the palette editor, each closed by Storno.
 TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
   writeProgramFolder(true);
-  display = startScreen();
-  ASSERT_FALSE(display.empty()) << "the virtual screen did not start";
-  startProgram();
-  ASSERT_FALSE(awaitWindow("Výběr porostů").empty()) << errors();
+  ASSERT_FALSE(startAndAwaitForm().empty()) << errors();
   const std::string main = awaitWindow("KUV verze.*");
   ASSERT_FALSE(main.empty()) << errors();
   xdotool("windowmove --sync " + main + " 0 380");

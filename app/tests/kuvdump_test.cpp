@@ -208,6 +208,25 @@ TEST_F(KuvDump, ReadsCadastralMapFilesIntoAParcelModel) {
   EXPECT_EQ(nothing.status, 1);
 }
 
+TEST_F(KuvDump, ReadsTheCadastreExchangeFileIntoAParcelModel) {
+  // One parcel of one part, its boundary lines, and the arc that would run for
+  // hundreds of kilometres, which is refused with a protocol line on stderr.
+  const std::string vfk =
+      std::string(KUV_TEST_DATA) + "/../../../cadastre/tests/data/vfk/bylany.vfk";
+  const TRun run = runDump("'" + vfk + "'", base / "err.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> headers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("LAYER ", 0) == 0 || line.rfind("TOOL ", 0) == 0) headers.push_back(line);
+  ASSERT_GE(headers.size(), 6u) << run.out;
+  EXPECT_EQ(headers[0], "LAYER ARE_PAR 1");
+  EXPECT_EQ(headers[1].rfind("LAYER LIN_PAR ", 0), 0u);
+  EXPECT_NE(headers[1], "LAYER LIN_PAR 0");
+  EXPECT_EQ(headers.back(), "TOOL TCreateParcelModelFromISKN");
+  EXPECT_NE(run.err.find("156057708"), std::string::npos) << run.err;
+}
+
 } // namespace
 } // namespace kuv
 

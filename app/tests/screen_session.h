@@ -65,6 +65,11 @@ struct TestProcess {
   }
 };
 
+// Whether a program's error output says it could not reach its screen.
+inline bool ScreenRefused(const std::string& errors) {
+  return errors.find("could not connect to display") != std::string::npos;
+}
+
 // Starts a virtual screen of 1280 × 1024 as the process `screen`; answers
 // its display name, empty when it did not start. The display number is taken
 // from a wide range by the process id rather than the lowest free one, and a
@@ -81,12 +86,15 @@ inline std::string StartVirtualScreen(TestProcess& screen) {
     if (::pipe(fds) != 0) return "";
     screen.pid = ::fork();
     if (screen.pid == 0) {
+      // A session of its own: signals meant for the test's process group
+      // do not end the screen.
+      ::setsid();
       ::dup2(fds[1], 3);
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       const std::string name = ":" + wanted;
       ::execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
