@@ -102,12 +102,11 @@ TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TEleme
                                         TElement* data, bool) {
   auto* m = new TNelpaMessage;
   m->FMessage = number;
-  TElement* const elements[3] = {sender, receiver, data};
-  uint64_t handles[3];
-  TElement::Handles(elements, handles, 3);
-  m->FSender = handles[0];
-  m->FReceiver = handles[1];
-  m->FData = handles[2];
+  // One element posting to the same few others is the common case: their
+  // handles come from the thread's recently used ones, without the table.
+  m->FSender = handleOf(sender);
+  m->FReceiver = receiver == sender ? m->FSender : handleOf(receiver);
+  m->FData = data == sender ? m->FSender : data == receiver ? m->FReceiver : handleOf(data);
   return m;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 
 namespace kuv {
@@ -58,21 +59,63 @@ bool TClass::IsElementClass() const { return InheritsFrom(&TElement::StaticClass
 
 namespace {
 
-inline unsigned char asciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+uint64_t loadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
 
+// A short name (under eight bytes) as one word, the bytes past its end zero.
+uint64_t loadShort(const char* p, size_t n) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < n; ++i) w |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
+// The word with its ASCII lower-case letters made upper case; other bytes,
+// those past 0x7F included, stay as they are.
+uint64_t asciiUpperWord(uint64_t w) {
+  constexpr uint64_t high = 0x8080808080808080ull;
+  const uint64_t low7 = w & ~high;
+  const uint64_t fromA = low7 + 0x1f1f1f1f1f1f1f1full; // high bit from 'a' up
+  const uint64_t pastZ = low7 + 0x0505050505050505ull; // high bit from '{' up
+  const uint64_t lower = fromA & ~pastZ & ~w & high;
+  return w ^ (lower >> 2);
+}
+
+// Hashes eight bytes at a time with bit 0x20 set in each, so that ASCII
+// letters of either case hash alike (a few other bytes do too; the names
+// are compared in full anyway). A name of eight bytes or more ends with
+// its last eight bytes.
 uint32_t foldedHash(std::string_view s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ asciiUpper(c)) * 16777619u;
-  return h;
+  constexpr uint64_t fold = 0x2020202020202020ull;
+  constexpr uint64_t mul = 0x9e3779b97f4a7c15ull;
+  const char* p = s.data();
+  const size_t n = s.size();
+  uint64_t h = n * mul;
+  if (n < 8) {
+    h = (h ^ (loadShort(p, n) | fold)) * mul;
+  } else {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      h = (h ^ (loadWord(p + i) | fold)) * mul;
+      h ^= h >> 32;
+    }
+    h = (h ^ (loadWord(p + n - 8) | fold)) * mul;
+  }
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool foldedEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (asciiUpper(static_cast<unsigned char>(a[i])) !=
-        asciiUpper(static_cast<unsigned char>(b[i])))
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8)
+    return asciiUpperWord(loadShort(a.data(), n)) == asciiUpperWord(loadShort(b.data(), n));
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (asciiUpperWord(loadWord(a.data() + i)) != asciiUpperWord(loadWord(b.data() + i)))
       return false;
-  return true;
+  return asciiUpperWord(loadWord(a.data() + n - 8)) == asciiUpperWord(loadWord(b.data() + n - 8));
 }
 
 } // namespace

@@ -199,6 +199,27 @@ TEST_F(Messages, ReceiverFreedAfterPostingIsNotCalled) {
   EXPECT_EQ(TProbe::alive, 0);
 }
 
+// An element that posts to itself is named by its handle: a message left
+// by one that was freed reaches nobody, even when the next element is made
+// at the same address and posts the same way.
+TEST_F(Messages, SelfAddressedMessagesFollowTheElementNotItsAddress) {
+  for (int round = 0; round < 3; ++round) {
+    TRecorder* gone = addRecorder();
+    gone->PostMsg(tm_Review, gone, gone, false);
+    world->FreeElement(gone);
+    TRecorder* made = addRecorder();
+    made->PostMsg(tm_Show, made, made, false);
+    ProcessMessages();
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].number, tm_Show);
+    EXPECT_EQ(deliveries[0].handler, made);
+    EXPECT_EQ(deliveries[0].receiver, made);
+    EXPECT_EQ(deliveries[0].data, made);
+    deliveries.clear();
+    world->FreeElement(made);
+  }
+}
+
 // Receivers are found again for each message: one freed by an earlier
 // handler of the same delivery is not called, however recently it was.
 TEST_F(Messages, ReceiverFreedByAnEarlierHandlerIsNotCalled) {

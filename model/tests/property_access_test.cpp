@@ -111,6 +111,58 @@ TEST_F(PropertyAccess, NameReadsWithoutRegardToAsciiCase) {
   EXPECT_EQ(GetPropStringByName(nullptr, "Name"), "");
 }
 
+// Properties whose names are of every length the name index reads in words.
+class TLookupNames : public TElement {
+  KUV_CLASS(TLookupNames)
+public:
+  int32_t F = 0;
+};
+
+KUV_IMPLEMENT_CLASS(TLookupNames, TElement, "tests") {
+  using T = TLookupNames;
+  for (const char* name : {"X", "Seven77", "EightAbc", "NineAbcde", "SixteenCharsLong",
+                           "SeventeenCharsLon", "At@Sign", "Brace[x]", "\xC5\xA0um"})
+    b.FieldInteger<&T::F>(name);
+}
+
+struct PropertyLookupCase {
+  const char* asked;
+  const char* found; // nullptr: none
+};
+
+TEST_F(PropertyAccess, LookupByNameFoldsOnlyAsciiLettersAtEveryLength) {
+  const PropertyLookupCase cases[] = {
+      {"x", "X"},
+      {"SEVEN77", "Seven77"},
+      {"eightabc", "EightAbc"},
+      {"EightAbd", nullptr},
+      {"nineABCDE", "NineAbcde"},
+      {"NineAbcdf", nullptr},
+      {"sixteencharslong", "SixteenCharsLong"},
+      {"SixteenCharsLonh", nullptr},
+      {"sIXTEENcHARSlON", nullptr},
+      {"SEVENTEENCHARSLON", "SeventeenCharsLon"},
+      {"SeventeenCharsLoN", "SeventeenCharsLon"},
+      {"SeventeenCharsLoo", nullptr},
+      {"at@sign", "At@Sign"},
+      {"At`Sign", nullptr},
+      {"brace[X]", "Brace[x]"},
+      {"Brace{x}", nullptr},
+      {"\xC5\xA0UM", "\xC5\xA0um"},
+      {"\xC5\xA1um", nullptr},
+  };
+  TLookupNames e;
+  for (const PropertyLookupCase& c : cases) {
+    const int index = GetPropIndexByName(&e, c.asked);
+    if (!c.found) {
+      EXPECT_EQ(index, -1) << c.asked;
+      continue;
+    }
+    ASSERT_GE(index, 0) << c.asked;
+    EXPECT_EQ(GetPropNameByIndex(&e, index), c.found) << c.asked;
+  }
+}
+
 struct WriteCase {
   const char* property;
   const char* text;
