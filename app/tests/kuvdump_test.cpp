@@ -209,8 +209,9 @@ TEST_F(KuvDump, ReadsCadastralMapFilesIntoAParcelModel) {
 }
 
 TEST_F(KuvDump, ReadsTheCadastreExchangeFileIntoAParcelModel) {
-  // One parcel of one part, its boundary lines, and the arc that would run for
-  // hundreds of kilometres, which is refused with a protocol line on stderr.
+  // One parcel without a parcel-number text (so no part and no area), its
+  // boundary lines, and the arc that would run for hundreds of kilometres,
+  // which is refused with one protocol line on stderr.
   const std::string vfk =
       std::string(KUV_TEST_DATA) + "/../../../cadastre/tests/data/vfk/bylany.vfk";
   const TRun run = runDump("'" + vfk + "'", base / "err.txt");
@@ -219,12 +220,15 @@ TEST_F(KuvDump, ReadsTheCadastreExchangeFileIntoAParcelModel) {
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("LAYER ", 0) == 0 || line.rfind("TOOL ", 0) == 0) headers.push_back(line);
-  ASSERT_GE(headers.size(), 6u) << run.out;
-  EXPECT_EQ(headers[0], "LAYER ARE_PAR 1");
-  EXPECT_EQ(headers[1].rfind("LAYER LIN_PAR ", 0), 0u);
-  EXPECT_NE(headers[1], "LAYER LIN_PAR 0");
+  ASSERT_GE(headers.size(), 7u) << run.out;
+  EXPECT_EQ(std::vector<std::string>(headers.begin(), headers.begin() + 7),
+            (std::vector<std::string>{"LAYER ARE_PAR 0", "LAYER LIN_PAR 13", "LAYER LIN_PARSLU 0",
+                                      "LAYER PNT 0", "LAYER TXTs 0", "LAYER KATASTRY 2",
+                                      "LAYER PARCELY 616567 1"}));
   EXPECT_EQ(headers.back(), "TOOL TCreateParcelModelFromISKN");
-  EXPECT_NE(run.err.find("156057708"), std::string::npos) << run.err;
+  const size_t said = run.err.find("boundary 156057708");
+  ASSERT_NE(said, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("boundary 156057708", said + 1), std::string::npos) << run.err;
 }
 
 } // namespace

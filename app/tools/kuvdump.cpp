@@ -373,7 +373,7 @@ int dumpDkm(const std::string& path, TWorld* world) {
 }
 
 // A cadastre exchange file (.vfk) read by the ISKN builder into a fresh parcel
-// world; its protocol lines go to stderr.
+// world (its protocol lines reach stderr through the main tool).
 int dumpIskn(const std::string& path, TWorld* world) {
   TParcelDumpWorld parcels(world);
   auto* builder = new TCreateParcelModelFromISKN;
@@ -386,7 +386,6 @@ int dumpIskn(const std::string& path, TWorld* world) {
   builder->FWithOutDialog = true;
   builder->DoIt();
   ProcessMessages();
-  for (const std::string& line : builder->GetProtocol()) std::fprintf(stderr, "%s\n", line.c_str());
   const int printed = parcels.Print(builder->GetTexts(), builder);
   delete builder;
   return printed;
