@@ -3,6 +3,7 @@
 #include "cadastre/register_classes.h"
 #include "cadastre/tests/cadastre_sample_model.h"
 #include "forest/register_classes.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/register_classes.h"
 #include "model/element_store.h"
 #include "model/element_store_values.h"

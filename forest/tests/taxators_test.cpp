@@ -2,6 +2,7 @@
 // assignment, and the taxator answers after a store round trip.
 #include "forest/taxators.h"
 
+#include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
 #include "geometry/register_classes.h"

@@ -9,6 +9,7 @@
 #include "geometry/features.h"
 #include "geometry/line_segments.h"
 #include "geometry/tests/geometry_test_support.h"
+#include "model/class_registry.h"
 #include "platform/number_text.h"
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/register_classes.h"
