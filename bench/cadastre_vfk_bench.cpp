@@ -35,8 +35,8 @@ const std::filesystem::path& folder() {
 std::string vfkFile() { return (folder() / "villages.vfk").string(); }
 
 struct TCounts {
-  int parcels = 0;  // parcel parts with an area / parcel polygons
-  int lines = 0;    // boundary lines / SBP lines
+  int parcels = 0; // parcel parts with an area / parcel polygons
+  int lines = 0;   // boundary lines / SBP lines
   int persons = 0;
 };
 
@@ -49,8 +49,8 @@ TCounts readWithBuilder() {
   auto* arePar = new TAreaCollection;
   auto* linPar = new TPolyLineCollection;
   auto* linParSlu = new TPolyLineCollection;
-  for (TElement* e : std::initializer_list<TElement*>{model, majitele, lide, arePar, linPar,
-                                                       linParSlu})
+  for (TElement* e :
+       std::initializer_list<TElement*>{model, majitele, lide, arePar, linPar, linParSlu})
     data->AddElement(e);
   TCounts counts;
   {
@@ -85,9 +85,12 @@ TCounts readWithGdal() {
     OGR_L_ResetReading(layer);
     while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
       OGRGeometryH g = OGR_F_GetGeometryRef(f);
-      if (name[0] == 'P' && g) ++counts.parcels;
-      else if (name[0] == 'S' && g) ++counts.lines;
-      else if (name[0] == 'O') ++counts.persons;
+      if (name[0] == 'P' && g)
+        ++counts.parcels;
+      else if (name[0] == 'S' && g)
+        ++counts.lines;
+      else if (name[0] == 'O')
+        ++counts.persons;
       OGR_F_Destroy(f);
     }
   }

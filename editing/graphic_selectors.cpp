@@ -10,10 +10,10 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/quad_tree_query.h"
-#include "processing/network/spatial_analysis.h"
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/graphics/canvas.h"
+#include "processing/network/spatial_analysis.h"
 
 #include <algorithm>
 #include <exception>

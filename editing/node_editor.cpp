@@ -5,7 +5,6 @@
 #include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "editing/snapping.h"
-#include "processing/network/break_line_connections.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -20,6 +19,7 @@
 #include "platform/date_time.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui_service.h"
+#include "processing/network/break_line_connections.h"
 #include "symbology/label_points.h"
 
 #include <algorithm>
