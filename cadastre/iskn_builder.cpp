@@ -8,11 +8,15 @@
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_part_props.h"
 #include "cadastre/vfk_reader.h"
+#include "drawing/device.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tmp_texts.h"
+#include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
+#include "mapsheets/text_rectangles.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/sorted_entities.h"
 #include "model/technologies.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace kuv {
@@ -45,6 +50,7 @@ KUV_IMPLEMENT_CLASS(TCreateParcelModelFromISKN, TCreateParcelModelFromDKM,
   b.Object<TEntity, &T::GetDPMTextLayer, &T::SetDPMTextLayer>("DPMTextLayer");
   b.Object<TEntity, &T::GetDPMTextFilter, &T::SetDPMTextFilter>("DPMTextFilter");
   b.Object<TEntity, &T::GetDPMTextErr, nullptr>("DPMTextErr").Stored(false);
+  b.Object<TDevice, &T::GetDevice, &T::SetDevice>("Device");
 }
 
 namespace {
@@ -72,6 +78,7 @@ enum TTel { telID, telKATUZE, telCislo };
 enum TRzo { rzoZPOCHR, rzoPAR };
 enum TKatuze { katKOD, katNAZEV };
 enum TOp { opType, opY, opX, opText, opPAR };
+enum TDpm { dpmType, dpmY, dpmX, dpmSentence, dpmKind, dpmReference, dpmAngle };
 
 const std::vector<const char*> sobrColumns{"ID", "SOURADNICE_Y", "SOURADNICE_X", "KODCHB_KOD"};
 const std::vector<const char*> sbpColumns{"PARAMETRY_SPOJENI",   "HP_ID", "OB_ID", "DPM_ID",
@@ -94,6 +101,8 @@ const std::vector<const char*> vlaColumns{
 const std::vector<const char*> telColumns{"ID", "KATUZE_KOD", "CISLO_TEL"};
 const std::vector<const char*> rzoColumns{"ZPOCHR_KOD", "PAR_ID"};
 const std::vector<const char*> katuzeColumns{"KOD", "NAZEV"};
+const std::vector<const char*> dpmColumns{"DPM_TYPE",   "SOURADNICE_Y", "SOURADNICE_X", "TEXT",
+                                          "TYPPPD_KOD", "VZTAZNY_BOD",  "UHEL"};
 const std::vector<const char*> opColumns{"OPAR_TYPE", "SOURADNICE_Y", "SOURADNICE_X", "TEXT",
                                          "PAR_ID"};
 // The person columns after ID, each setting the person's field of that name.
@@ -162,7 +171,7 @@ struct TIsknBlock {
 struct TCreateParcelModelFromISKN::TBlocks {
   TIsknBlock Sobr{&sobrColumns}, Sbp{&sbpColumns}, Par{&parColumns}, Obdebo{&obdeboColumns},
       Vla{&vlaColumns}, Tel{&telColumns}, Rzo{&rzoColumns}, Opsub{&opsubColumns},
-      Katuze{&katuzeColumns}, Op{&opColumns};
+      Katuze{&katuzeColumns}, Op{&opColumns}, Dpm{&dpmColumns};
   // Blocks whose data came before their column line, reported once.
   std::vector<std::string> Undefined;
 };
@@ -239,6 +248,7 @@ void TCreateParcelModelFromISKN::CHeckProperties() {
       Fail("Chybí filtr pro DPM texty!");
       return;
     }
+    return; // no model is built: the model's properties are not asked for
   }
   TCreateParcelModelFromDKM::CHeckProperties();
 }
@@ -395,7 +405,7 @@ void TCreateParcelModelFromISKN::ProcessVfkLine(const TVfkLine& line) {
     else if (FTest)
       block = nullptr;
     else if (FDPMOnly)
-      block = nullptr;
+      block = tag == "&BDPM" ? &b.Dpm : nullptr;
     else if (tag == "&BPAR")
       block = &b.Par;
     else if (tag == "&BOBDEBO")
@@ -433,7 +443,10 @@ void TCreateParcelModelFromISKN::ProcessVfkLine(const TVfkLine& line) {
     }
     return false;
   };
-  if (FDPMOnly && !FTest) return; // texts of other map elements: see the closing note
+  if (FDPMOnly && !FTest) {
+    if (tag == "&DDPM" && defined(b.Dpm)) dpmText(line);
+    return;
+  }
   if (tag == "&DSOBR") {
     if (!defined(b.Sobr)) return;
     const std::string id(b.Sobr.Value(line, sobrID));
@@ -528,6 +541,90 @@ void TCreateParcelModelFromISKN::ProcessVfkLine(const TVfkLine& line) {
     else
       AddElement(text);
   }
+}
+
+TDevice* TCreateParcelModelFromISKN::GetDevice() const { return FDevice.Get(); }
+void TCreateParcelModelFromISKN::SetDevice(TDevice* value) { FDevice = value; }
+
+void TCreateParcelModelFromISKN::dpmText(const TVfkLine& line) {
+  const TIsknBlock& block = FBlocks->Dpm;
+  TEntity* layer = FDPMTextLayer.Get();
+  TEntity* filter = FDPMTextFilter.Get();
+  if (!layer || !filter || VfkUnquote(block.Value(line, dpmType)) != "TPP") return;
+  const std::string kind(block.Value(line, dpmKind));
+  TElement* entry = filter->FindElementName(kind);
+  if (!entry) {
+    // The kinds the filter lacks, each once, sorted by code.
+    if (!FDPMTextErr) {
+      auto* errors = new TSortedEntity;
+      errors->SetName("DPMTextErr");
+      AddElement(errors);
+      FDPMTextErr = errors;
+    }
+    TEntity* errors = FDPMTextErr.Get();
+    if (!errors->FindElementName(kind)) {
+      auto* code = new TStringElement;
+      code->SetName(kind);
+      errors->AddElement(code);
+    }
+    return;
+  }
+  auto* druh = As<TStringElement>(entry);
+  if (!druh) return;
+  double x = -VfkFloat(block.Value(line, dpmY));
+  double y = -VfkFloat(block.Value(line, dpmX));
+  auto* feature = new TDiredTextElement;
+  feature->FDruh = static_cast<int16_t>(druh->GetAsInteger());
+  feature->FBarva = 13;
+  feature->FTextAtrib = 10;
+  feature->FCodePage = TCodePage::cpWindows;
+  feature->FDirection = VfkFloat(block.Value(line, dpmAngle)) * std::numbers::pi / 200;
+  auto* geometry = new TTextElement;
+  geometry->SetX(x);
+  geometry->SetY(y);
+  geometry->SetText(isknText(block.Value(line, dpmSentence)));
+  feature->SetGeometry(geometry);
+  feature->SetStartPoint(new T2DCoordinate(x, y));
+  TCheckDiredTextRectangle measure;
+  measure.SetDevice(FDevice.Get());
+  measure.FComment = "RRR";
+  measure.FInfoByDruh = true;
+  measure.SetInput(feature);
+  measure.DoIt();
+  // The reference point says which point of the text's rectangle the file gives.
+  const double width = geometry->GetMaxX() - geometry->GetMinX(), height = feature->FHeight;
+  switch (isknInt(block.Value(line, dpmReference))) {
+  case 2:
+    x -= width / 2;
+    break;
+  case 3:
+    x -= width;
+    break;
+  case 4:
+    y -= height;
+    break;
+  case 5:
+    x -= width / 2, y -= height;
+    break;
+  case 6:
+    x -= width, y -= height;
+    break;
+  case 7:
+    y -= height / 2;
+    break;
+  case 8:
+    x -= width / 2, y -= height / 2;
+    break;
+  case 9:
+    x -= width, y -= height / 2;
+    break;
+  default:
+    break;
+  }
+  feature->SetStartPoint(new T2DCoordinate(x, y));
+  measure.DoIt();
+  measure.SetInput(nullptr);
+  layer->AddElement(feature);
 }
 
 void TCreateParcelModelFromISKN::boundaryPoint(const TVfkLine& line) {

@@ -89,8 +89,8 @@ public:
   TEntity* GetDPMTextFilter() const { return FDPMTextFilter.Get(); }
   void SetDPMTextFilter(TEntity* value);
   TEntity* GetDPMTextErr() const { return FDPMTextErr.Get(); }
-  TDevice* GetDevice() const { return FDevice; }
-  void SetDevice(TDevice* value) { FDevice = value; }
+  TDevice* GetDevice() const;
+  void SetDevice(TDevice* value);
   void SetTestFile(bool) {}
 
   bool FNoPar = false;
@@ -108,6 +108,8 @@ private:
 
   void protocol(std::string text);
   void boundaryPoint(const TVfkLine& line);
+  // A text of another map element ("&DDPM") into the DPM text layer.
+  void dpmText(const TVfkLine& line);
   void parcel(const TVfkLine& line);
   void person(const TVfkLine& line);
   void buildLines(int pass);
@@ -119,7 +121,7 @@ private:
   TElementRef<TEntity> FDPMTextLayer;
   TElementRef<TEntity> FDPMTextFilter;
   TElementRef<TEntity> FDPMTextErr;
-  TDevice* FDevice = nullptr;
+  TElementRef<TDevice> FDevice;
   std::unique_ptr<TBlocks> FBlocks;
   std::unique_ptr<TWork> FWork;
   std::vector<std::string> FProtocol;
