@@ -358,32 +358,21 @@ struct TParcelDumpWorld {
   }
 };
 
-// A cadastral map exchange file read by the parcel builder (the layout by
-// the file's extension) into a fresh parcel world.
-int dumpDkm(const std::string& path, TWorld* world) {
+// A cadastral file read by a parcel builder into a fresh parcel world: a map
+// exchange file (.vgi, .vkm; the layout by the extension) by the DKM builder,
+// a cadastre exchange file (.vfk) by the ISKN builder, which also fills the
+// points, owners and persons (its protocol reaches stderr through the main tool).
+int dumpParcelFile(const std::string& path, TWorld* world, TCreateParcelModelFromDKM* builder) {
   TParcelDumpWorld parcels(world);
-  auto* builder = new TCreateParcelModelFromDKM;
   parcels.Configure(builder);
+  if (auto* iskn = As<TCreateParcelModelFromISKN>(builder)) {
+    iskn->SetPNT(parcels.pnt);
+    iskn->SetMajitele(
+        As<Tgis_Majitele>(parcels.data->FindElementClass(&Tgis_Majitele::StaticClass())));
+    iskn->SetLide(As<Tgis_People>(parcels.data->FindElementClass(&Tgis_People::StaticClass())));
+    iskn->FWithOutDialog = true;
+  }
   builder->FFileName = path;
-  builder->DoIt();
-  ProcessMessages();
-  const int printed = parcels.Print(builder->GetTexts(), builder);
-  delete builder;
-  return printed;
-}
-
-// A cadastre exchange file (.vfk) read by the ISKN builder into a fresh parcel
-// world (its protocol lines reach stderr through the main tool).
-int dumpIskn(const std::string& path, TWorld* world) {
-  TParcelDumpWorld parcels(world);
-  auto* builder = new TCreateParcelModelFromISKN;
-  parcels.Configure(builder);
-  builder->SetPNT(parcels.pnt);
-  builder->SetMajitele(
-      As<Tgis_Majitele>(parcels.data->FindElementClass(&Tgis_Majitele::StaticClass())));
-  builder->SetLide(As<Tgis_People>(parcels.data->FindElementClass(&Tgis_People::StaticClass())));
-  builder->FFileName = path;
-  builder->FWithOutDialog = true;
   builder->DoIt();
   ProcessMessages();
   const int printed = parcels.Print(builder->GetTexts(), builder);
@@ -450,7 +439,7 @@ int RunDump(int argc, char** argv) {
   } else if (isTable) {
     features = dumpTable(path, codePage);
   } else if (dkm) {
-    features = dumpDkm(path, world);
+    features = dumpParcelFile(path, world, new TCreateParcelModelFromDKM);
   } else if (extension == ".DXF") {
     auto* lines = new TOwnerEntity;
     lines->SetName("ENTITIES");
@@ -483,7 +472,7 @@ int RunDump(int argc, char** argv) {
     delete forest;
     delete parcels;
   } else if (extension == ".VFK") {
-    features = dumpIskn(path, world);
+    features = dumpParcelFile(path, world, new TCreateParcelModelFromISKN);
   } else if (extension == ".DGN") {
     TDGNImport tool;
     tool.SetFileName(path);
