@@ -164,6 +164,32 @@ TEST_F(GeomChecks, ErrorAndMessageTellTheLastFailureNotTheLastVertex) {
   EXPECT_EQ(lengths.GetErrorMsg(), "Hodnota: 2 sour:[1,0,25]");
 }
 
+TEST_F(GeomChecks, AnglesAtTheBoundsOfAForbiddenRange) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> vertices;
+    double min, max;
+    int32_t error;
+  };
+  const std::vector<Case> cases{
+      {"right angle at the minimum", {{1, 0}, {0, 0}, {0, 1}}, M_PI / 2, 2, 5003},
+      {"straight vertex at the maximum", {{0, 0}, {1, 0}, {2, 0}}, 3, M_PI, 5003},
+      {"folded vertex at a minimum of 0", {{0, 0}, {1, 0}, {0, 0}}, 0, 0.1, 5003},
+      {"right angle outside the range", {{1, 0}, {0, 0}, {0, 1}}, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    auto* layer = keep(new TPolyLineCollection);
+    feature(makePoly(std::initializer_list<std::pair<double, double>>{c.vertices[0], c.vertices[1],
+                                                                      c.vertices[2]}),
+            layer);
+    TCheckPolyAngle check;
+    check.SetOutSide(true);
+    check.SetMinValue(c.min);
+    check.SetMaxValue(c.max);
+    EXPECT_EQ(runOver(&check, layer), (std::vector<int32_t>{c.error})) << c.name;
+  }
+}
+
 TEST_F(GeomChecks, SegmentLengthsAgainstAllowedAndForbiddenRanges) {
   struct Case {
     const char* name;
