@@ -94,8 +94,12 @@ KUV_IMPLEMENT_CLASS(TCheckPolyLineOverlay, TCheckSpaceEntitySingleValue, "t_Chec
 // features' lines as they are. Each copy remembers its line (by reference:
 // a line freed since it was stored reads nil, and its copy is dropped).
 struct TCheckPolyLineOverlay::TStoredLines {
+  struct TLineOf {
+    TElementRef<TGeometry> line;
+    uint64_t handle; // the line's, the key of copyOf
+  };
   std::unordered_map<uint64_t, TPolyLineElement*> copyOf; // by the line's handle
-  std::unordered_map<const TElement*, TElementRef<TGeometry>> lineOf;
+  std::unordered_map<const TElement*, TLineOf> lineOf;
 };
 
 TCheckPolyLineOverlay::TCheckPolyLineOverlay() : FStored(std::make_unique<TStoredLines>()) {}
@@ -126,11 +130,7 @@ void TCheckPolyLineOverlay::forgetCopy(TElement* copy) {
   for (TEntity* leaf : leavesHolding(copy, FQTree.Get())) leaf->RemoveElement(copy);
   auto it = FStored->lineOf.find(copy);
   if (it != FStored->lineOf.end()) {
-    for (auto c = FStored->copyOf.begin(); c != FStored->copyOf.end(); ++c)
-      if (c->second == copy) {
-        FStored->copyOf.erase(c);
-        break;
-      }
+    FStored->copyOf.erase(it->second.handle);
     FStored->lineOf.erase(it);
   }
   if (copy->NoOwners()) DestroyElement(copy);
@@ -142,7 +142,7 @@ void TCheckPolyLineOverlay::storeCopy(TPolyLineElement* copy, TGeometry* line) {
     return;
   }
   FStored->copyOf[line->Handle()] = copy;
-  FStored->lineOf[copy] = TElementRef<TGeometry>(line);
+  FStored->lineOf[copy] = {TElementRef<TGeometry>(line), line->Handle()};
 }
 
 void TCheckPolyLineOverlay::AddToQTree(TGeometry* geometry) {
@@ -170,7 +170,7 @@ int32_t TCheckPolyLineOverlay::compareWithStoredLines(TGeometry* geometry) {
                                                       xmax + margin, ymax + margin, 0);
        e; e = walk.GetNextElement()) {
     auto it = FStored->lineOf.find(e);
-    if ((it == FStored->lineOf.end() || !it->second.Get()) &&
+    if ((it == FStored->lineOf.end() || !it->second.line.Get()) &&
         std::find(gone.begin(), gone.end(), e) == gone.end())
       gone.push_back(e);
   }

@@ -14,8 +14,11 @@
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/register_classes.h"
 
+#include <geos_c.h>
+
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,32 @@ TEST_F(GeomChecks, ErrorAndMessageTellTheLastFailureNotTheLastVertex) {
   runOver(&lengths, layer);
   EXPECT_EQ(lengths.GetError(), 5012);
   EXPECT_EQ(lengths.GetErrorMsg(), "Hodnota: 2 sour:[1,0,25]");
+}
+
+TEST_F(GeomChecks, AnglesAtTheBoundsOfAForbiddenRange) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> vertices;
+    double min, max;
+    int32_t error;
+  };
+  const std::vector<Case> cases{
+      {"right angle at the minimum", {{1, 0}, {0, 0}, {0, 1}}, M_PI / 2, 2, 5003},
+      {"straight vertex at the maximum", {{0, 0}, {1, 0}, {2, 0}}, 3, M_PI, 5003},
+      {"folded vertex at a minimum of 0", {{0, 0}, {1, 0}, {0, 0}}, 0, 0.1, 5003},
+      {"right angle outside the range", {{1, 0}, {0, 0}, {0, 1}}, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    auto* layer = keep(new TPolyLineCollection);
+    feature(makePoly(std::initializer_list<std::pair<double, double>>{c.vertices[0], c.vertices[1],
+                                                                      c.vertices[2]}),
+            layer);
+    TCheckPolyAngle check;
+    check.SetOutSide(true);
+    check.SetMinValue(c.min);
+    check.SetMaxValue(c.max);
+    EXPECT_EQ(runOver(&check, layer), (std::vector<int32_t>{c.error})) << c.name;
+  }
 }
 
 TEST_F(GeomChecks, SegmentLengthsAgainstAllowedAndForbiddenRanges) {
@@ -698,6 +727,88 @@ TEST_F(GeomChecksLayer, ScriptsReachTheChecksByName) {
   EXPECT_EQ(check->GetPositionText(), "[0,0]");
   EXPECT_EQ(check->GetState(), 0);
   DestroyElement(check);
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Random points against random lines, with GEOS measuring the distances: a
+// DireD point lies on a line exactly when GEOS finds one closer than the
+// tolerance; and a point fails the point-to-point check exactly when an
+// earlier one lies closer than the tolerance.
+TEST_F(GeomChecksLayer, DistancesAgreeWithGeos) {
+  GEOSContextHandle_t geos = GEOS_init_r();
+  std::mt19937 random(40104);
+  std::uniform_real_distribution<double> at(0, 500), step(-30, 30);
+  constexpr double kTolerance = 2.5;
+  auto* lines = new TEntity;
+  std::vector<GEOSGeometry*> theirs;
+  for (int i = 0; i < 150; ++i) {
+    auto* line = new TPolyLineElement;
+    double x = at(random), y = at(random);
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos, 4, 2);
+    for (unsigned k = 0; k < 4; ++k) {
+      line->AddXY(x, y);
+      GEOSCoordSeq_setXY_r(geos, seq, k, x, y);
+      x += step(random);
+      y += step(random);
+    }
+    auto* dired = new TDiredLineElement;
+    dired->SetGeometry(line);
+    lines->AddElement(dired);
+    theirs.push_back(GEOSGeom_createLineString_r(geos, seq));
+  }
+  auto* points = new TPointCollection;
+  std::vector<std::pair<double, double>> xy;
+  for (int i = 0; i < 1500; ++i) {
+    auto* p = new TPointElement;
+    xy.push_back({at(random), at(random)});
+    p->SetMinX(xy.back().first);
+    p->SetMinY(xy.back().second);
+    auto* feature = new TDiredPointElement;
+    feature->SetGeometry(p);
+    points->AddElement(feature);
+  }
+  TCheckPointLineDistance onLine;
+  onLine.SetTolerance(kTolerance);
+  onLine.SetInTolerance(true);
+  onLine.SetLines(lines);
+  TCheckPointPointDistance near;
+  near.SetTolerance(kTolerance);
+  int hits = 0, closePairs = 0;
+  for (int i = 0; i < points->Count(); ++i) {
+    const auto [x, y] = xy[static_cast<size_t>(i)];
+    GEOSGeometry* point = GEOSGeom_createPointFromXY_r(geos, x, y);
+    bool hit = false;
+    for (GEOSGeometry* line : theirs) {
+      double d = 0;
+      GEOSDistance_r(geos, point, line, &d);
+      hit = hit || d < kTolerance;
+    }
+    GEOSGeom_destroy_r(geos, point);
+    bool close = false;
+    for (int k = 0; k < i; ++k)
+      close = close || std::hypot(xy[static_cast<size_t>(k)].first - x,
+                                  xy[static_cast<size_t>(k)].second - y) < kTolerance;
+    onLine.SetInput(points->At(i));
+    onLine.DoIt();
+    EXPECT_EQ(onLine.GetError(), hit ? 0 : 6021) << x << "," << y;
+    near.SetInput(points->At(i));
+    near.DoIt();
+    EXPECT_EQ(near.GetError(), close ? 6021 : 0) << x << "," << y;
+    hits += hit;
+    closePairs += close;
+  }
+  EXPECT_GT(hits, 50); // both answers are met often
+  EXPECT_LT(hits, 1400);
+  EXPECT_GT(closePairs, 20);
+  for (GEOSGeometry* g : theirs) GEOSGeom_destroy_r(geos, g);
+  GEOS_finish_r(geos);
+  DestroyElement(points);
+  DestroyElement(lines);
 }
 
 } // namespace
