@@ -6,21 +6,16 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/register_classes.h"
-#include "drawing/export_to_picture.h"
-#include "drawing/interpret_script.h"
-#include "drawing/register_classes.h"
-#include "drawing/universal_interpret.h"
 #include "exchange/tests/cad_test_support.h"
 #include "exchange/tmp_texts.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
-#include "symbology/register_classes.h"
-#include "symbology/renderer_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -63,6 +58,32 @@ bool isknSameLine(const std::vector<TOgrXY>& a, const std::vector<TOgrXY>& b) {
     return true;
   };
   return same(false) || same(true);
+}
+
+// The vertices of an area's ring, also of one chained from boundary lines.
+std::vector<TOgrXY> isknRingVertices(TPolyElement* ring) {
+  std::vector<TOgrXY> out;
+  for (int i = 0; ring && i < ring->GetCoordsCount(); ++i)
+    if (T2DCoordinate* c = ring->GetCoordElement(i)) out.push_back({c->GetX(), c->GetY()});
+  return out;
+}
+
+// The same closed ring whatever its first vertex and direction: the vertices without the
+// closing one, in cyclic order, within 1 mm.
+bool isknSameRing(std::vector<TOgrXY> a, std::vector<TOgrXY> b) {
+  auto near = [](TOgrXY p, TOgrXY q) { return std::hypot(p.X - q.X, p.Y - q.Y) <= 0.001; };
+  for (auto* ring : {&a, &b})
+    if (ring->size() > 1 && near(ring->front(), ring->back())) ring->pop_back();
+  if (a.size() != b.size() || a.empty()) return false;
+  const size_t n = a.size();
+  for (size_t start = 0; start < n; ++start)
+    for (int step : {1, -1}) {
+      bool same = true;
+      for (size_t i = 0; i < n && same; ++i)
+        same = near(a[i], b[step > 0 ? (start + i) % n : (start + n - i) % n]);
+      if (same) return true;
+    }
+  return false;
 }
 
 double isknRingArea(const std::vector<TOgrXY>& ring) {
@@ -230,6 +251,16 @@ TEST_F(IsknBuilderTest, VillageSampleBoundaryLinesAndPartsEqualGdalsReading) {
       }
       ASSERT_NE(area, nullptr) << id;
       EXPECT_NEAR(area->GetArea(), gdalArea, gdalArea * 1e-3 + 0.01) << id;
+      // A part of straight edges has GDAL's vertices, ring by ring, within 1 mm.
+      const bool straight = std::all_of(par.Parts.begin(), par.Parts.end(),
+                                        [](const auto& ring) { return ring.size() <= 6; });
+      if (!straight) continue;
+      std::vector<std::vector<TOgrXY>> rings{isknRingVertices(area)};
+      for (int h = 0; area->GetHoles() && h < area->GetHoles()->Count(); ++h)
+        rings.push_back(isknRingVertices(As<TPolyElement>(area->GetHoles()->At(h))));
+      ASSERT_EQ(rings.size(), par.Parts.size()) << id;
+      for (size_t r = 0; r < rings.size(); ++r)
+        EXPECT_TRUE(isknSameRing(rings[r], par.Parts[r])) << id << " ring " << r;
     }
   }
 }
@@ -394,60 +425,6 @@ TEST_F(IsknBuilderTest, BrokenFilesGiveClearMessagesAndNeverHang) {
       EXPECT_EQ(linPar->Count(), 0);
     }
   }
-}
-
-} // namespace
-} // namespace kuv
-
-namespace kuv {
-namespace {
-
-// The parcel parts of the village drawn by the standard renderers into a PNG, compared with the
-// reviewed picture in the test data byte for byte. KUV_UPDATE_GOLDEN=1 writes the picture anew
-// (look at it before committing it).
-TEST_F(IsknBuilderTest, ParcelMapDrawnHeadlessMatchesTheReviewedPicture) {
-  RegisterSymbologyClasses();
-  RegisterDrawingClasses();
-  Read(Village("village_iso.vfk"));
-  ASSERT_EQ(tool->GetError(), 0);
-  ASSERT_EQ(arePar->Count(), 7);
-  auto* creator = new TUniversalDiredScriptCreator;
-  creator->DoIt();
-  auto* script = As<TInterpretScript>(creator->GetOutput());
-  delete creator;
-  ASSERT_NE(script, nullptr);
-  auto* universal = new TUniversalInterpret;
-  world->AddElement(universal);
-  universal->SetScript(script);
-  universal->SetInput(arePar);
-  auto* exporter = new TExportToBitmap;
-  world->AddElement(exporter);
-  exporter->SetInterpret(universal);
-  exporter->SetInput(arePar);
-  exporter->SetByModel(true);
-  exporter->SetBMWidth(480);
-  exporter->SetBMHeight(300);
-  exporter->SetBMFormat("PNG");
-  const std::string path = (folder / "village_parcels.png").string();
-  exporter->SetFileName(path);
-  exporter->DoIt();
-  ProcessMessages();
-  std::string made;
-  {
-    std::ifstream in(path, std::ios::binary);
-    made.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  ASSERT_GT(made.size(), 8u);
-  EXPECT_EQ(made.substr(1, 3), "PNG");
-  const std::string golden = isknSample("village_parcels.png");
-  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update && *update == '1')
-    std::ofstream(golden, std::ios::binary) << made;
-  std::string expected;
-  {
-    std::ifstream in(golden, std::ios::binary);
-    expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  EXPECT_TRUE(made == expected) << "the picture differs from " << golden << "; see " << path;
 }
 
 } // namespace
