@@ -292,6 +292,8 @@ void TDGNImport::DoIt() {
   size_t pos = 0;
   bool first = true;
   while (true) {
+    // The end mark is one word: a file may end right after it.
+    if (!first && pos + 2 <= size && dgnWord16(data + pos) == 0xFFFF) break;
     if (pos + 4 > size) {
       // The file ends without the end mark: what was read stays.
       ++FErrorCount;
@@ -300,7 +302,6 @@ void TDGNImport::DoIt() {
       break;
     }
     const uint16_t typeLevel = dgnWord16(data + pos);
-    if (!first && typeLevel == 0xFFFF) break;
     first = false;
     TElementView e;
     e.Data = data + pos;

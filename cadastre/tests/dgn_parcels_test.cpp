@@ -143,6 +143,8 @@ TEST_F(DgnParcelsTest, StableCadastreDrawingIsFittedToItsSheet) {
   tool->FTest = true;
   tool->DoIt();
   ASSERT_EQ(tool->GetError(), 0) << (ui.Shown.empty() ? "" : ui.Shown[0].text);
+  // A drawing that ends right after its one-word end mark is whole: no message.
+  EXPECT_TRUE(ui.Shown.empty()) << ui.Shown[0].text;
   EXPECT_TRUE(tool->FTrafoRequired);
   EXPECT_TRUE(tool->FTrafoFinished);
   const double k = 100 / kSheetSide_SK; // model metres per local metre
@@ -169,6 +171,39 @@ TEST_F(DgnParcelsTest, StableCadastreDrawingIsFittedToItsSheet) {
   other->DoIt();
   EXPECT_FALSE(other->FTrafoFinished);
   EXPECT_NEAR(Vertices(linPar->At(0))[1].x, 3000, 1e-3);
+
+  // A last vertex beyond the sheet: nothing moves (the line's first vertices and the text stay
+  // where the drawing has them), Error 1 and a message naming the point.
+  const std::string farCsv = Write("far.csv", "WKT,Level,OGR_STYLE\n"
+                                              "\"LINESTRING (1000 1000,3000 1000,9000 3000)\",1,\n"
+                                              "\"POINT (2000 2000)\",10,\"LABEL(t:\"\"7\"\")\"\n");
+  const std::string farDgn = (folder / "far.dgn").string();
+  ASSERT_EQ(std::system(("ogr2ogr -f DGN -dsco ORIGIN=0,0,0 -dsco UOR_PER_SUB_UNIT=1000 '" +
+                         farDgn + "' '" + farCsv + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  linPar->FreeAll();
+  ui.Shown.clear();
+  TCreateParcelModelFromDGN* far = Builder(farDgn);
+  far->FCoordinateSystem = 3;
+  far->SetStepan(sheets);
+  far->FTest = true;
+  far->DoIt();
+  EXPECT_EQ(far->GetError(), 1);
+  EXPECT_FALSE(far->FTrafoFinished);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].text.find("9000.000, 3000.000"), std::string::npos) << ui.Shown[0].text;
+  ASSERT_EQ(linPar->Count(), 1);
+  const std::vector<parceltest::TParcelXY> kept = Vertices(linPar->At(0));
+  const std::vector<parceltest::TParcelXY> drawn = {{1000, 1000}, {3000, 1000}, {9000, 3000}};
+  ASSERT_EQ(kept.size(), drawn.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_NEAR(kept[i].x, drawn[i].x, 1e-3) << i;
+    EXPECT_NEAR(kept[i].y, drawn[i].y, 1e-3) << i;
+  }
+  auto* farText = As<TtmpText>(far->GetTexts()->At(0));
+  EXPECT_NEAR(farText->GetX(), 2000, 1e-3);
+  EXPECT_NEAR(farText->GetY(), 2000, 1e-3);
 }
 
 TEST_F(DgnParcelsTest, ChecksBeforeReading) {
