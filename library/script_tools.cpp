@@ -72,6 +72,9 @@ struct TGroupper::TGroupCache {
   struct TEntry {
     TKeptHandle child; // read again only after an element has gone
     int index = 0;
+    // NamedEntityRenames when the child, plainly named, last bore the key
+    // (0: its name is read each time).
+    uint64_t renames = 0;
   };
   struct TParent {
     int count = -1;
@@ -86,16 +89,18 @@ struct TGroupper::TGroupCache {
     uint64_t children = 0; // foldChildren when the index was made
   };
   std::unordered_map<uint64_t, TParent> byParent;
-  // The parent met last (a group tree is mostly filled level by level).
-  uint64_t lastHandle = 0;
+  // The parent met last (a group tree is mostly filled level by level),
+  // kept by handle: while it reads as the parent at hand, its handle need
+  // not be looked up again.
+  TKeptHandle lastParent;
   TParent* last = nullptr;
 
   // The parent's entries, emptied when the parent changed behind the cache.
   TParent& of(TEntity* parent) {
-    const uint64_t handle = parent->Handle();
-    if (!last || handle != lastHandle) {
+    if (!last || lastParent.Get() != parent) {
+      const uint64_t handle = parent->Handle();
       last = &byParent[handle];
-      lastHandle = handle;
+      lastParent.SetElement(handle, parent);
     }
     TParent& known = *last;
     if (known.count != parent->Count()) {
@@ -184,10 +189,17 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
   if (auto it = known.groups.find(key); it != known.groups.end()) {
-    auto* child = static_cast<TElement*>(it->second.child.Get()); // kept from an element
-    if (child && it->second.index < parent->Count() && parent->At(it->second.index) == child) {
+    TGroupCache::TEntry& entry = it->second;
+    auto* child = static_cast<TElement*>(entry.child.Get()); // kept from an element
+    if (child && entry.index < parent->Count() && parent->At(entry.index) == child) {
+      // A plainly named child keeps the name it had while no named entity
+      // has been named since.
+      if (entry.renames != 0 && entry.renames == NamedEntityRenames()) return child;
       const std::string name = child->GetName();
-      if (name == key || LocaleSameText(name, key)) return child;
+      if (name == key || LocaleSameText(name, key)) {
+        entry.renames = plainlyNamed(child) ? NamedEntityRenames() : 0;
+        return child;
+      }
     }
   }
   TElement* child = nullptr;
@@ -201,6 +213,7 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
     TGroupCache::TEntry& entry = known.groups[key];
     entry.child.SetElement(child->Handle(), child);
     entry.index = parent->IndexOf(child);
+    entry.renames = 0;
   }
   return child;
 }
@@ -224,6 +237,7 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
     TGroupCache::TEntry& entry = known.groups[key];
     entry.child.SetElement(group->Handle(), group);
     entry.index = parent->Count() - 1;
+    entry.renames = 0;
   }
 }
 
@@ -246,7 +260,9 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   level->SetElement(input);
   std::string key = level->GetCatenation();
   if (key.empty()) key = "___";
-  auto* props = As<TPropsAndClass>(level);
+  // A plain property list (the usual level) is no TPropsAndClass.
+  auto* props =
+      level->ClassType() == &TPropertyList::StaticClass() ? nullptr : As<TPropsAndClass>(level);
   const TClass* socketClass = nullptr;
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
@@ -308,7 +324,11 @@ void TGroupper::DoIt() {
   }
   if (FDoItEmpty) return;
   target->AddElement(input);
-  if (!target->Is<TRectEntity>()) return;
+  // Groups of the usual classes are no rectangle entities.
+  const TClass* targetClass = target->ClassType();
+  if (targetClass == &TNameEntity::StaticClass() || targetClass == &TOwnerEntity::StaticClass() ||
+      !target->Is<TRectEntity>())
+    return;
   // The rectangles of the target and of every rectangle entity above it.
   std::vector<TEntity*> pending{target};
   std::unordered_set<TEntity*> seen{target};
