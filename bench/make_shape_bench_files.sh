@@ -2,7 +2,8 @@
 # Writes the shapefiles of the shapefile import benchmark into the folder
 # given: areas.shp, 100,000 polygons (a 16-vertex ring with a 5-vertex hole
 # each), and lines.shp, 100,000 lines of 12 vertices, each with a text and
-# an integer attribute. Needs ogr2ogr (gdal-bin) and awk.
+# an integer attribute, and points.shp, 100,000 points with the same
+# attributes. Needs ogr2ogr (gdal-bin) and awk.
 set -eu
 out=$1
 mkdir -p "$out"
@@ -30,7 +31,12 @@ awk 'BEGIN {
     printf "\"LINESTRING (%s)\",linie %d,%d\n", line, n, n % 1000
   }
 }' > "$out/lines.csv"
-for name in areas lines; do
+awk 'BEGIN {
+  print "wkt,nazev,kod"
+  for (n = 0; n < 100000; n++)
+    printf "\"POINT (%.2f %.2f)\",bod %d,%d\n", (n % 400) * 100 + 3.5, int(n / 400) * 100 + 7.25, n, n % 1000
+}' > "$out/points.csv"
+for name in areas lines points; do
   rm -f "$out/$name".shp "$out/$name".shx "$out/$name".dbf "$out/$name".cpg
   ogr2ogr -q -f "ESRI Shapefile" "$out/$name.shp" "$out/$name.csv" \
     -oo GEOM_POSSIBLE_NAMES=wkt -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES \

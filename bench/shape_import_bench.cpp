@@ -1,6 +1,7 @@
-// Reading shapefiles of 100,000 polygons with holes and 100,000 lines into layers whose features
-// reach their attribute rows (filed in the register of imported objects), against GDAL reading
-// the same files into memory. The files are written by bench/make_shape_bench_files.sh.
+// Reading shapefiles of 100,000 polygons with holes, 100,000 lines and 100,000 points into layers
+// whose features reach their attribute rows (filed in the register of imported objects), against
+// GDAL reading the same files into memory. The files are written by
+// bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -77,6 +78,11 @@ void BM_ShapeLinesRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_ShapePointsRead(benchmark::State& state) {
+  ourRead(state, "points.shp", [](kuv::TShapeFileImport& t) { return t.ReadPoints(); });
+}
+BENCHMARK(BM_ShapePointsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // GDAL reading the same file into memory: every feature with its geometry
 // and attributes.
 void gdalRead(benchmark::State& state, const char* file) {
@@ -91,5 +97,8 @@ BENCHMARK(BM_GdalAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GdalLinesRead(benchmark::State& state) { gdalRead(state, "lines.shp"); }
 BENCHMARK(BM_GdalLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GdalPointsRead(benchmark::State& state) { gdalRead(state, "points.shp"); }
+BENCHMARK(BM_GdalPointsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -15,15 +15,45 @@
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <charconv>
+
 namespace kuv {
 
-std::string ObjectTypeLetter(TGeometryElement* feature) {
+namespace {
+
+char letterOfClass(const TClass* cls) {
+  if (cls->InheritsFrom(&TPointElement::StaticClass())) return 'B';
+  if (cls->InheritsFrom(&TTextElement::StaticClass())) return 'T';
+  if (cls->InheritsFrom(&TPolyLineElement::StaticClass())) return 'L';
+  if (cls->InheritsFrom(&TAreaElement::StaticClass())) return 'P';
+  return 'X';
+}
+
+} // namespace
+
+char ObjectTypeChar(TGeometryElement* feature) {
   TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
-  if (As<TPointElement>(geometry)) return "B";
-  if (As<TTextElement>(geometry)) return "T";
-  if (As<TPolyLineElement>(geometry)) return "L";
-  if (As<TAreaElement>(geometry)) return "P";
-  return "X";
+  if (!geometry) return 'X';
+  // The letter follows from the geometry's class alone; a read files
+  // features of one or two classes by the hundred thousand, so the last
+  // classes met keep their letters.
+  struct TKnown {
+    const TClass* Class = nullptr;
+    char Letter = 'X';
+  };
+  thread_local TKnown known[4];
+  thread_local unsigned next = 0;
+  const TClass* cls = geometry->ClassType();
+  for (const TKnown& k : known)
+    if (k.Class == cls) return k.Letter;
+  TKnown& slot = known[next++ % 4];
+  slot.Class = cls;
+  slot.Letter = letterOfClass(cls);
+  return slot.Letter;
+}
+
+std::string ObjectTypeLetter(TGeometryElement* feature) {
+  return std::string(1, ObjectTypeChar(feature));
 }
 
 // --- TRegister ---------------------------------------------------------------
@@ -56,7 +86,7 @@ KUV_IMPLEMENT_CLASS(TBlockRegister, TRectEntity, "E_Registers") {}
 
 void TBlockRegister::RegisterLogicObject(TElement* aObj) {
   auto* feature = As<TGeometryElement>(aObj);
-  GetObjectRegister(ObjectTypeLetter(feature))->RegisterObject(aObj);
+  GetObjectRegister(std::string(1, ObjectTypeChar(feature)))->RegisterObject(aObj);
   if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
@@ -204,10 +234,21 @@ void TDiredObjectOwner::AddElement(TElement* element) {
   if (!dired || !FName.empty()) return;
   // The published ObjectType reads GetObjectType; a plain ASCII letter is
   // taken as it is, without the lookup by name.
-  const char type = dired->GetObjectType();
-  std::string letter = type > 0 ? std::string(1, type) : GetPropStringByName(dired, "ObjectType");
+  // One slot is named for every object read: the name is put together in
+  // place, without the temporaries of number formatting.
+  char numbers[32];
+  char* end = std::to_chars(numbers, numbers + 12, dired->FCislo).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, end + 12, dired->FDruh).ptr;
+  const std::string_view tail(numbers, static_cast<size_t>(end - numbers));
+  if (const char type = dired->GetObjectType(); type > 0) {
+    std::string name(1, type);
+    SetName(name.append(tail));
+    return;
+  }
+  std::string letter = GetPropStringByName(dired, "ObjectType");
   if (letter.empty()) letter = ObjectTypeLetter(dired);
-  SetName(letter + std::to_string(dired->FCislo) + ":" + std::to_string(dired->FDruh));
+  SetName(letter.append(tail));
 }
 
 // --- TRegisterObjectSelector -------------------------------------------------

@@ -19,6 +19,8 @@ class TObjectRegister;
 // The object type letter of a feature by its geometry: "B" point, "T" text,
 // "L" polyline, "P" area, "X" anything else (also no geometry).
 std::string ObjectTypeLetter(TGeometryElement* feature);
+// The same letter as a character.
+char ObjectTypeChar(TGeometryElement* feature);
 
 // The root of the tree: one per object model, its children the block
 // registers, one per source.

@@ -3,6 +3,7 @@
 #include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/tests/geometry_test_support.h"
@@ -11,7 +12,9 @@
 #include "model/property_access.h"
 #include "model/worlds.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -79,6 +82,43 @@ TEST_F(Registers, SlotsByNumberAndSharedNumbers) {
   EXPECT_EQ(5, block.GetMaxX()); // the extent follows the features
   // A slot answers what it lacks from its head.
   EXPECT_EQ("7", lines->At(5)->GetPropertyStringByName("Druh"));
+}
+
+TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
+  // More geometry classes than a read usually meets, filed in turn and then
+  // in the reverse turn: each lands under the letter of its own class.
+  struct TCase {
+    std::function<TGeometry*()> make;
+    const char* letter;
+  };
+  const std::vector<TCase> cases = {
+      {[] { return new TPointElement; }, "B"},    {[] { return new TTextElement; }, "T"},
+      {[] { return new TPolyLineElement; }, "L"}, {[] { return new TMultiPolyLineElement; }, "L"},
+      {[] { return new TAreaElement; }, "P"},     {[] { return new TPolyLineAreaElement; }, "P"},
+      {[] { return new TPolyLineString; }, "X"},  {[] { return nullptr; }, "X"},
+  };
+  TBlockRegister block;
+  int32_t number = 0;
+  for (int round = 0; round < 2; ++round)
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const TCase& c = cases[round == 0 ? k : cases.size() - 1 - k];
+      auto* feature = new TDiredLineElement; // the number's holder; the geometry decides
+      if (TGeometry* geometry = c.make()) feature->SetGeometry(geometry);
+      feature->FCislo = ++number;
+      block.RegisterObject(feature);
+      EXPECT_EQ(c.letter, ObjectTypeLetter(feature)) << number;
+      EXPECT_EQ(feature, block.GetObject(c.letter, number)) << number;
+    }
+}
+
+TEST_F(Registers, SlotNamesCarryTheWholeNumberAndKind) {
+  TDiredBlockRegister block;
+  auto* area = new TDiredAreaElement;
+  area->FCislo = 500000;
+  area->FDruh = -32768;
+  area->SetGeometry(test::makePoly<TAreaElement>({{0, 0}, {1, 0}, {1, 1}, {0, 0}}));
+  block.RegisterObject(area);
+  EXPECT_EQ("P500000:-32768", block.GetObjectRegister("P")->At(500000)->GetName());
 }
 
 TEST_F(Registers, NumbersOutsideTheRangeAreNotFiled) {
