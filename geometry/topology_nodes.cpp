@@ -25,6 +25,7 @@ constexpr double kTwoPi = 2 * kPi;
 constexpr int32_t kRememberAfter = 4096;
 
 using TBranchPool = TFixedPool<sizeof(TNodeBranch), 4096, 1024>;
+using TNodePool = TFixedPool<(sizeof(TNode) + 7) / 8 * 8, 4096, 1024>;
 
 // The vertex `index` counted from one end of the line (nil past the line):
 // a plain line's children are read in place, other lines through their own
@@ -280,6 +281,17 @@ KUV_IMPLEMENT_CLASS(TNode, TRectEntity, "Topology") {
   b.Integer<&T::GetBranchCount, nullptr>("BranchCount").Stored(false);
   b.Float<&T::GetNodeX, &T::SetNodeX>("X");
   b.Float<&T::GetNodeY, &T::SetNodeY>("Y");
+}
+
+void* TNode::operator new(size_t size) {
+  return size == sizeof(TNode) ? TNodePool::Allocate() : ::operator new(size);
+}
+
+void TNode::operator delete(void* p, size_t size) {
+  if (size == sizeof(TNode))
+    TNodePool::Free(p);
+  else
+    ::operator delete(p);
 }
 
 TNode::~TNode() {

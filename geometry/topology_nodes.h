@@ -87,6 +87,10 @@ private:
 class TNode : public TRectEntity {
   KUV_CLASS(TNode)
 public:
+  // A network has a node at every line end met: they come from a pool too.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   ~TNode() override;
 
   // The branch of that line end, created (and inserted by angle) when missing.

@@ -148,4 +148,10 @@ void* AllocateLasting(size_t bytes) {
   return d.regions.carve(bytes);
 }
 
+void SortBlocksDescending(void** blocks, size_t count) {
+  std::sort(blocks, blocks + count, [](void* a, void* b) {
+    return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+  });
+}
+
 } // namespace kuv

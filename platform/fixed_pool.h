@@ -24,7 +24,13 @@ namespace kuv {
 // With ChunkBlocks above 0 new blocks are carved from chunks of that many
 // blocks (for objects made by the million); every freed block stays in the
 // freeing thread's cache for reuse, however many there are, until the
-// thread ends: then its blocks go to the depot.
+// thread ends: then its blocks go to the depot. Once many blocks were freed
+// (kSortAfter, and at least half of the spares), the next allocation orders
+// the spares so that they are handed out from the lowest address up: objects
+// made one after another then lie side by side again, as in a fresh chunk,
+// however scattered the order they were freed in (a network freed node by
+// node and built anew would otherwise read its memory in random order, more
+// so on every run). Fewer frees are reused last-freed first, while warm.
 // Both caches are arrays of block addresses rather than lists threaded
 // through the blocks, so that taking blocks one after another never waits
 // for a block's memory to be read.
@@ -56,6 +62,9 @@ inline constexpr size_t kFreshBlocks = 256;
 void PoolDepotPut(size_t size, void* const* blocks, size_t count);
 size_t PoolDepotTake(size_t size, void** blocks, size_t capacity);
 
+// Orders block addresses from the highest to the lowest.
+void SortBlocksDescending(void** blocks, size_t count);
+
 // Memory that lasts as long as the process, for pools that keep what they
 // get: carved from 2 MB regions that the system may back with huge pages
 // (faulting in fresh memory page by page costs more than the work of the
@@ -74,6 +83,8 @@ public:
     if constexpr (ChunkBlocks > 0) {
       ChunkCache& c = chunkCache();
       if (c.spareCount > 0) {
+        if (c.unsortedFrees >= kSortAfter && c.unsortedFrees * 2 >= c.spareCount) [[unlikely]]
+          sortSpare(c);
         // A freed block's memory was last touched when it was freed, long
         // before it is made again: the memory of the block handed out a
         // little later is asked for now.
@@ -104,6 +115,7 @@ public:
         return;
       }
       c.spare[c.spareCount++] = p;
+      ++c.unsortedFrees;
     } else {
       Cache& c = cache();
       if (c.count == c.capacity) {
@@ -116,6 +128,7 @@ public:
 
 private:
   static constexpr size_t kWriteAhead = 16;
+  static constexpr size_t kSortAfter = 4096;
   // Memory for new blocks that outlive their thread. Under AddressSanitizer
   // (with the pools on) it is lasting memory, which the leak checker scans
   // for pointers but does not report.
@@ -191,6 +204,7 @@ private:
     size_t spareCapacity;
     char* chunk;
     size_t chunkLeft;
+    size_t unsortedFrees; // blocks put among the spares since they were last ordered
     bool opened;
     bool ended;
   };
@@ -229,6 +243,7 @@ private:
     openChunk(c);
     if (c.spareCapacity == 0) growSpare(c);
     c.spareCount = PoolDepotTake(Size, c.spare, c.spareCapacity);
+    c.unsortedFrees = c.spareCount; // in the order other threads freed them
     if (c.spareCount > 0) return c.spare[--c.spareCount];
     c.chunk = static_cast<char*>(newMemory(Size * ChunkBlocks));
     c.chunkLeft = ChunkBlocks - 1;
@@ -242,6 +257,11 @@ private:
     openChunk(c);
     growSpare(c);
     c.spare[c.spareCount++] = p;
+    ++c.unsortedFrees;
+  }
+  static void sortSpare(ChunkCache& c) {
+    SortBlocksDescending(c.spare, c.spareCount);
+    c.unsortedFrees = 0;
   }
   static void growSpare(ChunkCache& c) {
     size_t capacity = c.spareCapacity ? c.spareCapacity * 2 : 1024;

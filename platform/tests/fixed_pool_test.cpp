@@ -112,6 +112,34 @@ TEST(FixedPool, ChunkBlocksOfAnEndedThreadServeOthers) {
   }).join();
 }
 
+// Blocks freed by the thousand in a scattered order (a network freed node by
+// node) come back from the lowest address up; a few frees are reused
+// last-freed first.
+TEST(FixedPool, ManyFreedBlocksComeBackInAddressOrder) {
+  if (!PoolBlocksOn())
+    GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system unless KUV_POOLS=1";
+  using Pool = TFixedPool<8 * 1019, 4096, 512>;
+  constexpr size_t count = 3 * 4096 + 100;
+  std::vector<void*> made(count);
+  for (void*& b : made) b = Pool::Allocate();
+  std::vector<void*> scattered = made;
+  // A fixed permutation: every 7919th block in turn (7919 is prime to count).
+  for (size_t i = 0; i < count; ++i) scattered[i] = made[(i * 7919) % count];
+  for (void* b : scattered) Pool::Free(b);
+  std::vector<void*> again(count);
+  for (void*& b : again) b = Pool::Allocate();
+  EXPECT_TRUE(std::is_sorted(again.begin(), again.end(), [](void* a, void* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+  }));
+  EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(made.begin(), made.end()));
+  // A few frees: the last freed is made first.
+  Pool::Free(again[5]);
+  Pool::Free(again[2]);
+  EXPECT_EQ(Pool::Allocate(), again[2]);
+  EXPECT_EQ(Pool::Allocate(), again[5]);
+  for (void* b : again) Pool::Free(b);
+}
+
 TEST(AllocateLasting, PiecesAreAlignedAndApart) {
   const size_t sizes[] = {
       1, 64, 100, 8192, (size_t(2) << 20) - 64, size_t(2) << 20, (size_t(5) << 20) + 3, 40};

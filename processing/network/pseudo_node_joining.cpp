@@ -106,6 +106,17 @@ void FreeAbsorbedLines(std::vector<TElementRef<TElement>>& absorbed) {
   absorbed.clear();
 }
 
+void PlaceLabelsOfJoinedLines(std::vector<TElementRef<TElement>>& joined) {
+  std::vector<TPolyElement*> lines;
+  lines.reserve(joined.size());
+  for (TElementRef<TElement>& ref : joined)
+    if (auto* line = As<TPolyElement>(ref.Get())) lines.push_back(line);
+  joined.clear();
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  for (TPolyElement* line : lines) line->CalculateLabelProps();
+}
+
 namespace {
 
 // Detaches every child of a working list.
@@ -149,11 +160,19 @@ void TJoinSimpleLines::DoIt() {
   if (!nodes.nodes || nodes.nodes->NoElements()) return;
   const int count = nodes.nodes->Count();
   SetMaxProgress(count);
+  // A line joined again and again (a long chain of pieces) has its label
+  // point placed once, after its last join, not once per join along a line
+  // ever longer: the point depends on the final line alone.
   std::vector<TElementRef<TElement>> absorbed;
+  std::vector<TElementRef<TElement>> joined;
   struct TAbsorbedGuard {
     std::vector<TElementRef<TElement>>& lines;
-    ~TAbsorbedGuard() { FreeAbsorbedLines(lines); }
-  } absorbedGuard{absorbed};
+    std::vector<TElementRef<TElement>>& joined;
+    ~TAbsorbedGuard() {
+      FreeAbsorbedLines(lines);
+      PlaceLabelsOfJoinedLines(joined);
+    }
+  } absorbedGuard{absorbed, joined};
   for (int i = 0; i < count && i < nodes.nodes->Count(); ++i) {
     if (i % 50 == 0) {
       SetProgress(i);
@@ -167,7 +186,8 @@ void TJoinSimpleLines::DoIt() {
     TPolyLineElement* l1 = b1->GetLine();
     TPolyLineElement* l2 = b2->GetLine();
     if (!l1 || !l2 || l1 == l2) continue; // a ring closed on itself stays
-    JoinLinesAtNode(node, b1, b2, true, &absorbed);
+    JoinLinesAtNode(node, b1, b2, false, &absorbed);
+    joined.emplace_back(l1);
   }
 }
 

@@ -24,6 +24,9 @@ void JoinLinesAtNode(TNode* node, TNodeBranch* b1, TNodeBranch* b2, bool labels,
 // Frees the lines a run of joins absorbed. Large lists that hold them (the
 // layer) lose them in one pass each, keeping the order of the rest.
 void FreeAbsorbedLines(std::vector<TElementRef<TElement>>& absorbed);
+// Places the label point of each joined line still alive once (a line may be
+// listed many times) and empties the list.
+void PlaceLabelsOfJoinedLines(std::vector<TElementRef<TElement>>& joined);
 
 // Joins the plain polylines of Input at every pseudo-node, whatever they are.
 // The node list lives for one run.

@@ -123,10 +123,17 @@ TEST_F(JoinSimple, TableOfNetworks) {
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
-    // Each surviving line keeps its own vertices in its own direction.
+    // Each surviving line keeps its own vertices in its own direction, and
+    // a joined one has its label point at the middle of its whole length.
     for (auto& [line, points] : before)
       if (TPolyLineElement* survivor = line) {
         EXPECT_TRUE(joinRunsWithin(points, joinPointsOf(survivor)));
+        if (joinPointsOf(survivor) == points) continue;
+        double x, y, angle;
+        survivor->GivePointPropsForLength(survivor->GetLength() / 2, x, y, angle);
+        EXPECT_DOUBLE_EQ(survivor->GetAbsRefX(), x);
+        EXPECT_DOUBLE_EQ(survivor->GetAbsRefY(), y);
+        EXPECT_DOUBLE_EQ(survivor->GetAngle(), angle);
       }
     // No node, branch or working list is left holding a line.
     for (TElement* e : layer->Elements()) EXPECT_EQ(e->GetOwnersCount(), 1);
