@@ -223,13 +223,19 @@ double modelPlocha(Tgis_ForestModel& model) {
   return total;
 }
 
+// The first groups of the paths (the argument tells how many).
+size_t groupCount(const benchmark::State& state) {
+  return std::min(paths().size(), size_t(state.range(0)));
+}
+
 void BM_ForestModelPlocha(benchmark::State& state) {
   registerAll();
   auto model = std::make_unique<Tgis_ForestModel>();
-  size_t i = 0;
-  for (const Path& p : paths()) {
+  const size_t count = groupCount(state);
+  for (size_t i = 0; i < count; ++i) {
+    const Path& p = paths()[i];
     auto* area = new TAreaElement;
-    for (auto [x, y] : ringOf(i++)) area->AddXY(x, y);
+    for (auto [x, y] : ringOf(i)) area->AddXY(x, y);
     model->CreateSkupina(p.lhc, p.ls, p.odd, p.dil, p.por, p.sk)->SetGeometry(area);
   }
   double total = 0;
@@ -238,14 +244,18 @@ void BM_ForestModelPlocha(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
   state.counters["hectares"] = total;
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(paths().size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
 }
-BENCHMARK(BM_ForestModelPlocha)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ForestModelPlocha)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 void BM_GeosArea(benchmark::State& state) {
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> polygons;
-  for (size_t i = 0; i < paths().size(); ++i) {
+  for (size_t i = 0; i < groupCount(state); ++i) {
     auto ring = ringOf(i);
     ring.push_back(ring.front());
     std::vector<double> xy;
@@ -270,7 +280,7 @@ void BM_GeosArea(benchmark::State& state) {
   for (GEOSGeometry* g : polygons) GEOSGeom_destroy_r(ctx, g);
   GEOS_finish_r(ctx);
 }
-BENCHMARK(BM_GeosArea)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_GeosArea)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 } // namespace kuv

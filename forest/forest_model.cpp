@@ -38,7 +38,9 @@ namespace {
 // Names the unit by the handle it keeps; a unit being freed is named the
 // ordinary way, which reads nil at once.
 template <class Unit> void keepCurrent(TElementRef<Unit>& current, Unit* unit) {
-  if (unit && !(unit->Flags() & TElement::flagRetired))
+  if (!unit)
+    current.SetKnown(nullptr, 0);
+  else if (!(unit->Flags() & TElement::flagRetired))
     current.SetKnown(unit, unit->KeptHandle());
   else
     current = unit;

@@ -6,6 +6,7 @@
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
 #include "model/string_utils.h"
+#include "platform/locale_text.h"
 #include "platform/number_text.h"
 
 #include <algorithm>
@@ -121,6 +122,14 @@ double leafArea(TElement* element, TForestArea kind) {
   return kind == TForestArea::Plocha ? unit->GetPlocha() : unit->GetVymera();
 }
 
+// The element as a stand group of that very class (not a subclass, which
+// may answer its areas its own way); nil otherwise.
+Tgis_PorostniSkupina* plainGroup(TElement* element) {
+  static const TClass* const skupina = &Tgis_PorostniSkupina::StaticClass();
+  return element && element->ClassType() == skupina ? static_cast<Tgis_PorostniSkupina*>(element)
+                                                    : nullptr;
+}
+
 // The sum over the sub-units in collection order, each level adding up the
 // totals of the level below; no recursion.
 double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
@@ -148,7 +157,10 @@ double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
       continue;
     }
     TElement* child = top.items->At(top.next++);
-    if (Tgis_ItemsForestUnit* sub = summedUnit(child, kind)) {
+    if (Tgis_PorostniSkupina* group = plainGroup(child)) {
+      top.sum += kind == TForestArea::Plocha ? group->Tgis_PorostniSkupina::GetPlocha()
+                                             : group->Tgis_PorostniSkupina::GetVymera();
+    } else if (Tgis_ItemsForestUnit* sub = summedUnit(child, kind)) {
       if (guard.Enter(sub)) stack.push_back({sub, sub->GetItems(), 0, 0.0});
     } else {
       top.sum += leafArea(child, kind);
@@ -230,9 +242,33 @@ Tgis_ForestUnit* Tgis_ItemsForestUnit::CreateItemName(const std::string& Value) 
   return unit;
 }
 
+namespace {
+
+// The name of a sub-compartment, stand or stand group, read in place: their
+// classes answer the name as set (the class name when it is empty). Nil for
+// other elements, whose names are asked for.
+const std::string* nameInPlace(const TElement* element) {
+  static const TClass* const dilec = &Tgis_Dilec::StaticClass();
+  static const TClass* const porost = &Tgis_Porost::StaticClass();
+  static const TClass* const skupina = &Tgis_PorostniSkupina::StaticClass();
+  const TClass* cls = element->ClassType();
+  if (cls != skupina && cls != porost && cls != dilec) return nullptr;
+  const std::string& name = static_cast<const Tgis_ForestUnit*>(element)->NameAsSet();
+  return name.empty() ? nullptr : &name;
+}
+
+} // namespace
+
 Tgis_ForestUnit* Tgis_ItemsForestUnit::GetItemName(const std::string& Value) {
   Tgis_ForestModelCollection* items = GetItems();
-  return items ? As<Tgis_ForestUnit>(items->FindElementName(Value)) : nullptr;
+  if (!items) return nullptr;
+  for (TElement* child : items->Elements()) {
+    if (!child) continue;
+    const std::string* name = nameInPlace(child);
+    if (name ? LocaleSameText(*name, Value) : LocaleSameText(child->GetName(), Value))
+      return As<Tgis_ForestUnit>(child);
+  }
+  return nullptr;
 }
 
 double Tgis_ItemsForestUnit::GetPlocha() { return sumBelow(this, TForestArea::Plocha); }
@@ -303,9 +339,17 @@ Tgis_CisloForestUnit* Tgis_CisloForestUnit::CreateItemCislo(int32_t Value) {
 Tgis_CisloForestUnit* Tgis_CisloForestUnit::GetItemCislo(int32_t Value) {
   Tgis_ForestModelCollection* items = GetItems();
   if (!items) return nullptr;
-  for (int i = 0; i < items->Count(); ++i)
-    if (auto* unit = As<Tgis_CisloForestUnit>(items->At(i)); unit && unit->GetCislo() == Value)
-      return unit;
+  // The items are nearly always of the item class: that is told at once.
+  static const TClass* const numbered = &Tgis_CisloForestUnit::StaticClass();
+  const TClass* itemClass = GetItemClass();
+  const bool itemsNumbered = itemClass && itemClass->InheritsFrom(numbered);
+  for (TElement* child : items->Elements()) {
+    if (!child) continue;
+    const TClass* cls = child->ClassType();
+    if (cls == itemClass ? !itemsNumbered : !cls->InheritsFrom(numbered)) continue;
+    auto* unit = static_cast<Tgis_CisloForestUnit*>(child);
+    if (unit->GetCislo() == Value) return unit;
+  }
   return nullptr;
 }
 

@@ -62,6 +62,10 @@ public:
     return FKeptHandle;
   }
 
+  // The name as it was set, without the class name that an empty one reads
+  // as; what GetName answers unless a class says otherwise.
+  const std::string& NameAsSet() const { return FName; }
+
   int32_t FBarva = 0;
   int32_t FZnacka = 0;
   double FVymera = 0; // official area as written; read back by typology areas only

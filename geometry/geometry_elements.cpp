@@ -224,7 +224,43 @@ double TPolyElement::GetLength() {
   return length;
 }
 
+namespace {
+
+// The trapezoid sum over the closed ring of the plane points among the
+// items, in list order or reversed, as ringArea adds it up; an item that is
+// no plane point is passed over, and a first item that is none gives 0.
+double vertexListRingArea(TElement* const* items, int n, bool forwards) {
+  auto vertexAt = [items](int index) -> const T2DCoordinate* {
+    TElement* item = items[index];
+    return item && (item->Flags() & TCoordinate::flagPlanePoint)
+               ? static_cast<const T2DCoordinate*>(item)
+               : nullptr;
+  };
+  if (n <= 0) return 0;
+  const int step = forwards ? 1 : -1;
+  int index = forwards ? 0 : n - 1;
+  const T2DCoordinate* first = vertexAt(index);
+  if (!first) return 0;
+  const double firstX = first->GetX(), firstY = first->GetY();
+  double lastX = firstX, lastY = firstY, sum = 0;
+  for (int k = 1; k < n; ++k) {
+    index += step;
+    const T2DCoordinate* vertex = vertexAt(index);
+    if (!vertex) continue;
+    const double x = vertex->GetX(), y = vertex->GetY();
+    sum += (x - lastX) * (y + lastY) / 2;
+    lastX = x;
+    lastY = y;
+  }
+  return sum + (firstX - lastX) * (firstY + lastY) / 2;
+}
+
+} // namespace
+
 double TPolyElement::ringArea(bool forwards) {
+  // Only the composite geometries answer other vertices than their own
+  // children: the others are summed over the child list at once.
+  if (!(Flags() & flagComposite)) return vertexListRingArea(FElements.begin(), Count(), forwards);
   int n = GetCoordsCount();
   if (n <= 0) return 0;
   T2DCoordinate* first = GetCoordElement(forwards ? 0 : n - 1);
@@ -590,10 +626,8 @@ TAreaElement* TAreaElement::GetHoleOwnerArea() {
   return nullptr;
 }
 
-double TAreaElement::GetRealWholeArea() {
-  if (!GetCoordElement(0)) return 0;
-  return TPolyElement::GetArea();
-}
+// The ring area is 0 when the first vertex is missing.
+double TAreaElement::GetRealWholeArea() { return TPolyElement::GetArea(); }
 
 double TAreaElement::GetWholeArea() {
   FSavedArea = std::fabs(GetRealWholeArea());

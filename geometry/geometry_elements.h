@@ -129,6 +129,9 @@ public:
 
   ~TPolyElement() override;
 
+  // A class that answers other vertices than its own children (in
+  // GetCoordsCount and GetCoordElement) is a composite one and carries
+  // flagComposite: the ring area of the others walks the child list itself.
   virtual int32_t GetCoordsCount();
   // The vertex at the index, nil outside 0..CoordsCount-1.
   virtual T2DCoordinate* GetCoordElement(int index);

@@ -484,6 +484,9 @@ TEST_F(GeometryElements, ChildThatIsNoVertexIsPassedOver) {
     line->InsertElement(at, new TRectangle(TDoubleRect{100, 100, 200, 200}));
     EXPECT_EQ(line->GetLength(), 30);
     EXPECT_EQ(line->GetSubAreaValue(true), clean->GetSubAreaValue(true));
+    // The ring area either way round needs a vertex where it starts.
+    EXPECT_EQ(line->GetAreaFromBegin(true), at == 0 ? 0 : 100);
+    EXPECT_EQ(line->GetAreaFromBegin(false), at == 4 ? 0 : -100);
     EXPECT_TRUE(line->IsHitByXY(5, 10, 0.1)); // on the segment from (0, 10) to (10, 10)
     EXPECT_TRUE(line->IsOverRegionEx(4, 9, 6, 11));
     EXPECT_FALSE(line->IsOverRegionEx(150, 150, 160, 160));
