@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -322,7 +323,21 @@ TBorderBuffer* TCanvasDevice::ring(TEntity* entity, int32_t minPointNo) {
   buffer->SetProjection(FProjection);
   buffer->SetRotator(this);
   buffer->SetMinPointNo(minPointNo);
-  buffer->SetClipRect(ShapeClipRect());
+  // A polygon is cut outside the shape clip rectangle by more than its pen reaches: the canvas,
+  // clipped to that rectangle, then shows neither the cut edges nor their outline (a cut is no
+  // boundary of the shape), and fills inside as the whole polygon would.
+  TRect clip = ShapeClipRect();
+  if (minPointNo > 2) {
+    const int64_t margin = std::clamp<int64_t>(FPen.Width, 1, 1 << 16) + 1;
+    auto grown = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    clip = {grown(int64_t{std::min(clip.Left, clip.Right)} - margin),
+            grown(int64_t{std::min(clip.Top, clip.Bottom)} - margin),
+            grown(int64_t{std::max(clip.Left, clip.Right)} + margin),
+            grown(int64_t{std::max(clip.Top, clip.Bottom)} + margin)};
+  }
+  buffer->SetClipRect(clip);
   buffer->SetRectEntity(rectEntity);
   if (minPointNo > 2) buffer->ClipIt();
   if (!buffer->GetBuffer()) {
