@@ -206,6 +206,19 @@ TEST_F(CanvasDevice, PolygonsCutAtTheClipRegionHaveNoOutlineAlongTheCut) {
     EXPECT_EQ(bitmap.Pixel(40, (c.from + 39) / 2), clBlack); // the shape's own right edge
     EXPECT_EQ(bitmap.Pixel((c.from + 39) / 2, 40), clBlack); // and its bottom edge
   }
+  // The rings handed out to fills of their own stay within the clip region.
+  device.GetPage()->SetClipRegion({20, 20, 60, 60});
+  TBodL* coords = nullptr;
+  int32_t* lengths = nullptr;
+  int32_t size = 0, count = 0;
+  device.PrepareForPolyPolygon(ring, coords, lengths, size, count);
+  ASSERT_EQ(count, 2);
+  for (int32_t i = 0; i < lengths[0] + lengths[1]; ++i) {
+    EXPECT_TRUE(coords[i].X >= 20 && coords[i].X <= 60) << coords[i].X;
+    EXPECT_TRUE(coords[i].Y >= 20 && coords[i].Y <= 60) << coords[i].Y;
+  }
+  std::free(coords);
+  std::free(lengths);
   // Cut at the page's right and bottom edges: filled up to them, no outline there either.
   bitmap.Clear(clWhite);
   device.GetPage()->SetClipRegion({0, 0, 100, 100});
