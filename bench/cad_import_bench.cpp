@@ -1,6 +1,8 @@
-// Importing a DXF and a DGN drawing of 100,000 polygons with a hole each and 100,000 lines into a
-// layer, against GDAL reading the same file into memory. The drawings are written once by
-// bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN).
+// Importing a DXF and a DGN drawing of 10,000 or 100,000 polygons with a hole each and as many
+// lines into a layer, against GDAL reading the same file into memory. The drawings are written
+// once for each size by bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN). Not at a
+// million: the DXF would take some 400 MB of text and writing the two drawings minutes before
+// anything is timed.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -19,12 +21,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr int kShapes = 100000;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
@@ -32,31 +33,35 @@ const std::filesystem::path& folder() {
   return path;
 }
 
-std::string file(const char* name) { return (folder() / name).string(); }
+// The drawings of the bench's size (its argument: the polygons, and as many lines).
+std::filesystem::path dataFolder(benchmark::State& state) {
+  return folder() / std::to_string(state.range(0));
+}
 
-struct TWorldSetUp : kuv::bench::TBenchWorld {
-  TWorldSetUp() : TBenchWorld(folder()) {
-    const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
-                                "/bench/make_cad_bench_data.py' '" + folder().string() + "' " +
-                                std::to_string(kShapes) + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
-    GDALAllRegister();
-  }
-};
+std::string file(benchmark::State& state, const char* name) {
+  return (dataFolder(state) / name).string();
+}
 
-TWorldSetUp& setUp() {
-  static TWorldSetUp s;
-  return s;
+// The world, and the drawings of the bench's size written once.
+void setUp(benchmark::State& state) {
+  static kuv::bench::TBenchWorld world(folder());
+  static std::map<int64_t, bool> written;
+  if (!written.try_emplace(state.range(0), true).second) return;
+  const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
+                              "/bench/make_cad_bench_data.py' '" + dataFolder(state).string() +
+                              "' " + std::to_string(state.range(0)) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) std::abort();
+  GDALAllRegister();
 }
 
 void BM_DxfImport(benchmark::State& state) {
-  setUp();
+  setUp(state);
   int features = 0;
   for (auto _ : state) {
     auto* layer = new kuv::TRectEntity;
     {
       kuv::TDxfImport tool;
-      tool.SetFileName(file("cad_bench.dxf"));
+      tool.SetFileName(file(state, "cad_bench.dxf"));
       tool.SetLines(layer);
       tool.DoIt();
     }
@@ -66,14 +71,14 @@ void BM_DxfImport(benchmark::State& state) {
   }
   state.counters["features"] = features;
 }
-BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 void BM_DgnImport(benchmark::State& state) {
-  setUp();
+  setUp(state);
   int features = 0;
   for (auto _ : state) {
     kuv::TDGNImport tool;
-    tool.SetFileName(file("cad_bench.dgn"));
+    tool.SetFileName(file(state, "cad_bench.dgn"));
     tool.DoIt();
     features = 0;
     kuv::TRectEntity* levels = tool.GetLevels();
@@ -82,20 +87,20 @@ void BM_DgnImport(benchmark::State& state) {
   }
   state.counters["features"] = features;
 }
-BENCHMARK(BM_DgnImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DgnImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 // GDAL reading every feature of the file into memory.
 void gdalRead(benchmark::State& state, const char* name) {
-  setUp();
+  setUp(state);
   int count = 0;
-  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures(file(name));
+  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures(file(state, name));
   state.counters["features"] = count;
 }
 
 void BM_GdalDxfRead(benchmark::State& state) { gdalRead(state, "cad_bench.dxf"); }
-BENCHMARK(BM_GdalDxfRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalDxfRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 void BM_GdalDgnRead(benchmark::State& state) { gdalRead(state, "cad_bench.dgn"); }
-BENCHMARK(BM_GdalDgnRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalDgnRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 } // namespace

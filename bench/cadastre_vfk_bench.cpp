@@ -1,7 +1,10 @@
-// A cadastre exchange file of about 19,000 parcels (the test village replicated by
-// cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder into a parcel model, beside
-// GDAL's VFK driver in this process reading every parcel polygon, boundary-point line and person.
+// A cadastre exchange file of about 10,000 or 100,000 parcels (the test village of seven parcels
+// replicated by cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder into a parcel
+// model, beside GDAL's VFK driver in this process reading every parcel polygon, boundary-point line
+// and person. Not at a million parcels: the file would take gigabytes, and GDAL copies it into a
+// database before it reads a parcel.
 #include "app/all_classes.h"
+#include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/iskn_builder.h"
@@ -20,11 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
 
-constexpr int kCopies = 2715; // seven parcels each
+constexpr int kParcelsPerCopy = 7;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
@@ -32,7 +36,12 @@ const std::filesystem::path& folder() {
   return path;
 }
 
-std::string vfkFile() { return (folder() / "villages.vfk").string(); }
+// The file of the bench running: as many copies of the village as make its argument's parcels.
+int copies = 0;
+
+std::string vfkFile() {
+  return (folder() / ("villages" + std::to_string(copies) + ".vfk")).string();
+}
 
 struct TCounts {
   int parcels = 0; // parcel parts with an area / parcel polygons
@@ -98,40 +107,46 @@ TCounts readWithGdal() {
   return counts;
 }
 
-struct TSetUp : kuv::bench::TBenchWorld {
-  TSetUp() : TBenchWorld(folder()) {
+// The world, and the file of the bench's size written and read by both sides once.
+void setUp(benchmark::State& state) {
+  static kuv::bench::TBenchWorld world(folder());
+  static std::map<int64_t, bool> written;
+  copies = static_cast<int>((state.range(0) + kParcelsPerCopy - 1) / kParcelsPerCopy);
+  // GDAL's copy of the file, made anew on each open.
+  ::setenv("OGR_VFK_DB_OVERWRITE", "YES", 1);
+  ::setenv("OGR_VFK_DB_NAME", (folder() / ("villages" + std::to_string(copies) + ".db")).c_str(),
+           1);
+  if (written.try_emplace(state.range(0), true).second) {
     std::filesystem::create_directories(folder());
     const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
                                 "/cadastre/tests/make_vfk_samples.py' --copies " +
-                                std::to_string(kCopies) + " '" + vfkFile() + "'";
+                                std::to_string(copies) + " '" + vfkFile() + "'";
     if (std::system(command.c_str()) != 0) std::abort();
-    ::setenv("OGR_VFK_DB_OVERWRITE", "YES", 1);
-    ::setenv("OGR_VFK_DB_NAME", (folder() / "villages.db").c_str(), 1);
     GDALAllRegister();
     // The results first: both readers see the same parcels and persons.
     const TCounts ours = readWithBuilder();
     const TCounts gdal = readWithGdal();
     std::fprintf(stderr, "parcel areas %d / GDAL %d, lines %d / GDAL SBP %d, persons %d / %d\n",
                  ours.parcels, gdal.parcels, ours.lines, gdal.lines, ours.persons, gdal.persons);
-    if (ours.parcels != gdal.parcels || ours.persons != gdal.persons) std::abort();
+    kuv::bench::RequireSame(ours.parcels == gdal.parcels && ours.persons == gdal.persons,
+                            "the parcels or persons read");
   }
-};
-
-TSetUp& setUp() {
-  static TSetUp s;
-  return s;
 }
 
 void BM_IsknBuilder(benchmark::State& state) {
-  setUp();
+  setUp(state);
   for (auto _ : state) benchmark::DoNotOptimize(readWithBuilder().parcels);
 }
-BENCHMARK(BM_IsknBuilder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IsknBuilder)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 void BM_GdalVfkDriver(benchmark::State& state) {
-  setUp();
+  setUp(state);
   for (auto _ : state) benchmark::DoNotOptimize(readWithGdal().parcels);
 }
-BENCHMARK(BM_GdalVfkDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalVfkDriver)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 } // namespace

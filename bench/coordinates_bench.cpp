@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -14,6 +15,7 @@
 
 namespace {
 
+// The points made and compared; a bench converts the first of them, as many as its argument.
 constexpr size_t kPoints = 1'000'000;
 
 const char* const kPipeline =
@@ -100,9 +102,10 @@ bool agree(benchmark::State& state) {
 void BM_Wgs84ToJtsk(benchmark::State& state) {
   if (!agree(state)) return;
   TData& d = data();
-  std::vector<double> y(kPoints), x(kPoints);
+  const auto points = static_cast<size_t>(state.range(0));
+  std::vector<double> y(points), x(points);
   for (auto _ : state) {
-    for (size_t i = 0; i < kPoints; ++i) {
+    for (size_t i = 0; i < points; ++i) {
       kuv::TDoubleCoord p;
       kuv::Wgs84ToJtsk(d.latitude[i], d.longitude[i], p);
       y[i] = p.X;
@@ -111,7 +114,7 @@ void BM_Wgs84ToJtsk(benchmark::State& state) {
     benchmark::DoNotOptimize(y.data());
     benchmark::DoNotOptimize(x.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
 }
 
 // PROJ over all points in place; `fill` puts its input into x and y
@@ -119,49 +122,51 @@ void BM_Wgs84ToJtsk(benchmark::State& state) {
 template <class Fill> void timeProj(benchmark::State& state, PJ_DIRECTION direction, Fill fill) {
   if (!agree(state)) return;
   TData& d = data();
-  std::vector<double> x(kPoints), y(kPoints);
+  const auto points = static_cast<size_t>(state.range(0));
+  std::vector<double> x(points), y(points);
   for (auto _ : state) {
     state.PauseTiming();
     fill(d, x, y);
     state.ResumeTiming();
-    proj_trans_generic(d.pj, direction, x.data(), sizeof(double), kPoints, y.data(), sizeof(double),
-                       kPoints, nullptr, 0, 0, nullptr, 0, 0);
+    proj_trans_generic(d.pj, direction, x.data(), sizeof(double), points, y.data(), sizeof(double),
+                       points, nullptr, 0, 0, nullptr, 0, 0);
     benchmark::DoNotOptimize(x.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
 }
 
 void BM_ProjForward(benchmark::State& state) {
   timeProj(state, PJ_FWD, [](const TData& d, std::vector<double>& x, std::vector<double>& y) {
-    x = d.longitude;
-    y = d.latitude;
+    std::copy_n(d.longitude.begin(), x.size(), x.begin());
+    std::copy_n(d.latitude.begin(), y.size(), y.begin());
   });
 }
 
 void BM_JtskToWgs84(benchmark::State& state) {
   if (!agree(state)) return;
   TData& d = data();
-  std::vector<double> lat(kPoints), lon(kPoints);
+  const auto points = static_cast<size_t>(state.range(0));
+  std::vector<double> lat(points), lon(points);
   for (auto _ : state) {
-    for (size_t i = 0; i < kPoints; ++i) kuv::JtskToWgs84({d.jtskY[i], d.jtskX[i]}, lat[i], lon[i]);
+    for (size_t i = 0; i < points; ++i) kuv::JtskToWgs84({d.jtskY[i], d.jtskX[i]}, lat[i], lon[i]);
     benchmark::DoNotOptimize(lat.data());
     benchmark::DoNotOptimize(lon.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
 }
 
 void BM_ProjInverse(benchmark::State& state) {
   timeProj(state, PJ_INV, [](const TData& d, std::vector<double>& x, std::vector<double>& y) {
-    for (size_t i = 0; i < kPoints; ++i) {
+    for (size_t i = 0; i < x.size(); ++i) {
       x[i] = -d.jtskY[i]; // PROJ's Křovák gives the negated S-JTSK values
       y[i] = -d.jtskX[i];
     }
   });
 }
 
-BENCHMARK(BM_Wgs84ToJtsk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjForward)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JtskToWgs84)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wgs84ToJtsk)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000)->Arg(kPoints);
+BENCHMARK(BM_ProjForward)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000)->Arg(kPoints);
+BENCHMARK(BM_JtskToWgs84)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000)->Arg(kPoints);
+BENCHMARK(BM_ProjInverse)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000)->Arg(kPoints);
 
 } // namespace

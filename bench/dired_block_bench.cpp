@@ -1,8 +1,8 @@
-// Reading a DireD block of 250 x 200 cells (100,450 lines, 50,000 areas rebuilt from the lines'
-// links) into layers, against GDAL reading a shapefile of the same lines into memory. The block
-// is written by the byte writer of the records; the shapefile by GDAL itself. Before anything is
-// timed, both reads are compared (the lines, their numbers, kinds and vertices): the program
-// stops with status 1 when they differ.
+// Reading a DireD block of a grid of cells (10,000, 100,000 or 1,000,000 areas rebuilt from the
+// links of twice as many lines) into layers, against GDAL reading a shapefile of the same lines
+// into memory. The block is written by the byte writer of the records; the shapefile by GDAL
+// itself. Before anything is timed, both reads are compared (the lines, their numbers, kinds and
+// vertices): the program stops with status 1 when they differ.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,8 +36,10 @@
 
 namespace {
 
-constexpr int kWidth = 250, kHeight = 200;
 constexpr double kCell = 100, kBaseY = 700000, kBaseX = 1100000;
+
+// The grid of the bench running: its argument (the areas) as columns and rows.
+int gridWidth = 0, gridHeight = 0;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
@@ -44,8 +47,11 @@ const std::filesystem::path& folder() {
   return path;
 }
 
+// The block and the shapefile of the grid running.
+std::filesystem::path dataFolder() { return folder() / std::to_string(gridWidth * gridHeight); }
+
 int cellOf(int i, int j) {
-  return i < 0 || j < 0 || i >= kWidth || j >= kHeight ? 0 : j * kWidth + i + 1;
+  return i < 0 || j < 0 || i >= gridWidth || j >= gridHeight ? 0 : j * gridWidth + i + 1;
 }
 
 // The grid as a block (file values, S-JTSK) and the same lines as a shapefile.
@@ -53,29 +59,29 @@ void writeData() {
   using kuv::TSour;
   kuv::testing::TDiredBlockBuilder b;
   std::vector<std::vector<TSour>> lines;
-  for (int j = 0; j <= kHeight; ++j)
-    for (int i = 0; i < kWidth; ++i) {
+  for (int j = 0; j <= gridHeight; ++j)
+    for (int i = 0; i < gridWidth; ++i) {
       lines.push_back({{kBaseY + i * kCell, kBaseX + j * kCell},
                        {kBaseY + (i + 1) * kCell, kBaseX + j * kCell}});
       b.AddLine(1, lines.back(), cellOf(i, j), cellOf(i, j - 1));
     }
-  for (int i = 0; i <= kWidth; ++i)
-    for (int j = 0; j < kHeight; ++j) {
+  for (int i = 0; i <= gridWidth; ++i)
+    for (int j = 0; j < gridHeight; ++j) {
       lines.push_back({{kBaseY + i * kCell, kBaseX + j * kCell},
                        {kBaseY + i * kCell, kBaseX + (j + 1) * kCell}});
       b.AddLine(2, lines.back(), cellOf(i - 1, j), cellOf(i, j));
     }
   b.LinkLines();
-  for (int j = 0; j < kHeight; ++j)
-    for (int i = 0; i < kWidth; ++i)
-      b.AddArea(3, j * kWidth + i + 1, {kBaseY + (i + 0.5) * kCell, kBaseX + (j + 0.5) * kCell},
+  for (int j = 0; j < gridHeight; ++j)
+    for (int i = 0; i < gridWidth; ++i)
+      b.AddArea(3, j * gridWidth + i + 1, {kBaseY + (i + 0.5) * kCell, kBaseX + (j + 0.5) * kCell},
                 kCell * kCell);
-  std::filesystem::create_directories(folder() / "block");
-  b.Write((folder() / "block").string());
+  std::filesystem::create_directories(dataFolder() / "block");
+  b.Write((dataFolder() / "block").string());
 
   GDALAllRegister();
   GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
-  const std::string shp = (folder() / "lines.shp").string();
+  const std::string shp = (dataFolder() / "lines.shp").string();
   GDALDatasetH ds = GDALCreate(driver, shp.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   OGRLayerH layer = GDALDatasetCreateLayer(ds, "lines", nullptr, wkbLineString, nullptr);
   for (const char* name : {"CISLO", "DRUH"}) {
@@ -106,7 +112,7 @@ template <class Look> void readBlock(Look look) {
   auto* reg = new kuv::TRegister;
   kuv::World()->GetObjectModel()->AddElement(reg);
   kuv::TDireDBlokReader reader;
-  reader.CreateBlock((folder() / "block").string());
+  reader.CreateBlock((dataFolder() / "block").string());
   kuv::TRectEntity* block = reader.ReadBlock();
   look(As<kuv::TEntity>(block->At(0)), As<kuv::TEntity>(block->At(1)));
   delete block;
@@ -134,8 +140,8 @@ std::vector<TLineRead> ourLines(int& areas) {
 }
 
 std::vector<TLineRead> gdalLines() {
-  GDALDatasetH ds = GDALOpenEx((folder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR, nullptr,
-                               nullptr, nullptr);
+  GDALDatasetH ds = GDALOpenEx((dataFolder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR,
+                               nullptr, nullptr, nullptr);
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
   std::vector<TLineRead> lines;
   while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
@@ -158,28 +164,31 @@ void compareReads() {
   std::vector<TLineRead> ours = ourLines(areas), theirs = gdalLines();
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
-  if (ours != theirs || areas != kWidth * kHeight) {
+  if (ours != theirs || areas != gridWidth * gridHeight) {
     std::fprintf(stderr, "the reads differ: %zu lines against %zu, %d areas of %d\n", ours.size(),
-                 theirs.size(), areas, kWidth * kHeight);
+                 theirs.size(), areas, gridWidth * gridHeight);
     std::exit(1);
   }
 }
 
-struct TWorldSetUp : kuv::bench::TBenchWorld {
-  TWorldSetUp() : TBenchWorld(folder()) {
+// The world, and the grid of the bench's size written and read by both sides once.
+void setUp(benchmark::State& state) {
+  static kuv::bench::TBenchWorld world(folder());
+  static std::map<int64_t, bool> written;
+  const int areas = static_cast<int>(state.range(0));
+  // About five columns to every four rows, as many cells as areas asked for.
+  gridHeight = static_cast<int>(std::sqrt(areas / 1.25));
+  while (gridHeight > 1 && areas % gridHeight != 0) --gridHeight;
+  gridWidth = areas / std::max(gridHeight, 1);
+  if (written.try_emplace(areas, true).second) {
     writeData();
     compareReads();
   }
-};
-
-TWorldSetUp& setUp() {
-  static TWorldSetUp s;
-  return s;
 }
 
 // The block read whole (see readBlock).
 void BM_DiredBlockRead(benchmark::State& state) {
-  setUp();
+  setUp(state);
   int lines = 0, areas = 0;
   for (auto _ : state)
     readBlock([&](kuv::TEntity* areaLayer, kuv::TEntity* lineLayer) {
@@ -189,29 +198,39 @@ void BM_DiredBlockRead(benchmark::State& state) {
   state.counters["lines"] = lines;
   state.counters["areas"] = areas;
 }
-BENCHMARK(BM_DiredBlockRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DiredBlockRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 // The lines alone, without the areas.
 void BM_DiredLinesRead(benchmark::State& state) {
-  setUp();
+  setUp(state);
   for (auto _ : state) {
     auto* reg = new kuv::TRegister;
     kuv::World()->GetObjectModel()->AddElement(reg);
     kuv::TDireDBlokReader reader;
-    reader.CreateBlock((folder() / "block").string());
+    reader.CreateBlock((dataFolder() / "block").string());
     delete reader.ReadLines();
     kuv::World()->GetObjectModel()->FreeElement(reg);
   }
 }
-BENCHMARK(BM_DiredLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DiredLinesRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 // GDAL reading the shapefile of the same lines into memory.
 void BM_GdalShapefileRead(benchmark::State& state) {
-  setUp();
+  setUp(state);
   int count = 0;
   for (auto _ : state) {
-    GDALDatasetH ds = GDALOpenEx((folder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR, nullptr,
-                                 nullptr, nullptr);
+    GDALDatasetH ds = GDALOpenEx((dataFolder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR,
+                                 nullptr, nullptr, nullptr);
     OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
     std::vector<OGRFeatureH> features;
     OGR_L_ResetReading(layer);
@@ -222,6 +241,11 @@ void BM_GdalShapefileRead(benchmark::State& state) {
   }
   state.counters["lines"] = count;
 }
-BENCHMARK(BM_GdalShapefileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalShapefileRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

@@ -59,9 +59,10 @@ Scene& scene(int shapes) {
     auto* sc = new Scene;
     std::mt19937 rng(12345);
     // Whole model units (pixels), and edges that run across, up or at 45 degrees: any two line
-    // steppers take the same pixels for them. The polygons lie wholly on the page: the device
-    // outlines a polygon it clips along the page's edge, the peer does not, and that is not the
-    // work measured here.
+    // steppers take the same pixels for them. The polygons lie wholly on the page: Qt draws a
+    // shape that reaches past its image's edge with other pixels along its 45-degree edges and
+    // its outline near the cut (not by the rule matched below), and that is not the work
+    // measured here.
     std::uniform_int_distribution<int> pos(1, kSide - 1), size(4, 60), inside(62, kSide - 62),
         step(4, 32), sign(0, 1), turn(0, 2);
     // An octagon of whole units round (cx, cy): corners r across, d = r / 2 along.
@@ -122,27 +123,53 @@ void project(const std::vector<QPointF>& model, std::vector<QPoint>& pixels) {
                             static_cast<int>(std::nearbyint(kSide - p.y()))));
 }
 
+// Both sides fill the pixels whose centre lies inside a ring; they part on a pixel whose centre
+// lies on an edge, which every 45-degree edge between whole pixels has in each row: the device
+// takes it on a ring's left edge and leaves it on the right one (the span from the left crossing
+// up to the right one), Qt's fill the other way round. The peer's rings, moved left by a fraction
+// of a pixel that moves no line and no other centre across an edge, are filled by the device's
+// rule.
+constexpr double kEdgeCentreShift = 1.0 / 64;
+
+void projectForFill(const std::vector<QPointF>& model, std::vector<QPointF>& pixels) {
+  pixels.clear();
+  for (const QPointF& p : model)
+    pixels.push_back(
+        QPointF(std::nearbyint(p.x()) - kEdgeCentreShift, std::nearbyint(kSide - p.y())));
+}
+
 void ourPolygons(const Scene& sc, TDevice& device) {
   for (TAreaElement* a : sc.areas) device.PolyPolygon(a);
 }
 
 void peerPolygons(const Scene& sc, QImage& image) {
   QPainter painter(&image);
-  painter.setPen(QPen(Qt::black, 0));
-  painter.setBrush(QBrush(Qt::green));
-  std::vector<QPoint> pixels;
+  const QPen pen(Qt::black, 0);
+  const QBrush brush(Qt::green);
+  std::vector<QPointF> fill;
+  std::vector<QPoint> outline;
   for (const auto& rings : sc.areaRings) {
+    // The fill by the device's rule, then the outline on the rings' whole pixels (apart: Qt's
+    // pen would step the moved rings a pixel aside).
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
     if (rings.size() == 1) {
-      project(rings[0], pixels);
-      painter.drawPolygon(pixels.data(), static_cast<int>(pixels.size()), Qt::OddEvenFill);
+      projectForFill(rings[0], fill);
+      painter.drawPolygon(fill.data(), static_cast<int>(fill.size()), Qt::OddEvenFill);
     } else {
       QPainterPath path;
       path.setFillRule(Qt::OddEvenFill);
       for (const auto& r : rings) {
-        project(r, pixels);
-        path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(pixels.begin(), pixels.end()))));
+        projectForFill(r, fill);
+        path.addPolygon(QPolygonF(QList<QPointF>(fill.begin(), fill.end())));
       }
       painter.drawPath(path);
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& r : rings) {
+      project(r, outline);
+      painter.drawPolygon(outline.data(), static_cast<int>(outline.size()));
     }
   }
 }
@@ -155,15 +182,20 @@ void peerPolylines(const Scene& sc, QImage& image) {
   QPainter painter(&image);
   painter.setPen(QPen(Qt::black, 0));
   std::vector<QPoint> pixels;
+  std::vector<QLine> segments;
   for (const auto& line : sc.linePoints) {
     project(line, pixels);
-    // The device leaves a line's last point out, Qt's takes both ends: the last segment ends a
-    // pixel short for the peer (it runs across, up or at 45 degrees).
-    QPoint& last = pixels.back();
-    const QPoint& before = pixels[pixels.size() - 2];
-    last.rx() -= (last.x() > before.x()) - (last.x() < before.x());
-    last.ry() -= (last.y() > before.y()) - (last.y() < before.y());
-    painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
+    // The device draws each segment from its first pixel on and leaves its last one out (the
+    // next segment starts there); Qt's polyline leaves out other pixels where a line turns back,
+    // and its line takes both ends. So each segment is a line of its own here, ending a pixel
+    // short (segments run across, up or at 45 degrees).
+    segments.clear();
+    for (size_t k = 1; k < pixels.size(); ++k) {
+      const QPoint a = pixels[k - 1], b = pixels[k];
+      const QPoint step((b.x() > a.x()) - (b.x() < a.x()), (b.y() > a.y()) - (b.y() < a.y()));
+      segments.push_back(QLine(a, b - step));
+    }
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
   }
 }
 

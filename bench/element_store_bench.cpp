@@ -1,4 +1,4 @@
-// The binary element store on a tree of a million elements: loading against
+// The binary element store on a tree of 10,000 to a million elements: loading against
 // building the same tree in code, saving against walking it, reading each
 // stored property by name and writing as many bytes with fwrite.
 #include "bench/bench_support.h"
@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,15 +21,16 @@ namespace {
 
 using namespace kuv;
 
-constexpr int kGroups = 1000;
 constexpr int kNamed = 500;   // named elements per group
-constexpr int kStrings = 499; // string entities per group: 1 + 1000 * 1000 elements in all
+constexpr int kStrings = 499; // string entities per group: a group and its 999 children
 
-// The tree built in code: constructors, AddElement and property setters.
-TOwnerEntity* buildTree() {
+// The tree built in code: constructors, AddElement and property setters. Its root and the groups
+// of a thousand elements each, as many as `elements` holds.
+TOwnerEntity* buildTree(int elements) {
   auto* root = new TOwnerEntity;
   root->SetName("Lesní hospodářský celek");
-  for (int g = 0; g < kGroups; ++g) {
+  const int groups = elements / (1 + kNamed + kStrings);
+  for (int g = 0; g < groups; ++g) {
     auto* group = new TOwnerEntity;
     group->SetName("Oddělení " + std::to_string(g));
     for (int i = 0; i < kNamed; ++i) {
@@ -74,10 +77,10 @@ bool sameTree(TElement* a, TElement* b) {
 }
 
 struct Shared {
-  Shared() {
+  explicit Shared(int elements) {
     RegisterModelClasses();
-    tree = buildTree();
-    file = tempPath("tree.nel");
+    tree = buildTree(elements);
+    file = tempPath(("tree" + std::to_string(elements) + ".nel").c_str());
     TQuiet quiet;
     TElementStoreWriter writer(&quiet);
     writer.WriteFile(tree, file);
@@ -98,22 +101,32 @@ struct Shared {
   bool same = false;
 };
 
+// The tree of the bench's size and its file, the file loaded and compared with the tree before
+// anything is timed: the program ends when they differ.
 Shared& shared(benchmark::State& state) {
-  static Shared s;
-  if (!s.same) state.SkipWithError("the loaded tree differs from the built one");
-  return s;
+  static std::map<int64_t, std::unique_ptr<Shared>> made;
+  std::unique_ptr<Shared>& s = made[state.range(0)];
+  if (!s) s = std::make_unique<Shared>(static_cast<int>(state.range(0)));
+  bench::RequireSame(s->same, "the loaded tree differs from the built one");
+  return *s;
 }
 
 void BM_BuildTreeInCode(benchmark::State& state) {
   shared(state);
   for (auto _ : state) {
-    TOwnerEntity* tree = buildTree();
+    TOwnerEntity* tree = buildTree(static_cast<int>(state.range(0)));
     state.PauseTiming();
     delete tree;
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildTreeInCode)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeInCode)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_LoadTreeFromFile(benchmark::State& state) {
   Shared& s = shared(state);
@@ -127,7 +140,13 @@ void BM_LoadTreeFromFile(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(s.size);
 }
-BENCHMARK(BM_LoadTreeFromFile)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTreeFromFile)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 // Walks the tree, reads each stored property by name and writes the file's
 // size in bytes with fwrite: what a save has to do at the least.
@@ -161,7 +180,10 @@ void BM_WalkReadByNameAndFwrite(benchmark::State& state) {
 BENCHMARK(BM_WalkReadByNameAndFwrite)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_SaveTreeToFile(benchmark::State& state) {
   Shared& s = shared(state);
@@ -173,6 +195,12 @@ void BM_SaveTreeToFile(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SaveTreeToFile)->MinWarmUpTime(0.5)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTreeToFile)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

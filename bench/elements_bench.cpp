@@ -9,38 +9,44 @@
 
 namespace {
 
-constexpr int kChildren = 1'000'000;
-
 // An object of the size of a named element, with a virtual destructor.
 struct PlainObject {
   virtual ~PlainObject() = default;
   char payload[sizeof(kuv::TNameElement) - sizeof(void*)] = {};
 };
 
-void BM_EntityWithMillionNamedChildren(benchmark::State& state) {
+void BM_EntityWithNamedChildren(benchmark::State& state) {
+  const int children = static_cast<int>(state.range(0));
   kuv::RegisterModelClasses();
   for (auto _ : state) {
     auto* entity = new kuv::TNameEntity;
-    for (int i = 0; i < kChildren; ++i) entity->AddElement(new kuv::TNameElement);
-    if (entity->Count() != kChildren) state.SkipWithError("children lost");
+    for (int i = 0; i < children; ++i) entity->AddElement(new kuv::TNameElement);
+    if (entity->Count() != children) state.SkipWithError("children lost");
     delete entity;
   }
 }
-BENCHMARK(BM_EntityWithMillionNamedChildren)
+BENCHMARK(BM_EntityWithNamedChildren)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
-void BM_VectorOfMillionPlainObjects(benchmark::State& state) {
+void BM_VectorOfPlainObjects(benchmark::State& state) {
+  const int children = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::vector<PlainObject*> objects;
-    for (int i = 0; i < kChildren; ++i) objects.push_back(new PlainObject);
-    if (objects.size() != size_t(kChildren)) state.SkipWithError("objects lost");
+    for (int i = 0; i < children; ++i) objects.push_back(new PlainObject);
+    if (objects.size() != size_t(children)) state.SkipWithError("objects lost");
     for (auto* o : objects) delete o;
     benchmark::DoNotOptimize(objects.data());
   }
 }
-BENCHMARK(BM_VectorOfMillionPlainObjects)
+BENCHMARK(BM_VectorOfPlainObjects)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);

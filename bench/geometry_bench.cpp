@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,26 +22,30 @@
 
 namespace {
 
-constexpr int kFeatures = 100'000;
+// The features of the bench running: its argument, set as it starts (see checked).
+int kFeatures = 100'000;
 constexpr int kVertices = 30;
 
-// The vertices of every line, made once: the same numbers go to both sides.
+// The vertices of every line, made once for each size: the same numbers go to both sides.
 const std::vector<double>& coordinates() {
-  static const std::vector<double> xy = [] {
-    std::vector<double> v(static_cast<size_t>(kFeatures) * kVertices * 2);
-    kuv::bench::TUnitRandom next(12345);
-    for (int f = 0; f < kFeatures; ++f) {
-      double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
-      for (int i = 0; i < kVertices; ++i) {
-        x += next() * 20 - 10;
-        y += next() * 20 - 10;
-        v[(static_cast<size_t>(f) * kVertices + i) * 2] = x;
-        v[(static_cast<size_t>(f) * kVertices + i) * 2 + 1] = y;
+  static std::map<int, std::vector<double>> made;
+  auto [at, added] = made.try_emplace(kFeatures);
+  if (added)
+    at->second = [] {
+      std::vector<double> v(static_cast<size_t>(kFeatures) * kVertices * 2);
+      kuv::bench::TUnitRandom next(12345);
+      for (int f = 0; f < kFeatures; ++f) {
+        double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
+        for (int i = 0; i < kVertices; ++i) {
+          x += next() * 20 - 10;
+          y += next() * 20 - 10;
+          v[(static_cast<size_t>(f) * kVertices + i) * 2] = x;
+          v[(static_cast<size_t>(f) * kVertices + i) * 2 + 1] = y;
+        }
       }
-    }
-    return v;
-  }();
-  return xy;
+      return v;
+    }();
+  return at->second;
 }
 
 kuv::TPolyLineCollection* buildLayer(const double* xy) {
@@ -103,17 +108,21 @@ bool sameLinesHere() {
 }
 
 bool sameLines() {
-  static const bool same = [] {
-    pid_t pid = fork();
-    if (pid == 0) _exit(sameLinesHere() ? 0 : 1);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-  }();
-  return same;
+  static std::map<int, bool> checkedSizes;
+  auto [at, added] = checkedSizes.try_emplace(kFeatures);
+  if (added)
+    at->second = [] {
+      pid_t pid = fork();
+      if (pid == 0) _exit(sameLinesHere() ? 0 : 1);
+      int status = 0;
+      return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+             WEXITSTATUS(status) == 0;
+    }();
+  return at->second;
 }
 
-bool checked(benchmark::State&) {
+bool checked(benchmark::State& state) {
+  kFeatures = static_cast<int>(state.range(0));
   kuv::bench::RequireSame(sameLines(), "the two sides build different lines");
   return true;
 }
@@ -148,7 +157,10 @@ ColdBuild coldBuild(const char* side) {
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    setenv(kColdBuildVariable, (std::string(side) + ":" + std::to_string(fds[1])).c_str(), 1);
+    setenv(kColdBuildVariable,
+           (std::string(side) + ":" + std::to_string(fds[1]) + ":" + std::to_string(kFeatures))
+               .c_str(),
+           1);
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
@@ -175,6 +187,8 @@ const bool coldBuildChild = [] {
   if (colon == std::string::npos) _exit(1);
   const std::string side = what.substr(0, colon);
   const int fd = std::atoi(what.c_str() + colon + 1);
+  if (const size_t size = what.find(':', colon + 1); size != std::string::npos)
+    kFeatures = std::atoi(what.c_str() + size + 1);
   const double* xy = coordinates().data();
   GEOSContextHandle_t ctx = nullptr;
   if (side == "kuv") {
@@ -219,13 +233,23 @@ void BM_KuvColdBuildAndMemory(benchmark::State& state) {
   if (!checked(state)) return;
   measureCold(state, "kuv");
 }
-BENCHMARK(BM_KuvColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvColdBuildAndMemory)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GeosColdBuildAndMemory(benchmark::State& state) {
   if (!checked(state)) return;
   measureCold(state, "geos");
 }
-BENCHMARK(BM_GeosColdBuildAndMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosColdBuildAndMemory)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 // The warm runs: one untimed build and free first, so that the pages are
 // the process's already and the times measure the work itself.
@@ -242,7 +266,11 @@ void BM_KuvBuildLayer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_KuvBuildLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvBuildLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GeosBuildLineStrings(benchmark::State& state) {
   if (!checked(state)) return;
@@ -258,7 +286,11 @@ void BM_GeosBuildLineStrings(benchmark::State& state) {
   }
   GEOS_finish_r(ctx);
 }
-BENCHMARK(BM_GeosBuildLineStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosBuildLineStrings)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_KuvFreeLayer(benchmark::State& state) {
   if (!checked(state)) return;
@@ -273,7 +305,11 @@ void BM_KuvFreeLayer(benchmark::State& state) {
     delete layer;
   }
 }
-BENCHMARK(BM_KuvFreeLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KuvFreeLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GeosFreeLineStrings(benchmark::State& state) {
   if (!checked(state)) return;
@@ -289,6 +325,10 @@ void BM_GeosFreeLineStrings(benchmark::State& state) {
   }
   GEOS_finish_r(ctx);
 }
-BENCHMARK(BM_GeosFreeLineStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosFreeLineStrings)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

@@ -1,9 +1,9 @@
-// Hatch fills of 100,000 areas through the area symbol's fill on the bitmap device, beside a plain
-// QPainter filling the same pixel rings with a brush textured by the same stripes, anchored at the
-// same corner of each area, on an image of the same size (4096 x 4096 pixels; the peer on its
-// fastest image format): horizontal stripes of 3 pixels with gaps of 7, and dashed stripes at 45
-// degrees. Qt spreads large fills over its thread pool; on a loaded machine pinning the program
-// to one processor (taskset -c N) keeps both sides on one.
+// Hatch fills of 10,000 to 1,000,000 areas through the area symbol's fill on the bitmap device,
+// beside a plain QPainter filling the same pixel rings with a brush textured by the same stripes,
+// anchored at the same corner of each area, on an image of the same size (4096 x 4096 pixels; the
+// peer on its fastest image format): horizontal stripes of 3 pixels with gaps of 7, and dashed
+// stripes at 45 degrees. Qt spreads large fills over its thread pool; on a loaded machine pinning
+// the program to one processor (taskset -c N) keeps both sides on one.
 //
 // Before measuring, both sides fill a few rectangles and octagons on a small bitmap and the
 // program stops unless they paint the same stripes (see checkSameImage).
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -34,7 +35,6 @@ namespace {
 const bool pinnedToOneCore = kuv::bench::PinToOneCore();
 
 constexpr int kSide = 4096;
-constexpr int kAreas = 100000;
 constexpr int32_t kWidth = 3, kGap = 7;              // the stripe and the gap after it
 constexpr int32_t kDash1 = 2, kDash = 5, kDash2 = 3; // the dashes of the diagonal stripes
 
@@ -81,9 +81,11 @@ std::vector<TPoint> rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-// 100,000 octagons of radius 4 to 60 pixels, one in a hundred with a hole.
-TAreas& scene() {
-  static TAreas* s = [] {
+// `count` octagons of radius 4 to 60 pixels, one in a hundred with a hole.
+TAreas& scene(int count) {
+  static std::map<int, TAreas*> made; // each lives for the whole run
+  TAreas*& s = made[count];
+  if (!s) {
     RegisterModelClasses();
     RegisterGeometryClasses();
     RegisterDrawingClasses();
@@ -92,14 +94,14 @@ TAreas& scene() {
     auto* areas = new TAreas;
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> pos(0, kSide), size(4, 60);
-    for (int i = 0; i < kAreas; ++i) {
+    for (int i = 0; i < count; ++i) {
       const double cx = pos(rng), cy = pos(rng), r = size(rng);
       std::vector<std::vector<TPoint>> area{octagon(cx, cy, r)};
       if (i % 100 == 0) area.push_back(octagon(cx, cy, r / 2));
       areas->add(d.device.GetProjection(), area);
     }
-    return areas;
-  }();
+    s = areas;
+  }
   return *s;
 }
 
@@ -252,7 +254,7 @@ void checkSameImage(bool diagonal) {
 
 void BM_HatchFill(benchmark::State& state) {
   const bool diagonal = state.range(0) != 0;
-  TAreas& areas = scene();
+  TAreas& areas = scene(static_cast<int>(state.range(1)));
   static bool checked[2] = {false, false};
   if (!checked[diagonal]) checkSameImage(diagonal);
   checked[diagonal] = true;
@@ -260,27 +262,25 @@ void BM_HatchFill(benchmark::State& state) {
   TPlosnaZnacka* symbol = hatchSymbol(diagonal);
   for (auto _ : state) fillOurs(d.device, symbol, areas);
   delete symbol;
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
 void BM_QPainterTexturedFill(benchmark::State& state) {
   const bool diagonal = state.range(0) != 0;
-  TAreas& areas = scene();
+  TAreas& areas = scene(static_cast<int>(state.range(1)));
   TTexturedAreasPeer peer(kSide, kSide, stripes(diagonal));
   for (auto _ : state) peer.Fill(areas.rings, areas.anchors);
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
 BENCHMARK(BM_HatchFill)
-    ->ArgName("diagonal")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"diagonal", "areas"})
+    ->ArgsProduct({{0, 1}, {10'000, 100'000, 1'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_QPainterTexturedFill)
-    ->ArgName("diagonal")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"diagonal", "areas"})
+    ->ArgsProduct({{0, 1}, {10'000, 100'000, 1'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

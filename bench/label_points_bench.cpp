@@ -15,12 +15,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace kuv {
 namespace {
 
-constexpr int kAreas = 100000;
+// The areas of the bench running: its argument, set as it starts.
+int kAreas = 100000;
 constexpr int kVertices = 8;
 constexpr double kCell = 100;
 
@@ -35,23 +37,26 @@ struct Shape {
 // distance from the cell's centre, so that many are concave; every 100th has
 // a square hole round the centre.
 const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> all = [] {
-    bench::TUnitRandom random(20261215);
-    std::vector<Shape> result(kAreas);
-    const int perRow = static_cast<int>(std::sqrt(double(kAreas))) + 1;
-    for (int i = 0; i < kAreas; ++i) {
-      const double cx = (i % perRow) * kCell + kCell / 2, cy = (i / perRow) * kCell + kCell / 2;
-      for (int k = 0; k < kVertices; ++k) {
-        const double angle = 2 * M_PI * (k + 0.4 * random()) / kVertices;
-        const double r = 12 + 36 * random();
-        result[i].outer.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+  static std::map<int, std::vector<Shape>> made;
+  auto [at, added] = made.try_emplace(kAreas);
+  if (added)
+    at->second = [] {
+      bench::TUnitRandom random(20261215);
+      std::vector<Shape> result(kAreas);
+      const int perRow = static_cast<int>(std::sqrt(double(kAreas))) + 1;
+      for (int i = 0; i < kAreas; ++i) {
+        const double cx = (i % perRow) * kCell + kCell / 2, cy = (i / perRow) * kCell + kCell / 2;
+        for (int k = 0; k < kVertices; ++k) {
+          const double angle = 2 * M_PI * (k + 0.4 * random()) / kVertices;
+          const double r = 12 + 36 * random();
+          result[i].outer.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+        }
+        if (i % 100 == 0)
+          result[i].hole = {{cx - 4, cy - 4}, {cx - 4, cy + 4}, {cx + 4, cy + 4}, {cx + 4, cy - 4}};
       }
-      if (i % 100 == 0)
-        result[i].hole = {{cx - 4, cy - 4}, {cx - 4, cy + 4}, {cx + 4, cy + 4}, {cx + 4, cy - 4}};
-    }
-    return result;
-  }();
-  return all;
+      return result;
+    }();
+  return at->second;
 }
 
 TAreaElement* areaOf(const Ring& ring) {
@@ -69,18 +74,23 @@ struct Ours {
     world = new TWorld;
     SetWorld(world);
     world->AttachToApplication();
-    for (const Shape& s : shapes()) {
-      TAreaElement* area = areaOf(s.outer);
-      if (!s.hole.empty()) area->AddHole(areaOf(s.hole));
-      areas.push_back(area);
-    }
   }
   TWorld* world;
   std::vector<TAreaElement*> areas;
 };
 
+// The areas of the bench's size (made anew when the size changes).
 Ours& ours() {
   static Ours o;
+  if (o.areas.size() != static_cast<size_t>(kAreas)) {
+    for (TAreaElement* area : o.areas) delete area;
+    o.areas.clear();
+    for (const Shape& s : shapes()) {
+      TAreaElement* area = areaOf(s.outer);
+      if (!s.hole.empty()) area->AddHole(areaOf(s.hole));
+      o.areas.push_back(area);
+    }
+  }
   return o;
 }
 
@@ -93,28 +103,37 @@ void placeAll(TAreaPointPlacer* placer) {
 
 // Every point of ours lies inside its area.
 bool allInside() {
-  static const bool inside = [] {
-    auto* placer = new TAreaPointPlacer;
-    placeAll(placer);
-    delete placer;
-    ProcessMessages();
-    int outside = 0;
-    for (TAreaElement* area : ours().areas)
-      if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
-    std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
-    return outside == 0;
-  }();
-  return inside;
+  static std::map<int, bool> checkedSizes;
+  auto [at, added] = checkedSizes.try_emplace(kAreas);
+  if (added)
+    at->second = [] {
+      auto* placer = new TAreaPointPlacer;
+      placeAll(placer);
+      delete placer;
+      ProcessMessages();
+      int outside = 0;
+      for (TAreaElement* area : ours().areas)
+        if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
+      std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
+      return outside == 0;
+    }();
+  return at->second;
 }
 
 void BM_LabelPoints(benchmark::State& state) {
+  kAreas = static_cast<int>(state.range(0));
   if (!allInside()) return state.SkipWithError("a label point lies outside its area");
   auto* placer = new TAreaPointPlacer;
   for (auto _ : state) placeAll(placer);
   delete placer;
   ProcessMessages();
 }
-BENCHMARK(BM_LabelPoints)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LabelPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 struct Peer {
   Peer() {
@@ -139,28 +158,33 @@ struct Peer {
   std::vector<GEOSGeometry*> polygons;
 };
 
+// The polygons of the bench's size.
 Peer& peer() {
-  static Peer p;
-  return p;
+  static std::map<int, Peer> made;
+  return made[kAreas];
 }
 
 // Every point of the peer lies on its polygon (and the peer is warm before it is timed).
 bool peerOnSurface() {
-  static const bool onSurface = [] {
-    Peer& p = peer();
-    int off = 0;
-    for (GEOSGeometry* polygon : p.polygons) {
-      GEOSGeometry* point = GEOSPointOnSurface_r(p.context, polygon);
-      if (!point || GEOSIntersects_r(p.context, polygon, point) != 1) ++off;
-      GEOSGeom_destroy_r(p.context, point);
-    }
-    std::printf("peer points off their polygons: %d of %d\n", off, kAreas);
-    return off == 0;
-  }();
-  return onSurface;
+  static std::map<int, bool> checkedSizes;
+  auto [at, added] = checkedSizes.try_emplace(kAreas);
+  if (added)
+    at->second = [] {
+      Peer& p = peer();
+      int off = 0;
+      for (GEOSGeometry* polygon : p.polygons) {
+        GEOSGeometry* point = GEOSPointOnSurface_r(p.context, polygon);
+        if (!point || GEOSIntersects_r(p.context, polygon, point) != 1) ++off;
+        GEOSGeom_destroy_r(p.context, point);
+      }
+      std::printf("peer points off their polygons: %d of %d\n", off, kAreas);
+      return off == 0;
+    }();
+  return at->second;
 }
 
 void BM_GeosPointOnSurface(benchmark::State& state) {
+  kAreas = static_cast<int>(state.range(0));
   if (!peerOnSurface()) return state.SkipWithError("a peer point lies off its polygon");
   Peer& p = peer();
   for (auto _ : state)
@@ -170,7 +194,12 @@ void BM_GeosPointOnSurface(benchmark::State& state) {
       GEOSGeom_destroy_r(p.context, point);
     }
 }
-BENCHMARK(BM_GeosPointOnSurface)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_GeosPointOnSurface)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace
 } // namespace kuv

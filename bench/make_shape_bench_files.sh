@@ -1,15 +1,16 @@
 #!/bin/sh
 # Writes the shapefiles of the shapefile import benchmark into the folder
-# given: areas.shp, 100,000 polygons (a 16-vertex ring with a 5-vertex hole
-# each), and lines.shp, 100,000 lines of 12 vertices, each with a text and
-# an integer attribute, and points.shp, 100,000 points with the same
-# attributes. Needs ogr2ogr (gdal-bin) and awk.
+# given: areas.shp, N polygons (a 16-vertex ring with a 5-vertex hole each),
+# lines.shp, N lines of 12 vertices, each with a text and an integer
+# attribute, and points.shp, N points with the same attributes; N is the
+# second argument (100,000 without it). Needs ogr2ogr (gdal-bin) and awk.
 set -eu
 out=$1
+count=${2:-100000}
 mkdir -p "$out"
-awk 'BEGIN {
+awk -v count="$count" 'BEGIN {
   print "wkt,nazev,kod"
-  for (n = 0; n < 100000; n++) {
+  for (n = 0; n < count; n++) {
     x = (n % 400) * 100; y = int(n / 400) * 100
     ring = ""
     # clockwise: up the left side, along the top, down the right, back
@@ -22,18 +23,18 @@ awk 'BEGIN {
     printf "\"POLYGON ((%s),(%s))\",plocha %d,%d\n", ring, hole, n, n % 1000
   }
 }' > "$out/areas.csv"
-awk 'BEGIN {
+awk -v count="$count" 'BEGIN {
   print "wkt,nazev,kod"
-  for (n = 0; n < 100000; n++) {
+  for (n = 0; n < count; n++) {
     x = (n % 400) * 100; y = int(n / 400) * 100
     line = ""
     for (k = 0; k < 12; k++) line = line sprintf("%s%.2f %.2f", k ? "," : "", x + k * 7, y + (k % 2) * 5)
     printf "\"LINESTRING (%s)\",linie %d,%d\n", line, n, n % 1000
   }
 }' > "$out/lines.csv"
-awk 'BEGIN {
+awk -v count="$count" 'BEGIN {
   print "wkt,nazev,kod"
-  for (n = 0; n < 100000; n++)
+  for (n = 0; n < count; n++)
     printf "\"POINT (%.2f %.2f)\",bod %d,%d\n", (n % 400) * 100 + 3.5, int(n / 400) * 100 + 7.25, n, n % 1000
 }' > "$out/points.csv"
 for name in areas lines points; do

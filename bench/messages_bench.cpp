@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kMessages = 1'000'000;
-
 class TCounter : public kuv::TOwnerEntity {
   KUV_CLASS(TCounter)
 public:
@@ -26,6 +24,7 @@ public:
 KUV_IMPLEMENT_CLASS(TCounter, kuv::TOwnerEntity, "bench") {}
 
 void BM_PostAndDeliverElementMessages(benchmark::State& state) {
+  const int kMessages = static_cast<int>(state.range(0));
   kuv::RegisterModelClasses();
   kuv::SetMainThread();
   auto* world = new kuv::TWorld;
@@ -44,7 +43,10 @@ void BM_PostAndDeliverElementMessages(benchmark::State& state) {
 BENCHMARK(BM_PostAndDeliverElementMessages)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 struct HeapMessage {
   virtual ~HeapMessage() = default;
@@ -56,6 +58,7 @@ struct HeapMessage {
 };
 
 void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
+  const int kMessages = static_cast<int>(state.range(0));
   std::mutex lock;
   std::deque<HeapMessage*> queue;
   int64_t received = 0;
@@ -84,6 +87,9 @@ void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
 BENCHMARK(BM_HeapObjectsThroughGuardedDeque)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

@@ -1,7 +1,7 @@
-// A desktop showing 50,000 areas (8 vertices each) printed into a one-sheet PDF file by the
-// built-in file printer, through the dynamic print and through the window's print job, beside
-// the same work done with Qt: a QPainter drawing the same polygons at the same places into an
-// image of the same raster (the sheet at 600 dpi, as our printer renders it) which goes into a
+// A desktop showing 10,000 to 1,000,000 areas (8 vertices each) printed into a one-sheet PDF file
+// by the built-in file printer, through the dynamic print and through the window's print job,
+// beside the same work done with Qt: a QPainter drawing the same polygons at the same places into
+// an image of the same raster (the sheet at 600 dpi, as our printer renders it) which goes into a
 // QPdfWriter page. Before timing, both files must exist and have one page each; the bench fails
 // otherwise. Drawing the polygons as vectors into the QPdfWriter is measured too, as a note only:
 // that is other work (no raster), so its time is not a peer's.
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +49,6 @@ namespace {
 // peer's workers are counted as our single thread is.
 const bool pinnedToOneCore = kuv::bench::PinToOneCore();
 
-constexpr int kAreas = 50000;
 constexpr double kWidth = 0.2, kHeight = 0.287; // the printable sheet, in metres
 constexpr double kScale = 1000;                 // model metres per paper metre
 constexpr double kDpi = 600;
@@ -75,12 +75,16 @@ struct Scene {
   TBitmapDevice* screen = new TBitmapDevice;
   TOwnerEntity* input = new TOwnerEntity;
   TDesktopInterpret* desktops = new TDesktopInterpret;
-  std::vector<QPolygonF> polygons; // the same areas in page pixels of the sheet
+  TView* view = new TView;
+  // The areas of each size: the model the view shows, and the same areas in page pixels of the
+  // sheet for the peer.
+  std::map<int, std::pair<TRectEntity*, std::vector<QPolygonF>>> models;
+  std::vector<QPolygonF>* polygons = nullptr;
   std::string ours = std::filesystem::temp_directory_path() / "kuv_bench_ours.pdf";
   std::string peer = std::filesystem::temp_directory_path() / "kuv_bench_peer.pdf";
 };
 
-Scene& scene() {
+Scene& scene(int areas) {
   static Scene* s = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     RegisterModelClasses();
@@ -99,32 +103,10 @@ Scene& scene() {
                                                   sc->screen->GetPage());
     auto* desktop = new TDesktop;
     desktop->SetByDoubleRect({0, 0, kWidth, kHeight});
-    auto* view = new TView;
+    TView* view = sc->view;
     view->SetByDoubleRect({0, 0, kWidth, kHeight});
     view->SetScale(kScale);
     view->GetProjection()->SetCenterPoint({kWidth * kScale / 2, kHeight * kScale / 2});
-    auto* model = new TRectEntity;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> x(2, kWidth * kScale - 2), y(2, kHeight * kScale - 2),
-        r(0.3, 1.5);
-    const double pixels = kDpi / 0.0254;
-    const double pageHeight = std::round(kHeight * pixels);
-    for (int i = 0; i < kAreas; ++i) {
-      const double cx = x(rng), cy = y(rng), radius = r(rng);
-      auto* area = new TAreaElement;
-      QPolygonF polygon;
-      for (int k = 0; k < 8; ++k) {
-        const double a = 2 * M_PI * k / 8;
-        const double px = cx + radius * std::cos(a), py = cy + radius * std::sin(a);
-        area->AddElement(new T2DCoordinate(px, py));
-        polygon << QPointF(px / kScale * pixels, pageHeight - py / kScale * pixels);
-      }
-      area->ResetAndUpdate();
-      model->AddElement(area);
-      sc->polygons.push_back(polygon);
-    }
-    model->ResetAndUpdate();
-    view->SetModel(model);
     desktop->AddElement(view);
     sc->input->AddElement(desktop);
     auto* script = new TInterpretScript;
@@ -138,6 +120,34 @@ Scene& scene() {
     sc->world->AddElement(sc->desktops);
     return sc;
   }();
+  auto [at, added] = s->models.try_emplace(areas);
+  auto& [model, polygons] = at->second;
+  if (added) {
+    model = new TRectEntity;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> x(2, kWidth * kScale - 2), y(2, kHeight * kScale - 2),
+        r(0.3, 1.5);
+    const double pixels = kDpi / 0.0254;
+    const double pageHeight = std::round(kHeight * pixels);
+    for (int i = 0; i < areas; ++i) {
+      const double cx = x(rng), cy = y(rng), radius = r(rng);
+      auto* area = new TAreaElement;
+      QPolygonF polygon;
+      for (int k = 0; k < 8; ++k) {
+        const double a = 2 * M_PI * k / 8;
+        const double px = cx + radius * std::cos(a), py = cy + radius * std::sin(a);
+        area->AddElement(new T2DCoordinate(px, py));
+        polygon << QPointF(px / kScale * pixels, pageHeight - py / kScale * pixels);
+      }
+      area->ResetAndUpdate();
+      model->AddElement(area);
+      polygons.push_back(polygon);
+    }
+    model->ResetAndUpdate();
+  }
+  // A model the view lets go of is kept here for the next bench of its size.
+  s->view->SetModel(model);
+  s->polygons = &polygons;
   return *s;
 }
 
@@ -180,7 +190,7 @@ void paintPeer(Scene& s) {
     QPainter painter(&raster);
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(QColor(0, 255, 0));
-    for (const QPolygonF& polygon : s.polygons) painter.drawPolygon(polygon);
+    for (const QPolygonF& polygon : *s.polygons) painter.drawPolygon(polygon);
   }
   QPdfWriter writer(QString::fromStdString(s.peer));
   setUpWriter(writer);
@@ -196,11 +206,11 @@ void paintVectors(Scene& s) {
   QPainter painter(&writer);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(QColor(0, 255, 0));
-  for (const QPolygonF& polygon : s.polygons) painter.drawPolygon(polygon);
+  for (const QPolygonF& polygon : *s.polygons) painter.drawPolygon(polygon);
   painter.end();
 }
 
-// Both ways write a file of one sheet; checked once, before the first timing.
+// Both ways write a file of one sheet; checked before the first timing of each bench.
 bool checked(benchmark::State&, Scene& s, void (*ours)(Scene&), void (*peer)(Scene&)) {
   std::filesystem::remove(s.ours);
   std::filesystem::remove(s.peer);
@@ -213,42 +223,77 @@ bool checked(benchmark::State&, Scene& s, void (*ours)(Scene&), void (*peer)(Sce
 }
 
 void BM_DynamicPrintToPdf(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = scene(static_cast<int>(state.range(0)));
   if (!checked(state, s, printDynamic, paintPeer)) return;
   for (auto _ : state) printDynamic(s);
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_PrintJobToPdf(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = scene(static_cast<int>(state.range(0)));
   if (!checked(state, s, printJob, paintPeer)) return;
   for (auto _ : state) printJob(s);
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_QPainterRasterToPdfWriter(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = scene(static_cast<int>(state.range(0)));
   if (!checked(state, s, printDynamic, paintPeer)) return;
   for (auto _ : state) paintPeer(s);
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Not a peer (vectors, no raster): for reference only.
 void BM_NoteQPainterVectorsToPdfWriter(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = scene(static_cast<int>(state.range(0)));
   if (!checked(state, s, printDynamic, paintVectors)) return;
   for (auto _ : state) paintVectors(s);
-  state.SetItemsProcessed(state.iterations() * kAreas);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Each side twice, alternating, so that both are measured warm.
-BENCHMARK(BM_QPainterRasterToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QPainterRasterToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DynamicPrintToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrintJobToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NoteQPainterVectorsToPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QPainterRasterToPdfWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_DynamicPrintToPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_PrintJobToPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_QPainterRasterToPdfWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_DynamicPrintToPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_PrintJobToPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+BENCHMARK(BM_NoteQPainterVectorsToPdfWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace
 } // namespace kuv

@@ -1,5 +1,5 @@
-// Saving and opening a project's data (100,000 polylines of 30 vertices in 10 layers) through the
-// main tool, against SQLite writing the same lines (a row each, vertices as a blob, one
+// Saving and opening a project's data (10,000 or 100,000 polylines of 30 vertices in 10 layers)
+// through the main tool, against SQLite writing the same lines (a row each, vertices as a blob, one
 // transaction, synchronous=FULL, renamed over the old file) and reading them back into GEOS. Both
 // sides save durably (synced and renamed over the old file). Before either open is timed, the
 // lines each side reads back are checked against the ones saved: the bench fails when a vertex
@@ -35,15 +35,27 @@ namespace {
 
 using namespace kuv;
 
+// At 10,000 and 100,000 lines: a million would make a data file of 1.4 GB to be synced in every
+// round and some 5 GB of elements and geometries beside it, more than the benches share.
+
 constexpr int kLayers = 10;
-constexpr int kLinesPerLayer = 10'000;
 constexpr int kVertices = 30;
 
+constexpr int kMostLinesPerLayer = 10'000;
+
+// The lines in each layer of the bench running: its argument (all lines) over the layers.
+int linesPerLayer = 0;
+
+void useSize(benchmark::State& state) {
+  linesPerLayer = std::min(static_cast<int>(state.range(0)) / kLayers, kMostLinesPerLayer);
+}
+
+// The vertices of the most lines any bench asks for; a smaller size takes the first of them.
 const std::vector<double>& coordinates() {
   static const std::vector<double> xy = [] {
-    std::vector<double> v(size_t(kLayers) * kLinesPerLayer * kVertices * 2);
+    std::vector<double> v(size_t(kLayers) * kMostLinesPerLayer * kVertices * 2);
     kuv::bench::TUnitRandom next(4711);
-    for (size_t f = 0; f < size_t(kLayers) * kLinesPerLayer; ++f) {
+    for (size_t f = 0; f < size_t(kLayers) * kMostLinesPerLayer; ++f) {
       double x = -700000 - next() * 200000, y = -1100000 - next() * 150000;
       for (int i = 0; i < kVertices; ++i) {
         x += next() * 20 - 10;
@@ -63,8 +75,10 @@ std::string folder() {
 }
 
 // The world with its main tool, an open project and its DATA: Layers with
-// ten polyline collections.
-TMainTool* projectWorld() {
+// ten polyline collections of the bench's lines, made anew when the size changes.
+TMainTool* projectWorld(benchmark::State& state) {
+  useSize(state);
+  static int built = 0;
   static TMainTool* tool = [] {
     RegisterModelClasses();
     RegisterGeometryClasses();
@@ -77,6 +91,12 @@ TMainTool* projectWorld() {
     project->SetDataDirectory(folder());
     made->SetProject(project);
     made->Options()->FProjectFile = folder() + "Bench.NPR";
+    return made;
+  }();
+  if (built != linesPerLayer) {
+    TEntity* model = World()->GetObjectModel();
+    if (TElement* old = model->FindElementName("DATA")) model->FreeElement(old);
+    built = linesPerLayer;
     auto* data = new TOwnerEntity;
     data->SetName("DATA");
     auto* layers = new TOwnerEntity;
@@ -86,7 +106,7 @@ TMainTool* projectWorld() {
     for (int l = 0; l < kLayers; ++l) {
       auto* layer = new TPolyLineCollection;
       layer->SetName("Vrstva " + std::to_string(l));
-      for (int f = 0; f < kLinesPerLayer; ++f) {
+      for (int f = 0; f < linesPerLayer; ++f) {
         auto* line = new TPolyLineElement;
         for (int i = 0; i < kVertices; ++i, xy += 2) line->AddXY(xy[0], xy[1]);
         auto* feature = new TGeometryElement;
@@ -95,14 +115,13 @@ TMainTool* projectWorld() {
       }
       layers->AddElement(layer);
     }
-    World()->GetObjectModel()->AddElement(data);
-    return made;
-  }();
+    model->AddElement(data);
+  }
   return tool;
 }
 
 void BM_KuvSaveProjectData(benchmark::State& state) {
-  TMainTool* tool = projectWorld();
+  TMainTool* tool = projectWorld(state);
   tool->SetProjectChanged(true);
   kuv::bench::RequireSame(tool->SaveProjectData(), "our save failed"); // warm, as the peer is
   for (auto _ : state) {
@@ -111,7 +130,11 @@ void BM_KuvSaveProjectData(benchmark::State& state) {
   }
   state.counters["MiB"] = double(std::filesystem::file_size(folder() + "Bench.nel")) / 1048576;
 }
-BENCHMARK(BM_KuvSaveProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KuvSaveProjectData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 bool exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -131,7 +154,7 @@ bool sqliteSave(const std::string& file) {
                                 nullptr) == SQLITE_OK;
   const double* xy = coordinates().data();
   for (int l = 0; ok && l < kLayers; ++l)
-    for (int f = 0; ok && f < kLinesPerLayer; ++f, xy += 2 * kVertices) {
+    for (int f = 0; ok && f < linesPerLayer; ++f, xy += 2 * kVertices) {
       sqlite3_bind_int(insert, 1, l);
       sqlite3_bind_blob(insert, 2, xy, int(sizeof(double) * 2 * kVertices), SQLITE_STATIC);
       ok = sqlite3_step(insert) == SQLITE_DONE;
@@ -144,13 +167,14 @@ bool sqliteSave(const std::string& file) {
 }
 
 void BM_SqliteSave(benchmark::State& state) {
+  useSize(state);
   std::string file = folder() + "Bench.sqlite";
   kuv::bench::RequireSame(sqliteSave(file), "the SQLite save failed"); // warm, as our side is
   for (auto _ : state)
     if (!sqliteSave(file)) kuv::bench::RequireSame(false, "the SQLite save failed");
   state.counters["MiB"] = double(std::filesystem::file_size(file)) / 1048576;
 }
-BENCHMARK(BM_SqliteSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10'000)->Arg(100'000);
 
 // Whether the lines of the world's DATA are the ones saved, vertex by vertex.
 bool sameLinesLoaded() {
@@ -160,8 +184,8 @@ bool sameLinesLoaded() {
   const double* xy = coordinates().data();
   for (int l = 0; l < kLayers; ++l) {
     auto* layer = As<TEntity>(layers->At(l));
-    if (!layer || layer->Count() != kLinesPerLayer) return false;
-    for (int f = 0; f < kLinesPerLayer; ++f) {
+    if (!layer || layer->Count() != linesPerLayer) return false;
+    for (int f = 0; f < linesPerLayer; ++f) {
       auto* feature = As<TGeometryElement>(layer->At(f));
       auto* line = feature ? As<TEntity>(feature->GetGeometry()) : nullptr;
       if (!line || line->Count() != kVertices) return false;
@@ -176,7 +200,7 @@ bool sameLinesLoaded() {
 
 // Opening: the data file read into a new DATA, the previous one freed.
 void BM_KuvOpenProjectData(benchmark::State& state) {
-  TMainTool* tool = projectWorld();
+  TMainTool* tool = projectWorld(state);
   tool->SetProjectChanged(true);
   kuv::bench::RequireSame(tool->SaveProjectData(), "our save failed");
   // A first load untimed: the data built above goes, and the heap and the
@@ -186,7 +210,11 @@ void BM_KuvOpenProjectData(benchmark::State& state) {
   for (auto _ : state) tool->LoadProjectData();
   kuv::bench::RequireSame(sameLinesLoaded(), "the opened data differs from the saved lines");
 }
-BENCHMARK(BM_KuvOpenProjectData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KuvOpenProjectData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 // What the file format alone costs to read: the saved file's values walked
 // through the reader with nothing built (no element, no class look-up).
@@ -241,7 +269,7 @@ void skipRecords(TValueReader& in) {
 }
 
 void BM_KuvParseOnly(benchmark::State& state) {
-  TMainTool* tool = projectWorld();
+  TMainTool* tool = projectWorld(state);
   tool->SetProjectChanged(true);
   if (!tool->SaveProjectData()) state.SkipWithError("the save failed");
   const std::string file = folder() + "Bench.nel";
@@ -254,13 +282,14 @@ void BM_KuvParseOnly(benchmark::State& state) {
     skipRecords(in);
   }
 }
-BENCHMARK(BM_KuvParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KuvParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10'000)->Arg(100'000);
 
 // What the file's size alone costs to save: its bytes written in 64 KiB
 // pieces into a new file that is synced and renamed over the old one.
 void BM_WriteAndSyncOnly(benchmark::State& state) {
   const std::string file = folder() + "Bench.raw";
-  const size_t size = 141170000; // about the size of the data file
+  const auto size =
+      static_cast<size_t>(1411.7 * static_cast<double>(state.range(0))); // about the data file's
   std::string piece(65536, 'x');
   for (auto _ : state) {
     TReplacingFile out(file);
@@ -269,17 +298,22 @@ void BM_WriteAndSyncOnly(benchmark::State& state) {
     out.Commit();
   }
 }
-BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteAndSyncOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 // Reading every row back and building a GEOS LineString of each, the previous ones freed.
 void BM_SqliteOpenToGeos(benchmark::State& state) {
+  useSize(state);
   std::string file = folder() + "Bench.sqlite";
   kuv::bench::RequireSame(sqliteSave(file), "the SQLite save failed");
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> lines;
   // Whether the lines read are the ones saved, vertex by vertex.
   const auto sameLines = [&] {
-    if (lines.size() != size_t(kLayers) * kLinesPerLayer) return false;
+    if (lines.size() != size_t(kLayers) * linesPerLayer) return false;
     const double* xy = coordinates().data();
     for (GEOSGeometry* g : lines) {
       const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, g);
@@ -315,6 +349,10 @@ void BM_SqliteOpenToGeos(benchmark::State& state) {
   for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(ctx, g);
   GEOS_finish_r(ctx);
 }
-BENCHMARK(BM_SqliteOpenToGeos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteOpenToGeos)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 } // namespace

@@ -1,7 +1,6 @@
-// Reading shapefiles of 100,000 polygons with holes, 100,000 lines and 100,000 points into layers
-// whose features reach their attribute rows (filed in the register of imported objects), against
-// GDAL reading the same files into memory. The files are written by
-// bench/make_shape_bench_files.sh.
+// Reading shapefiles of 10,000 to 1,000,000 polygons with holes, as many lines and as many points
+// into layers whose features reach their attribute rows (filed in the register of imported objects), against GDAL
+// reading the same files into memory. The files are written by bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -21,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,32 +32,35 @@ const std::filesystem::path& folder() {
   return path;
 }
 
-struct TShapeBenchSetUp : kuv::bench::TBenchWorld {
-  TShapeBenchSetUp() : TBenchWorld(folder()) {
-    const std::string command = std::string("'") + KUV_BENCH_SOURCE +
-                                "/make_shape_bench_files.sh' '" + folder().string() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    GDALAllRegister();
-  }
-};
+// The folder of the files of the bench's size (its argument: the features in each file).
+std::filesystem::path dataFolder(benchmark::State& state) {
+  return folder() / std::to_string(state.range(0));
+}
 
-TShapeBenchSetUp& setUp() {
-  static TShapeBenchSetUp s;
-  return s;
+// The world, and the files of the bench's size written once.
+void setUp(benchmark::State& state) {
+  static kuv::bench::TBenchWorld world(folder());
+  static std::map<int64_t, bool> written;
+  if (!written.try_emplace(state.range(0), true).second) return;
+  const std::string command = std::string("'") + KUV_BENCH_SOURCE +
+                              "/make_shape_bench_files.sh' '" + dataFolder(state).string() + "' " +
+                              std::to_string(state.range(0));
+  if (std::system(command.c_str()) != 0) std::abort();
+  GDALAllRegister();
 }
 
 // Our import: the layer of one kind, each feature filed under the file and
 // its record number (so its row is reachable), in a register made anew for
 // each run; the layer and the register freed at the end.
 template <class Read> void ourRead(benchmark::State& state, const char* file, Read read) {
-  setUp();
+  setUp(state);
   int count = 0;
   std::string check;
   for (auto _ : state) {
     auto* reg = new kuv::TRegister;
     kuv::World()->GetObjectModel()->AddElement(reg);
     kuv::TShapeFileImport tool;
-    tool.SetFileName((folder() / file).string());
+    tool.SetFileName((dataFolder(state) / file).string());
     kuv::TGeometryElementCollection* layer = read(tool);
     count = layer->Count();
     check = layer->At(count - 1)->GetPropertyStringByName("nazev");
@@ -71,34 +74,64 @@ template <class Read> void ourRead(benchmark::State& state, const char* file, Re
 void BM_ShapeAreasRead(benchmark::State& state) {
   ourRead(state, "areas.shp", [](kuv::TShapeFileImport& t) { return t.ReadAreas(); });
 }
-BENCHMARK(BM_ShapeAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeAreasRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_ShapeLinesRead(benchmark::State& state) {
   ourRead(state, "lines.shp", [](kuv::TShapeFileImport& t) { return t.ReadLines(); });
 }
-BENCHMARK(BM_ShapeLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeLinesRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_ShapePointsRead(benchmark::State& state) {
   ourRead(state, "points.shp", [](kuv::TShapeFileImport& t) { return t.ReadPoints(); });
 }
-BENCHMARK(BM_ShapePointsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapePointsRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 // GDAL reading the same file into memory: every feature with its geometry
 // and attributes.
 void gdalRead(benchmark::State& state, const char* file) {
-  setUp();
+  setUp(state);
   int count = 0;
-  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures((folder() / file).string());
+  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures((dataFolder(state) / file).string());
   state.counters["features"] = count;
 }
 
 void BM_GdalAreasRead(benchmark::State& state) { gdalRead(state, "areas.shp"); }
-BENCHMARK(BM_GdalAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalAreasRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GdalLinesRead(benchmark::State& state) { gdalRead(state, "lines.shp"); }
-BENCHMARK(BM_GdalLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalLinesRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GdalPointsRead(benchmark::State& state) { gdalRead(state, "points.shp"); }
-BENCHMARK(BM_GdalPointsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalPointsRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Drawing a whole model through the universal renderer, untiled and in 16 tiles, on a 4096 x
-// 4096 bitmap: 100,000 polygons of 8 vertices (1 % with a hole) and 100,000 polylines of 30
-// vertices, each drawn by the renderer of its class, which skips what lies outside its tile.
+// 4096 bitmap: 10,000 or 100,000 polygons of 8 vertices (1 % with a hole) and as many polylines of
+// 30 vertices, each drawn by the renderer of its class, which skips what lies outside its tile. A
+// million of each (38 million vertex elements) would not fit beside the other benches.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/interpret_script.h"
@@ -18,13 +19,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 namespace kuv {
 namespace {
 
 constexpr int kSide = 4096;
-constexpr int kShapes = 100000;
 
 // Draws the areas or the lines of its class that reach into its rectangle.
 class TBenchShapeInterpret : public TRectInterpret {
@@ -47,7 +48,7 @@ KUV_IMPLEMENT_CLASS(TBenchShapeInterpret, TRectInterpret, "bench") {}
 
 struct Model {
   TWorld* world = new TWorld;
-  TOwnerEntity* root = new TOwnerEntity;
+  std::map<int, TOwnerEntity*> roots; // the shapes of each size, made when first asked for
   TUniversalInterpret* universal = new TUniversalInterpret;
   TBitmap bitmap{kSide, kSide};
   TBitmapDevice* device = new TBitmapDevice;
@@ -66,45 +67,14 @@ Model& model() {
     raster->SetName("RASTER");
     raster->SetStringByName("MEMORY_TILE", "8000000");
     md->world->GetSystemRegister()->AddElement(raster);
-    md->world->AddElement(md->root);
     md->world->AddElement(md->universal);
     md->world->AddElement(md->device);
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<double> pos(0, kSide), size(4, 60);
-    auto ring = [&](TEntity* e, double cx, double cy, double r) {
-      for (int k = 0; k < 8; ++k) {
-        double a = 2 * M_PI * k / 8;
-        e->AddElement(new T2DCoordinate(cx + r * std::cos(a), cy + r * std::sin(a)));
-      }
-      static_cast<TRectEntity*>(e)->ResetAndUpdate();
-    };
-    for (int i = 0; i < kShapes; ++i) {
-      double cx = pos(rng), cy = pos(rng), r = size(rng);
-      auto* area = new TAreaElement;
-      ring(area, cx, cy, r);
-      if (i % 100 == 0) {
-        auto* hole = new TAreaElement;
-        ring(hole, cx, cy, r / 2);
-        area->AddHole(hole);
-      }
-      md->root->AddElement(area);
-      auto* line = new TPolyLineElement;
-      double x = pos(rng), y = pos(rng);
-      for (int k = 0; k < 30; ++k) {
-        x += size(rng) - 32;
-        y += size(rng) - 32;
-        line->AddElement(new T2DCoordinate(x, y));
-      }
-      line->ResetAndUpdate();
-      md->root->AddElement(line);
-    }
     auto* script = new TInterpretScript;
     auto* areas = new TBenchShapeInterpret;
     areas->areas = true;
     script->SetNewClassAndInterpret(&TAreaElement::StaticClass(), areas);
     script->SetNewClassAndInterpret(&TPolyLineElement::StaticClass(), new TBenchShapeInterpret);
     md->universal->SetScript(script);
-    md->universal->SetInput(md->root);
     md->device->SetBitmap(&md->bitmap);
     md->device->GetProjection()->ChangeProjection(
         {kSide / 2.0, kSide / 2.0}, md->device->GetPage()->GetHRes(), md->device->GetPage());
@@ -115,8 +85,50 @@ Model& model() {
   return *m;
 }
 
+// The model's polygons and polylines, `shapes` of each.
+TOwnerEntity* shapesRoot(int shapes) {
+  Model& md = model();
+  TOwnerEntity*& root = md.roots[shapes];
+  if (!root) {
+    root = new TOwnerEntity;
+    md.world->AddElement(root);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> pos(0, kSide), size(4, 60);
+    auto ring = [&](TEntity* e, double cx, double cy, double r) {
+      for (int k = 0; k < 8; ++k) {
+        double a = 2 * M_PI * k / 8;
+        e->AddElement(new T2DCoordinate(cx + r * std::cos(a), cy + r * std::sin(a)));
+      }
+      static_cast<TRectEntity*>(e)->ResetAndUpdate();
+    };
+    for (int i = 0; i < shapes; ++i) {
+      double cx = pos(rng), cy = pos(rng), r = size(rng);
+      auto* area = new TAreaElement;
+      ring(area, cx, cy, r);
+      if (i % 100 == 0) {
+        auto* hole = new TAreaElement;
+        ring(hole, cx, cy, r / 2);
+        area->AddHole(hole);
+      }
+      root->AddElement(area);
+      auto* line = new TPolyLineElement;
+      double x = pos(rng), y = pos(rng);
+      for (int k = 0; k < 30; ++k) {
+        x += size(rng) - 32;
+        y += size(rng) - 32;
+        line->AddElement(new T2DCoordinate(x, y));
+      }
+      line->ResetAndUpdate();
+      root->AddElement(line);
+    }
+  }
+  return root;
+}
+
 void drawModel(benchmark::State& state, bool tiled) {
   Model& m = model();
+  const int shapes = static_cast<int>(state.range(0));
+  m.universal->SetInput(shapesRoot(shapes));
   m.universal->SetTile(tiled);
   m.universal->SetNoProgress(true);
   for (auto _ : state) {
@@ -125,14 +137,14 @@ void drawModel(benchmark::State& state, bool tiled) {
     m.universal->Close();
   }
   state.counters["tiles"] = tiled ? m.universal->GetTileDevice()->GetTilesCount() : 1;
-  state.SetItemsProcessed(state.iterations() * 2 * kShapes);
+  state.SetItemsProcessed(state.iterations() * 2 * shapes);
 }
 
 void BM_UniversalUntiled(benchmark::State& state) { drawModel(state, false); }
 void BM_UniversalSixteenTiles(benchmark::State& state) { drawModel(state, true); }
 
-BENCHMARK(BM_UniversalUntiled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UniversalSixteenTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniversalUntiled)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
+BENCHMARK(BM_UniversalSixteenTiles)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 
 } // namespace
 } // namespace kuv

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -315,14 +316,29 @@ void TCanvasDevice::LineToDevice(int32_t X, int32_t Y) {
   FCanvas->LineTo(X, Y);
 }
 
-TBorderBuffer* TCanvasDevice::ring(TEntity* entity, int32_t minPointNo) {
+TBorderBuffer* TCanvasDevice::ring(TEntity* entity, int32_t minPointNo, bool pastTheClip) {
   auto* rectEntity = As<TRectEntity>(entity);
   if (!rectEntity) return nullptr;
   auto* buffer = new TBorderBuffer;
   buffer->SetProjection(FProjection);
   buffer->SetRotator(this);
   buffer->SetMinPointNo(minPointNo);
-  buffer->SetClipRect(ShapeClipRect());
+  // A polygon the device draws itself is cut outside the shape clip rectangle by more than its
+  // pen reaches: the canvas, clipped to that rectangle, then shows neither the cut edges nor
+  // their outline (a cut is no boundary of the shape), and fills inside as the whole polygon
+  // would.
+  TRect clip = ShapeClipRect();
+  if (pastTheClip) {
+    const int64_t margin = std::clamp<int64_t>(FPen.Width, 1, 1 << 16) + 1;
+    auto grown = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    clip = {grown(int64_t{std::min(clip.Left, clip.Right)} - margin),
+            grown(int64_t{std::min(clip.Top, clip.Bottom)} - margin),
+            grown(int64_t{std::max(clip.Left, clip.Right)} + margin),
+            grown(int64_t{std::max(clip.Top, clip.Bottom)} + margin)};
+  }
+  buffer->SetClipRect(clip);
   buffer->SetRectEntity(rectEntity);
   if (minPointNo > 2) buffer->ClipIt();
   if (!buffer->GetBuffer()) {
@@ -348,10 +364,10 @@ void TCanvasDevice::Polyline(TEntity* Entita) {
 
 void TCanvasDevice::Polygon(TEntity* Entita) {
   if (!ready()) return;
-  TBorderBuffer* buffer = ring(Entita, 3);
+  TBorderBuffer* buffer = ring(Entita, 3, true);
   if (!buffer) return;
-  // The ring is cut at the shape clip rectangle; its outline there, and a
-  // wide pen beyond it, are left out by the canvas.
+  // The ring is cut beyond the shape clip rectangle; its outline there, and
+  // a wide pen beyond it, are left out by the canvas.
   const TRect shapeClip = ShapeClipRect();
   TClipScope clip(FCanvas, &shapeClip);
   if (!clip.Empty()) {
@@ -363,17 +379,22 @@ void TCanvasDevice::Polygon(TEntity* Entita) {
 
 void TCanvasDevice::PrepareForPolyPolygon(TEntity* Entita, TBodL*& PCoords, int32_t*& PLengths,
                                           int32_t& CrdSize, int32_t& LNumber) {
+  prepareRings(Entita, PCoords, PLengths, CrdSize, LNumber, false);
+}
+
+void TCanvasDevice::prepareRings(TEntity* Entita, TBodL*& PCoords, int32_t*& PLengths,
+                                 int32_t& CrdSize, int32_t& LNumber, bool pastTheClip) {
   PCoords = nullptr;
   PLengths = nullptr;
   CrdSize = 0;
   LNumber = 0;
-  TBorderBuffer* outer = ring(Entita, 3);
+  TBorderBuffer* outer = ring(Entita, 3, pastTheClip);
   if (!outer) return;
   std::vector<TBorderBuffer*> rings{outer};
   if (auto* holes = As<TEntity>(GetPropObjectByName(Entita, "Holes"))) {
     for (int32_t i = 0; i < holes->GetCount(); ++i)
       if (TElement* hole = holes->Get(i))
-        if (TBorderBuffer* r = ring(As<TEntity>(hole), 3)) rings.push_back(r);
+        if (TBorderBuffer* r = ring(As<TEntity>(hole), 3, pastTheClip)) rings.push_back(r);
   }
   int64_t total = 0;
   for (TBorderBuffer* r : rings) total += r->GetPointNo();
@@ -408,7 +429,7 @@ void TCanvasDevice::PolyPolygon(TEntity* Entita) {
   TBodL* coords = nullptr;
   int32_t* lengths = nullptr;
   int32_t size = 0, count = 0;
-  PrepareForPolyPolygon(Entita, coords, lengths, size, count);
+  prepareRings(Entita, coords, lengths, size, count, true);
   const TRect shapeClip = ShapeClipRect();
   TClipScope clip(FCanvas, &shapeClip);
   if (count > 0 && !clip.Empty()) {

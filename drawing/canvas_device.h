@@ -165,8 +165,12 @@ protected:
   void applyFont();
   // Sends all values to the canvas again (after the canvas changed).
   void resendValues();
-  // A ring of the entity as pixels, clipped; nil when nothing remains.
-  TBorderBuffer* ring(TEntity* entity, int32_t minPointNo);
+  // A ring of the entity as pixels, clipped (past the shape clip rectangle by more than the pen
+  // reaches with pastTheClip); nil when nothing remains.
+  TBorderBuffer* ring(TEntity* entity, int32_t minPointNo, bool pastTheClip = false);
+  // The rings of an area and its holes as PrepareForPolyPolygon gives them, cut as ring cuts.
+  void prepareRings(TEntity* Entita, TBodL*& PCoords, int32_t*& PLengths, int32_t& CrdSize,
+                    int32_t& LNumber, bool pastTheClip);
 
   bool FNoPageSetup = false;
   double FOrientation = 0;

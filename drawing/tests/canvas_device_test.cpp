@@ -169,6 +169,69 @@ TEST_F(CanvasDevice, ClippedDrawingLeavesNoPixelOutsideTheClipRegion) {
   delete zigzag;
 }
 
+// A cut made by the clip region is no edge of the shape: along it the fill reaches the region's
+// edge and no outline is drawn, while the shape's own edges keep theirs.
+TEST_F(CanvasDevice, PolygonsCutAtTheClipRegionHaveNoOutlineAlongTheCut) {
+  TAreaElement* square = shape<TAreaElement>({{-10, -10}, {40, -10}, {40, 40}, {-10, 40}});
+  TAreaElement* ring = shape<TAreaElement>({{-10, -10}, {40, -10}, {40, 40}, {-10, 40}});
+  ring->AddHole(shape<TAreaElement>({{30, 30}, {35, 30}, {35, 35}, {30, 35}}));
+  TAreaElement* past = shape<TAreaElement>({{50, 50}, {120, 50}, {120, 120}, {50, 120}});
+  struct Case {
+    const char* what;
+    TRect clip;
+    int penWidth;
+    TAreaElement* area;
+    bool hasHoles;
+    int from, to; // the cut runs along the clip's left and top edges
+  };
+  const Case cases[] = {
+      {"polygon over the page's corner", {0, 0, 100, 100}, 1, square, false, 0, 39},
+      {"polygon with a hole over the page's corner", {0, 0, 100, 100}, 1, ring, true, 0, 39},
+      {"polygon with a thick pen", {0, 0, 100, 100}, 5, square, false, 0, 37},
+      {"polygon over a clip region's corner", {20, 20, 60, 60}, 1, square, false, 20, 39},
+      {"polygon with a hole, clip region", {20, 20, 60, 60}, 3, ring, true, 20, 38},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bitmap.Clear(clWhite);
+    device.GetPage()->SetClipping(true);
+    device.GetPage()->SetClipRegion(c.clip);
+    device.GetPen()->Width = c.penWidth;
+    device.GetBrush()->Color = clLime;
+    c.hasHoles ? device.PolyPolygon(c.area) : device.Polygon(c.area);
+    for (int i = c.from; i < c.to; ++i) {
+      EXPECT_EQ(bitmap.Pixel(c.clip.Left, i), clLime) << "left edge, row " << i;
+      EXPECT_EQ(bitmap.Pixel(i, c.clip.Top), clLime) << "top edge, column " << i;
+    }
+    EXPECT_EQ(bitmap.Pixel(40, (c.from + 39) / 2), clBlack); // the shape's own right edge
+    EXPECT_EQ(bitmap.Pixel((c.from + 39) / 2, 40), clBlack); // and its bottom edge
+  }
+  // The rings handed out to fills of their own stay within the clip region.
+  device.GetPage()->SetClipRegion({20, 20, 60, 60});
+  TBodL* coords = nullptr;
+  int32_t* lengths = nullptr;
+  int32_t size = 0, count = 0;
+  device.PrepareForPolyPolygon(ring, coords, lengths, size, count);
+  ASSERT_EQ(count, 2);
+  for (int32_t i = 0; i < lengths[0] + lengths[1]; ++i) {
+    EXPECT_TRUE(coords[i].X >= 20 && coords[i].X <= 60) << coords[i].X;
+    EXPECT_TRUE(coords[i].Y >= 20 && coords[i].Y <= 60) << coords[i].Y;
+  }
+  std::free(coords);
+  std::free(lengths);
+  // Cut at the page's right and bottom edges: filled up to them, no outline there either.
+  bitmap.Clear(clWhite);
+  device.GetPage()->SetClipRegion({0, 0, 100, 100});
+  device.GetPen()->Width = 1;
+  device.Polygon(past);
+  EXPECT_EQ(bitmap.Pixel(99, 75), clLime);
+  EXPECT_EQ(bitmap.Pixel(75, 99), clLime);
+  EXPECT_EQ(bitmap.Pixel(50, 75), clBlack);
+  delete square;
+  delete ring;
+  delete past;
+}
+
 TEST_F(CanvasDevice, PenMovesOnWhereTheClipRegionLeavesNothingToDraw) {
   device.GetPage()->SetClipping(true);
   device.GetPage()->SetClipRegion({200, 200, 300, 300}); // off the canvas
