@@ -584,6 +584,12 @@ bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
   return count % 2 == 1;
 }
 
+bool PointInRing(const TDoubleCoord* ring, int n, double x, double y) {
+  if (!ring || n < 3) return false;
+  int32_t count = 0;
+  return walkRay(ring, n, x, y, true, count, [](double) {}) && count % 2 == 1;
+}
+
 void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& nearest, double& second,
                             int32_t& count) {
   nearest = kFar;

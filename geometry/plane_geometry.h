@@ -103,6 +103,9 @@ bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, do
 
 // P lies strictly inside the polygon; a point on the outline is outside.
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p);
+// (X, Y) lies strictly inside the outline of n vertices, as PointInPolygon
+// answers for a geometry with these vertices.
+bool PointInRing(const TDoubleCoord* ring, int n, double x, double y);
 // Crossings of the ray from (X, Y) towards +X, and the X of the two nearest (1e20 for none).
 void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& nearest, double& second,
                             int32_t& count);

@@ -89,7 +89,13 @@ TNelpaMessage::TDelivery::~TDelivery() {
   deliveries = FOuter;
   if (!message) return;
   message->FPhase = phaseDelivered;
-  if (!message->Held()) DestroyElement(message);
+  if (message->Held()) return;
+  // A message that nothing names by its handle and that frees no data
+  // ends alone: nothing is to read nil meanwhile, nothing is queued after it.
+  if (!message->FKillData && !(message->Flags() & flagHasHandle))
+    delete message;
+  else
+    DestroyElement(message);
 }
 
 void TNelpaMessage::AddOwner(TEntity*) { ++FHolders; }

@@ -102,28 +102,38 @@ void TAnalArea::UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& 
 }
 
 TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
+  FRings.clear();
+  FLengths.clear();
+  if (PolygonList)
+    for (int i = 0; i < PolygonList->Count(); ++i)
+      if (auto* ring = As<TIntegerPolygon>(PolygonList->At(i))) {
+        FRings.push_back(ring->GetPoints());
+        FLengths.push_back(ring->GetCount());
+      }
+  return FindCentroid(FRings.data(), FLengths.data(), static_cast<int32_t>(FRings.size()));
+}
+
+TPoint TAnalArea::FindCentroid(const TBodL* const* rings, const int32_t* lengths, int32_t count) {
   // Only the middle row is looked at, and the table's entries answer it each
   // alone: the edges are read once for the upper row of the table and the
   // lowest row, and only those that cross the middle row get their cross
   // values computed, as the table would have them on that row.
   FEdges.clear();
   int32_t top = INT32_MIN, lowest = INT32_MAX;
-  if (PolygonList)
-    for (int i = 0; i < PolygonList->Count(); ++i) {
-      auto* ring = As<TIntegerPolygon>(PolygonList->At(i));
-      if (!ring || ring->GetCount() <= 0 || !ring->GetPoints()) continue;
-      const TBodL* points = ring->GetPoints();
-      lowest =
-          std::min(lowest, THranice::HranyKruhu(
-                               ring->GetCount(), [&](int32_t k) { return points[k].Y; },
-                               [&](int32_t k) { return points[k].X; },
-                               [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
-                                 int32_t upper, rows;
-                                 THranice::Rozsah(y0, y1, y2, upper, rows);
-                                 top = std::max(top, upper);
-                                 FEdges.push_back({x0, y0, x1, y1, y2, upper, rows});
-                               }));
-    }
+  for (int32_t i = 0; i < count; ++i) {
+    const TBodL* points = rings[i];
+    const int32_t n = lengths[i];
+    if (n <= 0 || !points) continue;
+    lowest = std::min(lowest, THranice::HranyKruhu(
+                                  n, [&](int32_t k) { return points[k].Y; },
+                                  [&](int32_t k) { return points[k].X; },
+                                  [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
+                                    int32_t upper, rows;
+                                    THranice::Rozsah(y0, y1, y2, upper, rows);
+                                    top = std::max(top, upper);
+                                    FEdges.push_back({x0, y0, x1, y1, y2, upper, rows});
+                                  }));
+  }
   if (FEdges.empty()) return {0, 0};
   lowest = std::min(10000, lowest);
   const int32_t middle = lowest + (top - lowest) / 2;
@@ -197,26 +207,58 @@ void TAreaPointPlacer::freeRings() {
   if (TPolygonList* rings = FPolygonList.Get()) rings->FreeAll();
 }
 
-void TAreaPointPlacer::addRing(TAreaElement* ring, bool always) {
+void TAreaPointPlacer::readRing(TAreaElement* ring, bool always) {
   // An area made of polylines gives its vertices through a plain copy.
-  auto* lines = As<TPolyLineAreaElement>(ring);
-  TAreaElement* plain = lines ? lines->CreateAreaElementNoHole() : nullptr;
-  TBodL* buffer = nullptr;
-  int32_t size = 0, count = 0;
-  try {
-    GetDevice()->FillBuffer(plain ? plain : ring, buffer, size, count);
-  } catch (...) {
-    delete plain;
-    throw;
+  auto* lines =
+      ring->ClassType() == &TAreaElement::StaticClass() ? nullptr : As<TPolyLineAreaElement>(ring);
+  std::unique_ptr<TAreaElement> plain(lines ? lines->CreateAreaElementNoHole() : nullptr);
+  TEntity* source = plain ? plain.get() : ring;
+  const size_t first = FVertices.size();
+  const int32_t count = source->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    TElement* child = source->Get(i);
+    if (!child || !(child->Flags() & TCoordinate::flagPlanePoint)) continue;
+    auto* vertex = static_cast<T2DCoordinate*>(child);
+    FVertices.push_back({vertex->GetX(), vertex->GetY()});
   }
-  delete plain;
-  if (count <= 0 && !always) {
-    std::free(buffer);
-    return;
+  const auto read = static_cast<int32_t>(FVertices.size() - first);
+  if (read > 0 || always || FPlainRings) FRingLengths.push_back(read);
+}
+
+void TAreaPointPlacer::readRings(TAreaElement* area) {
+  FVertices.clear();
+  FRingLengths.clear();
+  FHolesRead.clear();
+  // A plain area and plain holes hold their vertices as children, just as
+  // the inside test reads them.
+  auto plain = [](const TAreaElement* ring) {
+    return ring->ClassType() == &TAreaElement::StaticClass();
+  };
+  TRectEntity* holes = area->GetHoles();
+  FPlainRings = plain(area);
+  if (FPlainRings && holes)
+    for (int i = 0; i < holes->Count() && FPlainRings; ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) FPlainRings = plain(hole);
+  readRing(area, true);
+  if (holes)
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) {
+        readRing(hole, false);
+        if (FPlainRings) FHolesRead.push_back(hole);
+      }
+}
+
+bool TAreaPointPlacer::insideRead(TAreaElement* area, double x, double y) {
+  if (!FPlainRings) return area->XYIsInside(x, y);
+  const TDoubleCoord* ring = FVertices.data();
+  if (!PointInRing(ring, FRingLengths[0], x, y)) return false;
+  ring += FRingLengths[0];
+  for (size_t k = 0; k < FHolesRead.size(); ++k) {
+    const int32_t n = FRingLengths[k + 1];
+    if (FHolesRead[k]->PointIsInside(x, y) && PointInRing(ring, n, x, y)) return false;
+    ring += n;
   }
-  auto* polygon = new TIntegerPolygon;
-  polygon->SetBuffer(buffer, size, count);
-  GetPolygonList()->AddElement(polygon);
+  return true;
 }
 
 namespace {
@@ -231,7 +273,6 @@ void setRelRef(TAreaElement* area, double x, double y) {
 } // namespace
 
 bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
-  freeRings();
   TAnalDevice* device = GetDevice();
   // The fit below sets the whole projection: a page of that side needs no set-up again.
   T_Page* page = device->GetPage();
@@ -244,17 +285,33 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
   area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);
   projection->ChangeProjectionByRect(rect, device->GetPage());
 
-  addRing(area, true);
-  if (TRectEntity* holes = area->GetHoles())
-    for (int i = 0; i < holes->Count(); ++i)
-      if (auto* hole = As<TAreaElement>(holes->At(i))) addRing(hole, false);
+  // The rings in page pixels, each without repeats of a pixel in a row.
+  auto clamp = [](int32_t v) { return v < -32000 ? -32000 : v > 32000 ? 32000 : v; };
+  FPixels.resize(FVertices.size());
+  FPixelLengths.clear();
+  FPixelRings.clear();
+  const TDoubleCoord* vertex = FVertices.data();
+  TBodL* pixels = FPixels.data();
+  for (const int32_t n : FRingLengths) {
+    int32_t count = 0;
+    for (int32_t k = 0; k < n; ++k, ++vertex) {
+      const TBodL point{clamp(projection->GetPageX(vertex->X)),
+                        clamp(projection->GetPageY(vertex->Y))};
+      if (count > 0 && pixels[count - 1].X == point.X && pixels[count - 1].Y == point.Y) continue;
+      pixels[count++] = point;
+    }
+    FPixelRings.push_back(pixels);
+    FPixelLengths.push_back(count);
+    pixels += n;
+  }
 
-  const TPoint pixel = GetAnalArea()->FindCentroid(GetPolygonList());
+  const TPoint pixel = GetAnalArea()->FindCentroid(FPixelRings.data(), FPixelLengths.data(),
+                                                   static_cast<int32_t>(FPixelRings.size()));
   const double x = projection->GetModelX(pixel.X);
   const double y = projection->GetModelY(pixel.Y);
   area->SetAbsRefX(x);
   area->SetAbsRefY(y);
-  return area->XYIsInside(x, y);
+  return insideRead(area, x, y);
 }
 
 void TAreaPointPlacer::rayFallback(TAreaElement* area) {
@@ -300,6 +357,7 @@ void TAreaPointPlacer::DoIt() {
   if (!area) return;
   try {
     setRelRef(area, 0, 0.5);
+    readRings(area);
     bool placed = false;
     for (int32_t side : {500, 1000, 5000, 10000}) {
       placed = rasterAttempt(area, side);

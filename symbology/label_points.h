@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drawing/canvas_device.h"
+#include "geometry/geometry_types.h"
 #include "model/recursors.h"
 #include "model/tools.h"
 #include "platform/pixel_types.h"
@@ -74,6 +75,8 @@ public:
   // lowest row and the upper row of the first edge; the leftmost among equal
   // runs. (0, 0) without edges; x is 0 when the row has no run.
   TPoint FindCentroid(TPolygonList* PolygonList);
+  // The same for rings given as count point buffers of the lengths given.
+  TPoint FindCentroid(const TBodL* const* rings, const int32_t* lengths, int32_t count);
   // Builds the edge table of the rings: PocetHran edges; NejnizsiY the
   // smallest row of all points, at most 10000.
   void UvodniZpracovaniPolyHranice(TPolygonList* PolygonList, int32_t& PocetHran,
@@ -90,6 +93,7 @@ private:
   };
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FCrossings;
+  std::vector<const TBodL*> FRings;
 };
 
 // Moves the reference point of its input area to a point inside it: the
@@ -116,13 +120,28 @@ public:
 private:
   // One raster attempt with a page of that side; true when the area holds the point found.
   bool rasterAttempt(TAreaElement* area, int32_t side);
-  // Adds the outline of the area in page pixels; one without points only when always.
-  void addRing(TAreaElement* ring, bool always);
+  // Reads the vertices of the area and of its holes once for all attempts.
+  void readRings(TAreaElement* area);
+  // Adds the vertices of one ring; one without points only when always.
+  void readRing(TAreaElement* ring, bool always);
+  // Whether the area holds the point, answered from the vertices read.
+  bool insideRead(TAreaElement* area, double x, double y);
   // The rays across the area when no raster attempt succeeded.
   void rayFallback(TAreaElement* area);
   void freeRings();
 
   bool FNotRectify = false;
+  // The vertices of the rings of the area being placed, one after another,
+  // the count of each, and the same rings in page pixels of one attempt.
+  std::vector<TDoubleCoord> FVertices;
+  std::vector<int32_t> FRingLengths;
+  std::vector<TBodL> FPixels;
+  std::vector<int32_t> FPixelLengths;
+  std::vector<const TBodL*> FPixelRings;
+  // The holes whose vertices were read, in the order of their rings; the
+  // vertices answer the inside test only when every ring was read plainly.
+  std::vector<TAreaElement*> FHolesRead;
+  bool FPlainRings = false;
   TElementRef<TAnalDevice> FDevice;
   TElementRef<TPolygonList> FPolygonList;
   TElementRef<TAnalArea> FAnalArea;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -264,13 +265,27 @@ TEST_F(PlaneGeometry, PointInPolygonCountsOutlinePointsOutside) {
       {notched, 1, 5, true},    {diamond, 2, 5, true},     {diamond, -1, 5, false},
       {diamond, 5, 5, true},    {diamond, 11, 5, false},   {diamond, 0, 5, false},
   };
+  // The outline as plain vertices answers alike.
+  auto ringOf = [](TEntity* entity) {
+    std::vector<TDoubleCoord> ring;
+    for (int i = 0; i < entity->Count(); ++i)
+      if (auto* vertex = As<T2DCoordinate>(entity->At(i)))
+        ring.push_back({vertex->GetX(), vertex->GetY()});
+    return ring;
+  };
   for (const Case& c : cases) {
     T2DCoordinate p(c.x, c.y);
     EXPECT_EQ(PointInPolygon(c.polygon, &p), c.inside) << c.x << "," << c.y;
+    const std::vector<TDoubleCoord> ring = ringOf(c.polygon);
+    EXPECT_EQ(PointInRing(ring.data(), static_cast<int>(ring.size()), c.x, c.y), c.inside)
+        << c.x << "," << c.y;
   }
   TEntity* two = polygon({{0, 0}, {1, 1}});
   T2DCoordinate p(0.5, 0.5);
   EXPECT_FALSE(PointInPolygon(two, &p));
+  const std::vector<TDoubleCoord> twoRing = ringOf(two);
+  EXPECT_FALSE(PointInRing(twoRing.data(), 2, 0.5, 0.5));
+  EXPECT_FALSE(PointInRing(nullptr, 0, 0.5, 0.5));
   for (TEntity* e : {square, notched, diamond, two}) delete e;
 }
 

@@ -379,6 +379,28 @@ TEST_F(Messages, MessagePropertiesReadTheirElements) {
 // --- who frees a message --------------------------------------------------------------------
 
 // A message that an entity holds is delivered and stays the entity's child.
+// A delivered message is freed whether or not something kept its handle;
+// a kept reference reads nil afterwards.
+TEST_F(Messages, DeliveredMessageIsFreedAndItsKeptReferenceReadsNil) {
+  TRecorder* r = addRecorder();
+  for (const bool keepHandle : {false, true}) {
+    SCOPED_TRACE(keepHandle ? "handle kept" : "no handle");
+    deliveries.clear();
+    const int before = TProbe::alive;
+    auto* data = new TProbe;
+    auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, data, false);
+    m->SetKillData(keepHandle); // both ways of ending: with and without data to free
+    TElementRef<TNelpaMessage> kept;
+    if (keepHandle) kept = m;
+    m->Post();
+    ProcessMessages();
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(kept.Get(), nullptr);
+    EXPECT_EQ(TProbe::alive, keepHandle ? before : before + 1);
+    if (!keepHandle) delete data;
+  }
+}
+
 TEST_F(Messages, HeldMessageIsDeliveredAndStaysWithItsHolder) {
   TRecorder* r = addRecorder();
   TEntity holder;

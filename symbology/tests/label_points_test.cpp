@@ -118,6 +118,12 @@ TEST_F(LabelPointsTest, LabelGoesToTheMiddleOfTheWidestRunOfTheMiddleRow) {
          return area;
        },
        70, 50},
+      {"hole smaller than a pixel where the run's middle falls: a finer raster leaves it",
+       [] {
+         return withHole(makePoly<TAreaElement>({{0, 0}, {0, 100}, {100, 100}, {100, 0}}),
+                         {{49.95, 49.95}, {49.95, 50.05}, {50.05, 50.05}, {50.05, 49.95}});
+       },
+       25, 50},
       {"thinner than a pixel of the finest raster: the rays find it",
        [] {
          return makePoly<TAreaElement>({{0, 0}, {100, 100}, {100, 100.000001}});
