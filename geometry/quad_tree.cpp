@@ -18,6 +18,7 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -342,8 +343,12 @@ struct TShadowEntry {
   TElement* element;
   uint32_t time; // its place among the elements given
   TShadowKind kind;
-  // For a line: where its vertices start in the fill's array.
-  size_t vertices;
+  // Whether the extent came from plane corners, and whether the element's
+  // hit by a point keeps to its extent (as a leaf's boxes tell them).
+  bool planeExtent;
+  bool hitInBox;
+  // For a line: its vertices in the fill's blocks.
+  const double* vertices;
 };
 
 // The smaller and the greater of two numbers as fmin and fmax give them (a
@@ -400,24 +405,33 @@ public:
   // Keeps the vertices of a polyline (or of the polyline of a feature) whose
   // class tests a square by its segments' boxes, and answers the entry's
   // kind: a line when they were kept.
-  TShadowKind ReadLine(TElement* element, const double extent[4], size_t& at) {
+  TShadowKind ReadLine(TElement* element, const double extent[4], const double*& at) {
     TElement* geometry = element;
     if (typeid(*geometry) == typeid(TGeometryElement))
       geometry = static_cast<TGeometryElement*>(geometry)->GetGeometry();
     if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
     auto* line = static_cast<TPolyLineElement*>(geometry);
-    // The vertices' count, their box (NaNs make it the whole plane), then the vertices.
-    at = FVertices.size();
-    FVertices.resize(at + 5);
+    // The vertices' count, their box (NaNs make it the whole plane), then the
+    // vertices. The class's vertices are its children that are plane points
+    // (as GetCoordElement gives them), read here from the list itself.
+    const TSuperList& children = line->Elements();
+    const int n = children.Count();
+    double* head = takeVertices(5 + 2 * static_cast<size_t>(n));
+    at = head;
+    double* to = head + 5;
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
     bool numbers = true;
     size_t count = 0;
-    for (int i = 0, n = line->GetCoordsCount(); i < n; ++i) {
-      T2DCoordinate* v = line->GetCoordElement(i);
-      if (!v) continue; // no vertex: its neighbours make a segment
+    TElement* const* items = children.begin();
+    for (int i = 0; i < n; ++i) {
+      if (i + kElementAhead < n) prefetchLines(items[i + kElementAhead]);
+      TElement* child = items[i];
+      if (!child || !(child->Flags() & TCoordinate::flagPlanePoint))
+        continue; // no vertex: its neighbours make a segment
+      auto* v = static_cast<T2DCoordinate*>(child);
       const double x = v->GetX(), y = v->GetY();
-      FVertices.push_back(x);
-      FVertices.push_back(y);
+      *to++ = x;
+      *to++ = y;
       ++count;
       numbers = numbers && !std::isnan(x) && !std::isnan(y);
       xmin = std::min(xmin, x);
@@ -426,7 +440,6 @@ public:
       ymax = std::max(ymax, y);
     }
     if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
-    double* head = FVertices.data() + at;
     head[0] = static_cast<double>(count);
     head[1] = xmin;
     head[2] = ymin;
@@ -477,8 +490,10 @@ public:
     }
   }
 
-  // Makes the tree (an empty leaf) what the shadow is.
+  // Makes the tree (an empty leaf) what the shadow is, with the boxes a walk
+  // reads beside each node's children, current as the tree is made.
   void MakeTree(TQTree* tree) {
+    std::vector<TQTree*> boxed;
     std::vector<std::pair<int32_t, TQTree*>> pending{{0, tree}};
     while (!pending.empty()) {
       auto [index, node] = pending.back();
@@ -502,6 +517,7 @@ public:
         node->FInseparableLast =
             cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
                                  : nullptr;
+        if (keepLeafBoxes(node, cell.entries)) boxed.push_back(node);
         continue;
       }
       for (int k = 0; k < 4; ++k) {
@@ -513,11 +529,57 @@ public:
         }
         node->AddElement(quarter);
         pending.emplace_back(shadow.first + k, quarter);
+        const TShadowNode& square = FNodes[static_cast<size_t>(shadow.first + k)];
+        node->FCellBoxes[k] = {square.x, square.y, square.x + square.width, square.y + square.width,
+                               quarter};
+      }
+      std::vector<TEntryBox>().swap(node->FBoxes);
+      std::vector<uint8_t>().swap(node->FHitInBox);
+      node->FBoxesAreCells = true;
+      node->FBoxData = node->FCellBoxes;
+      node->FBoxCount = 4;
+      boxed.push_back(node);
+    }
+    // Nothing moved an extent since they were read: the boxes are current now.
+    const uint64_t stamp = ExtentChanges();
+    for (TQTree* node : boxed) node->FBoxesStamp = stamp;
+    for (TQTree* node : boxed) {
+      if (!node->FBoxesAreCells) continue;
+      for (int k = 0; k < 4; ++k) {
+        const auto* quarter = static_cast<const TQTree*>(node->FCellBoxes[k].element);
+        if (quarter->FBoxesStamp == stamp)
+          node->FCellLinks[k] = {stamp, quarter->FBoxData, quarter->FBoxCount,
+                                 quarter->FBoxesAreCells};
       }
     }
   }
 
 private:
+  // The boxes of a leaf just filled with the entries, as takeBoxes reads
+  // them; false (nothing kept) when the leaf does not hold exactly those.
+  static bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const int count = node->Count();
+    if (static_cast<size_t>(count) != entries.size()) return false;
+    node->FBoxes.resize(entries.size());
+    node->FHitInBox.assign(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TShadowEntry& e = entries[i];
+      if (node->At(static_cast<int>(i)) != e.element) return false;
+      TEntryBox& box = node->FBoxes[i];
+      if (e.planeExtent && !std::isnan(e.xmin + e.ymin + e.xmax + e.ymax)) {
+        box = {e.xmin, e.ymin, e.xmax, e.ymax, e.element};
+        node->FHitInBox[i] = e.hitInBox;
+      } else {
+        box = {-nan, -nan, -nan, -nan, e.element};
+      }
+    }
+    node->FBoxesAreCells = false;
+    node->FBoxData = node->FBoxes.data();
+    node->FBoxCount = count;
+    return true;
+  }
+
   // A leaf made after the root's first split, and the first element that can reach it.
   struct TMadeLeaf {
     int32_t node;
@@ -538,9 +600,9 @@ private:
         return false;
       if (xmin <= entry.xmin && entry.xmax <= xmax && ymin <= entry.ymin && entry.ymax <= ymax)
         return true; // its first segment lies in the square
-      return lineMeets(FVertices.data() + entry.vertices, xmin, ymin, xmax, ymax);
+      return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
     case TShadowKind::line:
-      return lineMeets(FVertices.data() + entry.vertices, xmin, ymin, xmax, ymax);
+      return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
     case TShadowKind::asked:
       break;
     }
@@ -693,8 +755,26 @@ private:
   std::vector<TShadowEntry> FLater;
   std::vector<TMadeLeaf> FMade;
   std::deque<std::array<std::vector<TShadowEntry>, 4>> FParts; // (growing keeps them in place)
+  // Room for a line's vertices, in blocks that stay where they are: a line
+  // read never moves those read before it.
+  double* takeVertices(size_t count) {
+    if (FBlockLeft < count) {
+      const size_t size = std::max(count, kVertexBlock);
+      FVertexBlocks.push_back(std::make_unique_for_overwrite<double[]>(size));
+      FBlockAt = FVertexBlocks.back().get();
+      FBlockLeft = size;
+    }
+    double* taken = FBlockAt;
+    FBlockAt += count;
+    FBlockLeft -= count;
+    return taken;
+  }
+
   // The vertices of the lines, each line's headed by their count and box.
-  std::vector<double> FVertices;
+  static constexpr size_t kVertexBlock = size_t{1} << 13;
+  std::vector<std::unique_ptr<double[]>> FVertexBlocks;
+  double* FBlockAt = nullptr;
+  size_t FBlockLeft = 0;
 };
 
 void TQTree::ExtendAll(TElement* const* elements, size_t count) {
@@ -717,11 +797,15 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         const bool plain = typeid(*element) == typeid(TRectEntity);
         replayed = !(element->Flags() & flagQuadNode) && (plain || element->GetOwnersCount() > 0);
         if (!replayed) break;
-        size_t vertices = 0;
+        const double* vertices = nullptr;
         const double extent[4] = {xmin, ymin, xmax, ymax};
         const TShadowKind kind =
             plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices);
-        shadow.Extend({xmin, ymin, xmax, ymax, element, time++, kind, vertices});
+        const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
+        const bool planeExtent = rect && rect->HasPlaneCorners();
+        const bool hitInBox = planeExtent && hitKeepsToExtent(element);
+        shadow.Extend(
+            {xmin, ymin, xmax, ymax, element, time++, kind, planeExtent, hitInBox, vertices});
       }
       if (replayed) shadow.Finish();
     } catch (...) {
@@ -1022,10 +1106,43 @@ TElement* TQTreeWalker::GetFirstElementForRectangle(TQTree* tree, double xmin, d
   FYmax = ymax;
   FTolerance = tolerance;
   FNode = tree;
+  FStart = nullptr;
+  if (FPlainCells) startInside();
   return GetNextElement();
 }
 
+void TQTreeWalker::startInside() {
+  const double xmin = FXmin - FTolerance, ymin = FYmin - FTolerance;
+  const double xmax = FXmax + FTolerance, ymax = FYmax + FTolerance;
+  // Down the cells while one of them holds the grown search strictly inside:
+  // no other cell of the tree then meets the search (the cells of a node are
+  // its four quarters, which is checked on the way), so the walk from there
+  // finds what the walk from the root finds, in the same order.
+  for (TQTree* node = FNode;;) {
+    if (!node->boxesCurrent()) node->takeBoxes();
+    if (!node->boxesCurrent() || !node->FBoxesAreCells || node->FBoxCount != 4) return;
+    const TQTree::TEntryBox* boxes = node->FBoxData;
+    const double half = node->FQWidth / 2;
+    TQTree* inside = nullptr;
+    for (int k = 0; k < 4; ++k) {
+      const TQTree::TEntryBox& b = boxes[k];
+      const double x = node->FQXMin + (k & 1) * half, y = node->FQYMin + (k >> 1) * half;
+      if (!(b.xmin == x && b.ymin == y && b.xmax == x + half && b.ymax == y + half)) return;
+      if (b.xmin < xmin && xmax < b.xmax && b.ymin < ymin && ymax < b.ymax)
+        inside = static_cast<TQTree*>(b.element);
+    }
+    if (!inside) return;
+    node = inside;
+    FStart = node;
+    FNode = node;
+  }
+}
+
 void TQTreeWalker::climb() {
+  if (FNode == FStart && FDepth == 0) { // the search lies inside the node the walk started at
+    FNode = nullptr;
+    return;
+  }
   if (FDepth > 0 && FDepth <= kPathCapacity) {
     const TStep& step = FPath[FDepth - 1];
     const TQTree* parent = step.parent;

@@ -246,11 +246,15 @@ protected:
   double FTolerance = 0;
   TQTree* FTree = nullptr;
   TQTree* FNode = nullptr;
+  TQTree* FStart = nullptr;
   int FIndex = 0;
 
 private:
-  // Climbs from FNode to its parent, at the place after FNode.
+  // Climbs from FNode to its parent, at the place after FNode; from the
+  // node the walk started at, ends the walk.
   void climb();
+  // Starts the walk at the deepest cell that holds the search alone.
+  void startInside();
   // The next element over the search in the leaf FNode, whose extents are
   // current (FKnownBoxes), of a tree that keeps the plain test, from FIndex
   // on; nil at the leaf's end (FIndex is then past its last entry).

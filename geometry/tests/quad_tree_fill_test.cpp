@@ -252,6 +252,85 @@ TEST_F(QuadTreeFill, AllAtOnceIntoAFilledTreeKeepsTheEntriesBefore) {
   delete allLayer;
 }
 
+// What walks over rectangles and point lookups answer, by the places of the
+// elements in the layer ("-" for none).
+std::string fillAnswers(TQTree* tree, TEntity* layer, const std::vector<Box>& queries) {
+  std::map<const TElement*, int> places;
+  for (int i = 0; i < layer->Count(); ++i) places.emplace(layer->At(i), i);
+  auto place = [&places](TElement* e) {
+    auto at = places.find(e);
+    return at == places.end() ? std::string("?") : std::to_string(at->second);
+  };
+  std::string out;
+  TQTreeWalker walker;
+  TFindRectEntityInQTreeByXY finder;
+  finder.SetInput(tree);
+  finder.SetTolerance(0.5);
+  for (const Box& q : queries) {
+    out += "[";
+    for (TElement* e = walker.GetFirstElementForRectangle(tree, q.x1, q.y1, q.x2, q.y2, 0.25); e;
+         e = walker.GetNextElement())
+      out += " " + place(e);
+    finder.SetX(q.x1);
+    finder.SetY(q.y1);
+    finder.DoIt();
+    out += " @" + (finder.GetOutput() ? place(finder.GetOutput()) : std::string("-")) + "]";
+  }
+  finder.SetInput(nullptr);
+  finder.SetOutput(nullptr);
+  return out;
+}
+
+// A tree filled at once answers walks and point lookups as one filled one by
+// one, and goes on answering alike when elements move after the fill.
+TEST_F(QuadTreeFill, AllAtOnceAnswersQueriesAsOneByOne) {
+  struct AnswerCase {
+    const char* name;
+    std::vector<Box> boxes;
+    bool lines, zigzags;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"boxes far from the origin", scattered(2000, -700000, -1100000, 3000, 40, 21), false, false},
+      {"lines across cells", scattered(300, 0, 0, 500, 60, 22), true, false},
+      {"zigzag lines and features", scattered(400, 0, 0, 300, 40, 23), false, true},
+  };
+  for (const AnswerCase& c : cases) {
+    const Box& first = c.boxes.front();
+    std::vector<Box> queries = scattered(150, first.x1 - 50, first.y1 - 50, 3100, 80, 24);
+    for (int i = 0; i < 40; ++i) { // on the elements' own corners and points
+      const Box& b = c.boxes[static_cast<size_t>(i * 7)];
+      queries.push_back({b.x1, b.y1, b.x1, b.y1});
+      queries.push_back({b.x2, b.y2, b.x2 + 5, b.y2 + 5});
+    }
+    TEntity* oneLayer = layerOf(c.boxes, c.lines, c.zigzags);
+    TEntity* allLayer = layerOf(c.boxes, c.lines, c.zigzags);
+    auto* one = new TRectEntityQTree;
+    auto* all = new TRectEntityQTree;
+    for (auto* tree : {one, all}) tree->SetMaxLeafCount(6);
+    for (int i = 0; i < oneLayer->Count(); ++i)
+      one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+    all->ExtendAll(allLayer->Elements().begin(), static_cast<size_t>(allLayer->Count()));
+    const std::string before = fillAnswers(one, oneLayer, queries);
+    EXPECT_NE(before.find(" 1"), std::string::npos) << c.name; // the queries meet elements
+    EXPECT_EQ(difference(fillAnswers(all, allLayer, queries), before), "") << c.name;
+    // Elements moved over the first queries' places: the trees keep them
+    // where they were, and the walks test where they are now.
+    for (TEntity* layer : {oneLayer, allLayer})
+      for (int i = 0; i < 10; ++i) {
+        const Box& q = queries[static_cast<size_t>(i)];
+        As<TRectEntity>(layer->At(i * 13))->SetByDoubleRect({q.x1, q.y1, q.x1 + 30, q.y1 + 30});
+      }
+    const std::string moved = fillAnswers(one, oneLayer, queries);
+    EXPECT_NE(moved, before) << c.name;
+    EXPECT_EQ(difference(fillAnswers(all, allLayer, queries), moved), "")
+        << c.name << ", after moves";
+    delete one;
+    delete all;
+    delete oneLayer;
+    delete allLayer;
+  }
+}
+
 // An element the grid cannot take stops the fill where adding one by one
 // stops: the elements before it are in, the error is raised.
 TEST_F(QuadTreeFill, AllAtOnceStopsAtAnExtentTheGridCannotTake) {
