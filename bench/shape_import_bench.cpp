@@ -1,6 +1,7 @@
 // Reading shapefiles of 10,000 to 1,000,000 polygons with holes, as many lines and as many points
-// into layers whose features reach their attribute rows (filed in the register of imported objects), against GDAL
-// reading the same files into memory. The files are written by bench/make_shape_bench_files.sh.
+// into layers whose features reach their attribute rows (filed in the register of imported
+// objects), against GDAL reading the same files into memory. The files are written by
+// bench/make_shape_bench_files.sh.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
