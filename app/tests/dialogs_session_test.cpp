@@ -228,6 +228,28 @@ protected:
   // Keys to the focused window, one at a time, as typed.
   void keys(const std::string& sequence) { xdotool("key --clearmodifiers --delay 60 " + sequence); }
 
+  // Opens a window through the menu keys typed into the main window; a
+  // loaded machine can take the keys before the menu bar is ready, so the
+  // menu is closed and the keys typed again, three times at most. Answers
+  // the window's id, empty when it never came.
+  std::string openFromMenu(const std::string& main, const std::string& sequence,
+                           const std::string& title) {
+    for (int attempt = 0; attempt < 3 && program.running(); ++attempt) {
+      clickIn(main, 600, 400);
+      keys(sequence);
+      std::vector<std::string> found;
+      test::WaitFor(
+          [&] {
+            found = windows(title);
+            return !found.empty() || !program.running();
+          },
+          15);
+      if (!found.empty()) return found.back();
+      keys("Escape Escape");
+    }
+    return {};
+  }
+
   std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
 
   fs::path base;
@@ -296,16 +318,12 @@ TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
   ASSERT_FALSE(main.empty()) << errors();
   xdotool("windowmove --sync " + main + " 0 380");
 
-  clickIn(main, 600, 400);
-  keys("alt+n Down Return");
-  const std::string options = awaitWindow("Možnosti");
+  const std::string options = openFromMenu(main, "alt+n Down Return", "Možnosti");
   ASSERT_FALSE(options.empty()) << errors();
   clickIn(options, 364, 304);
   EXPECT_TRUE(test::WaitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
 
-  clickIn(main, 600, 400);
-  keys("alt+n Down Down Down Return");
-  const std::string palette = awaitWindow("Color palette");
+  const std::string palette = openFromMenu(main, "alt+n Down Down Down Return", "Color palette");
   ASSERT_FALSE(palette.empty()) << errors();
   clickIn(palette, 372, 414);
   EXPECT_TRUE(test::WaitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
