@@ -10,6 +10,8 @@
 // the times measured.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -124,5 +126,11 @@ public:
 private:
   uint64_t FSeed;
 };
+
+// The sizes a bench runs at where the work allows: 10k, 100k and 1M, as its
+// argument (->Apply(kuv::bench::TenThousandToMillion)).
+inline void TenThousandToMillion(benchmark::internal::Benchmark* bench) {
+  bench->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
+}
 
 } // namespace kuv::bench

@@ -201,9 +201,7 @@ void BM_DiredBlockRead(benchmark::State& state) {
 BENCHMARK(BM_DiredBlockRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // The lines alone, without the areas.
 void BM_DiredLinesRead(benchmark::State& state) {
@@ -220,9 +218,7 @@ void BM_DiredLinesRead(benchmark::State& state) {
 BENCHMARK(BM_DiredLinesRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // GDAL reading the shapefile of the same lines into memory.
 void BM_GdalShapefileRead(benchmark::State& state) {
@@ -244,8 +240,6 @@ void BM_GdalShapefileRead(benchmark::State& state) {
 BENCHMARK(BM_GdalShapefileRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace

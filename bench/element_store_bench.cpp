@@ -124,9 +124,7 @@ BENCHMARK(BM_BuildTreeInCode)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_LoadTreeFromFile(benchmark::State& state) {
   Shared& s = shared(state);
@@ -144,9 +142,7 @@ BENCHMARK(BM_LoadTreeFromFile)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // Walks the tree, reads each stored property by name and writes the file's
 // size in bytes with fwrite: what a save has to do at the least.
@@ -181,9 +177,7 @@ BENCHMARK(BM_WalkReadByNameAndFwrite)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_SaveTreeToFile(benchmark::State& state) {
   Shared& s = shared(state);
@@ -199,8 +193,6 @@ BENCHMARK(BM_SaveTreeToFile)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace

@@ -26,9 +26,7 @@ void BM_EntityWithNamedChildren(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EntityWithNamedChildren)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Apply(kuv::bench::TenThousandToMillion)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
@@ -44,9 +42,7 @@ void BM_VectorOfPlainObjects(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VectorOfPlainObjects)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Apply(kuv::bench::TenThousandToMillion)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);

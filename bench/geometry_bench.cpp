@@ -236,9 +236,7 @@ void BM_KuvColdBuildAndMemory(benchmark::State& state) {
 BENCHMARK(BM_KuvColdBuildAndMemory)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GeosColdBuildAndMemory(benchmark::State& state) {
   if (!checked(state)) return;
@@ -247,9 +245,7 @@ void BM_GeosColdBuildAndMemory(benchmark::State& state) {
 BENCHMARK(BM_GeosColdBuildAndMemory)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // The warm runs: one untimed build and free first, so that the pages are
 // the process's already and the times measure the work itself.
@@ -266,11 +262,7 @@ void BM_KuvBuildLayer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_KuvBuildLayer)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+BENCHMARK(BM_KuvBuildLayer)->Unit(benchmark::kMillisecond)->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GeosBuildLineStrings(benchmark::State& state) {
   if (!checked(state)) return;
@@ -288,9 +280,7 @@ void BM_GeosBuildLineStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_GeosBuildLineStrings)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_KuvFreeLayer(benchmark::State& state) {
   if (!checked(state)) return;
@@ -305,11 +295,7 @@ void BM_KuvFreeLayer(benchmark::State& state) {
     delete layer;
   }
 }
-BENCHMARK(BM_KuvFreeLayer)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+BENCHMARK(BM_KuvFreeLayer)->Unit(benchmark::kMillisecond)->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GeosFreeLineStrings(benchmark::State& state) {
   if (!checked(state)) return;
@@ -327,8 +313,6 @@ void BM_GeosFreeLineStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_GeosFreeLineStrings)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace

@@ -131,9 +131,7 @@ void BM_LabelPoints(benchmark::State& state) {
 BENCHMARK(BM_LabelPoints)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 struct Peer {
   Peer() {
@@ -197,9 +195,7 @@ void BM_GeosPointOnSurface(benchmark::State& state) {
 BENCHMARK(BM_GeosPointOnSurface)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace
 } // namespace kuv

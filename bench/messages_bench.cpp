@@ -44,9 +44,7 @@ BENCHMARK(BM_PostAndDeliverElementMessages)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 struct HeapMessage {
   virtual ~HeapMessage() = default;
@@ -88,8 +86,6 @@ BENCHMARK(BM_HeapObjectsThroughGuardedDeque)
     ->MinWarmUpTime(0.5)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace

@@ -207,14 +207,10 @@ void BM_GeosSTRtreePointLookupOverLines(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KuvPointLookupOverPolylineFeatures)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Apply(kuv::bench::TenThousandToMillion)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeosSTRtreePointLookupOverLines)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Apply(kuv::bench::TenThousandToMillion)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

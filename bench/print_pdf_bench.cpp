@@ -255,45 +255,31 @@ void BM_NoteQPainterVectorsToPdfWriter(benchmark::State& state) {
 BENCHMARK(BM_QPainterRasterToPdfWriter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_DynamicPrintToPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_PrintJobToPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_QPainterRasterToPdfWriter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_DynamicPrintToPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_PrintJobToPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_NoteQPainterVectorsToPdfWriter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace
 } // namespace kuv

@@ -78,9 +78,7 @@ void BM_ShapeAreasRead(benchmark::State& state) {
 BENCHMARK(BM_ShapeAreasRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_ShapeLinesRead(benchmark::State& state) {
   ourRead(state, "lines.shp", [](kuv::TShapeFileImport& t) { return t.ReadLines(); });
@@ -88,9 +86,7 @@ void BM_ShapeLinesRead(benchmark::State& state) {
 BENCHMARK(BM_ShapeLinesRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_ShapePointsRead(benchmark::State& state) {
   ourRead(state, "points.shp", [](kuv::TShapeFileImport& t) { return t.ReadPoints(); });
@@ -98,9 +94,7 @@ void BM_ShapePointsRead(benchmark::State& state) {
 BENCHMARK(BM_ShapePointsRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // GDAL reading the same file into memory: every feature with its geometry
 // and attributes.
@@ -115,24 +109,18 @@ void BM_GdalAreasRead(benchmark::State& state) { gdalRead(state, "areas.shp"); }
 BENCHMARK(BM_GdalAreasRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GdalLinesRead(benchmark::State& state) { gdalRead(state, "lines.shp"); }
 BENCHMARK(BM_GdalLinesRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GdalPointsRead(benchmark::State& state) { gdalRead(state, "points.shp"); }
 BENCHMARK(BM_GdalPointsRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 } // namespace
