@@ -1,4 +1,4 @@
-// Reading shapefiles of 10,000 to 1,000,000 polygons with holes, as many lines and as many points
+// Reading shapefiles of 10,000 and 100,000 polygons with holes, as many lines and as many points
 // into layers whose features reach their attribute rows (filed in the register of imported
 // objects), against GDAL reading the same files into memory. The files are written by
 // bench/make_shape_bench_files.sh.
@@ -38,6 +38,11 @@ std::filesystem::path dataFolder(benchmark::State& state) {
   return folder() / std::to_string(state.range(0));
 }
 
+// 10k and 100k features: the register of imported objects files object
+// numbers 1 to 500,000 only, so the rows of a million-record file are not all
+// reachable and the read would not be the same work as GDAL's.
+void shapeSizes(benchmark::internal::Benchmark* bench) { bench->Arg(10'000)->Arg(100'000); }
+
 // The world, and the files of the bench's size written once.
 void setUp(benchmark::State& state) {
   static kuv::bench::TBenchWorld world(folder());
@@ -75,26 +80,17 @@ template <class Read> void ourRead(benchmark::State& state, const char* file, Re
 void BM_ShapeAreasRead(benchmark::State& state) {
   ourRead(state, "areas.shp", [](kuv::TShapeFileImport& t) { return t.ReadAreas(); });
 }
-BENCHMARK(BM_ShapeAreasRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_ShapeAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 void BM_ShapeLinesRead(benchmark::State& state) {
   ourRead(state, "lines.shp", [](kuv::TShapeFileImport& t) { return t.ReadLines(); });
 }
-BENCHMARK(BM_ShapeLinesRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_ShapeLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 void BM_ShapePointsRead(benchmark::State& state) {
   ourRead(state, "points.shp", [](kuv::TShapeFileImport& t) { return t.ReadPoints(); });
 }
-BENCHMARK(BM_ShapePointsRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_ShapePointsRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 // GDAL reading the same file into memory: every feature with its geometry
 // and attributes.
@@ -106,21 +102,12 @@ void gdalRead(benchmark::State& state, const char* file) {
 }
 
 void BM_GdalAreasRead(benchmark::State& state) { gdalRead(state, "areas.shp"); }
-BENCHMARK(BM_GdalAreasRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_GdalAreasRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 void BM_GdalLinesRead(benchmark::State& state) { gdalRead(state, "lines.shp"); }
-BENCHMARK(BM_GdalLinesRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_GdalLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 void BM_GdalPointsRead(benchmark::State& state) { gdalRead(state, "points.shp"); }
-BENCHMARK(BM_GdalPointsRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+BENCHMARK(BM_GdalPointsRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
 } // namespace
