@@ -1,5 +1,6 @@
 // The register of imported objects.
 #include "exchange/registers.h"
+#include "model/class_answers.h"
 
 #include "exchange/dired_dbf_table.h"
 #include "exchange/dired_elements.h"
@@ -37,19 +38,9 @@ char ObjectTypeChar(TGeometryElement* feature) {
   // The letter follows from the geometry's class alone; a read files
   // features of one or two classes by the hundred thousand, so the last
   // classes met keep their letters.
-  struct TKnown {
-    const TClass* Class = nullptr;
-    char Letter = 'X';
-  };
-  thread_local TKnown known[4];
-  thread_local unsigned next = 0;
+  thread_local TRecentClassAnswers<char> known;
   const TClass* cls = geometry->ClassType();
-  for (const TKnown& k : known)
-    if (k.Class == cls) return k.Letter;
-  TKnown& slot = known[next++ % 4];
-  slot.Class = cls;
-  slot.Letter = letterOfClass(cls);
-  return slot.Letter;
+  return known.Get(cls, [cls] { return letterOfClass(cls); });
 }
 
 std::string ObjectTypeLetter(TGeometryElement* feature) {

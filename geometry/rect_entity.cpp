@@ -1,5 +1,6 @@
 // The rectangle entity and the registration of the coordinate unit.
 #include "geometry/rect_entity.h"
+#include "model/class_answers.h"
 
 #include "geometry/coordinates.h"
 #include "geometry/page_layout.h"
@@ -281,21 +282,12 @@ enum class TRectKind : unsigned char { other, coordinate, rectEntity };
 // What an element adds to a rectangle, answered by its class alone: entities
 // gather elements of a handful of classes, one after another.
 TRectKind rectKindOf(TElement* element) {
-  struct TKnown {
-    const TClass* cls = nullptr;
-    TRectKind kind = TRectKind::other;
-  };
-  thread_local TKnown known[4];
-  thread_local unsigned next = 0;
-  const TClass* cls = element->ClassType();
-  for (const TKnown& k : known)
-    if (k.cls == cls) return k.kind;
-  TKnown& k = known[next++ % 4];
-  k.cls = cls;
-  k.kind = As<TCoordinate>(element)   ? TRectKind::coordinate
+  thread_local TRecentClassAnswers<TRectKind> known;
+  return known.Get(element->ClassType(), [element] {
+    return As<TCoordinate>(element)   ? TRectKind::coordinate
            : As<TRectEntity>(element) ? TRectKind::rectEntity
                                       : TRectKind::other;
-  return k.kind;
+  });
 }
 
 } // namespace
