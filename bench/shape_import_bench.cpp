@@ -1,7 +1,9 @@
 // Reading shapefiles of 10,000 and 100,000 polygons with holes, as many lines and as many points
 // into layers whose features reach their attribute rows (filed in the register of imported
 // objects), against GDAL reading the same files into memory. The files are written by
-// bench/make_shape_bench_files.sh.
+// bench/make_shape_bench_files.sh. Before anything is timed, both reads of each file are compared
+// (the features in order, and the vertices of each: rings and holes of the polygons, the lines,
+// the points): the program stops with status 1 when they differ.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -10,15 +12,19 @@
 #include "exchange/shape_elements.h"
 #include "exchange/shape_import.h"
 #include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/rect_entity.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
+#include <ogr_api.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -43,7 +49,112 @@ std::filesystem::path dataFolder(benchmark::State& state) {
 // reachable and the read would not be the same work as GDAL's.
 void shapeSizes(benchmark::internal::Benchmark* bench) { bench->Arg(10'000)->Arg(100'000); }
 
-// The world, and the files of the bench's size written once.
+// The vertices of a feature as both sides read them, ring by ring: a polygon's outer ring
+// then its holes, a line's parts, a point's position.
+using TShapeRead = std::vector<std::vector<double>>;
+
+void shapeRingOf(kuv::TPolyElement* poly, TShapeRead& read) {
+  std::vector<double> xy;
+  for (int k = 0; k < poly->GetCoordsCount(); ++k) {
+    xy.push_back(poly->GetX(k));
+    xy.push_back(poly->GetY(k));
+  }
+  read.push_back(std::move(xy));
+}
+
+TShapeRead shapeOurFeature(kuv::TElement* element) {
+  TShapeRead read;
+  auto* feature = As<kuv::TGeometryElement>(element);
+  kuv::TElement* geometry = feature ? feature->GetGeometry() : nullptr;
+  if (auto* area = As<kuv::TAreaElement>(geometry)) {
+    shapeRingOf(area, read);
+    if (kuv::TRectEntity* holes = area->GetHoles())
+      for (int h = 0; h < holes->Count(); ++h)
+        if (auto* hole = As<kuv::TPolyElement>(holes->At(h))) shapeRingOf(hole, read);
+  } else if (auto* line = As<kuv::TPolyElement>(geometry)) {
+    shapeRingOf(line, read);
+  } else if (auto* point = As<kuv::TGeometry>(geometry)) {
+    read.push_back({point->GetX(), point->GetY()});
+  }
+  return read;
+}
+
+void shapeGdalRing(OGRGeometryH g, TShapeRead& read) {
+  std::vector<double> xy;
+  for (int k = 0; k < OGR_G_GetPointCount(g); ++k) {
+    xy.push_back(OGR_G_GetX(g, k));
+    xy.push_back(OGR_G_GetY(g, k));
+  }
+  read.push_back(std::move(xy));
+}
+
+TShapeRead shapeGdalFeature(OGRGeometryH g) {
+  TShapeRead read;
+  if (!g) return read;
+  if (OGR_G_GetGeometryCount(g) > 0)
+    for (int r = 0; r < OGR_G_GetGeometryCount(g); ++r)
+      shapeGdalRing(OGR_G_GetGeometryRef(g, r), read);
+  else
+    shapeGdalRing(g, read);
+  return read;
+}
+
+template <class Read> std::vector<TShapeRead> shapeOurRead(const std::string& path, Read read) {
+  auto* reg = new kuv::TRegister;
+  kuv::World()->GetObjectModel()->AddElement(reg);
+  kuv::TShapeFileImport tool;
+  tool.SetFileName(path);
+  kuv::TGeometryElementCollection* layer = read(tool);
+  std::vector<TShapeRead> features;
+  for (int i = 0; layer && i < layer->Count(); ++i)
+    features.push_back(shapeOurFeature(layer->At(i)));
+  delete layer;
+  kuv::World()->GetObjectModel()->FreeElement(reg);
+  return features;
+}
+
+std::vector<TShapeRead> shapeGdalRead(const std::string& path) {
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  if (!ds) std::abort();
+  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+  std::vector<TShapeRead> features;
+  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+    features.push_back(shapeGdalFeature(OGR_F_GetGeometryRef(f)));
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return features;
+}
+
+// Both sides read the same features with the same vertices from each file.
+void shapeCompareReads(const std::filesystem::path& data, int64_t expected) {
+  struct TShapeFile {
+    const char* Name;
+    kuv::TGeometryElementCollection* (*Read)(kuv::TShapeFileImport&);
+  };
+  const TShapeFile files[] = {
+      {"areas.shp",
+       [](kuv::TShapeFileImport& t) -> kuv::TGeometryElementCollection* { return t.ReadAreas(); }},
+      {"lines.shp",
+       [](kuv::TShapeFileImport& t) -> kuv::TGeometryElementCollection* { return t.ReadLines(); }},
+      {"points.shp", [](kuv::TShapeFileImport& t) -> kuv::TGeometryElementCollection* {
+         return t.ReadPoints();
+       }}};
+  for (const TShapeFile& file : files) {
+    const std::string path = (data / file.Name).string();
+    const std::vector<TShapeRead> ours = shapeOurRead(path, file.Read),
+                                  theirs = shapeGdalRead(path);
+    if (ours != theirs || static_cast<int64_t>(ours.size()) != expected) {
+      size_t first = 0;
+      while (first < ours.size() && first < theirs.size() && ours[first] == theirs[first]) ++first;
+      std::fprintf(stderr, "the reads of %s differ: %zu features against %zu, first at %zu\n",
+                   file.Name, ours.size(), theirs.size(), first);
+      std::exit(1);
+    }
+  }
+}
+
+// The world, and the files of the bench's size written and read by both sides once.
 void setUp(benchmark::State& state) {
   static kuv::bench::TBenchWorld world(folder());
   static std::map<int64_t, bool> written;
@@ -53,6 +164,7 @@ void setUp(benchmark::State& state) {
                               std::to_string(state.range(0));
   if (std::system(command.c_str()) != 0) std::abort();
   GDALAllRegister();
+  shapeCompareReads(dataFolder(state), state.range(0));
 }
 
 // Our import: the layer of one kind, each feature filed under the file and
