@@ -17,9 +17,10 @@ namespace {
 
 constexpr int kWalkSteps = 10000;
 
-// The link a walk round an area follows from the line.
-int32_t nextLinkIndex(const TLin& lin, bool levaStrana) {
-  return levaStrana ? lin.DrziSe.Levou.Nohou.Koho : lin.DrziSe.Pravou.Rukou.Koho;
+// The link a walk round an area follows from the line (area on the left:
+// the left link at the line's end; else the right link at its beginning).
+const TKohoZaco& walkLink(const TLinLinks& lin, bool levaStrana) {
+  return levaStrana ? lin.DrziSe.Levou.Nohou : lin.DrziSe.Pravou.Rukou;
 }
 
 } // namespace
@@ -38,6 +39,31 @@ void TDiredAreaBoundaryReader::CreateBlockWCS(const std::string& blockDirectory,
   FLinReader->CreateBlockWCS(blockDirectory, wcs);
   FAreaLinesBuilt = false;
   FAreaLines.clear();
+  FLinksBuilt = false;
+  FLinks.clear();
+}
+
+const TLinLinks* TDiredAreaBoundaryReader::linksAt(int64_t index) {
+  if (!FLinksBuilt) {
+    FLinksBuilt = true;
+    const int32_t count = FLinReader ? FLinReader->GetSize() : 0;
+    FLinks.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      ReadRecord(FLinReader->RecordAt(i), FLinks[static_cast<size_t>(i)]);
+  }
+  if (index < 0 || static_cast<uint64_t>(index) >= FLinks.size()) return nullptr;
+  return &FLinks[static_cast<size_t>(index)];
+}
+
+bool TDiredAreaBoundaryReader::nextOnWalk(int32_t& index, bool& levaStrana) {
+  const TLinLinks* lin = linksAt(index);
+  if (!lin) return false;
+  const TKohoZaco& link = walkLink(*lin, levaStrana);
+  const TLinLinks* next = link.Koho > 0 ? linksAt(link.Koho) : nullptr;
+  if (!next || (next->Atributy & lnZrusenaL)) return false;
+  index = link.Koho;
+  levaStrana = link.Zaruku;
+  return true;
 }
 
 void TDiredAreaBoundaryReader::toModel(const TSour& s, double& x, double& y) {
@@ -61,9 +87,9 @@ void TDiredAreaBoundaryReader::buildAreaLines() {
   FAreaLinesBuilt = true;
   if (!FLinReader) return;
   const int32_t count = FLinReader->GetSize();
-  TLin lin;
   for (int32_t i = 1; i < count; ++i) {
-    if (!FLinReader->ReadDiredLin(i, lin) || (lin.Atributy & lnZrusenaL)) continue;
+    const TLinLinks& lin = *linksAt(i);
+    if (lin.Atributy & lnZrusenaL) continue;
     // The left side wins when a line has the area on both sides.
     if (lin.PravaPlocha > 0) FAreaLines.try_emplace(lin.PravaPlocha, i, false);
     if (lin.LevaPlocha > 0) {
@@ -73,36 +99,36 @@ void TDiredAreaBoundaryReader::buildAreaLines() {
   }
 }
 
-void TDiredAreaBoundaryReader::FindFirstLine(const TPlocha& plo, TLin& lin, int32_t& linIndex,
-                                             bool& levaStrana, bool& found) {
-  found = false;
+bool TDiredAreaBoundaryReader::findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana) {
   levaStrana = true;
-  if (!FLinReader) return;
-  if (plo.PrvniLinie > 0 && plo.PrvniLinie < FLinReader->GetSize() &&
-      FLinReader->ReadDiredLin(plo.PrvniLinie, lin) && !(lin.Atributy & lnZrusenaL)) {
-    found = lin.PravaPlocha == plo.Cislo || lin.LevaPlocha == plo.Cislo;
-    if (found) {
-      levaStrana = lin.LevaPlocha == plo.Cislo;
+  if (!FLinReader) return false;
+  if (plo.PrvniLinie > 0 && plo.PrvniLinie < FLinReader->GetSize()) {
+    const TLinLinks* lin = linksAt(plo.PrvniLinie);
+    if (lin && !(lin->Atributy & lnZrusenaL) &&
+        (lin->PravaPlocha == plo.Cislo || lin->LevaPlocha == plo.Cislo)) {
+      levaStrana = lin->LevaPlocha == plo.Cislo;
       linIndex = plo.PrvniLinie;
-      return;
+      return true;
     }
   }
   UI().Beep();
   if (!FAreaLinesBuilt) buildAreaLines();
   auto it = FAreaLines.find(plo.Cislo);
-  if (it == FAreaLines.end()) return;
-  if (!FLinReader->ReadDiredLin(it->second.first, lin)) return;
+  if (it == FAreaLines.end() || !linksAt(it->second.first)) return false;
   linIndex = it->second.first;
   levaStrana = it->second.second;
-  found = true;
+  return true;
+}
+
+void TDiredAreaBoundaryReader::FindFirstLine(const TPlocha& plo, TLin& lin, int32_t& linIndex,
+                                             bool& levaStrana, bool& found) {
+  found = findFirst(plo, linIndex, levaStrana) && FLinReader->ReadDiredLin(linIndex, lin);
 }
 
 TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
-  TLin lin;
   int32_t index = 0;
-  bool levaStrana = true, found = false;
-  FindFirstLine(plo, lin, index, levaStrana, found);
-  if (!found) return nullptr;
+  bool levaStrana = true;
+  if (!findFirst(plo, index, levaStrana)) return nullptr;
   TDiredCoordReader* coords = FLinReader->CoordReader();
   const int64_t coordCount = coords ? coords->GetSize() : 0;
   const int64_t vertexLimit = 2 * coordCount + 2;
@@ -113,6 +139,7 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
   int64_t vertices = 0;
   while (true) {
     ++k;
+    const TLinLinks& lin = *linksAt(index);
     if (lin.PrvniSour < 0 || lin.PosledniSour >= coordCount || lin.PrvniSour > lin.PosledniSour) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " má linie č." +
                   std::to_string(index) + " chybný rozsah souřadnic (" + FLinReader->FilePath() +
@@ -133,16 +160,10 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
       for (int64_t v = int64_t(lin.PosledniSour) - 1; v >= lin.PrvniSour; --v)
         if (coords->CoordAt(v, x, y)) area->AddElement(new T2DCoordinate(x, y));
     }
-    const int32_t nextIndex = nextLinkIndex(lin, levaStrana);
-    TLin next;
-    bool nextLeva = true;
-    if (!FLinReader->OKVratDalsiLiniiVpravo(lin, levaStrana, next, nextLeva) || k >= kWalkSteps) {
+    if (!nextOnWalk(index, levaStrana) || k >= kWalkSteps) {
       ok = false;
       break;
     }
-    lin = next;
-    levaStrana = nextLeva;
-    index = nextIndex;
     if (index == first) break;
   }
   if (!ok || area->GetCoordsCount() < 2) {
@@ -191,11 +212,9 @@ bool addLineOf(TElement* lineFeature, TPolyLineAreaElement* ring) {
 } // namespace
 
 TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
-  TLin lin;
   int32_t index = 0;
-  bool levaStrana = true, found = false;
-  FindFirstLine(plo, lin, index, levaStrana, found);
-  if (!found) {
+  bool levaStrana = true;
+  if (!findFirst(plo, index, levaStrana)) {
     SetProtocol(FBlockName + ": Nelze načíst pro plochu č." + std::to_string(plo.Cislo) +
                 " linii č." + std::to_string(plo.PrvniLinie));
     return nullptr;
@@ -208,26 +227,20 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   bool ok = true;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    // lin is the record at index: the walk read it to get here.
-    TElement* lineFeature = FLinReader->ReadLinAt(index, lin);
+    TElement* lineFeature = FLinReader->ReadLinAt(index);
     if (!addLineOf(lineFeature, ring)) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
                   std::to_string(index));
       ok = false;
       break;
     }
-    const int32_t nextIndex = nextLinkIndex(lin, orientation);
-    TLin next;
-    bool nextLeva = true;
-    ok = FLinReader->OKVratDalsiLiniiVpravo(lin, orientation, next, nextLeva) && i < kWalkSteps;
+    const int32_t cislo = linksAt(index)->Cislo;
+    ok = nextOnWalk(index, orientation) && i < kWalkSteps;
     if (!ok) {
       SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
-                  std::to_string(lin.Cislo) + " nelze načíst další linii vlevo");
+                  std::to_string(cislo) + " nelze načíst další linii vlevo");
       break;
     }
-    lin = next;
-    orientation = nextLeva;
-    index = nextIndex;
     if (index == first && orientation == startLeva) break;
   }
   if (!ok || ring->Count() == 0) {
@@ -252,28 +265,21 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
 }
 
 TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
-  TLin lin;
   int32_t index = 0;
-  bool levaStrana = true, found = false;
-  FindFirstLine(plo, lin, index, levaStrana, found);
+  bool levaStrana = true;
+  bool found = findFirst(plo, index, levaStrana);
   const int32_t father = plo.CisloOtce;
-  auto bordersFather = [&](const TLin& l) {
+  auto bordersFather = [&](const TLinLinks& l) {
     return l.LevaPlocha == father || l.PravaPlocha == father || IsAreaInvalid(l.LevaPlocha) ||
            IsAreaInvalid(l.PravaPlocha);
   };
   if (found) {
     const int32_t start = index;
-    for (int i = 0; !bordersFather(lin); ++i) {
-      const int32_t nextIndex = nextLinkIndex(lin, levaStrana);
-      TLin next;
-      bool nextLeva = true;
-      if (i >= kWalkSteps || !FLinReader->OKVratDalsiLiniiVpravo(lin, levaStrana, next, nextLeva)) {
+    for (int i = 0; !bordersFather(*linksAt(index)); ++i) {
+      if (i >= kWalkSteps || !nextOnWalk(index, levaStrana)) {
         found = false;
         break;
       }
-      lin = next;
-      levaStrana = nextLeva;
-      index = nextIndex;
       if (index == start) return nullptr;
     }
   }
@@ -289,8 +295,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   double enterX = 0, enterY = 0;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    // lin is the record at index: the walk read it to get here.
-    TElement* lineFeature = FLinReader->ReadLinAt(index, lin);
+    TElement* lineFeature = FLinReader->ReadLinAt(index);
     auto* geometry = lineFeature
                          ? As<TPolyLineElement>(As<TGeometryElement>(lineFeature)->GetGeometry())
                          : nullptr;
@@ -305,18 +310,13 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
       ok = false;
       break;
     }
-    const int32_t nextIndex = nextLinkIndex(lin, orientation);
-    TLin next;
-    bool nextLeva = true;
-    if (i >= kWalkSteps || !FLinReader->OKVratDalsiLiniiVpravo(lin, orientation, next, nextLeva)) {
+    const int32_t cislo = linksAt(index)->Cislo;
+    if (i >= kWalkSteps || !nextOnWalk(index, orientation)) {
       SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
-                  std::to_string(lin.Cislo) + " nelze načíst další linii vlevo");
+                  std::to_string(cislo) + " nelze načíst další linii vlevo");
       ok = false;
       break;
     }
-    lin = next;
-    orientation = nextLeva;
-    index = nextIndex;
     if (leaveX == enterX && leaveY == enterY && index == first) break;
   }
   if (!ok || ring->Count() == 0) {

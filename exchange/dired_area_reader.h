@@ -2,11 +2,13 @@
 // line-linked areas and the holes that enclaves make in their fathers.
 #pragma once
 
+#include "exchange/dired_format.h"
 #include "exchange/dired_readers.h"
 
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -49,7 +51,19 @@ protected:
   TDiredLinReader* FLinReader = nullptr;
 
 private:
+  // The walk's fields of line record index; nil outside TN.LIN. The fields
+  // of every line are decoded once per reader, on first use, into a flat
+  // table that the walks follow.
+  const TLinLinks* linksAt(int64_t index);
+  // The next line of a walk round an area from line index with the area on
+  // the given side: both are moved on; false when the link names no line or
+  // a deleted one (then neither changes).
+  bool nextOnWalk(int32_t& index, bool& levaStrana);
+  // FindFirstLine without the record's reals.
+  bool findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana);
   void buildAreaLines();
+  std::vector<TLinLinks> FLinks;
+  bool FLinksBuilt = false;
   bool FAreaLinesBuilt = false;
   // Area number -> (line index, area on its left) of the first line found
   // bordering it.

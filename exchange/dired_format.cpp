@@ -151,6 +151,16 @@ void ReadRecord(const uint8_t* d, TLin& r) {
   ReadRecord(d + 61, r.OpsanyObdelnik);
   ReadRecord(d + 85, r.PolohaSymbolu);
 }
+void ReadRecord(const uint8_t* d, TLinLinks& r) {
+  r.Cislo = getInt32(d);
+  r.Atributy = d[7];
+  r.PrvniSour = getInt32(d + 19);
+  r.PosledniSour = getInt32(d + 23);
+  ReadRecord(d + 27, r.DrziSe);
+  r.LevaPlocha = getInt32(d + 47);
+  r.PravaPlocha = getInt32(d + 51);
+}
+void ReadLinRectangle(const uint8_t* d, TObdelnik& r) { ReadRecord(d + 61, r); }
 void WriteRecord(const TLin& r, uint8_t* d) {
   std::memset(d, 0, TLin::Size);
   putInt32(r.Cislo, d);

@@ -113,6 +113,19 @@ struct TLin {
   TPolohaSymbolu PolohaSymbolu;
 };
 
+// The fields of a line record that a walk round an area follows: number,
+// attributes, vertex range, links and the areas on both sides. Read without
+// the record's reals, which a walk never needs.
+struct TLinLinks {
+  int32_t Cislo = 0;
+  uint8_t Atributy = 0;
+  int32_t PrvniSour = 0;
+  int32_t PosledniSour = 0; // inclusive
+  TDrziSe DrziSe;
+  int32_t LevaPlocha = 0;
+  int32_t PravaPlocha = 0;
+};
+
 // Bits of TPlocha.Atributy.
 enum : uint8_t {
   plNeosetrenaP = 1 << 0,
@@ -190,6 +203,10 @@ void ReadRecord(const uint8_t* data, TRukouNohou& r);
 void ReadRecord(const uint8_t* data, TDrziSe& r);
 void ReadRecord(const uint8_t* data, TPolohaSymbolu& r);
 void ReadRecord(const uint8_t* data, TLin& r);
+// The walk's fields of a TN.LIN record (TLin::Size bytes).
+void ReadRecord(const uint8_t* data, TLinLinks& r);
+// The rectangle of a TN.LIN record alone.
+void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
 void ReadRecord(const uint8_t* data, TPlocha& r);
 void ReadRecord(const uint8_t* data, TBod& r);
 void ReadRecord(const uint8_t* data, TTxt& r);

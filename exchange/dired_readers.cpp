@@ -400,28 +400,37 @@ TElement* TDiredLinReader::ReadLin() {
   const int64_t index = FPosition;
   const uint8_t* record = ReadIt();
   if (!record || index == 0) return nullptr;
-  TLin lin;
-  ReadRecord(record, lin);
-  return makeLin(index, lin);
+  return makeLin(index, record);
 }
 
-TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLin& lin) {
+TElement* TDiredLinReader::ReadLinAt(int64_t index) {
   SeekTo(index);
-  if (!ReadIt() || index == 0) return nullptr;
-  return makeLin(index, lin);
+  const uint8_t* record = ReadIt();
+  if (!record || index == 0) return nullptr;
+  return makeLin(index, record);
 }
 
-TElement* TDiredLinReader::makeLin(int64_t index, const TLin& lin) {
-  if (lin.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
-  if (!OKRectLimits(lin.OpsanyObdelnik)) return nullptr;
+TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record) {
+  // A line filed already is found by its number and attributes: the reals of
+  // the record are decoded only for the rectangle limit and for a new line.
+  TLinLinks head;
+  ReadRecord(record, head);
+  if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
+  if (FRectLimits) {
+    TObdelnik rect;
+    ReadLinRectangle(record, rect);
+    if (!OKRectLimits(rect)) return nullptr;
+  }
 
-  if (TElement* found = registeredObject('L', lin.Cislo)) {
+  if (TElement* found = registeredObject('L', head.Cislo)) {
     if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
     if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
     if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
     return found;
   }
 
+  TLin lin;
+  ReadRecord(record, lin);
   const double size = std::max(std::fabs(lin.OpsanyObdelnik.PH.Y - lin.OpsanyObdelnik.LD.Y),
                                std::fabs(lin.OpsanyObdelnik.PH.X - lin.OpsanyObdelnik.LD.X));
   const int64_t coordCount = FCoordReader ? FCoordReader->GetSize() : 0;

@@ -212,9 +212,8 @@ public:
   TDiredCoordReader* CoordReader() const { return FCoordReader; }
 
   TElement* ReadLin();
-  // ReadLin of the record at index, whose fields the caller has read as lin
-  // already.
-  TElement* ReadLinAt(int64_t index, const TLin& lin);
+  // ReadLin of the record at index (the position moves past it).
+  TElement* ReadLinAt(int64_t index);
   TElement* ReadLineSymbol();
   // The raw record at the index; false outside the file.
   bool ReadDiredLin(int64_t position, TLin& lin);
@@ -229,7 +228,7 @@ protected:
   TDiredCoordReader* FCoordReader = nullptr;
 
 private:
-  TElement* makeLin(int64_t index, const TLin& lin);
+  TElement* makeLin(int64_t index, const uint8_t* record);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
 };
 

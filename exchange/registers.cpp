@@ -88,13 +88,37 @@ void TBlockRegister::RegisterObject(TElement* aObj) {
 
 TObjectRegister* TBlockRegister::CreateObjectRegister() { return new TObjectRegister; }
 
+namespace {
+
+// The place of a one-letter type in the table of letters; -1 for any other.
+int letterPlace(const std::string& aType) {
+  if (aType.size() != 1) return -1;
+  const char c = aType[0];
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return -1;
+}
+
+} // namespace
+
 TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
+  const int letter = letterPlace(aType);
+  if (letter >= 0) {
+    const int32_t place = FLetterPlaces[letter];
+    if (place >= 0 && place < Count())
+      if (auto* reg = As<TObjectRegister>(At(place)))
+        if (AsciiSameText(reg->GetName(), aType)) return reg;
+  }
   for (int i = 0; i < Count(); ++i)
     if (auto* reg = As<TObjectRegister>(At(i)))
-      if (AsciiSameText(reg->GetName(), aType)) return reg;
+      if (AsciiSameText(reg->GetName(), aType)) {
+        if (letter >= 0) FLetterPlaces[letter] = i;
+        return reg;
+      }
   TObjectRegister* reg = CreateObjectRegister();
   reg->SetName(aType);
   AddElement(reg);
+  if (letter >= 0 && Count() > 0 && At(Count() - 1) == reg) FLetterPlaces[letter] = Count() - 1;
   return reg;
 }
 

@@ -53,6 +53,14 @@ public:
 protected:
   // The object register a new letter gets (the variant's class).
   virtual TObjectRegister* CreateObjectRegister();
+
+private:
+  // Per letter A to Z, the place among the children where its object
+  // register stood when last found (-1: not yet), so that filing and finding
+  // by the hundred thousand scan no children. A place is trusted only while
+  // an object register of that name still stands there.
+  int32_t FLetterPlaces[26] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The features of one object type of one source: its child at position n is

@@ -84,6 +84,39 @@ TEST_F(Registers, SlotsByNumberAndSharedNumbers) {
   EXPECT_EQ("7", lines->At(5)->GetPropertyStringByName("Druh"));
 }
 
+TEST_F(Registers, ObjectRegisterByLetterFollowsChangesToTheChildren) {
+  // The object registers are found again by letter after a script moved,
+  // renamed, replaced or freed them: never a freed one, never one of
+  // another name, never a child that is no object register.
+  TDiredBlockRegister block;
+  TObjectRegister* lines = block.GetObjectRegister("L");
+  TObjectRegister* areas = block.GetObjectRegister("P");
+  EXPECT_EQ(lines, block.GetObjectRegister("l"));
+  block.InsertElement(0, new TEntity); // every place moves on by one
+  EXPECT_EQ(lines, block.GetObjectRegister("L"));
+  EXPECT_EQ(areas, block.GetObjectRegister("P"));
+  lines->SetName("Q"); // renamed: "L" is made anew, "Q" is the old one
+  TObjectRegister* newLines = block.GetObjectRegister("L");
+  EXPECT_NE(lines, newLines);
+  EXPECT_EQ("L", newLines->GetName());
+  EXPECT_EQ(lines, block.GetObjectRegister("q"));
+  block.FreeElement(areas); // freed: made anew, not the freed one
+  TObjectRegister* newAreas = block.GetObjectRegister("P");
+  EXPECT_EQ("P", newAreas->GetName());
+  EXPECT_EQ(newAreas, block.GetObjectRegister("p"));
+  const int place = block.IndexOf(newLines);
+  block.RemoveElement(newLines); // taken out and an entity of that name put in its place
+  auto* impostor = new TEntity;
+  impostor->SetName("L");
+  block.InsertElement(place, impostor);
+  TObjectRegister* third = block.GetObjectRegister("L");
+  EXPECT_NE(static_cast<TElement*>(impostor), third);
+  EXPECT_EQ(block.IndexOf(third), block.Count() - 1);
+  delete newLines;
+  block.RegisterObject(line(3)); // filing lands in the register found
+  EXPECT_EQ(1, As<TEntity>(third->At(3))->Count());
+}
+
 TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
   // More geometry classes than a read usually meets, filed in turn and then
   // in the reverse turn: each lands under the letter of its own class.
