@@ -446,9 +446,15 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record) {
   // the count the record gives.
   auto* line = new TPolyLineElement;
   const int cs = CoordinateSystem();
+  // The range lies inside TN.CRD (checked above): the records are decoded
+  // straight, in the block's system found once for the line.
   auto addVertex = [&](int64_t k) {
+    const uint8_t* crd = FCoordReader->RecordAt(k);
+    if (!crd) return;
+    TSour s;
+    ReadRecord(crd, s);
     double x, y;
-    if (!FCoordReader->CoordAt(k, x, y)) return;
+    DiredFileToModel(cs, s, x, y);
     line->AddXY(x, y);
     static_cast<TCoordinate*>(line->At(line->Count() - 1))->SetCS(static_cast<uint8_t>(cs));
   };
