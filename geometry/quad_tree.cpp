@@ -48,6 +48,32 @@ void prefetchRect(const TElement* element) {
       prefetchLines(rect);
 }
 
+// Filling a tree from a list, what each element will be asked is fetched in
+// stages ahead of it, each from what the stage before brought in: the
+// element (kFillAhead places ahead), its extent and child list, a feature's
+// geometry, then the line's child list (its vertices follow in order).
+constexpr size_t kFillAhead = 16;
+
+void prefetchForFill(TElement* element, size_t stage) {
+  if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
+  auto* entity = static_cast<TRectEntity*>(element);
+  switch (stage) {
+  case 0:
+    prefetchLines(entity->HeldRect());
+    __builtin_prefetch(entity->Elements().begin());
+    break;
+  case 1:
+    if (typeid(*element) == typeid(TGeometryElement))
+      prefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
+    break;
+  default:
+    if (typeid(*element) == typeid(TGeometryElement))
+      if (TGeometry* geometry = static_cast<TGeometryElement*>(element)->GetGeometry())
+        __builtin_prefetch(geometry->Elements().begin());
+    break;
+  }
+}
+
 [[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
 [[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
 
@@ -169,6 +195,39 @@ KUV_IMPLEMENT_CLASS(TQTree, TRectEntity, "QTree") {
 TQTree::TQTree() {
   FFlags |= flagQuadNode;
   syncRect();
+}
+
+TQTree::~TQTree() {
+  // Nothing reaches the tree while its nodes go.
+  RetireElement(this);
+  releaseSubtree();
+}
+
+void TQTree::releaseSubtree() {
+  std::vector<TQTree*> emptied{this};
+  try {
+    for (size_t k = 0; k < emptied.size(); ++k) {
+      TQTree* node = emptied[k];
+      TSuperList& list = node->FElements;
+      // From the last child to the first, as an entity frees its children.
+      for (int i = list.Count() - 1; i >= 0; i = std::min(i - 1, list.Count() - 1)) {
+        if (i >= kElementAhead) prefetchLines(list[i - kElementAhead]);
+        TElement* child = list[i];
+        if (!child) continue;
+        list.Put(i, nullptr);
+        child->RemoveOwner(node);
+        if (!child->NoOwners()) continue;
+        if (child->Flags() & flagQuadNode)
+          emptied.push_back(static_cast<TQTree*>(child)); // freed once empty
+        else
+          DestroyElement(child);
+      }
+      list.Clear();
+    }
+  } catch (...) {
+    // What is left stays listed: the entity's own release goes on with it.
+  }
+  for (size_t k = emptied.size(); k-- > 1;) DestroyElement(emptied[k]);
 }
 
 void TQTree::syncRect() {
@@ -416,7 +475,8 @@ public:
     // (as GetCoordElement gives them), read here from the list itself.
     const TSuperList& children = line->Elements();
     const int n = children.Count();
-    double* head = takeVertices(5 + 2 * static_cast<size_t>(n));
+    double* head =
+        takeVertices(5 + 2 * static_cast<size_t>(n) + 4 * chunksOf(static_cast<size_t>(n)));
     at = head;
     double* to = head + 5;
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
@@ -440,6 +500,7 @@ public:
       ymax = std::max(ymax, y);
     }
     if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
+    if (numbers) keepChunkBoxes(head + 5, count);
     head[0] = static_cast<double>(count);
     head[1] = xmin;
     head[2] = ymin;
@@ -508,6 +569,7 @@ public:
       node->syncRect();
       if (shadow.first < 0) {
         const size_t count = cell.entries.size();
+        node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
         for (size_t i = 0; i < count; ++i) {
           if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
           node->AddElement(cell.entries[i].element);
@@ -586,6 +648,23 @@ private:
     uint32_t from;
   };
 
+  // Whether weighing the entry against the square, or against its
+  // quarters, will read the entry's vertices: its vertices are then asked
+  // into the cache ahead of it.
+  static void prefetchVertices(const TShadowEntry& entry, const TShadowNode& node, bool quarters) {
+    if (entry.kind == TShadowKind::boxLine) {
+      const double half = quarters ? node.width / 2 : node.width;
+      // Within one cell of the grid of that width, its box alone tells.
+      const double x = node.x + (entry.xmin >= node.x + half ? half : 0);
+      const double y = node.y + (entry.ymin >= node.y + half ? half : 0);
+      if (x <= entry.xmin && entry.xmax <= x + half && y <= entry.ymin && entry.ymax <= y + half)
+        return;
+    } else if (entry.kind != TShadowKind::line) {
+      return;
+    }
+    prefetchLines(entry.vertices);
+  }
+
   static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
     return !(node.x > entry.xmax || node.x + node.width < entry.xmin || node.y > entry.ymax ||
              node.y + node.width < entry.ymin);
@@ -600,13 +679,52 @@ private:
         return false;
       if (xmin <= entry.xmin && entry.xmax <= xmax && ymin <= entry.ymin && entry.ymax <= ymax)
         return true; // its first segment lies in the square
-      return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
+      return numberLineMeets(entry.vertices, xmin, ymin, xmax, ymax);
     case TShadowKind::line:
       return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
     case TShadowKind::asked:
       break;
     }
     return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
+  }
+
+  // The segments of a line of numbers go in runs of kChunk: after its
+  // vertices the line keeps each run's box (that of the run's vertices), so
+  // that a square away from a run's box passes over its segments at once.
+  static constexpr size_t kChunk = 8;
+  static size_t chunksOf(size_t count) { return count >= 2 ? (count - 2) / kChunk + 1 : 0; }
+  static void keepChunkBoxes(double* vertices, size_t count) {
+    double* box = vertices + 2 * count;
+    for (size_t c = 0; c < chunksOf(count); ++c, box += 4) {
+      const size_t last = std::min(count - 1, (c + 1) * kChunk);
+      box[0] = box[2] = vertices[2 * c * kChunk];
+      box[1] = box[3] = vertices[2 * c * kChunk + 1];
+      for (size_t i = c * kChunk + 1; i <= last; ++i) {
+        box[0] = std::min(box[0], vertices[2 * i]);
+        box[1] = std::min(box[1], vertices[2 * i + 1]);
+        box[2] = std::max(box[2], vertices[2 * i]);
+        box[3] = std::max(box[3], vertices[2 * i + 1]);
+      }
+    }
+  }
+
+  // lineMeets for a line of numbers with its runs' boxes.
+  static bool numberLineMeets(const double* line, double xmin, double ymin, double xmax,
+                              double ymax) {
+    const size_t count = static_cast<size_t>(line[0]);
+    const double* vertices = line + 5;
+    const double* box = vertices + 2 * count;
+    for (size_t c = 0; c < chunksOf(count); ++c, box += 4) {
+      if (!((box[2] >= xmin) & (box[0] <= xmax) & (box[3] >= ymin) & (box[1] <= ymax))) continue;
+      const size_t end = std::min(count - 1, (c + 1) * kChunk);
+      for (size_t i = c * kChunk; i < end; ++i) {
+        const double* v = vertices + 2 * i;
+        const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
+        const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
+        if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
+      }
+    }
+    return false;
   }
 
   // Whether a segment of the kept line has a box overlapping or touching the
@@ -626,14 +744,65 @@ private:
     return false;
   }
 
+  // The quarters of the node (bits 0 to 3) that the entry meets.
   unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
     const int32_t half = node.width / 2;
-    unsigned quarters = 0;
-    for (int k = 0; k < 4; ++k) {
-      const double x = node.x + (k & 1) * half, y = node.y + (k >> 1) * half;
-      if (meets(entry, x, y, x + half, y + half)) quarters |= 1u << k;
+    if (entry.kind != TShadowKind::boxLine) {
+      unsigned quarters = 0;
+      for (int k = 0; k < 4; ++k) {
+        const double x = node.x + (k & 1) * half, y = node.y + (k >> 1) * half;
+        if (meets(entry, x, y, x + half, y + half)) quarters |= 1u << k;
+      }
+      return quarters;
     }
-    return quarters;
+    // A line of numbers whose box is its extent: the quarters its box lies
+    // in are met; those its box only overlaps are weighed by its segments,
+    // all of them in one pass over the vertices.
+    double xmin[4], ymin[4], xmax[4], ymax[4];
+    unsigned met = 0, open = 0;
+    for (int k = 0; k < 4; ++k) {
+      xmin[k] = node.x + (k & 1) * half;
+      ymin[k] = node.y + (k >> 1) * half;
+      xmax[k] = xmin[k] + half;
+      ymax[k] = ymin[k] + half;
+      if (entry.xmin > xmax[k] || entry.xmax < xmin[k] || entry.ymin > ymax[k] ||
+          entry.ymax < ymin[k])
+        continue;
+      if (xmin[k] <= entry.xmin && entry.xmax <= xmax[k] && ymin[k] <= entry.ymin &&
+          entry.ymax <= ymax[k])
+        met |= 1u << k;
+      else
+        open |= 1u << k;
+    }
+    if (!open) return met;
+    // A segment's box meets the left quarters when it reaches from the
+    // node's left edge to the middle, the right ones from the middle to the
+    // right edge; the same for the lower and upper ones.
+    const double left = xmin[0], middleX = xmax[0], right = xmax[1];
+    const double bottom = ymin[0], middleY = ymax[0], top = ymax[2];
+    auto quartersMet = [&](double sx1, double sy1, double sx2, double sy2) {
+      const unsigned toLeft = (sx2 >= left) & (sx1 <= middleX);
+      const unsigned toRight = (sx2 >= middleX) & (sx1 <= right);
+      const unsigned toBottom = (sy2 >= bottom) & (sy1 <= middleY);
+      const unsigned toTop = (sy2 >= middleY) & (sy1 <= top);
+      return (toLeft & toBottom) | (toRight & toBottom) << 1 | (toLeft & toTop) << 2 |
+             (toRight & toTop) << 3;
+    };
+    const size_t count = static_cast<size_t>(entry.vertices[0]);
+    const double* vertices = entry.vertices + 5;
+    const double* box = vertices + 2 * count;
+    unsigned hit = 0;
+    for (size_t c = 0; c < chunksOf(count) && hit != open; ++c, box += 4) {
+      // Only the quarters still open that the run's box meets are weighed.
+      if (!(quartersMet(box[0], box[1], box[2], box[3]) & open & ~hit)) continue;
+      const size_t end = std::min(count - 1, (c + 1) * kChunk);
+      for (size_t i = c * kChunk; i < end && hit != open; ++i) {
+        const double* v = vertices + 2 * i;
+        hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                                  std::max(v[1], v[3]));
+      }
+    }
+    return met | hit;
   }
 
   bool splitSeparates(int32_t index) {
@@ -641,6 +810,8 @@ private:
     TShadowCell& cell = FCells[static_cast<size_t>(index)];
     const int count = static_cast<int>(cell.entries.size());
     for (int i = cell.inseparable; i < count; ++i) {
+      if (i + kElementAhead < count)
+        prefetchVertices(cell.entries[static_cast<size_t>(i + kElementAhead)], node, true);
       const unsigned quarters = quartersOf(node, cell.entries[static_cast<size_t>(i)]);
       if (i == 0) {
         cell.inseparableQuarters = quarters;
@@ -669,6 +840,8 @@ private:
   // lists kept per depth for the whole fill.
   void settle(int32_t index, const TShadowEntry* arrivals, size_t count, size_t depth) {
     for (size_t i = 0; i < count; ++i) {
+      if (i + kElementAhead < count)
+        prefetchVertices(arrivals[i + kElementAhead], FNodes[static_cast<size_t>(index)], false);
       if (!arrive(index, arrivals[i])) continue;
       const int32_t first = split(index);
       if (FParts.size() <= depth) FParts.resize(depth + 1);
@@ -702,18 +875,21 @@ private:
     return first;
   }
 
-  // Splits the leaf: its entries go to the quarters they meet. The index of the first quarter.
+  // Splits the leaf: its entries go to the quarters they meet, in their
+  // order. The index of the first quarter.
   int32_t split(int32_t index) {
     const int32_t first = makeQuarters(index);
     std::vector<TShadowEntry> entries;
     entries.swap(FCells[static_cast<size_t>(index)].entries);
-    for (int k = 0; k < 4; ++k) {
-      const TShadowNode quarter = FNodes[static_cast<size_t>(first + k)];
-      std::vector<TShadowEntry>& to = FCells[static_cast<size_t>(first + k)].entries;
-      for (const TShadowEntry& entry : entries)
-        if (meets(entry, quarter.x, quarter.y, quarter.x + quarter.width,
-                  quarter.y + quarter.width))
-          to.push_back(entry);
+    const TShadowNode node = FNodes[static_cast<size_t>(index)];
+    // Each entry is weighed against the four quarters at once: its vertices are read once.
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kElementAhead < count) prefetchVertices(entries[i + kElementAhead], node, true);
+      const TShadowEntry& entry = entries[i];
+      const unsigned met = quartersOf(node, entry);
+      for (int k = 0; k < 4; ++k)
+        if (met >> k & 1u) FCells[static_cast<size_t>(first + k)].entries.push_back(entry);
     }
     FNodes[static_cast<size_t>(index)].first = first;
     return first;
@@ -790,8 +966,11 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         TElement* element = elements[i];
         if (!element) continue;
         double xmin, ymin, xmax, ymax;
+        if (i + kFillAhead < count) prefetchLines(elements[i + kFillAhead]);
+        for (size_t stage = 0; stage < 3; ++stage)
+          if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < count)
+            prefetchForFill(elements[i + ahead], stage);
         if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
-        if (i + kElementAhead < count) prefetchLines(elements[i + kElementAhead]);
         // (A plain rectangle entity meeting a leaf meets one of its quarters:
         // a split never leaves it without an owner.)
         const bool plain = typeid(*element) == typeid(TRectEntity);

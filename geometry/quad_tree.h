@@ -41,6 +41,8 @@ public:
   enum : uint32_t { flagQuadNode = 1u << 2 };
 
   TQTree();
+  // Lets go of the indexed elements and frees the nodes below at once (see releaseSubtree).
+  ~TQTree() override;
 
   // The split threshold: MaxLeafCount when above 0, else the class default.
   virtual int32_t GetMaxLeafCount();
@@ -140,6 +142,11 @@ private:
   unsigned FInseparableQuarters = 0;
   const TElement* FInseparableLast = nullptr;
   void syncRect();
+  // Empties this node and every node below it: each leaf lets go of its
+  // elements, freeing those that no other owner holds, and the nodes below
+  // are freed once all are empty, the deepest first. The nodes are gone
+  // through as a list, however deep the tree.
+  void releaseSubtree();
 
   class TShadowFill;
   friend class TShadowFill;

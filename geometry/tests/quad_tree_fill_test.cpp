@@ -47,13 +47,14 @@ std::string describe(TQTree* tree, TEntity* layer) {
   return out;
 }
 
-// A line of several vertices zigzagging across the box; every third one
+// A line of several segments zigzagging across the box; every third one
 // with an extent of its own, wider than its vertices; every other one as the
 // geometry of a feature.
-TElement* fillZigzag(const Box& b, int index) {
+TElement* fillZigzag(const Box& b, int index, int segments) {
   auto* line = new TPolyLineElement;
-  for (int k = 0; k <= 6; ++k)
-    line->AddXY(b.x1 + (b.x2 - b.x1) * k / 6, k % 2 ? b.y2 : b.y1 + (b.y2 - b.y1) * k / 12);
+  for (int k = 0; k <= segments; ++k)
+    line->AddXY(b.x1 + (b.x2 - b.x1) * k / segments,
+                k % 2 ? b.y2 : b.y1 + (b.y2 - b.y1) * k / (2 * segments));
   if (index % 3 == 0) line->SetByDoubleRect({b.x1 - 3, b.y1 - 3, b.x2 + 1, b.y2 + 1});
   if (index % 2 == 0) return line;
   auto* feature = new TGeometryElement;
@@ -64,11 +65,11 @@ TElement* fillZigzag(const Box& b, int index) {
 // A layer of rectangle entities with the boxes, or of lines across them
 // from corner to corner (which meet fewer cells than their extents), or of
 // zigzag lines and features of them.
-TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, bool zigzags = false) {
+TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, int zigzagSegments = 0) {
   auto* layer = new TEntity;
   for (const Box& b : boxes) {
-    if (zigzags) {
-      layer->AddElement(fillZigzag(b, layer->Count()));
+    if (zigzagSegments > 0) {
+      layer->AddElement(fillZigzag(b, layer->Count(), zigzagSegments));
       continue;
     }
     if (lines) {
@@ -118,7 +119,7 @@ struct FillCase {
   // Places in the layer given a second time at the end of the sequence.
   std::vector<int> givenAgain;
   bool lines = false;
-  bool zigzags = false;
+  int zigzagSegments = 0; // lines zigzagging across the boxes, of that many segments
 };
 
 class QuadTreeFill : public test::GeometryTest {
@@ -184,7 +185,25 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        6,
        {},
        false,
-       true},
+       6},
+      {"zigzag lines of many segments",
+       [] { return scattered(300, 0, 0, 300, 90, 12); },
+       5,
+       {},
+       false,
+       27},
+      {"zigzag lines whose segments end on cell edges",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 300; ++i)
+           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 6),
+                        double(i / 17 * 4 + 12)});
+         return b;
+       },
+       5,
+       {},
+       false,
+       6},
       {"a pile that no split separates, then growth",
        [] {
          return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
@@ -195,8 +214,8 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
-    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzags);
-    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzags);
+    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzagSegments);
+    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzagSegments);
     auto* one = new TRectEntityQTree;
     auto* all = new TRectEntityQTree;
     one->SetMaxLeafCount(c.maxLeafCount);
@@ -287,12 +306,13 @@ TEST_F(QuadTreeFill, AllAtOnceAnswersQueriesAsOneByOne) {
   struct AnswerCase {
     const char* name;
     std::vector<Box> boxes;
-    bool lines, zigzags;
+    bool lines;
+    int zigzagSegments;
   };
   const std::vector<AnswerCase> cases = {
-      {"boxes far from the origin", scattered(2000, -700000, -1100000, 3000, 40, 21), false, false},
-      {"lines across cells", scattered(300, 0, 0, 500, 60, 22), true, false},
-      {"zigzag lines and features", scattered(400, 0, 0, 300, 40, 23), false, true},
+      {"boxes far from the origin", scattered(2000, -700000, -1100000, 3000, 40, 21), false, 0},
+      {"lines across cells", scattered(300, 0, 0, 500, 60, 22), true, 0},
+      {"zigzag lines and features", scattered(400, 0, 0, 300, 40, 23), false, 6},
   };
   for (const AnswerCase& c : cases) {
     const Box& first = c.boxes.front();
@@ -302,8 +322,8 @@ TEST_F(QuadTreeFill, AllAtOnceAnswersQueriesAsOneByOne) {
       queries.push_back({b.x1, b.y1, b.x1, b.y1});
       queries.push_back({b.x2, b.y2, b.x2 + 5, b.y2 + 5});
     }
-    TEntity* oneLayer = layerOf(c.boxes, c.lines, c.zigzags);
-    TEntity* allLayer = layerOf(c.boxes, c.lines, c.zigzags);
+    TEntity* oneLayer = layerOf(c.boxes, c.lines, c.zigzagSegments);
+    TEntity* allLayer = layerOf(c.boxes, c.lines, c.zigzagSegments);
     auto* one = new TRectEntityQTree;
     auto* all = new TRectEntityQTree;
     for (auto* tree : {one, all}) tree->SetMaxLeafCount(6);
