@@ -63,7 +63,7 @@ TElement* childOrSubTool(TEntity* entity, const std::string& name) {
   return technology ? technology->GetToolByName(name) : nullptr;
 }
 
-std::atomic<uint64_t> scriptGeneration{1};
+bool loopPasses = true;
 
 // Interpreter runs under way on this thread.
 thread_local int runDepth = 0;
@@ -82,8 +82,12 @@ const TClass* integerClassOnce() {
 
 } // namespace
 
-uint64_t ScriptGeneration() { return scriptGeneration.load(std::memory_order_relaxed); }
-void BumpScriptGeneration() { scriptGeneration.fetch_add(1, std::memory_order_relaxed); }
+namespace detail {
+std::atomic<uint64_t> scriptGeneration{1};
+} // namespace detail
+
+void BumpScriptGeneration() { detail::scriptGeneration.fetch_add(1, std::memory_order_relaxed); }
+void SetLoopPasses(bool on) { loopPasses = on; }
 
 TCommandLine::TCaches::~TCaches() { clearTrees(); }
 
@@ -404,6 +408,18 @@ void TCommandLine::RunLines() {
         // What checkFlow does with END.
         ++row;
         closeBlock(lastBlock(), row);
+        if (row <= i && loopPasses) {
+          // A loop went back: its passes run on in the loop's own reader
+          // while its lines are what it reads.
+          if (GetBreakWork()) {
+            SetBreakWork(false);
+            break;
+          }
+          ProcessMessages();
+          if (!runPasses(i, row)) break;
+          i = row;
+          continue;
+        }
         statement = false;
       } else {
         statement = checkFlow(syntax, row, true);

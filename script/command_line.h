@@ -6,6 +6,7 @@
 #include "model/typed_values.h"
 #include "script/kept_handle.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -238,6 +239,15 @@ private:
   TStatementCode& statementOf(const std::string& line);
   TOperandCode& operandOf(const std::string& text);
   void RunLines();
+  // Runs on from row `row`, the first line of the loop whose END stands at
+  // endRow, as RunLines would, while the rows to run are plain statements
+  // of the loop's body and its END; answers in row the row RunLines goes on
+  // with, and false when a break of the work ended the run.
+  bool runPasses(int endRow, int& row);
+  // runPasses for a loop over children whose body (body[0] to the END at
+  // body[endRow - first]) holds only whole-number assignments, while they
+  // stay such: row r is the next row to run.
+  bool wholePasses(TSyntax* const* body, int first, int endRow, int& r);
   std::string InfoValue(const TPropertyInfo& Info);
   void EvaluateInfo(const TPropertyInfo& Info);
   void reportRunError(const std::exception& e);
@@ -279,6 +289,8 @@ private:
   inline TFlowInfo* lastBlock();
   // END of the innermost block (last; nil: none is open).
   void closeBlock(TFlowInfo* last, int& Row);
+  // END of a FOR loop that runs (not shadowed): its next child, or its end.
+  void nextChild(TFlowInfo* last, int& Row);
   bool evaluateCondition(TCondition* condition);
   void recordLine(TFlowInfo* block);
   TFlowInfo* openBlock(int type);
@@ -370,8 +382,17 @@ TEntity* GetEntityByPath(const std::string& aText);
 // variables up anew. Declarations, calls, the replacing of variable sets and
 // assignments to properties of value elements, interpreters and the entities
 // interpreters hold bump it.
-uint64_t ScriptGeneration();
+namespace detail {
+extern std::atomic<uint64_t> scriptGeneration;
+} // namespace detail
+inline uint64_t ScriptGeneration() {
+  return detail::scriptGeneration.load(std::memory_order_relaxed);
+}
 void BumpScriptGeneration();
+
+// Off, the passes of loops run line by line through the general reader (for
+// tests that compare the two); on by default.
+void SetLoopPasses(bool on);
 
 // Registers TCommandLine with the class registry (idempotent).
 void RegisterCommandLineClasses();

@@ -2,6 +2,7 @@
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/string_utils.h"
+#include "platform/application.h"
 #include "platform/locale_text.h"
 #include "script/command_line.h"
 #include "script/command_line_internal.h"
@@ -324,6 +325,34 @@ bool TCommandLine::flowStatement(TSyntax& syntax, int& Row) {
   return false;
 }
 
+void TCommandLine::nextChild(TFlowInfo* last, int& Row) {
+  last->SetStatus(fi_FOR_RUN);
+  const int index = last->GetActualIndex() + 1;
+  last->SetActualIndex(index);
+  TElement* next = nullptr;
+  uint64_t handle = 0;
+  if (last->Get_In()) {
+    next = last->ChildAt(last->GetEntity(), index, handle);
+  } else {
+    TElement* element = last->Get_Element();
+    if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
+  }
+  if (!next) {
+    dropBlock(last);
+    return;
+  }
+  TTypeElement* variable = last->GetVariable();
+  // A loop variable is an element variable: its exact class is tried first.
+  auto* elementVar = variable && typeid(*variable) == typeid(TElementVar)
+                         ? static_cast<TElementVar*>(variable)
+                         : As<TElementVar>(variable);
+  if (elementVar && handle)
+    elementVar->SetElementHandle(handle, next);
+  else if (variable)
+    variable->SetAsPointer(next);
+  Row = last->GetFirstLine();
+}
+
 void TCommandLine::closeBlock(TFlowInfo* last, int& Row) {
   if (!last) {
     flowError("Chyba Syntaxe, chybí [IF,FOR,WHILE,Function] ");
@@ -335,34 +364,9 @@ void TCommandLine::closeBlock(TFlowInfo* last, int& Row) {
     return;
   }
   switch (last->GetFlowType()) {
-  case fi_FOR: {
-    last->SetStatus(fi_FOR_RUN);
-    const int index = last->GetActualIndex() + 1;
-    last->SetActualIndex(index);
-    TElement* next = nullptr;
-    uint64_t handle = 0;
-    if (last->Get_In()) {
-      next = last->ChildAt(last->GetEntity(), index, handle);
-    } else {
-      TElement* element = last->Get_Element();
-      if (element && index < element->GetOwnersCount()) next = element->GetOwnerEntity(index);
-    }
-    if (!next) {
-      dropBlock(last);
-      break;
-    }
-    TTypeElement* variable = last->GetVariable();
-    // A loop variable is an element variable: its exact class is tried first.
-    auto* elementVar = variable && typeid(*variable) == typeid(TElementVar)
-                           ? static_cast<TElementVar*>(variable)
-                           : As<TElementVar>(variable);
-    if (elementVar && handle)
-      elementVar->SetElementHandle(handle, next);
-    else if (variable)
-      variable->SetAsPointer(next);
-    Row = last->GetFirstLine();
+  case fi_FOR:
+    nextChild(last, Row);
     break;
-  }
   case fi_While:
     last->SetStatus(fi_FOR_RUN);
     if (Process_IF(last->GetCondition()))
@@ -375,6 +379,141 @@ void TCommandLine::closeBlock(TFlowInfo* last, int& Row) {
   default: // IF (and any other block)
     dropBlock(last);
     break;
+  }
+}
+
+bool TCommandLine::runPasses(int endRow, int& row) {
+  // The body's rows, read once for the passes: at most this many.
+  constexpr int maxRows = 16;
+  const int first = row;
+  const uint64_t version = FLinesVersion;
+  const auto& rows = FCaches->rows;
+  if (first < 0 || first >= endRow || endRow - first > maxRows || FCaches->rowsVersion != version ||
+      rows.size() <= static_cast<size_t>(endRow))
+    return true;
+  TSyntax* body[maxRows + 1];
+  for (int r = first; r <= endRow; ++r) {
+    auto* entry = rows[static_cast<size_t>(r)];
+    if (!entry) return true;
+    TSyntax& syntax = entry->second;
+    // Statements run before (a statement's text is what its syntax holds),
+    // and the END.
+    if (r < endRow ? !syntax.plain || !syntax.statement : syntax.keyword != kwEnd) return true;
+    body[r - first] = &syntax;
+  }
+  int r = first;
+  if (!wholePasses(body, first, endRow, r)) {
+    row = r;
+    return false;
+  }
+  // What RunLines does with these rows, while they are the rows of these
+  // lines (the syntax of a text stays put), no line comment is open and the
+  // body runs.
+  while (r >= first && r <= endRow && FLinesVersion == version && !Comment) {
+    TSyntax& syntax = *body[r - first];
+    TFlowInfo* last = lastBlock();
+    if (r < endRow) {
+      if (!last || last->NewFlowIsShadow()) break;
+      LineNumber = r;
+      FLineRef = &syntax.line;
+      if (!wholeAssignment(*syntax.statement)) generalStatement(*syntax.statement);
+      ++r;
+    } else {
+      LineNumber = r;
+      FLineRef = &syntax.line;
+      ++r;
+      closeBlock(last, r);
+    }
+    if (GetBreakWork()) {
+      SetBreakWork(false);
+      row = r;
+      return false;
+    }
+    ProcessMessages();
+  }
+  row = r;
+  return true;
+}
+
+bool TCommandLine::wholePasses(TSyntax* const* body, int first, int endRow, int& r) {
+  // The loop over children whose body is only whole-number assignments to
+  // integer variables (wholeAssignment), each looked up once here instead of
+  // once per line: the statements' variables and trees hold while no element
+  // with a handle is freed and the script generation stays, and the loop is
+  // the innermost block while the blocks stay as they are.
+  if (FResultLinesNoDuplicates || !FFlowInfos) return true;
+  const int depth = FFlowInfos->Count();
+  TFlowInfo* loop = lastBlock();
+  if (!loop || loop->GetFlowType() != fi_FOR || !loop->Get_In()) return true;
+  const uint64_t generation = ScriptGeneration();
+  if (FCaches->generation != generation) return true;
+  const uint64_t freed = HandledElementsFreed();
+  const int rowCount = endRow - first;
+  TIntegerElement* targets[16];
+  for (int k = 0; k < rowCount; ++k) {
+    TStatementCode& code = *body[k]->statement;
+    if (!code.assignment || !code.leftCode || !code.rightCode || !code.leftCode->singleWord ||
+        !code.rightCode->expression || code.rightCode->treeGeneration != generation ||
+        !code.rightCode->flat.Ready() || code.integerVariable == 0)
+      return true;
+    TOperandWord& word = code.leftCode->words.front();
+    if (word.varGeneration != generation || word.variable.Handle() != code.integerVariable)
+      return true;
+    targets[k] = static_cast<TIntegerElement*>(word.variable.Get());
+    if (!targets[k]) return true;
+  }
+  const uint64_t version = FLinesVersion;
+  // The state each line is run in: what RunLines checks before it, and what
+  // the lookups above depend on.
+  auto same = [&] {
+    return FLinesVersion == version && !Comment && HandledElementsFreed() == freed &&
+           ScriptGeneration() == generation && !FResultLinesNoDuplicates &&
+           FFlowInfos->Count() == depth && FFlowInfos->At(depth - 1) == loop;
+  };
+  for (;;) {
+    for (int k = 0; k < rowCount; ++k, ++r) {
+      if (!same() || loop->NewFlowIsShadow()) return true;
+      TStatementCode& code = *body[k]->statement;
+      LineNumber = r;
+      FLineRef = &body[k]->line;
+      // wholeAssignmentNow, with what it looks up at hand.
+      FActualVar = code.integerVariable;
+      int32_t whole;
+      if (code.rightCode->flat.EvaluateWhole(whole)) {
+        ActiveElementSetting = false;
+        FResult.clear();
+        FResultWhole = whole;
+        FResultWholePending = true;
+        targets[k]->TIntegerElement::SetAsInteger(whole);
+      } else {
+        generalStatement(code);
+        ++r;
+        if (GetBreakWork()) {
+          SetBreakWork(false);
+          return false;
+        }
+        ProcessMessages();
+        return true;
+      }
+      if (GetBreakWork()) {
+        SetBreakWork(false);
+        ++r;
+        return false;
+      }
+      ProcessMessages();
+    }
+    // The END (closeBlock) of a loop that goes on.
+    if (!same() || loop->GetStatus() == fi_Shadow || loop->GetFlowType() != fi_FOR) return true;
+    LineNumber = r;
+    FLineRef = &body[rowCount]->line;
+    ++r;
+    nextChild(loop, r);
+    if (GetBreakWork()) {
+      SetBreakWork(false);
+      return false;
+    }
+    ProcessMessages();
+    if (r != first) return true;
   }
 }
 

@@ -35,7 +35,6 @@ KUV_IMPLEMENT_CLASS(TFlowInfo, TOwnerElement, "CmdLine") {
 // Each kept handle was set from an object of the getter's class.
 TTypeElement* TFlowInfo::GetVariable() const { return static_cast<TTypeElement*>(FVariable.Get()); }
 void TFlowInfo::SetVariable(TTypeElement* value) { FVariable.Set(value); }
-TEntity* TFlowInfo::GetEntity() const { return static_cast<TEntity*>(FEntity.Get()); }
 void TFlowInfo::SetEntity(TEntity* value) { FEntity.Set(value); }
 TElement* TFlowInfo::Get_Element() const { return static_cast<TElement*>(F_Element.Get()); }
 void TFlowInfo::Set_Element(TElement* value) { F_Element.Set(value); }

@@ -55,7 +55,7 @@ public:
   void SetStatus(TFlowInfoStatus value) { FStatus = value; }
   TTypeElement* GetVariable() const;
   void SetVariable(TTypeElement* value);
-  TEntity* GetEntity() const;
+  TEntity* GetEntity() const { return static_cast<TEntity*>(FEntity.Get()); }
   void SetEntity(TEntity* value);
   TElement* Get_Element() const;
   void Set_Element(TElement* value);
