@@ -34,9 +34,14 @@ void deliverWithoutWorld(TWinMessage& m, bool& handled) {
   handled = true; // the message object is gone either way
 }
 
-TWinMessage transport(TNelpaMessage* message) {
-  static const bool hooksSet = (SetMessageDiscard(&discardElementMessage),
-                                SetDefaultMessageHook(&deliverWithoutWorld), true);
+void setHooks() {
+  SetMessageDiscard(&discardElementMessage);
+  SetDefaultMessageHook(&deliverWithoutWorld);
+}
+
+// Inlined into each message posted.
+inline TWinMessage transport(TNelpaMessage* message) {
+  static const bool hooksSet = (setHooks(), true);
   (void)hooksSet;
   return TWinMessage{WM_NELPA_MESSAGE, NELPA_MESSAGE_WPARAM, reinterpret_cast<intptr_t>(message)};
 }
@@ -55,6 +60,7 @@ KUV_IMPLEMENT_CLASS(TNelpaMessage, TElement, "Elements") {
   b.Integer<nullptr, &T::SetSendIt>("SendIt").Stored(false);
 }
 
+static_assert(sizeof(TNelpaMessage) <= 64, "a message fills at most one cache line");
 using MessagePool = TFixedPool<sizeof(TNelpaMessage)>;
 
 void* TNelpaMessage::operator new(size_t size) {
@@ -71,37 +77,39 @@ void TNelpaMessage::operator delete(void* p, size_t size) {
 TNelpaMessage::TNelpaMessage() : FTime(ClockNowCoarse()) {}
 
 TNelpaMessage::~TNelpaMessage() {
-  if (FPhase == phaseQueued) {
+  const TPhase phase = Phase();
+  if (phase == phaseQueued) {
     CancelAppMessage(FQueued);
-  } else if (FPhase == phaseDelivering) {
+  } else if (phase == phaseDelivering) {
     for (TDelivery* d = deliveries; d; d = d->outer())
       if (d->message == this) d->message = nullptr;
   }
-  if (FKillData) DestroyElement(resolve(FData));
+  if (FState & kKillData) DestroyElement(resolve(FData));
 }
 
 TNelpaMessage::TDelivery::TDelivery(TNelpaMessage* m) : message(m), FOuter(deliveries) {
-  if (m) m->FPhase = phaseDelivering;
+  if (m) m->SetPhase(phaseDelivering);
   deliveries = this;
 }
 
 TNelpaMessage::TDelivery::~TDelivery() {
   deliveries = FOuter;
   if (!message) return;
-  message->FPhase = phaseDelivered;
-  if (message->Held()) return;
+  const uint32_t state = (message->FState & ~kPhaseBits) | phaseDelivered;
+  message->FState = state;
+  if (state >= kOneHolder) return; // held
   // A message that nothing names by its handle and that frees no data
   // ends alone: nothing is to read nil meanwhile, nothing is queued after it.
-  if (!message->FKillData && !(message->Flags() & flagHasHandle))
+  if (!(state & kKillData) && !(message->Flags() & flagHasHandle))
     delete message;
   else
     DestroyElement(message);
 }
 
-void TNelpaMessage::AddOwner(TEntity*) { ++FHolders; }
+void TNelpaMessage::AddOwner(TEntity*) { FState += kOneHolder; }
 
 void TNelpaMessage::RemoveOwner(TEntity*) {
-  if (FHolders > 0) --FHolders;
+  if (FState >= kOneHolder) FState -= kOneHolder;
 }
 
 TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TElement* receiver,
@@ -117,13 +125,13 @@ TNelpaMessage* TNelpaMessage::CreateAll(int32_t number, TElement* sender, TEleme
 }
 
 void TNelpaMessage::Post() {
-  if (FPhase != phaseNew) return;
-  FPhase = phaseQueued;
+  if (Phase() != phaseNew) return;
+  SetPhase(phaseQueued);
   PostAppMessage(transport(this), &FQueued);
 }
 
 void TNelpaMessage::Send() {
-  if (FPhase == phaseNew) SendAppMessage(transport(this));
+  if (Phase() == phaseNew) SendAppMessage(transport(this));
 }
 
 TElement* TNelpaMessage::GetSender() const { return resolve(FSender); }

@@ -141,8 +141,8 @@ public:
   void SetReceiver(TElement* receiver);
   TElement* GetData() const;
   void SetData(TElement* data);
-  bool GetKillData() const { return FKillData; }
-  void SetKillData(bool value) { FKillData = value; }
+  bool GetKillData() const { return FState & kKillData; }
+  void SetKillData(bool value) { FState = value ? FState | kKillData : FState & ~kKillData; }
   double GetTime() const { return FTime; }
   void SetTime(double time) { FTime = time; }
   void SetPostIt(int32_t number);
@@ -158,7 +158,7 @@ public:
   void AddOwner(TEntity* entity) override;
   void RemoveOwner(TEntity* entity) override;
   // True while some entity holds the message: it is then that entity's to free.
-  bool Held() const { return FHolders > 0; }
+  bool Held() const { return FState >= kOneHolder; }
 
   // Ends the life of a message that the queue hands on (to the dispatcher,
   // through `message`, which reads nil from then on when the message is
@@ -180,12 +180,19 @@ public:
   };
 
 protected:
-  enum TPhase : uint8_t { phaseNew, phaseQueued, phaseDelivering, phaseDelivered };
+  enum TPhase : uint32_t { phaseNew, phaseQueued, phaseDelivering, phaseDelivered };
+  // FState holds the phase (its lowest two bits), the kill-data bit and,
+  // above them, the count of holders (each of which lists the message, so
+  // the count never nears its limit): in one word a message fills one cache
+  // line, and a burst of messages touches the fewest.
+  static constexpr uint32_t kPhaseBits = 3;
+  static constexpr uint32_t kKillData = 4;
+  static constexpr uint32_t kOneHolder = 8;
+  TPhase Phase() const { return static_cast<TPhase>(FState & kPhaseBits); }
+  void SetPhase(TPhase phase) { FState = (FState & ~kPhaseBits) | phase; }
 
   int32_t FMessage = 0;
-  bool FKillData = false;
-  TPhase FPhase = phaseNew;
-  int32_t FHolders = 0;
+  uint32_t FState = phaseNew;
   uint64_t FQueued = 0; // its number in the application's queue while queued
   uint64_t FSender = 0;
   uint64_t FReceiver = 0;

@@ -2,6 +2,7 @@
 #include "platform/application.h"
 
 #include "platform/fixed_pool.h"
+#include "platform/spin_lock.h"
 #include "platform/threads.h"
 
 #include <algorithm>
@@ -60,10 +61,17 @@ struct Block {
 // order holds across re-entrant delivery. Messages are numbered by counting:
 // the n-th message ever posted is number n, and since delivery keeps posting
 // order, the next one to deliver is number finished + 1.
+//
+// The queue's own lock is held for a few steps at a time (posting takes it
+// once per message). RunMessageLoop sleeps on `posted` under `sleepLock`,
+// which it holds from before it says it waits until the wait has begun: a
+// poster that learns so takes sleepLock before it wakes the loop, so the
+// wakeup cannot come between the loop's last look and its sleep.
 struct Queue {
-  std::mutex lock;
+  TSpinLock lock;
+  std::mutex sleepLock;
   std::condition_variable posted;
-  bool loopWaiting = false;         // RunMessageLoop sleeps on `posted`; guarded by lock
+  bool loopWaiting = false;         // guarded by lock
   Block* postedHead = nullptr;      // guarded by lock
   Block* postedTail = nullptr;      // guarded by lock
   Block* spare = nullptr;           // emptied blocks; guarded by lock
@@ -134,7 +142,7 @@ struct Queue {
   // message is taken with `skip` set. Main thread only.
   bool take(TWinMessage& message, bool& skip) {
     while (!taken || takenIndex == taken->count) {
-      std::lock_guard<std::mutex> guard(lock);
+      std::lock_guard<TSpinLock> guard(lock);
       if (taken) {
         // Used up: back to the spare blocks, then on to the next block.
         Block* done = taken;
@@ -153,7 +161,7 @@ struct Queue {
     finished.store(number, std::memory_order_relaxed);
     skip = false;
     if (anyCancelled.load(std::memory_order_relaxed)) {
-      std::lock_guard<std::mutex> guard(lock);
+      std::lock_guard<TSpinLock> guard(lock);
       skip = takeCancelled(number);
     }
     return true;
@@ -162,7 +170,7 @@ struct Queue {
   void clear() {
     std::vector<TWinMessage> dropped;
     {
-      std::lock_guard<std::mutex> guard(lock);
+      std::lock_guard<TSpinLock> guard(lock);
       // The pending messages are numbered on from the last one finished.
       uint64_t number = finished.load(std::memory_order_relaxed);
       auto keep = [&](const TWinMessage& m) {
@@ -211,7 +219,7 @@ thread_local bool knownMain = false;
 bool isMain(Queue& q) {
   // Per script line: without the lock while the main thread stays the same.
   if (knownMainVersion == mainThreadVersion.load(std::memory_order_acquire)) return knownMain;
-  std::lock_guard<std::mutex> guard(q.lock);
+  std::lock_guard<TSpinLock> guard(q.lock);
   if (!q.mainThreadSet) {
     q.mainThread = std::this_thread::get_id();
     q.mainThreadSet = true;
@@ -256,15 +264,18 @@ std::atomic<TQueueWakeup> queueWakeup{nullptr};
 } // namespace
 
 void PostAppMessage(const TWinMessage& message, uint64_t* number) {
-  Queue& q = queue();
+  static Queue& q = queue(); // per message posted: no call to find it
   bool wake;
   {
-    std::lock_guard<std::mutex> guard(q.lock);
+    std::lock_guard<TSpinLock> guard(q.lock);
     const uint64_t n = q.append(message);
     if (number) *number = n;
     wake = q.loopWaiting;
   }
-  if (wake) q.posted.notify_one();
+  if (wake) {
+    std::lock_guard<std::mutex> sleeping(q.sleepLock);
+    q.posted.notify_one();
+  }
   if (const TQueueWakeup wakeup = queueWakeup.load(std::memory_order_acquire)) wakeup();
 }
 
@@ -272,7 +283,7 @@ void SetQueueWakeup(TQueueWakeup wakeup) { queueWakeup.store(wakeup, std::memory
 
 void CancelAppMessage(uint64_t number) {
   Queue& q = queue();
-  std::lock_guard<std::mutex> guard(q.lock);
+  std::lock_guard<TSpinLock> guard(q.lock);
   if (number <= q.finished.load(std::memory_order_relaxed) ||
       number > q.lastSeq.load(std::memory_order_relaxed))
     return;
@@ -339,7 +350,7 @@ uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_o
 
 size_t PendingMessageCount() {
   Queue& q = queue();
-  std::lock_guard<std::mutex> guard(q.lock);
+  std::lock_guard<TSpinLock> guard(q.lock);
   return static_cast<size_t>(q.lastSeq.load(std::memory_order_relaxed) -
                              q.finished.load(std::memory_order_relaxed)) -
          q.cancelled.size();
@@ -352,10 +363,18 @@ void RunMessageLoop() {
   if (!isMain(q)) return;
   while (!q.terminated) {
     {
-      std::unique_lock<std::mutex> guard(q.lock);
-      q.loopWaiting = true;
-      q.posted.wait(guard, [&] { return q.pending() || q.terminated.load(); });
-      q.loopWaiting = false;
+      std::unique_lock<std::mutex> sleeping(q.sleepLock);
+      auto ready = [&] { return q.pending() || q.terminated.load(); };
+      bool sleep;
+      {
+        std::lock_guard<TSpinLock> guard(q.lock);
+        sleep = q.loopWaiting = !ready();
+      }
+      if (sleep) {
+        q.posted.wait(sleeping, ready);
+        std::lock_guard<TSpinLock> guard(q.lock);
+        q.loopWaiting = false;
+      }
     }
     deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));
   }
@@ -364,10 +383,13 @@ void RunMessageLoop() {
 void Terminate() {
   Queue& q = queue();
   {
-    std::lock_guard<std::mutex> guard(q.lock);
+    std::lock_guard<TSpinLock> guard(q.lock);
     q.terminated = true;
   }
-  q.posted.notify_all();
+  {
+    std::lock_guard<std::mutex> sleeping(q.sleepLock);
+    q.posted.notify_all();
+  }
   if (const TQueueWakeup wakeup = queueWakeup.load(std::memory_order_acquire)) wakeup();
 }
 
@@ -376,7 +398,7 @@ void ResetTerminated() { queue().terminated = false; }
 
 void SetMainThread() {
   Queue& q = queue();
-  std::lock_guard<std::mutex> guard(q.lock);
+  std::lock_guard<TSpinLock> guard(q.lock);
   q.mainThread = std::this_thread::get_id();
   q.mainThreadSet = true;
   mainThreadVersion.fetch_add(1, std::memory_order_release);

@@ -49,7 +49,13 @@ double SystemClock() {
 double CoarseSystemClock() {
   timespec now;
   if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return SystemClock();
-  return localDays(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  // The coarse clock moves once a tick: until it does, the answer stays.
+  thread_local timespec last{-1, 0};
+  thread_local double lastDays = 0;
+  if (now.tv_nsec == last.tv_nsec && now.tv_sec == last.tv_sec) return lastDays;
+  last = now;
+  lastDays = localDays(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  return lastDays;
 }
 
 void SetClock(TClockFn clock) { installedClock = clock; }

@@ -6,6 +6,7 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -413,6 +414,58 @@ TEST_F(Messages, HeldMessageIsDeliveredAndStaysWithItsHolder) {
   ASSERT_EQ(holder.GetCount(), 1);
   EXPECT_EQ(m->GetPropertyStringByName("Message"), "5");
   holder.FreeElement(m);
+}
+
+// Holders, the kill-data setting and the message's progress are kept
+// together: none of them disturbs the others, whatever the mix.
+TEST_F(Messages, HoldersAndKillDataKeepApartThroughDelivery) {
+  struct Case {
+    int holders;
+    bool killData;
+  };
+  for (Case c : {Case{0, false}, Case{0, true}, Case{1, false}, Case{1, true}, Case{3, false},
+                 Case{3, true}}) {
+    SCOPED_TRACE(testing::Message() << c.holders << " holders, kill data " << c.killData);
+    deliveries.clear();
+    TRecorder* r = addRecorder();
+    auto* data = new TProbe;
+    const int aliveBefore = TProbe::alive;
+    std::vector<std::unique_ptr<TEntity>> holders;
+    auto* m = TNelpaMessage::CreateAll(tm_Review, nullptr, r, data, false);
+    TElementRef<TNelpaMessage> kept(m);
+    for (int i = 0; i < c.holders; ++i) {
+      holders.push_back(std::make_unique<TEntity>());
+      holders.back()->AddElement(m);
+    }
+    m->SetKillData(c.killData);
+    EXPECT_EQ(m->GetKillData(), c.killData);
+    EXPECT_EQ(m->Held(), c.holders > 0);
+    m->Post();
+    m->Post(); // posted once only
+    ProcessMessages();
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].data, data);
+    if (c.holders == 0) {
+      EXPECT_EQ(kept.Get(), nullptr); // freed after its delivery
+      EXPECT_EQ(TProbe::alive, aliveBefore - (c.killData ? 1 : 0));
+    } else {
+      ASSERT_EQ(kept.Get(), m); // its holders' to free
+      EXPECT_TRUE(m->Held());
+      EXPECT_EQ(m->GetKillData(), c.killData);
+      EXPECT_EQ(TProbe::alive, aliveBefore);
+      // Letting go of all but one holder leaves it held.
+      for (int i = 1; i < c.holders; ++i) holders[i]->RemoveElement(m);
+      EXPECT_TRUE(m->Held());
+      EXPECT_EQ(m->GetKillData(), c.killData);
+      m->Post(); // delivered already: not again
+      ProcessMessages();
+      EXPECT_EQ(deliveries.size(), 1u);
+      holders[0]->FreeElement(m);
+      EXPECT_EQ(TProbe::alive, aliveBefore - (c.killData ? 1 : 0));
+    }
+    if (!c.killData) DestroyElement(data);
+    world->FreeElement(r);
+  }
 }
 
 TEST_F(Messages, SendItOfAHeldMessageLeavesItWithItsHolder) {

@@ -179,6 +179,43 @@ TEST_F(Queue, PostWakesTheSleepingLoop) {
   EXPECT_EQ(delivered, range(0, 3));
 }
 
+// Posters race the loop as it goes to sleep and wakes, over and over: no
+// wakeup is lost (each message arrives long before a stand-by Terminate
+// would end the loop), and a Terminate from another thread ends the loop.
+TEST_F(Queue, RacingPostersNeverLeaveTheLoopAsleep) {
+  ResetTerminated();
+  constexpr int kPosters = 3;
+  constexpr intptr_t kEach = 300;
+  std::atomic<int> arrived{0};
+  SetMessageHook([&](TWinMessage&, bool& handled) {
+    handled = true;
+    arrived.fetch_add(1);
+  });
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([p] {
+      for (intptr_t i = 0; i < kEach; ++i) {
+        post(i);
+        // Now and then long enough for the loop to fall asleep.
+        if ((i + p) % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+  std::atomic<bool> standByFired{false};
+  std::thread ender([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arrived.load() < kPosters * kEach && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    standByFired = arrived.load() < kPosters * kEach;
+    Terminate();
+  });
+  RunMessageLoop();
+  for (auto& t : posters) t.join();
+  ender.join();
+  ResetTerminated();
+  EXPECT_FALSE(standByFired.load());
+  EXPECT_EQ(arrived.load(), kPosters * kEach);
+}
+
 std::atomic<int> pumped{0};
 
 TEST_F(Queue, ProcessMessagesRunsTheEventPumpAFewMillisecondsApartOnTheMainThread) {
