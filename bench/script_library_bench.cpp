@@ -1,6 +1,6 @@
 // The script library's heavy tools against plain C++ doing the same work: TCopyFile against
 // std::filesystem::copy_file of a 64 MiB file (both durable: a new file synced, then renamed over
-// the target), and TGroupper putting 100,000 elements into 1,000
+// the target), and TGroupper putting 100,000 elements into 1,000 (and 10,000)
 // groups against a std::unordered_map grouping that reads the same property by name.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = 64u << 20;
 constexpr int kElements = 100'000;
-constexpr int kGroups = 1'000;
 
 struct CopyFixture {
   CopyFixture() {
@@ -110,24 +109,28 @@ void BM_FilesystemCopyFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FilesystemCopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 100,000 string entities whose Value names one of 1,000 groups, in a
-// fixed random order.
+// 100,000 string entities whose Value names one of the groups, in a
+// fixed random order (a group may be named by none).
 struct GroupFixture {
-  GroupFixture() {
+  explicit GroupFixture(int groupCount) : groups(groupCount) {
     kuv::RegisterAllClasses();
     kuv::SetRegionalSettings(kuv::TRegionalSettings{',', "cs_CZ"});
     std::mt19937 random(42);
     for (int i = 0; i < kElements; ++i) {
       auto* item = new kuv::TStringEntity;
-      item->SetValue("Skupina " + std::to_string(random() % kGroups));
+      item->SetValue("Skupina " + std::to_string(random() % static_cast<unsigned>(groups)));
       items.AddElement(item);
     }
   }
+  int groups;
   kuv::TOwnerEntity items;
 };
 
-GroupFixture& groupFixture() {
-  static GroupFixture* fixture = new GroupFixture;
+// The fixture of the bench's argument (the number of groups).
+GroupFixture& groupFixture(int groups) {
+  static std::map<int, GroupFixture*> fixtures;
+  GroupFixture*& fixture = fixtures[groups];
+  if (!fixture) fixture = new GroupFixture(groups);
   return *fixture;
 }
 
@@ -146,22 +149,21 @@ TGrouping groupingOf(kuv::TEntity* root) {
 }
 
 // The grouping both sides must give, worked out plainly (checked before timing).
-const TGrouping& expectedGrouping() {
-  static const TGrouping expected = [] {
-    GroupFixture& f = groupFixture();
-    TGrouping grouping;
+const TGrouping& expectedGrouping(GroupFixture& f) {
+  static std::map<int, TGrouping> expected;
+  TGrouping& grouping = expected[f.groups];
+  if (grouping.empty()) {
     for (int i = 0; i < f.items.Count(); ++i) {
       const std::string value = f.items.At(i)->GetPropertyStringByName("Value");
       grouping[value].push_back(value);
     }
-    return grouping;
-  }();
-  return expected;
+  }
+  return grouping;
 }
 
 // Whether the groups are the ones expected; frees them.
-bool rightAndFreed(kuv::TEntity* root) {
-  const bool right = groupingOf(root) == expectedGrouping();
+bool rightAndFreed(GroupFixture& f, kuv::TEntity* root) {
+  const bool right = groupingOf(root) == expectedGrouping(f);
   delete root;
   return right;
 }
@@ -180,10 +182,10 @@ kuv::TGroupper* groupWithTool(GroupFixture& f) {
 }
 
 void BM_GroupperTool(benchmark::State& state) {
-  GroupFixture& f = groupFixture();
+  GroupFixture& f = groupFixture(static_cast<int>(state.range(0)));
   {
     kuv::TGroupper* groupper = groupWithTool(f);
-    const bool right = rightAndFreed(static_cast<kuv::TEntity*>(groupper->GetOutput()));
+    const bool right = rightAndFreed(f, static_cast<kuv::TEntity*>(groupper->GetOutput()));
     delete groupper;
     if (!right) return state.SkipWithError("wrong grouping");
   }
@@ -191,14 +193,15 @@ void BM_GroupperTool(benchmark::State& state) {
     kuv::TGroupper* groupper = groupWithTool(f);
     state.PauseTiming();
     auto* root = static_cast<kuv::TEntity*>(groupper->GetOutput());
-    if (root->Count() != kGroups) state.SkipWithError("wrong number of groups");
+    if (static_cast<size_t>(root->Count()) != expectedGrouping(f).size())
+      kuv::bench::RequireSame(false, "wrong number of groups");
     delete root;
     delete groupper;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kElements);
 }
-BENCHMARK(BM_GroupperTool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupperTool)->Unit(benchmark::kMillisecond)->Arg(1'000)->Arg(10'000);
 
 kuv::TEntity* groupWithMap(GroupFixture& f) {
   auto* root = new kuv::TOwnerEntity;
@@ -218,17 +221,18 @@ kuv::TEntity* groupWithMap(GroupFixture& f) {
 }
 
 void BM_UnorderedMapGrouping(benchmark::State& state) {
-  GroupFixture& f = groupFixture();
-  if (!rightAndFreed(groupWithMap(f))) return state.SkipWithError("wrong grouping");
+  GroupFixture& f = groupFixture(static_cast<int>(state.range(0)));
+  if (!rightAndFreed(f, groupWithMap(f))) return state.SkipWithError("wrong grouping");
   for (auto _ : state) {
     kuv::TEntity* root = groupWithMap(f);
     state.PauseTiming();
-    if (root->Count() != kGroups) state.SkipWithError("wrong number of groups");
+    if (static_cast<size_t>(root->Count()) != expectedGrouping(f).size())
+      kuv::bench::RequireSame(false, "wrong number of groups");
     delete root;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kElements);
 }
-BENCHMARK(BM_UnorderedMapGrouping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapGrouping)->Unit(benchmark::kMillisecond)->Arg(1'000)->Arg(10'000);
 
 } // namespace
