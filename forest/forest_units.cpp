@@ -5,6 +5,7 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
+#include "model/extent_changes.h"
 #include "model/string_utils.h"
 #include "platform/locale_text.h"
 #include "platform/number_text.h"
@@ -39,6 +40,28 @@ KUV_IMPLEMENT_CLASS(Tgis_UserCollection, Tgis_ForestModelCollection, "gis_Forest
 
 Tgis_ForestUnit* Tgis_ForestModelCollection::GetForestUnit(int aIndex) {
   return aIndex >= 0 && aIndex < Count() ? As<Tgis_ForestUnit>(At(aIndex)) : nullptr;
+}
+
+const Tgis_ForestModelCollection::TAreaEntry* Tgis_ForestModelCollection::AreaEntries() {
+  const uint64_t changes = ExtentChanges();
+  if (FAreaEntriesAt == changes) return FAreaEntries.data();
+  static const TClass* const skupina = &Tgis_PorostniSkupina::StaticClass();
+  FAreaEntries.resize(static_cast<size_t>(Count()));
+  for (int i = 0; i < Count(); ++i) {
+    TElement* child = At(i);
+    TAreaEntry& entry = FAreaEntries[static_cast<size_t>(i)];
+    entry = {nullptr, TAreaKind::Other};
+    if (!child) continue;
+    if (child->ClassType() == skupina) {
+      auto* group = static_cast<Tgis_PorostniSkupina*>(child);
+      entry = {As<TAreaElement>(group->GetGeometry()), TAreaKind::Group};
+    } else if (auto* stand = As<Tgis_Porost>(child); stand && stand->GetNoGeometry()) {
+      entry.kind = TAreaKind::SummedStand;
+    }
+  }
+  // Finding geometries changes no list; should it, the entries are made again at the next call.
+  FAreaEntriesAt = changes;
+  return FAreaEntries.data();
 }
 
 int32_t Tgis_UserCollection::FindUserID() {
@@ -122,13 +145,98 @@ double leafArea(TElement* element, TForestArea kind) {
   return kind == TForestArea::Plocha ? unit->GetPlocha() : unit->GetVymera();
 }
 
-// The element as a stand group of that very class (not a subclass, which
-// may answer its areas its own way); nil otherwise.
-Tgis_PorostniSkupina* plainGroup(TElement* element) {
-  static const TClass* const skupina = &Tgis_PorostniSkupina::StaticClass();
-  return element && element->ClassType() == skupina ? static_cast<Tgis_PorostniSkupina*>(element)
-                                                    : nullptr;
+// The area a stand group of that very class answers, from its area geometry.
+double groupArea(TAreaElement* area, TForestArea kind) {
+  if (!area) return 0;
+  return kind == TForestArea::Plocha ? area->GetArea() / 10000 : area->GetFixedArea();
 }
+
+// Runs ahead of the area walk over the same units in the same order and
+// tells the area geometries of the stand groups it meets, so that the walk
+// can ask for their memory before it needs it: the reads of several groups
+// then overlap instead of each waiting for the one before it. Only hints
+// come of it: it keeps no guard against a unit that holds itself below, but
+// goes no deeper than kMaxDepth, so it always ends; and it ends at once when
+// an element list has changed since it started, as what it holds may be gone.
+class TGroupAreaCursor {
+public:
+  TGroupAreaCursor(Tgis_ForestModelCollection* items, TForestArea kind)
+      : FKind(kind), FChanges(ExtentChanges()) {
+    if (items) FStack.push_back({items, 0});
+  }
+  // Whether no element list has changed since the cursor started.
+  bool Current() const { return ExtentChanges() == FChanges; }
+  // The next group's area geometry (nil for a group without one); false at the end.
+  bool Next(TAreaElement*& area) {
+    using TAreaKind = Tgis_ForestModelCollection::TAreaKind;
+    if (!Current()) FStack.clear();
+    while (!FStack.empty()) {
+      auto& [items, next] = FStack.back();
+      if (next >= items->Count()) {
+        FStack.pop_back();
+        continue;
+      }
+      const int index = next++;
+      const Tgis_ForestModelCollection::TAreaEntry& entry = items->AreaEntries()[index];
+      if (entry.kind == TAreaKind::Group) {
+        area = entry.area;
+        return true;
+      }
+      if (FStack.size() >= kMaxDepth) continue;
+      TElement* child = items->At(index);
+      Tgis_ItemsForestUnit* sub =
+          entry.kind == TAreaKind::SummedStand && FKind == TForestArea::Plocha
+              ? static_cast<Tgis_ItemsForestUnit*>(child)
+              : summedUnit(child, FKind);
+      if (sub)
+        if (Tgis_ForestModelCollection* below = sub->GetItems()) FStack.push_back({below, 0});
+    }
+    return false;
+  }
+
+private:
+  static constexpr size_t kMaxDepth = 16;
+  std::vector<std::pair<Tgis_ForestModelCollection*, int>> FStack;
+  TForestArea FKind;
+  uint64_t FChanges;
+};
+
+// Asks for the memory of the groups ahead of the walk: the area geometry of
+// the group kAhead groups on (its first lines and those its area is kept
+// in), and the vertex list of the group half as far on, whose geometry was
+// asked for before.
+class TGroupAreaPrefetch {
+public:
+  TGroupAreaPrefetch(Tgis_ForestModelCollection* items, TForestArea kind)
+      : FCursor(items, kind), FKind(kind) {
+    for (int i = 0; i < kAhead; ++i) Step();
+  }
+  // Called as the walk adds up a group.
+  void Step() {
+    if (FEnded) return;
+    TAreaElement* area = nullptr;
+    if (!FCursor.Next(area)) {
+      FEnded = true; // the geometries kept may be gone too when a list changed
+      return;
+    }
+    if (area)
+      for (size_t offset = 0; offset < sizeof(TAreaElement); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(area) + offset);
+    FRing[FAt % kAhead] = area;
+    ++FAt;
+    if (FKind != TForestArea::Plocha) return;
+    if (TAreaElement* nearer = FRing[(FAt + kAhead / 2) % kAhead])
+      __builtin_prefetch(nearer->Elements().begin());
+  }
+
+private:
+  static constexpr int kAhead = 8;
+  TGroupAreaCursor FCursor;
+  TForestArea FKind;
+  TAreaElement* FRing[kAhead] = {};
+  unsigned FAt = 0;
+  bool FEnded = false;
+};
 
 // The sum over the sub-units in collection order, each level adding up the
 // totals of the level below; no recursion.
@@ -143,6 +251,7 @@ double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
   guard.Enter(root);
   std::vector<Frame> stack;
   stack.push_back({root, root->GetItems(), 0, 0.0});
+  TGroupAreaPrefetch ahead(stack.back().items, kind);
   double result = 0;
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -156,10 +265,19 @@ double sumBelow(Tgis_ItemsForestUnit* root, TForestArea kind) {
         stack.back().sum += total;
       continue;
     }
-    TElement* child = top.items->At(top.next++);
-    if (Tgis_PorostniSkupina* group = plainGroup(child)) {
-      top.sum += kind == TForestArea::Plocha ? group->Tgis_PorostniSkupina::GetPlocha()
-                                             : group->Tgis_PorostniSkupina::GetVymera();
+    using TAreaKind = Tgis_ForestModelCollection::TAreaKind;
+    const int index = top.next++;
+    const Tgis_ForestModelCollection::TAreaEntry* entries = top.items->AreaEntries();
+    const TAreaKind entryKind = entries[index].kind;
+    if (entryKind == TAreaKind::Group) {
+      ahead.Step();
+      top.sum += groupArea(entries[index].area, kind);
+      continue;
+    }
+    TElement* child = top.items->At(index);
+    if (entryKind == TAreaKind::SummedStand && kind == TForestArea::Plocha) {
+      auto* stand = static_cast<Tgis_ItemsForestUnit*>(child);
+      if (guard.Enter(stand)) stack.push_back({stand, stand->GetItems(), 0, 0.0});
     } else if (Tgis_ItemsForestUnit* sub = summedUnit(child, kind)) {
       if (guard.Enter(sub)) stack.push_back({sub, sub->GetItems(), 0, 0.0});
     } else {
@@ -204,12 +322,19 @@ KUV_IMPLEMENT_CLASS(Tgis_ItemsForestUnit, Tgis_ForestUnit, "gis_Forest") {
 }
 
 Tgis_ForestModelCollection* Tgis_ItemsForestUnit::GetItems() {
-  const TClass* cls = CollectionClass();
-  if (!cls) return nullptr;
-  for (int i = 0; i < Count(); ++i)
-    if (TElement* child = At(i); child && child->ClassType() == cls)
-      return static_cast<Tgis_ForestModelCollection*>(child);
-  return nullptr;
+  // Every change of an element list moves the count: while it stands, the
+  // collection found is still the unit's child (it cannot go without
+  // leaving the list) and no other has come before it.
+  const uint64_t changes = ExtentChanges();
+  if (FKnownItemsAt == changes) return FKnownItems;
+  Tgis_ForestModelCollection* found = nullptr;
+  if (const TClass* cls = CollectionClass())
+    for (int i = 0; i < Count() && !found; ++i)
+      if (TElement* child = At(i); child && child->ClassType() == cls)
+        found = static_cast<Tgis_ForestModelCollection*>(child);
+  FKnownItems = found;
+  FKnownItemsAt = changes;
+  return found;
 }
 
 void Tgis_ItemsForestUnit::SetItems(Tgis_ForestModelCollection* value) {
@@ -585,13 +710,11 @@ Tgis_LHC* Tgis_PorostniSkupina::Get_LHC() {
 }
 
 double Tgis_PorostniSkupina::GetPlocha() {
-  auto* area = As<TAreaElement>(GetGeometry());
-  return area ? area->GetArea() / 10000 : 0;
+  return groupArea(As<TAreaElement>(GetGeometry()), TForestArea::Plocha);
 }
 
 double Tgis_PorostniSkupina::GetVymera() {
-  auto* area = As<TAreaElement>(GetGeometry());
-  return area ? area->GetFixedArea() : 0;
+  return groupArea(As<TAreaElement>(GetGeometry()), TForestArea::Vymera);
 }
 
 std::string Tgis_PorostniSkupina::GetPureSkupina() const {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
+class TAreaElement;
 class Tgis_LHC;
 class Tgis_LS;
 class Tgis_Oddeleni;
@@ -82,6 +84,25 @@ public:
   std::string GetName() const override { return {}; }
   void SetName(const std::string&) override {}
   Tgis_ForestUnit* GetForestUnit(int aIndex);
+
+  // How the area walk takes a child: a stand group of that very class, read
+  // through its area geometry (nil without one); a stand without a geometry
+  // of its own, summed over its groups; or anything else, which is asked.
+  enum class TAreaKind : uint8_t { Other, Group, SummedStand };
+  struct TAreaEntry {
+    TAreaElement* area;
+    TAreaKind kind;
+  };
+  // The entries of the children by position, so that the walk reaches the
+  // groups' geometries without reading the groups. Made again whenever an
+  // element list anywhere has changed since they were made (the count of
+  // list changes tells): a child's class never changes, and its geometry
+  // only with its child list.
+  const TAreaEntry* AreaEntries();
+
+private:
+  std::vector<TAreaEntry> FAreaEntries;
+  uint64_t FAreaEntriesAt = UINT64_MAX; // the list-change count they were made at
 };
 
 class Tgis_LSCollection : public Tgis_ForestModelCollection {
@@ -135,8 +156,10 @@ public:
   double GetPlocha() override;
   double GetVymera() override;
 
-  // The first child of the collection class (nil when there is none); found
-  // anew at each call, so that it never outlives the child.
+  // The first child of the collection class (nil when there is none). The
+  // answer is kept while no element list anywhere changes (the count of
+  // list changes tells), so that it never outlives the child and a find
+  // reaches the sub-units without reading the unit's own child list.
   Tgis_ForestModelCollection* GetItems();
   // Frees the present collection and adopts the new one as a child.
   void SetItems(Tgis_ForestModelCollection* value);
@@ -149,6 +172,10 @@ public:
   // Rebuilds the extents below a unit without a geometry of its own; false
   // does nothing.
   void SetUpdateAll(bool value);
+
+private:
+  Tgis_ForestModelCollection* FKnownItems = nullptr;
+  uint64_t FKnownItemsAt = UINT64_MAX; // the list-change count it was found at
 };
 
 // A unit with sub-units that is identified by its number, which is also

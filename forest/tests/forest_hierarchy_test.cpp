@@ -312,6 +312,88 @@ TEST_F(ForestHierarchyTest, WalksEndWhenAUnitLiesBelowItself) {
   c.odd->GetItems()->RemoveElement(c.lhc);
 }
 
+// Areas and finds read a first time, then the tree or a geometry changed:
+// the second reading sees the change (and, under the sanitizers, nothing
+// freed is read).
+TEST_F(ForestHierarchyTest, AreasAndFindsFollowChangesAfterAFirstReading) {
+  struct Case {
+    const char* what;
+    // Changes the chain, whose stand "a" holds group "2b.1" (1 ha) and
+    // group "2" (0.25 ha).
+    void (*change)(HierarchyChain& c, Tgis_PorostniSkupina* second);
+    double stand;      // Plocha of stand "a" afterwards
+    double unit;       // Plocha of the unit afterwards
+    const char* found; // the group then found by name "2" in stand "a" ("" for none)
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](HierarchyChain&, Tgis_PorostniSkupina*) {}, 1.25, 1.25, "2"},
+      {"a group's geometry replaced",
+       [](HierarchyChain&, Tgis_PorostniSkupina* second) {
+         second->SetGeometry(hierarchySquare(0, 0, 10));
+       },
+       1.01, 1.01, "2"},
+      {"a group's geometry freed",
+       [](HierarchyChain& c, Tgis_PorostniSkupina*) { c.group->SetGeometry(nullptr); }, 0.25, 0.25,
+       "2"},
+      {"a group freed",
+       [](HierarchyChain& c, Tgis_PorostniSkupina* second) {
+         c.porost->GetItems()->FreeElement(second);
+       },
+       1.0, 1.0, ""},
+      {"two vertices moved",
+       [](HierarchyChain&, Tgis_PorostniSkupina* second) {
+         auto* area = As<TAreaElement>(second->GetGeometry());
+         area->SetX(1, 200); // 50 m wider
+         area->SetX(2, 200);
+       },
+       1.5, 1.5, "2"},
+      {"groups swapped",
+       [](HierarchyChain& c, Tgis_PorostniSkupina*) {
+         c.porost->GetItems()->ExchangeElementsIndex(0, 1);
+       },
+       1.25, 1.25, "2"},
+      {"a group moved to another stand",
+       [](HierarchyChain& c, Tgis_PorostniSkupina* second) {
+         second->Set_Porost(As<Tgis_Porost>(c.dilec->CreateItemName("b")));
+       },
+       1.0, 1.25, ""},
+      {"the stand given a geometry of its own",
+       [](HierarchyChain& c, Tgis_PorostniSkupina*) {
+         c.porost->AddGeometry(hierarchySquare(0, 0, 20));
+       },
+       0.04, 0.04, "2"},
+      {"the stand's groups freed with their list",
+       [](HierarchyChain& c, Tgis_PorostniSkupina*) { c.porost->SetItems(nullptr); }, 0.0, 0.0, ""},
+      {"another list of groups put first",
+       [](HierarchyChain& c, Tgis_PorostniSkupina*) {
+         auto* list = new Tgis_PorostniSkupinaCollection;
+         auto* group = new Tgis_PorostniSkupina;
+         group->SetName("2");
+         group->AddGeometry(hierarchySquare(0, 0, 30));
+         list->AddElement(group);
+         c.porost->InsertElement(0, list);
+       },
+       0.09, 0.09, "2"},
+  };
+  for (const Case& test : cases) {
+    HierarchyChain c;
+    c.group->AddGeometry(hierarchySquare(0, 0, 100));
+    auto* second = As<Tgis_PorostniSkupina>(c.porost->CreateItemName("2"));
+    second->AddGeometry(hierarchySquare(100, 0, 50));
+    ASSERT_DOUBLE_EQ(c.lhc->GetPlocha(), 1.25);
+    ASSERT_EQ(c.porost->GetItemName("2"), second);
+
+    test.change(c, second);
+    EXPECT_NEAR(c.porost->GetPlocha(), test.stand, 1e-12) << test.what;
+    EXPECT_NEAR(c.lhc->GetPlocha(), test.unit, 1e-12) << test.what;
+    Tgis_ForestUnit* found = c.porost->GetItemName("2");
+    EXPECT_EQ(found ? found->GetName() : "", test.found) << test.what;
+    if (found) {
+      EXPECT_EQ(found->Get_Porost(), c.porost) << test.what;
+    }
+  }
+}
+
 TEST_F(ForestHierarchyTest, UpdateAllKeepsAUnitWithItsOwnGeometry) {
   HierarchyChain c;
   c.group->AddGeometry(hierarchySquare(0, 0, 100));
