@@ -193,6 +193,19 @@ TEST_F(LoopPassesTest, ChildrenOfOtherKindsAndBreaksRunAsInTheGeneralReader) {
   // A child whose value is no whole number: that line runs the general way.
   expectSame(twoLines, nullptr, "a text among the children",
              [](TEntity& items) { items.InsertElement(7, TStringElement::CreateValue("12")); });
+  // Children of another class between integers, each read by its own
+  // property, and the integers after them read as before.
+  expectSame(twoLines, nullptr, "bytes among the children", [](TEntity& items) {
+    for (int at : {3, 4, 11, 20}) items.InsertElement(at, TByteElement::CreateValue(200));
+  });
+  EXPECT_EQ(
+      run({"S:INTEGER = '0'", "FOR E IN WORLD.ObjectModel.Items", "S = {E.Value + S}", "END", "S"},
+          0, nullptr, true,
+          [](TEntity& items) {
+            for (int at : {3, 4, 11, 20}) items.InsertElement(at, TByteElement::CreateValue(7));
+          })
+          .results,
+      std::vector<std::string>{"218"});
   expectSame(
       twoLines, [](TCommandLine& interpreter, TEntity&) { interpreter.SetBreakWork(true); },
       "a break");
