@@ -1,5 +1,6 @@
 // The application object, the queue of posted messages and the message loop.
 #include "platform/application.h"
+#include "platform/messages_found.h"
 
 #include "platform/fixed_pool.h"
 #include "platform/spin_lock.h"
@@ -330,21 +331,22 @@ void SetEventPump(TEventPump pump) {
   lastPumpMs.store(0, std::memory_order_relaxed);
 }
 
-void ProcessMessages() {
+bool ProcessMessagesFound() {
   static Queue& q = queue(); // per script line: no call to find it
   // Counted without a locked instruction (this runs per script line): two
   // threads calling at once may be counted once.
   q.processCount.store(q.processCount.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
-  if (AnyMainThreadTurnHeld() && YieldMainThreadTurn()) return;
+  if (AnyMainThreadTurnHeld() && YieldMainThreadTurn()) return true;
   // Long loops call this per item: with no toolkit to pump and nothing
   // posted there is nothing to do.
-  if (!eventPump.load(std::memory_order_relaxed) && !q.pending()) return;
+  if (!eventPump.load(std::memory_order_relaxed) && !q.pending()) return false;
   if (isMain(q)) pumpEvents();
-  if (!q.pending()) return;
-  if (!isMain(q)) return;
-  deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));
+  if (q.pending() && isMain(q)) deliverUpTo(q, q.lastSeq.load(std::memory_order_acquire));
+  return true;
 }
+
+void ProcessMessages() { ProcessMessagesFound(); }
 
 uint64_t ProcessMessagesCount() { return queue().processCount.load(std::memory_order_relaxed); }
 

@@ -4,9 +4,11 @@
 #include "model/string_utils.h"
 #include "platform/application.h"
 #include "platform/locale_text.h"
+#include "platform/messages_found.h"
 #include "script/command_line.h"
 #include "script/command_line_internal.h"
 #include "script/flow_info.h"
+#include "script/operator_tree.h"
 
 #include <typeinfo>
 
@@ -57,6 +59,53 @@ size_t findThen(const std::string& line, size_t from) {
 }
 
 bool isLoop(TFlowInfoType type) { return type == fi_FOR || type == fi_While || type == fi_Repeat; }
+
+// The class of the element a read met last, with the property it read.
+struct TWholeReadCache {
+  const std::type_info* type = nullptr;
+  const TPropInfo* prop = nullptr;
+};
+
+// TFlatExpression::EvaluateWhole for its pinned sum: the same checks and
+// values, with the property of each read kept for the next element of the
+// same class.
+bool evaluatePinned(const TFlatExpression::TPinnedSum& sum, TWholeReadCache* caches,
+                    int32_t& value) {
+  int32_t values[2];
+  for (int i = 0; i < sum.count; ++i) {
+    if (const TTypeElement* integer = sum.integers[i]) {
+      // Still the node's (a node lets go of a freed one).
+      if (static_cast<TConstOperator*>(sum.constants[i])->GetConstant() != integer ||
+          (integer->Flags() & TElement::flagRetired))
+        return false;
+      values[i] = static_cast<const TIntegerElement*>(integer)->TIntegerElement::GetAsInteger();
+      continue;
+    }
+    auto* read = static_cast<TReadPropOperator*>(sum.reads[i]);
+    TObject* variable = read->WholeVariable();
+    if (!variable) return false;
+    TObject* held = typeid(*variable) == typeid(TElementVar)
+                        ? static_cast<TElementVar*>(variable)->TElementVar::GetAsPointer()
+                        : static_cast<TTypeElement*>(variable)->GetAsPointer();
+    if (!held) return false;
+    TWholeReadCache& cache = caches[i];
+    if (&typeid(*held) == cache.type) {
+      values[i] = static_cast<int32_t>(cache.prop->GetOrd(held));
+    } else {
+      if (!read->WholeOf(held, values[i])) return false;
+      cache.type = &typeid(*held);
+      cache.prop = read->WholeProp();
+    }
+  }
+  if (sum.count == 1) {
+    value = values[0];
+  } else {
+    const int64_t result =
+        sum.subtract ? int64_t{values[0]} - values[1] : int64_t{values[0]} + values[1];
+    value = static_cast<int32_t>(static_cast<uint32_t>(result));
+  }
+  return true;
+}
 
 } // namespace
 
@@ -401,15 +450,19 @@ bool TCommandLine::runPasses(int endRow, int& row) {
     if (r < endRow ? !syntax.plain || !syntax.statement : syntax.keyword != kwEnd) return true;
     body[r - first] = &syntax;
   }
-  int r = first;
-  if (!wholePasses(body, first, endRow, r)) {
-    row = r;
-    return false;
-  }
   // What RunLines does with these rows, while they are the rows of these
   // lines (the syntax of a text stays put), no line comment is open and the
-  // body runs.
+  // body runs; each pass is tried as whole passes first (its first pass
+  // compiles what they take).
+  int r = first;
   while (r >= first && r <= endRow && FLinesVersion == version && !Comment) {
+    if (r == first) {
+      if (!wholePasses(body, first, endRow, r)) {
+        row = r;
+        return false;
+      }
+      if (r != first) continue;
+    }
     TSyntax& syntax = *body[r - first];
     TFlowInfo* last = lastBlock();
     if (r < endRow) {
@@ -445,11 +498,20 @@ bool TCommandLine::wholePasses(TSyntax* const* body, int first, int endRow, int&
   const int depth = FFlowInfos->Count();
   TFlowInfo* loop = lastBlock();
   if (!loop || loop->GetFlowType() != fi_FOR || !loop->Get_In()) return true;
+  // Its entity and variable (nextChild), the same while no element with a
+  // handle is freed.
+  TEntity* entity = loop->GetEntity();
+  TTypeElement* variable = loop->GetVariable();
+  if (!entity || !variable || typeid(*variable) != typeid(TElementVar)) return true;
+  auto* loopVariable = static_cast<TElementVar*>(variable);
   const uint64_t generation = ScriptGeneration();
   if (FCaches->generation != generation) return true;
   const uint64_t freed = HandledElementsFreed();
   const int rowCount = endRow - first;
   TIntegerElement* targets[16];
+  TFlatExpression::TPinnedSum sums[16];
+  bool pinned[16];
+  TWholeReadCache readCaches[16][2];
   for (int k = 0; k < rowCount; ++k) {
     TStatementCode& code = *body[k]->statement;
     if (!code.assignment || !code.leftCode || !code.rightCode || !code.leftCode->singleWord ||
@@ -461,6 +523,7 @@ bool TCommandLine::wholePasses(TSyntax* const* body, int first, int endRow, int&
       return true;
     targets[k] = static_cast<TIntegerElement*>(word.variable.Get());
     if (!targets[k]) return true;
+    pinned[k] = code.rightCode->flat.Pin(sums[k]);
   }
   const uint64_t version = FLinesVersion;
   // The state each line is run in: what RunLines checks before it, and what
@@ -470,16 +533,27 @@ bool TCommandLine::wholePasses(TSyntax* const* body, int first, int endRow, int&
            ScriptGeneration() == generation && !FResultLinesNoDuplicates &&
            FFlowInfos->Count() == depth && FFlowInfos->At(depth - 1) == loop;
   };
+  // Only what runs inside ProcessMessages changes that state (the lines
+  // here set integer variables and read properties), so it is checked again
+  // after ProcessMessages found something to do, and whenever an element
+  // with a handle has been freed.
+  bool check = true;
+  auto changed = [&] { return check || HandledElementsFreed() != freed; };
   for (;;) {
     for (int k = 0; k < rowCount; ++k, ++r) {
-      if (!same() || loop->NewFlowIsShadow()) return true;
+      if (changed()) {
+        if (!same() || loop->NewFlowIsShadow()) return true;
+        check = false;
+      }
       TStatementCode& code = *body[k]->statement;
       LineNumber = r;
       FLineRef = &body[k]->line;
       // wholeAssignmentNow, with what it looks up at hand.
       FActualVar = code.integerVariable;
       int32_t whole;
-      if (code.rightCode->flat.EvaluateWhole(whole)) {
+      // The pinned sum where it answers, else the steps themselves.
+      if ((pinned[k] && evaluatePinned(sums[k], readCaches[k], whole)) ||
+          code.rightCode->flat.EvaluateWhole(whole)) {
         ActiveElementSetting = false;
         FResult.clear();
         FResultWhole = whole;
@@ -500,19 +574,35 @@ bool TCommandLine::wholePasses(TSyntax* const* body, int first, int endRow, int&
         ++r;
         return false;
       }
-      ProcessMessages();
+      check = ProcessMessagesFound();
     }
     // The END (closeBlock) of a loop that goes on.
-    if (!same() || loop->GetStatus() == fi_Shadow || loop->GetFlowType() != fi_FOR) return true;
+    if (changed()) {
+      if (!same() || loop->GetStatus() == fi_Shadow || loop->GetFlowType() != fi_FOR) return true;
+      check = false;
+    }
     LineNumber = r;
     FLineRef = &body[rowCount]->line;
     ++r;
-    nextChild(loop, r);
+    // nextChild, with the entity and variable at hand.
+    loop->SetStatus(fi_FOR_RUN);
+    const int index = loop->GetActualIndex() + 1;
+    loop->SetActualIndex(index);
+    uint64_t handle = 0;
+    if (TElement* next = loop->ChildAt(entity, index, handle)) {
+      if (handle)
+        loopVariable->SetElementHandle(handle, next);
+      else
+        loopVariable->SetAsPointer(next);
+      r = loop->GetFirstLine();
+    } else {
+      dropBlock(loop);
+    }
     if (GetBreakWork()) {
       SetBreakWork(false);
       return false;
     }
-    ProcessMessages();
+    check = ProcessMessagesFound();
     if (r != first) return true;
   }
 }

@@ -66,6 +66,32 @@ inline bool TFlatExpression::leaf(const TStep& step, int32_t& value) {
   return true;
 }
 
+bool TFlatExpression::Pin(TPinnedSum& sum) const {
+  const size_t count = FSteps.size();
+  if (!flatEvaluation || (count != 1 && count != 3)) return false;
+  sum.count = count == 1 ? 1 : 2;
+  sum.subtract = count == 3 && FSteps[2].op == opSubtract;
+  for (int i = 0; i < sum.count; ++i) {
+    const TStep& step = FSteps[static_cast<size_t>(i)];
+    sum.integers[i] = nullptr;
+    sum.constants[i] = nullptr;
+    sum.reads[i] = nullptr;
+    if (step.op == opRead) {
+      sum.reads[i] = step.node;
+      continue;
+    }
+    if (step.op != opConstant) return false;
+    // What leaf finds for a constant, looked up now.
+    const TTypeElement* constant = static_cast<TConstOperator*>(step.node)->GetConstant();
+    if (!constant || (constant->Flags() & TElement::flagRetired) ||
+        constant->ClassType() != integerClass())
+      return false;
+    sum.integers[i] = constant;
+    sum.constants[i] = step.node;
+  }
+  return true;
+}
+
 int32_t TFlatExpression::combine(TOp op, int32_t a, int32_t b) {
   return op == opAdd ? wrapped(int64_t{a} + b) : wrapped(int64_t{a} - b);
 }
@@ -81,6 +107,10 @@ bool TFlatExpression::EvaluateWhole(int32_t& value) const {
     return true;
   }
   if (count == 0) return false;
+  return evaluateSteps(value);
+}
+
+bool TFlatExpression::evaluateSteps(int32_t& value) const {
   int32_t stack[MaxStack];
   int top = 0;
   for (const TStep& step : FSteps) {

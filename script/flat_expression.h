@@ -7,6 +7,7 @@
 namespace kuv {
 
 class TOperator;
+class TTypeElement;
 
 // The steps of an expression tree made only of whole-number constants and
 // variables, property reads and "+" and "-", in the order the tree evaluates
@@ -23,6 +24,22 @@ public:
   // The whole number the tree gives; false when a value met is no integer
   // (or when not ready).
   bool EvaluateWhole(int32_t& value) const;
+
+  // The expression as the sum or difference of at most two values, for a
+  // caller that evaluates it many times over: each value an integer element
+  // (a constant or a variable bound by name) or a read (TReadPropOperator).
+  // It stands for the steps while the tree stays and no element with a
+  // handle is freed; the caller still checks that a constant is still its
+  // node's and not retired, and evaluates a read as ReadWhole does. False
+  // when the expression is no such sum (or flat evaluation is off).
+  struct TPinnedSum {
+    int count = 0; // 1 or 2
+    bool subtract = false;
+    const TTypeElement* integers[2] = {}; // nil for a read
+    TOperator* constants[2] = {};         // the constant nodes that held them
+    TOperator* reads[2] = {};
+  };
+  bool Pin(TPinnedSum& sum) const;
 
   // The deepest tree read, and the most values waiting at once.
   static constexpr int MaxDepth = 32;
@@ -42,6 +59,8 @@ private:
   // The value of a constant or read step.
   static inline bool leaf(const TStep& step, int32_t& value);
   static int32_t combine(TOp op, int32_t a, int32_t b);
+  // EvaluateWhole for longer steps, on a stack of values.
+  [[gnu::noinline]] bool evaluateSteps(int32_t& value) const;
 
   std::vector<TStep> FSteps;
 };

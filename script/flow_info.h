@@ -89,7 +89,7 @@ public:
   // loop takes the handles of the next few children at once, so a loop over
   // a large entity does not look each one up alone; a child replaced or
   // freed since is looked up again.
-  TElement* ChildAt(TEntity* entity, int index, uint64_t& handle) {
+  [[gnu::always_inline]] TElement* ChildAt(TEntity* entity, int index, uint64_t& handle) {
     // A child taken before, while no element with a handle has been freed
     // since, is at hand.
     const TLoopChildren& taken = FShared ? *FShared : FOwn;

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/handles.h"
 #include "platform/locale_text.h"
+#include "script/command_line.h"
 
 #include <atomic>
 #include <typeinfo>
@@ -720,11 +721,16 @@ void TReadPropOperator::DoIt() {
 }
 
 bool TReadPropOperator::ReadWhole(int32_t& value) {
-  if (FSegments.size() != 2 || !FBound || !FBoundIsPointer) return false;
-  TObject* variable = FBoundVariable.Get();
+  TObject* variable = WholeVariable();
   if (!variable) return false;
-  TObject* held = static_cast<TTypeElement*>(variable)->GetAsPointer();
-  if (!held) return false;
+  // A script's element variable is tried first (its read is inline).
+  TObject* held = typeid(*variable) == typeid(TElementVar)
+                      ? static_cast<TElementVar*>(variable)->TElementVar::GetAsPointer()
+                      : static_cast<TTypeElement*>(variable)->GetAsPointer();
+  return held && WholeOf(held, value);
+}
+
+bool TReadPropOperator::WholeOf(TObject* held, int32_t& value) {
   const TClass* cls = held->ClassType();
   if (cls != FWholeClass) {
     // Elements of one class follow each other: the property once per class.

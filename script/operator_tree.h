@@ -460,6 +460,15 @@ public:
   // holds (VAR.Name), as DoIt reads it, without a result element: false,
   // having read no value, for any other read (then DoIt does it).
   bool ReadWhole(int32_t& value);
+  // ReadWhole in its two steps: the bound element variable it reads through
+  // (nil when it is no such read), and the whole number of the element that
+  // variable holds, with the property it read it by (the same for every
+  // element of one class).
+  TObject* WholeVariable() const {
+    return FSegments.size() == 2 && FBound && FBoundIsPointer ? FBoundVariable.Get() : nullptr;
+  }
+  bool WholeOf(TObject* held, int32_t& value);
+  const TPropInfo* WholeProp() const { return FWholeProp; }
   void DoIt() override;
   void GetTypeInfo() override;
 

@@ -89,7 +89,7 @@ protected:
   // The same run through the loop's reader and through the general one.
   void expectSame(const std::vector<std::string>& lines, const Meddle& meddle,
                   const std::string& what, const std::function<void(TEntity&)>& fill = nullptr) {
-    for (int rounds : {1, 2, 3, 4, 5, 8, 13, 30}) {
+    for (int rounds = 1; rounds <= 40; ++rounds) {
       const Outcome general = run(lines, rounds, meddle, false, fill);
       const Outcome passes = run(lines, rounds, meddle, true, fill);
       EXPECT_EQ(passes.results, general.results) << what << " after " << rounds << " pumps";
@@ -117,7 +117,8 @@ TEST_F(LoopPassesTest, SumOverChildrenIsTheSum) {
   const std::vector<std::string> lines{"S:INTEGER = '0'", "FOR E IN WORLD.ObjectModel.Items",
                                        "  S = {S + E.Value - 1}", "END", "S"};
   EXPECT_EQ(run(lines, 0, nullptr, true).results, std::vector<std::string>{"170"});
-  EXPECT_EQ(run(twoLines, 0, nullptr, true).results, (std::vector<std::string>{"190", "-20"}));
+  EXPECT_EQ(run(sum, 0, nullptr, true).results, std::vector<std::string>{"190"});
+  EXPECT_EQ(run(twoLines, 0, nullptr, true).results, std::vector<std::string>{"-20"});
 }
 
 TEST_F(LoopPassesTest, ChangedLinesRunAsChanged) {
@@ -164,7 +165,7 @@ TEST_F(LoopPassesTest, FreedElementsEndOrSkipAsInTheGeneralReader) {
       twoLines,
       [](TCommandLine& interpreter, TEntity&) {
         TEntity* blocks = interpreter.GetFlowInfos();
-        blocks->FreeElement(blocks->At(blocks->Count() - 1));
+        if (blocks->Count() > 0) blocks->FreeElement(blocks->At(blocks->Count() - 1));
       },
       "the loop's block freed");
 }
@@ -192,6 +193,19 @@ TEST_F(LoopPassesTest, ChildrenOfOtherKindsAndBreaksRunAsInTheGeneralReader) {
   // A child whose value is no whole number: that line runs the general way.
   expectSame(twoLines, nullptr, "a text among the children",
              [](TEntity& items) { items.InsertElement(7, TStringElement::CreateValue("12")); });
+  // Children of another class between integers, each read by its own
+  // property, and the integers after them read as before.
+  expectSame(twoLines, nullptr, "bytes among the children", [](TEntity& items) {
+    for (int at : {3, 4, 11, 20}) items.InsertElement(at, TByteElement::CreateValue(200));
+  });
+  EXPECT_EQ(
+      run({"S:INTEGER = '0'", "FOR E IN WORLD.ObjectModel.Items", "S = {E.Value + S}", "END", "S"},
+          0, nullptr, true,
+          [](TEntity& items) {
+            for (int at : {3, 4, 11, 20}) items.InsertElement(at, TByteElement::CreateValue(7));
+          })
+          .results,
+      std::vector<std::string>{"218"});
   expectSame(
       twoLines, [](TCommandLine& interpreter, TEntity&) { interpreter.SetBreakWork(true); },
       "a break");
@@ -199,7 +213,9 @@ TEST_F(LoopPassesTest, ChildrenOfOtherKindsAndBreaksRunAsInTheGeneralReader) {
       twoLines,
       [](TCommandLine& interpreter, TEntity&) {
         TEntity* blocks = interpreter.GetFlowInfos();
-        if (auto* loop = As<TFlowInfo>(blocks->At(blocks->Count() - 1))) loop->SetStatus(fi_Shadow);
+        if (blocks->Count() > 0)
+          if (auto* loop = As<TFlowInfo>(blocks->At(blocks->Count() - 1)))
+            loop->SetStatus(fi_Shadow);
       },
       "the loop shadowed");
 }
