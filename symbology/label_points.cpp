@@ -309,16 +309,17 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
 
   // The rings in page pixels, each without repeats of a pixel in a row.
   auto clamp = [](int32_t v) { return v < -32000 ? -32000 : v > 32000 ? 32000 : v; };
+  FPagePoints.resize(FVertices.size());
+  projection->GetPagePoints(FVertices.data(), FPagePoints.data(), FVertices.size());
   FPixels.resize(FVertices.size());
   FPixelLengths.clear();
   FPixelRings.clear();
-  const TDoubleCoord* vertex = FVertices.data();
+  const TPoint* pagePoint = FPagePoints.data();
   TBodL* pixels = FPixels.data();
   for (const int32_t n : FRingLengths) {
     int32_t count = 0;
-    for (int32_t k = 0; k < n; ++k, ++vertex) {
-      const TBodL point{clamp(projection->GetPageX(vertex->X)),
-                        clamp(projection->GetPageY(vertex->Y))};
+    for (int32_t k = 0; k < n; ++k, ++pagePoint) {
+      const TBodL point{clamp(pagePoint->X), clamp(pagePoint->Y)};
       if (count > 0 && pixels[count - 1].X == point.X && pixels[count - 1].Y == point.Y) continue;
       pixels[count++] = point;
     }

@@ -130,6 +130,7 @@ private:
   // the count of each, and the same rings in page pixels of one attempt.
   std::vector<TDoubleCoord> FVertices;
   std::vector<int32_t> FRingLengths;
+  std::vector<TPoint> FPagePoints;
   std::vector<TBodL> FPixels;
   std::vector<int32_t> FPixelLengths;
   std::vector<const TBodL*> FPixelRings;
