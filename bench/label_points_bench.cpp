@@ -1,6 +1,7 @@
 // Label points of 100,000 areas of 8 vertices (1 % with a hole) placed by the label point placer,
 // beside GEOS finding a point on the surface of the same polygons. Before the times, every point
-// of ours is checked to lie inside its area and every point of the peer on its polygon.
+// of ours is checked to lie inside its area and every point of the peer on its polygon, and the
+// bench stops with exit status 1 when one is not.
 #include "bench/bench_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -122,7 +124,11 @@ bool allInside() {
 
 void BM_LabelPoints(benchmark::State& state) {
   kAreas = static_cast<int>(state.range(0));
-  if (!allInside()) return state.SkipWithError("a label point lies outside its area");
+  // No time is reported for points that differ from what is asked.
+  if (!allInside()) {
+    std::fprintf(stderr, "a label point lies outside its area\n");
+    std::exit(1);
+  }
   auto* placer = new TAreaPointPlacer;
   for (auto _ : state) placeAll(placer);
   delete placer;
@@ -183,7 +189,10 @@ bool peerOnSurface() {
 
 void BM_GeosPointOnSurface(benchmark::State& state) {
   kAreas = static_cast<int>(state.range(0));
-  if (!peerOnSurface()) return state.SkipWithError("a peer point lies off its polygon");
+  if (!peerOnSurface()) {
+    std::fprintf(stderr, "a peer point lies off its polygon\n");
+    std::exit(1);
+  }
   Peer& p = peer();
   for (auto _ : state)
     for (GEOSGeometry* polygon : p.polygons) {

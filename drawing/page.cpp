@@ -81,7 +81,9 @@ void pageCentre(const T_Page& page, int32_t& cx, int32_t& cy) {
 
 } // namespace
 
-int32_t PageCoordinate(double value) {
+namespace {
+
+[[gnu::always_inline]] inline int32_t roundToPage(double value) {
   if (!std::isfinite(value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;
   if (value <= -2147483648.0) return INT32_MIN;
@@ -90,6 +92,17 @@ int32_t PageCoordinate(double value) {
   const double shifted = value + 6755399441055744.0;
   return static_cast<int32_t>(shifted - 6755399441055744.0);
 }
+
+// The pixel of a model coordinate at that distance from the projection's
+// origin, that many model units a pixel, shifted by the pixel origin.
+[[gnu::always_inline]] inline int32_t pixelOf(double distance, double mult, int32_t origin) {
+  if (mult == 0) return 0;
+  return subtractClamped(roundToPage(distance / mult), origin);
+}
+
+} // namespace
+
+int32_t PageCoordinate(double value) { return roundToPage(value); }
 
 // --- T_Page --------------------------------------------------------------------------------------
 
@@ -221,7 +234,7 @@ void TPageProjection::ChangeProjection(const TDoubleCoord& aCenterPoint, double 
                                        T_Page* aPage) {
   FCenterPoint = aCenterPoint;
   FScale = aScale;
-  FPage = aPage;
+  if (FPage.Get() != aPage) FPage = aPage; // the same page keeps its handle
   FOriginX = FOriginY = 0;
   if (!aPage) return;
   int32_t cx, cy;
@@ -330,18 +343,22 @@ TCoordinate* TPageProjection::GetModelPointElement(int32_t PageX, int32_t PageY)
 }
 
 int32_t TPageProjection::GetPageX(double ModelX) const {
-  if (FMultX == 0) return 0;
-  return subtractClamped(PageCoordinate((ModelX - FAddX) / FMultX), FOriginX);
+  return pixelOf(ModelX - FAddX, FMultX, FOriginX);
 }
 
 int32_t TPageProjection::GetPageY(double ModelY) const {
-  if (FMultY == 0) return 0;
-  return subtractClamped(PageCoordinate((FAddY - ModelY) / FMultY), FOriginY);
+  return pixelOf(FAddY - ModelY, FMultY, FOriginY);
 }
 
 TPoint TPageProjection::GetPagePoint(double ModelX, double ModelY) const {
   if (FMultX == 0 || FMultY == 0) return {0, 0};
   return {GetPageX(ModelX), GetPageY(ModelY)};
+}
+
+void TPageProjection::GetPagePoints(const TDoubleCoord* model, TPoint* page, size_t count) const {
+  for (size_t i = 0; i < count; ++i)
+    page[i] = {pixelOf(model[i].X - FAddX, FMultX, FOriginX),
+               pixelOf(FAddY - model[i].Y, FMultY, FOriginY)};
 }
 
 TRect TPageProjection::GetPageRect(double MinX, double MinY, double MaxX, double MaxY) const {

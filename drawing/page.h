@@ -181,6 +181,8 @@ public:
   int32_t GetPageX(double ModelX) const;
   int32_t GetPageY(double ModelY) const;
   TPoint GetPagePoint(double ModelX, double ModelY) const;
+  // The pixels of count model points, each as GetPageX and GetPageY give it.
+  void GetPagePoints(const TDoubleCoord* model, TPoint* page, size_t count) const;
   TRect GetPageRect(double MinX, double MinY, double MaxX, double MaxY) const;
   TDoubleRect GetModelRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) const;
   int32_t GetPageLength(double ModelLength) const;

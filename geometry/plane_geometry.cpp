@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace kuv {
@@ -485,6 +486,30 @@ template <class OnCrossing>
 bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& count,
              OnCrossing onCrossing);
 
+// The receiver of crossings of a walk that only counts them.
+struct TCountOnly {
+  void operator()(double) const {}
+};
+
+// Whether the edge from (sx, sy) to (ex, ey) meets the ray from (x, y) to
+// (kFar, y), as LineIntersection answers it, without the crossing point: the
+// ray is horizontal, so the lines are parallel only when the edge is
+// horizontal too, and the two segments meet when each reaches the other's
+// line. Values that are not finite take LineIntersection's own way.
+bool edgeMeetsRay(double sx, double sy, double ex, double ey, double x, double y) {
+  if (!std::isfinite(sx) || !std::isfinite(ex) || !std::isfinite(x) || !std::isfinite(y - sy) ||
+      !std::isfinite(ey) || x == kFar) {
+    double px, py;
+    bool parallel, onEdge, onRay;
+    LineIntersection(sx, sy, ex, ey, x, y, kFar, y, px, py, parallel, onEdge, onRay);
+    return onEdge && onRay;
+  }
+  if (std::fabs(ey - sy) <= 1e-20) return false;
+  const int near = orientation(sx, sy, ex, ey, x, y), far = orientation(sx, sy, ex, ey, kFar, y);
+  if (near == 0 && far == 0) return false; // one line
+  return near * far <= 0 && reachesLine(x, y, kFar, y, sx, sy, ex, ey);
+}
+
 // One walk of a ring's edges with a ray from (x, y) towards +X, counting
 // crossings the way PointInPolygon and HorizontalRayCrossings do. With
 // stopOnOutline the walk ends (answering false) at an edge through (x, y).
@@ -532,12 +557,16 @@ bool walkRay(const Point* ring, int n, double x, double y, bool stopOnOutline, i
       onRay = false;
       if ((ey > y) == cameFromAbove) continue; // the outline only touched the ray
     }
-    double px, py;
-    bool parallel, onEdge, onRayPart;
-    LineIntersection(startX, startY, ex, ey, x, y, kFar, y, px, py, parallel, onEdge, onRayPart);
-    if (onEdge && onRayPart) {
-      ++count;
-      onCrossing(px);
+    if constexpr (std::is_same_v<OnCrossing, TCountOnly>) {
+      if (edgeMeetsRay(startX, startY, ex, ey, x, y)) ++count;
+    } else {
+      double px, py;
+      bool parallel, onEdge, onRayPart;
+      LineIntersection(startX, startY, ex, ey, x, y, kFar, y, px, py, parallel, onEdge, onRayPart);
+      if (onEdge && onRayPart) {
+        ++count;
+        onCrossing(px);
+      }
     }
   }
   if (deferred && sawFirstLeave && (firstLeaveY > y) != (lastOffY > y)) {
@@ -574,20 +603,19 @@ bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
           if (T2DCoordinate* vertex = poly->GetCoordElement(i))
             ring[vertices++] = {vertex->GetX(), vertex->GetY()};
         if (vertices < 3) return false;
-        if (!walkRay(ring, vertices, p->GetX(), p->GetY(), true, count, [](double) {}))
-          return false;
+        if (!walkRay(ring, vertices, p->GetX(), p->GetY(), true, count, TCountOnly{})) return false;
         return count % 2 == 1;
       }
     }
   for (const Ring& ring : ringsOf(polygon))
-    if (!walkRay(ring, p->GetX(), p->GetY(), true, count, [](double) {})) return false;
+    if (!walkRay(ring, p->GetX(), p->GetY(), true, count, TCountOnly{})) return false;
   return count % 2 == 1;
 }
 
 bool PointInRing(const TDoubleCoord* ring, int n, double x, double y) {
   if (!ring || n < 3) return false;
   int32_t count = 0;
-  return walkRay(ring, n, x, y, true, count, [](double) {}) && count % 2 == 1;
+  return walkRay(ring, n, x, y, true, count, TCountOnly{}) && count % 2 == 1;
 }
 
 void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& nearest, double& second,

@@ -115,34 +115,51 @@ TPoint TAnalArea::FindCentroid(TPolygonList* PolygonList) {
 
 TPoint TAnalArea::FindCentroid(const TBodL* const* rings, const int32_t* lengths, int32_t count) {
   // Only the middle row is looked at, and the table's entries answer it each
-  // alone: the edges are read once for the upper row of the table and the
-  // lowest row, and only those that cross the middle row get their cross
-  // values computed, as the table would have them on that row.
-  FEdges.clear();
+  // alone. The upper row of the table is the highest vertex of the rings that
+  // span more than one row: the outline turns there, so the entry of the edge
+  // that reaches it is not shortened. The lowest row is that of all vertices.
   int32_t top = INT32_MIN, lowest = INT32_MAX;
   for (int32_t i = 0; i < count; ++i) {
     const TBodL* points = rings[i];
     const int32_t n = lengths[i];
     if (n <= 0 || !points) continue;
-    lowest = std::min(lowest, THranice::HranyKruhu(
-                                  n, [&](int32_t k) { return points[k].Y; },
-                                  [&](int32_t k) { return points[k].X; },
-                                  [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
-                                    int32_t upper, rows;
-                                    THranice::Rozsah(y0, y1, y2, upper, rows);
-                                    top = std::max(top, upper);
-                                    FEdges.push_back({x0, y0, x1, y1, y2, upper, rows});
-                                  }));
+    int32_t low = points[0].Y, high = points[0].Y;
+    for (int32_t k = 1; k < n; ++k) {
+      low = std::min(low, points[k].Y);
+      high = std::max(high, points[k].Y);
+    }
+    lowest = std::min(lowest, low);
+    if (low != high) top = std::max(top, high);
   }
-  if (FEdges.empty()) return {0, 0};
+  if (top == INT32_MIN) return {0, 0}; // no edges
   lowest = std::min(10000, lowest);
   const int32_t middle = lowest + (top - lowest) / 2;
+  // The cross values × 1000 of the entries on the middle row, as the table
+  // would have them there.
   FCrossings.clear();
-  for (const TEdge& e : FEdges)
-    if (e.Upper >= middle && e.Rows - (int64_t{e.Upper} - middle) > 0)
-      FCrossings.push_back(
-          THranice::X1000Na(THranice::Hrana(e.X0, e.Y0, e.X1, e.Y1, e.Y2, true), middle));
-  std::sort(FCrossings.begin(), FCrossings.end());
+  for (int32_t i = 0; i < count; ++i) {
+    const TBodL* points = rings[i];
+    const int32_t n = lengths[i];
+    if (n <= 0 || !points) continue;
+    THranice::HranyKruhu(
+        n, [&](int32_t k) { return points[k].Y; }, [&](int32_t k) { return points[k].X; },
+        [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
+          // An entry runs from y0 towards y1 at most.
+          if (middle < std::min(y0, y1) || middle > std::max(y0, y1)) return;
+          int32_t upper, rows;
+          THranice::Rozsah(y0, y1, y2, upper, rows);
+          if (upper >= middle && rows - (int64_t{upper} - middle) > 0)
+            FCrossings.push_back(
+                THranice::X1000Na(THranice::Hrana(x0, y0, x1, y1, y2, true), middle));
+        });
+  }
+  // A row meets few edges: sorted in place.
+  if (FCrossings.size() <= 16)
+    for (size_t i = 1; i < FCrossings.size(); ++i)
+      for (size_t j = i; j > 0 && FCrossings[j - 1] > FCrossings[j]; --j)
+        std::swap(FCrossings[j - 1], FCrossings[j]);
+  else
+    std::sort(FCrossings.begin(), FCrossings.end());
   bool found = false;
   int32_t left = 0, right = 0;
   for (size_t i = 0; i + 1 < FCrossings.size(); i += 2) {
@@ -209,17 +226,22 @@ void TAreaPointPlacer::freeRings() {
 
 void TAreaPointPlacer::readRing(TAreaElement* ring, bool always) {
   // An area made of polylines gives its vertices through a plain copy.
-  auto* lines =
-      ring->ClassType() == &TAreaElement::StaticClass() ? nullptr : As<TPolyLineAreaElement>(ring);
+  const bool plainRing = ring->ClassType() == &TAreaElement::StaticClass();
+  auto* lines = plainRing ? nullptr : As<TPolyLineAreaElement>(ring);
   std::unique_ptr<TAreaElement> plain(lines ? lines->CreateAreaElementNoHole() : nullptr);
   TEntity* source = plain ? plain.get() : ring;
   const size_t first = FVertices.size();
-  const int32_t count = source->GetCount();
-  for (int32_t i = 0; i < count; ++i) {
-    TElement* child = source->Get(i);
-    if (!child || !(child->Flags() & TCoordinate::flagPlanePoint)) continue;
+  auto add = [&](TElement* child) {
+    if (!child || !(child->Flags() & TCoordinate::flagPlanePoint)) return;
     auto* vertex = static_cast<T2DCoordinate*>(child);
     FVertices.push_back({vertex->GetX(), vertex->GetY()});
+  };
+  if (plainRing) {
+    // A plain area gives its children as they are held.
+    for (TElement* child : source->Elements()) add(child);
+  } else {
+    const int32_t count = source->GetCount();
+    for (int32_t i = 0; i < count; ++i) add(source->Get(i));
   }
   const auto read = static_cast<int32_t>(FVertices.size() - first);
   if (read > 0 || always || FPlainRings) FRingLengths.push_back(read);
@@ -287,16 +309,17 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
 
   // The rings in page pixels, each without repeats of a pixel in a row.
   auto clamp = [](int32_t v) { return v < -32000 ? -32000 : v > 32000 ? 32000 : v; };
+  FPagePoints.resize(FVertices.size());
+  projection->GetPagePoints(FVertices.data(), FPagePoints.data(), FVertices.size());
   FPixels.resize(FVertices.size());
   FPixelLengths.clear();
   FPixelRings.clear();
-  const TDoubleCoord* vertex = FVertices.data();
+  const TPoint* pagePoint = FPagePoints.data();
   TBodL* pixels = FPixels.data();
   for (const int32_t n : FRingLengths) {
     int32_t count = 0;
-    for (int32_t k = 0; k < n; ++k, ++vertex) {
-      const TBodL point{clamp(projection->GetPageX(vertex->X)),
-                        clamp(projection->GetPageY(vertex->Y))};
+    for (int32_t k = 0; k < n; ++k, ++pagePoint) {
+      const TBodL point{clamp(pagePoint->X), clamp(pagePoint->Y)};
       if (count > 0 && pixels[count - 1].X == point.X && pixels[count - 1].Y == point.Y) continue;
       pixels[count++] = point;
     }

@@ -86,12 +86,7 @@ private:
   std::unique_ptr<THranice> FHranice;
   // The rings' points and counts handed to the edge table, kept between runs.
   std::vector<int32_t> FCoords, FLengths;
-  // The edges of the rings with the rows of their entries, and the cross
-  // values × 1000 on the middle row, kept between runs.
-  struct TEdge {
-    int32_t X0, Y0, X1, Y1, Y2, Upper, Rows;
-  };
-  std::vector<TEdge> FEdges;
+  // The cross values × 1000 on the middle row, kept between runs.
   std::vector<int32_t> FCrossings;
   std::vector<const TBodL*> FRings;
 };
@@ -135,6 +130,7 @@ private:
   // the count of each, and the same rings in page pixels of one attempt.
   std::vector<TDoubleCoord> FVertices;
   std::vector<int32_t> FRingLengths;
+  std::vector<TPoint> FPagePoints;
   std::vector<TBodL> FPixels;
   std::vector<int32_t> FPixelLengths;
   std::vector<const TBodL*> FPixelRings;

@@ -316,6 +316,54 @@ TEST_F(PlaneGeometry, PointInPolygonAnswersAlikeForFewAndManyVertices) {
   delete dense;
 }
 
+// The inside test counts the crossings of the ray as the crossings it
+// reports with their places do: a point off the outline is inside when it
+// counts an odd number of them, a point on the outline is not. Rings of
+// vertices on a coarse grid give vertices and horizontal edges on the rays,
+// repeated vertices and points on edges and corners; the grid is also laid
+// far from the origin, and its rows brought closer than edges that are not
+// level are told apart.
+TEST_F(PlaneGeometry, PointInsideCountsTheCrossingsTheRayReports) {
+  std::mt19937 random(20261216);
+  const struct Grid {
+    const char* name;
+    double xStep, yStep, offset;
+  } grids[] = {{"unit", 1, 1, 0},
+               {"skewed", 0.37, 0.37, -1.1},
+               {"far", 1.5, 1.5, 1e6},
+               {"rows closer than level edges", 1, 1e-21, 0}};
+  for (const Grid& g : grids)
+    for (int round = 0; round < 150; ++round) {
+      SCOPED_TRACE(std::string(g.name) + " " + std::to_string(round));
+      const int n = 3 + static_cast<int>(random() % 6);
+      std::vector<TDoubleCoord> ring;
+      auto* area = new TAreaElement;
+      for (int k = 0; k < n; ++k) {
+        const double x = g.offset + g.xStep * static_cast<double>(random() % 5);
+        const double y = g.offset + g.yStep * static_cast<double>(random() % 5);
+        ring.push_back({x, y});
+        area->AddXY(x, y);
+      }
+      for (int i = -1; i <= 9; ++i)
+        for (int j = -1; j <= 9; ++j) {
+          const double x = g.offset + g.xStep * i / 2, y = g.offset + g.yStep * j / 2;
+          bool onOutline = false;
+          for (int k = 0; k < n; ++k) {
+            const TDoubleCoord &a = ring[k], &b = ring[(k + 1) % n];
+            onOutline = onOutline || PointOnSegment(x, y, a.X, a.Y, b.X, b.Y);
+          }
+          double nearest, second;
+          int32_t count;
+          HorizontalRayCrossings(area, x, y, nearest, second, count);
+          const bool expected = !onOutline && count % 2 == 1;
+          EXPECT_EQ(PointInRing(ring.data(), n, x, y), expected) << x << "," << y;
+          T2DCoordinate p(x, y);
+          EXPECT_EQ(PointInPolygon(area, &p), expected) << x << "," << y;
+        }
+      delete area;
+    }
+}
+
 TEST_F(PlaneGeometry, RayCrossingsGiveTheNearestCrossings) {
   TEntity* square = polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
   double nearest, second;

@@ -200,8 +200,13 @@ TEST(AnalArea, FindCentroidGivesTheWidestSpanOfTheWalkedMiddleRow) {
     const char* name;
     int rings, vertices, side;
   } cases[] = {
-      {"star", 1, 8, 500},       {"many vertices", 1, 40, 500},     {"coarse rows", 1, 12, 12},
-      {"with holes", 3, 6, 500}, {"beyond row 10000", 1, 8, 20000},
+      {"star", 1, 8, 500},
+      {"many vertices", 1, 40, 500},
+      {"coarse rows", 1, 12, 12},
+      {"with holes", 3, 6, 500},
+      {"beyond row 10000", 1, 8, 20000},
+      // Rings of a few points on a few rows: some lie on one row and have no edges.
+      {"flat rings", 3, 3, 3},
   };
   for (const Case& c : cases)
     for (int round = 0; round < 200; ++round) {
