@@ -6,6 +6,7 @@
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/entity_names.h"
+#include "model/extent_changes.h"
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -60,6 +61,13 @@ uint64_t foldChildren(TEntity* parent) {
   return fold;
 }
 
+// As<TEntity>, told by exact class for the usual groups and roots (all of
+// them entities) before the walk up the class tree.
+TEntity* asEntity(TElement* element) {
+  if (element && plainlyNamed(element)) return static_cast<TEntity*>(element);
+  return As<TEntity>(element);
+}
+
 } // namespace
 
 // The groups found or made lately, by parent and key, so that a large
@@ -82,11 +90,15 @@ struct TGroupper::TGroupCache {
     // Every child's name in ASCII upper case with the first place it is at,
     // made when each child is a plain named entity (its name is the one it
     // was given) with a name in ASCII. It holds while the child count and
-    // NamedEntityRenames stand at the values below.
+    // NamedEntityRenames stand at the values below and the children are
+    // the ones folded into `children`; that is known without reading them
+    // while no list has changed since `changes` but by the tool's own
+    // appends (see quiet).
     std::unordered_map<std::string, int> names;
     bool named = false;
     uint64_t renames = 0;
     uint64_t children = 0; // foldChildren when the index was made
+    uint64_t changes = 0;  // ExtentChanges when it was last known to hold
   };
   std::unordered_map<uint64_t, TParent> byParent;
   // The parent met last (a group tree is mostly filled level by level),
@@ -94,6 +106,36 @@ struct TGroupper::TGroupCache {
   // not be looked up again.
   TKeptHandle lastParent;
   TParent* last = nullptr;
+  // ExtentChanges moves with every change of any element list, on any
+  // thread. From quietFrom to quietTo it moved only by the tool's own
+  // appends, which took nothing out of any list: an index that held at a
+  // count in that range holds still while the count stands at quietTo.
+  uint64_t quietFrom = 0;
+  uint64_t quietTo = 0;
+
+  // The present count, the quiet range starting anew there when the count
+  // moved by something else.
+  uint64_t stamp() {
+    const uint64_t now = ExtentChanges();
+    if (now != quietTo) quietFrom = quietTo = now;
+    return now;
+  }
+  bool inStep(uint64_t changes) const {
+    return ExtentChanges() == quietTo && changes >= quietFrom && changes <= quietTo;
+  }
+  // Adds the element to the entity; the quiet range follows when nothing
+  // left a list meanwhile (the tool's work runs on its thread alone).
+  void ownAdd(TEntity* entity, TElement* element) {
+    const uint64_t before = ExtentChanges();
+    const uint64_t removals = ListRemovals();
+    entity->AddElement(element);
+    const uint64_t after = ExtentChanges();
+    if (ListRemovals() != removals)
+      quietFrom = after;
+    else if (before != quietTo)
+      quietFrom = before;
+    quietTo = after;
+  }
 
   // The parent's entries, emptied when the parent changed behind the cache.
   TParent& of(TEntity* parent) {
@@ -113,10 +155,15 @@ struct TGroupper::TGroupCache {
 
   // Whether the parent's index of names holds, made anew when it does not
   // and can be (each child plainly named, in ASCII).
-  static bool indexed(TEntity* parent, TParent& known) {
+  bool indexed(TEntity* parent, TParent& known) {
     const uint64_t renames = NamedEntityRenames();
-    const uint64_t children = foldChildren(parent);
-    if (known.named && known.renames == renames && known.children == children) return true;
+    if (known.named && known.renames == renames) {
+      if (inStep(known.changes)) return true;
+      if (known.children == foldChildren(parent)) {
+        known.changes = stamp();
+        return true;
+      }
+    }
     known.names.clear();
     known.named = false;
     for (int i = 0; i < parent->Count(); ++i) {
@@ -128,7 +175,8 @@ struct TGroupper::TGroupCache {
     }
     known.named = true;
     known.renames = renames;
-    known.children = children;
+    known.children = foldChildren(parent);
+    known.changes = stamp();
     return true;
   }
 };
@@ -203,7 +251,7 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
     }
   }
   TElement* child = nullptr;
-  if (IsAscii(key) && TGroupCache::indexed(parent, known)) {
+  if (IsAscii(key) && FCache->indexed(parent, known)) {
     if (auto it = known.names.find(AsciiUpperCase(key)); it != known.names.end())
       child = parent->At(it->second);
   } else {
@@ -221,7 +269,7 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
 void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* group) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
-  parent->AddElement(group);
+  FCache->ownAdd(parent, group);
   if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
     // The index takes the new group when it held just before: the group's
     // own naming is the only one since.
@@ -243,6 +291,40 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
 
 namespace {
 
+// What the level's Element := input, then its Catenation, give. Items that
+// are plain string values (the usual level) take their text as it is and
+// give it back as it is: the key is joined from the texts read, without the
+// list's general reading and writing of typed values.
+std::string levelKey(TPropertyList* level, TElement* input) {
+  const int count = level->Count();
+  const TClass* plain = &TStringElement::StaticClass();
+  for (int i = 0; i < count; ++i) {
+    TElement* item = level->At(i);
+    if (!item || item->ClassType() != plain) {
+      level->SetElement(input);
+      return level->GetCatenation();
+    }
+  }
+  std::string key;
+  for (int i = 0; i < count; ++i) {
+    auto* item = static_cast<TStringElement*>(level->At(i));
+    std::string name = item->GetName();
+    const bool negate = !name.empty() && name[0] == '-';
+    if (negate) name.erase(0, 1);
+    std::string text = input->GetPropertyStringByName(name);
+    if (negate) {
+      if (!text.empty() && text[0] == '-')
+        text.erase(0, 1);
+      else
+        text.insert(0, "-");
+    }
+    item->SetAsString(text);
+    if (i > 0) key += level->GetDelimiter();
+    key += text;
+  }
+  return key;
+}
+
 TElement* createNamed(const TClass* cls, const std::string& name) {
   TObject* object = cls ? cls->CreateInstance() : nullptr;
   auto* element = As<TElement>(object);
@@ -257,8 +339,7 @@ TElement* createNamed(const TClass* cls, const std::string& name) {
 } // namespace
 
 TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* input) {
-  level->SetElement(input);
-  std::string key = level->GetCatenation();
+  std::string key = levelKey(level, input);
   if (key.empty()) key = "___";
   // A plain property list (the usual level) is no TPropsAndClass.
   auto* props =
@@ -267,7 +348,7 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
   if (TElement* found = findChild(parent, key)) {
-    auto* group = As<TEntity>(found);
+    auto* group = asEntity(found);
     if (!socketClass) return group;
     if (!group) return nullptr;
     if (auto* socket = As<TEntity>(group->FindElementName(props->FSocketName))) return socket;
@@ -286,7 +367,7 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   TElement* made = createNamed(groupClass, key);
   if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
   appendGroup(parent, key, made);
-  auto* group = As<TEntity>(made);
+  auto* group = asEntity(made);
   if (!socketClass || !group) return group;
   TElement* socket = createNamed(socketClass, props->FSocketName);
   if (!socket) return nullptr;
@@ -300,10 +381,14 @@ void TGroupper::DoIt() {
   if (!input || !FCriterion) return;
   if (!FOwnerClass) FOwnerClass = &TNameEntity::StaticClass();
   if (!GetOutput()) SetOutput(new TOwnerEntity);
-  auto* root = As<TEntity>(GetOutput());
+  auto* root = asEntity(GetOutput());
   if (!root) return;
   TEntity* target = nullptr;
-  if (auto* single = As<TPropertyList>(FCriterion)) {
+  // A plain property list (the usual criterion) is told by its class at once.
+  auto* single = FCriterion->ClassType() == &TPropertyList::StaticClass()
+                     ? static_cast<TPropertyList*>(FCriterion)
+                     : As<TPropertyList>(FCriterion);
+  if (single) {
     target = groupStep(root, single, input);
   } else {
     target = root;
@@ -323,7 +408,10 @@ void TGroupper::DoIt() {
     }
   }
   if (FDoItEmpty) return;
-  target->AddElement(input);
+  if (FCache)
+    FCache->ownAdd(target, input);
+  else
+    target->AddElement(input);
   // Groups of the usual classes are no rectangle entities.
   const TClass* targetClass = target->ClassType();
   if (targetClass == &TNameEntity::StaticClass() || targetClass == &TOwnerEntity::StaticClass() ||

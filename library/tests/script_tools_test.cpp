@@ -8,6 +8,7 @@
 #include "model/typed_values.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kuv {
@@ -262,6 +263,20 @@ TEST_F(ScriptTools, GroupperFindsGroupsByTheirPresentNames) {
        },
        "e",
        "root(E(-),A(-),B(-))"},
+      {"two groups exchanged",
+       {"A", "B"},
+       [](TEntity* root, TEntity*) { root->ExchangeElementsIndex(0, 1); },
+       "a",
+       "root(B(-),A(-,-))"},
+      {"moved to the front",
+       {"A", "B", "C"},
+       [](TEntity* root, TEntity*) {
+         TElement* moved = root->At(2);
+         root->RemoveElement(moved);
+         root->InsertElement(0, moved);
+       },
+       "b",
+       "root(C(-),A(-),B(-,-))"},
       {"texts beyond ASCII",
        {"Čáp", "Kos"},
        [](TEntity*, TEntity*) {},
@@ -287,6 +302,110 @@ TEST_F(ScriptTools, GroupperFindsGroupsByTheirPresentNames) {
     put(c.last);
     EXPECT_EQ(c.expected, tree(root)) << c.name;
     if (spare->NoOwners()) delete spare;
+    delete root;
+  }
+}
+
+// An element that, when the groupper adds it to its group, puts the spare
+// group in the place of the root's second group: a change of the tree that
+// the groupper's own adding brings about.
+class TGroupperSwapOnAdd : public TDynamicProperties {
+public:
+  void AddOwner(TEntity* entity) override {
+    TDynamicProperties::AddOwner(entity);
+    if (!root || !spare) return;
+    TElement* second = root->At(1);
+    root->RemoveElement(second);
+    delete second;
+    root->AddElement(spare);
+    root = nullptr;
+  }
+  static inline TEntity* root = nullptr;
+  static inline TEntity* spare = nullptr;
+};
+
+// The elements are made before the grouping, so that nothing but the
+// groupper's own work changes lists while it runs.
+TEST_F(ScriptTools, GroupperSeesTheTreeChangedWhileItAddsAnElement) {
+  auto* root = new TOwnerEntity;
+  root->SetName("root");
+  auto* spare = new TOwnerEntity;
+  spare->SetName("D");
+  std::vector<TDynamicProperties*> elements;
+  for (const char* key : {"A", "B", "C", "d", "b"}) {
+    auto* element = *key == 'C' ? new TGroupperSwapOnAdd : new TDynamicProperties;
+    element->SetPropertyStringByName("Type", key);
+    items.AddElement(element);
+    elements.push_back(element);
+  }
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  groupper.SetOutput(root);
+  TGroupperSwapOnAdd::root = root;
+  TGroupperSwapOnAdd::spare = spare;
+  for (TDynamicProperties* element : elements) {
+    groupper.SetInput(element);
+    groupper.DoIt();
+  }
+  EXPECT_EQ("root(A(-),C(-),D(-),b(-))", tree(root));
+  TGroupperSwapOnAdd::root = TGroupperSwapOnAdd::spare = nullptr;
+  delete root;
+}
+
+// A level's key and the values its items are left with are those of the
+// level's own Element and Catenation, whatever kind its items are.
+TEST_F(ScriptTools, GroupperKeysAsTheLevelReadsThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> items; // names; "#" before one makes an integer item
+    std::string delimiter;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"one text", {"Type"}, "", {{{"Type", "A"}}, {{"Type", "b"}}, {{"Type", ""}}}},
+      {"negated", {"-Num"}, "", {{{"Num", "5"}}, {{"Num", "-3"}}, {{"Num", ""}}, {{"Num", "-"}}}},
+      {"joined by a delimiter",
+       {"Region", "-Num", "Missing"},
+       " / ",
+       {{{"Region", "S"}, {"Num", "1"}}, {{"Region", ""}, {"Num", "-2"}}}},
+      {"an integer item among texts",
+       {"Region", "#Num"},
+       "-",
+       {{{"Region", "S"}, {"Num", "007"}}, {{"Region", "S"}, {"Num", "x"}}}},
+  };
+  for (const auto& c : cases) {
+    auto makeLevel = [&c] {
+      auto* list = new TPropertyList;
+      list->SetDelimiter(c.delimiter);
+      for (const std::string& name : c.items) {
+        if (name[0] == '#') {
+          TIntegerElement* number = TIntegerElement::CreateValue(0);
+          number->SetName(name.substr(1));
+          list->AddElement(number);
+        } else {
+          list->AddNameString(name, "old");
+        }
+      }
+      return list;
+    };
+    TPropertyList* levelUsed = makeLevel();
+    std::unique_ptr<TPropertyList> reference(makeLevel());
+    TGroupper groupper;
+    groupper.SetCriterion(levelUsed);
+    std::vector<std::string> keys;
+    for (const Row& row : c.rows) {
+      TDynamicProperties* element = item(row);
+      items.AddElement(element);
+      reference->SetElement(element);
+      std::string key = reference->GetCatenation();
+      keys.push_back(key.empty() ? "___" : key);
+      groupper.SetInput(element);
+      groupper.DoIt();
+      for (int i = 0; i < reference->Count(); ++i)
+        EXPECT_EQ(reference->GetString(i), levelUsed->GetString(i)) << c.name << " item " << i;
+    }
+    auto* root = As<TEntity>(groupper.GetOutput());
+    for (const std::string& key : keys)
+      EXPECT_NE(nullptr, root->FindElementName(key)) << c.name << ": " << key;
     delete root;
   }
 }
