@@ -172,20 +172,30 @@ TPolyElement::~TPolyElement() {
   int n = Count();
   int i = n - 1;
   for (int k = i; k >= 0 && k > i - kAhead; --k) __builtin_prefetch(At(k));
+  // Plain vertices (no handle, no watch, no second holder, of the class
+  // itself) have destructors with nothing to do: their blocks are gathered
+  // and go back to the pool together.
+  const uint32_t special = TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u);
+  constexpr int kBatch = 64;
+  void* plain[kBatch];
+  int gathered = 0;
   for (; i >= 0; --i) {
     if (i >= kAhead) __builtin_prefetch(At(i - kAhead));
     TElement* child = At(i);
     if (!child || !(child->Flags() & TCoordinate::flagCoordinate)) break;
     auto* vertex = static_cast<TCoordinate*>(child);
-    if (!vertex->ReleaseHold(this)) continue;
-    // A plain vertex without a handle, a watch or a list of holders: its
-    // destructors have nothing to do, so its block goes straight back to the pool.
-    if (typeid(*child) == typeid(T2DCoordinate) && !vertex->HasHolderList() &&
-        !(child->Flags() & (TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u))))
-      T2DCoordinate::operator delete(child, sizeof(T2DCoordinate));
-    else
-      delete child;
+    if (!(child->Flags() & special) && !vertex->HasHolderList() &&
+        typeid(*child) == typeid(T2DCoordinate)) {
+      plain[gathered++] = child;
+      if (gathered == kBatch) {
+        TVertexPool::FreeMany(plain, kBatch);
+        gathered = 0;
+      }
+      continue;
+    }
+    if (vertex->ReleaseHold(this)) delete child;
   }
+  TVertexPool::FreeMany(plain, static_cast<size_t>(gathered));
   if (i < 0) {
     Clear();
   } else {

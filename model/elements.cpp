@@ -432,18 +432,48 @@ void DropElementHandle(const TElement* element) {
 namespace {
 
 // The elements that the tear-down under way on this thread has still to
-// free (see DestroyElement); nil while none is under way.
-struct TTearDown {
-  std::vector<TElement*> pending;
+// free (see DestroyElement); nil while none is under way. Most tear-downs
+// queue a few elements (a feature its geometry), so the first ones wait on
+// the stack and only a longer queue takes memory from the heap.
+class TTearDown {
+public:
+  TTearDown() = default;
+  TTearDown(const TTearDown&) = delete;
+  TTearDown& operator=(const TTearDown&) = delete;
+  ~TTearDown() {
+    if (FItems != FInline) delete[] FItems;
+  }
+  bool Empty() const { return FCount == 0; }
+  size_t Size() const { return FCount; }
+  void Push(TElement* element) {
+    if (FCount == FCapacity) grow();
+    FItems[FCount++] = element;
+  }
+  TElement* Pop() { return FItems[--FCount]; }
+  // Reverses the entries from position `from` to the end.
+  void ReverseFrom(size_t from) { std::reverse(FItems + from, FItems + FCount); }
+
+private:
+  void grow() {
+    auto* items = new TElement*[FCapacity * 2];
+    std::copy(FItems, FItems + FCount, items);
+    if (FItems != FInline) delete[] FItems;
+    FItems = items;
+    FCapacity *= 2;
+  }
+  TElement* FInline[16];
+  TElement** FItems = FInline;
+  size_t FCount = 0;
+  size_t FCapacity = 16;
 };
 thread_local TTearDown* tearDown = nullptr;
 
 // Frees one element of the tear-down. What its destruction queues comes out
 // in the order it was queued, before anything queued earlier.
 void destroyNow(TTearDown& t, TElement* element) {
-  size_t mark = t.pending.size();
+  size_t mark = t.Size();
   delete element;
-  std::reverse(t.pending.begin() + static_cast<std::ptrdiff_t>(mark), t.pending.end());
+  t.ReverseFrom(mark);
 }
 
 // Takes an element that waits in the queue out of the entities that still
@@ -483,7 +513,7 @@ void DestroyElement(TElement* element) {
   RetireElement(element);
   if (TTearDown* active = tearDown) {
     detachFromOwners(element);
-    active->pending.push_back(element);
+    active->Push(element);
     return;
   }
   TTearDown t;
@@ -495,11 +525,7 @@ void DestroyElement(TElement* element) {
   // owner's RemoveElement may still read it.
   detachFromOwners(element);
   destroyNow(t, element);
-  while (!t.pending.empty()) {
-    TElement* next = t.pending.back();
-    t.pending.pop_back();
-    destroyNow(t, next);
-  }
+  while (!t.Empty()) destroyNow(t, t.Pop());
 }
 
 uint64_t TElement::Handle() const {
@@ -915,8 +941,17 @@ void TEntity::freeChildren(bool hard) {
   // first, so the walk never meets a freed child and only has to follow the
   // list's shortening. A child that a destructor adds meanwhile is freed by
   // another walk over what the list then holds.
+  // The children are asked for a few entries ahead: a long list of them
+  // (a layer of features) lies far apart in memory, and each child's first
+  // read would otherwise wait for it alone.
+  constexpr int kAhead = 8;
   for (bool again = true; again;) {
     for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
+      if (i >= kAhead)
+        if (const auto* ahead = reinterpret_cast<const char*>(FElements[i - kAhead])) {
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 64);
+        }
       TElement* child = FElements[i];
       if (!child) continue;
       if (hard) {

@@ -4,6 +4,7 @@
 #include "platform/sanitizers.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace kuv {
@@ -124,6 +125,24 @@ public:
       }
       c.blocks[c.count++] = p;
     }
+  }
+
+  // Frees count blocks at once (none of them nil), as Free one by one would,
+  // without reading their memory.
+  static void FreeMany(void* const* blocks, size_t count) {
+    if (count == 0) return;
+    if constexpr (ChunkBlocks > 0) {
+      if (PoolBlocksOn()) {
+        ChunkCache& c = chunkCache();
+        if (c.spareCapacity - c.spareCount >= count) {
+          std::memcpy(c.spare + c.spareCount, blocks, count * sizeof(void*));
+          c.spareCount += count;
+          c.unsortedFrees += count;
+          return;
+        }
+      }
+    }
+    for (size_t i = 0; i < count; ++i) Free(blocks[i]);
   }
 
 private:

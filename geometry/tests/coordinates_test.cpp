@@ -4,6 +4,8 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "model/property_access.h"
 
+#include <vector>
+
 namespace kuv {
 namespace {
 
@@ -88,6 +90,51 @@ TEST_F(Coordinates, VertexHeldManyTimesGoesWithItsLastHold) {
   EXPECT_EQ(vertex->GetX(), 1);
   other.FreeElement(vertex);
   EXPECT_EQ(other.Count(), 0);
+}
+
+// Told of every watched element destroyed while it is on.
+class CoordinatesFreeWatch : public TElementWatch {
+public:
+  void ElementDestroyed(TElement* element) override { destroyed.push_back(element); }
+  std::vector<TElement*> destroyed;
+};
+
+// A line freed whole returns its plain vertices to the pool in batches; the
+// others in between go their own way: a vertex with a handle (named by a
+// script afterwards), one of a descendant class, one watched by a load, one
+// another line still holds, and one the line holds twice.
+TEST_F(Coordinates, FreedLineSparesWhatOthersStillReachAndForgetsItsNamedVertices) {
+  for (int vertices : {7, 63, 64, 65, 66, 200}) {
+    SCOPED_TRACE(vertices);
+    auto* line = new TPolyLineElement;
+    TPolyLineElement other;
+    for (int i = 0; i < vertices; ++i) line->AddXY(i, -i);
+    const int last = vertices - 1;
+    const uint64_t named = line->GetCoordElement(last / 2)->Handle();
+    const uint64_t namedLast = line->GetCoordElement(last)->Handle();
+    auto* deep = new T3DCoordinate;
+    deep->SetZ(7);
+    line->AddElement(deep);
+    T2DCoordinate* kept = line->GetCoordElement(last / 3);
+    other.AddElement(kept);
+    T2DCoordinate* watched = line->GetCoordElement(0);
+    watched->SetFlag(TElement::flagWatched, true);
+    line->AddElement(line->GetCoordElement(last)); // closes a ring
+    ASSERT_EQ(TElement::FromHandle(named), line->GetCoordElement(last / 2));
+
+    CoordinatesFreeWatch watch;
+    TElementWatch* previous = SetElementWatch(&watch);
+    delete line;
+    SetElementWatch(previous);
+
+    EXPECT_EQ(TElement::FromHandle(named), nullptr);
+    EXPECT_EQ(TElement::FromHandle(namedLast), nullptr);
+    EXPECT_EQ(watch.destroyed, std::vector<TElement*>{watched});
+    ASSERT_EQ(other.Count(), 1);
+    EXPECT_EQ(kept->GetOwnersCount(), 1);
+    EXPECT_EQ(other.GetX(0), last / 3);
+    EXPECT_EQ(other.GetY(0), -(last / 3));
+  }
 }
 
 TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {

@@ -140,6 +140,24 @@ TEST(FixedPool, ManyFreedBlocksComeBackInAddressOrder) {
   for (void* b : again) Pool::Free(b);
 }
 
+// Blocks freed a batch at a time come back exactly as if freed one by one
+// (last freed first), whether a batch fits among the spares or makes them grow.
+TEST(FixedPool, BlocksFreedInBatchesComeBackAsIfFreedOneByOne) {
+  if (!PoolBlocksOn())
+    GTEST_SKIP() << "under AddressSanitizer blocks go straight to the system unless KUV_POOLS=1";
+  using Pool = TFixedPool<8 * 1021, 4096, 64>;
+  constexpr size_t count = 3000, batch = 700; // the first batches outgrow the spares
+  std::vector<void*> made(count);
+  for (void*& b : made) b = Pool::Allocate();
+  for (size_t from = 0; from < count; from += batch)
+    Pool::FreeMany(made.data() + from, std::min(batch, count - from));
+  Pool::FreeMany(made.data(), 0);
+  std::vector<void*> again(count);
+  for (void*& b : again) b = Pool::Allocate();
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), made.rbegin()));
+  Pool::FreeMany(again.data(), count);
+}
+
 TEST(AllocateLasting, PiecesAreAlignedAndApart) {
   const size_t sizes[] = {
       1, 64, 100, 8192, (size_t(2) << 20) - 64, size_t(2) << 20, (size_t(5) << 20) + 3, 40};
