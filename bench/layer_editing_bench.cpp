@@ -1,5 +1,6 @@
 // The layer line editor over a layer of 100,000 lines of 30 vertices: the level and snap trees
-// built at activation beside a GEOS STRtree build of the same lines; single mouse moves while
+// built at activation beside a GEOS STRtree build of the same lines (and beside two of them, the
+// previous two freed, as activation builds two and frees two); single mouse moves while
 // picking (hover pick) and while editing (cursor tracking and snap), median and 99th
 // percentile, beside GEOS STRtree nearest queries at the same points.
 #include "bench/bench_support.h"
@@ -199,6 +200,20 @@ void BM_LayerGeosSTRtreeBuild(benchmark::State& state) {
   for (auto _ : state) GEOSSTRtree_destroy_r(g.ctx, g.build());
 }
 BENCHMARK(BM_LayerGeosSTRtreeBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What activation does in tree builds: two trees of the lines (the level and the snap tree), the
+// two of the previous activation freed inside the timing.
+void BM_LayerGeosTwoSTRtreesBuild(benchmark::State& state) {
+  LayerGeos& g = layerGeos();
+  GEOSSTRtree* trees[2] = {g.build(), g.build()};
+  for (auto _ : state)
+    for (GEOSSTRtree*& tree : trees) {
+      GEOSSTRtree_destroy_r(g.ctx, tree);
+      tree = g.build();
+    }
+  for (GEOSSTRtree* tree : trees) GEOSSTRtree_destroy_r(g.ctx, tree);
+}
+BENCHMARK(BM_LayerGeosTwoSTRtreesBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LayerGeosNearest(benchmark::State& state) {
   LayerGeos& g = layerGeos();

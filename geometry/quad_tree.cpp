@@ -57,17 +57,19 @@ constexpr size_t kFillAhead = 16;
 void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
+  // (The class is told by the address of its type record, without comparing
+  // names: a feature whose record lay elsewhere would only go unfetched.)
+  const bool feature = &typeid(*element) == &typeid(TGeometryElement);
   switch (stage) {
   case 0:
     prefetchLines(entity->HeldRect());
     __builtin_prefetch(entity->Elements().begin());
     break;
   case 1:
-    if (typeid(*element) == typeid(TGeometryElement))
-      prefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
+    if (feature) prefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
     break;
   default:
-    if (typeid(*element) == typeid(TGeometryElement))
+    if (feature)
       if (TGeometry* geometry = static_cast<TGeometryElement*>(element)->GetGeometry())
         __builtin_prefetch(geometry->Elements().begin());
     break;
@@ -475,8 +477,7 @@ public:
     // (as GetCoordElement gives them), read here from the list itself.
     const TSuperList& children = line->Elements();
     const int n = children.Count();
-    double* head =
-        takeVertices(5 + 2 * static_cast<size_t>(n) + 4 * chunksOf(static_cast<size_t>(n)));
+    double* head = takeVertices(5 + 2 * static_cast<size_t>(n));
     at = head;
     double* to = head + 5;
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
@@ -500,7 +501,6 @@ public:
       ymax = std::max(ymax, y);
     }
     if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
-    if (numbers) keepChunkBoxes(head + 5, count);
     head[0] = static_cast<double>(count);
     head[1] = xmin;
     head[2] = ymin;
@@ -688,41 +688,15 @@ private:
     return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
   }
 
-  // The segments of a line of numbers go in runs of kChunk: after its
-  // vertices the line keeps each run's box (that of the run's vertices), so
-  // that a square away from a run's box passes over its segments at once.
-  static constexpr size_t kChunk = 8;
-  static size_t chunksOf(size_t count) { return count >= 2 ? (count - 2) / kChunk + 1 : 0; }
-  static void keepChunkBoxes(double* vertices, size_t count) {
-    double* box = vertices + 2 * count;
-    for (size_t c = 0; c < chunksOf(count); ++c, box += 4) {
-      const size_t last = std::min(count - 1, (c + 1) * kChunk);
-      box[0] = box[2] = vertices[2 * c * kChunk];
-      box[1] = box[3] = vertices[2 * c * kChunk + 1];
-      for (size_t i = c * kChunk + 1; i <= last; ++i) {
-        box[0] = std::min(box[0], vertices[2 * i]);
-        box[1] = std::min(box[1], vertices[2 * i + 1]);
-        box[2] = std::max(box[2], vertices[2 * i]);
-        box[3] = std::max(box[3], vertices[2 * i + 1]);
-      }
-    }
-  }
-
-  // lineMeets for a line of numbers with its runs' boxes.
+  // lineMeets for a line whose vertices are all numbers (no NaN to give way).
   static bool numberLineMeets(const double* line, double xmin, double ymin, double xmax,
                               double ymax) {
     const size_t count = static_cast<size_t>(line[0]);
-    const double* vertices = line + 5;
-    const double* box = vertices + 2 * count;
-    for (size_t c = 0; c < chunksOf(count); ++c, box += 4) {
-      if (!((box[2] >= xmin) & (box[0] <= xmax) & (box[3] >= ymin) & (box[1] <= ymax))) continue;
-      const size_t end = std::min(count - 1, (c + 1) * kChunk);
-      for (size_t i = c * kChunk; i < end; ++i) {
-        const double* v = vertices + 2 * i;
-        const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
-        const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
-        if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
-      }
+    const double* v = line + 5;
+    for (size_t i = 1; i < count; ++i, v += 2) {
+      const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
+      const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
+      if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
     }
     return false;
   }
@@ -789,19 +763,11 @@ private:
              (toRight & toTop) << 3;
     };
     const size_t count = static_cast<size_t>(entry.vertices[0]);
-    const double* vertices = entry.vertices + 5;
-    const double* box = vertices + 2 * count;
+    const double* v = entry.vertices + 5;
     unsigned hit = 0;
-    for (size_t c = 0; c < chunksOf(count) && hit != open; ++c, box += 4) {
-      // Only the quarters still open that the run's box meets are weighed.
-      if (!(quartersMet(box[0], box[1], box[2], box[3]) & open & ~hit)) continue;
-      const size_t end = std::min(count - 1, (c + 1) * kChunk);
-      for (size_t i = c * kChunk; i < end && hit != open; ++i) {
-        const double* v = vertices + 2 * i;
-        hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                                  std::max(v[1], v[3]));
-      }
-    }
+    for (size_t i = 1; i < count && hit != open; ++i, v += 2)
+      hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                                std::max(v[1], v[3]));
     return met | hit;
   }
 
@@ -971,15 +937,17 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
           if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < count)
             prefetchForFill(elements[i + ahead], stage);
         if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
-        // (A plain rectangle entity meeting a leaf meets one of its quarters:
-        // a split never leaves it without an owner.)
         const bool plain = typeid(*element) == typeid(TRectEntity);
-        replayed = !(element->Flags() & flagQuadNode) && (plain || element->GetOwnersCount() > 0);
-        if (!replayed) break;
         const double* vertices = nullptr;
         const double extent[4] = {xmin, ymin, xmax, ymax};
         const TShadowKind kind =
             plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices);
+        // (A plain rectangle entity, or a line weighed by the boxes of its
+        // segments, meeting a leaf meets one of its quarters: a split never
+        // leaves it without an owner.)
+        replayed = !(element->Flags() & flagQuadNode) &&
+                   (plain || kind == TShadowKind::boxLine || element->GetOwnersCount() > 0);
+        if (!replayed) break;
         const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
         const bool planeExtent = rect && rect->HasPlaneCorners();
         const bool hitInBox = planeExtent && hitKeepsToExtent(element);

@@ -250,6 +250,33 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
   }
 }
 
+// Lines and features that no layer holds go in at once as one by one: the
+// tree is their only owner, and no split lets go of them.
+TEST_F(QuadTreeFill, AllAtOnceKeepsLinesThatNoLayerHolds) {
+  const std::vector<Box> boxes = scattered(200, 0, 0, 100, 30, 31);
+  std::vector<TElement*> oneLines, allLines;
+  std::map<const TElement*, int> onePlaces, allPlaces;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const int kind = i % 2 ? 1 : 2; // a feature of a line, or a bare line
+    oneLines.push_back(fillZigzag(boxes[i], kind, 9));
+    allLines.push_back(fillZigzag(boxes[i], kind, 9));
+    onePlaces.emplace(oneLines.back(), static_cast<int>(i));
+    allPlaces.emplace(allLines.back(), static_cast<int>(i));
+  }
+  auto* one = new TRectEntityQTree;
+  auto* all = new TRectEntityQTree;
+  for (auto* tree : {one, all}) tree->SetMaxLeafCount(4);
+  for (TElement* e : oneLines) one->SetNextRectEntity(As<TRectEntity>(e));
+  all->ExtendAll(allLines.data(), allLines.size());
+  std::string oneText, allText;
+  describe(one, onePlaces, oneText);
+  describe(all, allPlaces, allText);
+  EXPECT_GT(one->GetLeavesCount(), 4);
+  EXPECT_EQ(difference(allText, oneText), "");
+  delete one; // and the lines with them
+  delete all;
+}
+
 // A tree that holds elements already gets the new ones after them.
 TEST_F(QuadTreeFill, AllAtOnceIntoAFilledTreeKeepsTheEntriesBefore) {
   const std::vector<Box> boxes = scattered(600, 50, 50, 100, 6, 11);
