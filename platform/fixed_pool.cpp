@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -148,10 +149,51 @@ void* AllocateLasting(size_t bytes) {
   return d.regions.carve(bytes);
 }
 
+// A radix sort on the offsets from the lowest address: the spares of a pool
+// run to millions after a large free, where a comparison sort costs more
+// than the allocations it serves. Digits in which every block agrees (the
+// high bits of blocks carved from a few regions) cost one counting pass.
 void SortBlocksDescending(void** blocks, size_t count) {
-  std::sort(blocks, blocks + count, [](void* a, void* b) {
+  const auto descending = [](void* a, void* b) {
     return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
-  });
+  };
+  if (count < 1024) {
+    std::sort(blocks, blocks + count, descending);
+    return;
+  }
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto a = reinterpret_cast<uintptr_t>(blocks[i]);
+    low = std::min(low, a);
+    high = std::max(high, a);
+  }
+  constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  const int bits = std::bit_width(high - low);
+  std::unique_ptr<void*[]> spare(new void*[count]);
+  void** from = blocks;
+  void** to = spare.get();
+  std::vector<size_t> offsets(kBuckets);
+  for (int shift = 0; shift < bits; shift += kDigitBits) {
+    std::fill(offsets.begin(), offsets.end(), 0);
+    for (size_t i = 0; i < count; ++i)
+      ++offsets[((reinterpret_cast<uintptr_t>(from[i]) - low) >> shift) & (kBuckets - 1)];
+    // Highest digit first: the blocks come out from the highest address down.
+    size_t at = 0;
+    bool oneDigit = false;
+    for (size_t b = kBuckets; b-- > 0;) {
+      const size_t n = offsets[b];
+      oneDigit = oneDigit || n == count;
+      offsets[b] = at;
+      at += n;
+    }
+    if (oneDigit) continue;
+    for (size_t i = 0; i < count; ++i)
+      to[offsets[((reinterpret_cast<uintptr_t>(from[i]) - low) >> shift) & (kBuckets - 1)]++] =
+          from[i];
+    std::swap(from, to);
+  }
+  if (from != blocks) std::copy(from, from + count, blocks);
 }
 
 } // namespace kuv

@@ -140,6 +140,43 @@ TEST(FixedPool, ManyFreedBlocksComeBackInAddressOrder) {
   for (void* b : again) Pool::Free(b);
 }
 
+// Spares are ordered from the highest address down, whatever their spread:
+// few and many, one region or regions far apart, neighbours differing only
+// in the lowest or only in the highest bits.
+TEST(FixedPool, SparesSortFromTheHighestAddressDown) {
+  struct Layout {
+    size_t count;
+    uintptr_t base, step, regionEvery, regionGap;
+  };
+  const Layout layouts[] = {
+      {0, 0x1000, 8, 0, 0},
+      {1, 0x1000, 8, 0, 0},
+      {1000, 0x7f0000001000, 40, 0, 0},                       // below the radix threshold
+      {5000, 0x7f0000001000, 8, 0, 0},                        // one region, densest
+      {70000, 0x55d0000000, 40, 4096, uintptr_t{1} << 36},    // regions far apart
+      {70000, 0x10, 64, 1000, uintptr_t{1} << 20},            // low addresses
+      {3000, 0xfff0000000000000, 2048, 7, 0xfffffffff000ULL}, // the top of the space
+  };
+  for (const Layout& l : layouts) {
+    std::vector<void*> blocks(l.count);
+    uintptr_t at = l.base;
+    for (size_t i = 0; i < l.count; ++i) {
+      if (l.regionEvery && i && i % l.regionEvery == 0) at += l.regionGap;
+      blocks[i] = reinterpret_cast<void*>(at);
+      at += l.step;
+    }
+    // A fixed scattering of the blocks.
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+      std::swap(blocks[i], blocks[i + (i * 7919 + 13) % (blocks.size() - i)]);
+    std::vector<void*> expected = blocks;
+    std::sort(expected.begin(), expected.end(), [](void* a, void* b) {
+      return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+    });
+    SortBlocksDescending(blocks.data(), blocks.size());
+    EXPECT_EQ(blocks, expected) << l.count << " blocks from " << l.base;
+  }
+}
+
 // Blocks freed a batch at a time come back exactly as if freed one by one
 // (last freed first), whether a batch fits among the spares or makes them grow.
 TEST(FixedPool, BlocksFreedInBatchesComeBackAsIfFreedOneByOne) {
