@@ -1,6 +1,8 @@
 // The table of live object handles.
 #include "platform/handles.h"
 
+#include "platform/spin_lock.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -9,19 +11,6 @@
 namespace kuv {
 
 namespace {
-
-// A short lock: the table is touched for a few nanoseconds at a time.
-class SpinLock {
-public:
-  void lock() {
-    while (flag.test_and_set(std::memory_order_acquire))
-      while (flag.test(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-  void unlock() { flag.clear(std::memory_order_release); }
-
-private:
-  std::atomic_flag flag;
-};
 
 // A handle is bit 62, a 30-bit generation and a 32-bit slot number. Slots are
 // reused; the generation tells a stale handle from the slot's present one.
@@ -125,7 +114,7 @@ private:
 };
 
 struct HandleTable {
-  SpinLock lock;
+  TSpinLock lock;
   std::vector<Slot> slots;
   uint32_t freeHead = kNoSlot;
   ReverseIndex index;
@@ -165,13 +154,13 @@ uint64_t acquireLocked(HandleTable& t, const void* object, const size_t* home = 
 uint64_t AcquireHandle(const void* object) {
   if (!object) return 0;
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   return acquireLocked(t, object);
 }
 
 void AcquireHandles(const void* const* objects, uint64_t* handles, size_t count) {
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   // The lookups of a batch wait for the memory together: each home entry is
   // asked for first. A batch that lets the index grow looks up afresh.
   constexpr size_t batch = 16;
@@ -194,7 +183,7 @@ void* ResolveHandle(uint64_t handle) {
   auto slot = static_cast<uint32_t>(handle);
   auto generation = static_cast<uint32_t>(handle >> 32) & kGenerationMask;
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   if (slot >= t.slots.size()) return nullptr;
   const Slot& s = t.slots[slot];
   return s.object && s.generation == generation ? const_cast<void*>(s.object) : nullptr;
@@ -202,7 +191,7 @@ void* ResolveHandle(uint64_t handle) {
 
 void DropHandle(const void* object) {
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   uint32_t slot;
   if (!t.index.erase(object, slot)) return;
   Slot& s = t.slots[slot];
@@ -214,14 +203,14 @@ void DropHandle(const void* object) {
 
 void RetireHandle(const void* object) {
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   uint32_t slot = t.index.find(object);
   if (slot != kNoSlot) t.slots[slot].generation |= kRetiredBit;
 }
 
 uint64_t LiveHandleCount() {
   HandleTable& t = table();
-  std::lock_guard<SpinLock> guard(t.lock);
+  std::lock_guard<TSpinLock> guard(t.lock);
   return t.index.size();
 }
 
