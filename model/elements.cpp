@@ -528,15 +528,20 @@ void DestroyElement(TElement* element) {
   while (!t.Empty()) destroyNow(t, t.Pop());
 }
 
+// Handle and FromHandle answer most calls from the recently used handles:
+// that path saves no registers and calls nothing, the table's is apart.
 uint64_t TElement::Handle() const {
   RecentHandles& r = recentHandles;
   r.check();
   if (uint64_t h = r.handleOf(this)) return h;
-  uint64_t h = AcquireHandle(static_cast<const TObject*>(this));
-  FFlags |= flagHasHandle;
-  if (FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(this));
-  r.remember(this, h);
-  return h;
+  auto fromTable = [](const TElement* self, RecentHandles& recent) __attribute__((noinline)) {
+    uint64_t h = AcquireHandle(static_cast<const TObject*>(self));
+    self->FFlags |= flagHasHandle;
+    if (self->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(self));
+    recent.remember(self, h);
+    return h;
+  };
+  return fromTable(this, r);
 }
 
 void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t count) {
@@ -564,9 +569,12 @@ TElement* TElement::FromHandle(uint64_t handle) {
   r.check();
   if (const TElement* e = r.elementOf(handle))
     return e->FFlags & flagRetired ? nullptr : const_cast<TElement*>(e);
-  TElement* e = As<TElement>(static_cast<TObject*>(ResolveHandle(handle)));
-  if (e) r.remember(e, handle);
-  return e;
+  auto fromTable = [](uint64_t h, RecentHandles & recent) __attribute__((noinline)) {
+    TElement* e = As<TElement>(static_cast<TObject*>(ResolveHandle(h)));
+    if (e) recent.remember(e, h);
+    return e;
+  };
+  return fromTable(handle, r);
 }
 
 int32_t TElement::GetSize() { return static_cast<int32_t>(ClassType()->InstanceSize()); }

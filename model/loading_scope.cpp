@@ -3,17 +3,14 @@
 
 namespace kuv {
 
-namespace {
+namespace detail {
+constinit thread_local int loadsUnderWay = 0;
+} // namespace detail
 
-thread_local int loadsUnderWay = 0;
-
-} // namespace
+using detail::loadsUnderWay;
 
 TLoadScope::TLoadScope() { ++loadsUnderWay; }
 TLoadScope::~TLoadScope() { --loadsUnderWay; }
-
-TLoadPause::TLoadPause() : FSaved(loadsUnderWay) { loadsUnderWay = 0; }
-TLoadPause::~TLoadPause() { loadsUnderWay = FSaved; }
 
 bool IsLoadUnderWay() { return loadsUnderWay > 0; }
 

@@ -18,12 +18,18 @@ public:
   TLoadScope& operator=(const TLoadScope&) = delete;
 };
 
+namespace detail {
+// The count of loads under way on this thread.
+extern constinit thread_local int loadsUnderWay;
+} // namespace detail
+
 // Lifts the mark for its lifetime: what runs while a load pumps pending
 // messages (the handlers of element messages) is not part of the load.
+// Inline, as every delivered message takes one.
 class TLoadPause {
 public:
-  TLoadPause();
-  ~TLoadPause();
+  TLoadPause() : FSaved(detail::loadsUnderWay) { detail::loadsUnderWay = 0; }
+  ~TLoadPause() { detail::loadsUnderWay = FSaved; }
   TLoadPause(const TLoadPause&) = delete;
   TLoadPause& operator=(const TLoadPause&) = delete;
 

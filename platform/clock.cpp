@@ -10,7 +10,12 @@
 
 namespace kuv {
 
-static TClockFn installedClock = nullptr;
+namespace detail {
+constinit TClockFn installedClock = nullptr;
+constinit thread_local TCoarseReading lastCoarse;
+} // namespace detail
+
+using detail::installedClock;
 
 namespace {
 
@@ -50,18 +55,15 @@ double CoarseSystemClock() {
   timespec now;
   if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return SystemClock();
   // The coarse clock moves once a tick: until it does, the answer stays.
-  thread_local timespec last{-1, 0};
-  thread_local double lastDays = 0;
-  if (now.tv_nsec == last.tv_nsec && now.tv_sec == last.tv_sec) return lastDays;
-  last = now;
-  lastDays = localDays(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-  return lastDays;
+  detail::TCoarseReading& last = detail::lastCoarse;
+  if (now.tv_nsec == last.at.tv_nsec && now.tv_sec == last.at.tv_sec) return last.days;
+  last.at = now;
+  last.days = localDays(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  return last.days;
 }
 
 void SetClock(TClockFn clock) { installedClock = clock; }
 
 double ClockNow() { return installedClock ? installedClock() : SystemClock(); }
-
-double ClockNowCoarse() { return installedClock ? installedClock() : CoarseSystemClock(); }
 
 } // namespace kuv
