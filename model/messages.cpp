@@ -87,12 +87,13 @@ TNelpaMessage::~TNelpaMessage() {
   if (FState & kKillData) DestroyElement(resolve(FData));
 }
 
-TNelpaMessage::TDelivery::TDelivery(TNelpaMessage* m) : message(m), FOuter(deliveries) {
+// Inline: one of each per message delivered.
+inline TNelpaMessage::TDelivery::TDelivery(TNelpaMessage* m) : message(m), FOuter(deliveries) {
   if (m) m->SetPhase(phaseDelivering);
   deliveries = this;
 }
 
-TNelpaMessage::TDelivery::~TDelivery() {
+inline TNelpaMessage::TDelivery::~TDelivery() {
   deliveries = FOuter;
   if (!message) return;
   const uint32_t state = (message->FState & ~kPhaseBits) | phaseDelivered;

@@ -265,7 +265,11 @@ std::atomic<TQueueWakeup> queueWakeup{nullptr};
 } // namespace
 
 void PostAppMessage(const TWinMessage& message, uint64_t* number) {
-  static Queue& q = queue(); // per message posted: no call to find it
+  // Per message posted: no call to find the queue, and its address is
+  // read once (the lock's atomic operation makes the compiler read a
+  // static anew).
+  static Queue* const found = &queue();
+  Queue& q = *found;
   bool wake;
   {
     std::lock_guard<TSpinLock> guard(q.lock);
