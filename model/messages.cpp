@@ -177,7 +177,10 @@ void DeliverElementMessage(TNelpaMessage* message, TElement* mainTool, bool& han
 
 // --- the element's side ---------------------------------------------------------------
 
-void TElement::PostMsg(int32_t number, TElement* receiver, TElement* data, bool killData) {
+// Flattened: making, stamping and queueing a message is one call (to the
+// queue) rather than six.
+__attribute__((flatten)) void TElement::PostMsg(int32_t number, TElement* receiver, TElement* data,
+                                                bool killData) {
   TNelpaMessage::CreateAll(number, this, receiver, data, killData)->Post();
 }
 

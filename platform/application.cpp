@@ -232,7 +232,8 @@ bool isMain(Queue& q) {
 }
 
 // Delivers one message; exceptions of the hook go to the exception hook.
-void deliver(Queue& q, TWinMessage& message) {
+// Inline in the delivery loop: one call less per message.
+[[gnu::always_inline]] inline void deliver(Queue& q, TWinMessage& message) {
   if (message.Msg == WM_MAIN_THREAD_CALL) {
     std::unique_ptr<TMainThreadCall> call(callOf(message));
     try {
