@@ -11,12 +11,21 @@ namespace kuv {
 class TSpinLock {
 public:
   void lock() {
-    while (FFlag.test_and_set(std::memory_order_acquire))
-      while (FFlag.test(std::memory_order_relaxed)) std::this_thread::yield();
+    if (!FFlag.test_and_set(std::memory_order_acquire)) [[likely]]
+      return;
+    wait();
   }
   void unlock() { FFlag.clear(std::memory_order_release); }
 
 private:
+  // Apart from lock, whose callers then save no registers for a call they
+  // hardly ever make.
+  [[gnu::noinline]] void wait() {
+    do
+      while (FFlag.test(std::memory_order_relaxed)) std::this_thread::yield();
+    while (FFlag.test_and_set(std::memory_order_acquire));
+  }
+
   std::atomic_flag FFlag;
 };
 
