@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -167,14 +168,26 @@ TEST(Clock, CoarseClockFollowsTheReplacedClock) {
   EXPECT_GT(ClockNowCoarse(), 40000.0);
 }
 
-TEST(Clock, CoarseSystemClockKeepsToTheSystemClock) {
+TEST(Clock, CoarseClocksKeepToTheSystemClock) {
+  SetClock(nullptr);
   const double tick = 0.05 / 86400; // 50 ms: well above any coarse clock's tick
-  for (int i = 0; i < 3; ++i) {
-    double before = SystemClock();
-    double coarse = CoarseSystemClock();
-    double after = SystemClock();
-    EXPECT_GE(coarse, before - tick);
-    EXPECT_LE(coarse, after + tick);
+  // Read for longer than the tolerance, over many of the coarse clock's
+  // ticks: a reading kept for its tick must move on with the next one.
+  const struct {
+    const char* name;
+    double (*read)();
+  } clocks[] = {{"CoarseSystemClock", &CoarseSystemClock},
+                {"ClockNowCoarse", [] { return ClockNowCoarse(); }}};
+  for (const auto& clock : clocks) {
+    SCOPED_TRACE(clock.name);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+      double before = SystemClock();
+      double coarse = clock.read();
+      double after = SystemClock();
+      ASSERT_GE(coarse, before - tick);
+      ASSERT_LE(coarse, after + tick);
+    }
   }
 }
 
