@@ -8,6 +8,8 @@
 #include "platform/fixed_pool.h"
 #include "platform/ui_service.h"
 
+#include <typeinfo>
+
 namespace kuv {
 
 namespace {
@@ -101,10 +103,16 @@ inline TNelpaMessage::TDelivery::~TDelivery() {
   if (state >= kOneHolder) return; // held
   // A message that nothing names by its handle and that frees no data
   // ends alone: nothing is to read nil meanwhile, nothing is queued after it.
-  if (!(state & kKillData) && !(message->Flags() & flagHasHandle))
-    delete message;
-  else
+  if ((state & kKillData) || (message->Flags() & flagHasHandle)) {
     DestroyElement(message);
+  } else if (typeid(*message) == typeid(TNelpaMessage)) {
+    // A plain message (most are) is freed without a virtual call: its
+    // destructor then sees the phase just set and no data to free.
+    message->TNelpaMessage::~TNelpaMessage();
+    TNelpaMessage::operator delete(message, sizeof(TNelpaMessage));
+  } else {
+    delete message;
+  }
 }
 
 void TNelpaMessage::AddOwner(TEntity*) { FState += kOneHolder; }
@@ -156,7 +164,8 @@ KUV_IMPLEMENT_CLASS(TNelpaTextMessage, TNelpaMessage, "Elements") {
   b.String<&TNelpaTextMessage::GetText, &TNelpaTextMessage::SetText>("Text");
 }
 
-void DeliverElementMessage(TNelpaMessage* message, TElement* mainTool, bool& handled) {
+__attribute__((flatten)) void DeliverElementMessage(TNelpaMessage* message, TElement* mainTool,
+                                                    bool& handled) {
   if (!message) return;
   TLoadPause notPartOfALoad; // a load that pumps messages does not load what they do
   // Frees the message at the end, unless a handler took it over by clearing
