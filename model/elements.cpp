@@ -379,12 +379,15 @@ struct RecentHandles {
     uint64_t now = handledElementsFreed.load(std::memory_order_relaxed);
     if (now != freed) *this = RecentHandles{{}, {}, now, 0};
   }
+  // Unrolled: a hit in the first entry, the common one, costs one comparison.
   uint64_t handleOf(const TElement* e) const {
+#pragma GCC unroll 4
     for (unsigned i = 0; i < kSize; ++i)
       if (element[i] == e) return handle[i];
     return 0;
   }
   const TElement* elementOf(uint64_t h) const {
+#pragma GCC unroll 4
     for (unsigned i = 0; i < kSize; ++i)
       if (handle[i] == h) return element[i];
     return nullptr;
