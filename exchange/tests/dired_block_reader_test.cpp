@@ -201,6 +201,57 @@ TEST_F(DiredBlockReaderTest, EnclaveIsAHoleOfItsFather) {
   delete r;
 }
 
+TEST_F(DiredBlockReaderTest, EnclaveBecomesAHoleWhicheverOfTheTwoComesFirst) {
+  // The square with its enclave, numbered father first or enclave first: an
+  // enclave met first reads its father before itself, and the two are built
+  // each from its own record.
+  struct TCase {
+    bool enclaveFirst;
+    int32_t outer, inner;
+  };
+  for (const TCase& c : {TCase{false, 1, 2}, TCase{true, 2, 1}}) {
+    SCOPED_TRACE(c.enclaveFirst);
+    protocol().clear();
+    TDiredBlockBuilder b;
+    b.AddLine(1, {{1000, 2000}, {1100, 2000}, {1100, 2100}}, c.outer, 0);
+    b.AddLine(1, {{1100, 2100}, {1000, 2100}, {1000, 2000}}, c.outer, 0);
+    b.AddLine(2, {{1040, 2040}, {1060, 2040}, {1060, 2060}, {1040, 2060}, {1040, 2040}}, c.inner,
+              c.outer);
+    b.LinkLines();
+    if (c.enclaveFirst) {
+      b.AddArea(11, 3, {1050, 2050}, 400, c.outer);
+      b.AddArea(10, 1, {1010, 2010}, 9600, 0, true);
+    } else {
+      b.AddArea(10, 1, {1010, 2010}, 9600, 0, true);
+      b.AddArea(11, 3, {1050, 2050}, 400, c.outer);
+    }
+    TDireDBlokReader* r = reader(b);
+    TGeometryElementCollection* areas = r->ReadAreas();
+    ASSERT_NE(areas, nullptr);
+    ASSERT_EQ(areas->Count(), 2);
+    // The father is read first either way.
+    auto* outer = As<TDiredAreaElement>(areas->At(0));
+    auto* inner = As<TDiredAreaElement>(areas->At(1));
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(outer->FCislo, c.outer);
+    EXPECT_EQ(outer->FDruh, 10);
+    EXPECT_EQ(outer->FPaterNo, 0);
+    EXPECT_EQ(inner->FCislo, c.inner);
+    EXPECT_EQ(inner->FDruh, 11);
+    EXPECT_EQ(inner->FPaterNo, c.outer);
+    auto* outerRing = As<TPolyLineAreaElement>(outer->GetGeometry());
+    ASSERT_NE(outerRing, nullptr);
+    EXPECT_EQ(outerRing->Count(), 2);
+    ASSERT_NE(outerRing->GetHoles(), nullptr);
+    EXPECT_EQ(outerRing->GetHoles()->Count(), 1);
+    EXPECT_NEAR(outer->GetHektars(), 0.96, 1e-9);
+    EXPECT_NEAR(inner->GetHektars(), 0.04, 1e-9);
+    EXPECT_TRUE(protocol().empty());
+    delete areas;
+    delete r;
+  }
+}
+
 TEST_F(DiredBlockReaderTest, AreasAsPlainPolygons) {
   TDireDBlokReader* r = reader(sampleBlock());
   r->SetReadAreaAsBoundary(true);
