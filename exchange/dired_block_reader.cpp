@@ -232,6 +232,11 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   try {
     if (!FAreaReader->HasFile()) throw EInOutError(2, "File not found: " + FAreaReader->FilePath());
     const int32_t size = FAreaReader->GetSize();
+    FFathers.assign(static_cast<size_t>(size), false);
+    for (int32_t n = 1; n < size; ++n) {
+      const int32_t father = ReadAreaFather(FAreaReader->RecordAt(n));
+      if (father > 0 && father < size) FFathers[static_cast<size_t>(father)] = true;
+    }
     for (int32_t n = 1; n < size; ++n) {
       if (n % 50 == 0) FAreaReader->SetProgress(n);
       ReadAreaNo(collection, n);
@@ -244,6 +249,8 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   }
   FAreasRead.clear();
   FAreasRead.shrink_to_fit();
+  FFathers.clear();
+  FFathers.shrink_to_fit();
   delete FAreaReader;
   FAreaReader = nullptr;
   return collection;
@@ -354,7 +361,7 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
     }
     TAreaRead& read = FAreasRead[static_cast<size_t>(number)];
     read.Read = true;
-    read.Area = area;
+    if (FFathers.empty() || FFathers[static_cast<size_t>(number)]) read.Area = area;
     father = area;
   }
   return area;

@@ -103,6 +103,10 @@ private:
     TElementRef<TElement> Area;
   };
   std::vector<TAreaRead> FAreasRead;
+  // During ReadAreas, the record numbers that some record names as its
+  // father: only these areas are looked for again, so only they are kept
+  // by reference. Empty outside ReadAreas (every area is kept then).
+  std::vector<bool> FFathers;
   // The chain of fathers of ReadAreaNo (record numbers and their records,
   // each with the father it is read with), kept between calls.
   std::vector<int32_t> FChain;
