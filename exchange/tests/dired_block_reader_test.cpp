@@ -91,6 +91,18 @@ protected:
     r->CreateBlock(folder.string());
     return r;
   }
+  // The areas the reader reads; outer and inner are the first and the
+  // second of them when there are two DireD areas, else nil.
+  static TGeometryElementCollection* readTwoAreas(TDireDBlokReader* r, TDiredAreaElement*& outer,
+                                                  TDiredAreaElement*& inner) {
+    TGeometryElementCollection* areas = r->ReadAreas();
+    outer = inner = nullptr;
+    if (areas && areas->Count() == 2) {
+      outer = As<TDiredAreaElement>(areas->At(0));
+      inner = As<TDiredAreaElement>(areas->At(1));
+    }
+    return areas;
+  }
   bool protocolHas(const std::string& part) {
     for (const auto& line : protocol())
       if (line.find(part) != std::string::npos) return true;
@@ -174,11 +186,8 @@ TEST_F(DiredBlockReaderTest, BlockLayersInModelCoordinates) {
 
 TEST_F(DiredBlockReaderTest, EnclaveIsAHoleOfItsFather) {
   TDireDBlokReader* r = reader(sampleBlock());
-  TGeometryElementCollection* areas = r->ReadAreas();
-  ASSERT_NE(areas, nullptr);
-  ASSERT_EQ(areas->Count(), 2);
-  auto* outer = As<TDiredAreaElement>(areas->At(0));
-  auto* inner = As<TDiredAreaElement>(areas->At(1));
+  TDiredAreaElement *outer, *inner;
+  TGeometryElementCollection* areas = readTwoAreas(r, outer, inner);
   ASSERT_TRUE(outer && inner);
   EXPECT_EQ(outer->FCislo, 1);
   EXPECT_EQ(inner->FPaterNo, 1);
@@ -226,12 +235,9 @@ TEST_F(DiredBlockReaderTest, EnclaveBecomesAHoleWhicheverOfTheTwoComesFirst) {
       b.AddArea(11, 3, {1050, 2050}, 400, c.outer);
     }
     TDireDBlokReader* r = reader(b);
-    TGeometryElementCollection* areas = r->ReadAreas();
-    ASSERT_NE(areas, nullptr);
-    ASSERT_EQ(areas->Count(), 2);
     // The father is read first either way.
-    auto* outer = As<TDiredAreaElement>(areas->At(0));
-    auto* inner = As<TDiredAreaElement>(areas->At(1));
+    TDiredAreaElement *outer, *inner;
+    TGeometryElementCollection* areas = readTwoAreas(r, outer, inner);
     ASSERT_TRUE(outer && inner);
     EXPECT_EQ(outer->FCislo, c.outer);
     EXPECT_EQ(outer->FDruh, 10);
