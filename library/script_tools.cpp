@@ -10,11 +10,14 @@
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/handles.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 #include "platform/utf8.h"
 #include "script/kept_handle.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -42,11 +45,43 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 
 namespace {
 
-// Classes whose instances are named by SetName alone.
+// The classes told apart for every element, found once.
+struct TClasses {
+  const TClass* named = &TNameEntity::StaticClass();
+  const TClass* owner = &TOwnerEntity::StaticClass();
+  const TClass* rect = &TRectEntity::StaticClass();
+  const TClass* propertyList = &TPropertyList::StaticClass();
+  const TClass* text = &TStringElement::StaticClass();
+};
+
+const TClasses& classes() {
+  static const TClasses known;
+  return known;
+}
+
+// Classes whose instances are named by SetName alone (their SetName stores
+// the name and counts one in NamedEntityRenames).
 bool plainlyNamed(const TElement* element) {
+  const TClasses& c = classes();
   const TClass* cls = element->ClassType();
-  return cls == &TNameEntity::StaticClass() || cls == &TOwnerEntity::StaticClass() ||
-         cls == &TRectEntity::StaticClass();
+  return cls == c.named || cls == c.owner || cls == c.rect;
+}
+
+// The hash of a text, read eight bytes at a time.
+uint64_t textHash(std::string_view text) {
+  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < text.size(); ++k)
+    tail |= uint64_t(static_cast<unsigned char>(text[i + k])) << (8 * k);
+  h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 29);
 }
 
 // One more child in an order-sensitive fold of the children's addresses.
@@ -77,6 +112,60 @@ TEntity* asEntity(TElement* element) {
 // any other change of the parent drops them. An entry is used only while
 // its group is alive and still at its place under that name.
 struct TGroupper::TGroupCache {
+  // Values by text in one array, in the order they came, with an open
+  // addressing index over it (linear probing, at most half full). A text is
+  // found by its hash and then its bytes; nothing is ever taken out but all
+  // at once.
+  template <class V> class TTextTable {
+  public:
+    struct TItem {
+      std::string text;
+      V value;
+    };
+    V* Find(std::string_view text, uint64_t hash) {
+      if (FItems.empty()) return nullptr;
+      const auto tag = static_cast<uint32_t>(hash >> 32);
+      for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+        const TSlot s = FSlots[i];
+        if (s.item == 0) return nullptr;
+        if (s.tag == tag && FItems[s.item - 1].text == text) return &FItems[s.item - 1].value;
+      }
+    }
+    // The value of the text, added (as V{}) when there is none.
+    V& Get(std::string_view text, uint64_t hash) {
+      if (V* found = Find(text, hash)) return *found;
+      if ((FItems.size() + 1) * 2 > FSlots.size()) grow();
+      FItems.push_back({std::string(text), V{}});
+      place(hash, static_cast<uint32_t>(FItems.size()));
+      return FItems.back().value;
+    }
+    void Clear() {
+      if (FItems.empty()) return;
+      FItems.clear();
+      std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+    }
+
+  private:
+    struct TSlot {
+      uint32_t item = 0; // 1 + the place in FItems; 0: free
+      uint32_t tag = 0;  // the hash's upper half
+    };
+    void place(uint64_t hash, uint32_t item) {
+      size_t i = hash & FMask;
+      while (FSlots[i].item != 0) i = (i + 1) & FMask;
+      FSlots[i] = {item, static_cast<uint32_t>(hash >> 32)};
+    }
+    void grow() {
+      FSlots.assign(FSlots.empty() ? 16 : FSlots.size() * 2, TSlot{});
+      FMask = FSlots.size() - 1;
+      for (size_t k = 0; k < FItems.size(); ++k)
+        place(textHash(FItems[k].text), static_cast<uint32_t>(k + 1));
+    }
+    std::vector<TItem> FItems;
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+  };
+
   struct TEntry {
     TKeptHandle child; // read again only after an element has gone
     int index = 0;
@@ -86,7 +175,7 @@ struct TGroupper::TGroupCache {
   };
   struct TParent {
     int count = -1;
-    std::unordered_map<std::string, TEntry> groups;
+    TTextTable<TEntry> groups; // by the key as given
     // Every child's name in ASCII upper case with the first place it is at,
     // made when each child is a plain named entity (its name is the one it
     // was given) with a name in ASCII. It holds while the child count and
@@ -94,7 +183,7 @@ struct TGroupper::TGroupCache {
     // the ones folded into `children`; that is known without reading them
     // while no list has changed since `changes` but by the tool's own
     // appends (see quiet).
-    std::unordered_map<std::string, int> names;
+    TTextTable<int> names;
     bool named = false;
     uint64_t renames = 0;
     uint64_t children = 0; // foldChildren when the index was made
@@ -112,6 +201,25 @@ struct TGroupper::TGroupCache {
   // count in that range holds still while the count stands at quietTo.
   uint64_t quietFrom = 0;
   uint64_t quietTo = 0;
+  // Likewise NamedEntityRenames moved from renamesFrom to renamesTo only by
+  // the names of groups the tool made: a name that held at a count in that
+  // range holds still while the count stands at renamesTo.
+  uint64_t renamesFrom = 0;
+  uint64_t renamesTo = 0;
+
+  // Whether the names of plainly named entities stand as they stood when
+  // NamedEntityRenames was at `renames`.
+  bool namesHold(uint64_t renames) const {
+    const uint64_t now = NamedEntityRenames();
+    return renames == now || (now == renamesTo && renames >= renamesFrom && renames <= renamesTo);
+  }
+  // Counts the naming of a group the tool made (the count was at `before`
+  // just ahead of it) into the range when that naming was all that moved it.
+  void ownName(const TElement* group, uint64_t before) {
+    if (!plainlyNamed(group) || NamedEntityRenames() != before + 1) return;
+    if (before != renamesTo) renamesFrom = before;
+    renamesTo = before + 1;
+  }
 
   // The present count, the quiet range starting anew there when the count
   // moved by something else.
@@ -146,7 +254,7 @@ struct TGroupper::TGroupCache {
     }
     TParent& known = *last;
     if (known.count != parent->Count()) {
-      known.groups.clear();
+      known.groups.Clear();
       known.named = false;
       known.count = parent->Count();
     }
@@ -156,22 +264,24 @@ struct TGroupper::TGroupCache {
   // Whether the parent's index of names holds, made anew when it does not
   // and can be (each child plainly named, in ASCII).
   bool indexed(TEntity* parent, TParent& known) {
-    const uint64_t renames = NamedEntityRenames();
-    if (known.named && known.renames == renames) {
+    if (known.named && namesHold(known.renames)) {
       if (inStep(known.changes)) return true;
       if (known.children == foldChildren(parent)) {
         known.changes = stamp();
         return true;
       }
     }
-    known.names.clear();
+    const uint64_t renames = NamedEntityRenames();
+    known.names.Clear();
     known.named = false;
     for (int i = 0; i < parent->Count(); ++i) {
       TElement* child = parent->At(i);
       if (!child || !plainlyNamed(child)) return false;
       const std::string name = child->GetName();
       if (!IsAscii(name)) return false;
-      known.names.emplace(AsciiUpperCase(name), i);
+      const std::string upper = AsciiUpperCase(name);
+      int& place = known.names.Get(upper, textHash(upper));
+      if (place == 0) place = i + 1;
     }
     known.named = true;
     known.renames = renames;
@@ -191,6 +301,15 @@ KUV_IMPLEMENT_CLASS(TGroupper, TTool, "t_Groupper") {
 
 TGroupper::TGroupper() = default;
 TGroupper::~TGroupper() { delete FAssigments; }
+
+void TGroupper::SetInput(TElement* element) {
+  if (element && (element->Flags() & (TElement::flagHasHandle | TElement::flagRetired)) ==
+                     TElement::flagHasHandle) {
+    FInPut.SetKnown(element, AcquireHandle(static_cast<const TObject*>(element)));
+    return;
+  }
+  TTool::SetInput(element);
+}
 
 void TGroupper::SetCriterion(TEntity* value) {
   if (value == FCriterion) return;
@@ -233,32 +352,32 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 } // namespace
 
-TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
+TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
-  TGroupCache::TParent& known = FCache->of(parent);
-  if (auto it = known.groups.find(key); it != known.groups.end()) {
-    TGroupCache::TEntry& entry = it->second;
-    auto* child = static_cast<TElement*>(entry.child.Get()); // kept from an element
-    if (child && entry.index < parent->Count() && parent->At(entry.index) == child) {
+  TGroupCache& cache = *FCache;
+  TGroupCache::TParent& known = cache.of(parent);
+  if (TGroupCache::TEntry* entry = known.groups.Find(key, hash)) {
+    auto* child = static_cast<TElement*>(entry->child.Get()); // kept from an element
+    if (child && entry->index < parent->Count() && parent->At(entry->index) == child) {
       // A plainly named child keeps the name it had while no named entity
-      // has been named since.
-      if (entry.renames != 0 && entry.renames == NamedEntityRenames()) return child;
+      // has been named since but the groups the tool made.
+      if (entry->renames != 0 && cache.namesHold(entry->renames)) return child;
       const std::string name = child->GetName();
       if (name == key || LocaleSameText(name, key)) {
-        entry.renames = plainlyNamed(child) ? NamedEntityRenames() : 0;
+        entry->renames = plainlyNamed(child) ? NamedEntityRenames() : 0;
         return child;
       }
     }
   }
   TElement* child = nullptr;
-  if (IsAscii(key) && FCache->indexed(parent, known)) {
-    if (auto it = known.names.find(AsciiUpperCase(key)); it != known.names.end())
-      child = parent->At(it->second);
+  if (IsAscii(key) && cache.indexed(parent, known)) {
+    const std::string upper = AsciiUpperCase(key);
+    if (const int* place = known.names.Find(upper, textHash(upper))) child = parent->At(*place - 1);
   } else {
     child = childNamed(parent, key);
   }
   if (child) {
-    TGroupCache::TEntry& entry = known.groups[key];
+    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
     entry.child.SetElement(child->Handle(), child);
     entry.index = parent->IndexOf(child);
     entry.renames = 0;
@@ -266,7 +385,8 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
   return child;
 }
 
-void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* group) {
+void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t hash,
+                            TElement* group) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
   FCache->ownAdd(parent, group);
@@ -275,14 +395,16 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
     // own naming is the only one since.
     if (known.named && known.count == parent->Count() - 1 && plainlyNamed(group) && IsAscii(key) &&
         group->GetName() == key) {
-      known.names.emplace(AsciiUpperCase(key), parent->Count() - 1);
+      const std::string upper = AsciiUpperCase(key);
+      int& place = known.names.Get(upper, textHash(upper));
+      if (place == 0) place = parent->Count();
       known.renames = NamedEntityRenames();
       known.children = foldChild(known.children, group);
     } else {
       known.named = false;
     }
     known.count = parent->Count();
-    TGroupCache::TEntry& entry = known.groups[key];
+    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
     entry.child.SetElement(group->Handle(), group);
     entry.index = parent->Count() - 1;
     entry.renames = 0;
@@ -297,7 +419,7 @@ namespace {
 // list's general reading and writing of typed values.
 std::string levelKey(TPropertyList* level, TElement* input) {
   const int count = level->Count();
-  const TClass* plain = &TStringElement::StaticClass();
+  const TClass* plain = classes().text;
   for (int i = 0; i < count; ++i) {
     TElement* item = level->At(i);
     if (!item || item->ClassType() != plain) {
@@ -319,8 +441,12 @@ std::string levelKey(TPropertyList* level, TElement* input) {
         text.insert(0, "-");
     }
     item->SetAsString(text);
-    if (i > 0) key += level->GetDelimiter();
-    key += text;
+    if (i == 0) {
+      key = std::move(text);
+    } else {
+      key += level->GetDelimiter();
+      key += text;
+    }
   }
   return key;
 }
@@ -342,12 +468,12 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   std::string key = levelKey(level, input);
   if (key.empty()) key = "___";
   // A plain property list (the usual level) is no TPropsAndClass.
-  auto* props =
-      level->ClassType() == &TPropertyList::StaticClass() ? nullptr : As<TPropsAndClass>(level);
+  auto* props = level->ClassType() == classes().propertyList ? nullptr : As<TPropsAndClass>(level);
   const TClass* socketClass = nullptr;
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
-  if (TElement* found = findChild(parent, key)) {
+  const uint64_t hash = textHash(key);
+  if (TElement* found = findChild(parent, key, hash)) {
     auto* group = asEntity(found);
     if (!socketClass) return group;
     if (!group) return nullptr;
@@ -364,9 +490,11 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   else
     groupClass = FOwnerClass;
   if (!groupClass) groupClass = &TOwnerEntity::StaticClass();
+  const uint64_t renames = NamedEntityRenames();
   TElement* made = createNamed(groupClass, key);
   if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
-  appendGroup(parent, key, made);
+  FCache->ownName(made, renames);
+  appendGroup(parent, key, hash, made);
   auto* group = asEntity(made);
   if (!socketClass || !group) return group;
   TElement* socket = createNamed(socketClass, props->FSocketName);
@@ -385,7 +513,7 @@ void TGroupper::DoIt() {
   if (!root) return;
   TEntity* target = nullptr;
   // A plain property list (the usual criterion) is told by its class at once.
-  auto* single = FCriterion->ClassType() == &TPropertyList::StaticClass()
+  auto* single = FCriterion->ClassType() == classes().propertyList
                      ? static_cast<TPropertyList*>(FCriterion)
                      : As<TPropertyList>(FCriterion);
   if (single) {
@@ -414,7 +542,7 @@ void TGroupper::DoIt() {
     target->AddElement(input);
   // Groups of the usual classes are no rectangle entities.
   const TClass* targetClass = target->ClassType();
-  if (targetClass == &TNameEntity::StaticClass() || targetClass == &TOwnerEntity::StaticClass() ||
+  if (targetClass == classes().named || targetClass == classes().owner ||
       !target->Is<TRectEntity>())
     return;
   // The rectangles of the target and of every rectangle entity above it.
