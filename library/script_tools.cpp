@@ -54,7 +54,7 @@ struct TClasses {
   const TClass* text = &TStringElement::StaticClass();
 };
 
-const TClasses& classes() {
+[[gnu::always_inline]] inline const TClasses& classes() {
   static const TClasses known;
   return known;
 }
@@ -67,21 +67,48 @@ bool plainlyNamed(const TElement* element) {
   return cls == c.named || cls == c.owner || cls == c.rect;
 }
 
-// The hash of a text, read eight bytes at a time.
-uint64_t textHash(std::string_view text) {
-  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ word) * 0xff51afd7ed558ccdull;
-    h ^= h >> 32;
+uint64_t load64(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+uint64_t load32(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Bit 5 of every byte: set in each, it makes ASCII letters of either case
+// one (and texts equal but for ASCII case hash alike).
+constexpr uint64_t kAsciiCaseBits = 0x2020202020202020ull;
+
+// The two halves of the full product, one over the other: every bit of
+// either factor reaches the low bits.
+uint64_t foldedProduct(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// The hash of a text, read eight bytes at a time, with `fold` (0 or
+// kAsciiCaseBits) set in every word.
+uint64_t textHash(std::string_view text, uint64_t fold) {
+  const size_t n = text.size();
+  const char* p = text.data();
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  auto mix = [&h, fold](uint64_t word) {
+    h = foldedProduct(h ^ (word | fold), 0xff51afd7ed558ccdull);
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) mix(load64(p + i));
+    mix(load64(p + n - 8)); // the last eight bytes, over the word before
+  } else if (n >= 4) {
+    mix(load32(p) << 32 | load32(p + n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+    mix(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
   }
-  uint64_t tail = 0;
-  for (size_t k = 0; i + k < text.size(); ++k)
-    tail |= uint64_t(static_cast<unsigned char>(text[i + k])) << (8 * k);
-  h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
-  return h ^ (h >> 29);
+  return foldedProduct(h, 0x9e3779b97f4a7c15ull);
 }
 
 // One more child in an order-sensitive fold of the children's addresses.
@@ -114,28 +141,29 @@ TEntity* asEntity(TElement* element) {
 struct TGroupper::TGroupCache {
   // Values by text in one array, in the order they came, with an open
   // addressing index over it (linear probing, at most half full). A text is
-  // found by its hash and then its bytes; nothing is ever taken out but all
-  // at once.
-  template <class V> class TTextTable {
+  // found by its hash and then its bytes, or, with `anyCase`, its bytes but
+  // for ASCII case; nothing is ever taken out but all at once.
+  template <class V, bool anyCase = false> class TTextTable {
   public:
-    struct TItem {
-      std::string text;
-      V value;
-    };
+    static uint64_t Hash(std::string_view text) {
+      return textHash(text, anyCase ? kAsciiCaseBits : 0);
+    }
     V* Find(std::string_view text, uint64_t hash) {
       if (FItems.empty()) return nullptr;
       const auto tag = static_cast<uint32_t>(hash >> 32);
       for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
         const TSlot s = FSlots[i];
         if (s.item == 0) return nullptr;
-        if (s.tag == tag && FItems[s.item - 1].text == text) return &FItems[s.item - 1].value;
+        TItem& item = FItems[s.item - 1];
+        if (s.tag == tag && (anyCase ? AsciiSameText(item.text, text) : item.text == text))
+          return &item.value;
       }
     }
     // The value of the text, added (as V{}) when there is none.
     V& Get(std::string_view text, uint64_t hash) {
       if (V* found = Find(text, hash)) return *found;
       if ((FItems.size() + 1) * 2 > FSlots.size()) grow();
-      FItems.push_back({std::string(text), V{}});
+      FItems.push_back({std::string(text), hash, V{}});
       place(hash, static_cast<uint32_t>(FItems.size()));
       return FItems.back().value;
     }
@@ -146,6 +174,11 @@ struct TGroupper::TGroupCache {
     }
 
   private:
+    struct TItem {
+      std::string text;
+      uint64_t hash;
+      V value;
+    };
     struct TSlot {
       uint32_t item = 0; // 1 + the place in FItems; 0: free
       uint32_t tag = 0;  // the hash's upper half
@@ -159,7 +192,7 @@ struct TGroupper::TGroupCache {
       FSlots.assign(FSlots.empty() ? 16 : FSlots.size() * 2, TSlot{});
       FMask = FSlots.size() - 1;
       for (size_t k = 0; k < FItems.size(); ++k)
-        place(textHash(FItems[k].text), static_cast<uint32_t>(k + 1));
+        place(FItems[k].hash, static_cast<uint32_t>(k + 1));
     }
     std::vector<TItem> FItems;
     std::vector<TSlot> FSlots;
@@ -172,18 +205,19 @@ struct TGroupper::TGroupCache {
     // NamedEntityRenames when the child, plainly named, last bore the key
     // (0: its name is read each time).
     uint64_t renames = 0;
+    TEntity* entity = nullptr; // the child as an entity, if it is one
   };
   struct TParent {
     int count = -1;
     TTextTable<TEntry> groups; // by the key as given
-    // Every child's name in ASCII upper case with the first place it is at,
+    // Every child's name (ASCII case aside) with 1 + the first place it is at,
     // made when each child is a plain named entity (its name is the one it
     // was given) with a name in ASCII. It holds while the child count and
     // NamedEntityRenames stand at the values below and the children are
     // the ones folded into `children`; that is known without reading them
     // while no list has changed since `changes` but by the tool's own
     // appends (see quiet).
-    TTextTable<int> names;
+    TTextTable<int, true> names;
     bool named = false;
     uint64_t renames = 0;
     uint64_t children = 0; // foldChildren when the index was made
@@ -279,8 +313,7 @@ struct TGroupper::TGroupCache {
       if (!child || !plainlyNamed(child)) return false;
       const std::string name = child->GetName();
       if (!IsAscii(name)) return false;
-      const std::string upper = AsciiUpperCase(name);
-      int& place = known.names.Get(upper, textHash(upper));
+      int& place = known.names.Get(name, known.names.Hash(name));
       if (place == 0) place = i + 1;
     }
     known.named = true;
@@ -352,7 +385,8 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 } // namespace
 
-TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash) {
+TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash,
+                               TEntity*& group) {
   if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache& cache = *FCache;
   TGroupCache::TParent& known = cache.of(parent);
@@ -361,6 +395,7 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t
     if (child && entry->index < parent->Count() && parent->At(entry->index) == child) {
       // A plainly named child keeps the name it had while no named entity
       // has been named since but the groups the tool made.
+      group = entry->entity;
       if (entry->renames != 0 && cache.namesHold(entry->renames)) return child;
       const std::string name = child->GetName();
       if (name == key || LocaleSameText(name, key)) {
@@ -371,16 +406,18 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t
   }
   TElement* child = nullptr;
   if (IsAscii(key) && cache.indexed(parent, known)) {
-    const std::string upper = AsciiUpperCase(key);
-    if (const int* place = known.names.Find(upper, textHash(upper))) child = parent->At(*place - 1);
+    if (const int* place = known.names.Find(key, known.names.Hash(key)))
+      child = parent->At(*place - 1);
   } else {
     child = childNamed(parent, key);
   }
+  group = asEntity(child);
   if (child) {
     TGroupCache::TEntry& entry = known.groups.Get(key, hash);
     entry.child.SetElement(child->Handle(), child);
     entry.index = parent->IndexOf(child);
     entry.renames = 0;
+    entry.entity = group;
   }
   return child;
 }
@@ -395,8 +432,7 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t ha
     // own naming is the only one since.
     if (known.named && known.count == parent->Count() - 1 && plainlyNamed(group) && IsAscii(key) &&
         group->GetName() == key) {
-      const std::string upper = AsciiUpperCase(key);
-      int& place = known.names.Get(upper, textHash(upper));
+      int& place = known.names.Get(key, known.names.Hash(key));
       if (place == 0) place = parent->Count();
       known.renames = NamedEntityRenames();
       known.children = foldChild(known.children, group);
@@ -408,6 +444,7 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t ha
     entry.child.SetElement(group->Handle(), group);
     entry.index = parent->Count() - 1;
     entry.renames = 0;
+    entry.entity = asEntity(group);
   }
 }
 
@@ -472,9 +509,9 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   const TClass* socketClass = nullptr;
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
-  const uint64_t hash = textHash(key);
-  if (TElement* found = findChild(parent, key, hash)) {
-    auto* group = asEntity(found);
+  const uint64_t hash = TGroupCache::TTextTable<TGroupCache::TEntry>::Hash(key);
+  TEntity* group = nullptr;
+  if (findChild(parent, key, hash, group)) {
     if (!socketClass) return group;
     if (!group) return nullptr;
     if (auto* socket = As<TEntity>(group->FindElementName(props->FSocketName))) return socket;
@@ -495,7 +532,7 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
   FCache->ownName(made, renames);
   appendGroup(parent, key, hash, made);
-  auto* group = asEntity(made);
+  group = asEntity(made);
   if (!socketClass || !group) return group;
   TElement* socket = createNamed(socketClass, props->FSocketName);
   if (!socket) return nullptr;

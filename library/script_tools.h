@@ -59,8 +59,9 @@ protected:
 private:
   // The group below parent for the level; nil when none can be made.
   TEntity* groupStep(TEntity* parent, TPropertyList* level, TElement* input);
-  // The parent's child named by the key (hash: the key's hash in the cache).
-  TElement* findChild(TEntity* parent, const std::string& key, uint64_t hash);
+  // The parent's child named by the key (hash: the key's hash in the cache),
+  // and in `group` that child as an entity (nil when it is none).
+  TElement* findChild(TEntity* parent, const std::string& key, uint64_t hash, TEntity*& group);
   // Adds the new group to the parent and remembers it.
   void appendGroup(TEntity* parent, const std::string& key, uint64_t hash, TElement* group);
 
