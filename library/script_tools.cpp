@@ -224,6 +224,9 @@ struct TGroupper::TGroupCache {
     uint64_t changes = 0;  // ExtentChanges when it was last known to hold
   };
   std::unordered_map<uint64_t, TParent> byParent;
+  // The root met last, by the handle of the output that named it.
+  uint64_t rootHandle = 0;
+  TEntity* root = nullptr;
   // The parent met last (a group tree is mostly filled level by level),
   // kept by handle: while it reads as the parent at hand, its handle need
   // not be looked up again.
@@ -277,6 +280,17 @@ struct TGroupper::TGroupCache {
     else if (before != quietTo)
       quietFrom = before;
     quietTo = after;
+  }
+
+  // The output as an entity (nil when it is none or gone); an element's
+  // class stays, so it is told once for each element the output names.
+  TEntity* rootOf(const TElementRef<TElement>& output) {
+    TElement* element = output.Get();
+    if (!element || output.Handle() != rootHandle) {
+      rootHandle = output.Handle();
+      root = asEntity(element);
+    }
+    return root;
   }
 
   // The parent's entries, emptied when the parent changed behind the cache.
@@ -387,7 +401,6 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash,
                                TEntity*& group) {
-  if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache& cache = *FCache;
   TGroupCache::TParent& known = cache.of(parent);
   if (TGroupCache::TEntry* entry = known.groups.Find(key, hash)) {
@@ -424,7 +437,6 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t
 
 void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t hash,
                             TElement* group) {
-  if (!FCache) FCache = std::make_unique<TGroupCache>();
   TGroupCache::TParent& known = FCache->of(parent);
   FCache->ownAdd(parent, group);
   if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
@@ -546,7 +558,8 @@ void TGroupper::DoIt() {
   if (!input || !FCriterion) return;
   if (!FOwnerClass) FOwnerClass = &TNameEntity::StaticClass();
   if (!GetOutput()) SetOutput(new TOwnerEntity);
-  auto* root = asEntity(GetOutput());
+  if (!FCache) FCache = std::make_unique<TGroupCache>();
+  TEntity* root = FCache->rootOf(FOutput);
   if (!root) return;
   TEntity* target = nullptr;
   // A plain property list (the usual criterion) is told by its class at once.
@@ -573,10 +586,7 @@ void TGroupper::DoIt() {
     }
   }
   if (FDoItEmpty) return;
-  if (FCache)
-    FCache->ownAdd(target, input);
-  else
-    target->AddElement(input);
+  FCache->ownAdd(target, input);
   // Groups of the usual classes are no rectangle entities.
   const TClass* targetClass = target->ClassType();
   if (targetClass == classes().named || targetClass == classes().owner ||

@@ -445,6 +445,44 @@ TEST_F(ScriptTools, GroupperManyKeys) {
   delete root;
 }
 
+// The groups go to the present output: another entity, nowhere while it is
+// no entity, and to a new root once it is freed.
+TEST_F(ScriptTools, GroupperFollowsItsOutput) {
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  auto put = [&](const std::string& key) {
+    TDynamicProperties* element = item({{"Type", key}});
+    items.AddElement(element);
+    groupper.SetInput(element);
+    groupper.DoIt();
+  };
+  auto* first = new TOwnerEntity;
+  first->SetName("first");
+  auto* second = new TOwnerEntity;
+  second->SetName("second");
+  auto* text = new TStringElement;
+  groupper.SetOutput(first);
+  put("A");
+  groupper.SetOutput(second);
+  put("B");
+  groupper.SetOutput(text);
+  put("C");
+  groupper.SetOutput(first);
+  put("A");
+  put("D");
+  EXPECT_EQ("first(A(-,-),D(-))", tree(first));
+  EXPECT_EQ("second(B(-))", tree(second));
+  delete first;
+  put("E");
+  TElement* made = groupper.GetOutput();
+  ASSERT_NE(nullptr, made);
+  made->SetName("made");
+  EXPECT_EQ("made(E(-))", tree(made));
+  delete made;
+  delete second;
+  delete text;
+}
+
 // The input reads nil once it is freed, whether it had a handle before it
 // was given to the groupper or not.
 TEST_F(ScriptTools, GroupperInputReadsNilOnceFreed) {
