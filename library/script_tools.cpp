@@ -210,13 +210,13 @@ struct TGroupper::TGroupCache {
   struct TParent {
     int count = -1;
     TTextTable<TEntry> groups; // by the key as given
-    // Every child's name (ASCII case aside) with 1 + the first place it is at,
-    // made when each child is a plain named entity (its name is the one it
-    // was given) with a name in ASCII. It holds while the child count and
-    // NamedEntityRenames stand at the values below and the children are
-    // the ones folded into `children`; that is known without reading them
-    // while no list has changed since `changes` but by the tool's own
-    // appends (see quiet).
+    // Every child's name (ASCII case aside) with 1 + the first place it is
+    // at, made when each child is a plain named entity (its name is the one
+    // it was given) with a name in ASCII. It holds while the child count
+    // stands at the value above, the names hold as at `renames` (namesHold)
+    // and the children are the ones folded into `children`; that is known
+    // without reading them while no list has changed since `changes` but by
+    // the tool's own appends (see quiet).
     TTextTable<int, true> names;
     bool named = false;
     uint64_t renames = 0;
