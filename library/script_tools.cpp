@@ -46,7 +46,7 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 namespace {
 
 // The classes told apart for every element, found once.
-struct TClasses {
+struct TGroupClasses {
   const TClass* named = &TNameEntity::StaticClass();
   const TClass* owner = &TOwnerEntity::StaticClass();
   const TClass* rect = &TRectEntity::StaticClass();
@@ -54,26 +54,26 @@ struct TClasses {
   const TClass* text = &TStringElement::StaticClass();
 };
 
-[[gnu::always_inline]] inline const TClasses& classes() {
-  static const TClasses known;
+[[gnu::always_inline]] inline const TGroupClasses& groupClasses() {
+  static const TGroupClasses known;
   return known;
 }
 
 // Classes whose instances are named by SetName alone (their SetName stores
 // the name and counts one in NamedEntityRenames).
 bool plainlyNamed(const TElement* element) {
-  const TClasses& c = classes();
+  const TGroupClasses& c = groupClasses();
   const TClass* cls = element->ClassType();
   return cls == c.named || cls == c.owner || cls == c.rect;
 }
 
-uint64_t load64(const char* p) {
+uint64_t word64At(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
   return word;
 }
 
-uint64_t load32(const char* p) {
+uint64_t word32At(const char* p) {
   uint32_t word;
   std::memcpy(&word, p, 4);
   return word;
@@ -100,10 +100,10 @@ uint64_t textHash(std::string_view text, uint64_t fold) {
     h = foldedProduct(h ^ (word | fold), 0xff51afd7ed558ccdull);
   };
   if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) mix(load64(p + i));
-    mix(load64(p + n - 8)); // the last eight bytes, over the word before
+    for (size_t i = 0; i + 8 < n; i += 8) mix(word64At(p + i));
+    mix(word64At(p + n - 8)); // the last eight bytes, over the word before
   } else if (n >= 4) {
-    mix(load32(p) << 32 | load32(p + n - 4));
+    mix(word32At(p) << 32 | word32At(p + n - 4));
   } else if (n > 0) {
     const auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
     mix(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
@@ -468,7 +468,7 @@ namespace {
 // list's general reading and writing of typed values.
 std::string levelKey(TPropertyList* level, TElement* input) {
   const int count = level->Count();
-  const TClass* plain = classes().text;
+  const TClass* plain = groupClasses().text;
   for (int i = 0; i < count; ++i) {
     TElement* item = level->At(i);
     if (!item || item->ClassType() != plain) {
@@ -517,7 +517,8 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   std::string key = levelKey(level, input);
   if (key.empty()) key = "___";
   // A plain property list (the usual level) is no TPropsAndClass.
-  auto* props = level->ClassType() == classes().propertyList ? nullptr : As<TPropsAndClass>(level);
+  auto* props =
+      level->ClassType() == groupClasses().propertyList ? nullptr : As<TPropsAndClass>(level);
   const TClass* socketClass = nullptr;
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
@@ -563,7 +564,7 @@ void TGroupper::DoIt() {
   if (!root) return;
   TEntity* target = nullptr;
   // A plain property list (the usual criterion) is told by its class at once.
-  auto* single = FCriterion->ClassType() == classes().propertyList
+  auto* single = FCriterion->ClassType() == groupClasses().propertyList
                      ? static_cast<TPropertyList*>(FCriterion)
                      : As<TPropertyList>(FCriterion);
   if (single) {
@@ -589,7 +590,7 @@ void TGroupper::DoIt() {
   FCache->ownAdd(target, input);
   // Groups of the usual classes are no rectangle entities.
   const TClass* targetClass = target->ClassType();
-  if (targetClass == classes().named || targetClass == classes().owner ||
+  if (targetClass == groupClasses().named || targetClass == groupClasses().owner ||
       !target->Is<TRectEntity>())
     return;
   // The rectangles of the target and of every rectangle entity above it.
