@@ -35,9 +35,9 @@ bool TLineExtractor::QProcessBefore(TElement* element) {
 }
 
 void TLineExtractor::Process(TElement* element) {
-  if (!FFirstLines) return;
-  if (FNoDuplicates && element->IsMyOwner(FFirstLines)) return;
-  FFirstLines->AddElement(element);
+  if (!FCollected) return;
+  if (FNoDuplicates && !FTaken.insert(element).second) return;
+  FCollected->push_back(element);
 }
 
 bool TLineExtractor::QGoInside(TElement* element) {
@@ -53,6 +53,20 @@ bool TLineExtractor::QGoInside(TElement* element) {
   return As<TEntity>(element) && !As<TPolyLineElement>(element);
 }
 
+void TLineExtractor::CollectLines(std::vector<TElement*>& lines) {
+  struct TRun {
+    TLineExtractor& extractor;
+    ~TRun() {
+      extractor.FCollected = nullptr;
+      extractor.FTaken.clear();
+    }
+  } run{*this};
+  FCollected = &lines;
+  FTaken.clear();
+  FInHole = false;
+  TRecursor::DoIt();
+}
+
 void TLineExtractor::DoIt() {
   if (!GetOutput()) SetOutput(new TOwnerEntity);
   auto* output = As<TEntity>(GetOutput());
@@ -60,17 +74,12 @@ void TLineExtractor::DoIt() {
     PostTextMsgToOwners(8, "ERROR: LineExtractor expected TEntity at output!");
     return;
   }
-  FFirstLines = new TOwnerEntity;
-  FInHole = false;
-  try {
-    TRecursor::DoIt();
-  } catch (...) {
-    delete FFirstLines;
-    FFirstLines = nullptr;
-    throw;
-  }
+  // The lines are gathered first and handed over after the walk, so the
+  // walk sees the output as it was.
+  std::vector<TElement*> lines;
+  CollectLines(lines);
   if (FCopyLines) {
-    for (TElement* e : FFirstLines->Elements()) {
+    for (TElement* e : lines) {
       auto* line = static_cast<TPolyLineElement*>(e);
       auto* copy = As<TPolyLineElement>(CreateElementCopy(line));
       if (!copy) continue;
@@ -78,10 +87,9 @@ void TLineExtractor::DoIt() {
       output->AddElement(copy);
     }
   } else {
-    output->SetAddAllFrom(FFirstLines);
+    output->ReserveElements(output->Count() + static_cast<int>(lines.size()));
+    for (TElement* line : lines) output->AddElement(line);
   }
-  delete FFirstLines;
-  FFirstLines = nullptr;
 }
 
 void RegisterLineExtractorClasses() {

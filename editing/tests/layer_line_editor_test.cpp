@@ -7,6 +7,7 @@
 #include "drawing/page.h"
 #include "editing/dired_dialogs.h"
 #include "editing/line_dialogs.h"
+#include "editing/node_editor.h"
 #include "editing/register_classes.h"
 #include "editing/snapping.h"
 #include "exchange/register_classes.h"
@@ -21,6 +22,8 @@
 #include "platform/guid.h"
 #include "shell/register_classes.h"
 
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -211,6 +214,22 @@ protected:
     return p;
   }
   int32_t lastCursor() const { return editor->GetCursorIndex(); }
+  // Where two trees first differ (a cell's square, or a leaf's entries); empty when alike.
+  static std::string sameTrees(TQTree* a, TQTree* b, const std::string& at = "root") {
+    if (a->GetQXMin() != b->GetQXMin() || a->GetQYMin() != b->GetQYMin() ||
+        a->GetQWidth() != b->GetQWidth() || a->GetIsLeaf() != b->GetIsLeaf() ||
+        a->Count() != b->Count())
+      return at;
+    for (int i = 0; i < a->Count(); ++i) {
+      const std::string place = at + "/" + std::to_string(i);
+      if (a->GetIsLeaf() && a->At(i) != b->At(i)) return place;
+      if (!a->GetIsLeaf())
+        if (std::string d = sameTrees(As<TQTree>(a->At(i)), As<TQTree>(b->At(i)), place);
+            !d.empty())
+          return d;
+    }
+    return {};
+  }
   size_t countOf(int32_t number) const {
     size_t n = 0;
     for (int32_t x : Numbers()) n += x == number;
@@ -526,6 +545,74 @@ TEST_F(LayerLineEditor, TheEditedLineLeavesTheSnapTreeUntilStored) {
   EXPECT_TRUE(snap->GetSnapped());
   EXPECT_EQ(snap->GetSnapX(), 80);
   EXPECT_EQ(snap->GetSnapY(), 60);
+}
+
+// The trees of an activation are those a fill makes: the level tree of the
+// layer's features, the snap tree of the snap layers' lines in their order,
+// whether or not the snap layers are the edited one. Either tree follows
+// the picked line.
+TEST_F(LayerLineEditor, ActivationBuildsTheTreesAFillMakes) {
+  auto* roads = new TPolyLineCollection;
+  roads->SetName("ROADS");
+  world->GetObjectModel()->AddElement(roads);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> at(3, 97);
+  for (int i = 0; i < 400; ++i) {
+    const double x = at(random), y = at(random);
+    feature(i % 5 ? layer : roads, {{x, y}, {x + 1.5, y + 0.5}, {x + 0.5, y + 2}});
+  }
+  auto* pointGeometry = new TPointElement;
+  pointGeometry->SetMinX(40);
+  pointGeometry->SetMinY(40);
+  auto* point = new TGeometryElement;
+  point->SetGeometry(pointGeometry);
+  layer->AddAndUpdateRect(point);
+  struct Case {
+    const char* snapLevels;
+    bool checkLineClass;
+  } cases[] = {
+      {"ObjectModel.LIN", true},
+      {"ObjectModel.LIN", false},
+      {"ObjectModel.LIN, ObjectModel.ROADS", true},
+      {"ObjectModel.ROADS, ObjectModel.LIN", true},
+  };
+  auto* snap = new TPointLineSnapTool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snapLevels);
+    activate();
+    editor->On_DeActivate();
+    editor->SetSnapTool(snap);
+    editor->SetSnapLevels(c.snapLevels);
+    editor->SetCheckLineClass(c.checkLineClass);
+    editor->On_Activate();
+    run();
+    std::vector<TElement*> features, lines;
+    for (TElement* e : layer->Elements())
+      if (!c.checkLineClass || IsNetworkLineElement(e)) features.push_back(e);
+    for (const std::string& name : SplitLevelNames(c.snapLevels))
+      for (TElement* e : (name == "ObjectModel.LIN" ? layer : roads)->Elements())
+        if (auto* line = As<TPolyLineElement>(As<TGeometryElement>(e)->GetGeometry()))
+          lines.push_back(line);
+    TRectEntityQTree levelFill, snapFill;
+    levelFill.ExtendAll(features.data(), features.size());
+    snapFill.ExtendAll(lines.data(), lines.size());
+    ASSERT_NE(editor->GetSnapQT(), nullptr);
+    EXPECT_EQ(sameTrees(editor->GetLevelQT(), &levelFill), "");
+    EXPECT_EQ(sameTrees(editor->GetSnapQT(), &snapFill), "");
+    EXPECT_GT(snapFill.GetLeavesCount(), 4);
+    // The line picked leaves both trees, and comes back stored.
+    auto* first = As<TGeometryElement>(layer->At(0));
+    release(static_cast<int>(std::lround(first->GetMinX())),
+            100 - static_cast<int>(std::lround(first->GetMinY())));
+    TGeometryElement* picked = editor->GetGElement();
+    ASSERT_NE(picked, nullptr);
+    TElement* line = picked->GetGeometry();
+    EXPECT_FALSE(inLevelTree(picked));
+    EXPECT_FALSE(inLevelTree(line, true));
+    key(kLayerEnter, kLayerCtrl);
+    EXPECT_TRUE(inLevelTree(picked));
+    EXPECT_TRUE(inLevelTree(line, true));
+  }
 }
 
 TEST_F(LayerLineEditor, OverAHundredLinesOnlyThoseOverTheStoredLineAreCleaned) {
