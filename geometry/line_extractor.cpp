@@ -3,8 +3,11 @@
 #include "geometry/line_extractor.h"
 
 #include "geometry/composite_geometries.h"
+#include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+
+#include <typeinfo>
 
 namespace kuv {
 
@@ -31,6 +34,10 @@ void TLineExtractor::SetOutput(TElement* element) {
 }
 
 bool TLineExtractor::QProcessBefore(TElement* element) {
+  // The classes met by the hundred thousand are told without a class walk.
+  const std::type_info& type = typeid(*element);
+  if (type == typeid(TPolyLineElement)) return true;
+  if (type == typeid(TGeometryElement)) return false;
   return As<TPolyLineElement>(element) != nullptr;
 }
 
@@ -43,6 +50,9 @@ void TLineExtractor::Process(TElement* element) {
 bool TLineExtractor::QGoInside(TElement* element) {
   const bool limited = !FInHole && FMaxLevel > 0 && FLevel >= FMaxLevel;
   if (limited) return false;
+  const std::type_info& type = typeid(*element);
+  if (type == typeid(TGeometryElement)) return true;
+  if (type == typeid(TPolyLineElement)) return false;
   auto* area = As<TAreaElement>(element);
   if (area && !As<TMultiAreaElement>(element))
     if (TRectEntity* holes = area->GetHoles()) {

@@ -34,15 +34,22 @@ public:
   }
   // The replacement of the element; nil for none.
   TElement* operator[](const TElement* element) const { return FSlots[find(element)].to; }
+  // Asks the place where the element's search starts into the cache.
+  [[gnu::always_inline]] void Prefetch(const TElement* element) const {
+    __builtin_prefetch(&FSlots[slotOf(element)]);
+  }
 
 private:
   struct TSlot {
     const TElement* from;
     TElement* to;
   };
-  size_t find(const TElement* element) const {
+  size_t slotOf(const TElement* element) const {
     const uint64_t key = reinterpret_cast<uintptr_t>(element);
-    size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
+  }
+  size_t find(const TElement* element) const {
+    size_t at = slotOf(element);
     while (FSlots[at].from && FSlots[at].from != element) at = (at + 1) & FMask;
     return at;
   }
@@ -89,9 +96,11 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
       const int count = original->Count();
       if (original->GetIsLeaf()) {
         // The replacements first (the table alone is read), then each is
-        // asked into the cache a few entries before it is added.
+        // asked into the cache some entries before it is added, and its
+        // owner list half as many.
         entries.clear();
         for (int i = 0; i < count; ++i) {
+          if (i + kEntryAhead < count) replacements.Prefetch(original->At(i + kEntryAhead));
           TElement* entry = original->At(i);
           TElement* replacement = entry ? replacements[entry] : nullptr;
           if (!replacement) return fail();
@@ -99,11 +108,13 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
         }
         node->FElements.Reserve(static_cast<uint32_t>(count));
         for (int i = 0; i < count; ++i) {
-          if (i + kEntryAhead < count) {
-            const auto* ahead = reinterpret_cast<const char*>(entries[i + kEntryAhead]);
+          if (i + 2 * kEntryAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(entries[i + 2 * kEntryAhead]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
           }
+          if (i + kEntryAhead < count && entries[i + kEntryAhead]->Flags() & flagRectEntity)
+            static_cast<const TRectEntity*>(entries[i + kEntryAhead])->PrefetchOwners();
           node->AddElement(entries[i]);
         }
         // How far the entries were found inseparable holds for their
