@@ -204,19 +204,15 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       });
       // The same lines as the level tree's, in the same order: its cells with
       // the lines in place of their features are what a fill would make.
+      // (Freeing the previous snap tree frees no line of a layer, nor changes
+      // the level tree.)
       const bool asLevel = levelFillHasLines(lines);
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
-      bool copied = false;
-      try {
-        copied = asLevel &&
-                 tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size());
-      } catch (...) {
-        DestroyElement(tree);
-        throw;
-      }
       setSnapQT(tree);
-      if (!copied) tree->ExtendAll(lines.data(), lines.size());
+      if (!asLevel ||
+          !tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size()))
+        tree->ExtendAll(lines.data(), lines.size());
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }
   } catch (...) {
