@@ -1,6 +1,8 @@
 // A quad tree made as the copy of another one's cells, with other entries in the same places.
 #include "geometry/quad_tree.h"
 
+#include "geometry/coordinates.h"
+
 #include <bit>
 #include <cstdint>
 #include <typeinfo>
@@ -97,7 +99,7 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
       if (original->GetIsLeaf()) {
         // The replacements first (the table alone is read), then each is
         // asked into the cache some entries before it is added, and its
-        // owner list half as many.
+        // owner list and extent (which the boxes read) half as many.
         entries.clear();
         for (int i = 0; i < count; ++i) {
           if (i + kEntryAhead < count) replacements.Prefetch(original->At(i + kEntryAhead));
@@ -113,8 +115,16 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
           }
-          if (i + kEntryAhead < count && entries[i + kEntryAhead]->Flags() & flagRectEntity)
-            static_cast<const TRectEntity*>(entries[i + kEntryAhead])->PrefetchOwners();
+          if (i + kEntryAhead < count && entries[i + kEntryAhead]->Flags() & flagRectEntity) {
+            const auto* entity = static_cast<const TRectEntity*>(entries[i + kEntryAhead]);
+            entity->PrefetchOwners();
+            if (const auto* rect = reinterpret_cast<const char*>(entity->HeldRect())) {
+              // (The rectangle spans up to three cache lines, its corners in the last.)
+              __builtin_prefetch(rect);
+              __builtin_prefetch(rect + 64);
+              __builtin_prefetch(rect + sizeof(TRectangle) - 1);
+            }
+          }
           node->AddElement(entries[i]);
         }
         // How far the entries were found inseparable holds for their
