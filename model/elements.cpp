@@ -533,7 +533,10 @@ uint64_t TElement::Handle() const {
   r.check();
   if (uint64_t h = r.handleOf(this)) return h;
   uint64_t h = AcquireHandle(static_cast<const TObject*>(this));
-  FFlags |= flagHasHandle;
+  if (!(FFlags & flagHasHandle)) {
+    FFlags |= flagHasHandle;
+    HandleTaken();
+  }
   if (FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(this));
   r.remember(this, h);
   return h;
@@ -553,6 +556,7 @@ void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t coun
       TElement* e = elements[from + k];
       if (!e || (e->FFlags & flagHasHandle)) continue;
       e->FFlags |= flagHasHandle;
+      e->HandleTaken();
       if (e->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(e));
     }
   }

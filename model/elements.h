@@ -186,6 +186,11 @@ public:
   }
 
 protected:
+  // Told once, when the element takes its handle (Handle or Handles): a
+  // class whose holders keep facts about it that a handle changes mends
+  // them here.
+  virtual void HandleTaken() const {}
+
   int32_t FID = -1;
   mutable uint32_t FFlags = 0;
 };
