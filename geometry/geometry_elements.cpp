@@ -175,15 +175,14 @@ TPolyElement::~TPolyElement() {
     // Every child is a plain vertex: the child list alone tells what to
     // free, and the vertices' memory is not read at all.
     TElement* const* items = FElements.begin();
-    for (int i = n - 1; i >= 0; --i) {
-      if (!items[i]) continue;
-      plain[gathered++] = items[i];
-      if (gathered == kBatch) {
-        TVertexPool::FreeMany(plain, kBatch);
-        gathered = 0;
+    for (int end = n; end > 0; end -= kBatch) {
+      size_t taken = 0;
+      for (int i = end; i-- > std::max(0, end - kBatch);) {
+        plain[taken] = items[i];
+        taken += items[i] != nullptr; // a nil entry is written over by the next
       }
+      TVertexPool::FreeMany(plain, taken);
     }
-    TVertexPool::FreeMany(plain, static_cast<size_t>(gathered));
     Clear();
     return;
   }
