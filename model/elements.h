@@ -121,6 +121,12 @@ public:
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, Count()}; }
 
+  // Asks for the memory the owners are read from: the list's block, or
+  // nothing more when the one owner is kept in place.
+  void Prefetch() const {
+    if (!single()) __builtin_prefetch(FList.FBlock);
+  }
+
 private:
   static constexpr uintptr_t kSingle = 1;
   bool single() const { return reinterpret_cast<uintptr_t>(FList.FBlock) & kSingle; }
@@ -519,7 +525,7 @@ public:
   void RemoveFromOwners();
   // Asks the owner list into the cache, for passes that add or drop an owner
   // of many entities in turn (the entity itself should be in the cache).
-  void PrefetchOwners() const { __builtin_prefetch(FOwners.begin()); }
+  void PrefetchOwners() const { FOwners.Prefetch(); }
 
 protected:
   TOwnerList FOwners;
