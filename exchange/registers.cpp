@@ -16,6 +16,7 @@
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kuv {
@@ -132,6 +133,16 @@ void TBlockRegister::RemoveObject(const std::string& aType, int32_t aCislo) {
 
 // --- TObjectRegister ---------------------------------------------------------
 
+namespace {
+
+// The head feature of a slot: its first child when that is a feature.
+TGeometryElement* headOf(TElement* slot) {
+  auto* entity = As<TEntity>(slot);
+  return entity && entity->Count() > 0 ? As<TGeometryElement>(entity->At(0)) : nullptr;
+}
+
+} // namespace
+
 KUV_IMPLEMENT_CLASS(TObjectRegister, TRectEntity, "E_Registers") {
   using T = TObjectRegister;
   b.String<&T::GetBlockName, nullptr>("BlockName");
@@ -162,14 +173,79 @@ void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   auto* slot = As<TEntity>(At(aCislo));
   if (!slot) return; // a child put there by a script is no slot
   slot->AddElement(aObject);
+  if (slot->Count() > 0) noteHead(aCislo, As<TGeometryElement>(slot->At(0)), headsEpoch());
   if (auto* feature = As<TGeometryElement>(aObject))
     GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
 TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
   if (aCislo <= 0 || aCislo >= Count()) return nullptr;
-  auto* slot = As<TEntity>(At(aCislo));
-  return slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr;
+  const uint32_t epoch = headsEpoch();
+  const auto n = static_cast<size_t>(aCislo);
+  if (n < FHeads.size()) {
+    if (const THead& known = FHeads[n]; known.epoch == epoch) {
+      if (known.feature) return known.feature;
+    } else if (++FStaleHeadsMet >= std::max<size_t>(FHeads.size() / 16, 64)) {
+      // One by one, a slot costs a wait for each of three reads far apart;
+      // walking all of them in order, the reads of the slots ahead overlap.
+      seeAllHeads(epoch);
+      return FHeads[n].feature;
+    }
+  }
+  TGeometryElement* head = headOf(At(aCislo));
+  noteHead(aCislo, head, epoch);
+  return head;
+}
+
+void TObjectRegister::seeAllHeads(uint32_t epoch) {
+  FStaleHeadsMet = 0;
+  const int count = std::min(Count(), static_cast<int>(FHeads.size()));
+  // Three steps ahead: the slot, then its list, then the head feature are
+  // asked for before they are read.
+  constexpr int kStep = 8;
+  for (int i = 1; i < count; ++i) {
+    if (i + 3 * kStep < count) __builtin_prefetch(At(i + 3 * kStep));
+    if (i + 2 * kStep < count)
+      if (auto* slot = As<TEntity>(At(i + 2 * kStep))) __builtin_prefetch(slot->Elements().begin());
+    if (i + kStep < count)
+      if (auto* slot = As<TEntity>(At(i + kStep)); slot && slot->Count() > 0)
+        __builtin_prefetch(slot->At(0));
+    FHeads[static_cast<size_t>(i)] = {headOf(At(i)), epoch};
+  }
+}
+
+namespace {
+// Entries inserted before others into slots and object registers on this
+// thread (its address tells the thread).
+thread_local uint64_t slotInsertions = 0;
+} // namespace
+
+uint32_t TObjectRegister::headsEpoch() {
+  // Both counts only grow, so their sum moves whenever either does.
+  const uint64_t changes = ListRemovals() + slotInsertions;
+  if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) {
+    FHeadsChanges = changes;
+    FHeadsThread = &slotInsertions;
+    if (++FHeadsEpoch == 0) { // wrapped: no entry may pass for a new one
+      std::fill(FHeads.begin(), FHeads.end(), THead{});
+      FHeadsEpoch = 1;
+    }
+  }
+  return FHeadsEpoch;
+}
+
+void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch) {
+  const auto n = static_cast<size_t>(aCislo);
+  if (n >= FHeads.size()) {
+    if (!feature) return;
+    FHeads.resize(std::max(n + 1, static_cast<size_t>(Count())));
+  }
+  FHeads[n] = {feature, epoch};
+}
+
+void TObjectRegister::InsertElement(int index, TElement* element) {
+  ++slotInsertions;
+  TRectEntity::InsertElement(index, element);
 }
 
 void TObjectRegister::RemoveObject(int32_t aCislo) {
@@ -200,6 +276,11 @@ void TObjectOwner::operator delete(void* p, size_t size) {
     TSlotPool::Free(p);
   else
     ::operator delete(p);
+}
+
+void TObjectOwner::InsertElement(int index, TElement* element) {
+  ++slotInsertions;
+  TOwnerEntity::InsertElement(index, element);
 }
 
 TGeometryElement* TObjectOwner::Head() {
