@@ -172,10 +172,12 @@ void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   while (Count() <= aCislo) AddElement(CreateObjectOwner());
   auto* slot = As<TEntity>(At(aCislo));
   if (!slot) return; // a child put there by a script is no slot
+  const bool first = slot->Count() == 0;
   slot->AddElement(aObject);
-  if (slot->Count() > 0) noteHead(aCislo, As<TGeometryElement>(slot->At(0)), headsEpoch());
-  if (auto* feature = As<TGeometryElement>(aObject))
-    GetRect()->UpdateByRectangle(feature->GetRect());
+  auto* feature = As<TGeometryElement>(aObject);
+  // Added behind a head, the feature leaves the head as it was.
+  if (first && slot->Count() > 0 && slot->At(0) == aObject) noteHead(aCislo, feature, headsEpoch());
+  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
 TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
@@ -238,7 +240,12 @@ void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32
   const auto n = static_cast<size_t>(aCislo);
   if (n >= FHeads.size()) {
     if (!feature) return;
-    FHeads.resize(std::max(n + 1, static_cast<size_t>(Count())));
+    // Filing by ascending numbers asks for one more at a time: the table
+    // grows by half again, not by one.
+    const size_t wanted = std::max(n + 1, static_cast<size_t>(Count()));
+    const size_t grown =
+        std::min(FHeads.size() + FHeads.size() / 2, static_cast<size_t>(kLastObjectNumber) + 1);
+    FHeads.resize(std::max(wanted, grown));
   }
   FHeads[n] = {feature, epoch};
 }
