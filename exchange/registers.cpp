@@ -203,16 +203,24 @@ void TObjectRegister::seeAllHeads(uint32_t epoch) {
   FStaleHeadsMet = 0;
   const int count = std::min(Count(), static_cast<int>(FHeads.size()));
   // Three steps ahead: the slot, then its list, then the head feature are
-  // asked for before they are read.
-  constexpr int kStep = 8;
+  // asked for before they are read; each slot is taken for an entity once,
+  // its answer kept until its turn.
+  constexpr int kStep = 8, kKept = 32;
+  static_assert(kKept > 2 * kStep && (kKept & (kKept - 1)) == 0);
+  TEntity* kept[kKept];
+  auto slotAt = [&](int i) -> TEntity*& { return kept[i & (kKept - 1)]; };
+  for (int i = 1; i < std::min(count, 1 + 2 * kStep); ++i) slotAt(i) = As<TEntity>(At(i));
   for (int i = 1; i < count; ++i) {
     if (i + 3 * kStep < count) __builtin_prefetch(At(i + 3 * kStep));
     if (i + 2 * kStep < count)
-      if (auto* slot = As<TEntity>(At(i + 2 * kStep))) __builtin_prefetch(slot->Elements().begin());
+      if (TEntity* slot = slotAt(i + 2 * kStep) = As<TEntity>(At(i + 2 * kStep)))
+        __builtin_prefetch(slot->Elements().begin());
     if (i + kStep < count)
-      if (auto* slot = As<TEntity>(At(i + kStep)); slot && slot->Count() > 0)
+      if (TEntity* slot = slotAt(i + kStep); slot && slot->Count() > 0)
         __builtin_prefetch(slot->At(0));
-    FHeads[static_cast<size_t>(i)] = {headOf(At(i)), epoch};
+    TEntity* slot = slotAt(i);
+    FHeads[static_cast<size_t>(i)] = {
+        slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr, epoch};
   }
 }
 
