@@ -186,8 +186,11 @@ TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
   const auto n = static_cast<size_t>(aCislo);
   if (n < FHeads.size()) {
     if (const THead& known = FHeads[n]; known.epoch == epoch) {
-      if (known.feature) return known.feature;
-    } else if (++FStaleHeadsMet >= std::max<size_t>(FHeads.size() / 16, 64)) {
+      if (known.feature) {
+        ++FHeadsTakenSinceAll;
+        return known.feature;
+      }
+    } else if (++FStaleHeadsMet >= staleHeadsBeforeAll()) {
       // One by one, a slot costs a wait for each of three reads far apart;
       // walking all of them in order, the reads of the slots ahead overlap.
       seeAllHeads(epoch);
@@ -199,7 +202,25 @@ TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
   return head;
 }
 
+size_t TObjectRegister::staleHeadsBeforeAll() {
+  const size_t slots = FHeads.size();
+  if (FStaleHeadsBeforeAll == 0) FStaleHeadsBeforeAll = std::max<size_t>(slots / 16, 64);
+  return FStaleHeadsBeforeAll;
+}
+
 void TObjectRegister::seeAllHeads(uint32_t epoch) {
+  // A walk that was followed by few heads taken before the next epoch began
+  // (lists of the thread changing all the time) was paid for in vain: the
+  // next waits twice as long, up to four times the slots looked up one by
+  // one; a walk that paid off brings the wait back.
+  const size_t slots = FHeads.size();
+  if (!FAllHeadsSeen)
+    FAllHeadsSeen = true;
+  else if (FHeadsTakenSinceAll < slots / 4)
+    FStaleHeadsBeforeAll = std::min(FStaleHeadsBeforeAll * 2, std::max<size_t>(4 * slots, 64));
+  else
+    FStaleHeadsBeforeAll = std::max<size_t>(slots / 16, 64);
+  FHeadsTakenSinceAll = 0;
   FStaleHeadsMet = 0;
   const int count = std::min(Count(), static_cast<int>(FHeads.size()));
   // Three steps ahead: the slot, then its list, then the head feature are

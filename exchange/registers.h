@@ -109,6 +109,7 @@ private:
   void noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch);
   // Sees the head of every slot anew in one walk in the order of the slots.
   void seeAllHeads(uint32_t epoch);
+  size_t staleHeadsBeforeAll();
 
   // A read looks up each number several times (a line for each area it
   // bounds): a head seen in this epoch is taken from here without going
@@ -121,6 +122,9 @@ private:
   const void* FHeadsThread = nullptr;
   uint32_t FHeadsEpoch = 1;
   size_t FStaleHeadsMet = 0;
+  size_t FStaleHeadsBeforeAll = 0; // 0: not judged yet
+  size_t FHeadsTakenSinceAll = 0;
+  bool FAllHeadsSeen = false;
 };
 
 // The slot of one object number: the features filed under it, the first

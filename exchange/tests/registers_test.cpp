@@ -154,8 +154,10 @@ TEST_F(Registers, LookupsFollowEveryChangeToTheSlots) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.change);
     c.make();
-    for (int round = 0; round < 2; ++round)
+    // The third round changes an unrelated list before every lookup.
+    for (int round = 0; round < 3; ++round)
       for (int n = 0; n <= kCount + 1; ++n) {
+        if (round == 2) delete new TEntity;
         TEntity* holder = n < lines->Count() ? slot(n) : nullptr;
         TElement* head = n > 0 && holder && holder->Count() > 0 ? holder->At(0) : nullptr;
         ASSERT_EQ(head, lines->GetObject(n)) << n << " in round " << round;
