@@ -172,12 +172,9 @@ void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   while (Count() <= aCislo) AddElement(CreateObjectOwner());
   auto* slot = As<TEntity>(At(aCislo));
   if (!slot) return; // a child put there by a script is no slot
-  const bool first = slot->Count() == 0;
   slot->AddElement(aObject);
-  auto* feature = As<TGeometryElement>(aObject);
-  // Added behind a head, the feature leaves the head as it was.
-  if (first && slot->Count() > 0 && slot->At(0) == aObject) noteHead(aCislo, feature, headsEpoch());
-  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
+  if (auto* feature = As<TGeometryElement>(aObject))
+    GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
 TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
@@ -269,12 +266,7 @@ void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32
   const auto n = static_cast<size_t>(aCislo);
   if (n >= FHeads.size()) {
     if (!feature) return;
-    // Filing by ascending numbers asks for one more at a time: the table
-    // grows by half again, not by one.
-    const size_t wanted = std::max(n + 1, static_cast<size_t>(Count()));
-    const size_t grown =
-        std::min(FHeads.size() + FHeads.size() / 2, static_cast<size_t>(kLastObjectNumber) + 1);
-    FHeads.resize(std::max(wanted, grown));
+    FHeads.resize(std::max(n + 1, static_cast<size_t>(Count())));
   }
   FHeads[n] = {feature, epoch};
 }
