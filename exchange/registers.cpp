@@ -48,6 +48,19 @@ std::string ObjectTypeLetter(TGeometryElement* feature) {
   return std::string(1, ObjectTypeChar(feature));
 }
 
+namespace {
+
+// Entries inserted before others into slots and object registers, and
+// object registers renamed, on this thread (its address tells the thread).
+thread_local uint64_t slotInsertions = 0;
+thread_local uint64_t registersRenamed = 0;
+
+// What may have moved a slot's head or an object register's place or name
+// on this thread: the count only grows, and moves with each such change.
+uint64_t registerChanges() { return ListRemovals() + slotInsertions + registersRenamed; }
+
+} // namespace
+
 // --- TRegister ---------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TRegister, TRectEntity, "E_Registers") {}
@@ -106,9 +119,20 @@ TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
   const int letter = letterPlace(aType);
   if (letter >= 0) {
     const int32_t place = FLetterPlaces[letter];
-    if (place >= 0 && place < Count())
-      if (auto* reg = As<TObjectRegister>(At(place)))
-        if (AsciiSameText(reg->GetName(), aType)) return reg;
+    if (place >= 0 && place < Count()) {
+      TElement* child = At(place);
+      // Nothing changed since it was found there: it is the same object
+      // register under the same name.
+      TLetterFound& found = FLetterFound[letter];
+      if (child == found.reg && found.changes == registerChanges() &&
+          found.thread == &slotInsertions)
+        return found.reg;
+      if (auto* reg = As<TObjectRegister>(child))
+        if (AsciiSameText(reg->GetName(), aType)) {
+          found = {reg, registerChanges(), &slotInsertions};
+          return reg;
+        }
+    }
   }
   for (int i = 0; i < Count(); ++i)
     if (auto* reg = As<TObjectRegister>(At(i)))
@@ -242,15 +266,8 @@ void TObjectRegister::seeAllHeads(uint32_t epoch) {
   }
 }
 
-namespace {
-// Entries inserted before others into slots and object registers on this
-// thread (its address tells the thread).
-thread_local uint64_t slotInsertions = 0;
-} // namespace
-
 uint32_t TObjectRegister::headsEpoch() {
-  // Both counts only grow, so their sum moves whenever either does.
-  const uint64_t changes = ListRemovals() + slotInsertions;
+  const uint64_t changes = registerChanges();
   if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) {
     FHeadsChanges = changes;
     FHeadsThread = &slotInsertions;
@@ -269,6 +286,11 @@ void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32
     FHeads.resize(std::max(n + 1, static_cast<size_t>(Count())));
   }
   FHeads[n] = {feature, epoch};
+}
+
+void TObjectRegister::SetName(const std::string& name) {
+  ++registersRenamed;
+  TRectEntity::SetName(name);
 }
 
 void TObjectRegister::InsertElement(int index, TElement* element) {

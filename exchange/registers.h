@@ -62,6 +62,16 @@ private:
   // an object register of that name still stands there.
   int32_t FLetterPlaces[26] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The object register last found at each place, taken without asking it
+  // again while no list of the thread lost an entry, no slot or object
+  // register was inserted before others and no object register renamed
+  // since (as counted then, on that thread).
+  struct TLetterFound {
+    TObjectRegister* reg = nullptr;
+    uint64_t changes = 0;
+    const void* thread = nullptr;
+  };
+  TLetterFound FLetterFound[26];
 };
 
 // The features of one object type of one source: its child at position n is
@@ -91,6 +101,8 @@ public:
   int32_t SlotNumber(TElement* slot, int32_t hint);
   // Inserting a child moves the slots after it to other numbers.
   void InsertElement(int index, TElement* element) override;
+  // A renamed object register may no longer be the one of its old letter.
+  void SetName(const std::string& name) override;
 
 protected:
   TDatasetElement* FDBF = nullptr;

@@ -95,7 +95,8 @@ TEST_F(Registers, ObjectRegisterByLetterFollowsChangesToTheChildren) {
   block.InsertElement(0, new TEntity); // every place moves on by one
   EXPECT_EQ(lines, block.GetObjectRegister("L"));
   EXPECT_EQ(areas, block.GetObjectRegister("P"));
-  lines->SetName("Q"); // renamed: "L" is made anew, "Q" is the old one
+  lines->SetName("Q");                            // renamed: "L" is made anew, "Q" is the old one
+  EXPECT_EQ(areas, block.GetObjectRegister("P")); // found since the renaming
   TObjectRegister* newLines = block.GetObjectRegister("L");
   EXPECT_NE(lines, newLines);
   EXPECT_EQ("L", newLines->GetName());
