@@ -447,7 +447,7 @@ struct TShadowCell {
   int32_t level = 0;
   int32_t inseparable = 0;
   unsigned inseparableQuarters = 0;
-  std::vector<TShadowEntry> slots;
+  std::vector<TShadowEntry> entries;
 };
 
 } // namespace
@@ -518,8 +518,8 @@ public:
     head[3] = xmax;
     head[4] = ymax;
     vertices = static_cast<uint32_t>(count);
-    return numbers && count >= 2 && count < 0xFFFFFFFFu && xmin == extent[0] && ymin == extent[1] &&
-                   xmax == extent[2] && ymax == extent[3]
+    return numbers && count >= 2 && xmin == extent[0] && ymin == extent[1] && xmax == extent[2] &&
+                   ymax == extent[3]
                ? TShadowKind::boxLine
                : TShadowKind::line;
   }
@@ -576,18 +576,18 @@ public:
       node->FMaxLeafCount = tree->FMaxLeafCount;
       node->syncRect();
       if (shadow.first < 0) {
-        const size_t count = cell.slots.size();
+        const size_t count = cell.entries.size();
         node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
         for (size_t i = 0; i < count; ++i) {
-          if (i + kElementAhead < count) prefetchLines(cell.slots[i + kElementAhead].element);
-          node->AddElement(cell.slots[i].element);
+          if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
+          node->AddElement(cell.entries[i].element);
         }
         node->FInseparable = cell.inseparable;
         node->FInseparableQuarters = cell.inseparableQuarters;
-        node->FInseparableLast = cell.inseparable > 0
-                                     ? cell.slots[static_cast<size_t>(cell.inseparable - 1)].element
-                                     : nullptr;
-        if (keepLeafBoxes(node, cell.slots)) boxed.push_back(node);
+        node->FInseparableLast =
+            cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
+                                 : nullptr;
+        if (keepLeafBoxes(node, cell.entries)) boxed.push_back(node);
         continue;
       }
       for (int k = 0; k < 4; ++k) {
@@ -627,14 +627,14 @@ public:
 private:
   // The boxes of a leaf just filled with the entries, as takeBoxes reads
   // them; false (nothing kept) when the leaf does not hold exactly those.
-  bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& slots) const {
+  static bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const int count = node->Count();
-    if (static_cast<size_t>(count) != slots.size()) return false;
-    node->FBoxes.resize(slots.size());
-    node->FHitInBox.assign(slots.size(), 0);
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const TShadowEntry& e = slots[i];
+    if (static_cast<size_t>(count) != entries.size()) return false;
+    node->FBoxes.resize(entries.size());
+    node->FHitInBox.assign(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TShadowEntry& e = entries[i];
       if (node->At(static_cast<int>(i)) != e.element) return false;
       TEntryBox& box = node->FBoxes[i];
       if (e.planeExtent && !std::isnan(e.xmin + e.ymin + e.xmax + e.ymax)) {
@@ -661,8 +661,7 @@ private:
   // Whether weighing the entry against the square, or against its
   // quarters, will read the entry's vertices: its vertices are then asked
   // into the cache ahead of it.
-  void prefetchVertices(const TShadowEntry& slot, const TShadowNode& node, bool quarters) const {
-    const TShadowEntry& entry = slot;
+  static void prefetchVertices(const TShadowEntry& entry, const TShadowNode& node, bool quarters) {
     if (entry.kind == TShadowKind::boxLine) {
       const double half = quarters ? node.width / 2 : node.width;
       // Within one cell of the grid of that width, its box alone tells.
@@ -681,8 +680,7 @@ private:
              node.y + node.width < entry.ymin);
   }
 
-  bool meets(const TShadowEntry& slot, double xmin, double ymin, double xmax, double ymax) const {
-    const TShadowEntry& entry = slot;
+  bool meets(const TShadowEntry& entry, double xmin, double ymin, double xmax, double ymax) const {
     switch (entry.kind) {
     case TShadowKind::plain:
       return !(entry.xmin > xmax || entry.xmax < xmin || entry.ymin > ymax || entry.ymax < ymin);
@@ -737,14 +735,13 @@ private:
   }
 
   // The quarters of the node (bits 0 to 3) that the entry meets.
-  unsigned quartersOf(const TShadowNode& node, const TShadowEntry& slot) const {
-    const TShadowEntry& entry = slot;
+  unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) const {
     const int32_t half = node.width / 2;
     if (entry.kind != TShadowKind::boxLine) {
       unsigned quarters = 0;
       for (int k = 0; k < 4; ++k) {
         const double x = node.x + (k & 1) * half, y = node.y + (k >> 1) * half;
-        if (meets(slot, x, y, x + half, y + half)) quarters |= 1u << k;
+        if (meets(entry, x, y, x + half, y + half)) quarters |= 1u << k;
       }
       return quarters;
     }
@@ -808,14 +805,14 @@ private:
   bool splitSeparates(int32_t index) {
     const TShadowNode& node = FNodes[static_cast<size_t>(index)];
     TShadowCell& cell = FCells[static_cast<size_t>(index)];
-    const int count = static_cast<int>(cell.slots.size());
+    const int count = static_cast<int>(cell.entries.size());
     for (int i = cell.inseparable; i < count; ++i) {
       if (i + kElementAhead < count)
-        prefetchVertices(cell.slots[static_cast<size_t>(i + kElementAhead)], node, true);
-      TShadowEntry& slot = cell.slots[static_cast<size_t>(i)];
-      if (slot.quarters == TShadowEntry::kUnweighed)
-        slot.quarters = static_cast<uint8_t>(quartersOf(node, slot));
-      const unsigned quarters = slot.quarters;
+        prefetchVertices(cell.entries[static_cast<size_t>(i + kElementAhead)], node, true);
+      TShadowEntry& entry = cell.entries[static_cast<size_t>(i)];
+      if (entry.quarters == TShadowEntry::kUnweighed)
+        entry.quarters = static_cast<uint8_t>(quartersOf(node, entry));
+      const unsigned quarters = entry.quarters;
       if (i == 0) {
         cell.inseparableQuarters = quarters;
       } else if (quarters != cell.inseparableQuarters) {
@@ -828,13 +825,13 @@ private:
   }
 
   // An element reaching the leaf (it overlaps the square): whether the leaf splits now.
-  bool arrive(int32_t index, const TShadowEntry& slot) {
+  bool arrive(int32_t index, const TShadowEntry& entry) {
     const TShadowNode node = FNodes[static_cast<size_t>(index)];
-    std::vector<TShadowEntry>& slots = FCells[static_cast<size_t>(index)].slots;
-    if (meets(slot, node.x, node.y, node.x + node.width, node.y + node.width))
-      slots.emplace_back(slot).quarters = TShadowEntry::kUnweighed;
+    std::vector<TShadowEntry>& entries = FCells[static_cast<size_t>(index)].entries;
+    if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
+      entries.emplace_back(entry).quarters = TShadowEntry::kUnweighed;
     // A cell of width 1 keeps whatever it is given.
-    return node.width >= 2 && static_cast<int>(slots.size()) > FMaxLeafCount &&
+    return node.width >= 2 && static_cast<int>(entries.size()) > FMaxLeafCount &&
            splitSeparates(index);
   }
 
@@ -894,20 +891,21 @@ private:
   // order. The index of the first quarter.
   int32_t split(int32_t index) {
     const int32_t first = makeQuarters(index);
-    std::vector<TShadowEntry> slots;
-    slots.swap(FCells[static_cast<size_t>(index)].slots);
+    std::vector<TShadowEntry> entries;
+    entries.swap(FCells[static_cast<size_t>(index)].entries);
     const TShadowNode node = FNodes[static_cast<size_t>(index)];
-    const size_t count = slots.size();
-    for (int k = 0; k < 4; ++k) FCells[static_cast<size_t>(first + k)].slots.reserve(count / 2);
-    // Each entry is weighed against the four quarters at once: its vertices are read once.
+    const size_t count = entries.size();
+    for (int k = 0; k < 4; ++k) FCells[static_cast<size_t>(first + k)].entries.reserve(count / 2);
+    // Each entry is weighed against the four quarters at once: its vertices
+    // are read once (and not at all when the split's test weighed it).
     for (size_t i = 0; i < count; ++i) {
-      if (i + kElementAhead < count) prefetchVertices(slots[i + kElementAhead], node, true);
-      const TShadowEntry& slot = slots[i];
+      if (i + kElementAhead < count) prefetchVertices(entries[i + kElementAhead], node, true);
+      const TShadowEntry& entry = entries[i];
       const unsigned met =
-          slot.quarters != TShadowEntry::kUnweighed ? slot.quarters : quartersOf(node, slot);
+          entry.quarters != TShadowEntry::kUnweighed ? entry.quarters : quartersOf(node, entry);
       for (int k = 0; k < 4; ++k)
         if (met >> k & 1u)
-          FCells[static_cast<size_t>(first + k)].slots.emplace_back(slot).quarters =
+          FCells[static_cast<size_t>(first + k)].entries.emplace_back(entry).quarters =
               TShadowEntry::kUnweighed;
     }
     FNodes[static_cast<size_t>(index)].first = first;
@@ -928,7 +926,7 @@ private:
       root.y = static_cast<double>(newY);
       root.width = newWidth;
       // Its entries are weighed against the new quarters.
-      for (TShadowEntry& slot : FCells[0].slots) slot.quarters = TShadowEntry::kUnweighed;
+      for (TShadowEntry& entry : FCells[0].entries) entry.quarters = TShadowEntry::kUnweighed;
       return;
     }
     const std::vector<int> path = wayDown(newX, newY, newWidth, root.x, root.y, root.width);
