@@ -127,6 +127,16 @@ std::vector<Box> scattered(int count, double x, double y, double spread, double 
   return boxes;
 }
 
+// Boxes of the size with their lower left corners on a grid of the step, row by row.
+std::vector<Box> onGrid(int count, int columns, double step, double width, double height) {
+  std::vector<Box> boxes;
+  for (int i = 0; i < count; ++i) {
+    const double x = i % columns * step, y = i / columns * step;
+    boxes.push_back({x, y, x + width, y + height});
+  }
+  return boxes;
+}
+
 std::vector<Box> operator+(std::vector<Box> a, const std::vector<Box>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -173,16 +183,7 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        },
        4,
        {}},
-      {"boxes on cell edges",
-       [] {
-         std::vector<Box> b;
-         for (int i = 0; i < 300; ++i)
-           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 4),
-                        double(i / 17 * 4 + 4)});
-         return b;
-       },
-       5,
-       {}},
+      {"boxes on cell edges", [] { return onGrid(300, 17, 4, 4, 4); }, 5, {}},
       {"the square grows after splits, over boxes touching its edges",
        [] {
          return scattered(200, 0, 0, 15, 1, 4) +
@@ -214,25 +215,13 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        false,
        27},
       {"zigzag lines whose segments end on cell edges",
-       [] {
-         std::vector<Box> b;
-         for (int i = 0; i < 300; ++i)
-           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 6),
-                        double(i / 17 * 4 + 12)});
-         return b;
-       },
+       [] { return onGrid(300, 17, 4, 6, 12); },
        5,
        {},
        false,
        6},
       {"zigzag lines of many segments whose stretches end on cell edges",
-       [] {
-         std::vector<Box> b;
-         for (int i = 0; i < 300; ++i)
-           b.push_back({double(i % 13 * 4), double(i / 13 * 4), double(i % 13 * 4 + 24),
-                        double(i / 13 * 4 + 8)});
-         return b;
-       },
+       [] { return onGrid(300, 13, 4, 24, 8); },
        5,
        {},
        false,
