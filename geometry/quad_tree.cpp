@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -481,15 +482,17 @@ public:
     if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
     auto* line = static_cast<TPolyLineElement*>(geometry);
     // The vertices' count, their box (NaNs make it the whole plane), the
-    // vertices, then the boxes of their runs. The class's vertices are its
-    // children that are plane points (as GetCoordElement gives them), read
-    // here from the list itself.
+    // boxes of their runs, then the vertices (read after room for the runs of
+    // as many vertices as the line has children, and moved up to the runs).
+    // The class's vertices are its children that are plane points (as
+    // GetCoordElement gives them), read here from the list itself.
     const TSuperList& children = line->Elements();
     const int n = children.Count();
     const size_t most = static_cast<size_t>(n);
-    double* head = takeVertices(5 + 2 * most + 4 * runsOf(most));
+    double* head = takeVertices(5 + 4 * runsOf(most) + 2 * most);
     at = head;
-    double* to = head + 5;
+    double* const read = head + 5 + 4 * runsOf(most);
+    double* to = read;
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
     bool numbers = true;
     size_t count = 0;
@@ -511,7 +514,9 @@ public:
       ymax = std::max(ymax, y);
     }
     if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
-    if (numbers) keepRunBoxes(head + 5, count);
+    double* const kept = head + 5 + 4 * runsOf(count);
+    if (kept != read) std::memmove(kept, read, 2 * count * sizeof(double));
+    if (numbers) keepRunBoxes(kept, count, head + 5);
     head[0] = static_cast<double>(count);
     head[1] = xmin;
     head[2] = ymin;
@@ -669,10 +674,10 @@ private:
       const double y = node.y + (entry.ymin >= node.y + half ? half : 0);
       if (x <= entry.xmin && entry.xmax <= x + half && y <= entry.ymin && entry.ymax <= y + half)
         return;
-      prefetchLines(runsOf(entry));
-    } else if (entry.kind == TShadowKind::line) {
-      prefetchLines(entry.vertices);
+    } else if (entry.kind != TShadowKind::line) {
+      return;
     }
+    prefetchLines(entry.vertices);
   }
 
   static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
@@ -691,7 +696,7 @@ private:
         return true; // its first segment lies in the square
       return numberLineMeets(entry, xmin, ymin, xmax, ymax);
     case TShadowKind::line:
-      return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
+      return lineMeets(entry, xmin, ymin, xmax, ymax);
     case TShadowKind::asked:
       break;
     }
@@ -707,7 +712,7 @@ private:
     for (size_t from = 0; from + 1 < count; from += kRun, box += 4) {
       if (box[0] > xmax || box[2] < xmin || box[1] > ymax || box[3] < ymin) continue;
       if (xmin <= box[0] && box[2] <= xmax && ymin <= box[1] && box[3] <= ymax) return true;
-      const double* v = entry.vertices + 5 + 2 * from;
+      const double* v = verticesOf(entry) + 2 * from;
       for (size_t i = from, to = std::min(from + kRun, count - 1); i < to; ++i, v += 2) {
         const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
         const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
@@ -719,10 +724,12 @@ private:
 
   // Whether a segment of the kept line has a box overlapping or touching the
   // square (the segments' boxes lie within the vertices' box).
-  static bool lineMeets(const double* line, double xmin, double ymin, double xmax, double ymax) {
+  static bool lineMeets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
+                        double ymax) {
+    const double* line = entry.vertices;
     if (line[1] > xmax || line[3] < xmin || line[2] > ymax || line[4] < ymin) return false;
-    const size_t count = static_cast<size_t>(line[0]);
-    const double* v = line + 5;
+    const size_t count = entry.count;
+    const double* v = verticesOf(entry);
     for (size_t i = 1; i < count; ++i, v += 2) {
       const double x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
       if (minOf(ymin, ymax) > maxOf(y1, y2)) continue;
@@ -793,7 +800,7 @@ private:
           continue;
         }
       }
-      const double* v = entry.vertices + 5 + 2 * from;
+      const double* v = verticesOf(entry) + 2 * from;
       for (size_t i = from, to = std::min(from + kRun, count - 1); i < to && hit != open;
            ++i, v += 2)
         hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
@@ -967,21 +974,21 @@ private:
   };
   std::deque<std::array<TPart, 4>> FParts; // per depth (growing keeps them in place)
   // A line's segments are gone through in runs of kRun (the last run may be
-  // shorter), each run with the box of its vertices kept after the
+  // shorter), each run with the box of its vertices kept before the
   // vertices: a run whose box lies away from a square has no segment
   // meeting it, and one whose box lies inside it has all its segments
   // meeting it.
   static constexpr size_t kRun = 8;
   static size_t runsOf(size_t vertices) { return vertices < 2 ? 0 : (vertices - 2) / kRun + 1; }
 
-  // The boxes of the runs of a line of numbers.
-  static const double* runsOf(const TShadowEntry& entry) {
-    return entry.vertices + 5 + 2 * size_t{entry.count};
+  // The boxes of the runs of a line of numbers, and the vertices of a line.
+  static const double* runsOf(const TShadowEntry& entry) { return entry.vertices + 5; }
+  static const double* verticesOf(const TShadowEntry& entry) {
+    return entry.vertices + 5 + 4 * runsOf(size_t{entry.count});
   }
 
-  // The boxes of the runs of the line's vertices, after them.
-  static void keepRunBoxes(double* vertices, size_t count) {
-    double* box = vertices + 2 * count;
+  // The boxes of the runs of the line's vertices, into `box`.
+  static void keepRunBoxes(const double* vertices, size_t count, double* box) {
     for (size_t from = 0; from + 1 < count; from += kRun, box += 4) {
       const double* v = vertices + 2 * from;
       double xmin = v[0], ymin = v[1], xmax = v[0], ymax = v[1];
