@@ -43,7 +43,15 @@ void prefetchLines(const void* block) {
   __builtin_prefetch(static_cast<const char*>(block) + 64);
 }
 
-void prefetchRect(const TElement* element) {
+// The owner list of a rectangle entity (read from the element asked for earlier).
+// Inlined by force, as prefetchRect: a call of a function that only reads
+// memory and prefetches is taken for one without effect and left out.
+[[gnu::always_inline]] inline void prefetchOwners(const TElement* element) {
+  if (element && (element->Flags() & TRectEntity::flagRectEntity))
+    static_cast<const TRectEntity*>(element)->PrefetchOwners();
+}
+
+[[gnu::always_inline]] inline void prefetchRect(const TElement* element) {
   if (element && (element->Flags() & TRectEntity::flagRectEntity))
     if (const TRectangle* rect = static_cast<const TRectEntity*>(element)->HeldRect())
       prefetchLines(rect);
@@ -213,8 +221,11 @@ void TQTree::releaseSubtree() {
       TQTree* node = emptied[k];
       TSuperList& list = node->FElements;
       // From the last child to the first, as an entity frees its children.
+      // Each element is asked for twice as far ahead as its owner list,
+      // which is read from it.
       for (int i = list.Count() - 1; i >= 0; i = std::min(i - 1, list.Count() - 1)) {
-        if (i >= kElementAhead) prefetchLines(list[i - kElementAhead]);
+        if (i >= 2 * kElementAhead) prefetchLines(list[i - 2 * kElementAhead]);
+        if (i >= kElementAhead) prefetchOwners(list[i - kElementAhead]);
         TElement* child = list[i];
         if (!child) continue;
         list.Put(i, nullptr);

@@ -457,6 +457,9 @@ public:
   // Takes the entity out of every entity that lists it, last owner first, as
   // destroying it does (with its messages for owners that are no entities).
   void RemoveFromOwners();
+  // Asks the owner list into the cache, for passes that add or drop an owner
+  // of many entities in turn (the entity itself should be in the cache).
+  void PrefetchOwners() const { __builtin_prefetch(FOwners.begin()); }
 
 protected:
   TSuperList FOwners;
