@@ -36,8 +36,10 @@ constexpr int kElementAhead = 8;
 constexpr int kRectAhead = 4;
 
 // The first two cache lines of an object (an element's own fields and those
-// of a rectangle entity).
-void prefetchLines(const void* block) {
+// of a rectangle entity). Inlined by force, as the helpers below (and every
+// helper made of it): a call of a function that only prefetches is taken for
+// one without effect and left out.
+[[gnu::always_inline]] inline void prefetchLines(const void* block) {
   if (!block) return;
   __builtin_prefetch(block);
   __builtin_prefetch(static_cast<const char*>(block) + 64);
@@ -63,7 +65,7 @@ void prefetchLines(const void* block) {
 // geometry, then the line's child list (its vertices follow in order).
 constexpr size_t kFillAhead = 16;
 
-void prefetchForFill(TElement* element, size_t stage) {
+[[gnu::always_inline]] inline void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
   // (The class is told by the address of its type record, without comparing
@@ -676,8 +678,10 @@ private:
 
   // Whether weighing the entry against the square, or against its
   // quarters, will read the entry's vertices: its vertices are then asked
-  // into the cache ahead of it.
-  static void prefetchVertices(const TShadowEntry& entry, const TShadowNode& node, bool quarters) {
+  // into the cache ahead of it (at most so many).
+  static constexpr size_t kVerticesAhead = 64;
+  [[gnu::always_inline]] static void prefetchVertices(const TShadowEntry& entry,
+                                                      const TShadowNode& node, bool quarters) {
     if (entry.kind == TShadowKind::boxLine) {
       const double half = quarters ? node.width / 2 : node.width;
       // Within one cell of the grid of that width, its box alone tells.
@@ -688,7 +692,10 @@ private:
     } else if (entry.kind != TShadowKind::line) {
       return;
     }
-    prefetchLines(entry.vertices);
+    // Its count, box and runs, and its vertices (of a long line the first
+    // ones): which of its runs a test reads is not known ahead.
+    const double* end = verticesOf(entry) + 2 * std::min(size_t{entry.count}, kVerticesAhead);
+    for (const double* at = entry.vertices; at < end; at += 8) __builtin_prefetch(at);
   }
 
   static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
