@@ -597,7 +597,10 @@ public:
         const size_t count = cell.entries.size();
         node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
         for (size_t i = 0; i < count; ++i) {
-          if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
+          // Each element twice as far ahead as its owner list, which is read from it.
+          if (i + 2 * kElementAhead < count)
+            prefetchLines(cell.entries[i + 2 * kElementAhead].element);
+          if (i + kElementAhead < count) prefetchOwners(cell.entries[i + kElementAhead].element);
           node->AddElement(cell.entries[i].element);
         }
         node->FInseparable = cell.inseparable;
