@@ -79,14 +79,18 @@ struct Ours {
   }
   TWorld* world;
   std::vector<TAreaElement*> areas;
+  // Whether the areas made last were placed and checked, and the answer.
+  bool checked = false;
+  bool inside = false;
 };
 
-// The areas of the bench's size (made anew when the size changes).
+// The areas of the bench's size (made anew, to be checked anew, when the size changes).
 Ours& ours() {
   static Ours o;
   if (o.areas.size() != static_cast<size_t>(kAreas)) {
     for (TAreaElement* area : o.areas) delete area;
     o.areas.clear();
+    o.checked = false;
     for (const Shape& s : shapes()) {
       TAreaElement* area = areaOf(s.outer);
       if (!s.hole.empty()) area->AddHole(areaOf(s.hole));
@@ -103,23 +107,25 @@ void placeAll(TAreaPointPlacer* placer) {
   }
 }
 
-// Every point of ours lies inside its area.
+// Every point of ours lies inside its area: checked on every set of areas
+// made, so that the areas of the size are made, and placed once, before the
+// timing (as the peer's polygons are), never within a timed iteration when
+// the sizes take turns.
 bool allInside() {
-  static std::map<int, bool> checkedSizes;
-  auto [at, added] = checkedSizes.try_emplace(kAreas);
-  if (added)
-    at->second = [] {
-      auto* placer = new TAreaPointPlacer;
-      placeAll(placer);
-      delete placer;
-      ProcessMessages();
-      int outside = 0;
-      for (TAreaElement* area : ours().areas)
-        if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
-      std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
-      return outside == 0;
-    }();
-  return at->second;
+  Ours& o = ours();
+  if (!o.checked) {
+    auto* placer = new TAreaPointPlacer;
+    placeAll(placer);
+    delete placer;
+    ProcessMessages();
+    int outside = 0;
+    for (TAreaElement* area : o.areas)
+      if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
+    std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
+    o.checked = true;
+    o.inside = outside == 0;
+  }
+  return o.inside;
 }
 
 void BM_LabelPoints(benchmark::State& state) {

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kuv {
 
@@ -356,7 +359,28 @@ TPoint TPageProjection::GetPagePoint(double ModelX, double ModelY) const {
 }
 
 void TPageProjection::GetPagePoints(const TDoubleCoord* model, TPoint* page, size_t count) const {
-  for (size_t i = 0; i < count; ++i)
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Both coordinates of a point at once, with the same operations and so the
+  // same pixels, while the quotients lie within the 32-bit range and no
+  // pixel origin shifts them; a point outside takes the way below.
+  if (FMultX != 0 && FMultY != 0 && FOriginX == 0 && FOriginY == 0) {
+    const __m128d add = _mm_set_pd(FAddY, FAddX), mult = _mm_set_pd(FMultY, FMultX);
+    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
+    const __m128d shift = _mm_set1_pd(6755399441055744.0);
+    for (; i < count; ++i) {
+      const __m128d point = _mm_loadu_pd(&model[i].X);
+      // (X - AddX, AddY - Y)
+      const __m128d distance = _mm_sub_pd(_mm_move_sd(add, point), _mm_move_sd(point, add));
+      const __m128d quotient = _mm_div_pd(distance, mult);
+      const __m128d inside = _mm_and_pd(_mm_cmpgt_pd(quotient, low), _mm_cmplt_pd(quotient, high));
+      if (_mm_movemask_pd(inside) != 3) break;
+      const __m128d rounded = _mm_sub_pd(_mm_add_pd(quotient, shift), shift);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&page[i]), _mm_cvttpd_epi32(rounded));
+    }
+  }
+#endif
+  for (; i < count; ++i)
     page[i] = {pixelOf(model[i].X - FAddX, FMultX, FOriginX),
                pixelOf(FAddY - model[i].Y, FMultY, FOriginY)};
 }

@@ -17,6 +17,7 @@
 #include "shell/nelpa_dialog.h"
 
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace kuv {
@@ -86,6 +87,8 @@ void TPolyLineEditorNoFrame::setSnapQT(TRectEntityQTree* tree) {
 // --- the trees -----------------------------------------------------------------------------------
 
 void TPolyLineEditorNoFrame::PrepareQTree() {
+  FLevelFill.clear();
+  FLevelFillTree = nullptr;
   SetLevelName(FLevelName);
   TEntity* level = FLevel;
   if (!level) return;
@@ -119,26 +122,68 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
     EndProgress();
     throw;
   }
+  FLevelFill = std::move(entries);
+  FLevelFillTree = tree;
+  FLevelFillStamp = ExtentChanges();
   if (TPointLineSnapTool* snap = FSnapTool) snap->SetFrameQT(tree);
   EndProgress();
   PrepareSnapQTree();
 }
 
+bool TPolyLineEditorNoFrame::levelFillHasLines(const std::vector<TElement*>& lines) const {
+  if (FLevelFillTree != FLevelQT.Get() || FLevelFillStamp != ExtentChanges() ||
+      FLevelFill.size() != lines.size())
+    return false;
+  // A line of the layer is its own; a feature's is its geometry.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TElement* e = FLevelFill[i];
+    auto* feature = typeid(*e) == typeid(TGeometryElement) ? static_cast<TGeometryElement*>(e)
+                                                           : As<TGeometryElement>(e);
+    if ((feature ? feature->GetGeometry() : e) != lines[i]) return false;
+  }
+  return true;
+}
+
 void TPolyLineEditorNoFrame::PrepareSnapQTree() {
+  // What the level tree was filled with serves this build only.
+  struct TForgetLevelFill {
+    TPolyLineEditorNoFrame& editor;
+    ~TForgetLevelFill() {
+      std::vector<TElement*>().swap(editor.FLevelFill);
+      editor.FLevelFillTree = nullptr;
+    }
+  } forget{*this};
   TPointLineSnapTool* snap = FSnapTool;
   if (!snap || FSnapLevels.empty()) return;
   const std::vector<std::string> names = SplitLevelNames(FSnapLevels);
   if (names.empty()) return;
   StartProgress("Příprava chňapáků...", 0, 100);
-  auto* collection = new TRectEntity;
-  AddElement(collection);
-  auto* extractor = new TLineExtractor;
-  auto extract = [this, collection, extractor](TEntity* layer) {
-    SetProgressText("Hledání linií v " + layer->GetName());
+  // The lines of the snap layers, gathered by reference: nothing holds them,
+  // so whenever pumping messages changed any element list they are gathered
+  // again from the layers found so far.
+  std::vector<TElementRef<TEntity>> layers;
+  std::vector<TElement*> lines;
+  TLineExtractor extractor;
+  uint64_t gathered = ExtentChanges();
+  auto pump = [&] {
     ProcessMessages();
-    extractor->SetInput(layer);
-    extractor->SetOutput(collection);
-    extractor->DoIt();
+    if (ExtentChanges() == gathered) return;
+    lines.clear();
+    for (TEntity* layer : layers)
+      if (layer) {
+        extractor.SetInput(layer);
+        extractor.CollectLines(lines);
+      }
+    gathered = ExtentChanges();
+  };
+  auto extract = [&](TEntity* found) {
+    SetProgressText("Hledání linií v " + found->GetName());
+    TElementRef<TEntity> layer(found);
+    pump();
+    if (!layer) return;
+    layers.push_back(layer);
+    extractor.SetInput(layer);
+    extractor.CollectLines(lines);
   };
   try {
     for (const std::string& name : names)
@@ -148,25 +193,32 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
         for (int i = 0; i < projects->Count(); ++i)
           if (auto* project = As<TEntity>(projects->At(i)))
             if (TEntity* layer = FindLevelInEntity(project, name)) extract(layer);
-    extractor->SetOutput(nullptr);
-    if (!collection->NoElements()) {
+    extractor.SetInput(nullptr);
+    if (!lines.empty()) {
       SetProgressText("chňapáci lezou na strom");
-      ProcessMessages();
-      collection->ResetAndUpdate();
+      pump();
+      // As a fill takes them: the rectangle entities with a valid extent.
+      std::erase_if(lines, [](TElement* e) {
+        auto* rect = As<TRectEntity>(e);
+        return !rect || !rect->GetIsValid();
+      });
+      // The same lines as the level tree's, in the same order: its cells with
+      // the lines in place of their features are what a fill would make.
+      // (Freeing the previous snap tree frees no line of a layer, nor changes
+      // the level tree.)
+      const bool asLevel = levelFillHasLines(lines);
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setSnapQT(tree);
-      FillTreeFrom(tree, collection);
+      if (!asLevel ||
+          !tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size()))
+        tree->ExtendAll(lines.data(), lines.size());
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }
   } catch (...) {
-    delete extractor;
-    FreeElement(collection);
     EndProgress();
     throw;
   }
-  delete extractor;
-  FreeElement(collection);
   EndProgress();
 }
 

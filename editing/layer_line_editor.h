@@ -4,6 +4,7 @@
 
 #include "editing/polyline_editor.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ private:
   // The stored element back into the layers it was taken from (no ActualLevel).
   void putBack(TElement* element);
   void setSnapQT(TRectEntityQTree* tree);
+  // Whether the level tree is still what its last fill made, of the
+  // features or lines whose lines are these, in this order.
+  bool levelFillHasLines(const std::vector<TElement*>& lines) const;
   // Asks whether a picked line left with fewer than 2 vertices is to be
   // deleted; false restores it from the backup.
   bool confirmDeleteShortLine();
@@ -120,6 +124,12 @@ private:
   bool FInSnapQT = false;
   // The edited element was picked from the model (not a new line).
   bool FPicked = false;
+  // What the level tree was last filled with, in order, and the count of
+  // extent changes right after: while the count stands, the tree is still
+  // what that fill made, and a snap tree of the same lines copies its cells.
+  std::vector<TElement*> FLevelFill;
+  const TRectEntityQTree* FLevelFillTree = nullptr;
+  uint64_t FLevelFillStamp = 0;
 };
 
 void RegisterLayerLineEditorClasses();

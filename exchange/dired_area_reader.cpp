@@ -197,15 +197,16 @@ namespace {
 
 // Adds the line feature's geometry to the ring; a line feature that nobody
 // holds (no register keeps it) is freed, its geometry living on in the ring.
-bool addLineOf(TElement* lineFeature, TPolyLineAreaElement* ring) {
+// A feature found in the register (filed) is held by its slot.
+bool addLineOf(TElement* lineFeature, bool filed, TPolyLineAreaElement* ring) {
   auto* feature = As<TGeometryElement>(lineFeature);
   TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
   if (!As<TPolyLineElement>(geometry)) {
-    if (lineFeature && lineFeature->GetOwnersCount() == 0) delete lineFeature;
+    if (lineFeature && !filed && lineFeature->GetOwnersCount() == 0) delete lineFeature;
     return false;
   }
   ring->AddAndUpdateRect(geometry);
-  if (feature->GetOwnersCount() == 0) delete feature;
+  if (!filed && feature->GetOwnersCount() == 0) delete feature;
   return true;
 }
 
@@ -227,8 +228,9 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   bool ok = true;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    TElement* lineFeature = FLinReader->ReadLinAt(index);
-    if (!addLineOf(lineFeature, ring)) {
+    bool filed = false;
+    TElement* lineFeature = FLinReader->ReadLinAt(index, linksAt(index), &filed);
+    if (!addLineOf(lineFeature, filed, ring)) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
                   std::to_string(index));
       ok = false;
@@ -295,7 +297,8 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   double enterX = 0, enterY = 0;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    TElement* lineFeature = FLinReader->ReadLinAt(index);
+    bool filed = false;
+    TElement* lineFeature = FLinReader->ReadLinAt(index, linksAt(index), &filed);
     auto* geometry = lineFeature
                          ? As<TPolyLineElement>(As<TGeometryElement>(lineFeature)->GetGeometry())
                          : nullptr;
@@ -304,7 +307,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
       if (i == 0) geometry->GetOrientedCoord(0, orientation, enterX, enterY);
       geometry->GetOrientedCoord(0, !orientation, leaveX, leaveY);
     }
-    if (!addLineOf(lineFeature, ring)) {
+    if (!addLineOf(lineFeature, filed, ring)) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
                   std::to_string(index) + " -Hole error");
       ok = false;

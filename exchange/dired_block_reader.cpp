@@ -232,6 +232,11 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   try {
     if (!FAreaReader->HasFile()) throw EInOutError(2, "File not found: " + FAreaReader->FilePath());
     const int32_t size = FAreaReader->GetSize();
+    FFathers.assign(static_cast<size_t>(size), false);
+    for (int32_t n = 1; n < size; ++n) {
+      const int32_t father = ReadAreaFather(FAreaReader->RecordAt(n));
+      if (father > 0 && father < size) FFathers[static_cast<size_t>(father)] = true;
+    }
     for (int32_t n = 1; n < size; ++n) {
       if (n % 50 == 0) FAreaReader->SetProgress(n);
       ReadAreaNo(collection, n);
@@ -244,6 +249,8 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   }
   FAreasRead.clear();
   FAreasRead.shrink_to_fit();
+  FFathers.clear();
+  FFathers.shrink_to_fit();
   delete FAreaReader;
   FAreaReader = nullptr;
   return collection;
@@ -293,18 +300,19 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
   // The two lists are taken from the reader for the call (and given back
   // with their room at the end), so that a read started from a message
   // handler meanwhile has lists of its own.
-  std::vector<int32_t> chain = std::move(FChain), fathers = std::move(FChainFathers);
+  std::vector<int32_t> chain = std::move(FChain);
+  std::vector<TPlocha> records = std::move(FChainRecords);
   chain.clear();
-  fathers.clear();
+  records.clear();
   struct TGiveBack {
     std::vector<int32_t>& chain;
-    std::vector<int32_t>& fathers;
+    std::vector<TPlocha>& records;
     TDireDBlokReader* reader;
     ~TGiveBack() {
       reader->FChain = std::move(chain);
-      reader->FChainFathers = std::move(fathers);
+      reader->FChainRecords = std::move(records);
     }
-  } giveBack{chain, fathers, this};
+  } giveBack{chain, records, this};
   std::unordered_set<int32_t> onChain;
   auto isOnChain = [&](int32_t number) {
     if (chain.size() <= 16) return std::find(chain.begin(), chain.end(), number) != chain.end();
@@ -319,18 +327,18 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
         !FAreaReader->OKRectLimits(plo.OpsanyObdelnik))
       break;
     chain.push_back(current);
-    fathers.push_back(plo.CisloOtce);
+    records.push_back(plo);
     if (!onChain.empty()) onChain.insert(current);
     if (plo.CisloOtce == plo.Cislo || plo.CisloOtce == current) {
       SetProtocol("Jako otce má plocha č." + std::to_string(plo.Cislo) + " sama sebe !");
-      fathers.back() = 0;
+      records.back().CisloOtce = 0;
       break;
     }
     if (plo.CisloOtce <= 0) break;
     if (isOnChain(plo.CisloOtce)) {
       SetProtocol("Import: plocha č." + std::to_string(plo.Cislo) + " má chybně číslo otce ! (" +
                   std::to_string(plo.CisloOtce) + " leží v ploše " + std::to_string(n) + ")");
-      fathers.back() = 0;
+      records.back().CisloOtce = 0;
       break;
     }
     current = plo.CisloOtce;
@@ -339,13 +347,12 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
   if (chain.empty() || chain.front() != n) return nullptr;
   // From the top father down: each area meets its father already read.
   TElement* father = nullptr;
-  if (areaRead(fathers.back())) father = FAreasRead[static_cast<size_t>(fathers.back())].Area.Get();
+  const int32_t top = records.back().CisloOtce;
+  if (areaRead(top)) father = FAreasRead[static_cast<size_t>(top)].Area.Get();
   TElement* area = nullptr;
   for (size_t i = chain.size(); i-- > 0;) {
     const int32_t number = chain[i];
-    TPlocha plo;
-    FAreaReader->ReadPlocha(number, plo);
-    plo.CisloOtce = fathers[i];
+    const TPlocha& plo = records[i];
     area = nullptr;
     try {
       area = buildArea(number, plo, plo.CisloOtce > 0 ? father : nullptr, collection);
@@ -354,7 +361,7 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
     }
     TAreaRead& read = FAreasRead[static_cast<size_t>(number)];
     read.Read = true;
-    read.Area = area;
+    if (FFathers.empty() || FFathers[static_cast<size_t>(number)]) read.Area = area;
     father = area;
   }
   return area;

@@ -3,6 +3,7 @@
 // a block for the folder index.
 #pragma once
 
+#include "exchange/dired_format.h"
 #include "exchange/dired_readers.h"
 #include "model/element_ref.h"
 
@@ -17,7 +18,6 @@ class TGeometryElementCollection;
 class TPathRectInfoElement;
 class TRectEntity;
 struct TDiredBlockInfo;
-struct TPlocha;
 
 // Reads INFO.TXT of a block folder, anew at every question.
 class TDireDBlokInfoReader : public TDiredManipulator {
@@ -103,10 +103,14 @@ private:
     TElementRef<TElement> Area;
   };
   std::vector<TAreaRead> FAreasRead;
-  // The chain of fathers of ReadAreaNo (record numbers and the father
-  // each is read with), kept between calls.
+  // During ReadAreas, the record numbers that some record names as its
+  // father: only these areas are looked for again, so only they are kept
+  // by reference. Empty outside ReadAreas (every area is kept then).
+  std::vector<bool> FFathers;
+  // The chain of fathers of ReadAreaNo (record numbers and their records,
+  // each with the father it is read with), kept between calls.
   std::vector<int32_t> FChain;
-  std::vector<int32_t> FChainFathers;
+  std::vector<TPlocha> FChainRecords;
   bool areaRead(int32_t n) const {
     return n >= 0 && static_cast<size_t>(n) < FAreasRead.size() && FAreasRead[n].Read;
   }

@@ -198,6 +198,7 @@ void ReadRecord(const uint8_t* d, TPlocha& r) {
   ReadRecord(d + 41, r.OpsanyObdelnik);
   r.Vymera = DiredRealToDouble(d + 65);
 }
+int32_t ReadAreaFather(const uint8_t* d) { return getInt32(d + 25); }
 void WriteRecord(const TPlocha& r, uint8_t* d) {
   std::memset(d, 0, TPlocha::Size);
   putInt32(r.Cislo, d);

@@ -208,6 +208,8 @@ void ReadRecord(const uint8_t* data, TLinLinks& r);
 // The rectangle of a TN.LIN record alone.
 void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
 void ReadRecord(const uint8_t* data, TPlocha& r);
+// The father number (CisloOtce) of a TN.ARE record alone.
+int32_t ReadAreaFather(const uint8_t* data);
 void ReadRecord(const uint8_t* data, TBod& r);
 void ReadRecord(const uint8_t* data, TTxt& r);
 void WriteRecord(const TSour& r, uint8_t* data);

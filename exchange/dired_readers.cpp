@@ -403,18 +403,21 @@ TElement* TDiredLinReader::ReadLin() {
   return makeLin(index, record);
 }
 
-TElement* TDiredLinReader::ReadLinAt(int64_t index) {
+TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool* filed) {
   SeekTo(index);
   const uint8_t* record = ReadIt();
   if (!record || index == 0) return nullptr;
-  return makeLin(index, record);
+  return makeLin(index, record, head, filed);
 }
 
-TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record) {
+TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
+                                   bool* filed) {
+  if (filed) *filed = false;
   // A line filed already is found by its number and attributes: the reals of
   // the record are decoded only for the rectangle limit and for a new line.
-  TLinLinks head;
-  ReadRecord(record, head);
+  TLinLinks decoded;
+  if (!known) ReadRecord(record, decoded);
+  const TLinLinks& head = known ? *known : decoded;
   if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
   if (FRectLimits) {
     TObdelnik rect;
@@ -426,6 +429,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record) {
     if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
     if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
     if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
+    if (filed) *filed = true;
     return found;
   }
 

@@ -23,6 +23,7 @@ class TRectEntity;
 class TRectangle;
 class TWCS;
 struct TLin;
+struct TLinLinks;
 struct TObdelnik;
 struct TSour;
 
@@ -212,8 +213,11 @@ public:
   TDiredCoordReader* CoordReader() const { return FCoordReader; }
 
   TElement* ReadLin();
-  // ReadLin of the record at index (the position moves past it).
-  TElement* ReadLinAt(int64_t index);
+  // ReadLin of the record at index (the position moves past it). A caller
+  // that holds the record's links decoded already passes them as head; filed
+  // (when given) tells whether the line came from the register, where its
+  // slot holds it.
+  TElement* ReadLinAt(int64_t index, const TLinLinks* head = nullptr, bool* filed = nullptr);
   TElement* ReadLineSymbol();
   // The raw record at the index; false outside the file.
   bool ReadDiredLin(int64_t position, TLin& lin);
@@ -228,7 +232,8 @@ protected:
   TDiredCoordReader* FCoordReader = nullptr;
 
 private:
-  TElement* makeLin(int64_t index, const uint8_t* record);
+  TElement* makeLin(int64_t index, const uint8_t* record, const TLinLinks* head = nullptr,
+                    bool* filed = nullptr);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
 };
 

@@ -16,6 +16,7 @@
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kuv {
@@ -46,6 +47,19 @@ char ObjectTypeChar(TGeometryElement* feature) {
 std::string ObjectTypeLetter(TGeometryElement* feature) {
   return std::string(1, ObjectTypeChar(feature));
 }
+
+namespace {
+
+// Entries inserted before others into slots and object registers, and
+// object registers renamed, on this thread (its address tells the thread).
+thread_local uint64_t slotInsertions = 0;
+thread_local uint64_t registersRenamed = 0;
+
+// What may have moved a slot's head or an object register's place or name
+// on this thread: the count only grows, and moves with each such change.
+uint64_t registerChanges() { return ListRemovals() + slotInsertions + registersRenamed; }
+
+} // namespace
 
 // --- TRegister ---------------------------------------------------------------
 
@@ -105,9 +119,20 @@ TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
   const int letter = letterPlace(aType);
   if (letter >= 0) {
     const int32_t place = FLetterPlaces[letter];
-    if (place >= 0 && place < Count())
-      if (auto* reg = As<TObjectRegister>(At(place)))
-        if (AsciiSameText(reg->GetName(), aType)) return reg;
+    if (place >= 0 && place < Count()) {
+      TElement* child = At(place);
+      // Nothing changed since it was found there: it is the same object
+      // register under the same name.
+      TLetterFound& found = FLetterFound[letter];
+      if (child == found.reg && found.changes == registerChanges() &&
+          found.thread == &slotInsertions)
+        return found.reg;
+      if (auto* reg = As<TObjectRegister>(child))
+        if (AsciiSameText(reg->GetName(), aType)) {
+          found = {reg, registerChanges(), &slotInsertions};
+          return reg;
+        }
+    }
   }
   for (int i = 0; i < Count(); ++i)
     if (auto* reg = As<TObjectRegister>(At(i)))
@@ -131,6 +156,16 @@ void TBlockRegister::RemoveObject(const std::string& aType, int32_t aCislo) {
 }
 
 // --- TObjectRegister ---------------------------------------------------------
+
+namespace {
+
+// The head feature of a slot: its first child when that is a feature.
+TGeometryElement* headOf(TElement* slot) {
+  auto* entity = As<TEntity>(slot);
+  return entity && entity->Count() > 0 ? As<TGeometryElement>(entity->At(0)) : nullptr;
+}
+
+} // namespace
 
 KUV_IMPLEMENT_CLASS(TObjectRegister, TRectEntity, "E_Registers") {
   using T = TObjectRegister;
@@ -168,8 +203,99 @@ void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
 
 TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
   if (aCislo <= 0 || aCislo >= Count()) return nullptr;
-  auto* slot = As<TEntity>(At(aCislo));
-  return slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr;
+  const uint32_t epoch = headsEpoch();
+  const auto n = static_cast<size_t>(aCislo);
+  if (n < FHeads.size()) {
+    if (const THead& known = FHeads[n]; known.epoch == epoch) {
+      if (known.feature) {
+        ++FHeadsTakenSinceAll;
+        return known.feature;
+      }
+    } else if (++FStaleHeadsMet >= staleHeadsBeforeAll()) {
+      // One by one, a slot costs a wait for each of three reads far apart;
+      // walking all of them in order, the reads of the slots ahead overlap.
+      seeAllHeads(epoch);
+      return FHeads[n].feature;
+    }
+  }
+  TGeometryElement* head = headOf(At(aCislo));
+  noteHead(aCislo, head, epoch);
+  return head;
+}
+
+size_t TObjectRegister::staleHeadsBeforeAll() {
+  const size_t slots = FHeads.size();
+  if (FStaleHeadsBeforeAll == 0) FStaleHeadsBeforeAll = std::max<size_t>(slots / 16, 64);
+  return FStaleHeadsBeforeAll;
+}
+
+void TObjectRegister::seeAllHeads(uint32_t epoch) {
+  // A walk that was followed by few heads taken before the next epoch began
+  // (lists of the thread changing all the time) was paid for in vain: the
+  // next waits twice as long, up to four times the slots looked up one by
+  // one; a walk that paid off brings the wait back.
+  const size_t slots = FHeads.size();
+  if (!FAllHeadsSeen)
+    FAllHeadsSeen = true;
+  else if (FHeadsTakenSinceAll < slots / 4)
+    FStaleHeadsBeforeAll = std::min(FStaleHeadsBeforeAll * 2, std::max<size_t>(4 * slots, 64));
+  else
+    FStaleHeadsBeforeAll = std::max<size_t>(slots / 16, 64);
+  FHeadsTakenSinceAll = 0;
+  FStaleHeadsMet = 0;
+  const int count = std::min(Count(), static_cast<int>(FHeads.size()));
+  // Three steps ahead: the slot, then its list, then the head feature are
+  // asked for before they are read; each slot is taken for an entity once,
+  // its answer kept until its turn.
+  constexpr int kStep = 8, kKept = 32;
+  static_assert(kKept > 2 * kStep && (kKept & (kKept - 1)) == 0);
+  TEntity* kept[kKept];
+  auto slotAt = [&](int i) -> TEntity*& { return kept[i & (kKept - 1)]; };
+  for (int i = 1; i < std::min(count, 1 + 2 * kStep); ++i) slotAt(i) = As<TEntity>(At(i));
+  for (int i = 1; i < count; ++i) {
+    if (i + 3 * kStep < count) __builtin_prefetch(At(i + 3 * kStep));
+    if (i + 2 * kStep < count)
+      if (TEntity* slot = slotAt(i + 2 * kStep) = As<TEntity>(At(i + 2 * kStep)))
+        __builtin_prefetch(slot->Elements().begin());
+    if (i + kStep < count)
+      if (TEntity* slot = slotAt(i + kStep); slot && slot->Count() > 0)
+        __builtin_prefetch(slot->At(0));
+    TEntity* slot = slotAt(i);
+    FHeads[static_cast<size_t>(i)] = {
+        slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr, epoch};
+  }
+}
+
+uint32_t TObjectRegister::headsEpoch() {
+  const uint64_t changes = registerChanges();
+  if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) {
+    FHeadsChanges = changes;
+    FHeadsThread = &slotInsertions;
+    if (++FHeadsEpoch == 0) { // wrapped: no entry may pass for a new one
+      std::fill(FHeads.begin(), FHeads.end(), THead{});
+      FHeadsEpoch = 1;
+    }
+  }
+  return FHeadsEpoch;
+}
+
+void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch) {
+  const auto n = static_cast<size_t>(aCislo);
+  if (n >= FHeads.size()) {
+    if (!feature) return;
+    FHeads.resize(std::max(n + 1, static_cast<size_t>(Count())));
+  }
+  FHeads[n] = {feature, epoch};
+}
+
+void TObjectRegister::SetName(const std::string& name) {
+  ++registersRenamed;
+  TRectEntity::SetName(name);
+}
+
+void TObjectRegister::InsertElement(int index, TElement* element) {
+  ++slotInsertions;
+  TRectEntity::InsertElement(index, element);
 }
 
 void TObjectRegister::RemoveObject(int32_t aCislo) {
@@ -200,6 +326,11 @@ void TObjectOwner::operator delete(void* p, size_t size) {
     TSlotPool::Free(p);
   else
     ::operator delete(p);
+}
+
+void TObjectOwner::InsertElement(int index, TElement* element) {
+  ++slotInsertions;
+  TOwnerEntity::InsertElement(index, element);
 }
 
 TGeometryElement* TObjectOwner::Head() {

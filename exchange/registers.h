@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -61,6 +62,16 @@ private:
   // an object register of that name still stands there.
   int32_t FLetterPlaces[26] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // The object register last found at each place, taken without asking it
+  // again while no list of the thread lost an entry, no slot or object
+  // register was inserted before others and no object register renamed
+  // since (as counted then, on that thread).
+  struct TLetterFound {
+    TObjectRegister* reg = nullptr;
+    uint64_t changes = 0;
+    const void* thread = nullptr;
+  };
+  TLetterFound FLetterFound[26];
 };
 
 // The features of one object type of one source: its child at position n is
@@ -88,9 +99,44 @@ public:
   // The position of the slot (its object number); -1 when it is none of
   // this register's. hint is tried first.
   int32_t SlotNumber(TElement* slot, int32_t hint);
+  // Inserting a child moves the slots after it to other numbers.
+  void InsertElement(int index, TElement* element) override;
+  // A renamed object register may no longer be the one of its old letter.
+  void SetName(const std::string& name) override;
 
 protected:
   TDatasetElement* FDBF = nullptr;
+
+private:
+  // The head feature of slot n as last seen, and in which epoch.
+  struct THead {
+    TGeometryElement* feature = nullptr;
+    uint32_t epoch = 0;
+  };
+  // The epoch of the heads: it moves on whenever an entry may have left a
+  // list or been inserted before others, on any list of the thread; within
+  // one epoch no slot can have lost or changed its head, nor any slot its
+  // number.
+  uint32_t headsEpoch();
+  void noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch);
+  // Sees the head of every slot anew in one walk in the order of the slots.
+  void seeAllHeads(uint32_t epoch);
+  size_t staleHeadsBeforeAll();
+
+  // A read looks up each number several times (a line for each area it
+  // bounds): a head seen in this epoch is taken from here without going
+  // through the slot and its list. Empty heads are never taken from here.
+  // When a new epoch has begun, the heads are seen again all at once (far
+  // cheaper per slot than one by one in the order asked for) once enough
+  // heads of past epochs were met to pay for that.
+  std::vector<THead> FHeads;
+  uint64_t FHeadsChanges = 0;
+  const void* FHeadsThread = nullptr;
+  uint32_t FHeadsEpoch = 1;
+  size_t FStaleHeadsMet = 0;
+  size_t FStaleHeadsBeforeAll = 0; // 0: not judged yet
+  size_t FHeadsTakenSinceAll = 0;
+  bool FAllHeadsSeen = false;
 };
 
 // The slot of one object number: the features filed under it, the first
@@ -107,6 +153,8 @@ public:
   std::string GetPropertyStringByName(std::string_view name) override;
   // A divided feature's new piece (message 64) is filed beside it.
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // Inserting a feature before the others may give the slot another head.
+  void InsertElement(int index, TElement* element) override;
   TGeometryElement* Head();
 };
 

@@ -82,6 +82,8 @@ void TCoordinate::Save(TValueWriter& writer) {
 void TCoordinate::addHolder(TEntity* entity) {
   if (!entity) return;
   if (!(FHolders & kHolderList)) {
+    // Shared from now on: the first holder frees it as it frees others.
+    TPolyElement::VertexNoLongerPlain(this);
     auto* list = new std::vector<TEntity*>{reinterpret_cast<TEntity*>(FHolders), entity};
     FHolders = reinterpret_cast<uintptr_t>(list) | kHolderList;
     return;
@@ -99,6 +101,8 @@ void TCoordinate::removeHolder(TEntity* entity) {
   FHolders = reinterpret_cast<uintptr_t>(list.front());
   delete &list;
 }
+
+void TCoordinate::HandleTaken() const { TPolyElement::VertexNoLongerPlain(this); }
 
 int32_t TCoordinate::GetOwnersCount() const {
   if (!(FHolders & kHolderList)) return FHolders ? 1 : 0;

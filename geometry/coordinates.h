@@ -89,6 +89,10 @@ public:
   // Whether more than one hold is kept (the holders are then in a list of
   // their own, which the destructor frees).
   bool HasHolderList() const { return FHolders & kHolderList; }
+  // Whether the entity is the one holder, holding it once.
+  bool HeldOnlyBy(const TEntity* entity) const {
+    return FHolders == reinterpret_cast<uintptr_t>(entity);
+  }
   // Calls f(holder) for every hold, in the order they were taken (an entity
   // that holds the coordinate twice comes twice).
   template <class F> void ForEachHold(F f) const {
@@ -100,6 +104,9 @@ public:
   }
 
 protected:
+  // A vertex with a handle is no plain vertex of its lines any more.
+  void HandleTaken() const override;
+
   static constexpr int kCSShift = 10; // bits 10..17
   static constexpr uintptr_t kHolderList = 1;
   static_assert(((flagCoordinate | flagPlanePoint | (0xFFu << kCSShift)) & ModelFlags) == 0,

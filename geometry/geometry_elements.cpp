@@ -162,23 +162,38 @@ std::vector<TPolyElement*> TPolyElement::compositesOf(TPolyElement* geometry) {
 TPolyElement::~TPolyElement() {
   // The vertices go first, under the same rule as the entity's FreeAll
   // (freed unless another holder keeps them) but without asking each one
-  // for its class and owners: a layer frees millions of them. The walk runs
-  // from the last child and stops at the first that is no coordinate; the
-  // rest is left to FreeAll.
-  // The vertices are asked for well ahead: a line's first ones too, and
-  // the walk does little else but wait for them.
-  constexpr int kAhead = 16;
-  const bool watched = ElementWatchOn();
-  int n = Count();
-  int i = n - 1;
-  for (int k = i; k >= 0 && k > i - kAhead; --k) __builtin_prefetch(At(k));
-  // Plain vertices (no handle, no watch, no second holder, of the class
-  // itself) have destructors with nothing to do: their blocks are gathered
-  // and go back to the pool together.
-  const uint32_t special = TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u);
+  // for its class and owners: a layer frees millions of them. Plain
+  // vertices (no handle, no watch, no second holder, of the class itself)
+  // have destructors with nothing to do: their blocks are gathered and go
+  // back to the pool together.
   constexpr int kBatch = 64;
   void* plain[kBatch];
   int gathered = 0;
+  const bool watched = ElementWatchOn();
+  int n = Count();
+  if (!(FFlags & flagMixedVertices) && !watched) {
+    // Every child is a plain vertex: the child list alone tells what to
+    // free, and the vertices' memory is not read at all.
+    TElement* const* items = FElements.begin();
+    for (int end = n; end > 0; end -= kBatch) {
+      size_t taken = 0;
+      for (int i = end; i-- > std::max(0, end - kBatch);) {
+        plain[taken] = items[i];
+        taken += items[i] != nullptr; // a nil entry is written over by the next
+      }
+      TVertexPool::FreeMany(plain, taken);
+    }
+    Clear();
+    return;
+  }
+  // Otherwise the walk runs from the last child and stops at the first
+  // that is no coordinate; the rest is left to FreeAll. The vertices are
+  // asked for well ahead: a line's first ones too, and the walk does little
+  // else but wait for them.
+  constexpr int kAhead = 16;
+  int i = n - 1;
+  for (int k = i; k >= 0 && k > i - kAhead; --k) __builtin_prefetch(At(k));
+  const uint32_t special = TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u);
   for (; i >= 0; --i) {
     if (i >= kAhead) __builtin_prefetch(At(i - kAhead));
     TElement* child = At(i);
@@ -201,6 +216,20 @@ TPolyElement::~TPolyElement() {
   } else {
     for (int j = n - 1; j > i; --j) FElements.Delete(j);
   }
+}
+
+void TPolyElement::VertexNoLongerPlain(const TCoordinate* vertex) {
+  vertex->ForEachHold([](TEntity* holder) {
+    if (auto* geometry = As<TPolyElement>(holder)) geometry->SetFlag(flagMixedVertices, true);
+  });
+}
+
+void TPolyElement::childListed(const TElement* element) {
+  if (FFlags & flagMixedVertices) return;
+  const bool plain = element && typeid(*element) == typeid(T2DCoordinate) &&
+                     !(element->Flags() & flagHasHandle) &&
+                     static_cast<const TCoordinate*>(element)->HeldOnlyBy(this);
+  if (!plain) FFlags |= flagMixedVertices;
 }
 
 int32_t TPolyElement::GetCoordsCount() { return Count(); }
@@ -509,10 +538,24 @@ bool isVertex(const TElement* element) {
 
 } // namespace
 
+void TPolyElement::AddElement(TElement* element) {
+  const int before = Count();
+  TGeometry::AddElement(element);
+  if (Count() > before) childListed(element);
+}
+
 void TPolyElement::InsertElement(int index, TElement* element) {
   const int before = Count();
   TGeometry::InsertElement(index, element);
-  if (isVertex(element) && Count() > before) verticesShifted(index, 1);
+  if (Count() <= before) return;
+  childListed(element);
+  if (isVertex(element)) verticesShifted(index, 1);
+}
+
+void TPolyElement::Put(int index, TElement* element) {
+  // A vertex put in a list is not held by it: never one of its plain vertices.
+  FFlags |= flagMixedVertices;
+  TGeometry::Put(index, element);
 }
 
 void TPolyElement::RemoveElement(TElement* element) {

@@ -126,6 +126,12 @@ public:
   // without asking each owner for its class. A bit the coordinates do not use.
   enum : uint32_t { flagComposite = 1u << 18 };
   static_assert((flagComposite & (ModelFlags | flagRectEntity)) == 0);
+  // Set once a child of the geometry may be other than a plain vertex: one
+  // of the plane point class itself, held by this geometry alone, without a
+  // handle. A geometry without it lets its vertices go straight from the
+  // child list, without reading them. It stays set.
+  enum : uint32_t { flagMixedVertices = 1u << 19 };
+  static_assert((flagMixedVertices & (ModelFlags | flagRectEntity | flagComposite)) == 0);
 
   ~TPolyElement() override;
 
@@ -171,7 +177,9 @@ public:
   // Empties the rectangle and grows it by every vertex.
   void RecalculateRect();
 
+  void AddElement(TElement* element) override;
   void InsertElement(int index, TElement* element) override;
+  void Put(int index, TElement* element) override;
   void RemoveElement(TElement* element) override;
   void RemoveElementIndex(int index) override;
   void FreeElement(TElement* element) override;
@@ -182,6 +190,9 @@ public:
   // made of them, and so on upwards, each once. A multi-part area takes the
   // extents of its parts together.
   static void HoldersFollow(T2DCoordinate* vertex, double oldX, double oldY);
+  // The vertex is about to take a second holder or a handle: the
+  // geometries that hold it keep it no longer among plain vertices.
+  static void VertexNoLongerPlain(const TCoordinate* vertex);
 
 protected:
   // The vertex that ends the chain after the last one of GetCoordElement, for
@@ -211,6 +222,9 @@ protected:
   // After a vertex was inserted at the index (shift 1) or taken out of it
   // (shift -1): the singularities on this line that lie after it follow.
   void verticesShifted(int index, int shift);
+  // After the element was listed as a child: marks the geometry when it is
+  // no plain vertex of it.
+  void childListed(const TElement* element);
 };
 
 // An open polyline.

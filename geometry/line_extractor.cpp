@@ -3,8 +3,11 @@
 #include "geometry/line_extractor.h"
 
 #include "geometry/composite_geometries.h"
+#include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+
+#include <typeinfo>
 
 namespace kuv {
 
@@ -31,18 +34,25 @@ void TLineExtractor::SetOutput(TElement* element) {
 }
 
 bool TLineExtractor::QProcessBefore(TElement* element) {
+  // The classes met by the hundred thousand are told without a class walk.
+  const std::type_info& type = typeid(*element);
+  if (type == typeid(TPolyLineElement)) return true;
+  if (type == typeid(TGeometryElement)) return false;
   return As<TPolyLineElement>(element) != nullptr;
 }
 
 void TLineExtractor::Process(TElement* element) {
-  if (!FFirstLines) return;
-  if (FNoDuplicates && element->IsMyOwner(FFirstLines)) return;
-  FFirstLines->AddElement(element);
+  if (!FCollected) return;
+  if (FNoDuplicates && !FTaken.insert(element).second) return;
+  FCollected->push_back(element);
 }
 
 bool TLineExtractor::QGoInside(TElement* element) {
   const bool limited = !FInHole && FMaxLevel > 0 && FLevel >= FMaxLevel;
   if (limited) return false;
+  const std::type_info& type = typeid(*element);
+  if (type == typeid(TGeometryElement)) return true;
+  if (type == typeid(TPolyLineElement)) return false;
   auto* area = As<TAreaElement>(element);
   if (area && !As<TMultiAreaElement>(element))
     if (TRectEntity* holes = area->GetHoles()) {
@@ -53,6 +63,20 @@ bool TLineExtractor::QGoInside(TElement* element) {
   return As<TEntity>(element) && !As<TPolyLineElement>(element);
 }
 
+void TLineExtractor::CollectLines(std::vector<TElement*>& lines) {
+  struct TRun {
+    TLineExtractor& extractor;
+    ~TRun() {
+      extractor.FCollected = nullptr;
+      extractor.FTaken.clear();
+    }
+  } run{*this};
+  FCollected = &lines;
+  FTaken.clear();
+  FInHole = false;
+  TRecursor::DoIt();
+}
+
 void TLineExtractor::DoIt() {
   if (!GetOutput()) SetOutput(new TOwnerEntity);
   auto* output = As<TEntity>(GetOutput());
@@ -60,17 +84,12 @@ void TLineExtractor::DoIt() {
     PostTextMsgToOwners(8, "ERROR: LineExtractor expected TEntity at output!");
     return;
   }
-  FFirstLines = new TOwnerEntity;
-  FInHole = false;
-  try {
-    TRecursor::DoIt();
-  } catch (...) {
-    delete FFirstLines;
-    FFirstLines = nullptr;
-    throw;
-  }
+  // The lines are gathered first and handed over after the walk, so the
+  // walk sees the output as it was.
+  std::vector<TElement*> lines;
+  CollectLines(lines);
   if (FCopyLines) {
-    for (TElement* e : FFirstLines->Elements()) {
+    for (TElement* e : lines) {
       auto* line = static_cast<TPolyLineElement*>(e);
       auto* copy = As<TPolyLineElement>(CreateElementCopy(line));
       if (!copy) continue;
@@ -78,10 +97,9 @@ void TLineExtractor::DoIt() {
       output->AddElement(copy);
     }
   } else {
-    output->SetAddAllFrom(FFirstLines);
+    output->ReserveElements(output->Count() + static_cast<int>(lines.size()));
+    for (TElement* line : lines) output->AddElement(line);
   }
-  delete FFirstLines;
-  FFirstLines = nullptr;
 }
 
 void RegisterLineExtractorClasses() {

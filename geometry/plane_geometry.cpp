@@ -7,7 +7,9 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -491,11 +493,24 @@ struct TCountOnly {
   void operator()(double) const {}
 };
 
+// Whether a coordinate is 0 or of a magnitude from 2^-300 to below 2^300:
+// the products and sums of orientation() then neither overflow nor lose
+// digits below the smallest normal numbers, and its sign is exact for every
+// point of such coordinates and of kFar.
+inline bool exactRange(double v) {
+  const uint64_t magnitude = std::bit_cast<uint64_t>(v) << 1; // the exponent on top
+  constexpr uint64_t low = uint64_t(1023 - 300) << 53, span = uint64_t(600) << 53;
+  return magnitude == 0 || magnitude - low < span;
+}
+
 // Whether the edge from (sx, sy) to (ex, ey) meets the ray from (x, y) to
 // (kFar, y), as LineIntersection answers it, without the crossing point: the
 // ray is horizontal, so the lines are parallel only when the edge is
 // horizontal too, and the two segments meet when each reaches the other's
 // line. Values that are not finite take LineIntersection's own way.
+// The walk asks only for edges whose ends are not both above the ray's
+// line nor both below it: where the signs are exact, such an edge reaches
+// that line without asking.
 bool edgeMeetsRay(double sx, double sy, double ex, double ey, double x, double y) {
   if (!std::isfinite(sx) || !std::isfinite(ex) || !std::isfinite(x) || !std::isfinite(y - sy) ||
       !std::isfinite(ey) || x == kFar) {
@@ -507,7 +522,11 @@ bool edgeMeetsRay(double sx, double sy, double ex, double ey, double x, double y
   if (std::fabs(ey - sy) <= 1e-20) return false;
   const int near = orientation(sx, sy, ex, ey, x, y), far = orientation(sx, sy, ex, ey, kFar, y);
   if (near == 0 && far == 0) return false; // one line
-  return near * far <= 0 && reachesLine(x, y, kFar, y, sx, sy, ex, ey);
+  if (near * far > 0) return false;
+  if (exactRange(sx) && exactRange(sy) && exactRange(ex) && exactRange(ey) && exactRange(x) &&
+      exactRange(y))
+    return true;
+  return reachesLine(x, y, kFar, y, sx, sy, ex, ey);
 }
 
 // One walk of a ring's edges with a ray from (x, y) towards +X, counting
@@ -583,6 +602,49 @@ bool walkRay(const Ring& ring, double x, double y, bool stopOnOutline, int32_t& 
                  onCrossing);
 }
 
+// Where a walk that counts crossings and stops on the outline ended.
+enum class TWalkEnd { Counted, OnOutline, VertexOnRow };
+
+// The walk of walkRay (stopping on the outline, only counting) for a ring
+// none of whose vertices lies on the ray's row, the common case: no vertex
+// is then met and the outline never runs along the ray, so each edge is
+// either passed by or crossed. At the first vertex on the row it gives up
+// (VertexOnRow, the count unfinished), and the ring is to be walked in full.
+template <class Point>
+TWalkEnd walkRayOffVertices(const Point* ring, int n, double x, double y, int32_t& count) {
+  double sx = ring[0].X, sy = ring[0].Y;
+  if (sy == y) return TWalkEnd::VertexOnRow;
+  for (int i = 0; i < n; ++i) {
+    const Point& end = ring[i + 1 < n ? i + 1 : 0];
+    const double ex = end.X, ey = end.Y;
+    const double startX = sx, startY = sy;
+    sx = ex;
+    sy = ey;
+    if (nearSegmentRows(y, startY, ey) && PointOnSegment(x, y, startX, startY, ex, ey))
+      return TWalkEnd::OnOutline;
+    if (ey == y) return TWalkEnd::VertexOnRow;
+    if ((startX < x && ex < x) || (startY > y && ey > y) || (startY < y && ey < y)) continue;
+    if (edgeMeetsRay(startX, startY, ex, ey, x, y)) ++count;
+  }
+  return TWalkEnd::Counted;
+}
+
+// Whether (x, y) lies inside the ring of n points and off its outline: the
+// walk off the vertices, else the full one.
+template <class Point> bool insideRing(const Point* ring, int n, double x, double y) {
+  int32_t count = 0;
+  switch (walkRayOffVertices(ring, n, x, y, count)) {
+  case TWalkEnd::Counted:
+    return count % 2 == 1;
+  case TWalkEnd::OnOutline:
+    return false;
+  case TWalkEnd::VertexOnRow:
+    break;
+  }
+  count = 0;
+  return walkRay(ring, n, x, y, true, count, TCountOnly{}) && count % 2 == 1;
+}
+
 } // namespace
 
 bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
@@ -603,8 +665,7 @@ bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
           if (T2DCoordinate* vertex = poly->GetCoordElement(i))
             ring[vertices++] = {vertex->GetX(), vertex->GetY()};
         if (vertices < 3) return false;
-        if (!walkRay(ring, vertices, p->GetX(), p->GetY(), true, count, TCountOnly{})) return false;
-        return count % 2 == 1;
+        return insideRing(ring, vertices, p->GetX(), p->GetY());
       }
     }
   for (const Ring& ring : ringsOf(polygon))
@@ -614,8 +675,7 @@ bool PointInPolygon(TEntity* polygon, T2DCoordinate* p) {
 
 bool PointInRing(const TDoubleCoord* ring, int n, double x, double y) {
   if (!ring || n < 3) return false;
-  int32_t count = 0;
-  return walkRay(ring, n, x, y, true, count, TCountOnly{}) && count % 2 == 1;
+  return insideRing(ring, n, x, y);
 }
 
 void HorizontalRayCrossings(TEntity* polygon, double x, double y, double& nearest, double& second,

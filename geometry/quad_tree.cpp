@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -35,14 +36,24 @@ constexpr int kElementAhead = 8;
 constexpr int kRectAhead = 4;
 
 // The first two cache lines of an object (an element's own fields and those
-// of a rectangle entity).
-void prefetchLines(const void* block) {
+// of a rectangle entity). Inlined by force, as the helpers below (and every
+// helper made of it): a call of a function that only prefetches is taken for
+// one without effect and left out.
+[[gnu::always_inline]] inline void prefetchLines(const void* block) {
   if (!block) return;
   __builtin_prefetch(block);
   __builtin_prefetch(static_cast<const char*>(block) + 64);
 }
 
-void prefetchRect(const TElement* element) {
+// The owner list of a rectangle entity (read from the element asked for earlier).
+// Inlined by force, as prefetchRect: a call of a function that only reads
+// memory and prefetches is taken for one without effect and left out.
+[[gnu::always_inline]] inline void prefetchOwners(const TElement* element) {
+  if (element && (element->Flags() & TRectEntity::flagRectEntity))
+    static_cast<const TRectEntity*>(element)->PrefetchOwners();
+}
+
+[[gnu::always_inline]] inline void prefetchRect(const TElement* element) {
   if (element && (element->Flags() & TRectEntity::flagRectEntity))
     if (const TRectangle* rect = static_cast<const TRectEntity*>(element)->HeldRect())
       prefetchLines(rect);
@@ -54,7 +65,7 @@ void prefetchRect(const TElement* element) {
 // geometry, then the line's child list (its vertices follow in order).
 constexpr size_t kFillAhead = 16;
 
-void prefetchForFill(TElement* element, size_t stage) {
+[[gnu::always_inline]] inline void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
   // (The class is told by the address of its type record, without comparing
@@ -212,8 +223,11 @@ void TQTree::releaseSubtree() {
       TQTree* node = emptied[k];
       TSuperList& list = node->FElements;
       // From the last child to the first, as an entity frees its children.
+      // Each element is asked for twice as far ahead as its owner list,
+      // which is read from it.
       for (int i = list.Count() - 1; i >= 0; i = std::min(i - 1, list.Count() - 1)) {
-        if (i >= kElementAhead) prefetchLines(list[i - kElementAhead]);
+        if (i >= 2 * kElementAhead) prefetchLines(list[i - 2 * kElementAhead]);
+        if (i >= kElementAhead) prefetchOwners(list[i - kElementAhead]);
         TElement* child = list[i];
         if (!child) continue;
         list.Put(i, nullptr);
@@ -399,17 +413,24 @@ namespace {
 enum class TShadowKind : uint8_t { plain, line, boxLine, asked };
 
 // An element as a shadow leaf holds it: with the extent it had when it came.
+// (A cell's entries are copies in a row: what weighing them reads first lies
+// in order.)
 struct TShadowEntry {
+  static constexpr uint8_t kUnweighed = 0xFF;
   double xmin, ymin, xmax, ymax;
   TElement* element;
+  // For a line: its vertices in the fill's blocks (the boxes of their runs
+  // after them), and for a line of numbers their count.
+  const double* vertices;
   uint32_t time; // its place among the elements given
+  uint32_t count;
   TShadowKind kind;
   // Whether the extent came from plane corners, and whether the element's
   // hit by a point keeps to its extent (as a leaf's boxes tell them).
   bool planeExtent;
   bool hitInBox;
-  // For a line: its vertices in the fill's blocks.
-  const double* vertices;
+  // In a leaf, the quarters of the leaf it meets, once weighed for a split.
+  uint8_t quarters;
 };
 
 // The smaller and the greater of two numbers as fmin and fmax give them (a
@@ -466,20 +487,25 @@ public:
   // Keeps the vertices of a polyline (or of the polyline of a feature) whose
   // class tests a square by its segments' boxes, and answers the entry's
   // kind: a line when they were kept.
-  TShadowKind ReadLine(TElement* element, const double extent[4], const double*& at) {
+  TShadowKind ReadLine(TElement* element, const double extent[4], const double*& at,
+                       uint32_t& vertices) {
     TElement* geometry = element;
     if (typeid(*geometry) == typeid(TGeometryElement))
       geometry = static_cast<TGeometryElement*>(geometry)->GetGeometry();
     if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
     auto* line = static_cast<TPolyLineElement*>(geometry);
-    // The vertices' count, their box (NaNs make it the whole plane), then the
-    // vertices. The class's vertices are its children that are plane points
-    // (as GetCoordElement gives them), read here from the list itself.
+    // The vertices' count, their box (NaNs make it the whole plane), the
+    // boxes of their runs, then the vertices (read after room for the runs of
+    // as many vertices as the line has children, and moved up to the runs).
+    // The class's vertices are its children that are plane points (as
+    // GetCoordElement gives them), read here from the list itself.
     const TSuperList& children = line->Elements();
     const int n = children.Count();
-    double* head = takeVertices(5 + 2 * static_cast<size_t>(n));
+    const size_t most = static_cast<size_t>(n);
+    double* head = takeVertices(5 + 4 * runsOf(most) + 2 * most);
     at = head;
-    double* to = head + 5;
+    double* const read = head + 5 + 4 * runsOf(most);
+    double* to = read;
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
     bool numbers = true;
     size_t count = 0;
@@ -501,11 +527,15 @@ public:
       ymax = std::max(ymax, y);
     }
     if (!numbers) xmin = ymin = -HUGE_VAL, xmax = ymax = HUGE_VAL;
+    double* const kept = head + 5 + 4 * runsOf(count);
+    if (kept != read) std::memmove(kept, read, 2 * count * sizeof(double));
+    if (numbers) keepRunBoxes(kept, count, head + 5);
     head[0] = static_cast<double>(count);
     head[1] = xmin;
     head[2] = ymin;
     head[3] = xmax;
     head[4] = ymax;
+    vertices = static_cast<uint32_t>(count);
     return numbers && count >= 2 && xmin == extent[0] && ymin == extent[1] && xmax == extent[2] &&
                    ymax == extent[3]
                ? TShadowKind::boxLine
@@ -515,6 +545,7 @@ public:
   // The next element, as Extend takes it (a square the grid cannot take raises).
   void Extend(const TShadowEntry& entry) {
     TShadowNode& root = FNodes[0];
+    const uint32_t time = entry.time;
     if (root.width == 0) {
       requireGrid({entry.xmin, entry.ymin, entry.xmax, entry.ymax});
       int64_t ox, oy, size;
@@ -523,31 +554,26 @@ public:
       root.x = static_cast<double>(ox);
       root.y = static_cast<double>(oy);
     } else {
-      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax, entry.time);
+      extendQuad(entry.xmin, entry.ymin, entry.xmax, entry.ymax, time);
     }
     if (FNodes[0].first >= 0) {
-      FLater.push_back(entry);
+      for (TMadeLeaf& made : FMade)
+        if (time >= made.from && overlaps(FNodes[static_cast<size_t>(made.node)], entry))
+          made.arrivals.push_back(entry);
       return;
     }
     if (!overlaps(FNodes[0], entry)) return;
     if (arrive(0, entry)) {
       const int32_t first = split(0);
-      for (int k = 0; k < 4; ++k) FMade.push_back({first + k, entry.time + 1});
+      for (int k = 0; k < 4; ++k) FMade.push_back({first + k, time + 1, {}});
     }
   }
 
   // Works out the leaves made after the root's first split.
   void Finish() {
-    std::vector<std::vector<TShadowEntry>> arrivals(FMade.size());
-    for (const TShadowEntry& entry : FLater)
-      for (size_t m = 0; m < FMade.size(); ++m)
-        if (entry.time >= FMade[m].from &&
-            overlaps(FNodes[static_cast<size_t>(FMade[m].node)], entry))
-          arrivals[m].push_back(entry);
-    std::vector<TShadowEntry>().swap(FLater);
-    for (size_t m = 0; m < FMade.size(); ++m) {
-      settle(FMade[m].node, arrivals[m].data(), arrivals[m].size(), 0);
-      std::vector<TShadowEntry>().swap(arrivals[m]);
+    for (TMadeLeaf& made : FMade) {
+      settle(made.node, made.arrivals.data(), made.arrivals.size(), 0);
+      std::vector<TShadowEntry>().swap(made.arrivals);
     }
   }
 
@@ -571,7 +597,10 @@ public:
         const size_t count = cell.entries.size();
         node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
         for (size_t i = 0; i < count; ++i) {
-          if (i + kElementAhead < count) prefetchLines(cell.entries[i + kElementAhead].element);
+          // Each element twice as far ahead as its owner list, which is read from it.
+          if (i + 2 * kElementAhead < count)
+            prefetchLines(cell.entries[i + 2 * kElementAhead].element);
+          if (i + kElementAhead < count) prefetchOwners(cell.entries[i + kElementAhead].element);
           node->AddElement(cell.entries[i].element);
         }
         node->FInseparable = cell.inseparable;
@@ -646,12 +675,16 @@ private:
   struct TMadeLeaf {
     int32_t node;
     uint32_t from;
+    // The elements that reached it (whose extent overlaps its square), in their order.
+    std::vector<TShadowEntry> arrivals;
   };
 
   // Whether weighing the entry against the square, or against its
   // quarters, will read the entry's vertices: its vertices are then asked
-  // into the cache ahead of it.
-  static void prefetchVertices(const TShadowEntry& entry, const TShadowNode& node, bool quarters) {
+  // into the cache ahead of it (at most so many).
+  static constexpr size_t kVerticesAhead = 64;
+  [[gnu::always_inline]] static void prefetchVertices(const TShadowEntry& entry,
+                                                      const TShadowNode& node, bool quarters) {
     if (entry.kind == TShadowKind::boxLine) {
       const double half = quarters ? node.width / 2 : node.width;
       // Within one cell of the grid of that width, its box alone tells.
@@ -662,7 +695,10 @@ private:
     } else if (entry.kind != TShadowKind::line) {
       return;
     }
-    prefetchLines(entry.vertices);
+    // Its count, box and runs, and its vertices (of a long line the first
+    // ones): which of its runs a test reads is not known ahead.
+    const double* end = verticesOf(entry) + 2 * std::min(size_t{entry.count}, kVerticesAhead);
+    for (const double* at = entry.vertices; at < end; at += 8) __builtin_prefetch(at);
   }
 
   static bool overlaps(const TShadowNode& node, const TShadowEntry& entry) {
@@ -679,34 +715,42 @@ private:
         return false;
       if (xmin <= entry.xmin && entry.xmax <= xmax && ymin <= entry.ymin && entry.ymax <= ymax)
         return true; // its first segment lies in the square
-      return numberLineMeets(entry.vertices, xmin, ymin, xmax, ymax);
+      return numberLineMeets(entry, xmin, ymin, xmax, ymax);
     case TShadowKind::line:
-      return lineMeets(entry.vertices, xmin, ymin, xmax, ymax);
+      return lineMeets(entry, xmin, ymin, xmax, ymax);
     case TShadowKind::asked:
       break;
     }
     return static_cast<TRectEntity*>(entry.element)->IsOverRegionEx(xmin, ymin, xmax, ymax);
   }
 
-  // lineMeets for a line whose vertices are all numbers (no NaN to give way).
-  static bool numberLineMeets(const double* line, double xmin, double ymin, double xmax,
+  // lineMeets for a line whose vertices are all numbers (no NaN to give
+  // way), run by run.
+  static bool numberLineMeets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
                               double ymax) {
-    const size_t count = static_cast<size_t>(line[0]);
-    const double* v = line + 5;
-    for (size_t i = 1; i < count; ++i, v += 2) {
-      const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
-      const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
-      if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
+    const size_t count = entry.count;
+    const double* box = runsOf(entry);
+    for (size_t from = 0; from + 1 < count; from += kRun, box += 4) {
+      if (box[0] > xmax || box[2] < xmin || box[1] > ymax || box[3] < ymin) continue;
+      if (xmin <= box[0] && box[2] <= xmax && ymin <= box[1] && box[3] <= ymax) return true;
+      const double* v = verticesOf(entry) + 2 * from;
+      for (size_t i = from, to = std::min(from + kRun, count - 1); i < to; ++i, v += 2) {
+        const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
+        const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
+        if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
+      }
     }
     return false;
   }
 
   // Whether a segment of the kept line has a box overlapping or touching the
   // square (the segments' boxes lie within the vertices' box).
-  static bool lineMeets(const double* line, double xmin, double ymin, double xmax, double ymax) {
+  static bool lineMeets(const TShadowEntry& entry, double xmin, double ymin, double xmax,
+                        double ymax) {
+    const double* line = entry.vertices;
     if (line[1] > xmax || line[3] < xmin || line[2] > ymax || line[4] < ymin) return false;
-    const size_t count = static_cast<size_t>(line[0]);
-    const double* v = line + 5;
+    const size_t count = entry.count;
+    const double* v = verticesOf(entry);
     for (size_t i = 1; i < count; ++i, v += 2) {
       const double x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
       if (minOf(ymin, ymax) > maxOf(y1, y2)) continue;
@@ -719,7 +763,7 @@ private:
   }
 
   // The quarters of the node (bits 0 to 3) that the entry meets.
-  unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) {
+  unsigned quartersOf(const TShadowNode& node, const TShadowEntry& entry) const {
     const int32_t half = node.width / 2;
     if (entry.kind != TShadowKind::boxLine) {
       unsigned quarters = 0;
@@ -731,7 +775,7 @@ private:
     }
     // A line of numbers whose box is its extent: the quarters its box lies
     // in are met; those its box only overlaps are weighed by its segments,
-    // all of them in one pass over the vertices.
+    // all of them in one pass over the runs.
     double xmin[4], ymin[4], xmax[4], ymax[4];
     unsigned met = 0, open = 0;
     for (int k = 0; k < 4; ++k) {
@@ -749,9 +793,9 @@ private:
         open |= 1u << k;
     }
     if (!open) return met;
-    // A segment's box meets the left quarters when it reaches from the
-    // node's left edge to the middle, the right ones from the middle to the
-    // right edge; the same for the lower and upper ones.
+    // A box meets the left quarters when it reaches from the node's left
+    // edge to the middle, the right ones from the middle to the right edge;
+    // the same for the lower and upper ones.
     const double left = xmin[0], middleX = xmax[0], right = xmax[1];
     const double bottom = ymin[0], middleY = ymax[0], top = ymax[2];
     auto quartersMet = [&](double sx1, double sy1, double sx2, double sy2) {
@@ -762,12 +806,27 @@ private:
       return (toLeft & toBottom) | (toRight & toBottom) << 1 | (toLeft & toTop) << 2 |
              (toRight & toTop) << 3;
     };
-    const size_t count = static_cast<size_t>(entry.vertices[0]);
-    const double* v = entry.vertices + 5;
+    const size_t count = entry.count;
+    const double* box = runsOf(entry);
     unsigned hit = 0;
-    for (size_t i = 1; i < count && hit != open; ++i, v += 2)
-      hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                                std::max(v[1], v[3]));
+    for (size_t from = 0; from + 1 < count && hit != open; from += kRun, box += 4) {
+      // The segments of a run meet only quarters its box meets; all of them
+      // meet a quarter that holds the box.
+      const unsigned reach = quartersMet(box[0], box[1], box[2], box[3]);
+      if (!(open & reach & ~hit)) continue;
+      if (std::has_single_bit(reach)) {
+        const int k = std::countr_zero(reach);
+        if (xmin[k] <= box[0] && box[2] <= xmax[k] && ymin[k] <= box[1] && box[3] <= ymax[k]) {
+          hit |= reach;
+          continue;
+        }
+      }
+      const double* v = verticesOf(entry) + 2 * from;
+      for (size_t i = from, to = std::min(from + kRun, count - 1); i < to && hit != open;
+           ++i, v += 2)
+        hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                                  std::max(v[1], v[3]));
+    }
     return met | hit;
   }
 
@@ -778,7 +837,10 @@ private:
     for (int i = cell.inseparable; i < count; ++i) {
       if (i + kElementAhead < count)
         prefetchVertices(cell.entries[static_cast<size_t>(i + kElementAhead)], node, true);
-      const unsigned quarters = quartersOf(node, cell.entries[static_cast<size_t>(i)]);
+      TShadowEntry& entry = cell.entries[static_cast<size_t>(i)];
+      if (entry.quarters == TShadowEntry::kUnweighed)
+        entry.quarters = static_cast<uint8_t>(quartersOf(node, entry));
+      const unsigned quarters = entry.quarters;
       if (i == 0) {
         cell.inseparableQuarters = quarters;
       } else if (quarters != cell.inseparableQuarters) {
@@ -795,14 +857,14 @@ private:
     const TShadowNode node = FNodes[static_cast<size_t>(index)];
     std::vector<TShadowEntry>& entries = FCells[static_cast<size_t>(index)].entries;
     if (meets(entry, node.x, node.y, node.x + node.width, node.y + node.width))
-      entries.push_back(entry);
+      entries.emplace_back(entry).quarters = TShadowEntry::kUnweighed;
     // A cell of width 1 keeps whatever it is given.
     return node.width >= 2 && static_cast<int>(entries.size()) > FMaxLeafCount &&
            splitSeparates(index);
   }
 
   // The leaf given the elements that reach it after it was made, in their
-  // order. A split hands the rest of them to the quarters they overlap, in
+  // order. A split hands the rest of them to the quarters they reach, in
   // lists kept per depth for the whole fill.
   void settle(int32_t index, const TShadowEntry* arrivals, size_t count, size_t depth) {
     for (size_t i = 0; i < count; ++i) {
@@ -811,19 +873,31 @@ private:
       if (!arrive(index, arrivals[i])) continue;
       const int32_t first = split(index);
       if (FParts.size() <= depth) FParts.resize(depth + 1);
-      std::array<std::vector<TShadowEntry>, 4>& parts = FParts[depth];
-      TShadowNode quarters[4];
-      for (int k = 0; k < 4; ++k) {
-        parts[static_cast<size_t>(k)].clear();
-        quarters[k] = FNodes[static_cast<size_t>(first + k)];
+      std::array<TPart, 4>& parts = FParts[depth];
+      const size_t rest = count - i - 1;
+      TShadowEntry* to[4];
+      for (int k = 0; k < 4; ++k) to[k] = parts[static_cast<size_t>(k)].Reset(rest);
+      // The quarters' edges: each arrival's extent is compared with the
+      // node's edges and middle lines once for all four (as overlaps does).
+      const TShadowNode& q0 = FNodes[static_cast<size_t>(first)];
+      const TShadowNode& q3 = FNodes[static_cast<size_t>(first + 3)];
+      const double left = q0.x, middleX = q0.x + q0.width, right = q3.x + q3.width;
+      const double bottom = q0.y, middleY = q0.y + q0.width, top = q3.y + q3.width;
+      for (size_t j = i + 1; j < count; ++j) {
+        const TShadowEntry& e = arrivals[j];
+        const bool toLeft = !(left > e.xmax || middleX < e.xmin);
+        const bool toRight = !(middleX > e.xmax || right < e.xmin);
+        const bool toBottom = !(bottom > e.ymax || middleY < e.ymin);
+        const bool toTop = !(middleY > e.ymax || top < e.ymin);
+        if (toLeft & toBottom) *to[0]++ = e;
+        if (toRight & toBottom) *to[1]++ = e;
+        if (toLeft & toTop) *to[2]++ = e;
+        if (toRight & toTop) *to[3]++ = e;
       }
-      for (size_t j = i + 1; j < count; ++j)
-        for (int k = 0; k < 4; ++k)
-          if (overlaps(quarters[k], arrivals[j]))
-            parts[static_cast<size_t>(k)].push_back(arrivals[j]);
-      for (int k = 0; k < 4; ++k)
-        settle(first + k, parts[static_cast<size_t>(k)].data(),
-               parts[static_cast<size_t>(k)].size(), depth + 1);
+      for (int k = 0; k < 4; ++k) {
+        const TShadowEntry* from = parts[static_cast<size_t>(k)].Begin();
+        settle(first + k, from, static_cast<size_t>(to[k] - from), depth + 1);
+      }
       return;
     }
   }
@@ -848,14 +922,19 @@ private:
     std::vector<TShadowEntry> entries;
     entries.swap(FCells[static_cast<size_t>(index)].entries);
     const TShadowNode node = FNodes[static_cast<size_t>(index)];
-    // Each entry is weighed against the four quarters at once: its vertices are read once.
     const size_t count = entries.size();
+    for (int k = 0; k < 4; ++k) FCells[static_cast<size_t>(first + k)].entries.reserve(count / 2);
+    // Each entry is weighed against the four quarters at once: its vertices
+    // are read once (and not at all when the split's test weighed it).
     for (size_t i = 0; i < count; ++i) {
       if (i + kElementAhead < count) prefetchVertices(entries[i + kElementAhead], node, true);
       const TShadowEntry& entry = entries[i];
-      const unsigned met = quartersOf(node, entry);
+      const unsigned met =
+          entry.quarters != TShadowEntry::kUnweighed ? entry.quarters : quartersOf(node, entry);
       for (int k = 0; k < 4; ++k)
-        if (met >> k & 1u) FCells[static_cast<size_t>(first + k)].entries.push_back(entry);
+        if (met >> k & 1u)
+          FCells[static_cast<size_t>(first + k)].entries.emplace_back(entry).quarters =
+              TShadowEntry::kUnweighed;
     }
     FNodes[static_cast<size_t>(index)].first = first;
     return first;
@@ -874,6 +953,8 @@ private:
       root.x = static_cast<double>(newX);
       root.y = static_cast<double>(newY);
       root.width = newWidth;
+      // Its entries are weighed against the new quarters.
+      for (TShadowEntry& entry : FCells[0].entries) entry.quarters = TShadowEntry::kUnweighed;
       return;
     }
     const std::vector<int> path = wayDown(newX, newY, newWidth, root.x, root.y, root.width);
@@ -884,7 +965,7 @@ private:
       const int32_t first = makeQuarters(node);
       FNodes[static_cast<size_t>(node)].first = first;
       for (int k = 0; k < 4; ++k)
-        if (k != pick) FMade.push_back({first + k, time});
+        if (k != pick) FMade.push_back({first + k, time, {}});
       node = first + pick;
     }
     FNodes[static_cast<size_t>(node)].first = kept;
@@ -893,10 +974,58 @@ private:
   int FMaxLeafCount;
   std::vector<TShadowNode> FNodes;
   std::vector<TShadowCell> FCells;
-  // The elements that came after the root's first split, and the leaves made since.
-  std::vector<TShadowEntry> FLater;
+  // The leaves made after the root's first split.
   std::vector<TMadeLeaf> FMade;
-  std::deque<std::array<std::vector<TShadowEntry>, 4>> FParts; // (growing keeps them in place)
+  // Room for the entries handed to a quarter, kept for the whole fill.
+  class TPart {
+  public:
+    // The room for `count` entries, from its start.
+    TShadowEntry* Reset(size_t count) {
+      if (FRoom < count) {
+        FRoom = std::max(count, 2 * FRoom);
+        FEntries = std::make_unique_for_overwrite<TShadowEntry[]>(FRoom);
+      }
+      return FEntries.get();
+    }
+    const TShadowEntry* Begin() const { return FEntries.get(); }
+
+  private:
+    std::unique_ptr<TShadowEntry[]> FEntries;
+    size_t FRoom = 0;
+  };
+  std::deque<std::array<TPart, 4>> FParts; // per depth (growing keeps them in place)
+  // A line's segments are gone through in runs of kRun (the last run may be
+  // shorter), each run with the box of its vertices kept before the
+  // vertices: a run whose box lies away from a square has no segment
+  // meeting it, and one whose box lies inside it has all its segments
+  // meeting it.
+  static constexpr size_t kRun = 8;
+  static size_t runsOf(size_t vertices) { return vertices < 2 ? 0 : (vertices - 2) / kRun + 1; }
+
+  // The boxes of the runs of a line of numbers, and the vertices of a line.
+  static const double* runsOf(const TShadowEntry& entry) { return entry.vertices + 5; }
+  static const double* verticesOf(const TShadowEntry& entry) {
+    return entry.vertices + 5 + 4 * runsOf(size_t{entry.count});
+  }
+
+  // The boxes of the runs of the line's vertices, into `box`.
+  static void keepRunBoxes(const double* vertices, size_t count, double* box) {
+    for (size_t from = 0; from + 1 < count; from += kRun, box += 4) {
+      const double* v = vertices + 2 * from;
+      double xmin = v[0], ymin = v[1], xmax = v[0], ymax = v[1];
+      for (size_t i = 1, last = std::min(kRun, count - 1 - from); i <= last; ++i) {
+        xmin = std::min(xmin, v[2 * i]);
+        ymin = std::min(ymin, v[2 * i + 1]);
+        xmax = std::max(xmax, v[2 * i]);
+        ymax = std::max(ymax, v[2 * i + 1]);
+      }
+      box[0] = xmin;
+      box[1] = ymin;
+      box[2] = xmax;
+      box[3] = ymax;
+    }
+  }
+
   // Room for a line's vertices, in blocks that stay where they are: a line
   // read never moves those read before it.
   double* takeVertices(size_t count) {
@@ -940,8 +1069,9 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         const bool plain = typeid(*element) == typeid(TRectEntity);
         const double* vertices = nullptr;
         const double extent[4] = {xmin, ymin, xmax, ymax};
+        uint32_t vertexCount = 0;
         const TShadowKind kind =
-            plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices);
+            plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices, vertexCount);
         // (A plain rectangle entity, or a line weighed by the boxes of its
         // segments, meeting a leaf meets one of its quarters: a split never
         // leaves it without an owner.)
@@ -951,8 +1081,8 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
         const bool planeExtent = rect && rect->HasPlaneCorners();
         const bool hitInBox = planeExtent && hitKeepsToExtent(element);
-        shadow.Extend(
-            {xmin, ymin, xmax, ymax, element, time++, kind, planeExtent, hitInBox, vertices});
+        shadow.Extend({xmin, ymin, xmax, ymax, element, vertices, time++, vertexCount, kind,
+                       planeExtent, hitInBox, TShadowEntry::kUnweighed});
       }
       if (replayed) shadow.Finish();
     } catch (...) {

@@ -83,6 +83,15 @@ public:
   // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
   // changes nothing) when it cannot place the old square.
   void ExtendQuad(double xmin, double ymin, double xmax, double ymax);
+  // Makes this new, empty tree the copy of the source's cells, each entry of
+  // its leaves that is from[i] replaced by to[i], in the same order: the tree
+  // that filling it with the elements `to` makes when the source was filled
+  // with the elements `from`, in that order, starting as this tree does, and
+  // each to[i] lies in the plane as from[i] (the same extent, the same answer
+  // of IsOverRegionEx for every rectangle). False, with the tree emptied, for
+  // a source of another class or threshold, one that is no tree of four
+  // quarters to a cell, or an entry found in no `from`.
+  bool CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to, size_t count);
   // Releases the elements of every leaf; the cells stay.
   void Empty();
   bool IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const;

@@ -10,11 +10,14 @@
 #include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/handles.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
 #include "platform/utf8.h"
 #include "script/kept_handle.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -42,11 +45,70 @@ KUV_IMPLEMENT_CLASS(TPropsAndClass, TPropertyList, "t_Groupper") {
 
 namespace {
 
-// Classes whose instances are named by SetName alone.
+// The classes told apart for every element, found once.
+struct TGroupClasses {
+  const TClass* named = &TNameEntity::StaticClass();
+  const TClass* owner = &TOwnerEntity::StaticClass();
+  const TClass* rect = &TRectEntity::StaticClass();
+  const TClass* propertyList = &TPropertyList::StaticClass();
+  const TClass* text = &TStringElement::StaticClass();
+};
+
+[[gnu::always_inline]] inline const TGroupClasses& groupClasses() {
+  static const TGroupClasses known;
+  return known;
+}
+
+// Classes whose instances are named by SetName alone (their SetName stores
+// the name and counts one in NamedEntityRenames).
 bool plainlyNamed(const TElement* element) {
+  const TGroupClasses& c = groupClasses();
   const TClass* cls = element->ClassType();
-  return cls == &TNameEntity::StaticClass() || cls == &TOwnerEntity::StaticClass() ||
-         cls == &TRectEntity::StaticClass();
+  return cls == c.named || cls == c.owner || cls == c.rect;
+}
+
+uint64_t word64At(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+uint64_t word32At(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Bit 5 of every byte: set in each, it makes ASCII letters of either case
+// one (and texts equal but for ASCII case hash alike).
+constexpr uint64_t kAsciiCaseBits = 0x2020202020202020ull;
+
+// The two halves of the full product, one over the other: every bit of
+// either factor reaches the low bits.
+uint64_t foldedProduct(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// The hash of a text, read eight bytes at a time, with `fold` (0 or
+// kAsciiCaseBits) set in every word.
+uint64_t textHash(std::string_view text, uint64_t fold) {
+  const size_t n = text.size();
+  const char* p = text.data();
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  auto mix = [&h, fold](uint64_t word) {
+    h = foldedProduct(h ^ (word | fold), 0xff51afd7ed558ccdull);
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) mix(word64At(p + i));
+    mix(word64At(p + n - 8)); // the last eight bytes, over the word before
+  } else if (n >= 4) {
+    mix(word32At(p) << 32 | word32At(p + n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+    mix(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+  }
+  return foldedProduct(h, 0x9e3779b97f4a7c15ull);
 }
 
 // One more child in an order-sensitive fold of the children's addresses.
@@ -77,30 +139,94 @@ TEntity* asEntity(TElement* element) {
 // any other change of the parent drops them. An entry is used only while
 // its group is alive and still at its place under that name.
 struct TGroupper::TGroupCache {
+  // Values by text in one array, in the order they came, with an open
+  // addressing index over it (linear probing, at most half full). A text is
+  // found by its hash and then its bytes, or, with `anyCase`, its bytes but
+  // for ASCII case; nothing is ever taken out but all at once.
+  template <class V, bool anyCase = false> class TTextTable {
+  public:
+    static uint64_t Hash(std::string_view text) {
+      return textHash(text, anyCase ? kAsciiCaseBits : 0);
+    }
+    V* Find(std::string_view text, uint64_t hash) {
+      if (FItems.empty()) return nullptr;
+      const auto tag = static_cast<uint32_t>(hash >> 32);
+      for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+        const TSlot s = FSlots[i];
+        if (s.item == 0) return nullptr;
+        TItem& item = FItems[s.item - 1];
+        if (s.tag == tag && (anyCase ? AsciiSameText(item.text, text) : item.text == text))
+          return &item.value;
+      }
+    }
+    // The value of the text, added (as V{}) when there is none.
+    V& Get(std::string_view text, uint64_t hash) {
+      if (V* found = Find(text, hash)) return *found;
+      if ((FItems.size() + 1) * 2 > FSlots.size()) grow();
+      FItems.push_back({std::string(text), hash, V{}});
+      place(hash, static_cast<uint32_t>(FItems.size()));
+      return FItems.back().value;
+    }
+    void Clear() {
+      if (FItems.empty()) return;
+      FItems.clear();
+      std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+    }
+
+  private:
+    struct TItem {
+      std::string text;
+      uint64_t hash;
+      V value;
+    };
+    struct TSlot {
+      uint32_t item = 0; // 1 + the place in FItems; 0: free
+      uint32_t tag = 0;  // the hash's upper half
+    };
+    void place(uint64_t hash, uint32_t item) {
+      size_t i = hash & FMask;
+      while (FSlots[i].item != 0) i = (i + 1) & FMask;
+      FSlots[i] = {item, static_cast<uint32_t>(hash >> 32)};
+    }
+    void grow() {
+      FSlots.assign(FSlots.empty() ? 16 : FSlots.size() * 2, TSlot{});
+      FMask = FSlots.size() - 1;
+      for (size_t k = 0; k < FItems.size(); ++k)
+        place(FItems[k].hash, static_cast<uint32_t>(k + 1));
+    }
+    std::vector<TItem> FItems;
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+  };
+
   struct TEntry {
     TKeptHandle child; // read again only after an element has gone
     int index = 0;
     // NamedEntityRenames when the child, plainly named, last bore the key
     // (0: its name is read each time).
     uint64_t renames = 0;
+    TEntity* entity = nullptr; // the child as an entity, if it is one
   };
   struct TParent {
     int count = -1;
-    std::unordered_map<std::string, TEntry> groups;
-    // Every child's name in ASCII upper case with the first place it is at,
-    // made when each child is a plain named entity (its name is the one it
-    // was given) with a name in ASCII. It holds while the child count and
-    // NamedEntityRenames stand at the values below and the children are
-    // the ones folded into `children`; that is known without reading them
-    // while no list has changed since `changes` but by the tool's own
-    // appends (see quiet).
-    std::unordered_map<std::string, int> names;
+    TTextTable<TEntry> groups; // by the key as given
+    // Every child's name (ASCII case aside) with 1 + the first place it is
+    // at, made when each child is a plain named entity (its name is the one
+    // it was given) with a name in ASCII. It holds while the child count
+    // stands at the value above, the names hold as at `renames` (namesHold)
+    // and the children are the ones folded into `children`; that is known
+    // without reading them while no list has changed since `changes` but by
+    // the tool's own appends (see quiet).
+    TTextTable<int, true> names;
     bool named = false;
     uint64_t renames = 0;
     uint64_t children = 0; // foldChildren when the index was made
     uint64_t changes = 0;  // ExtentChanges when it was last known to hold
   };
   std::unordered_map<uint64_t, TParent> byParent;
+  // The root met last, by the handle of the output that named it.
+  uint64_t rootHandle = 0;
+  TEntity* root = nullptr;
   // The parent met last (a group tree is mostly filled level by level),
   // kept by handle: while it reads as the parent at hand, its handle need
   // not be looked up again.
@@ -112,6 +238,25 @@ struct TGroupper::TGroupCache {
   // count in that range holds still while the count stands at quietTo.
   uint64_t quietFrom = 0;
   uint64_t quietTo = 0;
+  // Likewise NamedEntityRenames moved from renamesFrom to renamesTo only by
+  // the names of groups the tool made: a name that held at a count in that
+  // range holds still while the count stands at renamesTo.
+  uint64_t renamesFrom = 0;
+  uint64_t renamesTo = 0;
+
+  // Whether the names of plainly named entities stand as they stood when
+  // NamedEntityRenames was at `renames`.
+  bool namesHold(uint64_t renames) const {
+    const uint64_t now = NamedEntityRenames();
+    return renames == now || (now == renamesTo && renames >= renamesFrom && renames <= renamesTo);
+  }
+  // Counts the naming of a group the tool made (the count was at `before`
+  // just ahead of it) into the range when that naming was all that moved it.
+  void ownName(const TElement* group, uint64_t before) {
+    if (!plainlyNamed(group) || NamedEntityRenames() != before + 1) return;
+    if (before != renamesTo) renamesFrom = before;
+    renamesTo = before + 1;
+  }
 
   // The present count, the quiet range starting anew there when the count
   // moved by something else.
@@ -137,6 +282,17 @@ struct TGroupper::TGroupCache {
     quietTo = after;
   }
 
+  // The output as an entity (nil when it is none or gone); an element's
+  // class stays, so it is told once for each element the output names.
+  TEntity* rootOf(const TElementRef<TElement>& output) {
+    TElement* element = output.Get();
+    if (!element || output.Handle() != rootHandle) {
+      rootHandle = output.Handle();
+      root = asEntity(element);
+    }
+    return root;
+  }
+
   // The parent's entries, emptied when the parent changed behind the cache.
   TParent& of(TEntity* parent) {
     if (!last || lastParent.Get() != parent) {
@@ -146,7 +302,7 @@ struct TGroupper::TGroupCache {
     }
     TParent& known = *last;
     if (known.count != parent->Count()) {
-      known.groups.clear();
+      known.groups.Clear();
       known.named = false;
       known.count = parent->Count();
     }
@@ -156,22 +312,23 @@ struct TGroupper::TGroupCache {
   // Whether the parent's index of names holds, made anew when it does not
   // and can be (each child plainly named, in ASCII).
   bool indexed(TEntity* parent, TParent& known) {
-    const uint64_t renames = NamedEntityRenames();
-    if (known.named && known.renames == renames) {
+    if (known.named && namesHold(known.renames)) {
       if (inStep(known.changes)) return true;
       if (known.children == foldChildren(parent)) {
         known.changes = stamp();
         return true;
       }
     }
-    known.names.clear();
+    const uint64_t renames = NamedEntityRenames();
+    known.names.Clear();
     known.named = false;
     for (int i = 0; i < parent->Count(); ++i) {
       TElement* child = parent->At(i);
       if (!child || !plainlyNamed(child)) return false;
       const std::string name = child->GetName();
       if (!IsAscii(name)) return false;
-      known.names.emplace(AsciiUpperCase(name), i);
+      int& place = known.names.Get(name, known.names.Hash(name));
+      if (place == 0) place = i + 1;
     }
     known.named = true;
     known.renames = renames;
@@ -191,6 +348,15 @@ KUV_IMPLEMENT_CLASS(TGroupper, TTool, "t_Groupper") {
 
 TGroupper::TGroupper() = default;
 TGroupper::~TGroupper() { delete FAssigments; }
+
+void TGroupper::SetInput(TElement* element) {
+  if (element && (element->Flags() & (TElement::flagHasHandle | TElement::flagRetired)) ==
+                     TElement::flagHasHandle) {
+    FInPut.SetKnown(element, AcquireHandle(static_cast<const TObject*>(element)));
+    return;
+  }
+  TTool::SetInput(element);
+}
 
 void TGroupper::SetCriterion(TEntity* value) {
   if (value == FCriterion) return;
@@ -233,41 +399,44 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 } // namespace
 
-TElement* TGroupper::findChild(TEntity* parent, const std::string& key) {
-  if (!FCache) FCache = std::make_unique<TGroupCache>();
-  TGroupCache::TParent& known = FCache->of(parent);
-  if (auto it = known.groups.find(key); it != known.groups.end()) {
-    TGroupCache::TEntry& entry = it->second;
-    auto* child = static_cast<TElement*>(entry.child.Get()); // kept from an element
-    if (child && entry.index < parent->Count() && parent->At(entry.index) == child) {
+TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash,
+                               TEntity*& group) {
+  TGroupCache& cache = *FCache;
+  TGroupCache::TParent& known = cache.of(parent);
+  if (TGroupCache::TEntry* entry = known.groups.Find(key, hash)) {
+    auto* child = static_cast<TElement*>(entry->child.Get()); // kept from an element
+    if (child && entry->index < parent->Count() && parent->At(entry->index) == child) {
       // A plainly named child keeps the name it had while no named entity
-      // has been named since.
-      if (entry.renames != 0 && entry.renames == NamedEntityRenames()) return child;
+      // has been named since but the groups the tool made.
+      group = entry->entity;
+      if (entry->renames != 0 && cache.namesHold(entry->renames)) return child;
       const std::string name = child->GetName();
       if (name == key || LocaleSameText(name, key)) {
-        entry.renames = plainlyNamed(child) ? NamedEntityRenames() : 0;
+        entry->renames = plainlyNamed(child) ? NamedEntityRenames() : 0;
         return child;
       }
     }
   }
   TElement* child = nullptr;
-  if (IsAscii(key) && FCache->indexed(parent, known)) {
-    if (auto it = known.names.find(AsciiUpperCase(key)); it != known.names.end())
-      child = parent->At(it->second);
+  if (IsAscii(key) && cache.indexed(parent, known)) {
+    if (const int* place = known.names.Find(key, known.names.Hash(key)))
+      child = parent->At(*place - 1);
   } else {
     child = childNamed(parent, key);
   }
+  group = asEntity(child);
   if (child) {
-    TGroupCache::TEntry& entry = known.groups[key];
+    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
     entry.child.SetElement(child->Handle(), child);
     entry.index = parent->IndexOf(child);
     entry.renames = 0;
+    entry.entity = group;
   }
   return child;
 }
 
-void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* group) {
-  if (!FCache) FCache = std::make_unique<TGroupCache>();
+void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t hash,
+                            TElement* group) {
   TGroupCache::TParent& known = FCache->of(parent);
   FCache->ownAdd(parent, group);
   if (parent->Count() > 0 && parent->At(parent->Count() - 1) == group) {
@@ -275,17 +444,19 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, TElement* g
     // own naming is the only one since.
     if (known.named && known.count == parent->Count() - 1 && plainlyNamed(group) && IsAscii(key) &&
         group->GetName() == key) {
-      known.names.emplace(AsciiUpperCase(key), parent->Count() - 1);
+      int& place = known.names.Get(key, known.names.Hash(key));
+      if (place == 0) place = parent->Count();
       known.renames = NamedEntityRenames();
       known.children = foldChild(known.children, group);
     } else {
       known.named = false;
     }
     known.count = parent->Count();
-    TGroupCache::TEntry& entry = known.groups[key];
+    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
     entry.child.SetElement(group->Handle(), group);
     entry.index = parent->Count() - 1;
     entry.renames = 0;
+    entry.entity = asEntity(group);
   }
 }
 
@@ -297,7 +468,7 @@ namespace {
 // list's general reading and writing of typed values.
 std::string levelKey(TPropertyList* level, TElement* input) {
   const int count = level->Count();
-  const TClass* plain = &TStringElement::StaticClass();
+  const TClass* plain = groupClasses().text;
   for (int i = 0; i < count; ++i) {
     TElement* item = level->At(i);
     if (!item || item->ClassType() != plain) {
@@ -319,8 +490,12 @@ std::string levelKey(TPropertyList* level, TElement* input) {
         text.insert(0, "-");
     }
     item->SetAsString(text);
-    if (i > 0) key += level->GetDelimiter();
-    key += text;
+    if (i == 0) {
+      key = std::move(text);
+    } else {
+      key += level->GetDelimiter();
+      key += text;
+    }
   }
   return key;
 }
@@ -343,12 +518,13 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   if (key.empty()) key = "___";
   // A plain property list (the usual level) is no TPropsAndClass.
   auto* props =
-      level->ClassType() == &TPropertyList::StaticClass() ? nullptr : As<TPropsAndClass>(level);
+      level->ClassType() == groupClasses().propertyList ? nullptr : As<TPropsAndClass>(level);
   const TClass* socketClass = nullptr;
   if (props && !props->FSocketClassName.empty())
     socketClass = GetRegisteredClass(props->FSocketClassName);
-  if (TElement* found = findChild(parent, key)) {
-    auto* group = asEntity(found);
+  const uint64_t hash = TGroupCache::TTextTable<TGroupCache::TEntry>::Hash(key);
+  TEntity* group = nullptr;
+  if (findChild(parent, key, hash, group)) {
     if (!socketClass) return group;
     if (!group) return nullptr;
     if (auto* socket = As<TEntity>(group->FindElementName(props->FSocketName))) return socket;
@@ -364,10 +540,12 @@ TEntity* TGroupper::groupStep(TEntity* parent, TPropertyList* level, TElement* i
   else
     groupClass = FOwnerClass;
   if (!groupClass) groupClass = &TOwnerEntity::StaticClass();
+  const uint64_t renames = NamedEntityRenames();
   TElement* made = createNamed(groupClass, key);
   if (!made) made = createNamed(&TOwnerEntity::StaticClass(), key);
-  appendGroup(parent, key, made);
-  auto* group = asEntity(made);
+  FCache->ownName(made, renames);
+  appendGroup(parent, key, hash, made);
+  group = asEntity(made);
   if (!socketClass || !group) return group;
   TElement* socket = createNamed(socketClass, props->FSocketName);
   if (!socket) return nullptr;
@@ -381,11 +559,12 @@ void TGroupper::DoIt() {
   if (!input || !FCriterion) return;
   if (!FOwnerClass) FOwnerClass = &TNameEntity::StaticClass();
   if (!GetOutput()) SetOutput(new TOwnerEntity);
-  auto* root = asEntity(GetOutput());
+  if (!FCache) FCache = std::make_unique<TGroupCache>();
+  TEntity* root = FCache->rootOf(FOutput);
   if (!root) return;
   TEntity* target = nullptr;
   // A plain property list (the usual criterion) is told by its class at once.
-  auto* single = FCriterion->ClassType() == &TPropertyList::StaticClass()
+  auto* single = FCriterion->ClassType() == groupClasses().propertyList
                      ? static_cast<TPropertyList*>(FCriterion)
                      : As<TPropertyList>(FCriterion);
   if (single) {
@@ -408,13 +587,10 @@ void TGroupper::DoIt() {
     }
   }
   if (FDoItEmpty) return;
-  if (FCache)
-    FCache->ownAdd(target, input);
-  else
-    target->AddElement(input);
+  FCache->ownAdd(target, input);
   // Groups of the usual classes are no rectangle entities.
   const TClass* targetClass = target->ClassType();
-  if (targetClass == &TNameEntity::StaticClass() || targetClass == &TOwnerEntity::StaticClass() ||
+  if (targetClass == groupClasses().named || targetClass == groupClasses().owner ||
       !target->Is<TRectEntity>())
     return;
   // The rectangles of the target and of every rectangle entity above it.

@@ -36,6 +36,9 @@ class TGroupper : public TTool {
 public:
   TGroupper();
   ~TGroupper() override;
+  // As the tool's, asking the handle table at once for an element that has
+  // its handle already (the tool is given one element after another).
+  void SetInput(TElement* element) override;
   void DoIt() override;
 
   TEntity* GetCriterion() const { return FCriterion; }
@@ -56,9 +59,11 @@ protected:
 private:
   // The group below parent for the level; nil when none can be made.
   TEntity* groupStep(TEntity* parent, TPropertyList* level, TElement* input);
-  TElement* findChild(TEntity* parent, const std::string& key);
+  // The parent's child named by the key (hash: the key's hash in the cache),
+  // and in `group` that child as an entity (nil when it is none).
+  TElement* findChild(TEntity* parent, const std::string& key, uint64_t hash, TEntity*& group);
   // Adds the new group to the parent and remembers it.
-  void appendGroup(TEntity* parent, const std::string& key, TElement* group);
+  void appendGroup(TEntity* parent, const std::string& key, uint64_t hash, TElement* group);
 
   TEntity* FCriterion = nullptr;
   const TClass* FOwnerClass = nullptr;

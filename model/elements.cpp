@@ -212,6 +212,65 @@ void TSuperList::Clear() {
   }
 }
 
+// --- TOwnerList ------------------------------------------------------------------
+
+void TOwnerList::Add(TElement* element) {
+  if (single()) spread();
+  if (element && (!FList.FBlock || FList.FBlock == &TSuperList::emptyBlock)) {
+    NoteExtentChange();
+    FList.FBlock =
+        reinterpret_cast<TSuperList::Block*>(reinterpret_cast<uintptr_t>(element) | kSingle);
+    return;
+  }
+  FList.Add(element);
+}
+
+void TOwnerList::Insert(int index, TElement* element) {
+  if (single()) spread();
+  if (index == 0 && FList.Count() == 0) {
+    Add(element);
+    return;
+  }
+  FList.Insert(index, element);
+}
+
+void TOwnerList::Delete(int index) {
+  if (!single()) {
+    FList.Delete(index);
+    return;
+  }
+  NoteListRemoval();
+  NoteExtentChange();
+  if (index != 0) TSuperList::indexError(index);
+  FList.FBlock = &TSuperList::emptyBlock;
+}
+
+bool TOwnerList::Remove(TElement* element) {
+  if (!single()) return FList.Remove(element);
+  NoteListRemoval();
+  NoteExtentChange();
+  if (only() != element) return false;
+  Delete(0);
+  return true;
+}
+
+void TOwnerList::Clear() {
+  if (single()) FList.FBlock = &TSuperList::emptyBlock;
+  FList.Clear();
+}
+
+void TOwnerList::Release() {
+  if (single()) FList.FBlock = nullptr;
+  FList.Release();
+}
+
+void TOwnerList::spread() {
+  TElement* owner = only();
+  FList.FBlock = &TSuperList::emptyBlock;
+  FList.Reserve(4); // as the list would have grown to by its second entry
+  FList.FBlock->items[FList.FBlock->count++] = owner;
+}
+
 // --- visit markers -----------------------------------------------------------------
 
 static int32_t visitMarker = 0;
@@ -539,7 +598,10 @@ uint64_t TElement::Handle() const {
   if (uint64_t h = r.handleOf(this)) return h;
   auto fromTable = [](const TElement* self, RecentHandles& recent) __attribute__((noinline)) {
     uint64_t h = AcquireHandle(static_cast<const TObject*>(self));
-    self->FFlags |= flagHasHandle;
+    if (!(self->FFlags & flagHasHandle)) {
+      self->FFlags |= flagHasHandle;
+      self->HandleTaken();
+    }
     if (self->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(self));
     recent.remember(self, h);
     return h;
@@ -561,6 +623,7 @@ void TElement::Handles(TElement* const* elements, uint64_t* handles, size_t coun
       TElement* e = elements[from + k];
       if (!e || (e->FFlags & flagHasHandle)) continue;
       e->FFlags |= flagHasHandle;
+      e->HandleTaken();
       if (e->FFlags & flagRetired) RetireHandle(static_cast<const TObject*>(e));
     }
   }
@@ -775,23 +838,23 @@ bool TNameElement::StoreName() const { return !FName.empty(); }
 
 namespace {
 
-TEntity* ownerAt(const TSuperList& owners, int index) {
+TEntity* ownerAt(const TOwnerList& owners, int index) {
   if (index < 0 || index >= owners.Count()) return nullptr;
   return static_cast<TEntity*>(owners[index]);
 }
 
-void putOwner(TSuperList& owners, int index, TEntity* entity) {
+void putOwner(TOwnerList& owners, int index, TEntity* entity) {
   if (index == 0)
     owners.Add(entity);
   else
     owners.Insert(index, entity);
 }
 
-void removeOwner(TSuperList& owners, TEntity* entity) {
+void removeOwner(TOwnerList& owners, TEntity* entity) {
   if (owners.Exists()) owners.Remove(entity);
 }
 
-TEntity* findOwnerClass(const TSuperList& owners, const TClass* cls, bool throughEnvelopes) {
+TEntity* findOwnerClass(const TOwnerList& owners, const TClass* cls, bool throughEnvelopes) {
   for (TElement* o : owners) {
     auto* owner = static_cast<TEntity*>(o);
     if (throughEnvelopes)
@@ -801,7 +864,7 @@ TEntity* findOwnerClass(const TSuperList& owners, const TClass* cls, bool throug
   return nullptr;
 }
 
-TEntity* findOwnerName(const TSuperList& owners, const std::string& name, bool throughEnvelopes) {
+TEntity* findOwnerName(const TOwnerList& owners, const std::string& name, bool throughEnvelopes) {
   for (TElement* o : owners) {
     auto* owner = static_cast<TEntity*>(o);
     if (throughEnvelopes)

@@ -67,6 +67,7 @@ public:
   TElement* const* end() const { return FBlock ? FBlock->items + FBlock->count : nullptr; }
 
 private:
+  friend class TOwnerList; // keeps a single entry in place of the block
   struct Block {
     uint32_t count;
     uint32_t capacity;
@@ -78,6 +79,66 @@ private:
   [[noreturn]] static void indexError(int index);
   Block* FBlock = nullptr;
 };
+
+// The owners of an element, listed as a TSuperList lists them. Most elements
+// have exactly one owner: that one is kept in place of the list's block (a
+// free then reads no block for it); a second one, or a nil owner, moves the
+// owners to a block of their own.
+class TOwnerList {
+public:
+  TOwnerList() = default;
+  TOwnerList(const TOwnerList&) = delete;
+  TOwnerList& operator=(const TOwnerList&) = delete;
+  ~TOwnerList() { Release(); }
+
+  bool Exists() const { return single() || FList.Exists(); }
+  int Count() const { return single() ? 1 : FList.Count(); }
+  TElement* operator[](int index) const { return single() ? only() : FList[index]; }
+  void Add(TElement* element);
+  void Insert(int index, TElement* element); // checked: 0..Count
+  void Delete(int index);                    // checked
+  bool Remove(TElement* element);            // the first entry holding it
+  int IndexOf(const TElement* element) const {
+    return single() ? (only() == element ? 0 : -1) : FList.IndexOf(element);
+  }
+  void Clear();   // empties an existing list
+  void Release(); // back to "no list"
+
+  class Iterator {
+  public:
+    Iterator(const TOwnerList* list, int index) : FList(list), FIndex(index) {}
+    TElement* operator*() const { return (*FList)[FIndex]; }
+    Iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return FIndex != other.FIndex; }
+
+  private:
+    const TOwnerList* FList;
+    int FIndex;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, Count()}; }
+
+  // Asks for the memory the owners are read from: the list's block, or
+  // nothing more when the one owner is kept in place.
+  void Prefetch() const {
+    if (!single()) __builtin_prefetch(FList.FBlock);
+  }
+
+private:
+  static constexpr uintptr_t kSingle = 1;
+  bool single() const { return reinterpret_cast<uintptr_t>(FList.FBlock) & kSingle; }
+  TElement* only() const {
+    return reinterpret_cast<TElement*>(reinterpret_cast<uintptr_t>(FList.FBlock) & ~kSingle);
+  }
+  // The one owner, moved into a block of the list's own.
+  void spread();
+  TSuperList FList;
+};
+
+static_assert(sizeof(TOwnerList) == sizeof(void*), "an owner list is one word");
 
 // The root of every element. Created by its class's constructor with ID -1;
 // lives as long as an entity holds it (see TEntity) or until a holder deletes
@@ -186,6 +247,11 @@ public:
   }
 
 protected:
+  // Told once, when the element takes its handle (Handle or Handles): a
+  // class whose holders keep facts about it that a handle changes mends
+  // them here.
+  virtual void HandleTaken() const {}
+
   int32_t FID = -1;
   mutable uint32_t FFlags = 0;
 };
@@ -277,7 +343,7 @@ public:
   void RemoveFromOwners();
 
 protected:
-  TSuperList FOwners;
+  TOwnerList FOwners;
 };
 
 // An entity: an element with an ordered list of children. Adding a child
@@ -457,9 +523,12 @@ public:
   // Takes the entity out of every entity that lists it, last owner first, as
   // destroying it does (with its messages for owners that are no entities).
   void RemoveFromOwners();
+  // Asks the owner list into the cache, for passes that add or drop an owner
+  // of many entities in turn (the entity itself should be in the cache).
+  void PrefetchOwners() const { FOwners.Prefetch(); }
 
 protected:
-  TSuperList FOwners;
+  TOwnerList FOwners;
 };
 
 // An owner entity with a text value.

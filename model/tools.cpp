@@ -57,7 +57,13 @@ void TTool::SetStatus(TToolStatusBit bit, bool on) {
 }
 
 void TTool::SetInput(TElement* element) { FInPut = element; }
-void TTool::SetOutput(TElement* element) { FOutput = element; }
+void TTool::SetOutput(TElement* element) {
+  // A tool that hands on its input (most do) knows its handle already.
+  if (element && element == FInPut.Get() && !(element->Flags() & TElement::flagRetired))
+    FOutput.SetKnown(element, FInPut.Handle());
+  else
+    FOutput = element;
+}
 
 TParameters* TTool::GetParameters() {
   if (!FParameters) {

@@ -4,6 +4,7 @@
 #include "platform/spin_lock.h"
 
 #include <atomic>
+#include <bit>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,7 +34,9 @@ struct Slot {
 // key and its slot side by side: a lookup touches one cache line.
 class ReverseIndex {
 public:
-  uint32_t find(const void* object) const { return findFrom(home(object), object); }
+  uint32_t find(const void* object) const {
+    return entries.empty() ? kNoSlot : findFrom(home(object), object);
+  }
   uint32_t findFrom(size_t i, const void* object) const {
     if (entries.empty()) return kNoSlot;
     for (;; i = (i + 1) & mask()) {
@@ -85,32 +88,35 @@ private:
     uint32_t slot = 0;
   };
   size_t mask() const { return entries.size() - 1; }
-  // Objects in one page of memory have their homes side by side, in the
-  // order of their addresses; the pages are scattered. Objects made one
-  // after the other (children of one entity, mostly) are then looked up
-  // along one run of the index, which the memory brings in ahead, instead
-  // of with one cache miss each.
+  // The entries of the objects of one memory page follow each other in the
+  // order of their addresses, one entry per 16-byte grain, so objects made
+  // one after the other are looked up along one run of the index, which the
+  // memory brings in ahead. Where a page's run starts is multiplicative
+  // hashing of the page number (times an odd constant near 2^64 / golden
+  // ratio, the high bits): the pages of one pool, side by side in memory,
+  // start their runs spread evenly over the index instead of on top of each
+  // other.
   size_t home(const void* object) const {
     const uint64_t address = reinterpret_cast<uintptr_t>(object);
-    uint64_t k = address >> kPageShift;
-    k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdull;
-    k ^= k >> 29;
+    const uint64_t start = ((address >> kPageShift) * 0x9e3779b97f4a7c15ull) >> shift;
     const uint64_t within = (address >> kGrainShift) & (kRun - 1);
-    return static_cast<size_t>((k << kRunBits) | within) & mask();
+    return static_cast<size_t>(start + within) & mask();
   }
   static constexpr unsigned kPageShift = 12;
-  static constexpr unsigned kGrainShift = 5; // one home per 32 bytes
-  static constexpr unsigned kRunBits = kPageShift - kGrainShift;
-  static constexpr size_t kRun = size_t(1) << kRunBits;
+  static constexpr unsigned kGrainShift = 4;
+  static constexpr size_t kRun = size_t(1) << (kPageShift - kGrainShift);
   void grow() {
     std::vector<Entry> old = std::move(entries);
-    entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{});
+    entries.assign(old.empty() ? kFirstCapacity : old.size() * 2, Entry{});
+    shift = 64 - static_cast<unsigned>(std::countr_zero(entries.size()));
     count = 0;
     for (const Entry& e : old)
       if (e.key) insert(e.key, e.slot);
   }
+  static constexpr size_t kFirstCapacity = 1024;
   std::vector<Entry> entries;
   size_t count = 0;
+  unsigned shift = 64; // 64 - log2 of the capacity
 };
 
 struct HandleTable {

@@ -141,17 +141,25 @@ TPoint TAnalArea::FindCentroid(const TBodL* const* rings, const int32_t* lengths
     const TBodL* points = rings[i];
     const int32_t n = lengths[i];
     if (n <= 0 || !points) continue;
-    THranice::HranyKruhu(
-        n, [&](int32_t k) { return points[k].Y; }, [&](int32_t k) { return points[k].X; },
-        [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t y2) {
-          // An entry runs from y0 towards y1 at most.
-          if (middle < std::min(y0, y1) || middle > std::max(y0, y1)) return;
-          int32_t upper, rows;
-          THranice::Rozsah(y0, y1, y2, upper, rows);
-          if (upper >= middle && rows - (int64_t{upper} - middle) > 0)
-            FCrossings.push_back(
-                THranice::X1000Na(THranice::Hrana(x0, y0, x1, y1, y2, true), middle));
-        });
+    // The edges that the table takes (THranice::HranyKruhu), from the vertex
+    // before to vertex k; the row of the vertex after them, where the outline
+    // next leaves y1, is looked for only for the edges that reach the middle.
+    int32_t x0 = points[n - 1].X, y0 = points[n - 1].Y;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t x1 = points[k].X, y1 = points[k].Y;
+      // An entry runs from y0 towards y1 at most.
+      if (y1 != y0 && middle >= std::min(y0, y1) && middle <= std::max(y0, y1)) {
+        int32_t y2 = y1;
+        for (int32_t j = k + 1; j <= k + n && y2 == y1; ++j) y2 = points[j < n ? j : j - n].Y;
+        int32_t upper, rows;
+        THranice::Rozsah(y0, y1, y2, upper, rows);
+        if (upper >= middle && rows - (int64_t{upper} - middle) > 0)
+          FCrossings.push_back(
+              THranice::X1000Na(THranice::Hrana(x0, y0, x1, y1, y2, true), middle));
+      }
+      x0 = x1;
+      y0 = y1;
+    }
   }
   // A row meets few edges: sorted in place.
   if (FCrossings.size() <= 16)
@@ -292,6 +300,14 @@ void setRelRef(TAreaElement* area, double x, double y) {
   ref->SetY(y);
 }
 
+// The fraction of the rectangle from min to max at which value lies, as the
+// absolute reference point's setters of a rectangle entity work it out.
+double fractionOf(double value, double min, double max) {
+  double size = max - min;
+  if (size == 0) size = 1e-5;
+  return size < 1e-20 ? 0 : (value - min) / size;
+}
+
 } // namespace
 
 bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
@@ -303,9 +319,11 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
     device->SetupPage(this);
   }
   TPageProjection* projection = device->GetProjection();
-  TDoubleRect rect;
-  area->GetExtent(rect.MinX, rect.MinY, rect.MaxX, rect.MaxY);
-  projection->ChangeProjectionByRect(rect, device->GetPage());
+  if (!FExtentRead) {
+    area->GetExtent(FExtent.MinX, FExtent.MinY, FExtent.MaxX, FExtent.MaxY);
+    FExtentRead = true;
+  }
+  projection->ChangeProjectionByRect(FExtent, device->GetPage());
 
   // The rings in page pixels, each without repeats of a pixel in a row.
   auto clamp = [](int32_t v) { return v < -32000 ? -32000 : v > 32000 ? 32000 : v; };
@@ -332,8 +350,9 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
                                                    static_cast<int32_t>(FPixelRings.size()));
   const double x = projection->GetModelX(pixel.X);
   const double y = projection->GetModelY(pixel.Y);
-  area->SetAbsRefX(x);
-  area->SetAbsRefY(y);
+  // The reference point moves there, relative to the rectangle just read.
+  FRef->SetX(fractionOf(x, FExtent.MinX, FExtent.MaxX));
+  FRef->SetY(fractionOf(y, FExtent.MinY, FExtent.MaxY));
   return insideRead(area, x, y);
 }
 
@@ -379,7 +398,10 @@ void TAreaPointPlacer::DoIt() {
   TAreaElement* area = As<TAreaElement>(input);
   if (!area) return;
   try {
-    setRelRef(area, 0, 0.5);
+    FRef = area->GetRefCoords();
+    FRef->SetX(0);
+    FRef->SetY(0.5);
+    FExtentRead = false;
     readRings(area);
     bool placed = false;
     for (int32_t side : {500, 1000, 5000, 10000}) {

@@ -16,6 +16,7 @@
 namespace kuv {
 
 class TAreaElement;
+class TCoordinate;
 class THranice;
 
 // A vertex buffer of page pixels (8 bytes a point).
@@ -138,6 +139,10 @@ private:
   // vertices answer the inside test only when every ring was read plainly.
   std::vector<TAreaElement*> FHolesRead;
   bool FPlainRings = false;
+  // The reference point of the area being placed, and its rectangle once read.
+  TCoordinate* FRef = nullptr;
+  TDoubleRect FExtent;
+  bool FExtentRead = false;
   TElementRef<TAnalDevice> FDevice;
   TElementRef<TPolygonList> FPolygonList;
   TElementRef<TAnalArea> FAnalArea;

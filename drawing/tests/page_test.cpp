@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -137,6 +138,54 @@ TEST_F(Page, ModelToPageNeverFails) {
   }
   EXPECT_EQ(b.projection.GetPageY(1e12), -2147483647 - 1);
   EXPECT_EQ(b.projection.GetPagePoint(1e12, nan), (TPoint{2147483647, 0}));
+}
+
+// Many points converted at once fall on the pixels that each gives alone: on
+// ties, at the ends of the 32-bit range and past them, for values that are
+// not finite (also in one coordinate only), with a pixel origin and with no
+// factors at all.
+TEST_F(Page, PagePointsOfManyPointsAreThoseOfEachAlone) {
+  Bound plain({0, 0, 800, 600}, 1000, {400, 300}, 1000); // one metre a pixel
+  Bound fine({0, 0, 1501, 1201}, kScreenRes, {-745000.123, -1043000.77}, 3333);
+  TPageProjection shifted;
+  shifted.SetPixelOrigin(fine.projection, 751, -601);
+  TPageProjection none;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<TDoubleCoord> model = {
+      {12, 7},
+      {2.5, 597.5},
+      {3.5, 596.5},
+      {-0.5, 600.5},
+      {1e12, 300},
+      {-1e12, 300},
+      {300, 1e12},
+      {300, -1e12},
+      {2147483646.5, 0},
+      {2147483647, 0},
+      {-2147483647.5, 0},
+      {-2147483648.5, 0},
+      {inf, 5},
+      {5, -inf},
+      {nan, 5},
+      {5, nan},
+      {-745000.123, -1043000.77},
+      {-745100.5, -1042900.25},
+      {-1.7e308 * 1.5, 0},
+      {40, 40},
+  };
+  for (const TPageProjection* p : {&plain.projection, &fine.projection, &shifted, &none}) {
+    // From every start, so that a point out of range comes first, last and between.
+    for (size_t from = 0; from < model.size(); ++from) {
+      std::vector<TPoint> page(model.size() - from);
+      p->GetPagePoints(model.data() + from, page.data(), page.size());
+      for (size_t i = 0; i < page.size(); ++i) {
+        const TDoubleCoord& m = model[from + i];
+        ASSERT_EQ(page[i], (TPoint{p->GetPageX(m.X), p->GetPageY(m.Y)}))
+            << m.X << ", " << m.Y << " from " << from;
+      }
+    }
+  }
 }
 
 TEST_F(Page, ZeroFactorGivesZero) {

@@ -7,6 +7,7 @@
 #include "drawing/page.h"
 #include "editing/dired_dialogs.h"
 #include "editing/line_dialogs.h"
+#include "editing/node_editor.h"
 #include "editing/register_classes.h"
 #include "editing/snapping.h"
 #include "exchange/register_classes.h"
@@ -21,6 +22,8 @@
 #include "platform/guid.h"
 #include "shell/register_classes.h"
 
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,9 +38,15 @@ class TLayerLineMainTool : public test::TRecordingMainTool {
 public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override {
     if (message->GetMessage() == tm_ModelChanged) modelChanged.push_back(message->GetData());
+    if (auto* text = As<TNelpaTextMessage>(message);
+        text && text->GetMessage() == tm_ProgressText && text->GetText() == freeOnText)
+      DestroyElement(toFree.Get());
     test::TRecordingMainTool::HandleMessage(message, handled);
   }
   std::vector<TElement*> modelChanged;
+  // The element freed when that progress text comes.
+  std::string freeOnText;
+  TElementRef<TElement> toFree;
 };
 KUV_IMPLEMENT_CLASS(TLayerLineMainTool, test::TRecordingMainTool, "tests") {}
 
@@ -211,6 +220,50 @@ protected:
     return p;
   }
   int32_t lastCursor() const { return editor->GetCursorIndex(); }
+  // A layer "ROADS" beside LIN, and 400 short lines scattered over both, one in five in ROADS.
+  TPolyLineCollection* scatterLines() {
+    auto* roads = new TPolyLineCollection;
+    roads->SetName("ROADS");
+    world->GetObjectModel()->AddElement(roads);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> at(3, 97);
+    for (int i = 0; i < 400; ++i) {
+      const double x = at(random), y = at(random);
+      feature(i % 5 ? layer : roads, {{x, y}, {x + 1.5, y + 0.5}, {x + 0.5, y + 2}});
+    }
+    return roads;
+  }
+  // The polylines of the layers' features, layer by layer.
+  static std::vector<TElement*> linesOf(const std::vector<TEntity*>& layers) {
+    std::vector<TElement*> lines;
+    for (TEntity* l : layers)
+      for (TElement* e : l->Elements())
+        if (auto* line = As<TPolyLineElement>(As<TGeometryElement>(e)->GetGeometry()))
+          lines.push_back(line);
+    return lines;
+  }
+  // Where the tree differs from the one a fill with the elements makes; empty when alike.
+  static std::string differsFromFill(TQTree* tree, const std::vector<TElement*>& elements) {
+    TRectEntityQTree fill;
+    fill.ExtendAll(elements.data(), elements.size());
+    return sameTrees(tree, &fill);
+  }
+  // Where two trees first differ (a cell's square, or a leaf's entries); empty when alike.
+  static std::string sameTrees(TQTree* a, TQTree* b, const std::string& at = "root") {
+    if (a->GetQXMin() != b->GetQXMin() || a->GetQYMin() != b->GetQYMin() ||
+        a->GetQWidth() != b->GetQWidth() || a->GetIsLeaf() != b->GetIsLeaf() ||
+        a->Count() != b->Count())
+      return at;
+    for (int i = 0; i < a->Count(); ++i) {
+      const std::string place = at + "/" + std::to_string(i);
+      if (a->GetIsLeaf() && a->At(i) != b->At(i)) return place;
+      if (!a->GetIsLeaf())
+        if (std::string d = sameTrees(As<TQTree>(a->At(i)), As<TQTree>(b->At(i)), place);
+            !d.empty())
+          return d;
+    }
+    return {};
+  }
   size_t countOf(int32_t number) const {
     size_t n = 0;
     for (int32_t x : Numbers()) n += x == number;
@@ -526,6 +579,83 @@ TEST_F(LayerLineEditor, TheEditedLineLeavesTheSnapTreeUntilStored) {
   EXPECT_TRUE(snap->GetSnapped());
   EXPECT_EQ(snap->GetSnapX(), 80);
   EXPECT_EQ(snap->GetSnapY(), 60);
+}
+
+// The trees of an activation are those a fill makes: the level tree of the
+// layer's features, the snap tree of the snap layers' lines in their order,
+// whether or not the snap layers are the edited one. Either tree follows
+// the picked line.
+TEST_F(LayerLineEditor, ActivationBuildsTheTreesAFillMakes) {
+  TPolyLineCollection* roads = scatterLines();
+  auto* pointGeometry = new TPointElement;
+  pointGeometry->SetMinX(40);
+  pointGeometry->SetMinY(40);
+  auto* point = new TGeometryElement;
+  point->SetGeometry(pointGeometry);
+  layer->AddAndUpdateRect(point);
+  struct Case {
+    const char* snapLevels;
+    bool checkLineClass;
+  } cases[] = {
+      {"ObjectModel.LIN", true},
+      {"ObjectModel.LIN", false},
+      {"ObjectModel.LIN, ObjectModel.ROADS", true},
+      {"ObjectModel.ROADS, ObjectModel.LIN", true},
+  };
+  auto* snap = new TPointLineSnapTool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snapLevels);
+    activate();
+    editor->On_DeActivate();
+    editor->SetSnapTool(snap);
+    editor->SetSnapLevels(c.snapLevels);
+    editor->SetCheckLineClass(c.checkLineClass);
+    editor->On_Activate();
+    run();
+    std::vector<TElement*> features;
+    for (TElement* e : layer->Elements())
+      if (!c.checkLineClass || IsNetworkLineElement(e)) features.push_back(e);
+    std::vector<TEntity*> snapLayers;
+    for (const std::string& name : SplitLevelNames(c.snapLevels))
+      snapLayers.push_back(name == "ObjectModel.LIN" ? layer : roads);
+    ASSERT_NE(editor->GetSnapQT(), nullptr);
+    EXPECT_EQ(differsFromFill(editor->GetLevelQT(), features), "");
+    EXPECT_EQ(differsFromFill(editor->GetSnapQT(), linesOf(snapLayers)), "");
+    EXPECT_GT(editor->GetSnapQT()->GetLeavesCount(), 4);
+    // The line picked leaves both trees, and comes back stored.
+    auto* first = As<TGeometryElement>(layer->At(0));
+    release(static_cast<int>(std::lround(first->GetMinX())),
+            100 - static_cast<int>(std::lround(first->GetMinY())));
+    TGeometryElement* picked = editor->GetGElement();
+    ASSERT_NE(picked, nullptr);
+    TElement* line = picked->GetGeometry();
+    EXPECT_FALSE(inLevelTree(picked));
+    EXPECT_FALSE(inLevelTree(line, true));
+    key(kLayerEnter, kLayerCtrl);
+    EXPECT_TRUE(inLevelTree(picked));
+    EXPECT_TRUE(inLevelTree(line, true));
+  }
+}
+
+// A feature of a snap layer already searched, freed while the messages are
+// pumped before the next one is searched: its line is in neither tree.
+TEST_F(LayerLineEditor, ALineFreedWhileTheSnapLayersAreSearchedIsLeftOut) {
+  TPolyLineCollection* roads = scatterLines();
+  TElementRef<TElement> freed(layer->At(7));
+  TElementRef<TElement> freedLine(As<TGeometryElement>(layer->At(7))->GetGeometry());
+  activate();
+  editor->On_DeActivate();
+  editor->SetSnapTool(new TPointLineSnapTool);
+  editor->SetSnapLevels("ObjectModel.LIN, ObjectModel.ROADS");
+  main->freeOnText = "Hledání linií v ROADS";
+  main->toFree = freed.Get();
+  editor->On_Activate();
+  run();
+  EXPECT_EQ(freed.Get(), nullptr);
+  EXPECT_EQ(freedLine.Get(), nullptr);
+  std::vector<TElement*> features(layer->Elements().begin(), layer->Elements().end());
+  EXPECT_EQ(differsFromFill(editor->GetLevelQT(), features), "");
+  EXPECT_EQ(differsFromFill(editor->GetSnapQT(), linesOf({layer, roads})), "");
 }
 
 TEST_F(LayerLineEditor, OverAHundredLinesOnlyThoseOverTheStoredLineAreCleaned) {

@@ -91,6 +91,18 @@ protected:
     r->CreateBlock(folder.string());
     return r;
   }
+  // The areas the reader reads; outer and inner are the first and the
+  // second of them when there are two DireD areas, else nil.
+  static TGeometryElementCollection* readTwoAreas(TDireDBlokReader* r, TDiredAreaElement*& outer,
+                                                  TDiredAreaElement*& inner) {
+    TGeometryElementCollection* areas = r->ReadAreas();
+    outer = inner = nullptr;
+    if (areas && areas->Count() == 2) {
+      outer = As<TDiredAreaElement>(areas->At(0));
+      inner = As<TDiredAreaElement>(areas->At(1));
+    }
+    return areas;
+  }
   bool protocolHas(const std::string& part) {
     for (const auto& line : protocol())
       if (line.find(part) != std::string::npos) return true;
@@ -174,11 +186,8 @@ TEST_F(DiredBlockReaderTest, BlockLayersInModelCoordinates) {
 
 TEST_F(DiredBlockReaderTest, EnclaveIsAHoleOfItsFather) {
   TDireDBlokReader* r = reader(sampleBlock());
-  TGeometryElementCollection* areas = r->ReadAreas();
-  ASSERT_NE(areas, nullptr);
-  ASSERT_EQ(areas->Count(), 2);
-  auto* outer = As<TDiredAreaElement>(areas->At(0));
-  auto* inner = As<TDiredAreaElement>(areas->At(1));
+  TDiredAreaElement *outer, *inner;
+  TGeometryElementCollection* areas = readTwoAreas(r, outer, inner);
   ASSERT_TRUE(outer && inner);
   EXPECT_EQ(outer->FCislo, 1);
   EXPECT_EQ(inner->FPaterNo, 1);
@@ -199,6 +208,54 @@ TEST_F(DiredBlockReaderTest, EnclaveIsAHoleOfItsFather) {
   EXPECT_FALSE(outerRing->XYIsInside(-1050, -2050));
   delete areas;
   delete r;
+}
+
+TEST_F(DiredBlockReaderTest, EnclaveBecomesAHoleWhicheverOfTheTwoComesFirst) {
+  // The square with its enclave, numbered father first or enclave first: an
+  // enclave met first reads its father before itself, and the two are built
+  // each from its own record.
+  struct TCase {
+    bool enclaveFirst;
+    int32_t outer, inner;
+  };
+  for (const TCase& c : {TCase{false, 1, 2}, TCase{true, 2, 1}}) {
+    SCOPED_TRACE(c.enclaveFirst);
+    protocol().clear();
+    TDiredBlockBuilder b;
+    b.AddLine(1, {{1000, 2000}, {1100, 2000}, {1100, 2100}}, c.outer, 0);
+    b.AddLine(1, {{1100, 2100}, {1000, 2100}, {1000, 2000}}, c.outer, 0);
+    b.AddLine(2, {{1040, 2040}, {1060, 2040}, {1060, 2060}, {1040, 2060}, {1040, 2040}}, c.inner,
+              c.outer);
+    b.LinkLines();
+    if (c.enclaveFirst) {
+      b.AddArea(11, 3, {1050, 2050}, 400, c.outer);
+      b.AddArea(10, 1, {1010, 2010}, 9600, 0, true);
+    } else {
+      b.AddArea(10, 1, {1010, 2010}, 9600, 0, true);
+      b.AddArea(11, 3, {1050, 2050}, 400, c.outer);
+    }
+    TDireDBlokReader* r = reader(b);
+    // The father is read first either way.
+    TDiredAreaElement *outer, *inner;
+    TGeometryElementCollection* areas = readTwoAreas(r, outer, inner);
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(outer->FCislo, c.outer);
+    EXPECT_EQ(outer->FDruh, 10);
+    EXPECT_EQ(outer->FPaterNo, 0);
+    EXPECT_EQ(inner->FCislo, c.inner);
+    EXPECT_EQ(inner->FDruh, 11);
+    EXPECT_EQ(inner->FPaterNo, c.outer);
+    auto* outerRing = As<TPolyLineAreaElement>(outer->GetGeometry());
+    ASSERT_NE(outerRing, nullptr);
+    EXPECT_EQ(outerRing->Count(), 2);
+    ASSERT_NE(outerRing->GetHoles(), nullptr);
+    EXPECT_EQ(outerRing->GetHoles()->Count(), 1);
+    EXPECT_NEAR(outer->GetHektars(), 0.96, 1e-9);
+    EXPECT_NEAR(inner->GetHektars(), 0.04, 1e-9);
+    EXPECT_TRUE(protocol().empty());
+    delete areas;
+    delete r;
+  }
 }
 
 TEST_F(DiredBlockReaderTest, AreasAsPlainPolygons) {

@@ -95,7 +95,8 @@ TEST_F(Registers, ObjectRegisterByLetterFollowsChangesToTheChildren) {
   block.InsertElement(0, new TEntity); // every place moves on by one
   EXPECT_EQ(lines, block.GetObjectRegister("L"));
   EXPECT_EQ(areas, block.GetObjectRegister("P"));
-  lines->SetName("Q"); // renamed: "L" is made anew, "Q" is the old one
+  lines->SetName("Q");                            // renamed: "L" is made anew, "Q" is the old one
+  EXPECT_EQ(areas, block.GetObjectRegister("P")); // found since the renaming
   TObjectRegister* newLines = block.GetObjectRegister("L");
   EXPECT_NE(lines, newLines);
   EXPECT_EQ("L", newLines->GetName());
@@ -115,6 +116,54 @@ TEST_F(Registers, ObjectRegisterByLetterFollowsChangesToTheChildren) {
   delete newLines;
   block.RegisterObject(line(3)); // filing lands in the register found
   EXPECT_EQ(1, As<TEntity>(third->At(3))->Count());
+}
+
+TEST_F(Registers, LookupsFollowEveryChangeToTheSlots) {
+  // Each number is looked up again and again after each change that a
+  // script or a split can make to the slots or to their order: the answer
+  // is always the head the slot holds at that moment.
+  TDiredBlockRegister block;
+  constexpr int kCount = 2000;
+  for (int n = 1; n <= kCount; ++n) block.RegisterObject(line(n));
+  TObjectRegister* lines = block.GetObjectRegister("L");
+  auto slot = [&](int n) { return As<TEntity>(lines->At(n)); };
+  struct TCase {
+    const char* change;
+    std::function<void()> make;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", [] {}},
+      {"a feature inserted before the head", [&] { slot(10)->InsertElement(0, line(10)); }},
+      {"the first two exchanged", [&] { slot(10)->ExchangeElementsIndex(0, 1); }},
+      {"the head taken out",
+       [&] {
+         TElement* head = slot(11)->At(0);
+         slot(11)->RemoveElement(head);
+         delete head;
+       }},
+      {"the head freed", [&] { delete slot(12)->At(0); }},
+      {"the number emptied", [&] { lines->RemoveObject(13); }},
+      {"a feature filed in the emptied slot", [&] { slot(13)->AddElement(line(13)); }},
+      {"the slot emptied", [&] { slot(14)->FreeAll(); }},
+      {"a slot put before the others",
+       [&] { lines->InsertElement(1, lines->CreateObjectOwner()); }},
+      {"two slots exchanged", [&] { lines->ExchangeElementsIndex(20, 21); }},
+      {"a slot freed", [&] { lines->FreeElementIndex(30); }},
+      {"a piece of a split filed beside its feature",
+       [&] { slot(40)->At(0)->SendMsgToOwners(tm_DivideGeometry, line(0), false); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    // The third round changes an unrelated list before every lookup.
+    for (int round = 0; round < 3; ++round)
+      for (int n = 0; n <= kCount + 1; ++n) {
+        if (round == 2) delete new TEntity;
+        TEntity* holder = n < lines->Count() ? slot(n) : nullptr;
+        TElement* head = n > 0 && holder && holder->Count() > 0 ? holder->At(0) : nullptr;
+        ASSERT_EQ(head, lines->GetObject(n)) << n << " in round " << round;
+      }
+  }
 }
 
 TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {

@@ -2,8 +2,11 @@
 #include "geometry/coordinates.h"
 
 #include "geometry/tests/geometry_test_support.h"
+#include "model/element_ref.h"
 #include "model/property_access.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace kuv {
@@ -243,6 +246,115 @@ TEST_F(Coordinates, RectangleArithmetic) {
   assigned.Assign(copy);
   EXPECT_EQ(assigned.GetMinY(), -1);
   delete copy;
+}
+
+// A line whose vertices it made itself lets them go from its child list
+// without reading them. Whatever later gives one of them something its
+// destruction has to respect makes the line read them again: a handle, a
+// second holder, a second entry, another class, or a watch on when it is
+// freed. Each case starts from such a line (70 vertices, past a batch of
+// 64), does one of those and frees the line: what others still reach stays,
+// what was named is forgotten, what has a destructor runs it, and nothing
+// goes twice (the sanitizer build hands every vertex back to the system).
+TEST_F(Coordinates, LineLetsGoOfItsOwnVerticesUnreadOnlyWhileNothingElseReachesThem) {
+  using Check = std::function<void()>;
+  struct Case {
+    const char* name;
+    std::function<Check(TPolyLineElement*)> apply;
+    bool watchOn = false;
+  };
+  static CoordinatesFreeWatch watch;
+  const std::vector<Case> cases = {
+      {"handle",
+       [](TPolyLineElement* line) {
+         const uint64_t handle = line->GetCoordElement(2)->Handle();
+         return Check([handle] { EXPECT_EQ(TElement::FromHandle(handle), nullptr); });
+       }},
+      {"handles taken together",
+       [](TPolyLineElement* line) {
+         TElement* named[2] = {line->GetCoordElement(0), line->GetCoordElement(69)};
+         auto handles = std::make_shared<std::vector<uint64_t>>(2);
+         TElement::Handles(named, handles->data(), 2);
+         return Check([handles] {
+           for (uint64_t handle : *handles) EXPECT_EQ(TElement::FromHandle(handle), nullptr);
+         });
+       }},
+      {"reference",
+       [](TPolyLineElement* line) {
+         auto ref = std::make_shared<TElementRef<T2DCoordinate>>(line->GetCoordElement(5));
+         return Check([ref] { EXPECT_EQ(ref->Get(), nullptr); });
+       }},
+      {"another line",
+       [](TPolyLineElement* line) {
+         auto other = std::make_shared<TPolyLineElement>();
+         other->AddElement(line->GetCoordElement(40));
+         return Check([other] {
+           ASSERT_EQ(other->Count(), 1);
+           EXPECT_EQ(other->GetX(0), 39); // InsertXY put one before it
+           EXPECT_EQ(other->GetCoordElement(0)->GetOwnersCount(), 1);
+         });
+       }},
+      {"another line takes them all",
+       [](TPolyLineElement* line) {
+         auto other = std::make_shared<TPolyLineElement>();
+         other->AddPolyLine(line, false);
+         return Check([other] {
+           ASSERT_EQ(other->Count(), 71);
+           EXPECT_EQ(other->GetX(0), 69);
+           EXPECT_EQ(other->GetY(69), -0.5);
+         });
+       }},
+      {"an entity",
+       [](TPolyLineElement* line) {
+         auto entity = std::make_shared<TEntity>();
+         entity->AddElement(line->GetCoordElement(64));
+         return Check([entity] {
+           ASSERT_EQ(entity->Count(), 1);
+           EXPECT_EQ(static_cast<T2DCoordinate*>(entity->At(0))->GetY(), -63);
+         });
+       }},
+      {"listed twice",
+       [](TPolyLineElement* line) {
+         line->AddElement(line->GetCoordElement(0)); // closes a ring
+         return Check([] {});
+       }},
+      {"inserted twice",
+       [](TPolyLineElement* line) {
+         line->InsertElement(3, line->GetCoordElement(66));
+         return Check([] {});
+       }},
+      {"another class",
+       [](TPolyLineElement* line) {
+         line->AddElement(new TCountedCorner(1, 1));
+         return Check([] { EXPECT_EQ(TCountedCorner::alive, 0); });
+       }},
+      {"another class inserted",
+       [](TPolyLineElement* line) {
+         line->InsertElement(10, new TCountedCorner(1, 1));
+         return Check([] { EXPECT_EQ(TCountedCorner::alive, 0); });
+       }},
+      {"watched",
+       [](TPolyLineElement* line) {
+         TElement* watched = line->GetCoordElement(33);
+         watched->SetFlag(TElement::flagWatched, true);
+         return Check([watched] { EXPECT_EQ(watch.destroyed, std::vector<TElement*>{watched}); });
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCountedCorner::alive = 0;
+    watch.destroyed.clear();
+    auto* line = new TPolyLineElement;
+    for (int i = 0; i < 70; ++i) line->AddXY(i, -i);
+    line->InsertXY(1, 0.5, -0.5);
+    ASSERT_FALSE(line->Flags() & TPolyElement::flagMixedVertices);
+    const Check check = c.apply(line);
+    TElementWatch* previous = c.watchOn ? SetElementWatch(&watch) : nullptr;
+    delete line;
+    if (c.watchOn) SetElementWatch(previous);
+    check();
+  }
 }
 
 } // namespace

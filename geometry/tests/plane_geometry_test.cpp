@@ -321,8 +321,8 @@ TEST_F(PlaneGeometry, PointInPolygonAnswersAlikeForFewAndManyVertices) {
 // counts an odd number of them, a point on the outline is not. Rings of
 // vertices on a coarse grid give vertices and horizontal edges on the rays,
 // repeated vertices and points on edges and corners; the grid is also laid
-// far from the origin, and its rows brought closer than edges that are not
-// level are told apart.
+// far from the origin (also past the end of the ray), and its rows brought
+// closer than edges that are not level are told apart.
 TEST_F(PlaneGeometry, PointInsideCountsTheCrossingsTheRayReports) {
   std::mt19937 random(20261216);
   const struct Grid {
@@ -331,7 +331,8 @@ TEST_F(PlaneGeometry, PointInsideCountsTheCrossingsTheRayReports) {
   } grids[] = {{"unit", 1, 1, 0},
                {"skewed", 0.37, 0.37, -1.1},
                {"far", 1.5, 1.5, 1e6},
-               {"rows closer than level edges", 1, 1e-21, 0}};
+               {"rows closer than level edges", 1, 1e-21, 0},
+               {"beyond the end of the ray", 1e120, 1e120, 0}};
   for (const Grid& g : grids)
     for (int round = 0; round < 150; ++round) {
       SCOPED_TRACE(std::string(g.name) + " " + std::to_string(round));

@@ -62,12 +62,32 @@ TElement* fillZigzag(const Box& b, int index, int segments) {
   return feature;
 }
 
+// A line that winds round the box from just outside it, from its left side
+// round its lower left corner (in eight short segments), along its bottom and
+// up its right side, and ends inside the box near its upper right corner: its
+// extent overlaps the box's lower left quarter, but the line does not meet it.
+TElement* hookRound(const Box& b) {
+  auto* line = new TPolyLineElement;
+  const double d = (b.x2 - b.x1) / 4;
+  for (double y : {3 * d, 2 * d, d, 0.0}) line->AddXY(b.x1 - 1, b.y1 + y);
+  for (double x : {-1.0, 0.0, d, 2 * d, 3 * d}) line->AddXY(b.x1 + x, b.y1 - 1);
+  line->AddXY(b.x2 + 1, b.y1 - 1);
+  line->AddXY(b.x2 + 1, b.y2 - 1);
+  line->AddXY(b.x2 - 1, b.y2 - 1);
+  return line;
+}
+
 // A layer of rectangle entities with the boxes, or of lines across them
 // from corner to corner (which meet fewer cells than their extents), or of
-// zigzag lines and features of them.
-TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, int zigzagSegments = 0) {
+// zigzag lines and features of them, or of lines winding round them.
+TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, int zigzagSegments = 0,
+                 bool hooks = false) {
   auto* layer = new TEntity;
   for (const Box& b : boxes) {
+    if (hooks) {
+      layer->AddElement(hookRound(b));
+      continue;
+    }
     if (zigzagSegments > 0) {
       layer->AddElement(fillZigzag(b, layer->Count(), zigzagSegments));
       continue;
@@ -107,6 +127,16 @@ std::vector<Box> scattered(int count, double x, double y, double spread, double 
   return boxes;
 }
 
+// Boxes of the size with their lower left corners on a grid of the step, row by row.
+std::vector<Box> onGrid(int count, int columns, double step, double width, double height) {
+  std::vector<Box> boxes;
+  for (int i = 0; i < count; ++i) {
+    const double x = i % columns * step, y = i / columns * step;
+    boxes.push_back({x, y, x + width, y + height});
+  }
+  return boxes;
+}
+
 std::vector<Box> operator+(std::vector<Box> a, const std::vector<Box>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -120,6 +150,7 @@ struct FillCase {
   std::vector<int> givenAgain;
   bool lines = false;
   int zigzagSegments = 0; // lines zigzagging across the boxes, of that many segments
+  bool hooks = false;     // lines winding round the boxes
 };
 
 class QuadTreeFill : public test::GeometryTest {
@@ -152,16 +183,7 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        },
        4,
        {}},
-      {"boxes on cell edges",
-       [] {
-         std::vector<Box> b;
-         for (int i = 0; i < 300; ++i)
-           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 4),
-                        double(i / 17 * 4 + 4)});
-         return b;
-       },
-       5,
-       {}},
+      {"boxes on cell edges", [] { return onGrid(300, 17, 4, 4, 4); }, 5, {}},
       {"the square grows after splits, over boxes touching its edges",
        [] {
          return scattered(200, 0, 0, 15, 1, 4) +
@@ -193,17 +215,32 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        false,
        27},
       {"zigzag lines whose segments end on cell edges",
-       [] {
-         std::vector<Box> b;
-         for (int i = 0; i < 300; ++i)
-           b.push_back({double(i % 17 * 4), double(i / 17 * 4), double(i % 17 * 4 + 6),
-                        double(i / 17 * 4 + 12)});
-         return b;
-       },
+       [] { return onGrid(300, 17, 4, 6, 12); },
        5,
        {},
        false,
        6},
+      {"zigzag lines of many segments whose stretches end on cell edges",
+       [] { return onGrid(300, 13, 4, 24, 8); },
+       5,
+       {},
+       false,
+       24},
+      {"lines winding round cells without meeting their corner quarters",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 400; ++i) {
+           const double size = i % 3 ? 8 : 16;
+           b.push_back(
+               {i % 11 * size, i / 11 % 7 * size, i % 11 * size + size, i / 11 % 7 * size + size});
+         }
+         return b;
+       },
+       4,
+       {},
+       false,
+       0,
+       true},
       {"a pile that no split separates, then growth",
        [] {
          return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
@@ -214,8 +251,8 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
-    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzagSegments);
-    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzagSegments);
+    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks);
+    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks);
     auto* one = new TRectEntityQTree;
     auto* all = new TRectEntityQTree;
     one->SetMaxLeafCount(c.maxLeafCount);

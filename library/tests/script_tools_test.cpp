@@ -6,7 +6,9 @@
 #include "model/property_sets.h"
 #include "model/string_utils.h"
 #include "model/typed_values.h"
+#include "platform/locale_text.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -350,6 +352,152 @@ TEST_F(ScriptTools, GroupperSeesTheTreeChangedWhileItAddsAnElement) {
   EXPECT_EQ("root(A(-),C(-),D(-),b(-))", tree(root));
   TGroupperSwapOnAdd::root = TGroupperSwapOnAdd::spare = nullptr;
   delete root;
+}
+
+// Names changed between groups that the groupper makes itself: a name given
+// elsewhere is seen however many groups were made after it. A step is a key
+// to group, or "=" with the place of a root's child and its new name.
+TEST_F(ScriptTools, GroupperSeesRenamesAmongTheGroupsItMakes) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> steps;
+    std::string expected;
+  } cases[] = {
+      {"renamed, then a group made",
+       {{"A"}, {"A"}, {"B"}, {"=", "0", "Z"}, {"C"}, {"A"}},
+       "root(Z(-,-),B(-),C(-),A(-))"},
+      {"the group made last renamed",
+       {{"A"}, {"B"}, {"=", "1", "Y"}, {"B"}, {"A"}},
+       "root(A(-,-),Y(-),B(-))"},
+      {"renamed into a key, then groups made",
+       {{"A"}, {"B"}, {"=", "1", "C"}, {"D"}, {"E"}, {"c"}},
+       "root(A(-),C(-,-),D(-),E(-))"},
+      {"renamed after the groups were made",
+       {{"A"}, {"B"}, {"C"}, {"A"}, {"=", "0", "Z"}, {"A"}},
+       "root(Z(-,-),B(-),C(-),A(-))"},
+      {"renamed twice between groups made",
+       {{"A"}, {"B"}, {"C"}, {"=", "0", "Q"}, {"D"}, {"=", "0", "A"}, {"E"}, {"A"}, {"Q"}},
+       "root(A(-,-),B(-),C(-),D(-),E(-),Q(-))"},
+  };
+  for (const auto& c : cases) {
+    auto* root = new TOwnerEntity;
+    root->SetName("root");
+    TGroupper groupper;
+    groupper.SetCriterion(level({"Type"}));
+    groupper.SetOutput(root);
+    for (const std::vector<std::string>& step : c.steps) {
+      if (step[0] == "=") {
+        root->At(std::stoi(step[1]))->SetName(step[2]);
+        continue;
+      }
+      TDynamicProperties* element = item({{"Type", step[0]}});
+      items.AddElement(element);
+      groupper.SetInput(element);
+      groupper.DoIt();
+    }
+    EXPECT_EQ(c.expected, tree(root)) << c.name;
+    delete root;
+  }
+}
+
+// Many groups, keys of every length and case: each element lands in the
+// first group whose name equals its key but for ASCII case, and the groups
+// stand in the order of their first elements.
+TEST_F(ScriptTools, GroupperManyKeys) {
+  // 400 keys three times over, in another order each time, half of them in
+  // upper case the second time.
+  std::vector<std::string> keys;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 400; ++i) {
+      const int k = (i * 7 + pass * 13) % 400;
+      std::string key = std::string(static_cast<size_t>(k % 23), 'k') + std::to_string(k);
+      keys.push_back(pass == 1 && k % 2 == 0 ? AsciiUpperCase(key) : key);
+    }
+  }
+  keys.insert(keys.end(), {"", "___", "Skupina 12345678", "skupina 12345678", "Skupina 1234567"});
+  std::vector<std::string> names;             // the groups expected, in order
+  std::map<std::string, std::string> members; // by name: the keys of the group's elements
+  for (const std::string& key : keys) {
+    const std::string named = key.empty() ? "___" : key;
+    auto found = std::find_if(names.begin(), names.end(),
+                              [&](const std::string& n) { return AsciiSameText(n, named); });
+    if (found == names.end()) found = names.insert(names.end(), named);
+    members[*found] += key + ";";
+  }
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  for (const std::string& key : keys) {
+    TDynamicProperties* element = item({{"Type", key}});
+    items.AddElement(element);
+    groupper.SetInput(element);
+    groupper.DoIt();
+  }
+  auto* root = As<TEntity>(groupper.GetOutput());
+  ASSERT_EQ(names.size(), static_cast<size_t>(root->Count()));
+  for (int i = 0; i < root->Count(); ++i) {
+    auto* group = As<TEntity>(root->At(i));
+    ASSERT_EQ(names[i], group->GetName());
+    std::string got;
+    for (int k = 0; k < group->Count(); ++k)
+      got += group->At(k)->GetPropertyStringByName("Type") + ";";
+    EXPECT_EQ(members[names[i]], got) << names[i];
+  }
+  delete root;
+}
+
+// The groups go to the present output: another entity, nowhere while it is
+// no entity, and to a new root once it is freed.
+TEST_F(ScriptTools, GroupperFollowsItsOutput) {
+  TGroupper groupper;
+  groupper.SetCriterion(level({"Type"}));
+  auto put = [&](const std::string& key) {
+    TDynamicProperties* element = item({{"Type", key}});
+    items.AddElement(element);
+    groupper.SetInput(element);
+    groupper.DoIt();
+  };
+  auto* first = new TOwnerEntity;
+  first->SetName("first");
+  auto* second = new TOwnerEntity;
+  second->SetName("second");
+  auto* text = new TStringElement;
+  groupper.SetOutput(first);
+  put("A");
+  groupper.SetOutput(second);
+  put("B");
+  groupper.SetOutput(text);
+  put("C");
+  groupper.SetOutput(first);
+  put("A");
+  put("D");
+  EXPECT_EQ("first(A(-,-),D(-))", tree(first));
+  EXPECT_EQ("second(B(-))", tree(second));
+  delete first;
+  put("E");
+  TElement* made = groupper.GetOutput();
+  ASSERT_NE(nullptr, made);
+  made->SetName("made");
+  EXPECT_EQ("made(E(-))", tree(made));
+  delete made;
+  delete second;
+  delete text;
+}
+
+// The input reads nil once it is freed, whether it had a handle before it
+// was given to the groupper or not.
+TEST_F(ScriptTools, GroupperInputReadsNilOnceFreed) {
+  for (const bool handled : {false, true}) {
+    TGroupper groupper;
+    groupper.SetCriterion(level({"Type"}));
+    TDynamicProperties* element = item({{"Type", "A"}});
+    if (handled) element->Handle();
+    groupper.SetInput(element);
+    EXPECT_EQ(element, groupper.GetInput()) << handled;
+    delete element;
+    EXPECT_EQ(nullptr, groupper.GetInput()) << handled;
+    groupper.DoIt();
+    EXPECT_EQ(nullptr, groupper.GetOutput()) << handled;
+  }
 }
 
 // A level's key and the values its items are left with are those of the

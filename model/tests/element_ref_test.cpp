@@ -150,6 +150,14 @@ const TFieldRefCase fieldCases[] = {
        return e;
      },
      [](TElement* h) -> TObject* { return as<TTool>(h)->GetOutput(); }},
+    {"TTool.FOutput handed on from FInPut", [] { return static_cast<TElement*>(new TTool); },
+     [](TElement* h) -> TElement* {
+       auto* e = new TNameElement;
+       as<TTool>(h)->SetInput(e);
+       as<TTool>(h)->SetOutput(e);
+       return e;
+     },
+     [](TElement* h) -> TObject* { return as<TTool>(h)->GetOutput(); }},
     {"TTechnology.FTools", [] { return static_cast<TElement*>(new TTechnology); },
      [](TElement* h) -> TElement* { return as<TTechnology>(h)->GetTools(); },
      [](TElement* h) -> TObject* { return as<TTechnology>(h)->GetTools(); }, true},

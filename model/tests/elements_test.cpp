@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/handles.h"
 
+#include <algorithm>
 #include <new>
 #include <thread>
 #include <vector>
@@ -444,6 +445,84 @@ TEST_F(Elements, OwnerSearchesGoDepthFirstAndEndInALoopOfOwners) {
             nullptr);
   EXPECT_EQ(inner->FindClassWithOwnerInOwners(&TOwnerEntity::StaticClass(), &holder), a);
   b->RemoveElement(a);
+}
+
+// The owner list of both kinds of owned element answers as a plain list of
+// the owners would through every change: one owner, several, the same one
+// twice, nil entries, owners inserted by position (a bad position raises
+// and changes nothing), owners removed that are listed or not, and the list
+// emptied and taken again.
+TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
+  TEntity a, b, c;
+  TEntity* const candidates[] = {&a, &b, &c, nullptr};
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  // Short runs on new elements, so that a list starts out from one owner
+  // again and again; every other run takes no nil owner.
+  for (int run = 0; run < 400; ++run) {
+    SCOPED_TRACE(run);
+    auto* element = new TOwnerElement;
+    auto* entity = new TOwnerEntity;
+    std::vector<TEntity*> expected;
+    for (int step = 0; step < 12; ++step) {
+      SCOPED_TRACE(step);
+      TEntity* owner = candidates[next(run % 2 ? 3 : 4)];
+      switch (next(5)) {
+      case 0:
+      case 1:
+        element->AddOwner(owner);
+        entity->AddOwner(owner);
+        expected.push_back(owner);
+        break;
+      case 2: {
+        const int index = static_cast<int>(next(static_cast<uint32_t>(expected.size()) + 2));
+        if (index > static_cast<int>(expected.size())) {
+          EXPECT_THROW(element->PutOwner(index, owner), EListError);
+          EXPECT_THROW(entity->PutOwner(index, owner), EListError);
+          break;
+        }
+        element->PutOwner(index, owner);
+        entity->PutOwner(index, owner);
+        if (index == 0) // the first position appends
+          expected.push_back(owner);
+        else
+          expected.insert(expected.begin() + index, owner);
+        break;
+      }
+      case 3: {
+        element->RemoveOwner(owner);
+        entity->RemoveOwner(owner);
+        auto at = std::find(expected.begin(), expected.end(), owner);
+        if (at != expected.end()) expected.erase(at);
+        break;
+      }
+      default:
+        for (TEntity* each : std::vector<TEntity*>(expected)) {
+          element->RemoveOwner(each);
+          entity->RemoveOwner(each);
+        }
+        expected.clear();
+      }
+      for (TElement* probed : {static_cast<TElement*>(element), static_cast<TElement*>(entity)}) {
+        ASSERT_EQ(probed->GetOwnersCount(), static_cast<int>(expected.size()));
+        ASSERT_EQ(probed->NoOwners(), expected.empty());
+        for (size_t i = 0; i < expected.size(); ++i)
+          ASSERT_EQ(probed->GetOwnerEntity(static_cast<int>(i)), expected[i]);
+        for (TEntity* candidate : candidates)
+          ASSERT_EQ(probed->IsMyOwner(candidate),
+                    std::find(expected.begin(), expected.end(), candidate) != expected.end());
+        auto firstEntity = std::find_if(expected.begin(), expected.end(),
+                                        [](TEntity* listed) { return listed != nullptr; });
+        ASSERT_EQ(probed->FindOwnerClass(&TEntity::StaticClass()),
+                  firstEntity == expected.end() ? nullptr : *firstEntity);
+      }
+    }
+    delete element;
+    delete entity;
+  }
 }
 
 TEST_F(Elements, OwnerEntityReportsANilOwnerEntry) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -66,6 +67,53 @@ TEST(Handles, ManyObjectsComeAndGo) {
   }
   EXPECT_EQ(LiveHandleCount(), before);
   EXPECT_GT(live, 0u);
+}
+
+TEST(Handles, DenseObjectsOfOnePoolKeepTheirHandlesThroughDropAndReacquire) {
+  // Objects side by side as a pool hands them out, many pages of them, at
+  // several strides and starting pages: every other one is dropped and taken
+  // again, so that entries move back over runs, some of which wrap around the
+  // end of the index.
+  struct Case {
+    size_t stride;
+    size_t firstPage;
+  };
+  constexpr size_t kObjects = 20000;
+  constexpr size_t kPage = 4096;
+  std::vector<std::byte> memory(kObjects * 160 + 8 * kPage);
+  const auto aligned = (reinterpret_cast<uintptr_t>(memory.data()) + kPage - 1) & ~(kPage - 1);
+  for (const Case c : {Case{16, 0}, Case{16, 3}, Case{16, 7}, Case{48, 1}, Case{64, 0}, Case{64, 5},
+                       Case{160, 2}}) {
+    const uintptr_t base = aligned + c.firstPage * kPage;
+    std::vector<const void*> objects(kObjects);
+    for (size_t i = 0; i < kObjects; ++i)
+      objects[i] = reinterpret_cast<const void*>(base + i * c.stride);
+    const uint64_t before = LiveHandleCount();
+    std::vector<uint64_t> handles(kObjects);
+    for (size_t i = 0; i < kObjects; ++i) handles[i] = AcquireHandle(objects[i]);
+    ASSERT_EQ(LiveHandleCount(), before + kObjects) << c.stride;
+    for (size_t i = 0; i < kObjects; i += 2) DropHandle(objects[i]);
+    for (size_t i = 0; i < kObjects; ++i) {
+      if (i % 2 == 0) {
+        EXPECT_EQ(ResolveHandle(handles[i]), nullptr) << c.stride << " at " << i;
+      } else {
+        EXPECT_EQ(ResolveHandle(handles[i]), objects[i]) << c.stride << " at " << i;
+        EXPECT_EQ(AcquireHandle(objects[i]), handles[i]) << c.stride << " at " << i;
+      }
+    }
+    for (size_t i = 0; i < kObjects; i += 2) {
+      const uint64_t again = AcquireHandle(objects[i]);
+      EXPECT_NE(again, handles[i]) << c.stride << " at " << i;
+      EXPECT_EQ(ResolveHandle(handles[i]), nullptr) << c.stride << " at " << i;
+      handles[i] = again;
+    }
+    for (size_t i = 0; i < kObjects; ++i)
+      EXPECT_EQ(ResolveHandle(handles[i]), objects[i]) << c.stride << " at " << i;
+    for (const void* object : objects) DropHandle(object);
+    EXPECT_EQ(LiveHandleCount(), before) << c.stride;
+    for (size_t i = 0; i < kObjects; i += 997)
+      EXPECT_EQ(ResolveHandle(handles[i]), nullptr) << c.stride << " at " << i;
+  }
 }
 
 TEST(Handles, BatchGivesEachObjectItsOwnHandleAcrossIndexGrowth) {

@@ -1,0 +1,182 @@
+// A quad tree made as the copy of another one's cells, with other entries in the same places.
+#include "geometry/quad_tree.h"
+
+#include "geometry/coordinates.h"
+
+#include <bit>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+namespace {
+
+// How many entries ahead of the one copied are asked into the cache.
+constexpr int kEntryAhead = 8;
+
+// The elements that replace others, found by the element they replace: open
+// addressing over a table at most half full.
+class TReplacements {
+public:
+  // False when an element is given twice with different replacements.
+  bool Make(TElement* const* from, TElement* const* to, size_t count) {
+    const size_t size = std::bit_ceil(2 * count + 2);
+    FSlots.assign(size, {nullptr, nullptr});
+    FMask = size - 1;
+    FShift = 64 - std::countr_zero(size);
+    for (size_t i = 0; i < count; ++i) {
+      if (!from[i] || !to[i]) return false;
+      TSlot& slot = FSlots[find(from[i])];
+      if (slot.from && slot.to != to[i]) return false;
+      slot = {from[i], to[i]};
+    }
+    return true;
+  }
+  // The replacement of the element; nil for none.
+  TElement* operator[](const TElement* element) const { return FSlots[find(element)].to; }
+  // Asks the place where the element's search starts into the cache.
+  [[gnu::always_inline]] void Prefetch(const TElement* element) const {
+    __builtin_prefetch(&FSlots[slotOf(element)]);
+  }
+
+private:
+  struct TSlot {
+    const TElement* from;
+    TElement* to;
+  };
+  size_t slotOf(const TElement* element) const {
+    const uint64_t key = reinterpret_cast<uintptr_t>(element);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
+  }
+  size_t find(const TElement* element) const {
+    size_t at = slotOf(element);
+    while (FSlots[at].from && FSlots[at].from != element) at = (at + 1) & FMask;
+    return at;
+  }
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  int FShift = 63;
+};
+
+} // namespace
+
+bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to,
+                             size_t count) {
+  if (!source || source == this || Count() != 0 || typeid(*source) != typeid(*this) ||
+      source->GetMaxLeafCount() != GetMaxLeafCount())
+    return false;
+  TReplacements replacements;
+  if (!replacements.Make(from, to, count)) return false;
+  std::vector<std::pair<TQTree*, TQTree*>> pending{{source, this}};
+  std::vector<TQTree*> cells; // the copy's nodes of four quarters
+  std::vector<TQTree*> leaves;
+  std::vector<TElement*> entries; // of the leaf being copied
+  const double oldX = FQXMin, oldY = FQYMin;
+  const int32_t oldWidth = FQWidth, oldLevel = FLevel;
+  auto fail = [&] {
+    releaseSubtree();
+    FQXMin = oldX;
+    FQYMin = oldY;
+    FQWidth = oldWidth;
+    FLevel = oldLevel;
+    FInseparable = 0;
+    syncRect();
+    return false;
+  };
+  try {
+    while (!pending.empty()) {
+      auto [original, node] = pending.back();
+      pending.pop_back();
+      node->FQXMin = original->FQXMin;
+      node->FQYMin = original->FQYMin;
+      node->FQWidth = original->FQWidth;
+      node->FLevel = original->FLevel;
+      node->FMaxLeafCount = FMaxLeafCount;
+      node->syncRect();
+      const int count = original->Count();
+      if (original->GetIsLeaf()) {
+        // The replacements first (the table alone is read), then each is
+        // asked into the cache some entries before it is added, and its
+        // owner list and extent (which the boxes read) half as many.
+        entries.clear();
+        for (int i = 0; i < count; ++i) {
+          if (i + kEntryAhead < count) replacements.Prefetch(original->At(i + kEntryAhead));
+          TElement* entry = original->At(i);
+          TElement* replacement = entry ? replacements[entry] : nullptr;
+          if (!replacement) return fail();
+          entries.push_back(replacement);
+        }
+        node->FElements.Reserve(static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+          if (i + 2 * kEntryAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(entries[i + 2 * kEntryAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+          }
+          if (i + kEntryAhead < count && entries[i + kEntryAhead]->Flags() & flagRectEntity) {
+            const auto* entity = static_cast<const TRectEntity*>(entries[i + kEntryAhead]);
+            entity->PrefetchOwners();
+            if (const auto* rect = reinterpret_cast<const char*>(entity->HeldRect())) {
+              // (The rectangle spans up to three cache lines, its corners in the last.)
+              __builtin_prefetch(rect);
+              __builtin_prefetch(rect + 64);
+              __builtin_prefetch(rect + sizeof(TRectangle) - 1);
+            }
+          }
+          node->AddElement(entries[i]);
+        }
+        // How far the entries were found inseparable holds for their
+        // replacements, which meet the same quarters; a stale mark is weighed anew.
+        const int32_t inseparable = original->FInseparable;
+        if (inseparable > 0 && inseparable <= count &&
+            original->At(inseparable - 1) == original->FInseparableLast) {
+          node->FInseparable = inseparable;
+          node->FInseparableQuarters = original->FInseparableQuarters;
+          node->FInseparableLast = node->At(inseparable - 1);
+        }
+        // The boxes a walk reads, taken while the entries are at hand.
+        const uint64_t before = ExtentChanges();
+        node->takeBoxes();
+        if (ExtentChanges() == before) leaves.push_back(node);
+        continue;
+      }
+      if (count != 4) return fail();
+      for (int k = 0; k < 4; ++k) {
+        TElement* child = original->At(k);
+        if (!child || !(child->Flags() & flagQuadNode)) return fail();
+        TObject* instance = ClassType()->CreateInstance();
+        auto* quarter = As<TQTree>(instance);
+        if (!quarter) {
+          delete instance;
+          return fail();
+        }
+        node->AddElement(quarter);
+        pending.emplace_back(static_cast<TQTree*>(child), quarter);
+      }
+      cells.push_back(node);
+    }
+  } catch (...) {
+    fail();
+    throw;
+  }
+  // Only lists of the copy changed since the leaves' boxes were read, no
+  // extent: they are current, as are the squares the cells keep of their
+  // quarters; each cell keeps its quarters' boxes at hand.
+  for (TQTree* node : cells) node->takeBoxes();
+  const uint64_t stamp = ExtentChanges();
+  for (TQTree* node : leaves) node->FBoxesStamp = stamp;
+  for (TQTree* node : cells) {
+    node->FBoxesStamp = stamp;
+    for (int k = 0; k < 4; ++k) {
+      const auto* quarter = static_cast<const TQTree*>(node->FCellBoxes[k].element);
+      if (quarter->FBoxesStamp == stamp)
+        node->FCellLinks[k] = {stamp, quarter->FBoxData, quarter->FBoxCount,
+                               quarter->FBoxesAreCells};
+    }
+  }
+  return true;
+}
+
+} // namespace kuv

@@ -1,0 +1,217 @@
+// A quad tree copied from another one's cells with each feature replaced by its line is the tree a
+// fill of the lines makes, and goes on as that one does when more lines come or lines move.
+#include "geometry/quad_tree.h"
+
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/tests/geometry_test_support.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+TElement* lineOfFeature(TElement* e) {
+  auto* feature = As<TGeometryElement>(e);
+  return feature ? feature->GetGeometry() : e;
+}
+
+// Where two trees first differ (a cell's square or level, or a leaf's
+// entries); empty when they are the same.
+std::string firstDifference(TQTree* a, TQTree* b, const std::string& at = "root") {
+  if (a->GetQXMin() != b->GetQXMin() || a->GetQYMin() != b->GetQYMin() ||
+      a->GetQWidth() != b->GetQWidth() || a->GetLevel() != b->GetLevel())
+    return at + ": square or level";
+  if (a->GetIsLeaf() != b->GetIsLeaf() || a->Count() != b->Count()) return at + ": children";
+  for (int i = 0; i < a->Count(); ++i) {
+    const std::string place = at + "/" + std::to_string(i);
+    if (a->GetIsLeaf()) {
+      if (a->At(i) != b->At(i)) return place + ": entry";
+    } else if (std::string d = firstDifference(As<TQTree>(a->At(i)), As<TQTree>(b->At(i)), place);
+               !d.empty()) {
+      return d;
+    }
+  }
+  return {};
+}
+
+// A random walk of short steps from a random start: the lines of a layer.
+TPolyLineElement* walk(std::mt19937& random, double side, double step, int vertices) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  double x = unit(random) * side, y = unit(random) * side;
+  auto* line = new TPolyLineElement;
+  for (int v = 0; v < vertices; ++v) {
+    line->AddXY(x, y);
+    x += (unit(random) - 0.5) * step;
+    y += (unit(random) - 0.5) * step;
+  }
+  line->RecalculateRect();
+  return line;
+}
+
+// A line from (from, from) to (to, to).
+TPolyLineElement* diagonal(double from, double to) {
+  auto* line = new TPolyLineElement;
+  line->AddXY(from, from);
+  line->AddXY(to, to);
+  line->RecalculateRect();
+  return line;
+}
+
+struct CopyCase {
+  const char* name;
+  int lines;
+  double side;   // the lines start within this square
+  int vertices;  // of each line
+  int bareEvery; // every n-th line is in the layer itself, not in a feature (0: none)
+  int32_t maxLeafCount;
+};
+
+class QuadTreeCopy : public test::GeometryTest {
+protected:
+  void TearDown() override {
+    clear();
+    test::GeometryTest::TearDown();
+  }
+  void clear() {
+    for (TQTree* tree : {byFeatures, byLines, copy})
+      if (tree) DestroyElement(tree);
+    byFeatures = byLines = copy = nullptr;
+    delete layer;
+    layer = nullptr;
+    features.clear();
+    lines.clear();
+  }
+  bool copyFrom(TQTree* source) {
+    return copy->CopyCellsMapped(source, features.data(), lines.data(), lines.size());
+  }
+
+  void build(const CopyCase& c) {
+    std::mt19937 random(7);
+    std::vector<TPolyLineElement*> made;
+    for (int i = 0; i < c.lines; ++i) made.push_back(walk(random, c.side, 4, c.vertices));
+    build(made, c.bareEvery, c.maxLeafCount);
+  }
+  // The lines into the layer, in features but every bareEvery-th; the trees
+  // of the features and of the lines filled, the copy empty.
+  void build(const std::vector<TPolyLineElement*>& made, int bareEvery, int32_t maxLeafCount) {
+    clear();
+    layer = new TEntity;
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (bareEvery > 0 && i % static_cast<size_t>(bareEvery) == 0) {
+        layer->AddElement(made[i]);
+        continue;
+      }
+      auto* feature = new TGeometryElement;
+      feature->SetGeometry(made[i]);
+      layer->AddElement(feature);
+    }
+    features.assign(layer->Elements().begin(), layer->Elements().end());
+    for (TElement* f : features) lines.push_back(lineOfFeature(f));
+    byFeatures = newTree(maxLeafCount);
+    byFeatures->ExtendAll(features.data(), features.size());
+    byLines = newTree(maxLeafCount);
+    byLines->ExtendAll(lines.data(), lines.size());
+    copy = newTree(maxLeafCount);
+  }
+  static TRectEntityQTree* newTree(int32_t maxLeafCount) {
+    auto* tree = new TRectEntityQTree;
+    tree->SetMaxLeafCount(maxLeafCount);
+    return tree;
+  }
+
+  TEntity* layer = nullptr;
+  std::vector<TElement*> features, lines;
+  TRectEntityQTree* byFeatures = nullptr;
+  TRectEntityQTree* byLines = nullptr;
+  TRectEntityQTree* copy = nullptr;
+};
+
+TEST_F(QuadTreeCopy, TheCopyOfTheFeaturesTreeIsTheLinesTreeAndFollowsAsItDoes) {
+  const CopyCase cases[] = {
+      {"one leaf", 20, 50, 5, 0, 0},
+      {"features spread out", 3000, 400, 8, 0, 0},
+      {"dense and small leaves", 1500, 60, 12, 0, 6},
+      {"bare lines among features", 2000, 200, 6, 3, 16},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(c);
+    ASSERT_TRUE(copyFrom(byFeatures));
+    EXPECT_EQ(firstDifference(copy, byLines), "");
+    // Later edits: some lines move (the trees keep them where they were),
+    // then lines come in a crowd that splits the leaves they reach.
+    std::mt19937 random(11);
+    for (size_t i = 0; i < lines.size(); i += 7) {
+      auto* line = static_cast<TPolyLineElement*>(lines[i]);
+      line->SetX(0, line->GetX(0) + 30);
+      line->RecalculateRect();
+    }
+    for (int i = 0; i < 300; ++i) {
+      TPolyLineElement* line = walk(random, c.side / 8, 2, 4);
+      layer->AddElement(line);
+      byLines->Extend(line);
+      copy->Extend(line);
+    }
+    EXPECT_EQ(firstDifference(copy, byLines), "");
+  }
+}
+
+// Lines all across the middle of their square stay together in one leaf
+// however many, as the leaf remembers. One of them moved into a corner
+// without the trees knowing, a new one across the middle is weighed alone in
+// both trees, and the leaf stays whole in both.
+TEST_F(QuadTreeCopy, TheCopyRemembersWhatItsLeavesFoundInseparable) {
+  std::vector<TPolyLineElement*> made;
+  for (int i = 0; i < 20; ++i) made.push_back(diagonal(10 + i * 0.1, 90 - i * 0.1));
+  build(made, 0, 4);
+  ASSERT_TRUE(byLines->GetIsLeaf());
+  ASSERT_TRUE(copyFrom(byFeatures));
+  auto* moved = static_cast<TPolyLineElement*>(lines[5]);
+  moved->SetX(1, 12);
+  moved->SetY(1, 12);
+  moved->RecalculateRect();
+  TPolyLineElement* more = diagonal(10.5, 89.5);
+  layer->AddElement(more);
+  byLines->Extend(more);
+  copy->Extend(more);
+  EXPECT_TRUE(byLines->GetIsLeaf());
+  EXPECT_EQ(firstDifference(copy, byLines), "");
+}
+
+TEST_F(QuadTreeCopy, ACopyThatCannotBeMadeLeavesTheTreeEmptyAndTheEntriesAsTheyWere) {
+  build({"", 500, 100, 6, 0, 8});
+  std::vector<int32_t> owners;
+  for (TElement* line : lines) owners.push_back(line->GetOwnersCount());
+  // A feature of the tree that is given no line.
+  features.erase(features.begin() + 250);
+  lines.erase(lines.begin() + 250);
+  EXPECT_FALSE(copyFrom(byFeatures));
+  EXPECT_EQ(copy->Count(), 0);
+  EXPECT_EQ(copy->GetQWidth(), 0);
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i]->GetOwnersCount(), owners[i < 250 ? i : i + 1]);
+  features.insert(features.begin() + 250, layer->At(250));
+  lines.insert(lines.begin() + 250, lineOfFeature(layer->At(250)));
+  // A feature given two lines.
+  features.push_back(features[0]);
+  lines.push_back(lines[1]);
+  EXPECT_FALSE(copyFrom(byFeatures));
+  features.pop_back();
+  lines.pop_back();
+  // Another threshold, or a tree that is not empty.
+  std::swap(copy, byLines);
+  EXPECT_FALSE(copyFrom(byFeatures));
+  std::swap(copy, byLines);
+  copy->SetMaxLeafCount(9);
+  EXPECT_FALSE(copyFrom(byFeatures));
+  // The tree is as good as new after all.
+  copy->SetMaxLeafCount(8);
+  EXPECT_TRUE(copyFrom(byFeatures));
+  EXPECT_EQ(firstDifference(copy, byLines), "");
+}
+
+} // namespace
+} // namespace kuv
