@@ -209,14 +209,17 @@ void TRectEntity::SetDeltaRefY(double value) {
   SetRelRefY(value == 0 || height < 1e-20 ? 0 : value / height);
 }
 
+double TRectEntity::RefFraction(double value, double min, double max) {
+  const double size = sizeOrEpsilon(max - min);
+  return size < 1e-20 ? 0 : (value - min) / size;
+}
+
 void TRectEntity::SetAbsRefX(double value) {
-  double width = GetWidth();
-  GetRefCoords()->SetX(width < 1e-20 ? 0 : (value - GetMinX()) / width);
+  GetRefCoords()->SetX(RefFraction(value, GetMinX(), GetMaxX()));
 }
 
 void TRectEntity::SetAbsRefY(double value) {
-  double height = GetHeight();
-  GetRefCoords()->SetY(height < 1e-20 ? 0 : (value - GetMinY()) / height);
+  GetRefCoords()->SetY(RefFraction(value, GetMinY(), GetMaxY()));
 }
 
 std::string TRectEntity::GetHorizAllign() {

@@ -89,6 +89,9 @@ public:
   void SetDeltaRefY(double value);
   double GetAbsRefX() { return GetX(); }
   double GetAbsRefY() { return GetY(); }
+  // The fraction of the extent from min to max at which value lies, as the
+  // absolute reference point's setters work it out.
+  static double RefFraction(double value, double min, double max);
   void SetAbsRefX(double value);
   void SetAbsRefY(double value);
   std::string GetHorizAllign();

@@ -300,14 +300,6 @@ void setRelRef(TAreaElement* area, double x, double y) {
   ref->SetY(y);
 }
 
-// The fraction of the rectangle from min to max at which value lies, as the
-// absolute reference point's setters of a rectangle entity work it out.
-double fractionOf(double value, double min, double max) {
-  double size = max - min;
-  if (size == 0) size = 1e-5;
-  return size < 1e-20 ? 0 : (value - min) / size;
-}
-
 } // namespace
 
 bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
@@ -351,8 +343,8 @@ bool TAreaPointPlacer::rasterAttempt(TAreaElement* area, int32_t side) {
   const double x = projection->GetModelX(pixel.X);
   const double y = projection->GetModelY(pixel.Y);
   // The reference point moves there, relative to the rectangle just read.
-  FRef->SetX(fractionOf(x, FExtent.MinX, FExtent.MaxX));
-  FRef->SetY(fractionOf(y, FExtent.MinY, FExtent.MaxY));
+  FRef->SetX(TRectEntity::RefFraction(x, FExtent.MinX, FExtent.MaxX));
+  FRef->SetY(TRectEntity::RefFraction(y, FExtent.MinY, FExtent.MaxY));
   return insideRead(area, x, y);
 }
 
@@ -399,8 +391,7 @@ void TAreaPointPlacer::DoIt() {
   if (!area) return;
   try {
     FRef = area->GetRefCoords();
-    FRef->SetX(0);
-    FRef->SetY(0.5);
+    setRelRef(area, 0, 0.5);
     FExtentRead = false;
     readRings(area);
     bool placed = false;
