@@ -479,16 +479,7 @@ std::string levelKey(TPropertyList* level, TElement* input) {
   std::string key;
   for (int i = 0; i < count; ++i) {
     auto* item = static_cast<TStringElement*>(level->At(i));
-    std::string name = item->GetName();
-    const bool negate = !name.empty() && name[0] == '-';
-    if (negate) name.erase(0, 1);
-    std::string text = input->GetPropertyStringByName(name);
-    if (negate) {
-      if (!text.empty() && text[0] == '-')
-        text.erase(0, 1);
-      else
-        text.insert(0, "-");
-    }
+    std::string text = TPropertyList::ItemText(input, item->GetName());
     item->SetAsString(text);
     if (i == 0) {
       key = std::move(text);

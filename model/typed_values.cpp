@@ -747,21 +747,22 @@ KUV_IMPLEMENT_CLASS(TPropertyList, TStringListElement, unitName) {
   b.FieldString<&T::FDelimiter>("Delimiter");
 }
 
+std::string TPropertyList::ItemText(TElement* element, std::string name) {
+  const bool negate = !name.empty() && name[0] == '-';
+  if (negate) name.erase(0, 1);
+  std::string text = element->GetPropertyStringByName(name);
+  if (negate) {
+    if (!text.empty() && text[0] == '-')
+      text.erase(0, 1);
+    else
+      text.insert(0, "-");
+  }
+  return text;
+}
+
 void TPropertyList::SetElement(TElement* aElement) {
   if (!aElement) return;
-  for (int i = 0; i < Count(); ++i) {
-    std::string name = GetNameAtIndex(i);
-    bool negate = !name.empty() && name[0] == '-';
-    if (negate) name.erase(0, 1);
-    std::string text = aElement->GetPropertyStringByName(name);
-    if (negate) {
-      if (!text.empty() && text[0] == '-')
-        text.erase(0, 1);
-      else
-        text.insert(0, "-");
-    }
-    SetString(i, text);
-  }
+  for (int i = 0; i < Count(); ++i) SetString(i, ItemText(aElement, GetNameAtIndex(i)));
 }
 
 std::string TPropertyList::GetCatenation() {

@@ -413,6 +413,9 @@ class TPropertyList : public TStringListElement {
 public:
   using TEntity::SetElement;
   void SetElement(TElement* aElement);
+  // What an item named NAME reads from ELEMENT: the property's text, or, for a
+  // name starting with '-', the property named by the rest with its sign turned.
+  static std::string ItemText(TElement* element, std::string name);
   std::string GetCatenation();
   const std::string& GetDelimiter() const { return FDelimiter; }
   void SetDelimiter(const std::string& aValue) { FDelimiter = aValue; }
