@@ -511,7 +511,7 @@ public:
     size_t count = 0;
     TElement* const* items = children.begin();
     for (int i = 0; i < n; ++i) {
-      if (i + kElementAhead < n) prefetchLines(items[i + kElementAhead]);
+      if (i + kElementAhead < n) __builtin_prefetch(items[i + kElementAhead]);
       TElement* child = items[i];
       if (!child || !(child->Flags() & TCoordinate::flagPlanePoint))
         continue; // no vertex: its neighbours make a segment
@@ -565,9 +565,18 @@ public:
     if (!overlaps(FNodes[0], entry)) return;
     if (arrive(0, entry)) {
       const int32_t first = split(0);
-      for (int k = 0; k < 4; ++k) FMade.push_back({first + k, time + 1, {}});
+      // Room for about the share of the elements still to come that a
+      // quarter of an even spread gets, and those crossing its edges.
+      const size_t coming = FComing > time + 1 ? FComing - time - 1 : 0;
+      for (int k = 0; k < 4; ++k) {
+        FMade.push_back({first + k, time + 1, {}});
+        FMade.back().arrivals.reserve(coming / 4 + coming / 16);
+      }
     }
   }
+
+  // How many elements the fill is given (the room taken ahead follows it).
+  void Expect(size_t count) { FComing = count; }
 
   // Works out the leaves made after the root's first split.
   void Finish() {
@@ -733,12 +742,15 @@ private:
     for (size_t from = 0; from + 1 < count; from += kRun, box += 4) {
       if (box[0] > xmax || box[2] < xmin || box[1] > ymax || box[3] < ymin) continue;
       if (xmin <= box[0] && box[2] <= xmax && ymin <= box[1] && box[3] <= ymax) return true;
+      // The run's segments are weighed together, without a branch for each.
       const double* v = verticesOf(entry) + 2 * from;
+      bool any = false;
       for (size_t i = from, to = std::min(from + kRun, count - 1); i < to; ++i, v += 2) {
         const double sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]);
         const double sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
-        if ((sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax)) return true;
+        any |= (sx2 >= xmin) & (sx1 <= xmax) & (sy2 >= ymin) & (sy1 <= ymax);
       }
+      if (any) return true;
     }
     return false;
   }
@@ -775,29 +787,15 @@ private:
     }
     // A line of numbers whose box is its extent: the quarters its box lies
     // in are met; those its box only overlaps are weighed by its segments,
-    // all of them in one pass over the runs.
-    double xmin[4], ymin[4], xmax[4], ymax[4];
-    unsigned met = 0, open = 0;
-    for (int k = 0; k < 4; ++k) {
-      xmin[k] = node.x + (k & 1) * half;
-      ymin[k] = node.y + (k >> 1) * half;
-      xmax[k] = xmin[k] + half;
-      ymax[k] = ymin[k] + half;
-      if (entry.xmin > xmax[k] || entry.xmax < xmin[k] || entry.ymin > ymax[k] ||
-          entry.ymax < ymin[k])
-        continue;
-      if (xmin[k] <= entry.xmin && entry.xmax <= xmax[k] && ymin[k] <= entry.ymin &&
-          entry.ymax <= ymax[k])
-        met |= 1u << k;
-      else
-        open |= 1u << k;
-    }
-    if (!open) return met;
-    // A box meets the left quarters when it reaches from the node's left
-    // edge to the middle, the right ones from the middle to the right edge;
-    // the same for the lower and upper ones.
-    const double left = xmin[0], middleX = xmax[0], right = xmax[1];
-    const double bottom = ymin[0], middleY = ymax[0], top = ymax[2];
+    // all of them in one pass over the runs. The quarters' edges are the
+    // node's edges and middle lines (as makeQuarters places them); a box
+    // meets the left quarters when it reaches from the node's left edge to
+    // the middle, the right ones from the middle to the right edge, and lies
+    // in them when it keeps within those; the same for the lower and upper
+    // ones. (The tests are made for all four quarters at once, without a
+    // branch for each.)
+    const double left = node.x, middleX = node.x + half, right = (node.x + half) + half;
+    const double bottom = node.y, middleY = node.y + half, top = (node.y + half) + half;
     auto quartersMet = [&](double sx1, double sy1, double sx2, double sy2) {
       const unsigned toLeft = (sx2 >= left) & (sx1 <= middleX);
       const unsigned toRight = (sx2 >= middleX) & (sx1 <= right);
@@ -806,6 +804,17 @@ private:
       return (toLeft & toBottom) | (toRight & toBottom) << 1 | (toLeft & toTop) << 2 |
              (toRight & toTop) << 3;
     };
+    auto quartersHolding = [&](double sx1, double sy1, double sx2, double sy2) {
+      const unsigned inLeft = (left <= sx1) & (sx2 <= middleX);
+      const unsigned inRight = (middleX <= sx1) & (sx2 <= right);
+      const unsigned inBottom = (bottom <= sy1) & (sy2 <= middleY);
+      const unsigned inTop = (middleY <= sy1) & (sy2 <= top);
+      return (inLeft & inBottom) | (inRight & inBottom) << 1 | (inLeft & inTop) << 2 |
+             (inRight & inTop) << 3;
+    };
+    const unsigned met = quartersHolding(entry.xmin, entry.ymin, entry.xmax, entry.ymax);
+    const unsigned open = quartersMet(entry.xmin, entry.ymin, entry.xmax, entry.ymax) & ~met;
+    if (!open) return met;
     const size_t count = entry.count;
     const double* box = runsOf(entry);
     unsigned hit = 0;
@@ -814,18 +823,17 @@ private:
       // meet a quarter that holds the box.
       const unsigned reach = quartersMet(box[0], box[1], box[2], box[3]);
       if (!(open & reach & ~hit)) continue;
-      if (std::has_single_bit(reach)) {
-        const int k = std::countr_zero(reach);
-        if (xmin[k] <= box[0] && box[2] <= xmax[k] && ymin[k] <= box[1] && box[3] <= ymax[k]) {
-          hit |= reach;
-          continue;
-        }
+      if (std::has_single_bit(reach) && (quartersHolding(box[0], box[1], box[2], box[3]) & reach)) {
+        hit |= reach;
+        continue;
       }
+      // The run's segments are weighed together, without a branch for each.
       const double* v = verticesOf(entry) + 2 * from;
-      for (size_t i = from, to = std::min(from + kRun, count - 1); i < to && hit != open;
-           ++i, v += 2)
-        hit |= open & quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                                  std::max(v[1], v[3]));
+      unsigned reached = 0;
+      for (size_t i = from, to = std::min(from + kRun, count - 1); i < to; ++i, v += 2)
+        reached |= quartersMet(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                               std::max(v[1], v[3]));
+      hit |= open & reached;
     }
     return met | hit;
   }
@@ -871,18 +879,18 @@ private:
       if (i + kElementAhead < count)
         prefetchVertices(arrivals[i + kElementAhead], FNodes[static_cast<size_t>(index)], false);
       if (!arrive(index, arrivals[i])) continue;
-      const int32_t first = split(index);
       if (FParts.size() <= depth) FParts.resize(depth + 1);
       std::array<TPart, 4>& parts = FParts[depth];
       const size_t rest = count - i - 1;
       TShadowEntry* to[4];
       for (int k = 0; k < 4; ++k) to[k] = parts[static_cast<size_t>(k)].Reset(rest);
-      // The quarters' edges: each arrival's extent is compared with the
-      // node's edges and middle lines once for all four (as overlaps does).
-      const TShadowNode& q0 = FNodes[static_cast<size_t>(first)];
-      const TShadowNode& q3 = FNodes[static_cast<size_t>(first + 3)];
-      const double left = q0.x, middleX = q0.x + q0.width, right = q3.x + q3.width;
-      const double bottom = q0.y, middleY = q0.y + q0.width, top = q3.y + q3.width;
+      // The quarters' edges (as makeQuarters places them): each arrival's
+      // extent is compared with the node's edges and middle lines once for
+      // all four (as overlaps does).
+      const TShadowNode node = FNodes[static_cast<size_t>(index)];
+      const int32_t half = node.width / 2;
+      const double left = node.x, middleX = node.x + half, right = (node.x + half) + half;
+      const double bottom = node.y, middleY = node.y + half, top = (node.y + half) + half;
       for (size_t j = i + 1; j < count; ++j) {
         const TShadowEntry& e = arrivals[j];
         const bool toLeft = !(left > e.xmax || middleX < e.xmin);
@@ -894,6 +902,10 @@ private:
         if (toLeft & toTop) *to[2]++ = e;
         if (toRight & toTop) *to[3]++ = e;
       }
+      size_t arriving[4];
+      for (int k = 0; k < 4; ++k)
+        arriving[k] = static_cast<size_t>(to[k] - parts[static_cast<size_t>(k)].Begin());
+      const int32_t first = split(index, arriving);
       for (int k = 0; k < 4; ++k) {
         const TShadowEntry* from = parts[static_cast<size_t>(k)].Begin();
         settle(first + k, from, static_cast<size_t>(to[k] - from), depth + 1);
@@ -916,26 +928,34 @@ private:
   }
 
   // Splits the leaf: its entries go to the quarters they meet, in their
-  // order. The index of the first quarter.
-  int32_t split(int32_t index) {
+  // order. The index of the first quarter. With `arriving`, how many more
+  // elements may reach each quarter: each quarter's room is then taken at
+  // once for what it will hold before it splits in turn.
+  int32_t split(int32_t index, const size_t* arriving = nullptr) {
     const int32_t first = makeQuarters(index);
     std::vector<TShadowEntry> entries;
     entries.swap(FCells[static_cast<size_t>(index)].entries);
     const TShadowNode node = FNodes[static_cast<size_t>(index)];
     const size_t count = entries.size();
-    for (int k = 0; k < 4; ++k) FCells[static_cast<size_t>(first + k)].entries.reserve(count / 2);
     // Each entry is weighed against the four quarters at once: its vertices
     // are read once (and not at all when the split's test weighed it).
+    size_t held[4] = {};
     for (size_t i = 0; i < count; ++i) {
       if (i + kElementAhead < count) prefetchVertices(entries[i + kElementAhead], node, true);
-      const TShadowEntry& entry = entries[i];
-      const unsigned met =
-          entry.quarters != TShadowEntry::kUnweighed ? entry.quarters : quartersOf(node, entry);
+      TShadowEntry& entry = entries[i];
+      if (entry.quarters == TShadowEntry::kUnweighed)
+        entry.quarters = static_cast<uint8_t>(quartersOf(node, entry));
+      for (int k = 0; k < 4; ++k) held[k] += entry.quarters >> k & 1u;
+    }
+    const size_t most = static_cast<size_t>(std::max(FMaxLeafCount, 0)) + 1;
+    for (int k = 0; k < 4; ++k)
+      FCells[static_cast<size_t>(first + k)].entries.reserve(
+          std::min(held[k] + (arriving ? arriving[k] : 0), std::max(held[k], most)));
+    for (const TShadowEntry& entry : entries)
       for (int k = 0; k < 4; ++k)
-        if (met >> k & 1u)
+        if (entry.quarters >> k & 1u)
           FCells[static_cast<size_t>(first + k)].entries.emplace_back(entry).quarters =
               TShadowEntry::kUnweighed;
-    }
     FNodes[static_cast<size_t>(index)].first = first;
     return first;
   }
@@ -972,6 +992,7 @@ private:
   }
 
   int FMaxLeafCount;
+  size_t FComing = 0;
   std::vector<TShadowNode> FNodes;
   std::vector<TShadowCell> FCells;
   // The leaves made after the root's first split.
@@ -1054,6 +1075,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
   // that are no quad-tree nodes. It changes nothing until the tree is made.
   if (typeid(*this) == typeid(TRectEntityQTree) && Count() == 0) {
     TShadowFill shadow(this);
+    shadow.Expect(count);
     bool replayed = count < 0xFFFFFFFFu;
     uint32_t time = 0;
     try {

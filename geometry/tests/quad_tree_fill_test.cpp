@@ -241,6 +241,16 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        false,
        0,
        true},
+      {"a pile beyond a leaf's share coming after the first split, among zigzag lines",
+       [] {
+         return scattered(300, 0, 0, 64, 3, 13) +
+                std::vector<Box>(150, Box{10.5, 10.5, 12.5, 12.5}) +
+                scattered(300, 0, 0, 64, 3, 14);
+       },
+       8,
+       {},
+       false,
+       6},
       {"a pile that no split separates, then growth",
        [] {
          return std::vector<Box>(40, Box{3, 3, 5, 5}) + std::vector<Box>{{-20, -20, -19, -19}} +
