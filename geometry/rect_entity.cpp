@@ -56,8 +56,28 @@ KUV_IMPLEMENT_CLASS(TRectEntity, TOwnerEntity, "Coordinates") {
 }
 
 TRectEntity::~TRectEntity() {
+  // A class that keeps its parts inside itself has let go of them in its
+  // own destructor already.
   delete FRect;
   delete FRefCoords;
+}
+
+bool TRectEntity::keepsInside(const TElement*) const { return false; }
+
+void TRectEntity::dropRect() {
+  if (FRect && keepsInside(FRect))
+    FRect->~TRectangle();
+  else
+    delete FRect;
+  FRect = nullptr;
+}
+
+void TRectEntity::dropRefCoords() {
+  if (FRefCoords && keepsInside(FRefCoords))
+    FRefCoords->~TCoordinate();
+  else
+    delete FRefCoords;
+  FRefCoords = nullptr;
 }
 
 TRectangle* TRectEntity::GetRect() {
@@ -67,7 +87,7 @@ TRectangle* TRectEntity::GetRect() {
 
 void TRectEntity::SetRect(TRectangle* value) {
   if (value == FRect) return;
-  delete FRect;
+  dropRect();
   FRect = value;
   NoteExtentChange();
 }
@@ -79,7 +99,7 @@ TCoordinate* TRectEntity::GetRefCoords() {
 
 void TRectEntity::SetRefCoords(TCoordinate* value) {
   if (value == FRefCoords) return;
-  delete FRefCoords;
+  dropRefCoords();
   FRefCoords = value;
 }
 
@@ -92,8 +112,9 @@ void TRectEntity::Assign(TElement* source) {
 
 int32_t TRectEntity::GetSize() {
   int32_t size = TOwnerEntity::GetSize();
-  if (FRect) size += FRect->GetSize();
-  if (FRefCoords) size += FRefCoords->GetSize();
+  // A part kept inside is counted in the entity's own size.
+  if (FRect && !keepsInside(FRect)) size += FRect->GetSize();
+  if (FRefCoords && !keepsInside(FRefCoords)) size += FRefCoords->GetSize();
   return size;
 }
 
