@@ -64,19 +64,25 @@ TRectEntity::~TRectEntity() {
 
 bool TRectEntity::keepsInside(const TElement*) const { return false; }
 
-void TRectEntity::dropRect() {
-  if (FRect && keepsInside(FRect))
-    FRect->~TRectangle();
+namespace {
+
+// A held part kept inside its entity is destroyed in place; any other is freed.
+void letGo(TElement* part, bool inside) {
+  if (part && inside)
+    part->~TElement();
   else
-    delete FRect;
+    delete part;
+}
+
+} // namespace
+
+void TRectEntity::dropRect() {
+  letGo(FRect, FRect && keepsInside(FRect));
   FRect = nullptr;
 }
 
 void TRectEntity::dropRefCoords() {
-  if (FRefCoords && keepsInside(FRefCoords))
-    FRefCoords->~TCoordinate();
-  else
-    delete FRefCoords;
+  letGo(FRefCoords, FRefCoords && keepsInside(FRefCoords));
   FRefCoords = nullptr;
 }
 
