@@ -79,11 +79,9 @@ void TGeometryElement::SetGeometry(TGeometry* value) {
     FreeElement(current);
   }
   if (!value) return;
-  delete FRect;
-  FRect = nullptr;
+  dropRect();
   NoteExtentChange();
-  delete FRefCoords;
-  FRefCoords = nullptr;
+  dropRefCoords();
   FGeometry = value;
   AddElement(value);
 }

@@ -56,6 +56,12 @@ void TGeometry::operator delete(void* p, size_t size) {
     ::operator delete(p);
 }
 
+TGeometry::~TGeometry() {
+  // The parts kept inside go with the geometry's memory.
+  dropRect();
+  dropRefCoords();
+}
+
 void TGeometry::on_tm_DivideGeometry(TNelpaMessage*) {}
 
 TGeometry* TGeometry::GetSimpleGeometryByXY(double x, double y, double tolerance) {

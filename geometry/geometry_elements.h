@@ -1,6 +1,7 @@
 // Geometry elements: points, texts, polylines, areas with holes, and geometry strings.
 #pragma once
 
+#include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "geometry/short_text.h"
 
@@ -18,7 +19,10 @@ class THolesEntity;
 // with an identity (UUID text, user id, time stamp), an angle and an index.
 // Created empty by its class's constructor; lives in the owner lists like any
 // owner entity. It reacts to message 64 (a divided geometry announcing the
-// new piece to its owners) through on_tm_DivideGeometry.
+// new piece to its owners) through on_tm_DivideGeometry. The rectangle and
+// reference point it makes itself lie inside it (one block to make, read and
+// free per geometry); one given through SetRect or SetRefCoords is adopted
+// and freed as in every rectangle entity.
 class TGeometry : public TRectEntity {
   KUV_CLASS(TGeometry)
 public:
@@ -26,6 +30,17 @@ public:
   // their size come from a pool (larger descendants from the heap).
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size);
+
+  ~TGeometry() override;
+
+  TRectangle* GetRect() override {
+    if (!FRect) FRect = ::new (static_cast<void*>(FRectRoom)) TRectangle;
+    return FRect;
+  }
+  TCoordinate* GetRefCoords() override {
+    if (!FRefCoords) FRefCoords = ::new (static_cast<void*>(FRefRoom)) T2DCoordinate;
+    return FRefCoords;
+  }
 
   virtual void on_tm_DivideGeometry(TNelpaMessage* message);
   // The simple geometry hit at the point: here the element itself or nil.
@@ -58,11 +73,21 @@ public:
   void SetGIndex(int32_t value) { FGIndex = value; }
 
 protected:
+  bool keepsInside(const TElement* part) const override {
+    return part == reinterpret_cast<const void*>(FRectRoom) ||
+           part == reinterpret_cast<const void*>(FRefRoom);
+  }
+
   TShortText FUUID;
   TShortText FUID;
   double FTimeStamp = 0;
   double FAngle = 0;
   int32_t FGIndex = 0;
+
+private:
+  // The room of the rectangle and reference point made by the geometry.
+  alignas(TRectangle) unsigned char FRectRoom[sizeof(TRectangle)];
+  alignas(T2DCoordinate) unsigned char FRefRoom[sizeof(T2DCoordinate)];
 };
 
 // A geometry that collects other geometries as children; it adopts the new

@@ -56,8 +56,34 @@ KUV_IMPLEMENT_CLASS(TRectEntity, TOwnerEntity, "Coordinates") {
 }
 
 TRectEntity::~TRectEntity() {
+  // A class that keeps its parts inside itself has let go of them in its
+  // own destructor already.
   delete FRect;
   delete FRefCoords;
+}
+
+bool TRectEntity::keepsInside(const TElement*) const { return false; }
+
+namespace {
+
+// A held part kept inside its entity is destroyed in place; any other is freed.
+void letGo(TElement* part, bool inside) {
+  if (part && inside)
+    part->~TElement();
+  else
+    delete part;
+}
+
+} // namespace
+
+void TRectEntity::dropRect() {
+  letGo(FRect, FRect && keepsInside(FRect));
+  FRect = nullptr;
+}
+
+void TRectEntity::dropRefCoords() {
+  letGo(FRefCoords, FRefCoords && keepsInside(FRefCoords));
+  FRefCoords = nullptr;
 }
 
 TRectangle* TRectEntity::GetRect() {
@@ -67,7 +93,7 @@ TRectangle* TRectEntity::GetRect() {
 
 void TRectEntity::SetRect(TRectangle* value) {
   if (value == FRect) return;
-  delete FRect;
+  dropRect();
   FRect = value;
   NoteExtentChange();
 }
@@ -79,7 +105,7 @@ TCoordinate* TRectEntity::GetRefCoords() {
 
 void TRectEntity::SetRefCoords(TCoordinate* value) {
   if (value == FRefCoords) return;
-  delete FRefCoords;
+  dropRefCoords();
   FRefCoords = value;
 }
 
@@ -92,8 +118,9 @@ void TRectEntity::Assign(TElement* source) {
 
 int32_t TRectEntity::GetSize() {
   int32_t size = TOwnerEntity::GetSize();
-  if (FRect) size += FRect->GetSize();
-  if (FRefCoords) size += FRefCoords->GetSize();
+  // A part kept inside is counted in the entity's own size.
+  if (FRect && !keepsInside(FRect)) size += FRect->GetSize();
+  if (FRefCoords && !keepsInside(FRefCoords)) size += FRefCoords->GetSize();
   return size;
 }
 

@@ -20,7 +20,9 @@ using TRefPosition = uint8_t;
 // it (fractions of the width and height; 0, 0 is the lower-left corner).
 // Both are owned and created on first read (the rectangle empty, the point at
 // 0, 0); replacing either through its setter frees the old one. They are not
-// children. Every geometry, feature and layer is one.
+// children. Every geometry, feature and layer is one. A class may make them
+// inside its own memory (the geometries do): such a part is destroyed in
+// place instead of freed, by that class's destructor.
 class TRectEntity : public TOwnerEntity {
   KUV_CLASS(TRectEntity)
 public:
@@ -117,6 +119,14 @@ public:
   void SetRelRefCoords(double x, double y);
 
 protected:
+  // Whether the part (the held rectangle or reference point) lies inside
+  // this element's own memory; no part does here.
+  virtual bool keepsInside(const TElement* part) const;
+  // Let go of the held rectangle or reference point (freed, or destroyed in
+  // place when kept inside) and forget it.
+  void dropRect();
+  void dropRefCoords();
+
   // The held rectangle and reference point without creating them.
   TRectangle* FRect = nullptr;
   TCoordinate* FRefCoords = nullptr;

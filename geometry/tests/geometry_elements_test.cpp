@@ -493,5 +493,62 @@ TEST_F(GeometryElements, ChildThatIsNoVertexIsPassedOver) {
   }
 }
 
+// A geometry makes its rectangle and reference point inside itself; one given
+// to it is adopted. Whichever it holds, replacing, dropping and freeing let go
+// of each exactly once (the sanitizer build reports a part freed that was
+// never allocated, or an adopted one leaked), and the size counts every byte once.
+TEST_F(GeometryElements, RectangleAndReferencePointMadeInsideOrAdoptedAreLetGoOnce) {
+  const struct {
+    const char* name;
+    TGeometry* (*make)();
+  } kinds[] = {
+      {"point", []() -> TGeometry* { return new TPointElement; }},
+      {"text", []() -> TGeometry* { return new TTextElement; }},
+      {"line",
+       []() -> TGeometry* {
+         return makePoly<TPolyLineElement>({{0, 0}, {4, 2}});
+       }},
+      {"area",
+       []() -> TGeometry* {
+         return makePoly<TAreaElement>({{0, 0}, {0, 4}, {4, 4}, {4, 0}});
+       }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const int32_t bare = std::unique_ptr<TGeometry>(kind.make())->GetSize();
+    std::unique_ptr<TGeometry> g(kind.make());
+    g->SetByDoubleRect({1, 1, 3, 5});
+    g->SetRelRefCoords(0.5, 1);
+    EXPECT_EQ(g->GetSize(), bare) << "parts made inside are counted once";
+    EXPECT_EQ(g->GetRefPosition(), 6);
+    TRectangle* inner = g->GetRect();
+    EXPECT_EQ(g->GetRect(), inner);
+
+    auto* adopted = new TRectangle(TDoubleRect{0, 0, 8, 6});
+    g->SetRect(adopted); // the inner rectangle goes
+    EXPECT_EQ(g->GetRect(), adopted);
+    expectRect(g.get(), 0, 0, 8, 6);
+    EXPECT_EQ(g->GetSize(), bare + adopted->GetSize());
+    g->SetRect(nullptr); // the adopted one is freed
+    EXPECT_FALSE(g->GetIsValid()) << "a fresh empty one is made";
+    g->SetByDoubleRect({0, 0, 10, 20});
+
+    g->SetRefCoords(new T2DCoordinate(0.5, 0.5)); // the inner point goes
+    EXPECT_EQ(g->GetRefPosition(), 5);
+    g->SetRefCoords(nullptr);
+    EXPECT_EQ(g->GetRefPosition(), 1) << "a fresh point at the lower-left corner";
+    EXPECT_EQ(g->GetSize(), bare);
+
+    // Freed holding an adopted rectangle and its own reference point, and the
+    // other way round.
+    g->SetRect(new TRectangle(TDoubleRect{0, 0, 1, 1}));
+    g.reset();
+    std::unique_ptr<TGeometry> other(kind.make());
+    other->SetRefCoords(new T2DCoordinate(1, 1));
+    other->SetByDoubleRect({0, 0, 2, 2});
+    EXPECT_EQ(other->GetRefPosition(), 9);
+  }
+}
+
 } // namespace
 } // namespace kuv
