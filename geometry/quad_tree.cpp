@@ -216,27 +216,73 @@ TQTree::~TQTree() {
   releaseSubtree();
 }
 
+namespace {
+
+// The entries of a subtree in the order releaseSubtree lets go of them: the
+// nodes level by level, each node's entries from the last to the first, a
+// node's quarters in the order met.
+std::vector<TElement*> entriesInReleaseOrder(TQTree* root) {
+  // Only the quarters of cells are read: a leaf's entries are not, as
+  // reading each would take as long as letting it go.
+  std::vector<TElement*> entries;
+  std::vector<TQTree*> nodes{root};
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    TQTree* node = nodes[k];
+    const bool leaf = node->Count() != 4 || node->GetIsLeaf(); // a cell has four quarters
+    for (int i = node->Count() - 1; i >= 0; --i) {
+      TElement* child = node->At(i);
+      entries.push_back(child);
+      if (!leaf && child && (child->Flags() & TQTree::flagQuadNode))
+        nodes.push_back(static_cast<TQTree*>(child));
+    }
+  }
+  return entries;
+}
+
+} // namespace
+
 void TQTree::releaseSubtree() {
+  // Each element is asked into the cache twice as far ahead as its owner
+  // list, which is read from it. The places ahead are taken from the entries
+  // as listed beforehand, across the ends of leaves, while what is let go
+  // keeps to that list: an element listed in a node not yet emptied is alive.
+  // Once anything is freed (which may change other lists) or an entry
+  // differs, only the node's own list is looked ahead in.
+  std::vector<TElement*> listed;
+  try {
+    listed = entriesInReleaseOrder(this);
+  } catch (...) {
+    // Without the list, the elements are let go as well.
+  }
+  size_t next = 0; // the place in `listed` of the entry let go
   std::vector<TQTree*> emptied{this};
   try {
     for (size_t k = 0; k < emptied.size(); ++k) {
       TQTree* node = emptied[k];
       TSuperList& list = node->FElements;
       // From the last child to the first, as an entity frees its children.
-      // Each element is asked for twice as far ahead as its owner list,
-      // which is read from it.
       for (int i = list.Count() - 1; i >= 0; i = std::min(i - 1, list.Count() - 1)) {
-        if (i >= 2 * kElementAhead) prefetchLines(list[i - 2 * kElementAhead]);
-        if (i >= kElementAhead) prefetchOwners(list[i - kElementAhead]);
         TElement* child = list[i];
+        if (next < listed.size() && listed[next] == child) {
+          if (next + 2 * kElementAhead < listed.size())
+            prefetchLines(listed[next + 2 * kElementAhead]);
+          if (next + kElementAhead < listed.size()) prefetchOwners(listed[next + kElementAhead]);
+          ++next;
+        } else {
+          next = listed.size();
+          if (i >= 2 * kElementAhead) prefetchLines(list[i - 2 * kElementAhead]);
+          if (i >= kElementAhead) prefetchOwners(list[i - kElementAhead]);
+        }
         if (!child) continue;
         list.Put(i, nullptr);
         child->RemoveOwner(node);
         if (!child->NoOwners()) continue;
-        if (child->Flags() & flagQuadNode)
+        if (child->Flags() & flagQuadNode) {
           emptied.push_back(static_cast<TQTree*>(child)); // freed once empty
-        else
+        } else {
+          next = listed.size();
           DestroyElement(child);
+        }
       }
       list.Clear();
     }

@@ -72,7 +72,7 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
   std::vector<std::pair<TQTree*, TQTree*>> pending{{source, this}};
   std::vector<TQTree*> cells; // the copy's nodes of four quarters
   std::vector<TQTree*> leaves;
-  std::vector<TElement*> entries; // of the leaf being copied
+  std::vector<TElement*> entries; // of all leaves, in the order they are filled
   const double oldX = FQXMin, oldY = FQYMin;
   const int32_t oldWidth = FQWidth, oldLevel = FLevel;
   auto fail = [&] {
@@ -85,6 +85,11 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
     syncRect();
     return false;
   };
+  // The cells first, then the leaves' entries: all replacements are looked
+  // up in one run and all entries added in another, each asked into the
+  // cache some places ahead across the ends of leaves. The leaves are filled
+  // in the order they were met.
+  std::vector<std::pair<TQTree*, TQTree*>> leafPairs;
   try {
     while (!pending.empty()) {
       auto [original, node] = pending.back();
@@ -95,54 +100,11 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
       node->FLevel = original->FLevel;
       node->FMaxLeafCount = FMaxLeafCount;
       node->syncRect();
-      const int count = original->Count();
       if (original->GetIsLeaf()) {
-        // The replacements first (the table alone is read), then each is
-        // asked into the cache some entries before it is added, and its
-        // owner list and extent (which the boxes read) half as many.
-        entries.clear();
-        for (int i = 0; i < count; ++i) {
-          if (i + kEntryAhead < count) replacements.Prefetch(original->At(i + kEntryAhead));
-          TElement* entry = original->At(i);
-          TElement* replacement = entry ? replacements[entry] : nullptr;
-          if (!replacement) return fail();
-          entries.push_back(replacement);
-        }
-        node->FElements.Reserve(static_cast<uint32_t>(count));
-        for (int i = 0; i < count; ++i) {
-          if (i + 2 * kEntryAhead < count) {
-            const auto* ahead = reinterpret_cast<const char*>(entries[i + 2 * kEntryAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-          }
-          if (i + kEntryAhead < count && entries[i + kEntryAhead]->Flags() & flagRectEntity) {
-            const auto* entity = static_cast<const TRectEntity*>(entries[i + kEntryAhead]);
-            entity->PrefetchOwners();
-            if (const auto* rect = reinterpret_cast<const char*>(entity->HeldRect())) {
-              // (The rectangle spans up to three cache lines, its corners in the last.)
-              __builtin_prefetch(rect);
-              __builtin_prefetch(rect + 64);
-              __builtin_prefetch(rect + sizeof(TRectangle) - 1);
-            }
-          }
-          node->AddElement(entries[i]);
-        }
-        // How far the entries were found inseparable holds for their
-        // replacements, which meet the same quarters; a stale mark is weighed anew.
-        const int32_t inseparable = original->FInseparable;
-        if (inseparable > 0 && inseparable <= count &&
-            original->At(inseparable - 1) == original->FInseparableLast) {
-          node->FInseparable = inseparable;
-          node->FInseparableQuarters = original->FInseparableQuarters;
-          node->FInseparableLast = node->At(inseparable - 1);
-        }
-        // The boxes a walk reads, taken while the entries are at hand.
-        const uint64_t before = ExtentChanges();
-        node->takeBoxes();
-        if (ExtentChanges() == before) leaves.push_back(node);
+        leafPairs.emplace_back(original, node);
         continue;
       }
-      if (count != 4) return fail();
+      if (original->Count() != 4) return fail();
       for (int k = 0; k < 4; ++k) {
         TElement* child = original->At(k);
         if (!child || !(child->Flags() & flagQuadNode)) return fail();
@@ -156,6 +118,55 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
         pending.emplace_back(static_cast<TQTree*>(child), quarter);
       }
       cells.push_back(node);
+    }
+    // The leaves' entries as listed, then their replacements (the table alone is read).
+    for (const auto& [original, node] : leafPairs)
+      entries.insert(entries.end(), original->FElements.begin(), original->FElements.end());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
+        replacements.Prefetch(entries[i + kEntryAhead]);
+      TElement* replacement = entries[i] ? replacements[entries[i]] : nullptr;
+      if (!replacement) return fail();
+      entries[i] = replacement;
+    }
+    // Each replacement is asked into the cache some places before it is
+    // added, and its owner list and extent (which the boxes read) half as many.
+    size_t at = 0;
+    for (const auto& [original, node] : leafPairs) {
+      const int count = original->Count();
+      node->FElements.Reserve(static_cast<uint32_t>(count));
+      for (const size_t end = at + static_cast<size_t>(count); at < end; ++at) {
+        if (at + 2 * kEntryAhead < entries.size()) {
+          const auto* ahead = reinterpret_cast<const char*>(entries[at + 2 * kEntryAhead]);
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 64);
+        }
+        if (at + kEntryAhead < entries.size() &&
+            entries[at + kEntryAhead]->Flags() & flagRectEntity) {
+          const auto* entity = static_cast<const TRectEntity*>(entries[at + kEntryAhead]);
+          entity->PrefetchOwners();
+          if (const auto* rect = reinterpret_cast<const char*>(entity->HeldRect())) {
+            // (The rectangle spans up to three cache lines, its corners in the last.)
+            __builtin_prefetch(rect);
+            __builtin_prefetch(rect + 64);
+            __builtin_prefetch(rect + sizeof(TRectangle) - 1);
+          }
+        }
+        node->AddElement(entries[at]);
+      }
+      // How far the entries were found inseparable holds for their
+      // replacements, which meet the same quarters; a stale mark is weighed anew.
+      const int32_t inseparable = original->FInseparable;
+      if (inseparable > 0 && inseparable <= count &&
+          original->At(inseparable - 1) == original->FInseparableLast) {
+        node->FInseparable = inseparable;
+        node->FInseparableQuarters = original->FInseparableQuarters;
+        node->FInseparableLast = node->At(inseparable - 1);
+      }
+      // The boxes a walk reads, taken while the entries are at hand.
+      const uint64_t before = ExtentChanges();
+      node->takeBoxes();
+      if (ExtentChanges() == before) leaves.push_back(node);
     }
   } catch (...) {
     fail();

@@ -334,6 +334,40 @@ TEST_F(QuadTree, SharedElementIsFreedOnlyWhenItsLastOwnerLetsGo) {
   }
 }
 
+// A tree of many leaves, its elements in several leaves each, some held by a
+// layer as well: letting go of the tree frees those only it held (wherever
+// they come among the entries) and leaves the others with the layer alone.
+TEST_F(QuadTree, ReleasingATreeOfManyLeavesFreesExactlyWhatOnlyItHeld) {
+  struct Case {
+    const char* name;
+    int layerEvery; // every n-th element is held by the layer too; 0 for none
+  };
+  for (const Case& c : {Case{"all in the layer", 1}, Case{"none in the layer", 0},
+                        Case{"every third in the layer", 3}, Case{"every 40th", 40}}) {
+    SCOPED_TRACE(c.name);
+    auto* layer = new TGeometryElementCollection;
+    TRectEntityQTree* tree = treeOver(0, 0, 64, 3);
+    std::vector<TRectEntity*> held;
+    int made = 0;
+    for (int y = 0; y < 60; y += 3)
+      for (int x = 0; x < 60; x += 3, ++made) {
+        auto* e = rectEntity<TCountedRect>(x, y, x + 4, y + 4); // across leaf borders
+        tree->Add(e);
+        if (c.layerEvery > 0 && made % c.layerEvery == 0) {
+          layer->AddElement(e);
+          held.push_back(e);
+        }
+      }
+    ASSERT_GT(tree->GetLeavesCount(), 40);
+    ASSERT_GT(tree->GetElements_Count(), 2 * made);
+    delete tree;
+    EXPECT_EQ(TCountedRect::alive, static_cast<int>(held.size()));
+    for (TRectEntity* e : held) EXPECT_EQ(e->GetOwnersCount(), 1);
+    delete layer;
+    EXPECT_EQ(TCountedRect::alive, 0);
+  }
+}
+
 TEST_F(QuadTree, PointIsInsideOnlyAboveTheLowerEdges) {
   TRectEntityQTree* tree = treeOver(0, 0, 16);
   struct Case {
