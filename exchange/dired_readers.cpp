@@ -284,11 +284,13 @@ void TDireDReader::EndGauge() {
 
 TElement* TDireDReader::registeredObject(char letter, int32_t number) {
   auto* reg = As<TBlockRegister>(GetRegister());
-  return reg ? reg->GetObject(std::string(1, letter), number) : nullptr;
+  return reg ? reg->GetObject(letter, number) : nullptr;
 }
 
 void TDireDReader::registerObject(TElement* feature) {
-  if (auto* reg = As<TBlockRegister>(GetRegister())) reg->RegisterObject(feature);
+  auto* reg = As<TBlockRegister>(GetRegister());
+  if (auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr)
+    reg->RegisterFeature(geometryFeature, ObjectTypeChar(geometryFeature));
 }
 
 // ---- object reader --------------------------------------------------------

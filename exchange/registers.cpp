@@ -91,8 +91,15 @@ KUV_IMPLEMENT_CLASS(TBlockRegister, TRectEntity, "E_Registers") {}
 
 void TBlockRegister::RegisterLogicObject(TElement* aObj) {
   auto* feature = As<TGeometryElement>(aObj);
-  GetObjectRegister(std::string(1, ObjectTypeChar(feature)))->RegisterObject(aObj);
-  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
+  if (feature)
+    RegisterFeature(feature, ObjectTypeChar(feature));
+  else
+    GetObjectRegister(ObjectTypeChar(nullptr)); // made, though nothing is filed in it
+}
+
+void TBlockRegister::RegisterFeature(TGeometryElement* feature, char aType) {
+  GetObjectRegister(aType)->RegisterFeature(feature);
+  GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
 void TBlockRegister::RegisterObject(TElement* aObj) {
@@ -104,29 +111,48 @@ TObjectRegister* TBlockRegister::CreateObjectRegister() { return new TObjectRegi
 
 namespace {
 
-// The place of a one-letter type in the table of letters; -1 for any other.
-int letterPlace(const std::string& aType) {
-  if (aType.size() != 1) return -1;
-  const char c = aType[0];
+// The place of a letter in the table of letters; -1 for any other character.
+int letterPlace(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a';
   return -1;
 }
 
+// The same for a type: -1 for any but a one-letter one.
+int letterPlace(const std::string& aType) { return aType.size() == 1 ? letterPlace(aType[0]) : -1; }
+
 } // namespace
 
 TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
+  return objectRegister(aType, letterPlace(aType));
+}
+
+inline TObjectRegister* TBlockRegister::foundAgain(int letter) {
+  const int32_t place = FLetterPlaces[letter];
+  if (place < 0 || place >= Count()) return nullptr;
+  // Nothing changed since it was found there: it is the same object
+  // register under the same name.
+  const TLetterFound& found = FLetterFound[letter];
+  return At(place) == found.reg && found.changes == registerChanges() &&
+                 found.thread == &slotInsertions
+             ? found.reg
+             : nullptr;
+}
+
+TObjectRegister* TBlockRegister::GetObjectRegister(char aType) {
   const int letter = letterPlace(aType);
+  if (letter >= 0)
+    if (TObjectRegister* reg = foundAgain(letter)) return reg;
+  return objectRegister(std::string_view(&aType, 1), letter);
+}
+
+TObjectRegister* TBlockRegister::objectRegister(std::string_view aType, int letter) {
   if (letter >= 0) {
+    if (TObjectRegister* reg = foundAgain(letter)) return reg;
     const int32_t place = FLetterPlaces[letter];
     if (place >= 0 && place < Count()) {
       TElement* child = At(place);
-      // Nothing changed since it was found there: it is the same object
-      // register under the same name.
       TLetterFound& found = FLetterFound[letter];
-      if (child == found.reg && found.changes == registerChanges() &&
-          found.thread == &slotInsertions)
-        return found.reg;
       if (auto* reg = As<TObjectRegister>(child))
         if (AsciiSameText(reg->GetName(), aType)) {
           found = {reg, registerChanges(), &slotInsertions};
@@ -141,13 +167,17 @@ TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
         return reg;
       }
   TObjectRegister* reg = CreateObjectRegister();
-  reg->SetName(aType);
+  reg->SetName(std::string(aType));
   AddElement(reg);
   if (letter >= 0 && Count() > 0 && At(Count() - 1) == reg) FLetterPlaces[letter] = Count() - 1;
   return reg;
 }
 
 TGeometryElement* TBlockRegister::GetObject(const std::string& aType, int32_t aCislo) {
+  return GetObjectRegister(aType)->GetObject(aCislo);
+}
+
+TGeometryElement* TBlockRegister::GetObject(char aType, int32_t aCislo) {
   return GetObjectRegister(aType)->GetObject(aCislo);
 }
 
@@ -164,6 +194,25 @@ TGeometryElement* headOf(TElement* slot) {
   auto* entity = As<TEntity>(slot);
   return entity && entity->Count() > 0 ? As<TGeometryElement>(entity->At(0)) : nullptr;
 }
+
+// As<T>, the last class that passed kept: the slots of a register and their
+// heads are of a class or two, so that a walk over all of them asks each
+// class once instead of every element.
+template <class T> class TKnownClassCast {
+public:
+  T* operator()(TElement* element) {
+    if (!element) return nullptr;
+    const TClass* cls = element->ClassType();
+    if (cls != FKnown) {
+      if (!cls->InheritsFrom(&T::StaticClass())) return nullptr;
+      FKnown = cls;
+    }
+    return static_cast<T*>(element);
+  }
+
+private:
+  const TClass* FKnown = nullptr;
+};
 
 } // namespace
 
@@ -185,20 +234,51 @@ TDatasetElement* TObjectRegister::GetDBF() { return nullptr; }
 TObjectOwner* TObjectRegister::CreateObjectOwner() { return new TObjectOwner; }
 
 void TObjectRegister::RegisterObject(TElement* aObject) {
-  auto* feature = As<TGeometryElement>(aObject);
-  if (!feature) return;
+  if (auto* feature = As<TGeometryElement>(aObject)) RegisterFeature(feature);
+}
+
+void TObjectRegister::RegisterFeature(TGeometryElement* feature) {
   const int32_t number = feature->GetSpaceID();
-  if (number >= kFirstObjectNumber && number <= kLastObjectNumber) SetObject(number, aObject);
+  if (number >= kFirstObjectNumber && number <= kLastObjectNumber)
+    fileInSlot(number, feature, feature);
 }
 
 void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   if (!aObject || aCislo < kFirstObjectNumber || aCislo > kLastObjectNumber) return;
-  while (Count() <= aCislo) AddElement(CreateObjectOwner());
-  auto* slot = As<TEntity>(At(aCislo));
+  fileInSlot(aCislo, aObject, As<TGeometryElement>(aObject));
+}
+
+void TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature) {
+  while (Count() < aCislo) AddElement(CreateObjectOwner());
+  TEntity* slot;
+  if (Count() == aCislo) {
+    // A read files its objects mostly in the order of their numbers: the
+    // slot made last is the one filed in, known without asking.
+    TObjectOwner* made = CreateObjectOwner();
+    AddElement(made);
+    if (Count() <= aCislo) return;
+    slot = At(aCislo) == made ? made : As<TEntity>(At(aCislo));
+  } else {
+    slot = As<TEntity>(At(aCislo));
+  }
   if (!slot) return; // a child put there by a script is no slot
   slot->AddElement(aObject);
-  if (auto* feature = As<TGeometryElement>(aObject))
-    GetRect()->UpdateByRectangle(feature->GetRect());
+  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
+}
+
+inline uint32_t TObjectRegister::headsEpoch() {
+  const uint64_t changes = registerChanges();
+  if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) newHeadsEpoch(changes);
+  return FHeadsEpoch;
+}
+
+void TObjectRegister::newHeadsEpoch(uint64_t changes) {
+  FHeadsChanges = changes;
+  FHeadsThread = &slotInsertions;
+  if (++FHeadsEpoch == 0) { // wrapped: no entry may pass for a new one
+    std::fill(FHeads.begin(), FHeads.end(), THead{});
+    FHeadsEpoch = 1;
+  }
 }
 
 TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
@@ -251,32 +331,21 @@ void TObjectRegister::seeAllHeads(uint32_t epoch) {
   static_assert(kKept > 2 * kStep && (kKept & (kKept - 1)) == 0);
   TEntity* kept[kKept];
   auto slotAt = [&](int i) -> TEntity*& { return kept[i & (kKept - 1)]; };
-  for (int i = 1; i < std::min(count, 1 + 2 * kStep); ++i) slotAt(i) = As<TEntity>(At(i));
+  TKnownClassCast<TEntity> asSlot;
+  TKnownClassCast<TGeometryElement> asFeature;
+  for (int i = 1; i < std::min(count, 1 + 2 * kStep); ++i) slotAt(i) = asSlot(At(i));
   for (int i = 1; i < count; ++i) {
     if (i + 3 * kStep < count) __builtin_prefetch(At(i + 3 * kStep));
     if (i + 2 * kStep < count)
-      if (TEntity* slot = slotAt(i + 2 * kStep) = As<TEntity>(At(i + 2 * kStep)))
+      if (TEntity* slot = slotAt(i + 2 * kStep) = asSlot(At(i + 2 * kStep)))
         __builtin_prefetch(slot->Elements().begin());
     if (i + kStep < count)
       if (TEntity* slot = slotAt(i + kStep); slot && slot->Count() > 0)
         __builtin_prefetch(slot->At(0));
     TEntity* slot = slotAt(i);
-    FHeads[static_cast<size_t>(i)] = {
-        slot && slot->Count() > 0 ? As<TGeometryElement>(slot->At(0)) : nullptr, epoch};
+    FHeads[static_cast<size_t>(i)] = {slot && slot->Count() > 0 ? asFeature(slot->At(0)) : nullptr,
+                                      epoch};
   }
-}
-
-uint32_t TObjectRegister::headsEpoch() {
-  const uint64_t changes = registerChanges();
-  if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) {
-    FHeadsChanges = changes;
-    FHeadsThread = &slotInsertions;
-    if (++FHeadsEpoch == 0) { // wrapped: no entry may pass for a new one
-      std::fill(FHeads.begin(), FHeads.end(), THead{});
-      FHeadsEpoch = 1;
-    }
-  }
-  return FHeadsEpoch;
 }
 
 void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch) {

@@ -48,7 +48,14 @@ public:
   virtual void RegisterObject(TElement* aObj);
   // The object register of that letter (ignoring case); made when missing.
   virtual TObjectRegister* GetObjectRegister(const std::string& aType);
+  // As GetObjectRegister for a one-letter type, without a name put together.
+  TObjectRegister* GetObjectRegister(char aType);
   virtual TGeometryElement* GetObject(const std::string& aType, int32_t aCislo);
+  // As GetObject for a one-letter type.
+  TGeometryElement* GetObject(char aType, int32_t aCislo);
+  // Files the feature in the object register of aType as RegisterObject
+  // does when aType is the feature's letter (ObjectTypeChar).
+  void RegisterFeature(TGeometryElement* feature, char aType);
   virtual void RemoveObject(const std::string& aType, int32_t aCislo);
 
 protected:
@@ -56,6 +63,13 @@ protected:
   virtual TObjectRegister* CreateObjectRegister();
 
 private:
+  // The object register named aType (ignoring case), made when missing;
+  // letter is its place in the table of letters (-1: none).
+  TObjectRegister* objectRegister(std::string_view aType, int letter);
+  // The object register found last for the letter when nothing can have
+  // moved, renamed or freed it since; nil otherwise.
+  TObjectRegister* foundAgain(int letter);
+
   // Per letter A to Z, the place among the children where its object
   // register stood when last found (-1: not yet), so that filing and finding
   // by the hundred thousand scan no children. A place is trusted only while
@@ -89,6 +103,7 @@ public:
 
   // Files the feature under its number (SpaceID) when that lies in 1 to 500,000.
   void RegisterObject(TElement* aObject);
+  void RegisterFeature(TGeometryElement* feature);
   void SetObject(int32_t aCislo, TElement* aObject);
   // The head feature of slot aCislo; nil for an empty slot or a number
   // outside the slots.
@@ -108,6 +123,10 @@ protected:
   TDatasetElement* FDBF = nullptr;
 
 private:
+  // Adds aObject (feature when it is one) to slot aCislo, the slots up to it
+  // made as needed; aCislo lies among the slot numbers.
+  void fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature);
+
   // The head feature of slot n as last seen, and in which epoch.
   struct THead {
     TGeometryElement* feature = nullptr;
@@ -118,6 +137,7 @@ private:
   // one epoch no slot can have lost or changed its head, nor any slot its
   // number.
   uint32_t headsEpoch();
+  void newHeadsEpoch(uint64_t changes);
   void noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch);
   // Sees the head of every slot anew in one walk in the order of the slots.
   void seeAllHeads(uint32_t epoch);

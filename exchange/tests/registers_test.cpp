@@ -12,6 +12,7 @@
 #include "model/property_access.h"
 #include "model/worlds.h"
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <vector>
@@ -191,6 +192,67 @@ TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
       EXPECT_EQ(c.letter, ObjectTypeLetter(feature)) << number;
       EXPECT_EQ(feature, block.GetObject(c.letter, number)) << number;
     }
+}
+
+TEST_F(Registers, OneLetterLookupsMatchTheNamedOnes) {
+  // A reader asks by character: the same object register as by name, made
+  // under that character when missing, whatever its case or kind.
+  for (const char type : {'L', 'p', 'X', '1', '#', ' '}) {
+    SCOPED_TRACE(std::string(1, type));
+    TDiredBlockRegister block;
+    block.GetObjectRegister("Q");
+    TObjectRegister* made = block.GetObjectRegister(type);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(std::string(1, type), made->GetName());
+    EXPECT_EQ(2, block.Count());
+    EXPECT_EQ(made, block.GetObjectRegister(std::string(1, type)));
+    EXPECT_EQ(made, block.GetObjectRegister(type));
+    const char other =
+        static_cast<char>(std::isupper(type) ? std::tolower(type) : std::toupper(type));
+    EXPECT_EQ(made, block.GetObjectRegister(other));
+    TDiredLineElement* feature = line(4);
+    made->RegisterObject(feature);
+    EXPECT_EQ(feature, block.GetObject(type, 4));
+    EXPECT_EQ(block.GetObject(std::string(1, type), 4), block.GetObject(other, 4));
+    EXPECT_EQ(nullptr, block.GetObject(type, 5));
+    made->SetName("Z"); // renamed: the character finds it no more
+    EXPECT_NE(made, block.GetObjectRegister(type));
+    EXPECT_EQ(made, block.GetObjectRegister('z'));
+  }
+}
+
+TEST_F(Registers, FilingInAnyOrderFillsTheSlotsOfTheNumbers) {
+  // Features filed out of the order of their numbers, twice under one
+  // number, and through the reader's way with the letter known: each slot
+  // holds what was filed under its number, the first its head.
+  TDiredBlockRegister block;
+  std::map<int32_t, std::vector<TElement*>> filed;
+  int32_t round = 0;
+  for (const int32_t cislo : {4, 1, 2, 2, 9, 5, 9}) {
+    TDiredLineElement* feature = line(cislo, static_cast<int16_t>(++round));
+    if (round % 2)
+      block.RegisterObject(feature);
+    else
+      block.RegisterFeature(feature, ObjectTypeChar(feature));
+    filed[cislo].push_back(feature);
+  }
+  TObjectRegister* lines = block.GetObjectRegister('L');
+  ASSERT_EQ(10, lines->Count());
+  EXPECT_EQ(1, block.Count());
+  for (int32_t n = 0; n < lines->Count(); ++n) {
+    SCOPED_TRACE(n);
+    auto* slot = As<TEntity>(lines->At(n));
+    ASSERT_NE(nullptr, slot);
+    const std::vector<TElement*>& expected = filed[n];
+    ASSERT_EQ(static_cast<int>(expected.size()), slot->Count());
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(expected[k], slot->At(static_cast<int>(k)));
+    EXPECT_EQ(expected.empty() ? nullptr : expected[0], block.GetObject('L', n));
+  }
+  EXPECT_EQ("L4:1", lines->At(4)->GetName());
+  EXPECT_EQ("L9:5", lines->At(9)->GetName()); // named after the first filed
+  EXPECT_EQ(9, block.GetMaxX());
+  EXPECT_EQ(9, lines->GetMaxX());
 }
 
 TEST_F(Registers, SlotNamesCarryTheWholeNumberAndKind) {
