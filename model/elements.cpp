@@ -94,6 +94,9 @@ void freeBlock(void* block, uint32_t capacity) {
 } // namespace
 
 void TSuperList::Release() {
+  // A list that never existed loses no entry (destructors release lists
+  // that were released already).
+  if (!FBlock) return;
   NoteListRemoval();
   NoteExtentChange();
   if (FBlock && FBlock != &emptyBlock) freeBlock(FBlock, FBlock->capacity);
@@ -260,7 +263,7 @@ void TOwnerList::Clear() {
 }
 
 void TOwnerList::Release() {
-  if (single()) FList.FBlock = nullptr;
+  if (single()) FList.FBlock = &TSuperList::emptyBlock; // its one entry goes
   FList.Release();
 }
 
@@ -512,6 +515,10 @@ public:
     FItems[FCount++] = element;
   }
   TElement* Pop() { return FItems[--FCount]; }
+  // The entry that comes out `ahead` pops after the next one; nil past the bottom.
+  TElement* Ahead(size_t ahead) const {
+    return ahead < FCount ? FItems[FCount - 1 - ahead] : nullptr;
+  }
   // Reverses the entries from position `from` to the end.
   void ReverseFrom(size_t from) { std::reverse(FItems + from, FItems + FCount); }
 
@@ -530,6 +537,38 @@ private:
 };
 thread_local TTearDown* tearDown = nullptr;
 
+// The entity whose FreeAll or FreeElement asks its child IsPossibleToFree
+// now (nil when none does). The answer is the same whichever owner is asked
+// first; the one that asks is at hand, while the others lie far away.
+thread_local TEntity* freeingOwner = nullptr;
+
+class TFreeingOwner {
+public:
+  explicit TFreeingOwner(TEntity* entity) : FPrevious(std::exchange(freeingOwner, entity)) {}
+  ~TFreeingOwner() { freeingOwner = FPrevious; }
+  TFreeingOwner(const TFreeingOwner&) = delete;
+  TFreeingOwner& operator=(const TFreeingOwner&) = delete;
+
+private:
+  TEntity* FPrevious;
+};
+
+// True when the entity freeing the element now is one of its owners and
+// refuses. The owners' answers have no effects of their own, and every one
+// of them must consent, so that refusal decides as the asking in order
+// would. An owner entity is asked this way only when no empty entry comes
+// before the freeing one in its owner list: the asking in order reports
+// such an entry, and is left to do so.
+bool refusedByFreeingOwner(const TElement* element) {
+  TEntity* asking = freeingOwner;
+  if (!asking || !(element->Flags() & TElement::flagOwnerEntity)) return false;
+  for (TElement* owner : static_cast<const TOwnerEntity*>(element)->Owners()) {
+    if (!owner) return false;
+    if (owner == asking) return !asking->CanFreeElement(const_cast<TElement*>(element));
+  }
+  return false;
+}
+
 // Frees one element of the tear-down. What its destruction queues comes out
 // in the order it was queued, before anything queued earlier.
 void destroyNow(TTearDown& t, TElement* element) {
@@ -547,6 +586,42 @@ void detachFromOwners(TElement* element) {
     entity->RemoveFromOwners();
   else if (auto* owned = As<TOwnerElement>(element))
     owned->RemoveFromOwners();
+}
+
+// Asks for the memory that the elements waiting next in the queue will read
+// as they go: a long queue is the children of one entity (the slots of a
+// register, the features of a layer), each far from the others, and each
+// one's destruction reads its header, then its lists, then its last child
+// (a slot's feature) and that one's lists, every read waiting for the one
+// before. The steps lie so far apart that each read has arrived by the next.
+void prefetchQueued(const TTearDown& t) {
+  constexpr size_t kHeader = 12, kLists = 6, kChild = 3, kChildLists = 1;
+  if (const TElement* e = t.Ahead(kHeader)) {
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+  }
+  if (const TElement* e = t.Ahead(kLists); e && (e->Flags() & TElement::flagOwnerEntity)) {
+    const auto* entity = static_cast<const TOwnerEntity*>(e);
+    entity->PrefetchOwners();
+    __builtin_prefetch(entity->Elements().begin());
+  }
+  // An entity's children go from the last.
+  auto lastChild = [&t](size_t ahead) -> const TElement* {
+    const TElement* e = t.Ahead(ahead);
+    if (!e || !(e->Flags() & TElement::flagOwnerEntity)) return nullptr;
+    const auto* entity = static_cast<const TOwnerEntity*>(e);
+    return entity->Count() > 0 ? entity->At(entity->Count() - 1) : nullptr;
+  };
+  if (const TElement* child = lastChild(kChild)) {
+    __builtin_prefetch(child);
+    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+  }
+  if (const TElement* child = lastChild(kChildLists);
+      child && (child->Flags() & TElement::flagOwnerEntity)) {
+    const auto* entity = static_cast<const TOwnerEntity*>(child);
+    entity->PrefetchOwners();
+    __builtin_prefetch(entity->Elements().begin());
+  }
 }
 
 // Delivers the pending messages outside the tear-down under way: an element
@@ -587,7 +662,10 @@ void DestroyElement(TElement* element) {
   // owner's RemoveElement may still read it.
   detachFromOwners(element);
   destroyNow(t, element);
-  while (!t.Empty()) destroyNow(t, t.Pop());
+  while (!t.Empty()) {
+    prefetchQueued(t);
+    destroyNow(t, t.Pop());
+  }
 }
 
 // Handle and FromHandle answer most calls from the recently used handles:
@@ -704,6 +782,7 @@ TElement* TElement::FindFirstClassWithOwnerInOwners(const TClass* cls, const TEn
 bool TElement::IsPossibleToFree() {
   int n = GetOwnersCount();
   if (n <= 1) return true;
+  if (refusedByFreeingOwner(this)) return false;
   for (int i = 0; i < n; ++i)
     if (TEntity* owner = GetOwnerEntity(i))
       if (!owner->CanFreeElement(this)) return false;
@@ -1015,10 +1094,23 @@ void TEntity::freeChildren(bool hard) {
   // first, so the walk never meets a freed child and only has to follow the
   // list's shortening. A child that a destructor adds meanwhile is freed by
   // another walk over what the list then holds.
-  // The children are asked for a few entries ahead: a long list of them
-  // (a layer of features) lies far apart in memory, and each child's first
-  // read would otherwise wait for it alone.
-  constexpr int kAhead = 8;
+  // The children are asked for a few entries ahead, and the owner lists of
+  // owner entities half as far ahead (their headers have come by then): a
+  // long list of them (a layer of features) lies far apart in memory, and
+  // each child's first read would otherwise wait for it alone.
+  // The last children, which no step asks for ahead, are asked for at
+  // once (a short list, an area's boundary lines, has no others), and their
+  // owner lists when their headers have come.
+  constexpr int kAhead = 16, kOwnersAhead = 8;
+  const int last = FElements.Count() - 1;
+  for (int i = last; i >= 0 && i > last - kAhead; --i)
+    if (const auto* child = reinterpret_cast<const char*>(FElements[i])) {
+      __builtin_prefetch(child);
+      __builtin_prefetch(child + 64);
+    }
+  for (int i = last; i >= 0 && i > last - kOwnersAhead; --i)
+    if (const TElement* child = FElements[i]; child && (child->Flags() & flagOwnerEntity))
+      static_cast<const TOwnerEntity*>(child)->PrefetchOwners();
   for (bool again = true; again;) {
     for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
       if (i >= kAhead)
@@ -1026,6 +1118,10 @@ void TEntity::freeChildren(bool hard) {
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 64);
         }
+      if (i >= kOwnersAhead)
+        if (const TElement* ahead = FElements[i - kOwnersAhead];
+            ahead && (ahead->Flags() & flagOwnerEntity))
+          static_cast<const TOwnerEntity*>(ahead)->PrefetchOwners();
       TElement* child = FElements[i];
       if (!child) continue;
       if (hard) {
@@ -1037,7 +1133,11 @@ void TEntity::freeChildren(bool hard) {
         }
         continue;
       }
-      bool canFree = child->IsPossibleToFree();
+      bool canFree;
+      {
+        TFreeingOwner asking(this);
+        canFree = child->IsPossibleToFree();
+      }
       FElements.Put(i, nullptr);
       child->RemoveOwner(this);
       if (canFree) DestroyElement(child);
@@ -1132,7 +1232,11 @@ void TEntity::freeEntry(int index, TElement* element) {
   FElements.Delete(index);
   // Asked while the entity still counts among the owners; detached either
   // way (a destroyed element's other owners let go of it in its destructor).
-  bool canFree = element->IsPossibleToFree();
+  bool canFree;
+  {
+    TFreeingOwner asking(this);
+    canFree = element->IsPossibleToFree();
+  }
   element->RemoveOwner(this);
   if (canFree) DestroyElement(element);
 }

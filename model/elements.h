@@ -231,13 +231,21 @@ public:
 
   std::string Get_ClassName() const { return ClassName(); }
 
-  // Flag bits kept in the element. Ours: flagHasHandle, flagRetired and
+  // Flag bits kept in the element. Ours: flagHasHandle, flagRetired,
   // flagWatched (made by a load: the destructor tells the thread's
-  // TElementWatch, when one is on; the flag stays after the load). The
+  // TElementWatch, when one is on; the flag stays after the load) and
+  // flagOwnerEntity (set by TOwnerEntity's constructor, so that freeing
+  // finds an owner entity's lists without asking for its class). The
   // geometry keeps bits 1, 2, 8 to 10 and 18 to 31 (see the static checks at
-  // its flags); bits 4, 5 and 7 are free.
-  enum : uint32_t { flagHasHandle = 1u, flagRetired = 1u << 3, flagWatched = 1u << 6 };
-  static constexpr uint32_t ModelFlags = flagHasHandle | flagRetired | flagWatched;
+  // its flags); bits 5 and 7 are free.
+  enum : uint32_t {
+    flagHasHandle = 1u,
+    flagRetired = 1u << 3,
+    flagOwnerEntity = 1u << 4,
+    flagWatched = 1u << 6
+  };
+  static constexpr uint32_t ModelFlags =
+      flagHasHandle | flagRetired | flagOwnerEntity | flagWatched;
   uint32_t Flags() const { return FFlags; }
   void SetFlag(uint32_t flag, bool on) const {
     if (on)
@@ -505,6 +513,7 @@ protected:
 class TOwnerEntity : public TNameEntity {
   KUV_CLASS(TOwnerEntity)
 public:
+  TOwnerEntity() { FFlags |= flagOwnerEntity; }
   ~TOwnerEntity() override;
   TEntity* GetOwnerEntity(int index) override;
   void PutOwner(int index, TEntity* entity) override;
@@ -526,6 +535,7 @@ public:
   // Asks the owner list into the cache, for passes that add or drop an owner
   // of many entities in turn (the entity itself should be in the cache).
   void PrefetchOwners() const { FOwners.Prefetch(); }
+  const TOwnerList& Owners() const { return FOwners; }
 
 protected:
   TOwnerList FOwners;

@@ -57,6 +57,66 @@ TEST_F(Elements, FreeThroughFirstOwnerDetachesFreeThroughSecondDestroys) {
   EXPECT_EQ(b.GetCount(), 0);
 }
 
+// An owner entity that counts the live instances of its class.
+class TProbeEntity : public TOwnerEntity {
+  KUV_CLASS(TProbeEntity)
+public:
+  TProbeEntity() { ++alive; }
+  ~TProbeEntity() override { --alive; }
+  static inline int alive = 0;
+};
+KUV_IMPLEMENT_CLASS(TProbeEntity, TOwnerEntity, "tests") {}
+
+// A shared owner entity is freed only when every owner consents, whichever
+// owner frees it and whether through FreeElement or FreeAll; an empty owner
+// entry met on the way is reported each time, as the owners are asked in
+// order (a destroyed one reports it once more as it leaves its owners).
+TEST_F(Elements, SharedEntityIsFreedOnlyWhenEveryOwnerConsents) {
+  struct Case {
+    const char* owners; // R refuses, C consents, N an empty entry
+    int freeing;        // the position of the owner that frees it
+    bool destroyed;
+    size_t reported;
+  };
+  const Case cases[] = {
+      {"RR", 0, false, 0}, {"RR", 1, false, 0},  {"CR", 0, false, 0},  {"CR", 1, false, 0},
+      {"RC", 1, false, 0}, {"CC", 0, true, 0},   {"CC", 1, true, 0},   {"NR", 1, false, 1},
+      {"NC", 1, true, 2},  {"CNR", 2, false, 1}, {"RNR", 0, false, 0}, {"RNR", 2, false, 0},
+      {"CNC", 2, true, 2},
+  };
+  for (const Case& c : cases)
+    for (bool all : {false, true}) {
+      SCOPED_TRACE(std::string(c.owners) + " freed by " + std::to_string(c.freeing) +
+                   (all ? " through FreeAll" : " through FreeElement"));
+      auto* child = new TProbeEntity;
+      std::vector<TEntity*> owners;
+      for (const char* k = c.owners; *k; ++k) {
+        if (*k == 'N') {
+          child->PutOwner(child->GetOwnersCount(), nullptr);
+          owners.push_back(nullptr);
+          continue;
+        }
+        owners.push_back(*k == 'C' ? new TConsentingEntity : new TOwnerEntity);
+        owners.back()->AddElement(child);
+      }
+      const size_t shown = ui.Shown.size();
+      TEntity* freeing = owners[static_cast<size_t>(c.freeing)];
+      if (all)
+        freeing->FreeAll();
+      else
+        freeing->FreeElement(child);
+      EXPECT_EQ(TProbeEntity::alive, c.destroyed ? 0 : 1);
+      EXPECT_EQ(ui.Shown.size() - shown, c.reported);
+      EXPECT_EQ(freeing->GetCount(), 0);
+      if (!c.destroyed) {
+        EXPECT_FALSE(child->IsMyOwner(freeing));
+        delete child;
+      }
+      for (TEntity* owner : owners) delete owner;
+      EXPECT_EQ(TProbeEntity::alive, 0);
+    }
+}
+
 TEST_F(Elements, DestroyedOwnerElementLeavesNoEntryInItsOwners) {
   TEntity a, b;
   auto* probe = new TProbe;
