@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kuv {
@@ -48,14 +49,25 @@ void TRecursor::Walk(TElement* element) {
       if (after && QProcessAfter(done)) Process(done);
       continue;
     }
-    // The elements of a large model lie all over the memory: the ones a few
-    // steps ahead are asked for while this one is handled.
-    constexpr int ahead = 6;
-    if (f.next + ahead < f.count && f.next + ahead < f.entity->Count()) {
-      const char* later = reinterpret_cast<const char*>(f.entity->At(f.next + ahead));
+    // The elements of a large model lie all over the memory: the ones some
+    // steps ahead are asked for while this one is handled, and of the owner
+    // entities among those asked for earlier their child list and then their
+    // first child, which a walk going inside reads next.
+    constexpr int ahead = 4;
+    const int known = std::min(f.count, f.entity->Count());
+    if (f.next + 3 * ahead < known) {
+      const char* later = reinterpret_cast<const char*>(f.entity->At(f.next + 3 * ahead));
       __builtin_prefetch(later);
       __builtin_prefetch(later + 64);
     }
+    if (f.next + 2 * ahead < known)
+      if (const TElement* e = f.entity->At(f.next + 2 * ahead);
+          e && (e->Flags() & TElement::flagOwnerEntity))
+        __builtin_prefetch(static_cast<const TEntity*>(e)->Elements().begin());
+    if (f.next + ahead < known)
+      if (const TElement* e = f.entity->At(f.next + ahead);
+          e && (e->Flags() & TElement::flagOwnerEntity) && static_cast<const TEntity*>(e)->Count())
+        __builtin_prefetch(static_cast<const TEntity*>(e)->At(0));
     TElement* child = f.entity->At(f.next++);
     if (!child) continue;
     if (QProcessBefore(child)) Process(child);
