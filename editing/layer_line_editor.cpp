@@ -31,27 +31,6 @@ TPolyElement* lineOf(TElement* element) {
   return As<TPolyElement>(element);
 }
 
-// What an entry of the level tree stands for among the snap lines: a
-// feature's geometry; a line of the layer itself.
-TElement* snapLineOf(TElement* entry) {
-  auto* feature = typeid(*entry) == typeid(TGeometryElement) ? static_cast<TGeometryElement*>(entry)
-                                                             : As<TGeometryElement>(entry);
-  return feature ? feature->GetGeometry() : entry;
-}
-
-// The level tree's entries replaced by their snap lines, read from the
-// entries themselves.
-class TSnapLinesOfEntries final : public TQTree::TEntryMap {
-public:
-  TElement* ReplacementOf(TElement* entry) const override { return snapLineOf(entry); }
-  void Prefetch(const TElement* entry) const override {
-    // The class and the child list at the start of a feature, its geometry at the end.
-    const auto* at = reinterpret_cast<const char*>(entry);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + sizeof(TGeometryElement) - 1);
-  }
-};
-
 } // namespace
 
 KUV_IMPLEMENT_CLASS(TPolyLineEditorNoFrame, TPolyLineEditor, "t_GraphicEditors") {
@@ -155,8 +134,13 @@ bool TPolyLineEditorNoFrame::levelFillHasLines(const std::vector<TElement*>& lin
   if (FLevelFillTree != FLevelQT.Get() || FLevelFillStamp != ExtentChanges() ||
       FLevelFill.size() != lines.size())
     return false;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (snapLineOf(FLevelFill[i]) != lines[i]) return false;
+  // A line of the layer is its own; a feature's is its geometry.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TElement* e = FLevelFill[i];
+    auto* feature = typeid(*e) == typeid(TGeometryElement) ? static_cast<TGeometryElement*>(e)
+                                                           : As<TGeometryElement>(e);
+    if ((feature ? feature->GetGeometry() : e) != lines[i]) return false;
+  }
   return true;
 }
 
@@ -220,14 +204,14 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       });
       // The same lines as the level tree's, in the same order: its cells with
       // the lines in place of their features are what a fill would make.
-      // Every entry of the level tree is then one of the fill's, so the line
-      // it stands for is read from the entry itself. (Freeing the previous
-      // snap tree frees no line of a layer, nor changes the level tree.)
+      // (Freeing the previous snap tree frees no line of a layer, nor changes
+      // the level tree.)
       const bool asLevel = levelFillHasLines(lines);
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setSnapQT(tree);
-      if (!asLevel || !tree->CopyCellsMapped(FLevelQT, TSnapLinesOfEntries()))
+      if (!asLevel ||
+          !tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size()))
         tree->ExtendAll(lines.data(), lines.size());
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }

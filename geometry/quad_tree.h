@@ -92,16 +92,6 @@ public:
   // a source of another class or threshold, one that is no tree of four
   // quarters to a cell, or an entry found in no `from`.
   bool CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to, size_t count);
-  // What replaces each entry of a copy's source; nil for an entry that has no replacement.
-  class TEntryMap {
-  public:
-    virtual ~TEntryMap() = default;
-    virtual TElement* ReplacementOf(TElement* entry) const = 0;
-    // Asks into the cache what ReplacementOf will read for the entry; nothing by default.
-    virtual void Prefetch(const TElement* entry) const;
-  };
-  // As above, each entry replaced by what the map gives for it.
-  bool CopyCellsMapped(TQTree* source, const TEntryMap& map);
   // Releases the elements of every leaf; the cells stay.
   void Empty();
   bool IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const;

@@ -18,7 +18,7 @@ constexpr int kEntryAhead = 8;
 
 // The elements that replace others, found by the element they replace: open
 // addressing over a table at most half full.
-class TReplacements : public TQTree::TEntryMap {
+class TReplacements {
 public:
   // False when an element is given twice with different replacements.
   bool Make(TElement* const* from, TElement* const* to, size_t count) {
@@ -35,9 +35,9 @@ public:
     return true;
   }
   // The replacement of the element; nil for none.
-  TElement* ReplacementOf(TElement* element) const override { return FSlots[find(element)].to; }
+  TElement* operator[](const TElement* element) const { return FSlots[find(element)].to; }
   // Asks the place where the element's search starts into the cache.
-  void Prefetch(const TElement* element) const override {
+  [[gnu::always_inline]] void Prefetch(const TElement* element) const {
     __builtin_prefetch(&FSlots[slotOf(element)]);
   }
 
@@ -62,8 +62,6 @@ private:
 
 } // namespace
 
-void TQTree::TEntryMap::Prefetch(const TElement*) const {}
-
 bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to,
                              size_t count) {
   if (!source || source == this || Count() != 0 || typeid(*source) != typeid(*this) ||
@@ -71,13 +69,6 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
     return false;
   TReplacements replacements;
   if (!replacements.Make(from, to, count)) return false;
-  return CopyCellsMapped(source, replacements);
-}
-
-bool TQTree::CopyCellsMapped(TQTree* source, const TEntryMap& replacements) {
-  if (!source || source == this || Count() != 0 || typeid(*source) != typeid(*this) ||
-      source->GetMaxLeafCount() != GetMaxLeafCount())
-    return false;
   std::vector<std::pair<TQTree*, TQTree*>> pending{{source, this}};
   std::vector<TQTree*> cells; // the copy's nodes of four quarters
   std::vector<TQTree*> leaves;
@@ -128,13 +119,13 @@ bool TQTree::CopyCellsMapped(TQTree* source, const TEntryMap& replacements) {
       }
       cells.push_back(node);
     }
-    // The leaves' entries as listed, then their replacements.
+    // The leaves' entries as listed, then their replacements (the table alone is read).
     for (const auto& [original, node] : leafPairs)
       entries.insert(entries.end(), original->FElements.begin(), original->FElements.end());
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
         replacements.Prefetch(entries[i + kEntryAhead]);
-      TElement* replacement = entries[i] ? replacements.ReplacementOf(entries[i]) : nullptr;
+      TElement* replacement = entries[i] ? replacements[entries[i]] : nullptr;
       if (!replacement) return fail();
       entries[i] = replacement;
     }

@@ -213,40 +213,5 @@ TEST_F(QuadTreeCopy, ACopyThatCannotBeMadeLeavesTheTreeEmptyAndTheEntriesAsTheyW
   EXPECT_EQ(firstDifference(copy, byLines), "");
 }
 
-// A map that reads each entry's line from the entry itself, optionally
-// without a line for one entry.
-class TLineOfEntry final : public TQTree::TEntryMap {
-public:
-  explicit TLineOfEntry(const TElement* without = nullptr) : FWithout(without) {}
-  TElement* ReplacementOf(TElement* entry) const override {
-    return entry == FWithout ? nullptr : lineOfFeature(entry);
-  }
-
-private:
-  const TElement* FWithout;
-};
-
-TEST_F(QuadTreeCopy, ACopyThroughAMapIsTheLinesTreeOrNothing) {
-  const CopyCase cases[] = {
-      {"one leaf", 20, 50, 5, 0, 0},
-      {"dense and small leaves", 1500, 60, 12, 0, 6},
-      {"bare lines among features", 2000, 200, 6, 3, 16},
-  };
-  for (const CopyCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    build(c);
-    std::vector<int32_t> owners;
-    for (TElement* line : lines) owners.push_back(line->GetOwnersCount());
-    // An entry the map has no line for fails the copy, which then holds nothing.
-    const TElement* last = features.back();
-    EXPECT_FALSE(copy->CopyCellsMapped(byFeatures, TLineOfEntry(last)));
-    EXPECT_EQ(copy->Count(), 0);
-    EXPECT_EQ(copy->GetQWidth(), 0);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]->GetOwnersCount(), owners[i]);
-    ASSERT_TRUE(copy->CopyCellsMapped(byFeatures, TLineOfEntry()));
-    EXPECT_EQ(firstDifference(copy, byLines), "");
-  }
-}
-
 } // namespace
 } // namespace kuv
