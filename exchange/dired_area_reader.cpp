@@ -83,9 +83,11 @@ void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
     }
     if (!nextOnWalk(index, levaStrana) || (index == first && levaStrana == firstLeva)) break;
   }
-  // The features' cached geometries, with the rectangle kept inside them.
+  // The features' lists of children (where their geometries are checked)
+  // and cached geometries, with the rectangle kept inside them.
   constexpr size_t kLines = (sizeof(TPolyLineElement) + 63) / 64;
   for (int i = 0; i < known; ++i) {
+    __builtin_prefetch(features[i]->Elements().begin());
     const auto* geometry = static_cast<const char*>(features[i]->GeometryHint());
     if (!geometry) continue;
     for (size_t k = 0; k < kLines; ++k) __builtin_prefetch(geometry + 64 * k);
