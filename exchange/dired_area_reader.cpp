@@ -66,6 +66,34 @@ bool TDiredAreaBoundaryReader::nextOnWalk(int32_t& index, bool& levaStrana) {
   return true;
 }
 
+void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
+  // Rings of a map close after a few lines; a longer one waits after these.
+  constexpr int kAhead = 16;
+  if (!FLinReader) return;
+  TGeometryElement* features[kAhead];
+  int known = 0;
+  const int32_t first = index;
+  const bool firstLeva = levaStrana;
+  for (int i = 0; i < kAhead; ++i) {
+    const TLinLinks* lin = linksAt(index);
+    if (!lin) break;
+    if (TGeometryElement* feature = FLinReader->KnownObject('L', lin->Cislo)) {
+      __builtin_prefetch(feature);
+      features[known++] = feature;
+    }
+    if (!nextOnWalk(index, levaStrana) || (index == first && levaStrana == firstLeva)) break;
+  }
+  // The features' lists of children (where their geometries are checked)
+  // and cached geometries, with the rectangle kept inside them.
+  constexpr size_t kLines = (sizeof(TPolyLineElement) + 63) / 64;
+  for (int i = 0; i < known; ++i) {
+    __builtin_prefetch(features[i]->Elements().begin());
+    const auto* geometry = static_cast<const char*>(features[i]->GeometryHint());
+    if (!geometry) continue;
+    for (size_t k = 0; k < kLines; ++k) __builtin_prefetch(geometry + 64 * k);
+  }
+}
+
 void TDiredAreaBoundaryReader::toModel(const TSour& s, double& x, double& y) {
   DiredFileToModel(CoordinateSystem(), s, x, y);
 }
@@ -220,6 +248,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
                 " linii č." + std::to_string(plo.PrvniLinie));
     return nullptr;
   }
+  fetchAhead(index, levaStrana);
   auto* ring = new TPolyLineAreaElement;
   ring->ReserveElements(4); // most rings close after a few lines
   const int32_t first = index;
@@ -290,6 +319,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
                 " linii č." + std::to_string(plo.PrvniLinie) + " -Hole error nebo co");
     return nullptr;
   }
+  fetchAhead(index, !levaStrana);
   auto* ring = new TPolyLineAreaElement;
   const int32_t first = index;
   bool orientation = !levaStrana;

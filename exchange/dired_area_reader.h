@@ -62,6 +62,12 @@ private:
   // FindFirstLine without the record's reals.
   bool findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana);
   void buildAreaLines();
+  // Asks the memory at once for the features of the lines filed already that
+  // a walk from line index with the area on the given side meets first, and
+  // for their geometries: lines filed by the hundred thousand lie far apart,
+  // and a ring waits for each in turn otherwise. Reads nothing the walk would
+  // not, changes nothing.
+  void fetchAhead(int32_t index, bool levaStrana);
   std::vector<TLinLinks> FLinks;
   bool FLinksBuilt = false;
   bool FAreaLinesBuilt = false;

@@ -287,6 +287,11 @@ TElement* TDireDReader::registeredObject(char letter, int32_t number) {
   return reg ? reg->GetObject(letter, number) : nullptr;
 }
 
+TGeometryElement* TDireDReader::KnownObject(char letter, int32_t number) {
+  auto* reg = As<TBlockRegister>(FRegister.Get());
+  return reg ? reg->KnownObject(letter, number) : nullptr;
+}
+
 void TDireDReader::registerObject(TElement* feature) {
   auto* reg = As<TBlockRegister>(GetRegister());
   if (auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr)

@@ -18,6 +18,7 @@ class TCondition;
 class TCoordinate;
 class TDireDElement;
 class TDiredLineElement;
+class TGeometryElement;
 class TIntegerListElement;
 class TRectEntity;
 class TRectangle;
@@ -154,6 +155,10 @@ public:
   const std::string& FilePath() const { return FFileName; }
   // The record bytes at index (nil outside the file).
   const uint8_t* RecordAt(int64_t index) const;
+  // The feature filed under letter and number as the register's last
+  // lookups left it known; nil when it is not known so or there is no
+  // register yet. Makes, asks and changes nothing: for fetching ahead.
+  TGeometryElement* KnownObject(char letter, int32_t number);
 
 protected:
   // The feature filed under letter and number in the register, or nil.

@@ -146,6 +146,12 @@ TObjectRegister* TBlockRegister::GetObjectRegister(char aType) {
   return objectRegister(std::string_view(&aType, 1), letter);
 }
 
+TGeometryElement* TBlockRegister::KnownObject(char aType, int32_t aCislo) {
+  const int letter = letterPlace(aType);
+  TObjectRegister* reg = letter >= 0 ? foundAgain(letter) : nullptr;
+  return reg ? reg->KnownHead(aCislo) : nullptr;
+}
+
 TObjectRegister* TBlockRegister::objectRegister(std::string_view aType, int letter) {
   if (letter >= 0) {
     if (TObjectRegister* reg = foundAgain(letter)) return reg;
@@ -301,6 +307,13 @@ TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
   TGeometryElement* head = headOf(At(aCislo));
   noteHead(aCislo, head, epoch);
   return head;
+}
+
+TGeometryElement* TObjectRegister::KnownHead(int32_t aCislo) const {
+  if (aCislo <= 0 || static_cast<size_t>(aCislo) >= FHeads.size()) return nullptr;
+  if (registerChanges() != FHeadsChanges || FHeadsThread != &slotInsertions) return nullptr;
+  const THead& known = FHeads[static_cast<size_t>(aCislo)];
+  return known.epoch == FHeadsEpoch ? known.feature : nullptr;
 }
 
 size_t TObjectRegister::staleHeadsBeforeAll() {

@@ -57,6 +57,10 @@ public:
   // does when aType is the feature's letter (ObjectTypeChar).
   void RegisterFeature(TGeometryElement* feature, char aType);
   virtual void RemoveObject(const std::string& aType, int32_t aCislo);
+  // The feature GetObject would answer for aType and aCislo when the last
+  // lookups left it known and nothing can have changed it since; nil
+  // otherwise. Makes, asks and changes nothing: for fetching ahead.
+  TGeometryElement* KnownObject(char aType, int32_t aCislo);
 
 protected:
   // The object register a new letter gets (the variant's class).
@@ -108,6 +112,9 @@ public:
   // The head feature of slot aCislo; nil for an empty slot or a number
   // outside the slots.
   TGeometryElement* GetObject(int32_t aCislo);
+  // The head feature of slot aCislo when seen in the current epoch; nil
+  // otherwise (also for an empty slot). Changes nothing.
+  TGeometryElement* KnownHead(int32_t aCislo) const;
   // Frees the features of the slot (those it was the last owner of); the
   // slot stays. A number outside the slots raises EListError.
   void RemoveObject(int32_t aCislo);

@@ -80,6 +80,10 @@ public:
   int32_t GetGIndex();
   void SetGIndex(int32_t value);
 
+  // The geometry as last found, unchecked (it may since have been freed):
+  // only an address for fetching memory ahead, never to be read through.
+  const void* GeometryHint() const { return FGeometry; }
+
 protected:
   TShortText FUUID;
   TShortText FUID;

@@ -162,9 +162,30 @@ TEST_F(Registers, LookupsFollowEveryChangeToTheSlots) {
         if (round == 2) delete new TEntity;
         TEntity* holder = n < lines->Count() ? slot(n) : nullptr;
         TElement* head = n > 0 && holder && holder->Count() > 0 ? holder->At(0) : nullptr;
+        // Asked before the lookup: a head known ahead is never another one, and
+        // with nothing changed since the first round every head is known.
+        if (TGeometryElement* known = lines->KnownHead(n); known || round == 1) {
+          ASSERT_EQ(head, known) << n << " known ahead in round " << round;
+        }
         ASSERT_EQ(head, lines->GetObject(n)) << n << " in round " << round;
       }
   }
+}
+
+TEST_F(Registers, ObjectsKnownAheadAreTheOnesLookedUpAndNothingIsMade) {
+  TDiredBlockRegister block;
+  EXPECT_EQ(nullptr, block.KnownObject('L', 1));
+  EXPECT_EQ(0, block.Count()) << "asking ahead made an object register";
+  for (int n = 1; n <= 3; ++n) block.RegisterObject(line(n));
+  TGeometryElement* second = block.GetObject('L', 2);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(second, block.KnownObject('L', 2));
+  EXPECT_EQ(nullptr, block.KnownObject('B', 2));
+  EXPECT_EQ(nullptr, block.KnownObject('?', 2));
+  // Renamed, the object register is no longer the one of its letter.
+  block.GetObjectRegister('L')->SetName("Q");
+  EXPECT_EQ(nullptr, block.KnownObject('L', 2));
+  EXPECT_EQ(1, block.Count());
 }
 
 TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
