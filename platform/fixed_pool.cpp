@@ -149,48 +149,112 @@ void* AllocateLasting(size_t bytes) {
   return d.regions.carve(bytes);
 }
 
-// A radix sort on the offsets from the lowest address: the spares of a pool
-// run to millions after a large free, where a comparison sort costs more
-// than the allocations it serves. Digits in which every block agrees (the
-// high bits of blocks carved from a few regions) cost one counting pass.
-void SortBlocksDescending(void** blocks, size_t count) {
-  const auto descending = [](void* a, void* b) {
-    return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
-  };
-  if (count < 1024) {
-    std::sort(blocks, blocks + count, descending);
-    return;
-  }
-  uintptr_t low = UINTPTR_MAX, high = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const auto a = reinterpret_cast<uintptr_t>(blocks[i]);
-    low = std::min(low, a);
-    high = std::max(high, a);
-  }
-  constexpr int kDigitBits = 11;
-  constexpr size_t kBuckets = size_t{1} << kDigitBits;
-  const int bits = std::bit_width(high - low);
+namespace {
+
+bool higher(void* a, void* b) {
+  return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+}
+
+// Merges neighbouring descending runs (the blocks between runs[i] and
+// runs[i + 1]) pair by pair until one is left; every pass reads and writes
+// the blocks in order.
+void mergeRuns(void** blocks, size_t count, std::vector<size_t>& runs) {
   std::unique_ptr<void*[]> spare(new void*[count]);
   void** from = blocks;
   void** to = spare.get();
-  std::vector<size_t> offsets(kBuckets);
-  for (int shift = 0; shift < bits; shift += kDigitBits) {
-    std::fill(offsets.begin(), offsets.end(), 0);
-    for (size_t i = 0; i < count; ++i)
-      ++offsets[((reinterpret_cast<uintptr_t>(from[i]) - low) >> shift) & (kBuckets - 1)];
+  while (runs.size() > 2) {
+    size_t kept = 0;
+    for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+      const size_t begin = runs[r], middle = runs[r + 1];
+      const size_t end = r + 2 < runs.size() ? runs[r + 2] : middle;
+      std::merge(from + begin, from + middle, from + middle, from + end, to + begin, higher);
+      runs[kept++] = begin;
+    }
+    runs[kept++] = count;
+    runs.resize(kept);
+    std::swap(from, to);
+  }
+  if (from != blocks) std::copy(from, from + count, blocks);
+}
+
+} // namespace
+
+// Spares are mostly freed a structure at a time, so they often come in a
+// few runs that already descend (or ascend): those are merged, or turned
+// round, in a few passes in address order. Otherwise a radix sort on the
+// offsets from the lowest address: the spares of a pool run to millions
+// after a large free, where a comparison sort costs more than the
+// allocations it serves. The low bits that every block shares (blocks of
+// one size carved from aligned chunks) are left out, and the digits in
+// which every block agrees (the high bits of blocks carved from a few
+// regions) cost no pass.
+void SortBlocksDescending(void** blocks, size_t count) {
+  if (count < 2) return;
+  if (count < 1024) {
+    std::sort(blocks, blocks + count, higher);
+    return;
+  }
+  constexpr size_t kMostRuns = 64;
+  const auto first = reinterpret_cast<uintptr_t>(blocks[0]);
+  uintptr_t low = first, high = first, differing = 0;
+  std::vector<size_t> runs{0}; // where each descending run starts, while there are few
+  size_t rises = 0, falls = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const auto a = reinterpret_cast<uintptr_t>(blocks[i]);
+    const auto before = reinterpret_cast<uintptr_t>(blocks[i - 1]);
+    low = std::min(low, a);
+    high = std::max(high, a);
+    differing |= a ^ first;
+    if (a > before) {
+      if (++rises < kMostRuns) runs.push_back(i);
+    } else {
+      ++falls;
+    }
+  }
+  if (rises < kMostRuns) {
+    runs.push_back(count);
+    mergeRuns(blocks, count, runs);
+    return;
+  }
+  if (falls < kMostRuns) {
+    // Few ascending runs: turned round, they are few descending ones.
+    std::reverse(blocks, blocks + count);
+    SortBlocksDescending(blocks, count);
+    return;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  const int shared = std::countr_zero(differing);
+  const int bits = std::bit_width((high - low) >> shared);
+  const int digits = (bits + kDigitBits - 1) / kDigitBits;
+  const auto key = [low, shared](void* block) {
+    return (reinterpret_cast<uintptr_t>(block) - low) >> shared;
+  };
+  // The counts of every digit in one pass.
+  std::vector<size_t> offsets(kBuckets * static_cast<size_t>(digits));
+  for (size_t i = 0; i < count; ++i) {
+    const uintptr_t k = key(blocks[i]);
+    for (int d = 0; d < digits; ++d)
+      ++offsets[d * kBuckets + ((k >> (d * kDigitBits)) & (kBuckets - 1))];
+  }
+  std::unique_ptr<void*[]> spare(new void*[count]);
+  void** from = blocks;
+  void** to = spare.get();
+  for (int d = 0; d < digits; ++d) {
+    size_t* offset = offsets.data() + d * kBuckets;
     // Highest digit first: the blocks come out from the highest address down.
     size_t at = 0;
     bool oneDigit = false;
     for (size_t b = kBuckets; b-- > 0;) {
-      const size_t n = offsets[b];
+      const size_t n = offset[b];
       oneDigit = oneDigit || n == count;
-      offsets[b] = at;
+      offset[b] = at;
       at += n;
     }
     if (oneDigit) continue;
+    const int shift = d * kDigitBits;
     for (size_t i = 0; i < count; ++i)
-      to[offsets[((reinterpret_cast<uintptr_t>(from[i]) - low) >> shift) & (kBuckets - 1)]++] =
-          from[i];
+      to[offset[(key(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
     std::swap(from, to);
   }
   if (from != blocks) std::copy(from, from + count, blocks);

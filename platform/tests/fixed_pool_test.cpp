@@ -177,6 +177,58 @@ TEST(FixedPool, SparesSortFromTheHighestAddressDown) {
   }
 }
 
+// Spares freed a structure at a time come in runs: already in order, turned
+// round, a few runs (merged, however many: even or odd, on either side of
+// where merging gives way to the radix sort) and many short ones (a line's
+// vertices freed last first, line after line). Blocks of one size from
+// aligned chunks share their low bits.
+TEST(FixedPool, SparesInRunsSortFromTheHighestAddressDown) {
+  struct Order {
+    const char* name;
+    size_t runs;     // the blocks dealt round-robin into this many runs...
+    bool rising;     // ...each running up (else down)...
+    size_t shortRun; // ...or, when above 0, runs of this many neighbours, one after another
+  };
+  const Order orders[] = {
+      {"descending", 1, false, 0},     {"ascending", 1, true, 0},
+      {"two runs", 2, false, 0},       {"five runs", 5, false, 0},
+      {"63 runs", 63, false, 0},       {"64 runs", 64, false, 0},
+      {"65 runs", 65, false, 0},       {"three rising runs", 3, true, 0},
+      {"63 rising runs", 63, true, 0}, {"300 rising runs", 300, true, 0},
+      {"lines of four", 0, false, 4},  {"lines of 1000", 0, false, 1000},
+  };
+  const uintptr_t steps[] = {40, 48, 8 * 1021};
+  const auto higher = [](void* a, void* b) {
+    return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+  };
+  for (uintptr_t step : steps)
+    for (const Order& o : orders) {
+      constexpr size_t count = 20011;
+      std::vector<void*> rising(count);
+      for (size_t i = 0; i < count; ++i)
+        // Chunks of 4096 blocks, 64-aligned with a gap between them.
+        rising[i] = reinterpret_cast<void*>(0x7f1234560000 + (i / 4096) * (4096 * step + 192) +
+                                            (i % 4096) * step);
+      std::vector<void*> blocks;
+      if (o.shortRun > 0) {
+        for (size_t from = 0; from < count; from += o.shortRun)
+          for (size_t i = std::min(count, from + o.shortRun); i-- > from;)
+            blocks.push_back(rising[i]);
+      } else {
+        for (size_t run = 0; run < o.runs; ++run) {
+          const size_t first = blocks.size();
+          for (size_t i = run; i < count; i += o.runs) blocks.push_back(rising[i]);
+          if (!o.rising) std::reverse(blocks.begin() + first, blocks.end());
+        }
+      }
+      ASSERT_EQ(blocks.size(), count);
+      std::vector<void*> expected = rising;
+      std::sort(expected.begin(), expected.end(), higher);
+      SortBlocksDescending(blocks.data(), blocks.size());
+      EXPECT_EQ(blocks, expected) << o.name << ", blocks of " << step << " bytes";
+    }
+}
+
 // Blocks freed a batch at a time come back exactly as if freed one by one
 // (last freed first), whether a batch fits among the spares or makes them grow.
 TEST(FixedPool, BlocksFreedInBatchesComeBackAsIfFreedOneByOne) {
