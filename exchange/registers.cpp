@@ -124,7 +124,10 @@ int letterPlace(const std::string& aType) { return aType.size() == 1 ? letterPla
 } // namespace
 
 TObjectRegister* TBlockRegister::GetObjectRegister(const std::string& aType) {
-  return objectRegister(aType, letterPlace(aType));
+  const int letter = letterPlace(aType);
+  if (letter >= 0)
+    if (TObjectRegister* reg = foundAgain(letter)) return reg;
+  return objectRegister(aType, letter);
 }
 
 inline TObjectRegister* TBlockRegister::foundAgain(int letter) {
@@ -154,7 +157,6 @@ TGeometryElement* TBlockRegister::KnownObject(char aType, int32_t aCislo) {
 
 TObjectRegister* TBlockRegister::objectRegister(std::string_view aType, int letter) {
   if (letter >= 0) {
-    if (TObjectRegister* reg = foundAgain(letter)) return reg;
     const int32_t place = FLetterPlaces[letter];
     if (place >= 0 && place < Count()) {
       TElement* child = At(place);
@@ -272,9 +274,12 @@ void TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryEle
   if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
 }
 
+inline bool TObjectRegister::headsCurrent() const {
+  return registerChanges() == FHeadsChanges && FHeadsThread == &slotInsertions;
+}
+
 inline uint32_t TObjectRegister::headsEpoch() {
-  const uint64_t changes = registerChanges();
-  if (changes != FHeadsChanges || FHeadsThread != &slotInsertions) newHeadsEpoch(changes);
+  if (!headsCurrent()) newHeadsEpoch(registerChanges());
   return FHeadsEpoch;
 }
 
@@ -311,7 +316,7 @@ TGeometryElement* TObjectRegister::GetObject(int32_t aCislo) {
 
 TGeometryElement* TObjectRegister::KnownHead(int32_t aCislo) const {
   if (aCislo <= 0 || static_cast<size_t>(aCislo) >= FHeads.size()) return nullptr;
-  if (registerChanges() != FHeadsChanges || FHeadsThread != &slotInsertions) return nullptr;
+  if (!headsCurrent()) return nullptr;
   const THead& known = FHeads[static_cast<size_t>(aCislo)];
   return known.epoch == FHeadsEpoch ? known.feature : nullptr;
 }

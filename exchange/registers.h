@@ -144,6 +144,8 @@ private:
   // one epoch no slot can have lost or changed its head, nor any slot its
   // number.
   uint32_t headsEpoch();
+  // Whether nothing changed since the current epoch began.
+  bool headsCurrent() const;
   void newHeadsEpoch(uint64_t changes);
   void noteHead(int32_t aCislo, TGeometryElement* feature, uint32_t epoch);
   // Sees the head of every slot anew in one walk in the order of the slots.

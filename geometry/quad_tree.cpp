@@ -7,6 +7,7 @@
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/prefetch.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 
@@ -35,28 +36,13 @@ namespace {
 constexpr int kElementAhead = 8;
 constexpr int kRectAhead = 4;
 
-// The first two cache lines of an object (an element's own fields and those
-// of a rectangle entity). Inlined by force, as the helpers below (and every
-// helper made of it): a call of a function that only prefetches is taken for
-// one without effect and left out.
-[[gnu::always_inline]] inline void prefetchLines(const void* block) {
-  if (!block) return;
-  __builtin_prefetch(block);
-  __builtin_prefetch(static_cast<const char*>(block) + 64);
-}
-
-// The owner list of a rectangle entity (read from the element asked for earlier).
-// Inlined by force, as prefetchRect: a call of a function that only reads
-// memory and prefetches is taken for one without effect and left out.
-[[gnu::always_inline]] inline void prefetchOwners(const TElement* element) {
-  if (element && (element->Flags() & TRectEntity::flagRectEntity))
-    static_cast<const TRectEntity*>(element)->PrefetchOwners();
-}
-
+// The helpers below are inlined by force, as those of model/prefetch.h: a
+// call of a function that only reads memory and prefetches is taken for one
+// without effect and left out.
 [[gnu::always_inline]] inline void prefetchRect(const TElement* element) {
   if (element && (element->Flags() & TRectEntity::flagRectEntity))
     if (const TRectangle* rect = static_cast<const TRectEntity*>(element)->HeldRect())
-      prefetchLines(rect);
+      PrefetchLines(rect);
 }
 
 // Filling a tree from a list, what each element will be asked is fetched in
@@ -73,11 +59,11 @@ constexpr size_t kFillAhead = 16;
   const bool feature = &typeid(*element) == &typeid(TGeometryElement);
   switch (stage) {
   case 0:
-    prefetchLines(entity->HeldRect());
+    PrefetchLines(entity->HeldRect());
     __builtin_prefetch(entity->Elements().begin());
     break;
   case 1:
-    if (feature) prefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
+    if (feature) PrefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
     break;
   default:
     if (feature)
@@ -265,13 +251,13 @@ void TQTree::releaseSubtree() {
         TElement* child = list[i];
         if (next < listed.size() && listed[next] == child) {
           if (next + 2 * kElementAhead < listed.size())
-            prefetchLines(listed[next + 2 * kElementAhead]);
-          if (next + kElementAhead < listed.size()) prefetchOwners(listed[next + kElementAhead]);
+            PrefetchLines(listed[next + 2 * kElementAhead]);
+          if (next + kElementAhead < listed.size()) PrefetchOwnersOf(listed[next + kElementAhead]);
           ++next;
         } else {
           next = listed.size();
-          if (i >= 2 * kElementAhead) prefetchLines(list[i - 2 * kElementAhead]);
-          if (i >= kElementAhead) prefetchOwners(list[i - kElementAhead]);
+          if (i >= 2 * kElementAhead) PrefetchLines(list[i - 2 * kElementAhead]);
+          if (i >= kElementAhead) PrefetchOwnersOf(list[i - kElementAhead]);
         }
         if (!child) continue;
         list.Put(i, nullptr);
@@ -654,8 +640,8 @@ public:
         for (size_t i = 0; i < count; ++i) {
           // Each element twice as far ahead as its owner list, which is read from it.
           if (i + 2 * kElementAhead < count)
-            prefetchLines(cell.entries[i + 2 * kElementAhead].element);
-          if (i + kElementAhead < count) prefetchOwners(cell.entries[i + kElementAhead].element);
+            PrefetchLines(cell.entries[i + 2 * kElementAhead].element);
+          if (i + kElementAhead < count) PrefetchOwnersOf(cell.entries[i + kElementAhead].element);
           node->AddElement(cell.entries[i].element);
         }
         node->FInseparable = cell.inseparable;
@@ -1129,7 +1115,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         TElement* element = elements[i];
         if (!element) continue;
         double xmin, ymin, xmax, ymax;
-        if (i + kFillAhead < count) prefetchLines(elements[i + kFillAhead]);
+        if (i + kFillAhead < count) PrefetchLines(elements[i + kFillAhead]);
         for (size_t stage = 0; stage < 3; ++stage)
           if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < count)
             prefetchForFill(elements[i + ahead], stage);
@@ -1309,7 +1295,7 @@ void TQTree::takeBoxes() {
         box = {-nan, -nan, -nan, -nan, element};
       continue;
     }
-    if (i + kElementAhead < count) prefetchLines(At(i + kElementAhead));
+    if (i + kElementAhead < count) PrefetchLines(At(i + kElementAhead));
     if (i + kRectAhead < count) prefetchRect(At(i + kRectAhead));
     TRectEntity* entity = asRectEntity(element);
     if (!entity || asNode(element)) {
@@ -1375,7 +1361,7 @@ void TQTree::SplitLeaf() {
   makeQuarters(quarters);
   try {
     for (int i = 0; i < Count(); ++i) {
-      if (i + kElementAhead < Count()) prefetchLines(At(i + kElementAhead));
+      if (i + kElementAhead < Count()) PrefetchLines(At(i + kElementAhead));
       if (i + kRectAhead < Count()) prefetchRect(At(i + kRectAhead));
       if (TElement* element = At(i))
         for (TQTree* quarter : quarters) quarter->AddToLeaf(element);
@@ -1609,7 +1595,7 @@ TElement* TQTreeWalker::GetNextElement() {
     // The children of this node in a row: elements are tested where they
     // lie, the ones a few places ahead already on their way to the cache.
     for (; FIndex < count; ++FIndex) {
-      if (FIndex + kElementAhead < count) prefetchLines(children[FIndex + kElementAhead]);
+      if (FIndex + kElementAhead < count) PrefetchLines(children[FIndex + kElementAhead]);
       if (FIndex + kRectAhead < count) prefetchRect(children[FIndex + kRectAhead]);
       TElement* child = children[FIndex];
       if (!child) continue;

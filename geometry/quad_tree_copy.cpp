@@ -2,6 +2,7 @@
 #include "geometry/quad_tree.h"
 
 #include "geometry/coordinates.h"
+#include "model/prefetch.h"
 
 #include <bit>
 #include <cstdint>
@@ -136,11 +137,7 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
       const int count = original->Count();
       node->FElements.Reserve(static_cast<uint32_t>(count));
       for (const size_t end = at + static_cast<size_t>(count); at < end; ++at) {
-        if (at + 2 * kEntryAhead < entries.size()) {
-          const auto* ahead = reinterpret_cast<const char*>(entries[at + 2 * kEntryAhead]);
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(ahead + 64);
-        }
+        if (at + 2 * kEntryAhead < entries.size()) PrefetchLines(entries[at + 2 * kEntryAhead]);
         if (at + kEntryAhead < entries.size() &&
             entries[at + kEntryAhead]->Flags() & flagRectEntity) {
           const auto* entity = static_cast<const TRectEntity*>(entries[at + kEntryAhead]);

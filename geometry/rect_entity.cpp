@@ -68,7 +68,7 @@ namespace {
 
 // A held part kept inside its entity is destroyed in place; any other is freed.
 void letGo(TElement* part, bool inside) {
-  if (part && inside)
+  if (inside)
     part->~TElement();
   else
     delete part;
@@ -77,12 +77,12 @@ void letGo(TElement* part, bool inside) {
 } // namespace
 
 void TRectEntity::dropRect() {
-  letGo(FRect, FRect && keepsInside(FRect));
+  letGo(FRect, keepsInside(FRect));
   FRect = nullptr;
 }
 
 void TRectEntity::dropRefCoords() {
-  letGo(FRefCoords, FRefCoords && keepsInside(FRefCoords));
+  letGo(FRefCoords, keepsInside(FRefCoords));
   FRefCoords = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "model/element_store.h"
 #include "model/extent_changes.h"
 #include "model/messages.h"
+#include "model/prefetch.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
 #include "platform/application.h"
@@ -596,15 +597,9 @@ void detachFromOwners(TElement* element) {
 // before. The steps lie so far apart that each read has arrived by the next.
 void prefetchQueued(const TTearDown& t) {
   constexpr size_t kHeader = 12, kLists = 6, kChild = 3, kChildLists = 1;
-  if (const TElement* e = t.Ahead(kHeader)) {
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-  }
-  if (const TElement* e = t.Ahead(kLists); e && (e->Flags() & TElement::flagOwnerEntity)) {
-    const auto* entity = static_cast<const TOwnerEntity*>(e);
-    entity->PrefetchOwners();
-    __builtin_prefetch(entity->Elements().begin());
-  }
+  PrefetchLines(t.Ahead(kHeader));
+  PrefetchOwnersOf(t.Ahead(kLists));
+  PrefetchChildrenOf(t.Ahead(kLists));
   // An entity's children go from the last.
   auto lastChild = [&t](size_t ahead) -> const TElement* {
     const TElement* e = t.Ahead(ahead);
@@ -612,16 +607,10 @@ void prefetchQueued(const TTearDown& t) {
     const auto* entity = static_cast<const TOwnerEntity*>(e);
     return entity->Count() > 0 ? entity->At(entity->Count() - 1) : nullptr;
   };
-  if (const TElement* child = lastChild(kChild)) {
-    __builtin_prefetch(child);
-    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
-  }
-  if (const TElement* child = lastChild(kChildLists);
-      child && (child->Flags() & TElement::flagOwnerEntity)) {
-    const auto* entity = static_cast<const TOwnerEntity*>(child);
-    entity->PrefetchOwners();
-    __builtin_prefetch(entity->Elements().begin());
-  }
+  PrefetchLines(lastChild(kChild));
+  const TElement* child = lastChild(kChildLists);
+  PrefetchOwnersOf(child);
+  PrefetchChildrenOf(child);
 }
 
 // Delivers the pending messages outside the tear-down under way: an element
@@ -1103,25 +1092,12 @@ void TEntity::freeChildren(bool hard) {
   // owner lists when their headers have come.
   constexpr int kAhead = 16, kOwnersAhead = 8;
   const int last = FElements.Count() - 1;
-  for (int i = last; i >= 0 && i > last - kAhead; --i)
-    if (const auto* child = reinterpret_cast<const char*>(FElements[i])) {
-      __builtin_prefetch(child);
-      __builtin_prefetch(child + 64);
-    }
-  for (int i = last; i >= 0 && i > last - kOwnersAhead; --i)
-    if (const TElement* child = FElements[i]; child && (child->Flags() & flagOwnerEntity))
-      static_cast<const TOwnerEntity*>(child)->PrefetchOwners();
+  for (int i = last; i >= 0 && i > last - kAhead; --i) PrefetchLines(FElements[i]);
+  for (int i = last; i >= 0 && i > last - kOwnersAhead; --i) PrefetchOwnersOf(FElements[i]);
   for (bool again = true; again;) {
     for (int i = FElements.Count() - 1; i >= 0; i = std::min(i - 1, FElements.Count() - 1)) {
-      if (i >= kAhead)
-        if (const auto* ahead = reinterpret_cast<const char*>(FElements[i - kAhead])) {
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(ahead + 64);
-        }
-      if (i >= kOwnersAhead)
-        if (const TElement* ahead = FElements[i - kOwnersAhead];
-            ahead && (ahead->Flags() & flagOwnerEntity))
-          static_cast<const TOwnerEntity*>(ahead)->PrefetchOwners();
+      if (i >= kAhead) PrefetchLines(FElements[i - kAhead]);
+      if (i >= kOwnersAhead) PrefetchOwnersOf(FElements[i - kOwnersAhead]);
       TElement* child = FElements[i];
       if (!child) continue;
       if (hard) {

@@ -2,6 +2,7 @@
 #include "model/recursors.h"
 
 #include "model/class_registry.h"
+#include "model/prefetch.h"
 
 #include <algorithm>
 #include <vector>
@@ -55,15 +56,8 @@ void TRecursor::Walk(TElement* element) {
     // first child, which a walk going inside reads next.
     constexpr int ahead = 4;
     const int known = std::min(f.count, f.entity->Count());
-    if (f.next + 3 * ahead < known) {
-      const char* later = reinterpret_cast<const char*>(f.entity->At(f.next + 3 * ahead));
-      __builtin_prefetch(later);
-      __builtin_prefetch(later + 64);
-    }
-    if (f.next + 2 * ahead < known)
-      if (const TElement* e = f.entity->At(f.next + 2 * ahead);
-          e && (e->Flags() & TElement::flagOwnerEntity))
-        __builtin_prefetch(static_cast<const TEntity*>(e)->Elements().begin());
+    if (f.next + 3 * ahead < known) PrefetchLines(f.entity->At(f.next + 3 * ahead));
+    if (f.next + 2 * ahead < known) PrefetchChildrenOf(f.entity->At(f.next + 2 * ahead));
     if (f.next + ahead < known)
       if (const TElement* e = f.entity->At(f.next + ahead);
           e && (e->Flags() & TElement::flagOwnerEntity) && static_cast<const TEntity*>(e)->Count())
