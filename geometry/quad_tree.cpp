@@ -15,12 +15,18 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -496,6 +502,14 @@ struct TShadowCell {
   std::vector<TShadowEntry> entries;
 };
 
+// How many arrivals the leaves made after the root's first split must have
+// in all to be settled on two threads: below, starting a thread costs about
+// what it saves.
+constexpr size_t kApartArrivals = 2048;
+// A leaf settled on two threads whose split leaves at least so many
+// arrivals hands its quarters on, each to be settled by either thread.
+constexpr size_t kHandOnArrivals = 4096;
+
 } // namespace
 
 // The rectangle-entity quad tree's insertion replayed on plain data, with
@@ -509,12 +523,23 @@ struct TShadowCell {
 // split, a cell beside the way down on a growth) is then worked out on its
 // own from the elements that came after it was made, and its quarters from
 // the part of those left when it splits, as a sort partitions its input.
+// Those leaves are worked out on two threads when they are many and their
+// weighing asks no element (see StartSettling).
 class TQTree::TShadowFill {
 public:
   explicit TShadowFill(TQTree* tree) : FMaxLeafCount(tree->GetMaxLeafCount()) {
     FNodes.push_back({tree->FQXMin, tree->FQYMin, tree->FQWidth, -1});
     FCells.emplace_back().level = tree->FLevel;
   }
+  // A worker still settling stops after its leaf.
+  ~TShadowFill() {
+    if (FWork) {
+      FWork->Stop();
+      FWork->Join();
+    }
+  }
+  TShadowFill(const TShadowFill&) = delete;
+  TShadowFill& operator=(const TShadowFill&) = delete;
 
   // Keeps the vertices of a polyline (or of the polyline of a feature) whose
   // class tests a square by its segments' boxes, and answers the entry's
@@ -576,6 +601,7 @@ public:
 
   // The next element, as Extend takes it (a square the grid cannot take raises).
   void Extend(const TShadowEntry& entry) {
+    FAsked = FAsked || entry.kind == TShadowKind::asked;
     TShadowNode& root = FNodes[0];
     const uint32_t time = entry.time;
     if (root.width == 0) {
@@ -610,10 +636,55 @@ public:
   // How many elements the fill is given (the room taken ahead follows it).
   void Expect(size_t count) { FComing = count; }
 
-  // Works out the leaves made after the root's first split.
-  void Finish() {
+  // Once every element came: when the leaves made after the root's first
+  // split have many arrivals and no entry is asked (settling them then reads
+  // and writes only the fill's own arrays), takes each of those leaves out
+  // into a shadow of its own and starts a worker settling them, the largest
+  // first (see settleApart); the calling thread joins in at Finish. Without
+  // a second hardware thread, Finish settles them all in place; when no
+  // thread can be started, apart on the calling thread.
+  void StartSettling() {
+    static const unsigned threads = std::thread::hardware_concurrency();
+    if (FAsked || threads < 2) return;
+    size_t arriving = 0;
+    for (const TMadeLeaf& made : FMade) arriving += made.arrivals.size();
+    if (arriving < kApartArrivals) return;
+    FWork = std::make_unique<TApartWork>();
+    FApart.reserve(FMade.size());
     for (TMadeLeaf& made : FMade) {
-      settle(made.node, made.arrivals.data(), made.arrivals.size(), 0);
+      auto& leaf = FApart.emplace_back(std::make_unique<TApartLeaf>());
+      leaf->shadow.reset(new TShadowFill(this, leaf.get(), made.node));
+      leaf->arrivals = made.arrivals.data();
+      leaf->count = made.arrivals.size();
+      leaf->made = &made.arrivals;
+      FWork->waiting.push_back(leaf.get());
+    }
+    std::make_heap(FWork->waiting.begin(), FWork->waiting.end(), TApartLeaf::Smaller);
+    try {
+      FWork->worker = std::thread([this] {
+        try {
+          TParts room;
+          settleApart(room);
+        } catch (...) {
+          FWork->failure = std::current_exception();
+          FWork->Stop();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread: the calling thread settles them all.
+    }
+  }
+
+  // Works out the leaves made after the root's first split: takes its share
+  // of those a worker settles and puts their cells into the shadow, else
+  // settles them in place. A failure of the worker is raised here.
+  void Finish() {
+    if (FWork) {
+      finishApart();
+      return;
+    }
+    for (TMadeLeaf& made : FMade) {
+      settle(made.node, made.arrivals.data(), made.arrivals.size(), FParts, 0);
       std::vector<TShadowEntry>().swap(made.arrivals);
     }
   }
@@ -687,6 +758,21 @@ public:
   }
 
 private:
+  // Room for the entries handed to quarters, per depth: one for each thread settling.
+  class TPart;
+  using TParts = std::deque<std::array<TPart, 4>>;
+  struct TApartLeaf;
+  struct TApartWork;
+
+  // The shadow of a leaf settled apart (made after the root's first split,
+  // or a quarter handed on): the leaf first, as the shadow it is taken out
+  // of made it.
+  TShadowFill(TShadowFill* from, TApartLeaf* leaf, int32_t made)
+      : FMaxLeafCount(from->FMaxLeafCount), FLeaf(leaf), FFill(from->FFill ? from->FFill : from) {
+    FNodes.push_back(from->FNodes[static_cast<size_t>(made)]);
+    FCells.push_back(std::move(from->FCells[static_cast<size_t>(made)]));
+  }
+
   // The boxes of a leaf just filled with the entries, as takeBoxes reads
   // them; false (nothing kept) when the leaf does not hold exactly those.
   static bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
@@ -905,14 +991,16 @@ private:
 
   // The leaf given the elements that reach it after it was made, in their
   // order. A split hands the rest of them to the quarters they reach, in
-  // lists kept per depth for the whole fill.
-  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, size_t depth) {
+  // the lists of `room` for the depth. (A leaf settled apart hands its
+  // quarters on instead when many arrivals are left.)
+  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, TParts& room,
+              size_t depth) {
     for (size_t i = 0; i < count; ++i) {
       if (i + kElementAhead < count)
         prefetchVertices(arrivals[i + kElementAhead], FNodes[static_cast<size_t>(index)], false);
       if (!arrive(index, arrivals[i])) continue;
-      if (FParts.size() <= depth) FParts.resize(depth + 1);
-      std::array<TPart, 4>& parts = FParts[depth];
+      if (room.size() <= depth) room.resize(depth + 1);
+      std::array<TPart, 4>& parts = room[depth];
       const size_t rest = count - i - 1;
       TShadowEntry* to[4];
       for (int k = 0; k < 4; ++k) to[k] = parts[static_cast<size_t>(k)].Reset(rest);
@@ -938,9 +1026,13 @@ private:
       for (int k = 0; k < 4; ++k)
         arriving[k] = static_cast<size_t>(to[k] - parts[static_cast<size_t>(k)].Begin());
       const int32_t first = split(index, arriving);
+      if (depth == 0 && FLeaf && rest >= kHandOnArrivals) {
+        handOn(first, parts, arriving);
+        return;
+      }
       for (int k = 0; k < 4; ++k) {
         const TShadowEntry* from = parts[static_cast<size_t>(k)].Begin();
-        settle(first + k, from, static_cast<size_t>(to[k] - from), depth + 1);
+        settle(first + k, from, static_cast<size_t>(to[k] - from), room, depth + 1);
       }
       return;
     }
@@ -1023,12 +1115,160 @@ private:
     FNodes[static_cast<size_t>(node)].first = kept;
   }
 
+  // A leaf settled apart: its shadow, the elements that reach it, and when
+  // its split handed its quarters on to be settled apart in turn (its cells
+  // 1 to 4), theirs.
+  struct TApartLeaf {
+    std::unique_ptr<TShadowFill> shadow;
+    const TShadowEntry* arrivals = nullptr;
+    size_t count = 0;
+    // Where the arrivals are held: a made leaf's list, or the room a split
+    // handed over.
+    std::vector<TShadowEntry>* made = nullptr;
+    std::unique_ptr<TShadowEntry[]> handed;
+    std::unique_ptr<TApartLeaf> quarters[4];
+
+    static bool Smaller(const TApartLeaf* a, const TApartLeaf* b) { return a->count < b->count; }
+  };
+
+  // The settling on two threads. Under the mutex: the leaves waiting (a
+  // heap, the largest on top), how many are being settled, whether a thread
+  // failed. What failed in the worker, read once it ended.
+  struct TApartWork {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<TApartLeaf*> waiting;
+    int settling = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    std::thread worker;
+
+    void Stop() {
+      std::lock_guard guard(mutex);
+      stop = true;
+      changed.notify_all();
+    }
+    void Join() {
+      if (worker.joinable()) worker.join();
+    }
+  };
+
+  // Settles the leaves waiting, the largest first, until none is left and
+  // neither thread is settling one (which may hand on more), or a thread
+  // failed.
+  void settleApart(TParts& room) {
+    TApartWork& work = *FWork;
+    std::unique_lock lock(work.mutex);
+    for (;;) {
+      work.changed.wait(
+          lock, [&work] { return work.stop || !work.waiting.empty() || work.settling == 0; });
+      if (work.stop || work.waiting.empty()) return;
+      std::pop_heap(work.waiting.begin(), work.waiting.end(), TApartLeaf::Smaller);
+      TApartLeaf* leaf = work.waiting.back();
+      work.waiting.pop_back();
+      ++work.settling;
+      lock.unlock();
+      try {
+        leaf->shadow->settle(0, leaf->arrivals, leaf->count, room, 0);
+      } catch (...) {
+        lock.lock();
+        --work.settling;
+        throw;
+      }
+      if (leaf->made) std::vector<TShadowEntry>().swap(*leaf->made);
+      leaf->handed.reset();
+      leaf->arrivals = nullptr;
+      lock.lock();
+      --work.settling;
+      if (work.waiting.empty() && work.settling == 0) work.changed.notify_all();
+    }
+  }
+
+  // In the shadow of a leaf settled apart, hands the quarters of its split on
+  // to wait, each with its cell and the arrivals left for it (in `parts`).
+  void handOn(int32_t first, std::array<TPart, 4>& parts, const size_t arriving[4]) {
+    for (int k = 0; k < 4; ++k) {
+      auto quarter = std::make_unique<TApartLeaf>();
+      quarter->shadow.reset(new TShadowFill(this, quarter.get(), first + k));
+      quarter->handed = parts[static_cast<size_t>(k)].Take();
+      quarter->arrivals = quarter->handed.get();
+      quarter->count = arriving[k];
+      FLeaf->quarters[k] = std::move(quarter);
+    }
+    TApartWork& work = *FFill->FWork;
+    std::lock_guard guard(work.mutex);
+    for (const auto& quarter : FLeaf->quarters) {
+      work.waiting.push_back(quarter.get());
+      std::push_heap(work.waiting.begin(), work.waiting.end(), TApartLeaf::Smaller);
+    }
+    work.changed.notify_all();
+  }
+
+  // Takes the calling thread's share of the leaves settled apart, then puts
+  // their cells into the shadow.
+  void finishApart() {
+    try {
+      settleApart(FParts);
+    } catch (...) {
+      FWork->Stop();
+      FWork->Join();
+      throw;
+    }
+    FWork->Join();
+    if (FWork->failure) std::rethrow_exception(FWork->failure);
+    size_t total = FNodes.size();
+    for (const auto& leaf : FApart) total += cellsBelow(*leaf);
+    FNodes.reserve(total);
+    FCells.reserve(total);
+    for (size_t i = 0; i < FMade.size(); ++i) place(*FApart[i], FMade[i].node);
+  }
+
+  // The cells a leaf settled apart holds below it.
+  static size_t cellsBelow(const TApartLeaf& leaf) {
+    size_t count = leaf.shadow->FNodes.size() - 1;
+    for (const auto& quarter : leaf.quarters)
+      if (quarter) count += cellsBelow(*quarter);
+    return count;
+  }
+
+  // Puts the cells of a leaf settled apart into the shadow: the leaf at its
+  // place, those below it after the cells there, and then those of its
+  // quarters handed on (at the places of its cells 1 to 4), each in turn:
+  // where settling it in place puts them.
+  void place(TApartLeaf& leaf, int32_t at) {
+    TShadowFill& apart = *leaf.shadow;
+    const int32_t shift = static_cast<int32_t>(FNodes.size()) - 1;
+    auto placed = [shift](TShadowNode node) {
+      if (node.first >= 0) node.first += shift;
+      return node;
+    };
+    const TShadowNode node = placed(apart.FNodes[0]);
+    FNodes[static_cast<size_t>(at)] = node;
+    FCells[static_cast<size_t>(at)] = std::move(apart.FCells[0]);
+    for (size_t k = 1; k < apart.FNodes.size(); ++k) {
+      FNodes.push_back(placed(apart.FNodes[k]));
+      FCells.push_back(std::move(apart.FCells[k]));
+    }
+    leaf.shadow.reset();
+    for (int k = 0; k < 4; ++k)
+      if (leaf.quarters[k]) place(*leaf.quarters[k], node.first + k);
+  }
+
   int FMaxLeafCount;
   size_t FComing = 0;
   std::vector<TShadowNode> FNodes;
   std::vector<TShadowCell> FCells;
   // The leaves made after the root's first split.
   std::vector<TMadeLeaf> FMade;
+  // Some entry is asked (no plain rectangle entity nor line of the fill's arrays).
+  bool FAsked = false;
+  // Settling on two threads: the made leaves taken out (by their places in
+  // FMade), and the work. In the shadow of a leaf settled apart: its leaf,
+  // and the fill it was taken out of.
+  std::vector<std::unique_ptr<TApartLeaf>> FApart;
+  std::unique_ptr<TApartWork> FWork;
+  TApartLeaf* FLeaf = nullptr;
+  TShadowFill* FFill = nullptr;
   // Room for the entries handed to a quarter, kept for the whole fill.
   class TPart {
   public:
@@ -1041,12 +1281,17 @@ private:
       return FEntries.get();
     }
     const TShadowEntry* Begin() const { return FEntries.get(); }
+    // The room, handed over with what it holds; this part is left with none.
+    std::unique_ptr<TShadowEntry[]> Take() {
+      FRoom = 0;
+      return std::move(FEntries);
+    }
 
   private:
     std::unique_ptr<TShadowEntry[]> FEntries;
     size_t FRoom = 0;
   };
-  std::deque<std::array<TPart, 4>> FParts; // per depth (growing keeps them in place)
+  TParts FParts; // per depth (growing keeps them in place)
   // A line's segments are gone through in runs of kRun (the last run may be
   // shorter), each run with the box of its vertices kept before the
   // vertices: a run whose box lies away from a square has no segment
@@ -1101,7 +1346,9 @@ private:
   size_t FBlockLeft = 0;
 };
 
-void TQTree::ExtendAll(TElement* const* elements, size_t count) {
+void TQTree::ExtendAll(TElement* const* elements, size_t count,
+                       const std::function<void()>& meanwhile) {
+  bool waiting = static_cast<bool>(meanwhile);
   // The replay stands for this exact class's tests, on an empty tree, for
   // elements held by some other owner too (a split then frees none of them)
   // that are no quad-tree nodes. It changes nothing until the tree is made.
@@ -1138,11 +1385,23 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
         shadow.Extend({xmin, ymin, xmax, ymax, element, vertices, time++, vertexCount, kind,
                        planeExtent, hitInBox, TShadowEntry::kUnweighed});
       }
-      if (replayed) shadow.Finish();
+      if (replayed) shadow.StartSettling();
     } catch (...) {
       // A square the grid cannot take, or an element's test failing: adding
       // them one by one goes as far as it goes.
       replayed = false;
+    }
+    // (Raising, it leaves the tree as it was: the shadow stops its worker.)
+    if (waiting) {
+      waiting = false;
+      meanwhile();
+    }
+    if (replayed) {
+      try {
+        shadow.Finish();
+      } catch (...) {
+        replayed = false; // settling failed (out of memory, an element's test): one by one
+      }
     }
     if (replayed) {
       shadow.MakeTree(this);
@@ -1151,6 +1410,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count) {
   }
   for (size_t i = 0; i < count; ++i)
     if (elements[i]) Extend(elements[i]);
+  if (waiting) meanwhile();
 }
 
 void TQTree::ExtendQuad(double xmin, double ymin, double xmax, double ymax) {

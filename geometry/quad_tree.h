@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,15 @@ public:
   // Extends the tree with the elements in their order, to the result Extend
   // gives taking each in turn: the same cells, and in each leaf the same
   // entries in the same order (nil elements are passed over). Into an empty
-  // rectangle-entity tree the insertion is replayed on plain data first and
-  // the tree made from it at once.
-  void ExtendAll(TElement* const* elements, size_t count);
+  // rectangle-entity tree the insertion is replayed on plain data first
+  // (partly on a second thread) and the tree made from it at once.
+  // `meanwhile`, when given, runs once on the calling thread after every
+  // element has been read (while a second thread may be settling the
+  // replay, before the calling thread joins in): it must change neither the
+  // elements given (nor free any of them) nor this tree. Its exceptions are
+  // passed on (a replayed fill then leaves the tree as it was).
+  void ExtendAll(TElement* const* elements, size_t count,
+                 const std::function<void()>& meanwhile = {});
   // Grows the root's square over the rectangle; the old subtree becomes one
   // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
   // changes nothing) when it cannot place the old square.

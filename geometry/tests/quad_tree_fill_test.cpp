@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kuv {
@@ -258,6 +259,20 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        },
        6,
        {}},
+      // Enough elements for the leaves made after the first split to be
+      // settled on two threads, their splits handing quarters on several
+      // levels down: zigzag lines and features across cell edges, a pile
+      // that no split separates, then growth over a wider square.
+      {"many zigzag lines and features, settled on two threads",
+       [] {
+         return scattered(6000, 0, 0, 2000, 30, 41) + onGrid(4000, 50, 16, 24, 8) +
+                std::vector<Box>(60, Box{300.5, 300.5, 301.5, 301.5}) +
+                scattered(8000, -3000, -3000, 8000, 40, 42);
+       },
+       8,
+       {5, 9000},
+       false,
+       6},
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
@@ -295,6 +310,41 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
     delete oneLayer;
     delete allLayer;
   }
+}
+
+// What a fill is given to run meanwhile runs once, on the calling thread,
+// into an empty tree (the cells then settled on two threads) as into one
+// holding elements. Raising, it leaves the empty tree empty, and the fill's
+// worker stopped.
+TEST_F(QuadTreeFill, AllAtOnceRunsTheCallableOnceOnTheCallingThread) {
+  const std::vector<Box> boxes = scattered(12000, 0, 0, 3000, 30, 51);
+  TEntity* oneLayer = layerOf(boxes, false, 6);
+  TEntity* allLayer = layerOf(boxes, false, 6);
+  std::vector<TElement*> given(allLayer->Elements().begin(), allLayer->Elements().end());
+  auto* one = new TRectEntityQTree;
+  auto* all = new TRectEntityQTree;
+  for (auto* tree : {one, all}) tree->SetMaxLeafCount(8);
+  EXPECT_THROW(all->ExtendAll(given.data(), given.size(), [] { throw ENelpa("meanwhile"); }),
+               ENelpa);
+  EXPECT_EQ(all->Count(), 0);
+  EXPECT_EQ(all->GetQWidth(), 0);
+  for (size_t part : {given.size() - 100, size_t{100}}) {
+    int runs = 0;
+    std::thread::id ranOn;
+    all->ExtendAll(given.data() + (part == 100 ? given.size() - 100 : 0), part, [&] {
+      ++runs;
+      ranOn = std::this_thread::get_id();
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+  }
+  for (int i = 0; i < oneLayer->Count(); ++i)
+    one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
+  EXPECT_EQ(difference(describe(all, allLayer), describe(one, oneLayer)), "");
+  delete one;
+  delete all;
+  delete oneLayer;
+  delete allLayer;
 }
 
 // Lines and features that no layer holds go in at once as one by one: the
