@@ -78,6 +78,15 @@ void TPolyLineEditorNoFrame::setLevelQT(TRectEntityQTree* tree) {
   FLevelQT = tree;
 }
 
+void TPolyLineEditorNoFrame::letGoOfTrees() {
+  TElement* level = FLevelQT.Get();
+  TElement* snap = FSnapQT.Get();
+  FLevelQT = nullptr;
+  FSnapQT = nullptr;
+  FreeElement(level);
+  FreeElement(snap);
+}
+
 void TPolyLineEditorNoFrame::setSnapQT(TRectEntityQTree* tree) {
   TElement* present = FSnapQT.Get();
   ExchangeFieldElement(present, tree);
@@ -113,15 +122,24 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
         if (TEntity* layer = FindLevelInEntity(project, FAuxLevelName)) addChildren(layer);
       }
   }
-  auto* tree = new TRectEntityQTree;
-  tree->SetName("LEVEL QT");
-  setLevelQT(tree);
+  // The new tree is the editor's while it is filled, and the level tree
+  // once filled. The previous trees are let go while the fill settles its
+  // cells (they only hold the lines, which the layers keep). A fill that
+  // fails leaves the editor without trees.
+  auto* made = new TRectEntityQTree;
+  made->SetName("LEVEL QT");
+  AddElement(made);
+  TElementRef<TRectEntityQTree> filled(made);
   try {
-    tree->ExtendAll(entries.data(), entries.size());
+    made->ExtendAll(entries.data(), entries.size(), [this] { letGoOfTrees(); });
   } catch (...) {
+    letGoOfTrees();
+    FreeElement(filled.Get());
     EndProgress();
     throw;
   }
+  TRectEntityQTree* tree = filled;
+  FLevelQT = tree;
   FLevelFill = std::move(entries);
   FLevelFillTree = tree;
   FLevelFillStamp = ExtentChanges();
@@ -204,8 +222,8 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       });
       // The same lines as the level tree's, in the same order: its cells with
       // the lines in place of their features are what a fill would make.
-      // (Freeing the previous snap tree frees no line of a layer, nor changes
-      // the level tree.)
+      // (Freeing a previous snap tree, when the level tree's fill did not,
+      // frees no line of a layer, nor changes the level tree.)
       const bool asLevel = levelFillHasLines(lines);
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");

@@ -93,6 +93,8 @@ private:
   // The stored element back into the layers it was taken from (no ActualLevel).
   void putBack(TElement* element);
   void setSnapQT(TRectEntityQTree* tree);
+  // Lets go of the level and snap trees (the fields first).
+  void letGoOfTrees();
   // Whether the level tree is still what its last fill made, of the
   // features or lines whose lines are these, in this order.
   bool levelFillHasLines(const std::vector<TElement*>& lines) const;

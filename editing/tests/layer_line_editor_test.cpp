@@ -637,6 +637,51 @@ TEST_F(LayerLineEditor, ActivationBuildsTheTreesAFillMakes) {
   }
 }
 
+// Activating again lets go of the trees of the activation before. A fill
+// that fails (a line beyond the reach of the trees' grid) leaves the editor
+// with no tree at all: none in its fields, none among its elements.
+TEST_F(LayerLineEditor, ActivationLetsGoOfThePreviousTrees) {
+  scatterLines();
+  auto* snap = new TPointLineSnapTool;
+  activate();
+  editor->On_DeActivate();
+  editor->SetSnapTool(snap);
+  editor->SetSnapLevels("ObjectModel.LIN, ObjectModel.ROADS");
+  editor->On_Activate();
+  run();
+  auto treesHeld = [this] {
+    int count = 0;
+    for (TElement* e : editor->Elements()) count += As<TQTree>(e) != nullptr;
+    return count;
+  };
+  TElementRef<TRectEntityQTree> level(editor->GetLevelQT());
+  TElementRef<TRectEntityQTree> snapTree(editor->GetSnapQT());
+  ASSERT_NE(level.Get(), nullptr);
+  ASSERT_NE(snapTree.Get(), nullptr);
+  editor->On_DeActivate();
+  editor->On_Activate();
+  run();
+  EXPECT_EQ(level.Get(), nullptr);
+  EXPECT_EQ(snapTree.Get(), nullptr);
+  ASSERT_NE(editor->GetLevelQT(), nullptr);
+  ASSERT_NE(editor->GetSnapQT(), nullptr);
+  EXPECT_EQ(snap->GetFrameQT(), editor->GetLevelQT());
+  EXPECT_EQ(snap->GetSnapQT(), editor->GetSnapQT());
+  EXPECT_EQ(treesHeld(), 2);
+
+  level = editor->GetLevelQT();
+  snapTree = editor->GetSnapQT();
+  feature(layer, {{1e13, 1e13}, {1e13 + 8, 1e13 + 8}});
+  editor->On_DeActivate();
+  EXPECT_ANY_THROW(editor->On_Activate());
+  EXPECT_EQ(level.Get(), nullptr);
+  EXPECT_EQ(snapTree.Get(), nullptr);
+  EXPECT_EQ(editor->GetLevelQT(), nullptr);
+  EXPECT_EQ(editor->GetSnapQT(), nullptr);
+  EXPECT_EQ(snap->GetFrameQT(), nullptr);
+  EXPECT_EQ(treesHeld(), 0);
+}
+
 // A feature of a snap layer already searched, freed while the messages are
 // pumped before the next one is searched: its line is in neither tree.
 TEST_F(LayerLineEditor, ALineFreedWhileTheSnapLayersAreSearchedIsLeftOut) {
