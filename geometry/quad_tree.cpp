@@ -10,6 +10,7 @@
 #include "model/prefetch.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/fixed_pool.h"
 
 #include <algorithm>
 #include <array>
@@ -147,15 +148,18 @@ TRectEntity* asRectEntity(TElement* element) {
 // entities and texts test the extent itself, lines their vertices and the
 // perpendicular feet on their segments, areas the points inside them; a
 // feature answers as its geometry, whose extent is its own. Only these exact
-// classes: a subclass may test otherwise.
+// classes: a subclass may test otherwise. The classes are told by the
+// addresses of their type records (comparing names would cost a string
+// compare for every other class): a record that lay elsewhere would only
+// leave the hit to be asked.
 bool hitKeepsToExtent(TElement* element) {
-  if (typeid(*element) == typeid(TGeometryElement)) {
+  if (&typeid(*element) == &typeid(TGeometryElement)) {
     element = static_cast<TGeometryElement*>(element)->GetGeometry();
     if (!element) return true; // never hit
   }
-  const std::type_info& type = typeid(*element);
-  return type == typeid(TRectEntity) || type == typeid(TTextElement) ||
-         type == typeid(TPolyLineElement) || type == typeid(TAreaElement);
+  const std::type_info* type = &typeid(*element);
+  return type == &typeid(TRectEntity) || type == &typeid(TTextElement) ||
+         type == &typeid(TPolyLineElement) || type == &typeid(TAreaElement);
 }
 
 bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double xmax,
@@ -203,6 +207,21 @@ TQTree::~TQTree() {
 }
 
 namespace {
+using TQuadNodePool = TFixedPool<(sizeof(TRectEntityQTree) + 7) / 8 * 8, 4096, 256>;
+}
+
+void* TQTree::operator new(size_t size) {
+  return size == sizeof(TRectEntityQTree) ? TQuadNodePool::Allocate() : ::operator new(size);
+}
+
+void TQTree::operator delete(void* p, size_t size) {
+  if (size == sizeof(TRectEntityQTree))
+    TQuadNodePool::Free(p);
+  else
+    ::operator delete(p);
+}
+
+namespace {
 
 // The entries of a subtree in the order releaseSubtree lets go of them: the
 // nodes level by level, each node's entries from the last to the first, a
@@ -225,9 +244,24 @@ std::vector<TElement*> entriesInReleaseOrder(TQTree* root) {
   return entries;
 }
 
+// Takes the node out of the element's owners; true when none is left. An
+// owner entity (most entries) is told without a virtual call.
+[[gnu::always_inline]] inline bool dropOwner(TElement* element, TQTree* node) {
+  if (element->Flags() & TElement::flagOwnerEntity) {
+    auto* entity = static_cast<TOwnerEntity*>(element);
+    entity->RemoveOwner(node);
+    return entity->NoOwners();
+  }
+  element->RemoveOwner(node);
+  return element->NoOwners();
+}
+
 } // namespace
 
 void TQTree::releaseSubtree() {
+  // A node emptied by the release of the subtree above it (or never
+  // filled) has nothing to let go of.
+  if (Count() == 0) return;
   // Each element is asked into the cache twice as far ahead as its owner
   // list, which is read from it. The places ahead are taken from the entries
   // as listed beforehand, across the ends of leaves, while what is let go
@@ -261,8 +295,7 @@ void TQTree::releaseSubtree() {
         }
         if (!child) continue;
         list.Put(i, nullptr);
-        child->RemoveOwner(node);
-        if (!child->NoOwners()) continue;
+        if (!dropOwner(child, node)) continue;
         if (child->Flags() & flagQuadNode) {
           emptied.push_back(static_cast<TQTree*>(child)); // freed once empty
         } else {
@@ -642,7 +675,7 @@ public:
           if (i + 2 * kElementAhead < count)
             PrefetchLines(cell.entries[i + 2 * kElementAhead].element);
           if (i + kElementAhead < count) PrefetchOwnersOf(cell.entries[i + kElementAhead].element);
-          node->AddElement(cell.entries[i].element);
+          node->appendEntry(cell.entries[i].element);
         }
         node->FInseparable = cell.inseparable;
         node->FInseparableQuarters = cell.inseparableQuarters;

@@ -149,7 +149,7 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
             __builtin_prefetch(rect + sizeof(TRectangle) - 1);
           }
         }
-        node->AddElement(entries[at]);
+        node->appendEntry(entries[at]);
       }
       // How far the entries were found inseparable holds for their
       // replacements, which meet the same quarters; a stale mark is weighed anew.
