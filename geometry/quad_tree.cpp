@@ -74,6 +74,16 @@ constexpr size_t kFillAhead = 16;
   }
 }
 
+// The first 64 bytes of an element, wherever the cache lines fall: what adding
+// or dropping an owner of an owner entity reads (its header and its owner list).
+[[gnu::always_inline]] inline void prefetchHead(const TElement* element) {
+  if (!element) return;
+  __builtin_prefetch(element);
+  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
+}
+static_assert(sizeof(TNameEntity) + sizeof(TOwnerList) <= 64,
+              "an owner entity's owner list lies in its first 64 bytes");
+
 [[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
 [[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
 
@@ -285,12 +295,12 @@ void TQTree::releaseSubtree() {
         TElement* child = list[i];
         if (next < listed.size() && listed[next] == child) {
           if (next + 2 * kElementAhead < listed.size())
-            PrefetchLines(listed[next + 2 * kElementAhead]);
+            prefetchHead(listed[next + 2 * kElementAhead]);
           if (next + kElementAhead < listed.size()) PrefetchOwnersOf(listed[next + kElementAhead]);
           ++next;
         } else {
           next = listed.size();
-          if (i >= 2 * kElementAhead) PrefetchLines(list[i - 2 * kElementAhead]);
+          if (i >= 2 * kElementAhead) prefetchHead(list[i - 2 * kElementAhead]);
           if (i >= kElementAhead) PrefetchOwnersOf(list[i - kElementAhead]);
         }
         if (!child) continue;
@@ -673,7 +683,7 @@ public:
         for (size_t i = 0; i < count; ++i) {
           // Each element twice as far ahead as its owner list, which is read from it.
           if (i + 2 * kElementAhead < count)
-            PrefetchLines(cell.entries[i + 2 * kElementAhead].element);
+            prefetchHead(cell.entries[i + 2 * kElementAhead].element);
           if (i + kElementAhead < count) PrefetchOwnersOf(cell.entries[i + kElementAhead].element);
           node->appendEntry(cell.entries[i].element);
         }

@@ -28,6 +28,7 @@ public:
     FMask = size - 1;
     FShift = 64 - std::countr_zero(size);
     for (size_t i = 0; i < count; ++i) {
+      if (i + kEntryAhead < count) Prefetch(from[i + kEntryAhead]);
       if (!from[i] || !to[i]) return false;
       TSlot& slot = FSlots[find(from[i])];
       if (slot.from && slot.to != to[i]) return false;
