@@ -665,6 +665,10 @@ public:
   // reads beside each node's children, current as the tree is made.
   void MakeTree(TQTree* tree) {
     std::vector<TQTree*> boxed;
+    // The leaves in the order they are met, filled once all nodes are made:
+    // each entry is then asked into the cache some places ahead across the
+    // ends of leaves, as most leaves hold few more entries than that.
+    std::vector<std::pair<TQTree*, const TShadowCell*>> leaves;
     std::vector<std::pair<int32_t, TQTree*>> pending{{0, tree}};
     while (!pending.empty()) {
       auto [index, node] = pending.back();
@@ -678,21 +682,7 @@ public:
       node->FMaxLeafCount = tree->FMaxLeafCount;
       node->syncRect();
       if (shadow.first < 0) {
-        const size_t count = cell.entries.size();
-        node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
-        for (size_t i = 0; i < count; ++i) {
-          // Each element twice as far ahead as its owner list, which is read from it.
-          if (i + 2 * kElementAhead < count)
-            prefetchHead(cell.entries[i + 2 * kElementAhead].element);
-          if (i + kElementAhead < count) PrefetchOwnersOf(cell.entries[i + kElementAhead].element);
-          node->appendEntry(cell.entries[i].element);
-        }
-        node->FInseparable = cell.inseparable;
-        node->FInseparableQuarters = cell.inseparableQuarters;
-        node->FInseparableLast =
-            cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
-                                 : nullptr;
-        if (keepLeafBoxes(node, cell.entries)) boxed.push_back(node);
+        leaves.emplace_back(node, &cell);
         continue;
       }
       for (int k = 0; k < 4; ++k) {
@@ -714,6 +704,29 @@ public:
       node->FBoxData = node->FCellBoxes;
       node->FBoxCount = 4;
       boxed.push_back(node);
+    }
+    std::vector<TElement*> entries; // of all leaves, in the order they are filled
+    size_t total = 0;
+    for (const auto& [node, cell] : leaves) total += cell->entries.size();
+    entries.reserve(total);
+    for (const auto& [node, cell] : leaves)
+      for (const TShadowEntry& entry : cell->entries) entries.push_back(entry.element);
+    size_t at = 0;
+    for (const auto& [node, cell] : leaves) {
+      const size_t count = cell->entries.size();
+      node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
+      for (const size_t end = at + count; at < end; ++at) {
+        // Each element twice as far ahead as its owner list, which is read from it.
+        if (at + 2 * kElementAhead < entries.size()) prefetchHead(entries[at + 2 * kElementAhead]);
+        if (at + kElementAhead < entries.size()) PrefetchOwnersOf(entries[at + kElementAhead]);
+        node->appendEntry(entries[at]);
+      }
+      node->FInseparable = cell->inseparable;
+      node->FInseparableQuarters = cell->inseparableQuarters;
+      node->FInseparableLast =
+          cell->inseparable > 0 ? cell->entries[static_cast<size_t>(cell->inseparable - 1)].element
+                                : nullptr;
+      if (keepLeafBoxes(node, cell->entries)) boxed.push_back(node);
     }
     // Nothing moved an extent since they were read: the boxes are current now.
     const uint64_t stamp = ExtentChanges();
