@@ -10,6 +10,7 @@
 #include "model/prefetch.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/fixed_pool.h"
 
 #include <algorithm>
 #include <array>
@@ -78,6 +79,16 @@ constexpr size_t kFillAhead = 16;
     break;
   }
 }
+
+// The first 64 bytes of an element, wherever the cache lines fall: what adding
+// or dropping an owner of an owner entity reads (its header and its owner list).
+[[gnu::always_inline]] inline void prefetchHead(const TElement* element) {
+  if (!element) return;
+  __builtin_prefetch(element);
+  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
+}
+static_assert(sizeof(TNameEntity) + sizeof(TOwnerList) <= 64,
+              "an owner entity's owner list lies in its first 64 bytes");
 
 [[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
 [[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
@@ -153,15 +164,18 @@ TRectEntity* asRectEntity(TElement* element) {
 // entities and texts test the extent itself, lines their vertices and the
 // perpendicular feet on their segments, areas the points inside them; a
 // feature answers as its geometry, whose extent is its own. Only these exact
-// classes: a subclass may test otherwise.
+// classes: a subclass may test otherwise. The classes are told by the
+// addresses of their type records (comparing names would cost a string
+// compare for every other class): a record that lay elsewhere would only
+// leave the hit to be asked.
 bool hitKeepsToExtent(TElement* element) {
-  if (typeid(*element) == typeid(TGeometryElement)) {
+  if (&typeid(*element) == &typeid(TGeometryElement)) {
     element = static_cast<TGeometryElement*>(element)->GetGeometry();
     if (!element) return true; // never hit
   }
-  const std::type_info& type = typeid(*element);
-  return type == typeid(TRectEntity) || type == typeid(TTextElement) ||
-         type == typeid(TPolyLineElement) || type == typeid(TAreaElement);
+  const std::type_info* type = &typeid(*element);
+  return type == &typeid(TRectEntity) || type == &typeid(TTextElement) ||
+         type == &typeid(TPolyLineElement) || type == &typeid(TAreaElement);
 }
 
 bool hasElementOver(TQTree* tree, TQTree* node, double xmin, double ymin, double xmax,
@@ -209,6 +223,21 @@ TQTree::~TQTree() {
 }
 
 namespace {
+using TQuadNodePool = TFixedPool<(sizeof(TRectEntityQTree) + 7) / 8 * 8, 4096, 256>;
+}
+
+void* TQTree::operator new(size_t size) {
+  return size == sizeof(TRectEntityQTree) ? TQuadNodePool::Allocate() : ::operator new(size);
+}
+
+void TQTree::operator delete(void* p, size_t size) {
+  if (size == sizeof(TRectEntityQTree))
+    TQuadNodePool::Free(p);
+  else
+    ::operator delete(p);
+}
+
+namespace {
 
 // The entries of a subtree in the order releaseSubtree lets go of them: the
 // nodes level by level, each node's entries from the last to the first, a
@@ -231,9 +260,24 @@ std::vector<TElement*> entriesInReleaseOrder(TQTree* root) {
   return entries;
 }
 
+// Takes the node out of the element's owners; true when none is left. An
+// owner entity (most entries) is told without a virtual call.
+[[gnu::always_inline]] inline bool dropOwner(TElement* element, TQTree* node) {
+  if (element->Flags() & TElement::flagOwnerEntity) {
+    auto* entity = static_cast<TOwnerEntity*>(element);
+    entity->RemoveOwner(node);
+    return entity->NoOwners();
+  }
+  element->RemoveOwner(node);
+  return element->NoOwners();
+}
+
 } // namespace
 
 void TQTree::releaseSubtree() {
+  // A node emptied by the release of the subtree above it (or never
+  // filled) has nothing to let go of.
+  if (Count() == 0) return;
   // Each element is asked into the cache twice as far ahead as its owner
   // list, which is read from it. The places ahead are taken from the entries
   // as listed beforehand, across the ends of leaves, while what is let go
@@ -257,18 +301,17 @@ void TQTree::releaseSubtree() {
         TElement* child = list[i];
         if (next < listed.size() && listed[next] == child) {
           if (next + 2 * kElementAhead < listed.size())
-            PrefetchLines(listed[next + 2 * kElementAhead]);
+            prefetchHead(listed[next + 2 * kElementAhead]);
           if (next + kElementAhead < listed.size()) PrefetchOwnersOf(listed[next + kElementAhead]);
           ++next;
         } else {
           next = listed.size();
-          if (i >= 2 * kElementAhead) PrefetchLines(list[i - 2 * kElementAhead]);
+          if (i >= 2 * kElementAhead) prefetchHead(list[i - 2 * kElementAhead]);
           if (i >= kElementAhead) PrefetchOwnersOf(list[i - kElementAhead]);
         }
         if (!child) continue;
         list.Put(i, nullptr);
-        child->RemoveOwner(node);
-        if (!child->NoOwners()) continue;
+        if (!dropOwner(child, node)) continue;
         if (child->Flags() & flagQuadNode) {
           emptied.push_back(static_cast<TQTree*>(child)); // freed once empty
         } else {
@@ -693,6 +736,10 @@ public:
   // reads beside each node's children, current as the tree is made.
   void MakeTree(TQTree* tree) {
     std::vector<TQTree*> boxed;
+    // The leaves in the order they are met, filled once all nodes are made:
+    // each entry is then asked into the cache some places ahead across the
+    // ends of leaves, as most leaves hold few more entries than that.
+    std::vector<std::pair<TQTree*, const TShadowCell*>> leaves;
     std::vector<std::pair<int32_t, TQTree*>> pending{{0, tree}};
     while (!pending.empty()) {
       auto [index, node] = pending.back();
@@ -706,21 +753,7 @@ public:
       node->FMaxLeafCount = tree->FMaxLeafCount;
       node->syncRect();
       if (shadow.first < 0) {
-        const size_t count = cell.entries.size();
-        node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
-        for (size_t i = 0; i < count; ++i) {
-          // Each element twice as far ahead as its owner list, which is read from it.
-          if (i + 2 * kElementAhead < count)
-            PrefetchLines(cell.entries[i + 2 * kElementAhead].element);
-          if (i + kElementAhead < count) PrefetchOwnersOf(cell.entries[i + kElementAhead].element);
-          node->AddElement(cell.entries[i].element);
-        }
-        node->FInseparable = cell.inseparable;
-        node->FInseparableQuarters = cell.inseparableQuarters;
-        node->FInseparableLast =
-            cell.inseparable > 0 ? cell.entries[static_cast<size_t>(cell.inseparable - 1)].element
-                                 : nullptr;
-        if (keepLeafBoxes(node, cell.entries)) boxed.push_back(node);
+        leaves.emplace_back(node, &cell);
         continue;
       }
       for (int k = 0; k < 4; ++k) {
@@ -742,6 +775,29 @@ public:
       node->FBoxData = node->FCellBoxes;
       node->FBoxCount = 4;
       boxed.push_back(node);
+    }
+    std::vector<TElement*> entries; // of all leaves, in the order they are filled
+    size_t total = 0;
+    for (const auto& [node, cell] : leaves) total += cell->entries.size();
+    entries.reserve(total);
+    for (const auto& [node, cell] : leaves)
+      for (const TShadowEntry& entry : cell->entries) entries.push_back(entry.element);
+    size_t at = 0;
+    for (const auto& [node, cell] : leaves) {
+      const size_t count = cell->entries.size();
+      node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
+      for (const size_t end = at + count; at < end; ++at) {
+        // Each element twice as far ahead as its owner list, which is read from it.
+        if (at + 2 * kElementAhead < entries.size()) prefetchHead(entries[at + 2 * kElementAhead]);
+        if (at + kElementAhead < entries.size()) PrefetchOwnersOf(entries[at + kElementAhead]);
+        node->appendEntry(entries[at]);
+      }
+      node->FInseparable = cell->inseparable;
+      node->FInseparableQuarters = cell->inseparableQuarters;
+      node->FInseparableLast =
+          cell->inseparable > 0 ? cell->entries[static_cast<size_t>(cell->inseparable - 1)].element
+                                : nullptr;
+      if (keepLeafBoxes(node, cell->entries)) boxed.push_back(node);
     }
     // Nothing moved an extent since they were read: the boxes are current now.
     const uint64_t stamp = ExtentChanges();

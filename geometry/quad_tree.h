@@ -44,6 +44,10 @@ public:
   TQTree();
   // Lets go of the indexed elements and frees the nodes below at once (see releaseSubtree).
   ~TQTree() override;
+  // Nodes of the system's own tree class come from a pool: a tree is made
+  // and freed node by node, by the thousand.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // The split threshold: MaxLeafCount when above 0, else the class default.
   virtual int32_t GetMaxLeafCount();
@@ -59,6 +63,8 @@ public:
   virtual void on_tm_DivideGeometry(TNelpaMessage* message);
 
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
+  // As an entity adds: final, so that the fills may list entries themselves (appendEntry).
+  void AddElement(TElement* element) final { TEntity::AddElement(element); }
   // Entries taken out make the leaf weigh its entries anew at the next split.
   void RemoveElement(TElement* element) override;
   void FreeAll() override;
@@ -158,6 +164,15 @@ private:
   unsigned FInseparableQuarters = 0;
   const TElement* FInseparableLast = nullptr;
   void syncRect();
+  // Lists the element (not nil) in this node as AddElement does, into a list
+  // that exists: an owner entity takes the node without a virtual call.
+  void appendEntry(TElement* element) {
+    if (element->Flags() & flagOwnerEntity)
+      static_cast<TOwnerEntity*>(element)->AddOwner(this);
+    else
+      element->AddOwner(this);
+    FElements.Add(element);
+  }
   // Empties this node and every node below it: each leaf lets go of its
   // elements, freeing those that no other owner holds, and the nodes below
   // are freed once all are empty, the deepest first. The nodes are gone

@@ -14,8 +14,10 @@ namespace kuv {
 
 namespace {
 
-// How many entries ahead of the one copied are asked into the cache.
+// How many entries ahead of the one copied are asked into the cache, and
+// how many leaves ahead of the one read.
 constexpr int kEntryAhead = 8;
+constexpr size_t kLeafAhead = 4;
 
 // The elements that replace others, found by the element they replace: open
 // addressing over a table at most half full.
@@ -28,6 +30,7 @@ public:
     FMask = size - 1;
     FShift = 64 - std::countr_zero(size);
     for (size_t i = 0; i < count; ++i) {
+      if (i + kEntryAhead < count) Prefetch(from[i + kEntryAhead]);
       if (!from[i] || !to[i]) return false;
       TSlot& slot = FSlots[find(from[i])];
       if (slot.from && slot.to != to[i]) return false;
@@ -120,9 +123,36 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
       }
       cells.push_back(node);
     }
-    // The leaves' entries as listed, then their replacements (the table alone is read).
-    for (const auto& [original, node] : leafPairs)
+    // The leaves' entries as listed, then their replacements (the table alone
+    // is read). What the copy keeps of each original leaf is read with its
+    // entries, each leaf asked for some leaves ahead: the leaves are filled
+    // long after, when the originals have left the cache.
+    struct TLeafCopy {
+      TQTree* node;
+      int count;
+      int32_t inseparable; // 0 for none, or a stale mark
+      unsigned inseparableQuarters;
+    };
+    std::vector<TLeafCopy> leafCopies;
+    leafCopies.reserve(leafPairs.size());
+    for (size_t j = 0; j < leafPairs.size(); ++j) {
+      if (j + 2 * kLeafAhead < leafPairs.size()) {
+        const char* ahead = reinterpret_cast<const char*>(leafPairs[j + 2 * kLeafAhead].first);
+        for (size_t line = 0; line < sizeof(TQTree); line += 64) __builtin_prefetch(ahead + line);
+      }
+      if (j + kLeafAhead < leafPairs.size())
+        __builtin_prefetch(leafPairs[j + kLeafAhead].first->FElements.begin());
+      const auto [original, node] = leafPairs[j];
+      const int count = original->Count();
       entries.insert(entries.end(), original->FElements.begin(), original->FElements.end());
+      // How far the entries were found inseparable holds for their
+      // replacements, which meet the same quarters; a stale mark is weighed anew.
+      int32_t inseparable = original->FInseparable;
+      if (!(inseparable > 0 && inseparable <= count &&
+            original->At(inseparable - 1) == original->FInseparableLast))
+        inseparable = 0;
+      leafCopies.push_back({node, count, inseparable, original->FInseparableQuarters});
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
         replacements.Prefetch(entries[i + kEntryAhead]);
@@ -133,8 +163,9 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
     // Each replacement is asked into the cache some places before it is
     // added, and its owner list and extent (which the boxes read) half as many.
     size_t at = 0;
-    for (const auto& [original, node] : leafPairs) {
-      const int count = original->Count();
+    for (const TLeafCopy& leaf : leafCopies) {
+      TQTree* node = leaf.node;
+      const int count = leaf.count;
       node->FElements.Reserve(static_cast<uint32_t>(count));
       for (const size_t end = at + static_cast<size_t>(count); at < end; ++at) {
         if (at + 2 * kEntryAhead < entries.size()) PrefetchLines(entries[at + 2 * kEntryAhead]);
@@ -149,16 +180,12 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
             __builtin_prefetch(rect + sizeof(TRectangle) - 1);
           }
         }
-        node->AddElement(entries[at]);
+        node->appendEntry(entries[at]);
       }
-      // How far the entries were found inseparable holds for their
-      // replacements, which meet the same quarters; a stale mark is weighed anew.
-      const int32_t inseparable = original->FInseparable;
-      if (inseparable > 0 && inseparable <= count &&
-          original->At(inseparable - 1) == original->FInseparableLast) {
-        node->FInseparable = inseparable;
-        node->FInseparableQuarters = original->FInseparableQuarters;
-        node->FInseparableLast = node->At(inseparable - 1);
+      if (leaf.inseparable > 0) {
+        node->FInseparable = leaf.inseparable;
+        node->FInseparableQuarters = leaf.inseparableQuarters;
+        node->FInseparableLast = node->At(leaf.inseparable - 1);
       }
       // The boxes a walk reads, taken while the entries are at hand.
       const uint64_t before = ExtentChanges();

@@ -250,7 +250,26 @@ void TOwnerList::Delete(int index) {
 }
 
 bool TOwnerList::Remove(TElement* element) {
-  if (!single()) return FList.Remove(element);
+  if (!single()) {
+    // As TSuperList::Remove, without its second bounds check and without a
+    // call to move the few owners after the one taken out.
+    NoteListRemoval();
+    NoteExtentChange();
+    TSuperList::Block* block = FList.FBlock;
+    const uint32_t count = block ? block->count : 0;
+    TElement** items = block ? block->items : nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (items[i] != element) continue;
+      if (count - i > 8) {
+        std::memmove(&items[i], &items[i + 1], sizeof(TElement*) * (count - i - 1));
+      } else {
+        for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
+      }
+      block->count = count - 1;
+      return true;
+    }
+    return false;
+  }
   NoteListRemoval();
   NoteExtentChange();
   if (only() != element) return false;
@@ -1529,10 +1548,7 @@ TEntity* TOwnerEntity::GetOwnerEntity(int index) {
 
 void TOwnerEntity::PutOwner(int index, TEntity* entity) { putOwner(FOwners, index, entity); }
 int32_t TOwnerEntity::GetOwnersCount() const { return FOwners.Count(); }
-void TOwnerEntity::AddOwner(TEntity* entity) { FOwners.Add(entity); }
-void TOwnerEntity::RemoveOwner(TEntity* entity) { removeOwner(FOwners, entity); }
 bool TOwnerEntity::IsMyOwner(const TEntity* entity) const { return FOwners.IndexOf(entity) >= 0; }
-bool TOwnerEntity::NoOwners() const { return FOwners.Count() == 0; }
 TEntity* TOwnerEntity::FindOwnerClass(const TClass* cls) {
   return findOwnerClass(FOwners, cls, true);
 }

@@ -518,10 +518,14 @@ public:
   TEntity* GetOwnerEntity(int index) override;
   void PutOwner(int index, TEntity* entity) override;
   int32_t GetOwnersCount() const override;
-  void AddOwner(TEntity* entity) override;
-  void RemoveOwner(TEntity* entity) override;
+  // Final, and inline: code that holds an owner entity (flagOwnerEntity)
+  // adds and drops owners without a virtual call, as trees do by the million.
+  void AddOwner(TEntity* entity) final { FOwners.Add(entity); }
+  void RemoveOwner(TEntity* entity) final {
+    if (FOwners.Exists()) FOwners.Remove(entity);
+  }
   bool IsMyOwner(const TEntity* entity) const override;
-  bool NoOwners() const override;
+  bool NoOwners() const final { return FOwners.Count() == 0; }
   TEntity* FindOwnerClass(const TClass* cls) override;
   TEntity* FindOwnerName(const std::string& name) override;
 

@@ -5,6 +5,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/tests/geometry_test_support.h"
+#include "model/element_ref.h"
 
 #include <random>
 #include <string>
@@ -211,6 +212,66 @@ TEST_F(QuadTreeCopy, ACopyThatCannotBeMadeLeavesTheTreeEmptyAndTheEntriesAsTheyW
   copy->SetMaxLeafCount(8);
   EXPECT_TRUE(copyFrom(byFeatures));
   EXPECT_EQ(firstDifference(copy, byLines), "");
+}
+
+// How many leaves of the tree list the element.
+int leavesHolding(TQTree* node, const TElement* element) {
+  int n = 0;
+  for (int i = 0; i < node->Count(); ++i) {
+    TElement* child = node->At(i);
+    if (node->GetIsLeaf())
+      n += child == element;
+    else
+      n += leavesHolding(As<TQTree>(child), element);
+  }
+  return n;
+}
+
+// Lines in several leaves of two trees (one filled, one copied): freeing one
+// tree takes exactly its leaves out of each line's owners, and frees only
+// lines that nothing else holds; a line freed afterwards leaves no entry in
+// the other tree, which is then freed without reaching it.
+TEST_F(QuadTreeCopy, FreeingOneOfTwoTreesTakesOnlyItsLeavesOutOfTheOwners) {
+  build({"", 400, 40, 10, 0, 4});
+  ASSERT_TRUE(copyFrom(byFeatures));
+  // Lines that the trees alone hold, across the whole layer.
+  std::vector<TElementRef<TElement>> loose;
+  for (int i = 0; i < 6; ++i) {
+    TPolyLineElement* line = diagonal(1 + i, 38 - i);
+    loose.emplace_back(line);
+    byLines->Extend(line);
+    copy->Extend(line);
+  }
+  std::vector<int> inCopy, owners;
+  int shared = 0;
+  for (TElement* line : lines) {
+    inCopy.push_back(leavesHolding(copy, line));
+    owners.push_back(line->GetOwnersCount());
+    ASSERT_EQ(owners.back(), 1 + leavesHolding(byLines, line) + inCopy.back());
+    shared += leavesHolding(byLines, line) > 1 && inCopy.back() > 1;
+  }
+  ASSERT_GT(shared, 20); // many lines are in several leaves of both
+  DestroyElement(byLines);
+  byLines = nullptr;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i]->GetOwnersCount(), 1 + inCopy[i]);
+    ASSERT_EQ(leavesHolding(copy, lines[i]), inCopy[i]);
+    ASSERT_EQ(lines[i]->FindOwnerClass(&TGeometryElement::StaticClass()),
+              layer->At(static_cast<int>(i)));
+  }
+  for (const TElementRef<TElement>& line : loose) {
+    ASSERT_TRUE(line.Get());
+    EXPECT_EQ(line.Get()->GetOwnersCount(), leavesHolding(copy, line.Get()));
+  }
+  // Freed lines leave the copy.
+  for (size_t i = 0; i < lines.size(); i += 5) {
+    DestroyElement(lines[i]);
+    EXPECT_EQ(leavesHolding(copy, lines[i]), 0);
+  }
+  DestroyElement(copy);
+  copy = nullptr;
+  for (const TElementRef<TElement>& line : loose) EXPECT_EQ(line.Get(), nullptr);
+  for (size_t i = 1; i < lines.size(); i += 5) EXPECT_EQ(lines[i]->GetOwnersCount(), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -583,6 +584,35 @@ TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
     delete element;
     delete entity;
   }
+}
+
+// Lists of every length up to past the few owners that are moved up one by
+// one: taking out an owner anywhere (the first of two entries of the same
+// one) keeps the rest in order.
+TEST_F(Elements, RemovingAnOwnerKeepsTheOthersInOrderAtAnyLength) {
+  std::vector<TEntity> owners(24);
+  for (int length = 1; length <= 24; ++length)
+    for (int taken = 0; taken < length; ++taken) {
+      SCOPED_TRACE(std::to_string(length) + " owners, taken out at " + std::to_string(taken));
+      TOwnerEntity element;
+      std::vector<TEntity*> expected;
+      for (int i = 0; i < length; ++i) expected.push_back(&owners[static_cast<size_t>(i)]);
+      // The owner taken out is listed a second time at the end.
+      expected.push_back(expected[static_cast<size_t>(taken)]);
+      for (TEntity* owner : expected) element.AddOwner(owner);
+      element.RemoveOwner(expected[static_cast<size_t>(taken)]);
+      expected.erase(expected.begin() + taken);
+      TEntity stranger;
+      element.RemoveOwner(&stranger); // not listed: nothing changes
+      ASSERT_EQ(element.GetOwnersCount(), static_cast<int>(expected.size()));
+      for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(element.GetOwnerEntity(static_cast<int>(i)), expected[i]);
+      while (!expected.empty()) {
+        element.RemoveOwner(expected.back());
+        expected.pop_back();
+      }
+      EXPECT_TRUE(element.NoOwners());
+    }
 }
 
 TEST_F(Elements, OwnerEntityReportsANilOwnerEntry) {
