@@ -262,8 +262,7 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
   feature->FHasChildren = plo.MaEnklavu;
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  area->SetAbsRefX(rx);
-  area->SetAbsRefY(ry);
+  area->SetAbsRef(rx, ry);
   feature->Update();
   if (!OKFiltr('P', feature)) {
     delete feature;
@@ -355,8 +354,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   feature->FPaterNo = plo.CisloOtce;
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  ring->SetAbsRefX(rx);
-  ring->SetAbsRefY(ry);
+  ring->SetAbsRef(rx, ry);
   feature->Update();
   return feature;
 }
@@ -426,8 +424,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   }
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  ring->SetAbsRefX(rx);
-  ring->SetAbsRefY(ry);
+  ring->SetAbsRef(rx, ry);
   return ring;
 }
 

@@ -499,8 +499,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   feature->DrziSe = lin.DrziSe;
   double rx, ry;
   DiredFileToModel(CoordinateSystem(), lin.PolohaSymbolu.Sour, rx, ry);
-  line->SetAbsRefX(rx);
-  line->SetAbsRefY(ry);
+  line->SetAbsRef(rx, ry);
   line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
   const bool headsSlot = registerObject(feature) == 'L';
