@@ -381,7 +381,9 @@ void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32
 }
 
 void TObjectRegister::SetName(const std::string& name) {
-  ++registersRenamed;
+  // One that no block register holds yet (a new one being named) has been
+  // found by no lookup.
+  if (GetOwnersCount() > 0) ++registersRenamed;
   TRectEntity::SetName(name);
 }
 

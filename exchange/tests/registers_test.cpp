@@ -182,10 +182,15 @@ TEST_F(Registers, ObjectsKnownAheadAreTheOnesLookedUpAndNothingIsMade) {
   EXPECT_EQ(second, block.KnownObject('L', 2));
   EXPECT_EQ(nullptr, block.KnownObject('B', 2));
   EXPECT_EQ(nullptr, block.KnownObject('?', 2));
+  // The object register of another letter made and named meanwhile (as a
+  // read of areas after the lines does) leaves the lines known.
+  ASSERT_NE(nullptr, block.GetObjectRegister('P'));
+  EXPECT_EQ(second, block.KnownObject('L', 2));
+  EXPECT_EQ(2, block.Count());
   // Renamed, the object register is no longer the one of its letter.
   block.GetObjectRegister('L')->SetName("Q");
   EXPECT_EQ(nullptr, block.KnownObject('L', 2));
-  EXPECT_EQ(1, block.Count());
+  EXPECT_EQ(2, block.Count());
 }
 
 TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
