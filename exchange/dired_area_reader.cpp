@@ -11,6 +11,8 @@
 #include "platform/exceptions.h"
 #include "platform/ui_service.h"
 
+#include <algorithm>
+
 namespace kuv {
 
 namespace {
@@ -41,6 +43,48 @@ void TDiredAreaBoundaryReader::CreateBlockWCS(const std::string& blockDirectory,
   FAreaLines.clear();
   FLinksBuilt = false;
   FLinks.clear();
+  FFiledFeatures.clear();
+}
+
+void TDiredAreaBoundaryReader::TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark) {
+  FFiledFeatures.clear();
+  if (lines.empty()) return;
+  linksAt(0); // the table the geometries go into
+  for (TWalkLine& line : FLinks) line.Geometry = nullptr;
+  const size_t count = std::min(lines.size(), FLinks.size());
+  for (size_t i = 0; i < count; ++i)
+    if (lines[i].Feature && lines[i].Geometry) {
+      if (FFiledFeatures.empty()) FFiledFeatures.resize(FLinks.size());
+      FFiledFeatures[i] = lines[i].Feature;
+      FLinks[i].Geometry = lines[i].Geometry;
+    }
+  FFiledMark = mark;
+  FFiledChecks = 0;
+}
+
+void TDiredAreaBoundaryReader::checkFiledLines() {
+  constexpr int kChecks = 4;
+  auto* reg = As<TBlockRegister>(FLinReader->GetRegister());
+  const bool again = ++FFiledChecks <= kChecks && reg;
+  // A feature freed meanwhile is never read: only one that the register
+  // answers (alive) is.
+  TObjectRegister* lines = again ? reg->GetObjectRegister('L') : nullptr;
+  for (size_t i = 1; i < FLinks.size(); ++i) {
+    TWalkLine& line = FLinks[i];
+    if (line.Geometry && (!lines || lines->GetObject(line.Links.Cislo) != FFiledFeatures[i] ||
+                          FFiledFeatures[i]->GetGeometry() != line.Geometry))
+      line.Geometry = nullptr;
+  }
+  if (!lines) FFiledFeatures.clear();
+  // Looking up changes no list.
+  FFiledMark = RegisterMark();
+}
+
+TPolyLineElement* TDiredAreaBoundaryReader::filedGeometry(int32_t index) {
+  if (FFiledFeatures.empty() || index <= 0 || static_cast<size_t>(index) >= FLinks.size())
+    return nullptr;
+  if (!(FFiledMark == RegisterMark())) checkFiledLines();
+  return FLinReader->TakesFiledAsIs() ? FLinks[static_cast<size_t>(index)].Geometry : nullptr;
 }
 
 const TLinLinks* TDiredAreaBoundaryReader::linksAt(int64_t index) {
@@ -49,10 +93,10 @@ const TLinLinks* TDiredAreaBoundaryReader::linksAt(int64_t index) {
     const int32_t count = FLinReader ? FLinReader->GetSize() : 0;
     FLinks.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-      ReadRecord(FLinReader->RecordAt(i), FLinks[static_cast<size_t>(i)]);
+      ReadRecord(FLinReader->RecordAt(i), FLinks[static_cast<size_t>(i)].Links);
   }
   if (index < 0 || static_cast<uint64_t>(index) >= FLinks.size()) return nullptr;
-  return &FLinks[static_cast<size_t>(index)];
+  return &FLinks[static_cast<size_t>(index)].Links;
 }
 
 bool TDiredAreaBoundaryReader::nextOnWalk(int32_t& index, bool& levaStrana) {
@@ -71,13 +115,18 @@ void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
   constexpr int kAhead = 16;
   if (!FLinReader) return;
   TGeometryElement* features[kAhead];
-  int known = 0;
+  const void* geometries[kAhead];
+  int known = 0, filed = 0;
   const int32_t first = index;
   const bool firstLeva = levaStrana;
   for (int i = 0; i < kAhead; ++i) {
     const TLinLinks* lin = linksAt(index);
     if (!lin) break;
-    if (TGeometryElement* feature = FLinReader->KnownObject('L', lin->Cislo)) {
+    if (TPolyLineElement* geometry = filedGeometry(index)) {
+      // Only the geometry is read of a line filed still.
+      __builtin_prefetch(geometry);
+      geometries[filed++] = geometry;
+    } else if (TGeometryElement* feature = FLinReader->KnownObject('L', lin->Cislo)) {
       __builtin_prefetch(feature);
       features[known++] = feature;
     }
@@ -86,6 +135,9 @@ void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
   // The features' lists of children (where their geometries are checked)
   // and cached geometries, with the rectangle kept inside them.
   constexpr size_t kLines = (sizeof(TPolyLineElement) + 63) / 64;
+  for (int i = 0; i < filed; ++i)
+    for (size_t k = 1; k < kLines; ++k)
+      __builtin_prefetch(static_cast<const char*>(geometries[i]) + 64 * k);
   for (int i = 0; i < known; ++i) {
     __builtin_prefetch(features[i]->Elements().begin());
     const auto* geometry = static_cast<const char*>(features[i]->GeometryHint());
@@ -210,8 +262,7 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
   feature->FHasChildren = plo.MaEnklavu;
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  area->SetAbsRefX(rx);
-  area->SetAbsRefY(ry);
+  area->SetAbsRef(rx, ry);
   feature->Update();
   if (!OKFiltr('P', feature)) {
     delete feature;
@@ -240,6 +291,22 @@ bool addLineOf(TElement* lineFeature, bool filed, TPolyLineAreaElement* ring) {
 
 } // namespace
 
+bool TDiredAreaBoundaryReader::addLine(int32_t index, TPolyLineAreaElement* ring) {
+  if (TPolyLineElement* geometry = filedGeometry(index)) {
+    // As ReadLinAt answers a line found filed: through the filter and the
+    // condition of the line reader.
+    if (FLinReader->Filters()) {
+      TGeometryElement* feature = FFiledFeatures[static_cast<size_t>(index)];
+      if (!FLinReader->OKFiltr('L', feature) || !FLinReader->OKCondition(feature)) return false;
+    }
+    ring->AddAndUpdateRect(geometry);
+    return true;
+  }
+  bool filed = false;
+  TElement* lineFeature = FLinReader->ReadLinAt(index, linksAt(index), &filed);
+  return addLineOf(lineFeature, filed, ring);
+}
+
 TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   int32_t index = 0;
   bool levaStrana = true;
@@ -257,9 +324,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   bool ok = true;
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
-    bool filed = false;
-    TElement* lineFeature = FLinReader->ReadLinAt(index, linksAt(index), &filed);
-    if (!addLineOf(lineFeature, filed, ring)) {
+    if (!addLine(index, ring)) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
                   std::to_string(index));
       ok = false;
@@ -289,8 +354,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
   feature->FPaterNo = plo.CisloOtce;
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  ring->SetAbsRefX(rx);
-  ring->SetAbsRefY(ry);
+  ring->SetAbsRef(rx, ry);
   feature->Update();
   return feature;
 }
@@ -360,8 +424,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   }
   double rx, ry;
   toModel(plo.Sour, rx, ry);
-  ring->SetAbsRefX(rx);
-  ring->SetAbsRefY(ry);
+  ring->SetAbsRef(rx, ry);
   return ring;
 }
 

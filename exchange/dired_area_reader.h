@@ -4,6 +4,7 @@
 
 #include "exchange/dired_format.h"
 #include "exchange/dired_readers.h"
+#include "exchange/registers.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -14,6 +15,7 @@ namespace kuv {
 
 class TAreaElement;
 class TPolyLineAreaElement;
+class TPolyLineElement;
 struct TPlocha;
 
 // Reads TN.ARE of a block; owns a line reader (with its coordinate reader)
@@ -45,6 +47,18 @@ public:
   // area or one outside the rectangle limit; else the plain form.
   virtual TElement* ReadArea();
 
+  // A line read with the lines of the block that headed its slot among the
+  // register's lines then, and its geometry.
+  struct TFiledLine {
+    TGeometryElement* Feature = nullptr;
+    TPolyLineElement* Geometry = nullptr;
+  };
+  // The lines read with the block's lines, by record index (no feature: not
+  // read so), filed so while the register mark stays the one given. While it
+  // does, the line-linked areas take them from here instead of asking the
+  // register for each line of each ring.
+  void TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark);
+
 protected:
   // The model coordinates of a file point by the block's system.
   void toModel(const TSour& s, double& x, double& y);
@@ -68,7 +82,29 @@ private:
   // and a ring waits for each in turn otherwise. Reads nothing the walk would
   // not, changes nothing.
   void fetchAhead(int32_t index, bool levaStrana);
-  std::vector<TLinLinks> FLinks;
+  // The geometry of line record index as read with the block's lines, when
+  // the line is known to be filed so still and the line reader answers a
+  // filed line as it is; nil otherwise.
+  TPolyLineElement* filedGeometry(int32_t index);
+  // After lists changed since the lines were read: keeps of them only those
+  // that the register still answers for their numbers, with the same
+  // geometry (a few times per read; then none).
+  void checkFiledLines();
+  // Adds the geometry of line record index to the ring as the line reader
+  // answers it (a line filed still is taken as read with the lines); false
+  // when it gives no line.
+  bool addLine(int32_t index, TPolyLineAreaElement* ring);
+  // Per line record: the walk's fields, and the geometry of the line as
+  // read with the block's lines (nil: none known), in one cache line.
+  struct alignas(64) TWalkLine {
+    TLinLinks Links;
+    TPolyLineElement* Geometry = nullptr;
+  };
+  std::vector<TWalkLine> FLinks;
+  // The features of those geometries, by line record.
+  std::vector<TGeometryElement*> FFiledFeatures;
+  TRegisterMark FFiledMark;
+  int FFiledChecks = 0;
   bool FLinksBuilt = false;
   bool FAreaLinesBuilt = false;
   // Area number -> (line index, area on its left) of the first line found

@@ -178,10 +178,24 @@ TGeometryElementCollection* TDireDBlokReader::ReadLines() {
   return readLayer<TDiredLinReader>(
       {"TPolyLineCollection", "LIN", "Chybný nebo neexistující soubor Linií -",
        "Chyba čtení Linií -"},
-      [](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t) {
-        if (TElement* line = reader.ReadLin())
-          if (!line->IsMyOwner(collection)) collection->AddAndUpdateRect(line);
+      [this](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t i) {
+        bool filed = false;
+        TElement* line = reader.ReadLin(FKeepFiledLines ? &filed : nullptr);
+        if (!line) return;
+        if (!line->IsMyOwner(collection)) collection->AddAndUpdateRect(line);
+        if (filed) keepFiledLine(i, reader.GetSize(), line);
       });
+}
+
+void TDireDBlokReader::keepFiledLine(int32_t index, int32_t size, TElement* line) {
+  auto* feature = As<TGeometryElement>(line);
+  auto* geometry = feature ? As<TPolyLineElement>(feature->GetGeometry()) : nullptr;
+  if (!geometry || index <= 0 || index >= size) return;
+  if (FFiledLines.empty()) {
+    FFiledLines.resize(static_cast<size_t>(size));
+    FFiledLinesMark = RegisterMark();
+  }
+  FFiledLines[static_cast<size_t>(index)] = {feature, geometry};
 }
 
 TGeometryElementCollection* TDireDBlokReader::ReadLineSymbols() {
@@ -228,6 +242,8 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   TGeometryElementCollection* collection = newCollection("TAreaCollection", "ARE");
   prepare(FAreaReader);
   if (FAreaReader->LinReader()) FAreaReader->LinReader()->SetRegister(GetRegister());
+  FAreaReader->TakeFiledLines(std::move(FFiledLines), FFiledLinesMark);
+  FFiledLines.clear();
   FAreaReader->StartGauge();
   try {
     if (!FAreaReader->HasFile()) throw EInOutError(2, "File not found: " + FAreaReader->FilePath());
@@ -370,8 +386,14 @@ TElement* TDireDBlokReader::ReadAreaNo(TGeometryElementCollection* collection, i
 TRectEntity* TDireDBlokReader::ReadBlock() {
   auto* block = new TRectEntity;
   block->SetName("BLOK: " + FBlockName);
+  // The lines read are kept for the areas, which are made of them.
+  FFiledLines.clear();
+  FKeepFiledLines = FReadAreas && !FReadAreaAsBoundary;
   TGeometryElementCollection* lines = ReadLines();
+  FKeepFiledLines = false;
   TGeometryElementCollection* areas = FReadAreas ? ReadAreas() : nullptr;
+  FFiledLines.clear();
+  FFiledLines.shrink_to_fit();
   TGeometryElementCollection* points = ReadPoints();
   TGeometryElementCollection* texts = ReadTexts();
   for (TGeometryElementCollection* layer : {areas, lines, points, texts})

@@ -3,6 +3,7 @@
 // a block for the folder index.
 #pragma once
 
+#include "exchange/dired_area_reader.h"
 #include "exchange/dired_format.h"
 #include "exchange/dired_readers.h"
 #include "model/element_ref.h"
@@ -111,6 +112,13 @@ private:
   // each with the father it is read with), kept between calls.
   std::vector<int32_t> FChain;
   std::vector<TPlocha> FChainRecords;
+  // While ReadBlock reads the lines before the areas: the lines that head
+  // their slots in the register as read (by record index), handed to the
+  // area reader with the register mark of the first one kept.
+  bool FKeepFiledLines = false;
+  std::vector<TDiredAreaReader::TFiledLine> FFiledLines;
+  TRegisterMark FFiledLinesMark;
+  void keepFiledLine(int32_t index, int32_t size, TElement* line);
   bool areaRead(int32_t n) const {
     return n >= 0 && static_cast<size_t>(n) < FAreasRead.size() && FAreasRead[n].Read;
   }

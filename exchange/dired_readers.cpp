@@ -292,10 +292,12 @@ TGeometryElement* TDireDReader::KnownObject(char letter, int32_t number) {
   return reg ? reg->KnownObject(letter, number) : nullptr;
 }
 
-void TDireDReader::registerObject(TElement* feature) {
+char TDireDReader::registerObject(TElement* feature) {
   auto* reg = As<TBlockRegister>(GetRegister());
-  if (auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr)
-    reg->RegisterFeature(geometryFeature, ObjectTypeChar(geometryFeature));
+  auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr;
+  if (!geometryFeature) return 0;
+  const char letter = ObjectTypeChar(geometryFeature);
+  return reg->RegisterFeature(geometryFeature, letter) ? letter : 0;
 }
 
 // ---- object reader --------------------------------------------------------
@@ -403,14 +405,16 @@ bool TDiredLinReader::OKVratDalsiLiniiVlevo(TLin& linie, bool levaStrana, TLin& 
   return nextLine(link.Koho, link.Zaruku, dalsiLinie, dalsiLevaStrana);
 }
 
-TElement* TDiredLinReader::ReadLin() {
+TElement* TDiredLinReader::ReadLin(bool* filed) {
+  if (filed) *filed = false;
   const int64_t index = FPosition;
   const uint8_t* record = ReadIt();
   if (!record || index == 0) return nullptr;
-  return makeLin(index, record);
+  return makeLin(index, record, nullptr, filed);
 }
 
 TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool* filed) {
+  if (filed) *filed = false;
   SeekTo(index);
   const uint8_t* record = ReadIt();
   if (!record || index == 0) return nullptr;
@@ -495,15 +499,15 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   feature->DrziSe = lin.DrziSe;
   double rx, ry;
   DiredFileToModel(CoordinateSystem(), lin.PolohaSymbolu.Sour, rx, ry);
-  line->SetAbsRefX(rx);
-  line->SetAbsRefY(ry);
+  line->SetAbsRef(rx, ry);
   line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
-  registerObject(feature);
+  const bool headsSlot = registerObject(feature) == 'L';
   if (!OKFiltr('L', feature) || !OKCondition(feature)) {
     if (feature->GetOwnersCount() == 0) delete feature;
     return nullptr;
   }
+  if (filed) *filed = headsSlot;
   NewObject(feature);
   return feature;
 }

@@ -76,6 +76,8 @@ public:
   TRectEntity* GetRectLimits() const { return FRectLimits; }
   void SetRectLimits(TRectEntity* value);
   TFiltrDruhuObjektu* GetFiltrDruhu() const { return FFiltrDruhu; }
+  // Whether OKFiltr or OKCondition may refuse anything.
+  bool Filters() const { return FFiltrDruhu || !FCondition.empty(); }
   void SetFiltrDruhu(TFiltrDruhuObjektu* value);
   // Posts the text as message 8 from the main tool to the main tool and
   // delivers pending messages once.
@@ -163,8 +165,9 @@ public:
 protected:
   // The feature filed under letter and number in the register, or nil.
   TElement* registeredObject(char letter, int32_t number);
-  // Files the feature in the register.
-  void registerObject(TElement* feature);
+  // Files the feature in the register: the letter under which it heads its
+  // slot now, 0 when it does not (not filed, or filed after another).
+  char registerObject(TElement* feature);
 
   TElementRef<TRectEntity> FRegister;
   bool FUseMemory = false;
@@ -217,12 +220,17 @@ public:
   virtual void CreateCoordReader();
   TDiredCoordReader* CoordReader() const { return FCoordReader; }
 
-  TElement* ReadLin();
-  // ReadLin of the record at index (the position moves past it). A caller
-  // that holds the record's links decoded already passes them as head; filed
-  // (when given) tells whether the line came from the register, where its
-  // slot holds it.
+  // The line of the record at the current position (the position moves past
+  // it); filed (when given) tells whether the line heads its slot among the
+  // register's lines, found there or filed now: its slot holds it, and a
+  // lookup of its number answers it.
+  TElement* ReadLin(bool* filed = nullptr);
+  // ReadLin of the record at index. A caller that holds the record's links
+  // decoded already passes them as head.
   TElement* ReadLinAt(int64_t index, const TLinLinks* head = nullptr, bool* filed = nullptr);
+  // Whether a line found in the register is answered as it is filed: no
+  // rectangle limit to check it against, no colour or symbol forced on it.
+  bool TakesFiledAsIs() const { return !FRectLimits && !FForcedBarva && !FForcedZnacka; }
   TElement* ReadLineSymbol();
   // The raw record at the index; false outside the file.
   bool ReadDiredLin(int64_t position, TLin& lin);

@@ -61,6 +61,8 @@ uint64_t registerChanges() { return ListRemovals() + slotInsertions + registersR
 
 } // namespace
 
+TRegisterMark RegisterMark() { return {registerChanges(), &slotInsertions}; }
+
 // --- TRegister ---------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TRegister, TRectEntity, "E_Registers") {}
@@ -97,9 +99,10 @@ void TBlockRegister::RegisterLogicObject(TElement* aObj) {
     GetObjectRegister(ObjectTypeChar(nullptr)); // made, though nothing is filed in it
 }
 
-void TBlockRegister::RegisterFeature(TGeometryElement* feature, char aType) {
-  GetObjectRegister(aType)->RegisterFeature(feature);
+bool TBlockRegister::RegisterFeature(TGeometryElement* feature, char aType) {
+  const bool head = GetObjectRegister(aType)->RegisterFeature(feature);
   GetRect()->UpdateByRectangle(feature->GetRect());
+  return head;
 }
 
 void TBlockRegister::RegisterObject(TElement* aObj) {
@@ -245,10 +248,10 @@ void TObjectRegister::RegisterObject(TElement* aObject) {
   if (auto* feature = As<TGeometryElement>(aObject)) RegisterFeature(feature);
 }
 
-void TObjectRegister::RegisterFeature(TGeometryElement* feature) {
+bool TObjectRegister::RegisterFeature(TGeometryElement* feature) {
   const int32_t number = feature->GetSpaceID();
-  if (number >= kFirstObjectNumber && number <= kLastObjectNumber)
-    fileInSlot(number, feature, feature);
+  return number >= kFirstObjectNumber && number <= kLastObjectNumber &&
+         fileInSlot(number, feature, feature);
 }
 
 void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
@@ -256,7 +259,7 @@ void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
   fileInSlot(aCislo, aObject, As<TGeometryElement>(aObject));
 }
 
-void TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature) {
+bool TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature) {
   while (Count() < aCislo) AddElement(CreateObjectOwner());
   TEntity* slot;
   if (Count() == aCislo) {
@@ -264,14 +267,16 @@ void TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryEle
     // slot made last is the one filed in, known without asking.
     TObjectOwner* made = CreateObjectOwner();
     AddElement(made);
-    if (Count() <= aCislo) return;
+    if (Count() <= aCislo) return false;
     slot = At(aCislo) == made ? made : As<TEntity>(At(aCislo));
   } else {
     slot = As<TEntity>(At(aCislo));
   }
-  if (!slot) return; // a child put there by a script is no slot
+  if (!slot) return false; // a child put there by a script is no slot
   slot->AddElement(aObject);
-  if (feature) GetRect()->UpdateByRectangle(feature->GetRect());
+  if (!feature) return false;
+  GetRect()->UpdateByRectangle(feature->GetRect());
+  return slot->Count() > 0 && slot->At(0) == feature;
 }
 
 inline bool TObjectRegister::headsCurrent() const {
@@ -376,7 +381,9 @@ void TObjectRegister::noteHead(int32_t aCislo, TGeometryElement* feature, uint32
 }
 
 void TObjectRegister::SetName(const std::string& name) {
-  ++registersRenamed;
+  // One that no block register holds yet (a new one being named) has been
+  // found by no lookup.
+  if (GetOwnersCount() > 0) ++registersRenamed;
   TRectEntity::SetName(name);
 }
 

@@ -54,8 +54,9 @@ public:
   // As GetObject for a one-letter type.
   TGeometryElement* GetObject(char aType, int32_t aCislo);
   // Files the feature in the object register of aType as RegisterObject
-  // does when aType is the feature's letter (ObjectTypeChar).
-  void RegisterFeature(TGeometryElement* feature, char aType);
+  // does when aType is the feature's letter (ObjectTypeChar). True when the
+  // feature heads its slot now (GetObject answers it).
+  bool RegisterFeature(TGeometryElement* feature, char aType);
   virtual void RemoveObject(const std::string& aType, int32_t aCislo);
   // The feature GetObject would answer for aType and aCislo when the last
   // lookups left it known and nothing can have changed it since; nil
@@ -107,7 +108,8 @@ public:
 
   // Files the feature under its number (SpaceID) when that lies in 1 to 500,000.
   void RegisterObject(TElement* aObject);
-  void RegisterFeature(TGeometryElement* feature);
+  // The same for a feature; true when it heads its slot now.
+  bool RegisterFeature(TGeometryElement* feature);
   void SetObject(int32_t aCislo, TElement* aObject);
   // The head feature of slot aCislo; nil for an empty slot or a number
   // outside the slots.
@@ -131,8 +133,9 @@ protected:
 
 private:
   // Adds aObject (feature when it is one) to slot aCislo, the slots up to it
-  // made as needed; aCislo lies among the slot numbers.
-  void fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature);
+  // made as needed; aCislo lies among the slot numbers. True when the
+  // feature heads the slot now.
+  bool fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature);
 
   // The head feature of slot n as last seen, and in which epoch.
   struct THead {
@@ -222,6 +225,17 @@ public:
   int32_t FObjectNo = 0;
   std::string FObjectType;
 };
+
+// What may have changed the heads of slots on the thread: entries taken out
+// of lists or inserted before others, object registers renamed. Two equal
+// marks taken on one thread tell that no slot lost or changed its head, and
+// no element held by a list was freed, in between.
+struct TRegisterMark {
+  uint64_t changes = 0;
+  const void* thread = nullptr;
+  bool operator==(const TRegisterMark&) const = default;
+};
+TRegisterMark RegisterMark();
 
 // The register of the world's object model; nil when there is none.
 TRegister* FindRegister();

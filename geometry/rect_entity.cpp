@@ -249,6 +249,17 @@ void TRectEntity::SetAbsRefY(double value) {
   GetRefCoords()->SetY(RefFraction(value, GetMinY(), GetMaxY()));
 }
 
+void TRectEntity::SetAbsRef(double x, double y) {
+  TCoordinate* ref = GetRefCoords();
+  TRectangle* rect = GetRect();
+  double minX, minY, maxX, maxY;
+  rect->GetExtent(minX, minY, maxX, maxY);
+  ref->SetX(RefFraction(x, minX, maxX));
+  // Moving the point may have moved the extent of what holds it.
+  rect->GetExtent(minX, minY, maxX, maxY);
+  ref->SetY(RefFraction(y, minY, maxY));
+}
+
 std::string TRectEntity::GetHorizAllign() {
   double x = GetRelRefX();
   return x == 0 ? "LEFT" : x == 0.5 ? "CENTER" : x == 1 ? "RIGHT" : "OTHER";

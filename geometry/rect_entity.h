@@ -96,6 +96,8 @@ public:
   static double RefFraction(double value, double min, double max);
   void SetAbsRefX(double value);
   void SetAbsRefY(double value);
+  // SetAbsRefX(x), then SetAbsRefY(y), the rectangle and the point found once.
+  void SetAbsRef(double x, double y);
   std::string GetHorizAllign();
   std::string GetVertAllign();
   void SetHorizAllign(const std::string& value);

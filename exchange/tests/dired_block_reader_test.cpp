@@ -511,6 +511,44 @@ TEST_F(DiredBlockReaderTest, SecondReadWithTheRegisterGivesTheSameObjects) {
 namespace kuv {
 namespace {
 
+TEST_F(DiredBlockReaderTest, LineFreedDuringTheReadIsReadAnewForItsArea) {
+  // The areas take their lines as the lines were read, unless something
+  // freed one meanwhile: here a handler of new objects frees line 1 when
+  // line 2 is announced, and the area of line 1 reads it anew.
+  world->GetObjectModel()->AddElement(new TRegister);
+  TDireDBlokReader* r = reader(sampleBlock());
+  TElement* line1 = nullptr;
+  r->OnNewObject = [&line1](TElement* feature) {
+    auto* line = As<TDiredLineElement>(feature);
+    if (line && line->FCislo == 1) line1 = line;
+    if (line && line->FCislo == 2 && line1) {
+      delete line1;
+      line1 = nullptr;
+    }
+  };
+  TRectEntity* block = r->ReadBlock();
+  auto* areas = As<TEntity>(layerOf(block, " ARE"));
+  auto* lines = As<TEntity>(layerOf(block, " LIN"));
+  ASSERT_TRUE(areas && lines);
+  EXPECT_EQ(lines->Count(), 5);
+  ASSERT_EQ(areas->Count(), 2);
+  auto* outer = As<TDiredAreaElement>(areas->At(0));
+  auto* ring = As<TPolyLineAreaElement>(outer->GetGeometry());
+  ASSERT_NE(ring, nullptr);
+  ASSERT_EQ(ring->Count(), 2);
+  // Line 1 anew, filed in the register again; line 2 as read.
+  auto* reg = As<TBlockRegister>(r->GetRegister());
+  ASSERT_NE(reg, nullptr);
+  TGeometryElement* again = reg->GetObject('L', 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ring->At(0), again->GetGeometry());
+  EXPECT_EQ(ring->At(1), As<TDiredLineElement>(lines->At(0))->GetGeometry());
+  EXPECT_EQ(As<TPolyLineElement>(ring->At(0))->GetX(1), -1100);
+  EXPECT_NEAR(outer->GetHektars(), 0.96, 1e-9);
+  delete block;
+  delete r;
+}
+
 TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
   world->GetObjectModel()->AddElement(new TRegister);
   TDiredBlockBuilder b = sampleBlock();

@@ -182,10 +182,15 @@ TEST_F(Registers, ObjectsKnownAheadAreTheOnesLookedUpAndNothingIsMade) {
   EXPECT_EQ(second, block.KnownObject('L', 2));
   EXPECT_EQ(nullptr, block.KnownObject('B', 2));
   EXPECT_EQ(nullptr, block.KnownObject('?', 2));
+  // The object register of another letter made and named meanwhile (as a
+  // read of areas after the lines does) leaves the lines known.
+  ASSERT_NE(nullptr, block.GetObjectRegister('P'));
+  EXPECT_EQ(second, block.KnownObject('L', 2));
+  EXPECT_EQ(2, block.Count());
   // Renamed, the object register is no longer the one of its letter.
   block.GetObjectRegister('L')->SetName("Q");
   EXPECT_EQ(nullptr, block.KnownObject('L', 2));
-  EXPECT_EQ(1, block.Count());
+  EXPECT_EQ(2, block.Count());
 }
 
 TEST_F(Registers, LettersFollowTheGeometryClassInAnyOrder) {
@@ -245,7 +250,8 @@ TEST_F(Registers, OneLetterLookupsMatchTheNamedOnes) {
 TEST_F(Registers, FilingInAnyOrderFillsTheSlotsOfTheNumbers) {
   // Features filed out of the order of their numbers, twice under one
   // number, and through the reader's way with the letter known: each slot
-  // holds what was filed under its number, the first its head.
+  // holds what was filed under its number, the first its head (which the
+  // reader's way tells).
   TDiredBlockRegister block;
   std::map<int32_t, std::vector<TElement*>> filed;
   int32_t round = 0;
@@ -254,7 +260,8 @@ TEST_F(Registers, FilingInAnyOrderFillsTheSlotsOfTheNumbers) {
     if (round % 2)
       block.RegisterObject(feature);
     else
-      block.RegisterFeature(feature, ObjectTypeChar(feature));
+      EXPECT_EQ(filed[cislo].empty(), block.RegisterFeature(feature, ObjectTypeChar(feature)))
+          << cislo;
     filed[cislo].push_back(feature);
   }
   TObjectRegister* lines = block.GetObjectRegister('L');
@@ -291,6 +298,7 @@ TEST_F(Registers, NumbersOutsideTheRangeAreNotFiled) {
   for (int32_t cislo : {0, -1, 500001, INT32_MAX}) {
     TDiredLineElement* feature = line(cislo);
     block.RegisterObject(feature);
+    EXPECT_FALSE(block.RegisterFeature(feature, 'L')) << cislo;
     EXPECT_EQ(-1, feature->GetOrigNo()) << cislo;
     EXPECT_EQ(nullptr, feature->GetMainObject());
     delete feature;

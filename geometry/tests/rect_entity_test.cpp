@@ -1,9 +1,12 @@
 // Rectangle entities: the reference-point rules, positions, alignment, moves and region tests.
 #include "geometry/rect_entity.h"
 
+#include "geometry/geometry_elements.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
+
+#include <initializer_list>
 
 namespace kuv {
 namespace {
@@ -97,6 +100,39 @@ TEST_F(RectEntities, AbsRefPlacesThePointAndXMovesTheEntity) {
   EXPECT_EQ(e.GetMinX(), 9);
   e.SetDeltaY(2);
   EXPECT_EQ(e.GetMinY(), 2);
+}
+
+TEST_F(RectEntities, AbsRefAtOnceIsXThenY) {
+  // Both setters at once place the point where the two one after the other
+  // do: inside, outside, on a flat or empty extent, and on a geometry.
+  struct TCase {
+    double minX, minY, maxX, maxY; // nothing placed when minX > maxX
+    double x, y;
+  };
+  for (const TCase& c : std::initializer_list<TCase>{
+           {0, 0, 10, 20, 4, 5}, {-3, 7, 5, 9, 12, -1}, {2, 1, 2, 8, 2, 3}, {1, 1, 0, 0, 4, 5}}) {
+    SCOPED_TRACE(c.x);
+    TRectEntity one, both;
+    TPolyLineElement oneLine, bothLine;
+    for (TRectEntity* e : {static_cast<TRectEntity*>(&one), static_cast<TRectEntity*>(&both)})
+      if (c.minX <= c.maxX) place(*e, c.minX, c.minY, c.maxX, c.maxY);
+    for (TPolyLineElement* line : {&oneLine, &bothLine}) {
+      line->AddXY(c.minX, c.minY);
+      line->AddXY(c.maxX, c.maxY);
+    }
+    one.SetAbsRefX(c.x);
+    one.SetAbsRefY(c.y);
+    both.SetAbsRef(c.x, c.y);
+    oneLine.SetAbsRefX(c.x);
+    oneLine.SetAbsRefY(c.y);
+    bothLine.SetAbsRef(c.x, c.y);
+    EXPECT_EQ(one.GetRelRefX(), both.GetRelRefX());
+    EXPECT_EQ(one.GetRelRefY(), both.GetRelRefY());
+    EXPECT_EQ(oneLine.GetRelRefX(), bothLine.GetRelRefX());
+    EXPECT_EQ(oneLine.GetRelRefY(), bothLine.GetRelRefY());
+    EXPECT_EQ(oneLine.GetMinX(), bothLine.GetMinX());
+    EXPECT_EQ(oneLine.GetMaxY(), bothLine.GetMaxY());
+  }
 }
 
 TEST_F(RectEntities, XOfAnEmptyEntityCollapsesItOnThePoint) {
