@@ -589,10 +589,12 @@ public:
   // kind: a line when they were kept.
   TShadowKind ReadLine(TElement* element, const double extent[4], const double*& at,
                        uint32_t& vertices) {
+    // (The classes are told by the addresses of their type records: a
+    // record that lay elsewhere would only leave the entry asked.)
     TElement* geometry = element;
-    if (typeid(*geometry) == typeid(TGeometryElement))
+    if (&typeid(*geometry) == &typeid(TGeometryElement))
       geometry = static_cast<TGeometryElement*>(geometry)->GetGeometry();
-    if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
+    if (!geometry || &typeid(*geometry) != &typeid(TPolyLineElement)) return TShadowKind::asked;
     auto* line = static_cast<TPolyLineElement*>(geometry);
     // The vertices' count, their box (NaNs make it the whole plane), the
     // boxes of their runs, then the vertices (read after room for the runs of
@@ -1423,7 +1425,9 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
           if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < count)
             prefetchForFill(elements[i + ahead], stage);
         if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
-        const bool plain = typeid(*element) == typeid(TRectEntity);
+        // (Told by the address of the type record: a miss only reads the
+        // element as ReadLine does, which then leaves it asked.)
+        const bool plain = &typeid(*element) == &typeid(TRectEntity);
         const double* vertices = nullptr;
         const double extent[4] = {xmin, ymin, xmax, ymax};
         uint32_t vertexCount = 0;
