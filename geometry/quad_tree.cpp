@@ -59,6 +59,14 @@ constexpr int kRectAhead = 4;
 // geometry, then the line's child list (its vertices follow in order).
 constexpr size_t kFillAhead = 16;
 
+// A feature's geometry as its cache holds it, when that is still its child:
+// asking this changes nothing (GetGeometry refreshes a stale cache), so a
+// fill may ask it of elements another thread reads.
+[[gnu::always_inline]] inline TGeometry* cachedGeometry(TGeometryElement* feature) {
+  auto* hint = static_cast<TGeometry*>(const_cast<void*>(feature->GeometryHint()));
+  return hint && feature->IndexOf(hint) >= 0 ? hint : nullptr;
+}
+
 [[gnu::always_inline]] inline void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
@@ -70,12 +78,12 @@ constexpr size_t kFillAhead = 16;
     PrefetchLines(entity->HeldRect());
     __builtin_prefetch(entity->Elements().begin());
     break;
-  case 1:
-    if (feature) PrefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
+  case 1: // (a stale pointer is only fetched)
+    if (feature) PrefetchLines(static_cast<TGeometryElement*>(element)->GeometryHint());
     break;
   default:
     if (feature)
-      if (TGeometry* geometry = static_cast<TGeometryElement*>(element)->GetGeometry())
+      if (TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element)))
         __builtin_prefetch(geometry->Elements().begin());
     break;
   }
@@ -1484,20 +1492,18 @@ public:
 
   // Whether reading the element changes nothing, neither it nor what it
   // shares with others: a plain rectangle entity or a line with plane
-  // corners, or a feature whose line (known to be its own child) has them. (Told by the
-  // addresses of the type records: a miss leaves the element to the
-  // calling thread.)
+  // corners, or a feature whose line (the one its cache holds, still its
+  // child) has them. (Told by the addresses of the type records: a miss
+  // leaves the element to the calling thread.) What a fill asks ahead of
+  // the elements it reads changes nothing either (see prefetchForFill).
   static bool ReadsApart(TElement* element) {
     if (!(element->Flags() & TRectEntity::flagRectEntity)) return false;
     const std::type_info* type = &typeid(*element);
     auto* held = static_cast<TRectEntity*>(element);
     if (type == &typeid(TGeometryElement)) {
-      auto* feature = static_cast<TGeometryElement*>(element);
-      const auto* geometry = static_cast<const TElement*>(feature->GeometryHint());
-      if (!geometry || feature->IndexOf(geometry) < 0 ||
-          &typeid(*geometry) != &typeid(TPolyLineElement))
-        return false;
-      held = feature->GetGeometry();
+      TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element));
+      if (!geometry || &typeid(*geometry) != &typeid(TPolyLineElement)) return false;
+      held = geometry;
     } else if (type != &typeid(TRectEntity) && type != &typeid(TPolyLineElement)) {
       return false;
     }

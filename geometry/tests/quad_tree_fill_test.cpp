@@ -164,6 +164,9 @@ struct FillCase {
   bool hooks = false;     // lines winding round the boxes
   // Places where the layer holds an area round the box instead.
   std::vector<int> areasAt{};
+  // Places of features whose line was freed through the feature and another
+  // one added: the feature's cache of its line is stale until asked.
+  std::vector<int> staleAt{};
 };
 
 class QuadTreeFill : public test::GeometryTest {
@@ -298,6 +301,17 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        6,
        false,
        {11000}},
+      {"many zigzag lines and features, some with stale caches of their lines",
+       [] {
+         return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
+       },
+       8,
+       {},
+       false,
+       6,
+       false,
+       {},
+       {7001, 7003, 12001}},
       {"many zigzag lines and features, an area in the earlier half",
        [] {
          return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
@@ -317,6 +331,13 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
     auto* all = new TRectEntityQTree;
     one->SetMaxLeafCount(c.maxLeafCount);
     all->SetMaxLeafCount(c.maxLeafCount);
+    for (int place : c.staleAt)
+      for (TEntity* layer : {oneLayer, allLayer}) {
+        auto* feature = As<TGeometryElement>(layer->At(place));
+        ASSERT_NE(feature, nullptr) << c.name;
+        feature->FreeElement(feature->GetGeometry());
+        feature->AddElement(fillZigzag(boxes[static_cast<size_t>(place)], 0, c.zigzagSegments));
+      }
     std::vector<TElement*> given(allLayer->Elements().begin(), allLayer->Elements().end());
     for (int i = 0; i < oneLayer->Count(); ++i)
       one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
