@@ -289,8 +289,9 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        false,
        6},
       // The same, the later half of the list read on a second thread up to
-      // an area there (the calling thread reads the rest), or until the
-      // calling thread meets an area in its half and stops it.
+      // an area there (the calling thread reads the rest), up to a feature
+      // whose cache of its line is stale, or until the calling thread meets
+      // an area in its half and stops it.
       {"many zigzag lines and features, an area in the later half",
        [] {
          return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
