@@ -152,11 +152,13 @@ bool TPolyLineEditorNoFrame::levelFillHasLines(const std::vector<TElement*>& lin
   if (FLevelFillTree != FLevelQT.Get() || FLevelFillStamp != ExtentChanges() ||
       FLevelFill.size() != lines.size())
     return false;
-  // A line of the layer is its own; a feature's is its geometry.
+  // A line of the layer is its own; a feature's is its geometry. (A feature
+  // is told first by the address of its type record, without comparing
+  // names; any other class is asked.)
   for (size_t i = 0; i < lines.size(); ++i) {
     TElement* e = FLevelFill[i];
-    auto* feature = typeid(*e) == typeid(TGeometryElement) ? static_cast<TGeometryElement*>(e)
-                                                           : As<TGeometryElement>(e);
+    auto* feature = &typeid(*e) == &typeid(TGeometryElement) ? static_cast<TGeometryElement*>(e)
+                                                             : As<TGeometryElement>(e);
     if ((feature ? feature->GetGeometry() : e) != lines[i]) return false;
   }
   return true;

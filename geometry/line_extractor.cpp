@@ -34,10 +34,12 @@ void TLineExtractor::SetOutput(TElement* element) {
 }
 
 bool TLineExtractor::QProcessBefore(TElement* element) {
-  // The classes met by the hundred thousand are told without a class walk.
-  const std::type_info& type = typeid(*element);
-  if (type == typeid(TPolyLineElement)) return true;
-  if (type == typeid(TGeometryElement)) return false;
+  // The classes met by the hundred thousand are told without a class walk,
+  // by the addresses of their type records (comparing names would cost a
+  // string compare for every other class): any other record is asked.
+  const std::type_info* type = &typeid(*element);
+  if (type == &typeid(TPolyLineElement)) return true;
+  if (type == &typeid(TGeometryElement)) return false;
   return As<TPolyLineElement>(element) != nullptr;
 }
 
@@ -50,9 +52,9 @@ void TLineExtractor::Process(TElement* element) {
 bool TLineExtractor::QGoInside(TElement* element) {
   const bool limited = !FInHole && FMaxLevel > 0 && FLevel >= FMaxLevel;
   if (limited) return false;
-  const std::type_info& type = typeid(*element);
-  if (type == typeid(TGeometryElement)) return true;
-  if (type == typeid(TPolyLineElement)) return false;
+  const std::type_info* type = &typeid(*element); // (as in QProcessBefore)
+  if (type == &typeid(TGeometryElement)) return true;
+  if (type == &typeid(TPolyLineElement)) return false;
   auto* area = As<TAreaElement>(element);
   if (area && !As<TMultiAreaElement>(element))
     if (TRectEntity* holes = area->GetHoles()) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -58,6 +59,14 @@ constexpr int kRectAhead = 4;
 // geometry, then the line's child list (its vertices follow in order).
 constexpr size_t kFillAhead = 16;
 
+// A feature's geometry as its cache holds it, when that is still its child:
+// asking this changes nothing (GetGeometry refreshes a stale cache), so a
+// fill may ask it of elements another thread reads.
+[[gnu::always_inline]] inline TGeometry* cachedGeometry(TGeometryElement* feature) {
+  auto* hint = static_cast<TGeometry*>(const_cast<void*>(feature->GeometryHint()));
+  return hint && feature->IndexOf(hint) >= 0 ? hint : nullptr;
+}
+
 [[gnu::always_inline]] inline void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
@@ -69,12 +78,12 @@ constexpr size_t kFillAhead = 16;
     PrefetchLines(entity->HeldRect());
     __builtin_prefetch(entity->Elements().begin());
     break;
-  case 1:
-    if (feature) PrefetchLines(static_cast<TGeometryElement*>(element)->GetGeometry());
+  case 1: // (a stale pointer is only fetched)
+    if (feature) PrefetchLines(static_cast<TGeometryElement*>(element)->GeometryHint());
     break;
   default:
     if (feature)
-      if (TGeometry* geometry = static_cast<TGeometryElement*>(element)->GetGeometry())
+      if (TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element)))
         __builtin_prefetch(geometry->Elements().begin());
     break;
   }
@@ -589,10 +598,12 @@ public:
   // kind: a line when they were kept.
   TShadowKind ReadLine(TElement* element, const double extent[4], const double*& at,
                        uint32_t& vertices) {
+    // (The classes are told by the addresses of their type records: a
+    // record that lay elsewhere would only leave the entry asked.)
     TElement* geometry = element;
-    if (typeid(*geometry) == typeid(TGeometryElement))
+    if (&typeid(*geometry) == &typeid(TGeometryElement))
       geometry = static_cast<TGeometryElement*>(geometry)->GetGeometry();
-    if (!geometry || typeid(*geometry) != typeid(TPolyLineElement)) return TShadowKind::asked;
+    if (!geometry || &typeid(*geometry) != &typeid(TPolyLineElement)) return TShadowKind::asked;
     auto* line = static_cast<TPolyLineElement*>(geometry);
     // The vertices' count, their box (NaNs make it the whole plane), the
     // boxes of their runs, then the vertices (read after room for the runs of
@@ -640,6 +651,43 @@ public:
                    ymax == extent[3]
                ? TShadowKind::boxLine
                : TShadowKind::line;
+  }
+
+  // What reading an element for the fill gave: nothing yet, no entry (it has
+  // no extent), an entry, or an element the replay cannot stand for.
+  enum class TRead : uint8_t { unread, none, entry, stop };
+
+  // Reads the element as the fill takes it into `entry` (its time left to set).
+  TRead Read(TQTree* tree, TElement* element, TShadowEntry& entry) {
+    double xmin, ymin, xmax, ymax;
+    if (!tree->GetElementRect(element, xmin, ymin, xmax, ymax)) return TRead::none;
+    // (Told by the address of the type record: a miss only reads the
+    // element as ReadLine does, which then leaves it asked.)
+    const bool plain = &typeid(*element) == &typeid(TRectEntity);
+    const double* vertices = nullptr;
+    const double extent[4] = {xmin, ymin, xmax, ymax};
+    uint32_t vertexCount = 0;
+    const TShadowKind kind =
+        plain ? TShadowKind::plain : ReadLine(element, extent, vertices, vertexCount);
+    // (A plain rectangle entity, or a line weighed by the boxes of its
+    // segments, meeting a leaf meets one of its quarters: a split never
+    // leaves it without an owner.)
+    if ((element->Flags() & flagQuadNode) ||
+        !(plain || kind == TShadowKind::boxLine || element->GetOwnersCount() > 0))
+      return TRead::stop;
+    const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
+    const bool planeExtent = rect && rect->HasPlaneCorners();
+    const bool hitInBox = planeExtent && hitKeepsToExtent(element);
+    entry = {xmin, ymin,        xmax, ymax,        element,  vertices,
+             0,    vertexCount, kind, planeExtent, hitInBox, TShadowEntry::kUnweighed};
+    return TRead::entry;
+  }
+
+  // Takes over the vertices another shadow read (its entries point into them).
+  void AdoptVertices(TShadowFill& other) {
+    for (auto& block : other.FVertexBlocks) FVertexBlocks.push_back(std::move(block));
+    other.FVertexBlocks.clear();
+    other.FBlockLeft = 0;
   }
 
   // The next element, as Extend takes it (a square the grid cannot take raises).
@@ -1402,6 +1450,137 @@ private:
   size_t FBlockLeft = 0;
 };
 
+namespace {
+
+// How many elements a fill must be given for the later half of them to be
+// read on a second thread.
+constexpr size_t kReadApart = 8192;
+
+unsigned hardwareThreads() {
+  static const unsigned threads = std::thread::hardware_concurrency();
+  return threads;
+}
+
+// Asks the elements ahead into the cache as a fill reads them, the list
+// ending at `end`.
+[[gnu::always_inline]] inline void prefetchForFill(TElement* const* elements, size_t i,
+                                                   size_t end) {
+  if (i + kFillAhead < end) PrefetchLines(elements[i + kFillAhead]);
+  for (size_t stage = 0; stage < 3; ++stage)
+    if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < end)
+      prefetchForFill(elements[i + ahead], stage);
+}
+
+} // namespace
+
+// Reads the later part of a long list into entries on a second thread
+// while the calling thread reads and takes the first part: the reading
+// then costs about half. It reads only elements whose reading changes
+// nothing (see ReadsApart), in the order given; from the first other
+// element, and from wherever the calling thread stops it (when the calling
+// thread meets such an element itself), the calling thread reads the rest.
+// The entries are taken in the list's order, as reading them there gives.
+class TQTree::TFillReader {
+public:
+  TFillReader(TQTree* tree, TElement* const* elements, size_t from, size_t to)
+      : FTree(tree), FShadow(tree), FElements(elements), FFrom(from), FTo(to),
+        FRead(std::make_unique_for_overwrite<TShadowFill::TRead[]>(to - from)),
+        FEntries(std::make_unique_for_overwrite<TShadowEntry[]>(to - from)) {}
+  ~TFillReader() { halt(); }
+  TFillReader(const TFillReader&) = delete;
+  TFillReader& operator=(const TFillReader&) = delete;
+
+  // Whether reading the element changes nothing, neither it nor what it
+  // shares with others: a plain rectangle entity or a line with plane
+  // corners, or a feature whose line (the one its cache holds, still its
+  // child) has them. (Told by the addresses of the type records: a miss
+  // leaves the element to the calling thread.) What a fill asks ahead of
+  // the elements it reads changes nothing either (see prefetchForFill).
+  static bool ReadsApart(TElement* element) {
+    if (!(element->Flags() & TRectEntity::flagRectEntity)) return false;
+    const std::type_info* type = &typeid(*element);
+    auto* held = static_cast<TRectEntity*>(element);
+    if (type == &typeid(TGeometryElement)) {
+      TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element));
+      if (!geometry || &typeid(*geometry) != &typeid(TPolyLineElement)) return false;
+      held = geometry;
+    } else if (type != &typeid(TRectEntity) && type != &typeid(TPolyLineElement)) {
+      return false;
+    }
+    const TRectangle* rect = held->HeldRect();
+    return rect && rect->HasPlaneCorners();
+  }
+
+  // Starts the second thread: false when none can be started.
+  bool Start() {
+    try {
+      FThread = std::thread([this] { readApart(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // Waits until the second thread has read its part, and hands the vertices
+  // read to the fill's shadow.
+  void Join(TShadowFill& shadow) {
+    if (FThread.joinable()) FThread.join();
+    shadow.AdoptVertices(FShadow);
+  }
+  // Stops the second thread after the element it reads, and hands the
+  // vertices read to the fill's shadow.
+  void Stop(TShadowFill& shadow) {
+    halt();
+    shadow.AdoptVertices(FShadow);
+  }
+
+  // Once joined or stopped: the element at `i` as the second thread read it
+  // (unread when it did not).
+  TShadowFill::TRead Taken(size_t i, TShadowEntry& entry) const {
+    if (i >= FReadTo) return TShadowFill::TRead::unread;
+    const TShadowFill::TRead read = FRead[i - FFrom];
+    if (read == TShadowFill::TRead::entry) entry = FEntries[i - FFrom];
+    return read;
+  }
+
+private:
+  void halt() {
+    FStop.store(true, std::memory_order_relaxed);
+    if (FThread.joinable()) FThread.join();
+  }
+
+  void readApart() {
+    size_t i = FFrom;
+    try {
+      for (; i < FTo && !FStop.load(std::memory_order_relaxed); ++i) {
+        TElement* element = FElements[i];
+        if (!element) {
+          FRead[i - FFrom] = TShadowFill::TRead::none;
+          continue;
+        }
+        if (!ReadsApart(element)) break;
+        prefetchForFill(FElements, i, FTo);
+        const TShadowFill::TRead read = FShadow.Read(FTree, element, FEntries[i - FFrom]);
+        FRead[i - FFrom] = read;
+        if (read == TShadowFill::TRead::stop) break;
+      }
+    } catch (...) {
+      // (The calling thread reads it again, and fails as it may.)
+    }
+    FReadTo = i;
+  }
+
+  TQTree* FTree;
+  TShadowFill FShadow; // holds the vertices read
+  TElement* const* FElements;
+  size_t FFrom, FTo;
+  std::unique_ptr<TShadowFill::TRead[]> FRead;
+  std::unique_ptr<TShadowEntry[]> FEntries;
+  size_t FReadTo = 0; // written by the second thread, read once it ended
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
 void TQTree::ExtendAll(TElement* const* elements, size_t count,
                        const std::function<void()>& meanwhile) {
   bool waiting = static_cast<bool>(meanwhile);
@@ -1413,39 +1592,48 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
     shadow.Expect(count);
     bool replayed = count < 0xFFFFFFFFu;
     uint32_t time = 0;
+    // A long list's later part is read on a second thread meanwhile (see TFillReader).
+    std::unique_ptr<TFillReader> reader;
+    size_t apartFrom = count;
     try {
+      if (replayed && count >= kReadApart && hardwareThreads() >= 2) {
+        apartFrom = count / 2;
+        reader = std::make_unique<TFillReader>(this, elements, apartFrom, count);
+        if (!reader->Start()) reader.reset();
+      }
+      bool reading = reader != nullptr; // the second thread
       for (size_t i = 0; i < count && replayed; ++i) {
         TElement* element = elements[i];
         if (!element) continue;
-        double xmin, ymin, xmax, ymax;
-        if (i + kFillAhead < count) PrefetchLines(elements[i + kFillAhead]);
-        for (size_t stage = 0; stage < 3; ++stage)
-          if (const size_t ahead = kFillAhead * (3 - stage) / 4; i + ahead < count)
-            prefetchForFill(elements[i + ahead], stage);
-        if (!GetElementRect(element, xmin, ymin, xmax, ymax)) continue;
-        const bool plain = typeid(*element) == typeid(TRectEntity);
-        const double* vertices = nullptr;
-        const double extent[4] = {xmin, ymin, xmax, ymax};
-        uint32_t vertexCount = 0;
-        const TShadowKind kind =
-            plain ? TShadowKind::plain : shadow.ReadLine(element, extent, vertices, vertexCount);
-        // (A plain rectangle entity, or a line weighed by the boxes of its
-        // segments, meeting a leaf meets one of its quarters: a split never
-        // leaves it without an owner.)
-        replayed = !(element->Flags() & flagQuadNode) &&
-                   (plain || kind == TShadowKind::boxLine || element->GetOwnersCount() > 0);
+        TShadowEntry entry;
+        TShadowFill::TRead read = TShadowFill::TRead::unread;
+        if (reader && i >= apartFrom) {
+          if (reading) reader->Join(shadow);
+          reading = false;
+          read = reader->Taken(i, entry);
+        } else if (reading && !TFillReader::ReadsApart(element)) {
+          // Reading it may change it, or what it shares with others: the
+          // second thread stops first.
+          reader->Stop(shadow);
+          reading = false;
+        }
+        if (read == TShadowFill::TRead::unread) {
+          prefetchForFill(elements, i, count);
+          read = shadow.Read(this, element, entry);
+        }
+        if (read == TShadowFill::TRead::none) continue;
+        replayed = read == TShadowFill::TRead::entry;
         if (!replayed) break;
-        const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
-        const bool planeExtent = rect && rect->HasPlaneCorners();
-        const bool hitInBox = planeExtent && hitKeepsToExtent(element);
-        shadow.Extend({xmin, ymin, xmax, ymax, element, vertices, time++, vertexCount, kind,
-                       planeExtent, hitInBox, TShadowEntry::kUnweighed});
+        entry.time = time++;
+        shadow.Extend(entry);
       }
+      if (reader) reader->Stop(shadow);
       if (replayed) shadow.StartSettling();
     } catch (...) {
       // A square the grid cannot take, or an element's test failing: adding
       // them one by one goes as far as it goes.
       replayed = false;
+      reader.reset(); // (stopped before anything changes an element)
     }
     // (Raising, it leaves the tree as it was: the shadow stops its worker.)
     if (waiting) {

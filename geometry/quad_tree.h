@@ -181,6 +181,7 @@ private:
 
   class TShadowFill;
   friend class TShadowFill;
+  class TFillReader;
   friend class TQTreeWalker;
   friend class TFindRectEntityInQTreeByXY;
   // For walks, as they were when ExtentChanges stood at FBoxesStamp, in the

@@ -8,11 +8,13 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -82,9 +84,17 @@ TElement* hookRound(const Box& b) {
 // from corner to corner (which meet fewer cells than their extents), or of
 // zigzag lines and features of them, or of lines winding round them.
 TEntity* layerOf(const std::vector<Box>& boxes, bool lines = false, int zigzagSegments = 0,
-                 bool hooks = false) {
+                 bool hooks = false, const std::vector<int>& areasAt = {}) {
   auto* layer = new TEntity;
   for (const Box& b : boxes) {
+    if (std::find(areasAt.begin(), areasAt.end(), layer->Count()) != areasAt.end()) {
+      auto* area = new TAreaElement;
+      for (const auto& [x, y] :
+           {std::pair{b.x1, b.y1}, {b.x2, b.y1}, {b.x2, b.y2}, {b.x1, b.y2}, {b.x1, b.y1}})
+        area->AddXY(x, y);
+      layer->AddElement(area);
+      continue;
+    }
     if (hooks) {
       layer->AddElement(hookRound(b));
       continue;
@@ -152,6 +162,11 @@ struct FillCase {
   bool lines = false;
   int zigzagSegments = 0; // lines zigzagging across the boxes, of that many segments
   bool hooks = false;     // lines winding round the boxes
+  // Places where the layer holds an area round the box instead.
+  std::vector<int> areasAt{};
+  // Places of features whose line was freed through the feature and another
+  // one added: the feature's cache of its line is stale until asked.
+  std::vector<int> staleAt{};
 };
 
 class QuadTreeFill : public test::GeometryTest {
@@ -273,15 +288,57 @@ TEST_F(QuadTreeFill, AllAtOnceBuildsTheTreeOneByOneBuilds) {
        {5, 9000},
        false,
        6},
+      // The same, the later half of the list read on a second thread up to
+      // an area there (the calling thread reads the rest), up to a feature
+      // whose cache of its line is stale, or until the calling thread meets
+      // an area in its half and stops it.
+      {"many zigzag lines and features, an area in the later half",
+       [] {
+         return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
+       },
+       8,
+       {5, 9000},
+       false,
+       6,
+       false,
+       {11000}},
+      {"many zigzag lines and features, some with stale caches of their lines",
+       [] {
+         return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
+       },
+       8,
+       {},
+       false,
+       6,
+       false,
+       {},
+       {7001, 7003, 12001}},
+      {"many zigzag lines and features, an area in the earlier half",
+       [] {
+         return scattered(6000, 0, 0, 2000, 30, 43) + scattered(8000, -3000, -3000, 8000, 40, 44);
+       },
+       8,
+       {},
+       false,
+       6,
+       false,
+       {4000, 12000}},
   };
   for (const FillCase& c : cases) {
     const std::vector<Box> boxes = c.boxes();
-    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks);
-    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks);
+    TEntity* oneLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks, c.areasAt);
+    TEntity* allLayer = layerOf(boxes, c.lines, c.zigzagSegments, c.hooks, c.areasAt);
     auto* one = new TRectEntityQTree;
     auto* all = new TRectEntityQTree;
     one->SetMaxLeafCount(c.maxLeafCount);
     all->SetMaxLeafCount(c.maxLeafCount);
+    for (int place : c.staleAt)
+      for (TEntity* layer : {oneLayer, allLayer}) {
+        auto* feature = As<TGeometryElement>(layer->At(place));
+        ASSERT_NE(feature, nullptr) << c.name;
+        feature->FreeElement(feature->GetGeometry());
+        feature->AddElement(fillZigzag(boxes[static_cast<size_t>(place)], 0, c.zigzagSegments));
+      }
     std::vector<TElement*> given(allLayer->Elements().begin(), allLayer->Elements().end());
     for (int i = 0; i < oneLayer->Count(); ++i)
       one->SetNextRectEntity(As<TRectEntity>(oneLayer->At(i)));
