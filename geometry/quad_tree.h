@@ -164,13 +164,9 @@ private:
   unsigned FInseparableQuarters = 0;
   const TElement* FInseparableLast = nullptr;
   void syncRect();
-  // Lists the element (not nil) in this node as AddElement does, into a list
-  // that exists: an owner entity takes the node without a virtual call.
+  // Lists the element (not nil) in this node as AddElement does, into a list that exists.
   void appendEntry(TElement* element) {
-    if (element->Flags() & flagOwnerEntity)
-      static_cast<TOwnerEntity*>(element)->AddOwner(this);
-    else
-      element->AddOwner(this);
+    element->AddOwner(this);
     FElements.Add(element);
   }
   // Empties this node and every node below it: each leaf lets go of its

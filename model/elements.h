@@ -518,9 +518,10 @@ public:
   TEntity* GetOwnerEntity(int index) override;
   void PutOwner(int index, TEntity* entity) override;
   int32_t GetOwnersCount() const override;
-  // Final, and inline: code that holds an owner entity (flagOwnerEntity)
-  // adds and drops owners without a virtual call, as trees do by the million.
-  void AddOwner(TEntity* entity) final { FOwners.Add(entity); }
+  // Dropping owners is final, and inline: code that holds an owner entity
+  // (flagOwnerEntity) drops owners without a virtual call, as trees do by the
+  // million. Adding one stays open: a subclass may act on being listed.
+  void AddOwner(TEntity* entity) override { FOwners.Add(entity); }
   void RemoveOwner(TEntity* entity) final {
     if (FOwners.Exists()) FOwners.Remove(entity);
   }
