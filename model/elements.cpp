@@ -241,6 +241,7 @@ void TOwnerList::Insert(int index, TElement* element) {
 void TOwnerList::Delete(int index) {
   if (!single()) {
     FList.Delete(index);
+    gather();
     return;
   }
   NoteListRemoval();
@@ -250,7 +251,11 @@ void TOwnerList::Delete(int index) {
 }
 
 bool TOwnerList::Remove(TElement* element) {
-  if (!single()) return FList.Remove(element);
+  if (!single()) {
+    if (!FList.Remove(element)) return false;
+    gather();
+    return true;
+  }
   NoteListRemoval();
   NoteExtentChange();
   if (only() != element) return false;
@@ -266,6 +271,13 @@ void TOwnerList::Clear() {
 void TOwnerList::Release() {
   if (single()) FList.FBlock = &TSuperList::emptyBlock; // its one entry goes
   FList.Release();
+}
+
+void TOwnerList::gather() {
+  if (FList.Count() != 1 || !FList[0]) return;
+  TElement* owner = FList[0];
+  FList.Release();
+  FList.FBlock = reinterpret_cast<TSuperList::Block*>(reinterpret_cast<uintptr_t>(owner) | kSingle);
 }
 
 void TOwnerList::spread() {
