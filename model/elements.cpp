@@ -241,6 +241,7 @@ void TOwnerList::Insert(int index, TElement* element) {
 void TOwnerList::Delete(int index) {
   if (!single()) {
     FList.Delete(index);
+    gather();
     return;
   }
   NoteListRemoval();
@@ -266,6 +267,7 @@ bool TOwnerList::Remove(TElement* element) {
         for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
       }
       block->count = count - 1;
+      gather();
       return true;
     }
     return false;
@@ -285,6 +287,13 @@ void TOwnerList::Clear() {
 void TOwnerList::Release() {
   if (single()) FList.FBlock = &TSuperList::emptyBlock; // its one entry goes
   FList.Release();
+}
+
+void TOwnerList::gather() {
+  if (FList.Count() != 1 || !FList[0]) return;
+  TElement* owner = FList[0];
+  FList.Release();
+  FList.FBlock = reinterpret_cast<TSuperList::Block*>(reinterpret_cast<uintptr_t>(owner) | kSingle);
 }
 
 void TOwnerList::spread() {

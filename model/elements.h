@@ -83,7 +83,8 @@ private:
 // The owners of an element, listed as a TSuperList lists them. Most elements
 // have exactly one owner: that one is kept in place of the list's block (a
 // free then reads no block for it); a second one, or a nil owner, moves the
-// owners to a block of their own.
+// owners to a block of their own, and they come back in place once one owner
+// is left (a feature its layer let go of, a line the areas around it freed).
 class TOwnerList {
 public:
   TOwnerList() = default;
@@ -135,6 +136,8 @@ private:
   }
   // The one owner, moved into a block of the list's own.
   void spread();
+  // The owner left alone in the block (not nil), kept in place again.
+  void gather();
   TSuperList FList;
 };
 
