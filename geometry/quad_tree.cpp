@@ -270,11 +270,12 @@ std::vector<TElement*> entriesInReleaseOrder(TQTree* root) {
 }
 
 // Takes the node out of the element's owners; true when none is left. An
-// owner entity (most entries) is told without a virtual call.
+// owner entity (most entries) is told without a virtual call, and keeps its
+// owner list's block: trees are mostly made anew over the same elements.
 [[gnu::always_inline]] inline bool dropOwner(TElement* element, TQTree* node) {
   if (element->Flags() & TElement::flagOwnerEntity) {
     auto* entity = static_cast<TOwnerEntity*>(element);
-    entity->RemoveOwner(node);
+    entity->RemoveOwnerKeepingRoom(node);
     return entity->NoOwners();
   }
   element->RemoveOwner(node);

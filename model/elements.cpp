@@ -250,7 +250,7 @@ void TOwnerList::Delete(int index) {
   FList.FBlock = &TSuperList::emptyBlock;
 }
 
-bool TOwnerList::Remove(TElement* element) {
+bool TOwnerList::Remove(TElement* element, bool gatherOne) {
   if (!single()) {
     // As TSuperList::Remove, without its second bounds check and without a
     // call to move the few owners after the one taken out.
@@ -267,7 +267,7 @@ bool TOwnerList::Remove(TElement* element) {
         for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
       }
       block->count = count - 1;
-      gather();
+      if (gatherOne) gather();
       return true;
     }
     return false;

@@ -98,7 +98,10 @@ public:
   void Add(TElement* element);
   void Insert(int index, TElement* element); // checked: 0..Count
   void Delete(int index);                    // checked
-  bool Remove(TElement* element);            // the first entry holding it
+  // The first entry holding it. One owner left alone in the block is kept in
+  // place again, unless `gatherOne` is false: the block is then kept for the
+  // owners likely to come back (a quad tree made anew lists its entries again).
+  bool Remove(TElement* element, bool gatherOne = true);
   int IndexOf(const TElement* element) const {
     return single() ? (only() == element ? 0 : -1) : FList.IndexOf(element);
   }
@@ -527,6 +530,10 @@ public:
   void AddOwner(TEntity* entity) override { FOwners.Add(entity); }
   void RemoveOwner(TEntity* entity) final {
     if (FOwners.Exists()) FOwners.Remove(entity);
+  }
+  // As RemoveOwner, keeping the owner list's block (see TOwnerList::Remove).
+  void RemoveOwnerKeepingRoom(TEntity* entity) {
+    if (FOwners.Exists()) FOwners.Remove(entity, false);
   }
   bool IsMyOwner(const TEntity* entity) const override;
   bool NoOwners() const final { return FOwners.Count() == 0; }

@@ -555,7 +555,11 @@ TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
       }
       case 3: {
         element->RemoveOwner(owner);
-        entity->RemoveOwner(owner);
+        // In half the runs the entity keeps its list's block (as a quad tree lets go).
+        if (run % 4 < 2)
+          entity->RemoveOwner(owner);
+        else
+          entity->RemoveOwnerKeepingRoom(owner);
         auto at = std::find(expected.begin(), expected.end(), owner);
         if (at != expected.end()) expected.erase(at);
         break;
