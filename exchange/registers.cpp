@@ -412,14 +412,11 @@ using TSlotPool = TFixedPool<sizeof(TObjectOwner), 4096, 1024>;
 } // namespace
 
 void* TObjectOwner::operator new(size_t size) {
-  return size == sizeof(TObjectOwner) ? TSlotPool::Allocate() : ::operator new(size);
+  return PooledNew<TSlotPool, sizeof(TObjectOwner)>(size);
 }
 
 void TObjectOwner::operator delete(void* p, size_t size) {
-  if (size == sizeof(TObjectOwner))
-    TSlotPool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<TSlotPool, sizeof(TObjectOwner)>(p, size);
 }
 
 void TObjectOwner::InsertElement(int index, TElement* element) {

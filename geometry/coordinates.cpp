@@ -179,14 +179,11 @@ KUV_IMPLEMENT_CLASS(TRectangle, TElement, "Coordinates") {
 using RectanglePool = TFixedPool<sizeof(TRectangle), 4096, 1024>;
 
 void* TRectangle::operator new(size_t size) {
-  return size == sizeof(TRectangle) ? RectanglePool::Allocate() : ::operator new(size);
+  return PooledNew<RectanglePool, sizeof(TRectangle)>(size);
 }
 
 void TRectangle::operator delete(void* p, size_t size) {
-  if (size == sizeof(TRectangle))
-    RectanglePool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<RectanglePool, sizeof(TRectangle)>(p, size);
 }
 
 TRectangle::TRectangle() : FMin(&FMinCorner), FMax(&FMaxCorner) { Reset(); }

@@ -173,14 +173,11 @@ static_assert(sizeof(T2DCoordinate) <= 40, "a vertex stays within 40 bytes");
 using TVertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;
 
 inline void* T2DCoordinate::operator new(size_t size) {
-  return size == sizeof(T2DCoordinate) ? TVertexPool::Allocate() : ::operator new(size);
+  return PooledNew<TVertexPool, sizeof(T2DCoordinate)>(size);
 }
 
 inline void T2DCoordinate::operator delete(void* p, size_t size) {
-  if (size == sizeof(T2DCoordinate))
-    TVertexPool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<TVertexPool, sizeof(T2DCoordinate)>(p, size);
 }
 
 // A point with a height.

@@ -46,14 +46,11 @@ KUV_IMPLEMENT_CLASS(TGeometryElement, TRectEntity, "Features") {
 using FeaturePool = TFixedPool<sizeof(TGeometryElement), 4096, 1024>;
 
 void* TGeometryElement::operator new(size_t size) {
-  return size == sizeof(TGeometryElement) ? FeaturePool::Allocate() : ::operator new(size);
+  return PooledNew<FeaturePool, sizeof(TGeometryElement)>(size);
 }
 
 void TGeometryElement::operator delete(void* p, size_t size) {
-  if (size == sizeof(TGeometryElement))
-    FeaturePool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<FeaturePool, sizeof(TGeometryElement)>(p, size);
 }
 
 int32_t TGeometryElement::GetSpaceID() { return -1; }

@@ -46,14 +46,11 @@ KUV_IMPLEMENT_CLASS(TGeometry, TRectEntity, "GeometryElements") {
 using GeometryPool = TFixedPool<sizeof(TPolyLineElement), 4096, 1024>;
 
 void* TGeometry::operator new(size_t size) {
-  return size == sizeof(TPolyLineElement) ? GeometryPool::Allocate() : ::operator new(size);
+  return PooledNew<GeometryPool, sizeof(TPolyLineElement)>(size);
 }
 
 void TGeometry::operator delete(void* p, size_t size) {
-  if (size == sizeof(TPolyLineElement))
-    GeometryPool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<GeometryPool, sizeof(TPolyLineElement)>(p, size);
 }
 
 TGeometry::~TGeometry() {

@@ -236,14 +236,11 @@ using TQuadNodePool = TFixedPool<(sizeof(TRectEntityQTree) + 7) / 8 * 8, 4096, 2
 }
 
 void* TQTree::operator new(size_t size) {
-  return size == sizeof(TRectEntityQTree) ? TQuadNodePool::Allocate() : ::operator new(size);
+  return PooledNew<TQuadNodePool, sizeof(TRectEntityQTree)>(size);
 }
 
 void TQTree::operator delete(void* p, size_t size) {
-  if (size == sizeof(TRectEntityQTree))
-    TQuadNodePool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<TQuadNodePool, sizeof(TRectEntityQTree)>(p, size);
 }
 
 namespace {

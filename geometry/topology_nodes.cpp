@@ -103,14 +103,11 @@ TAreaElement* TNodeBranch::GetRightArea() const {
 void TNodeBranch::SetRightArea(TAreaElement* value) { FRightArea.Set(value); }
 
 void* TNodeBranch::operator new(size_t size) {
-  return size == sizeof(TNodeBranch) ? TBranchPool::Allocate() : ::operator new(size);
+  return PooledNew<TBranchPool, sizeof(TNodeBranch)>(size);
 }
 
 void TNodeBranch::operator delete(void* p, size_t size) {
-  if (size == sizeof(TNodeBranch))
-    TBranchPool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<TBranchPool, sizeof(TNodeBranch)>(p, size);
 }
 
 double TNodeBranch::GetAngle() const {
@@ -283,15 +280,10 @@ KUV_IMPLEMENT_CLASS(TNode, TRectEntity, "Topology") {
   b.Float<&T::GetNodeY, &T::SetNodeY>("Y");
 }
 
-void* TNode::operator new(size_t size) {
-  return size == sizeof(TNode) ? TNodePool::Allocate() : ::operator new(size);
-}
+void* TNode::operator new(size_t size) { return PooledNew<TNodePool, sizeof(TNode)>(size); }
 
 void TNode::operator delete(void* p, size_t size) {
-  if (size == sizeof(TNode))
-    TNodePool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<TNodePool, sizeof(TNode)>(p, size);
 }
 
 TNode::~TNode() {

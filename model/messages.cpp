@@ -66,14 +66,11 @@ static_assert(sizeof(TNelpaMessage) <= 64, "a message fills at most one cache li
 using MessagePool = TFixedPool<sizeof(TNelpaMessage)>;
 
 void* TNelpaMessage::operator new(size_t size) {
-  return size == sizeof(TNelpaMessage) ? MessagePool::Allocate() : ::operator new(size);
+  return PooledNew<MessagePool, sizeof(TNelpaMessage)>(size);
 }
 
 void TNelpaMessage::operator delete(void* p, size_t size) {
-  if (size == sizeof(TNelpaMessage))
-    MessagePool::Free(p);
-  else
-    ::operator delete(p);
+  PooledDelete<MessagePool, sizeof(TNelpaMessage)>(p, size);
 }
 
 TNelpaMessage::TNelpaMessage() : FTime(ClockNowCoarse()) {}

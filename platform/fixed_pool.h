@@ -292,4 +292,18 @@ private:
   }
 };
 
+// A class's own operator new and delete over a pool: objects of exactly
+// `Pooled` bytes (the class itself) take the pool's blocks, larger
+// descendants the global heap.
+template <class Pool, size_t Pooled> inline void* PooledNew(size_t size) {
+  return size == Pooled ? Pool::Allocate() : ::operator new(size);
+}
+
+template <class Pool, size_t Pooled> inline void PooledDelete(void* p, size_t size) {
+  if (size == Pooled)
+    Pool::Free(p);
+  else
+    ::operator delete(p);
+}
+
 } // namespace kuv
