@@ -12,6 +12,8 @@
 #include "platform/ui_service.h"
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 namespace kuv {
 
@@ -29,12 +31,20 @@ const TKohoZaco& walkLink(const TLinLinks& lin, bool levaStrana) {
 
 KUV_IMPLEMENT_CLASS(TDiredAreaBoundaryReader, TDireDObjectReader, "T_Dired") {}
 
-TDiredAreaBoundaryReader::~TDiredAreaBoundaryReader() { delete FLinReader; }
+TDiredAreaBoundaryReader::~TDiredAreaBoundaryReader() {
+  if (FWalker.joinable()) FWalker.join();
+  delete FLinReader;
+}
 
 void TDiredAreaBoundaryReader::SetRecordSize() { FRecordSize = TPlocha::Size; }
 std::string TDiredAreaBoundaryReader::GetFileName() { return kDiredAreFile; }
 
 void TDiredAreaBoundaryReader::CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) {
+  if (FWalker.joinable()) FWalker.join();
+  FWalkFailure = nullptr;
+  FWalks.clear();
+  FWalkSteps.clear();
+  FWalkTexts.clear();
   TDireDObjectReader::CreateBlockWCS(blockDirectory, wcs);
   delete FLinReader;
   FLinReader = new TDiredLinReader;
@@ -110,16 +120,33 @@ bool TDiredAreaBoundaryReader::nextOnWalk(int32_t& index, bool& levaStrana) {
   return true;
 }
 
+namespace {
+
+// Rings of a map close after a few lines; a longer one waits after these.
+constexpr int kAhead = 16;
+
+} // namespace
+
 void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
-  // Rings of a map close after a few lines; a longer one waits after these.
-  constexpr int kAhead = 16;
+  uint32_t steps[kAhead];
+  uint32_t count = 0;
+  const int32_t first = index;
+  const bool firstLeva = levaStrana;
+  while (count < kAhead && linksAt(index)) {
+    steps[count++] = static_cast<uint32_t>(index) * 2;
+    if (!nextOnWalk(index, levaStrana) || (index == first && levaStrana == firstLeva)) break;
+  }
+  fetchSteps(steps, count);
+}
+
+void TDiredAreaBoundaryReader::fetchSteps(const uint32_t* steps, uint32_t count) {
   if (!FLinReader) return;
   TGeometryElement* features[kAhead];
   const void* geometries[kAhead];
   int known = 0, filed = 0;
-  const int32_t first = index;
-  const bool firstLeva = levaStrana;
-  for (int i = 0; i < kAhead; ++i) {
+  count = std::min<uint32_t>(count, kAhead);
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto index = static_cast<int32_t>(steps[i] >> 1);
     const TLinLinks* lin = linksAt(index);
     if (!lin) break;
     if (TPolyLineElement* geometry = filedGeometry(index)) {
@@ -130,7 +157,6 @@ void TDiredAreaBoundaryReader::fetchAhead(int32_t index, bool levaStrana) {
       __builtin_prefetch(feature);
       features[known++] = feature;
     }
-    if (!nextOnWalk(index, levaStrana) || (index == first && levaStrana == firstLeva)) break;
   }
   // The features' lists of children (where their geometries are checked)
   // and cached geometries, with the rectangle kept inside them.
@@ -180,7 +206,16 @@ void TDiredAreaBoundaryReader::buildAreaLines() {
 }
 
 bool TDiredAreaBoundaryReader::findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana) {
+  bool missed = false;
+  const bool found = findFirstQuiet(plo, linIndex, levaStrana, missed);
+  if (missed) UI().Beep();
+  return found;
+}
+
+bool TDiredAreaBoundaryReader::findFirstQuiet(const TPlocha& plo, int32_t& linIndex,
+                                              bool& levaStrana, bool& missed) {
   levaStrana = true;
+  missed = false;
   if (!FLinReader) return false;
   if (plo.PrvniLinie > 0 && plo.PrvniLinie < FLinReader->GetSize()) {
     const TLinLinks* lin = linksAt(plo.PrvniLinie);
@@ -191,7 +226,7 @@ bool TDiredAreaBoundaryReader::findFirst(const TPlocha& plo, int32_t& linIndex, 
       return true;
     }
   }
-  UI().Beep();
+  missed = true;
   if (!FAreaLinesBuilt) buildAreaLines();
   auto it = FAreaLines.find(plo.Cislo);
   if (it == FAreaLines.end() || !linksAt(it->second.first)) return false;
@@ -307,12 +342,154 @@ bool TDiredAreaBoundaryReader::addLine(int32_t index, TPolyLineAreaElement* ring
   return addLineOf(lineFeature, filed, ring);
 }
 
-TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
+std::string TDiredAreaBoundaryReader::noFirstLineText(const TPlocha& plo) const {
+  return FBlockName + ": Nelze načíst pro plochu č." + std::to_string(plo.Cislo) + " linii č." +
+         std::to_string(plo.PrvniLinie);
+}
+
+std::string TDiredAreaBoundaryReader::brokenWalkText(const TPlocha& plo, int32_t cislo) const {
+  return FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
+         std::to_string(cislo) + " nelze načíst další linii vlevo";
+}
+
+TDiredAreaBoundaryReader::TAreaWalk TDiredAreaBoundaryReader::walk(const TPlocha& plo) {
+  TAreaWalk walk;
+  walk.Cislo = plo.Cislo;
+  walk.PrvniLinie = plo.PrvniLinie;
+  int32_t index = 0;
+  bool levaStrana = true;
+  if (!findFirstQuiet(plo, index, levaStrana, walk.Beep)) {
+    walk.State = TAreaWalk::kNoFirstLine;
+    walk.Text = static_cast<int32_t>(FWalkTexts.size());
+    FWalkTexts.push_back(noFirstLineText(plo));
+    return walk;
+  }
+  // As ReadLineArea walks: the ring closes at the first line met again on
+  // the same side.
+  walk.First = static_cast<uint32_t>(FWalkSteps.size());
+  const int32_t first = index;
+  const bool startLeva = levaStrana;
+  for (int i = 0;; ++i) {
+    FWalkSteps.push_back(static_cast<uint32_t>(index) * 2 + (levaStrana ? 1 : 0));
+    const int32_t cislo = linksAt(index)->Cislo;
+    if (!nextOnWalk(index, levaStrana) || i >= kWalkSteps) {
+      walk.State = TAreaWalk::kBroken;
+      walk.Text = static_cast<int32_t>(FWalkTexts.size());
+      FWalkTexts.push_back(brokenWalkText(plo, cislo));
+      break;
+    }
+    if (index == first && levaStrana == startLeva) {
+      walk.State = TAreaWalk::kClosed;
+      break;
+    }
+  }
+  walk.Count = static_cast<uint32_t>(FWalkSteps.size()) - walk.First;
+  return walk;
+}
+
+void TDiredAreaBoundaryReader::WalkAll() {
+  FWalks.clear();
+  FWalkSteps.clear();
+  FWalkTexts.clear();
+  const int32_t size = GetSize();
+  if (size <= 1 || !FLinReader) return;
+  linksAt(0);
+  FWalks.resize(static_cast<size_t>(size));
+  // A ring passes each line at most once each way; the steps of rings that
+  // do not close are bounded so (the areas past the bound are walked as
+  // they are read).
+  const size_t lines = FLinks.size();
+  const size_t bound = 2 * lines + 4 * static_cast<size_t>(size) + 2 * (kWalkSteps + 1);
+  FWalkSteps.reserve(2 * lines + static_cast<size_t>(size));
+  for (int32_t n = 1; n < size; ++n) {
+    TPlocha plo;
+    if (!ReadPlocha(n, plo) || !IsValidArea(plo)) continue;
+    const size_t steps = FWalkSteps.size();
+    const size_t texts = FWalkTexts.size();
+    const TAreaWalk walked = walk(plo);
+    if (FWalkSteps.size() > bound) {
+      FWalkSteps.resize(steps);
+      FWalkTexts.resize(texts);
+      break;
+    }
+    FWalks[static_cast<size_t>(n)] = walked;
+  }
+}
+
+void TDiredAreaBoundaryReader::StartWalks() {
+  if (FWalker.joinable()) return;
+  FWalkFailure = nullptr;
+  try {
+    FWalker = std::thread([this] {
+      try {
+        WalkAll();
+      } catch (...) {
+        FWalkFailure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No second thread: the areas are walked as they are read.
+  }
+}
+
+void TDiredAreaBoundaryReader::FinishWalks() {
+  if (FWalker.joinable()) FWalker.join();
+  if (!FWalkFailure) return;
+  std::exception_ptr failure = std::exchange(FWalkFailure, nullptr);
+  FWalks.clear();
+  FWalkSteps.clear();
+  FWalkTexts.clear();
+  std::rethrow_exception(failure);
+}
+
+const TDiredAreaBoundaryReader::TAreaWalk*
+TDiredAreaBoundaryReader::WalkOf(int32_t n, const TPlocha& plo) const {
+  if (n <= 0 || static_cast<size_t>(n) >= FWalks.size()) return nullptr;
+  const TAreaWalk& walk = FWalks[static_cast<size_t>(n)];
+  if (walk.State == TAreaWalk::kNotWalked || walk.Cislo != plo.Cislo ||
+      walk.PrvniLinie != plo.PrvniLinie)
+    return nullptr;
+  return &walk;
+}
+
+TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TAreaWalk* walk) {
+  if (walk) {
+    if (walk->Beep) UI().Beep();
+    if (walk->State == TAreaWalk::kNoFirstLine) {
+      SetProtocol(FWalkTexts[static_cast<size_t>(walk->Text)]);
+      return nullptr;
+    }
+    const uint32_t* steps = FWalkSteps.data() + walk->First;
+    fetchSteps(steps, walk->Count);
+    auto* ring = new TPolyLineAreaElement;
+    ring->ReserveElements(static_cast<int>(std::min<uint32_t>(walk->Count, 64)));
+    bool ok = true;
+    for (uint32_t i = 0; i < walk->Count; ++i) {
+      const auto index = static_cast<int32_t>(steps[i] >> 1);
+      ring->SetOrigin(static_cast<int>(i), (steps[i] & 1) != 0);
+      if (!addLine(index, ring)) {
+        SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
+                    std::to_string(index));
+        ok = false;
+        break;
+      }
+    }
+    if (ok && walk->State == TAreaWalk::kBroken) {
+      SetProtocol(FWalkTexts[static_cast<size_t>(walk->Text)]);
+      ok = false;
+    }
+    if (!ok || ring->Count() == 0) {
+      delete ring;
+      SetProtocol(FBlockName + ":Nelze načíst linie pro plochu č." + std::to_string(plo.Cislo) +
+                  " linii");
+      return nullptr;
+    }
+    return lineAreaFeature(plo, ring);
+  }
   int32_t index = 0;
   bool levaStrana = true;
   if (!findFirst(plo, index, levaStrana)) {
-    SetProtocol(FBlockName + ": Nelze načíst pro plochu č." + std::to_string(plo.Cislo) +
-                " linii č." + std::to_string(plo.PrvniLinie));
+    SetProtocol(noFirstLineText(plo));
     return nullptr;
   }
   fetchAhead(index, levaStrana);
@@ -333,8 +510,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
     const int32_t cislo = linksAt(index)->Cislo;
     ok = nextOnWalk(index, orientation) && i < kWalkSteps;
     if (!ok) {
-      SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
-                  std::to_string(cislo) + " nelze načíst další linii vlevo");
+      SetProtocol(brokenWalkText(plo, cislo));
       break;
     }
     if (index == first && orientation == startLeva) break;
@@ -345,6 +521,11 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo) {
                 " linii");
     return nullptr;
   }
+  return lineAreaFeature(plo, ring);
+}
+
+TElement* TDiredAreaBoundaryReader::lineAreaFeature(const TPlocha& plo,
+                                                    TPolyLineAreaElement* ring) {
   auto* feature = new TDiredAreaElement;
   feature->SetGeometry(ring);
   feature->FCislo = plo.Cislo;

@@ -7,6 +7,9 @@
 #include "exchange/registers.h"
 
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,7 +41,10 @@ public:
   void FindFirstLine(const TPlocha& plo, TLin& lin, int32_t& linIndex, bool& levaStrana,
                      bool& found);
   TElement* ReadBoundary(const TPlocha& plo);
-  TElement* ReadLineArea(const TPlocha& plo);
+  struct TAreaWalk;
+  // The area of the record with its boundary lines; a walk worked out for
+  // the record beforehand (see StartWalks) is followed instead of walking.
+  TElement* ReadLineArea(const TPlocha& plo, const TAreaWalk* walk = nullptr);
   TPolyLineAreaElement* ReadHole(const TPlocha& plo);
   bool IsAreaInvalid(int32_t n);
   // The record n of TN.ARE; false outside the file.
@@ -59,6 +65,35 @@ public:
   // register for each line of each ring.
   void TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark);
 
+  // The walk round one area as worked out from the files alone: the ring's
+  // lines (record index and side, in order) or where the walk failed, the
+  // text it reports then, and whether the first line had to be looked for.
+  struct TAreaWalk {
+    enum TState : uint8_t { kNotWalked, kClosed, kBroken, kNoFirstLine };
+    int32_t Cislo = 0; // the record's fields that the walk started from
+    int32_t PrvniLinie = 0;
+    uint32_t First = 0; // the steps in WalkSteps()
+    uint32_t Count = 0;
+    int32_t Text = -1; // in WalkTexts(); -1: none
+    TState State = kNotWalked;
+    bool Beep = false; // the stored first line did not border the area
+  };
+  // Starts walking round every area of TN.ARE on a second thread, which
+  // reads only the reader's files (no model, register, protocol or
+  // progress). Nothing else of the reader may be used until FinishWalks.
+  void StartWalks();
+  // Waits for the walks; a failure of the second thread is thrown here.
+  void FinishWalks();
+  // The walk worked out for record n, when it was and the record is the
+  // one it was worked out for; nil otherwise (then the area is walked as
+  // it is read).
+  const TAreaWalk* WalkOf(int32_t n, const TPlocha& plo) const;
+  // A step: record index * 2 + 1 when the area lies on the line's left.
+  const std::vector<uint32_t>& WalkSteps() const { return FWalkSteps; }
+  const std::vector<std::string>& WalkTexts() const { return FWalkTexts; }
+  // Walks round every area record now, on the calling thread.
+  void WalkAll();
+
 protected:
   // The model coordinates of a file point by the block's system.
   void toModel(const TSour& s, double& x, double& y);
@@ -75,6 +110,19 @@ private:
   bool nextOnWalk(int32_t& index, bool& levaStrana);
   // FindFirstLine without the record's reals.
   bool findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana);
+  // findFirst without the beep: missed tells that the stored first line
+  // did not border the area (the caller beeps).
+  bool findFirstQuiet(const TPlocha& plo, int32_t& linIndex, bool& levaStrana, bool& missed);
+  // The walk round the area from its first line, its steps appended to
+  // FWalkSteps.
+  TAreaWalk walk(const TPlocha& plo);
+  // The texts of ReadLineArea's failures.
+  std::string noFirstLineText(const TPlocha& plo) const;
+  std::string brokenWalkText(const TPlocha& plo, int32_t cislo) const;
+  // The feature of a ring read for the record.
+  TElement* lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring);
+  // fetchAhead for the steps of a walk worked out.
+  void fetchSteps(const uint32_t* steps, uint32_t count);
   void buildAreaLines();
   // Asks the memory at once for the features of the lines filed already that
   // a walk from line index with the area on the given side meets first, and
@@ -110,6 +158,13 @@ private:
   // Area number -> (line index, area on its left) of the first line found
   // bordering it.
   std::unordered_map<int32_t, std::pair<int32_t, bool>> FAreaLines;
+  // The walks by area record (empty: none worked out), their steps and
+  // texts; the second thread working them out and what it threw.
+  std::vector<TAreaWalk> FWalks;
+  std::vector<uint32_t> FWalkSteps;
+  std::vector<std::string> FWalkTexts;
+  std::thread FWalker;
+  std::exception_ptr FWalkFailure;
 };
 
 class TDiredAreaReader : public TDiredAreaBoundaryReader {

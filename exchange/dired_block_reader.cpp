@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -78,6 +79,7 @@ KUV_IMPLEMENT_CLASS(TDireDBlokReader, TDireDReader, "T_Dired") {
 TDireDBlokReader::~TDireDBlokReader() {
   delete FInfoReader;
   delete FAreaReader;
+  delete FWalkingAreaReader;
 }
 
 void TDireDBlokReader::CreateBlock(const std::string& aBlockDirectory) {
@@ -227,17 +229,48 @@ TGeometryElementCollection* TDireDBlokReader::ReadTexts() {
       });
 }
 
-TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
-  if (!PrepareCondition()) return nullptr;
-  delete FAreaReader;
-  FAreaReader = new TDiredAreaReader;
+void TDireDBlokReader::startAreaWalks() {
+  delete FWalkingAreaReader;
+  FWalkingAreaReader = nullptr;
+  if (!FReadAreas || FReadAreaAsBoundary || FFiltrDruhu || FRectLimits || !FCondition.empty())
+    return;
+  auto* reader = new TDiredAreaReader;
   try {
-    FAreaReader->CreateBlockWCS(FBlockName, GetWCS());
+    reader->CreateBlockWCS(FBlockName, GetWCS());
   } catch (const ENelpa&) {
-    SetProtocol("Chybný nebo neexistující soubor Ploch -" + FBlockName);
-    delete FAreaReader;
-    FAreaReader = nullptr;
+    // (ReadAreas tries again and reports it.)
+    delete reader;
+    return;
+  }
+  if (!reader->HasFile() || !reader->LinReader() || !reader->LinReader()->HasFile()) {
+    delete reader;
+    return;
+  }
+  reader->StartWalks();
+  FWalkingAreaReader = reader;
+}
+
+TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
+  TDiredAreaReader* walking = std::exchange(FWalkingAreaReader, nullptr);
+  if (!PrepareCondition()) {
+    delete walking;
     return nullptr;
+  }
+  delete FAreaReader;
+  FAreaReader = walking;
+  if (FAreaReader) {
+    // A failure of the walks is thrown as the walks would have thrown it.
+    FAreaReader->FinishWalks();
+  } else {
+    FAreaReader = new TDiredAreaReader;
+    try {
+      FAreaReader->CreateBlockWCS(FBlockName, GetWCS());
+    } catch (const ENelpa&) {
+      SetProtocol("Chybný nebo neexistující soubor Ploch -" + FBlockName);
+      delete FAreaReader;
+      FAreaReader = nullptr;
+      return nullptr;
+    }
   }
   TGeometryElementCollection* collection = newCollection("TAreaCollection", "ARE");
   prepare(FAreaReader);
@@ -291,9 +324,9 @@ TElement* TDireDBlokReader::buildArea(int32_t n, const TPlocha& plo, TElement* f
     if (!found->IsMyOwner(collection)) collection->AddAndUpdateRect(found);
     return found;
   }
-  (void)n;
-  TElement* area =
-      FReadAreaAsBoundary ? FAreaReader->ReadBoundary(plo) : FAreaReader->ReadLineArea(plo);
+  TElement* area = FReadAreaAsBoundary
+                       ? FAreaReader->ReadBoundary(plo)
+                       : FAreaReader->ReadLineArea(plo, FAreaReader->WalkOf(n, plo));
   if (!area) return nullptr;
   fatherStep(area);
   registerObject(area);
@@ -389,6 +422,7 @@ TRectEntity* TDireDBlokReader::ReadBlock() {
   // The lines read are kept for the areas, which are made of them.
   FFiledLines.clear();
   FKeepFiledLines = FReadAreas && !FReadAreaAsBoundary;
+  startAreaWalks();
   TGeometryElementCollection* lines = ReadLines();
   FKeepFiledLines = false;
   TGeometryElementCollection* areas = FReadAreas ? ReadAreas() : nullptr;

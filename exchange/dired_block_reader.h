@@ -90,9 +90,15 @@ private:
   void finishRead(TDireDReader* reader);
   TElement* buildArea(int32_t n, const TPlocha& plo, TElement* father,
                       TGeometryElementCollection* collection);
+  // ReadBlock: an area reader on the block whose walks round the areas are
+  // worked out on a second thread while the lines are read, when the walks
+  // need nothing but the files (no filter, condition or rectangle limit).
+  void startAreaWalks();
 
   TDireDBlokInfoReader* FInfoReader = nullptr;
   TDiredAreaReader* FAreaReader = nullptr;
+  // The reader startAreaWalks made, until ReadAreas takes it.
+  TDiredAreaReader* FWalkingAreaReader = nullptr;
   TCodePage FCodePage = TCodePage::cpIBM;
   bool FReadAreaAsBoundary = false;
   bool FReadAreas = true;
