@@ -21,6 +21,41 @@ namespace {
 
 constexpr int kWalkSteps = 10000;
 
+// A reader bound to its file, which it reads at Open instead of at
+// CreateBlockWCS (then on the walks' thread).
+template <class R> class TWaitingReader : public R {
+public:
+  bool OpenFile() override { return FWaits ? false : R::OpenFile(); }
+  void Open() {
+    FWaits = false;
+    try {
+      R::OpenFile();
+    } catch (const ENelpa&) {
+      this->FHasFile = false;
+      this->FBytes.clear();
+    }
+  }
+
+private:
+  bool FWaits = true;
+};
+
+class TWaitingLinReader : public TWaitingReader<TDiredLinReader> {
+public:
+  void CreateCoordReader() override {
+    delete FCoordReader;
+    FCoordReader = FCoords = new TWaitingReader<TDiredCoordReader>;
+    FCoordReader->CreateBlockWCS(FBlockName, GetWCS());
+  }
+  void OpenAll() {
+    Open();
+    if (FCoords) FCoords->Open();
+  }
+
+private:
+  TWaitingReader<TDiredCoordReader>* FCoords = nullptr;
+};
+
 // The link a walk round an area follows from the line (area on the left:
 // the left link at the line's end; else the right link at its beginning).
 const TKohoZaco& walkLink(const TLinLinks& lin, bool levaStrana) {
@@ -40,20 +75,46 @@ void TDiredAreaBoundaryReader::SetRecordSize() { FRecordSize = TPlocha::Size; }
 std::string TDiredAreaBoundaryReader::GetFileName() { return kDiredAreFile; }
 
 void TDiredAreaBoundaryReader::CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) {
+  createBlock(blockDirectory, wcs, false);
+}
+
+void TDiredAreaBoundaryReader::CreateBlockForWalks(const std::string& blockDirectory, TWCS* wcs) {
+  createBlock(blockDirectory, wcs, true);
+}
+
+void TDiredAreaBoundaryReader::createBlock(const std::string& blockDirectory, TWCS* wcs,
+                                           bool filesWait) {
   if (FWalker.joinable()) FWalker.join();
+  FFilesWait = filesWait;
   FWalkFailure = nullptr;
   FWalks.clear();
   FWalkSteps.clear();
   FWalkTexts.clear();
   TDireDObjectReader::CreateBlockWCS(blockDirectory, wcs);
   delete FLinReader;
-  FLinReader = new TDiredLinReader;
+  FLinReader = FFilesWait ? new TWaitingLinReader : new TDiredLinReader;
   FLinReader->CreateBlockWCS(blockDirectory, wcs);
   FAreaLinesBuilt = false;
   FAreaLines.clear();
   FLinksBuilt = false;
   FLinks.clear();
   FFiledFeatures.clear();
+}
+
+bool TDiredAreaBoundaryReader::OpenFile() {
+  return FFilesWait ? false : TDireDObjectReader::OpenFile();
+}
+
+void TDiredAreaBoundaryReader::openWaitingFiles() {
+  if (!FFilesWait) return;
+  FFilesWait = false;
+  try {
+    TDireDObjectReader::OpenFile();
+  } catch (const ENelpa&) {
+    FHasFile = false;
+    FBytes.clear();
+  }
+  if (auto* lines = dynamic_cast<TWaitingLinReader*>(FLinReader)) lines->OpenAll();
 }
 
 void TDiredAreaBoundaryReader::TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark) {
@@ -422,6 +483,7 @@ void TDiredAreaBoundaryReader::StartWalks() {
   try {
     FWalker = std::thread([this] {
       try {
+        openWaitingFiles();
         WalkAll();
       } catch (...) {
         FWalkFailure = std::current_exception();
@@ -429,6 +491,7 @@ void TDiredAreaBoundaryReader::StartWalks() {
     });
   } catch (const std::system_error&) {
     // No second thread: the areas are walked as they are read.
+    openWaitingFiles();
   }
 }
 
@@ -440,6 +503,25 @@ void TDiredAreaBoundaryReader::FinishWalks() {
   FWalkSteps.clear();
   FWalkTexts.clear();
   std::rethrow_exception(failure);
+}
+
+void TDiredAreaBoundaryReader::FetchWalksAhead(int32_t n) {
+  // The table's entries of the lines four areas on; the geometries of those
+  // of two areas on, whose entries came with the calls before.
+  constexpr int32_t kEntriesAhead = 4, kLinesAhead = 2;
+  if (n <= 0 || FWalks.empty()) return;
+  const auto entries = static_cast<size_t>(n) + kEntriesAhead;
+  if (entries < FWalks.size()) {
+    const TAreaWalk& walk = FWalks[entries];
+    const uint32_t count = std::min<uint32_t>(walk.Count, kAhead);
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t index = FWalkSteps[walk.First + i] >> 1;
+      if (index < FLinks.size()) __builtin_prefetch(&FLinks[index]);
+    }
+  }
+  const auto lines = static_cast<size_t>(n) + kLinesAhead;
+  if (lines < FWalks.size() && FWalks[lines].Count > 0)
+    fetchSteps(FWalkSteps.data() + FWalks[lines].First, FWalks[lines].Count);
 }
 
 const TDiredAreaBoundaryReader::TAreaWalk*

@@ -30,6 +30,10 @@ class TDiredAreaBoundaryReader : public TDireDObjectReader {
 public:
   ~TDiredAreaBoundaryReader() override;
   void CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) override;
+  // CreateBlockWCS whose files (TN.ARE, TN.LIN, TN.CRD) are read by the
+  // walks' thread (see StartWalks) instead.
+  void CreateBlockForWalks(const std::string& blockDirectory, TWCS* wcs);
+  bool OpenFile() override;
   void SetRecordSize() override;
   std::string GetFileName() override;
   char GetObjectLetter() override { return 'P'; }
@@ -80,7 +84,8 @@ public:
   };
   // Starts walking round every area of TN.ARE on a second thread, which
   // reads only the reader's files (no model, register, protocol or
-  // progress). Nothing else of the reader may be used until FinishWalks.
+  // progress), and reads them first when they wait for it. Nothing else of
+  // the reader may be used until FinishWalks.
   void StartWalks();
   // Waits for the walks; a failure of the second thread is thrown here.
   void FinishWalks();
@@ -93,6 +98,12 @@ public:
   const std::vector<std::string>& WalkTexts() const { return FWalkTexts; }
   // Walks round every area record now, on the calling thread.
   void WalkAll();
+  // Before area n is read in the order of the records: asks the memory for
+  // what the walks of the areas a little further on will read (their lines
+  // in the walks' table, then the lines' geometries), so that those areas do
+  // not wait for each in turn. Reads nothing the reads would not, changes
+  // nothing.
+  void FetchWalksAhead(int32_t n);
 
 protected:
   // The model coordinates of a file point by the block's system.
@@ -119,6 +130,10 @@ private:
   // The texts of ReadLineArea's failures.
   std::string noFirstLineText(const TPlocha& plo) const;
   std::string brokenWalkText(const TPlocha& plo, int32_t cislo) const;
+  void createBlock(const std::string& blockDirectory, TWCS* wcs, bool filesWait);
+  // Reads the files that wait for the walks' thread, as CreateBlockWCS
+  // reads them.
+  void openWaitingFiles();
   // The feature of a ring read for the record.
   TElement* lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring);
   // fetchAhead for the steps of a walk worked out.
@@ -164,6 +179,7 @@ private:
   std::vector<uint32_t> FWalkSteps;
   std::vector<std::string> FWalkTexts;
   std::thread FWalker;
+  bool FFilesWait = false;
   std::exception_ptr FWalkFailure;
 };
 

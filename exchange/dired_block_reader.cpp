@@ -236,16 +236,14 @@ void TDireDBlokReader::startAreaWalks() {
     return;
   auto* reader = new TDiredAreaReader;
   try {
-    reader->CreateBlockWCS(FBlockName, GetWCS());
+    reader->CreateBlockForWalks(FBlockName, GetWCS());
   } catch (const ENelpa&) {
     // (ReadAreas tries again and reports it.)
     delete reader;
     return;
   }
-  if (!reader->HasFile() || !reader->LinReader() || !reader->LinReader()->HasFile()) {
-    delete reader;
-    return;
-  }
+  // The second thread reads the files too: those of the lines are being
+  // read by the calling thread meanwhile.
   reader->StartWalks();
   FWalkingAreaReader = reader;
 }
@@ -288,6 +286,7 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
     }
     for (int32_t n = 1; n < size; ++n) {
       if (n % 50 == 0) FAreaReader->SetProgress(n);
+      FAreaReader->FetchWalksAhead(n);
       ReadAreaNo(collection, n);
     }
     FAreaReader->EndGauge();

@@ -184,6 +184,7 @@ void addRunawayAreas(TDiredBlockBuilder& b, int count) {
 struct TWalkCase {
   const char* What;
   std::function<void(TDiredBlockBuilder&)> Change;
+  const char* Missing = nullptr; // a file removed after writing the block
 };
 
 const std::vector<TWalkCase>& walkCases() {
@@ -230,6 +231,9 @@ const std::vector<TWalkCase>& walkCases() {
          b.Lines[3].PravaPlocha = 2;
        }},
       {"loop of fathers", [](TDiredBlockBuilder& b) { b.Areas[1].CisloOtce = 2; }},
+      {"no TN.ARE", [](TDiredBlockBuilder&) {}, "TN.ARE"},
+      {"no TN.LIN", [](TDiredBlockBuilder&) {}, "TN.LIN"},
+      {"no TN.CRD", [](TDiredBlockBuilder&) {}, "TN.CRD"},
       {"more walks that never close than are kept",
        [](TDiredBlockBuilder& b) {
          runAwayFrom(b, 1);
@@ -245,6 +249,9 @@ TEST_F(DiredAreaWalksTest, BlockReadGivesTheAreasAndProtocolOfTheWalksOneByOne) 
     TDiredBlockBuilder b = sampleBlock();
     c.Change(b);
     b.Write(folder.string());
+    if (c.Missing) {
+      ASSERT_TRUE(std::filesystem::remove(folder / c.Missing));
+    }
     const TReadResult walked = readBlock();
     const TReadResult alone = readLayers();
     EXPECT_EQ(walked.Areas, alone.Areas);
