@@ -99,6 +99,7 @@ void TDiredAreaBoundaryReader::createBlock(const std::string& blockDirectory, TW
   FLinksBuilt = false;
   FLinks.clear();
   FFiledFeatures.clear();
+  FFiledGeometries.clear();
 }
 
 bool TDiredAreaBoundaryReader::OpenFile() {
@@ -120,14 +121,14 @@ void TDiredAreaBoundaryReader::openWaitingFiles() {
 void TDiredAreaBoundaryReader::TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark) {
   FFiledFeatures.clear();
   if (lines.empty()) return;
-  linksAt(0); // the table the geometries go into
-  for (TWalkLine& line : FLinks) line.Geometry = nullptr;
+  linksAt(0); // the table the geometries go beside
+  FFiledGeometries.assign(FLinks.size(), nullptr);
   const size_t count = std::min(lines.size(), FLinks.size());
   for (size_t i = 0; i < count; ++i)
     if (lines[i].Feature && lines[i].Geometry) {
       if (FFiledFeatures.empty()) FFiledFeatures.resize(FLinks.size());
       FFiledFeatures[i] = lines[i].Feature;
-      FLinks[i].Geometry = lines[i].Geometry;
+      FFiledGeometries[i] = lines[i].Geometry;
     }
   FFiledMark = mark;
   FFiledChecks = 0;
@@ -140,11 +141,11 @@ void TDiredAreaBoundaryReader::checkFiledLines() {
   // A feature freed meanwhile is never read: only one that the register
   // answers (alive) is.
   TObjectRegister* lines = again ? reg->GetObjectRegister('L') : nullptr;
-  for (size_t i = 1; i < FLinks.size(); ++i) {
-    TWalkLine& line = FLinks[i];
-    if (line.Geometry && (!lines || lines->GetObject(line.Links.Cislo) != FFiledFeatures[i] ||
-                          FFiledFeatures[i]->GetGeometry() != line.Geometry))
-      line.Geometry = nullptr;
+  for (size_t i = 1; i < FFiledGeometries.size(); ++i) {
+    TPolyLineElement*& geometry = FFiledGeometries[i];
+    if (geometry && (!lines || lines->GetObject(FLinks[i].Links.Cislo) != FFiledFeatures[i] ||
+                     FFiledFeatures[i]->GetGeometry() != geometry))
+      geometry = nullptr;
   }
   if (!lines) FFiledFeatures.clear();
   // Looking up changes no list.
@@ -152,10 +153,10 @@ void TDiredAreaBoundaryReader::checkFiledLines() {
 }
 
 TPolyLineElement* TDiredAreaBoundaryReader::filedGeometry(int32_t index) {
-  if (FFiledFeatures.empty() || index <= 0 || static_cast<size_t>(index) >= FLinks.size())
+  if (FFiledFeatures.empty() || index <= 0 || static_cast<size_t>(index) >= FFiledGeometries.size())
     return nullptr;
   if (!(FFiledMark == RegisterMark())) checkFiledLines();
-  return FLinReader->TakesFiledAsIs() ? FLinks[static_cast<size_t>(index)].Geometry : nullptr;
+  return FLinReader->TakesFiledAsIs() ? FFiledGeometries[static_cast<size_t>(index)] : nullptr;
 }
 
 const TLinLinks* TDiredAreaBoundaryReader::linksAt(int64_t index) {
@@ -208,13 +209,15 @@ void TDiredAreaBoundaryReader::fetchSteps(const uint32_t* steps, uint32_t count)
   count = std::min<uint32_t>(count, kAhead);
   for (uint32_t i = 0; i < count; ++i) {
     const auto index = static_cast<int32_t>(steps[i] >> 1);
-    const TLinLinks* lin = linksAt(index);
-    if (!lin) break;
     if (TPolyLineElement* geometry = filedGeometry(index)) {
       // Only the geometry is read of a line filed still.
       __builtin_prefetch(geometry);
       geometries[filed++] = geometry;
-    } else if (TGeometryElement* feature = FLinReader->KnownObject('L', lin->Cislo)) {
+      continue;
+    }
+    const TLinLinks* lin = linksAt(index);
+    if (!lin) break;
+    if (TGeometryElement* feature = FLinReader->KnownObject('L', lin->Cislo)) {
       __builtin_prefetch(feature);
       features[known++] = feature;
     }
@@ -449,6 +452,7 @@ TDiredAreaBoundaryReader::TAreaWalk TDiredAreaBoundaryReader::walk(const TPlocha
 }
 
 void TDiredAreaBoundaryReader::WalkAll() {
+  FFetchedTo = 0;
   FWalks.clear();
   FWalkSteps.clear();
   FWalkTexts.clear();
@@ -506,22 +510,15 @@ void TDiredAreaBoundaryReader::FinishWalks() {
 }
 
 void TDiredAreaBoundaryReader::FetchWalksAhead(int32_t n) {
-  // The table's entries of the lines four areas on; the geometries of those
-  // of two areas on, whose entries came with the calls before.
-  constexpr int32_t kEntriesAhead = 4, kLinesAhead = 2;
+  // The lines of the area two on: the memory answers while this area and
+  // the next are read.
+  constexpr int32_t kLinesAhead = 2;
   if (n <= 0 || FWalks.empty()) return;
-  const auto entries = static_cast<size_t>(n) + kEntriesAhead;
-  if (entries < FWalks.size()) {
-    const TAreaWalk& walk = FWalks[entries];
-    const uint32_t count = std::min<uint32_t>(walk.Count, kAhead);
-    for (uint32_t i = 0; i < count; ++i) {
-      const size_t index = FWalkSteps[walk.First + i] >> 1;
-      if (index < FLinks.size()) __builtin_prefetch(&FLinks[index]);
-    }
+  const auto ahead = static_cast<size_t>(n) + kLinesAhead;
+  if (ahead < FWalks.size() && FWalks[ahead].Count > 0) {
+    fetchSteps(FWalkSteps.data() + FWalks[ahead].First, FWalks[ahead].Count);
+    FFetchedTo = ahead;
   }
-  const auto lines = static_cast<size_t>(n) + kLinesAhead;
-  if (lines < FWalks.size() && FWalks[lines].Count > 0)
-    fetchSteps(FWalkSteps.data() + FWalks[lines].First, FWalks[lines].Count);
 }
 
 const TDiredAreaBoundaryReader::TAreaWalk*
@@ -542,7 +539,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TArea
       return nullptr;
     }
     const uint32_t* steps = FWalkSteps.data() + walk->First;
-    fetchSteps(steps, walk->Count);
+    if (static_cast<size_t>(walk - FWalks.data()) > FFetchedTo) fetchSteps(steps, walk->Count);
     auto* ring = new TPolyLineAreaElement;
     ring->ReserveElements(static_cast<int>(std::min<uint32_t>(walk->Count, 64)));
     bool ok = true;

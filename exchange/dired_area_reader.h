@@ -157,14 +157,15 @@ private:
   // answers it (a line filed still is taken as read with the lines); false
   // when it gives no line.
   bool addLine(int32_t index, TPolyLineAreaElement* ring);
-  // Per line record: the walk's fields, and the geometry of the line as
-  // read with the block's lines (nil: none known), in one cache line.
+  // Per line record: the walk's fields, in one cache line.
   struct alignas(64) TWalkLine {
     TLinLinks Links;
-    TPolyLineElement* Geometry = nullptr;
   };
   std::vector<TWalkLine> FLinks;
-  // The features of those geometries, by line record.
+  // Per line record: the geometry of the line as read with the block's
+  // lines (nil: none known), and its feature. The geometries lie close
+  // together: the areas read them while the walks' table is done with.
+  std::vector<TPolyLineElement*> FFiledGeometries;
   std::vector<TGeometryElement*> FFiledFeatures;
   TRegisterMark FFiledMark;
   int FFiledChecks = 0;
@@ -176,6 +177,7 @@ private:
   // The walks by area record (empty: none worked out), their steps and
   // texts; the second thread working them out and what it threw.
   std::vector<TAreaWalk> FWalks;
+  size_t FFetchedTo = 0; // the last walk whose lines FetchWalksAhead fetched
   std::vector<uint32_t> FWalkSteps;
   std::vector<std::string> FWalkTexts;
   std::thread FWalker;
