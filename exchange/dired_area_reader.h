@@ -99,10 +99,9 @@ public:
   // Walks round every area record now, on the calling thread.
   void WalkAll();
   // Before area n is read in the order of the records: asks the memory for
-  // what the walks of the areas a little further on will read (their lines
-  // in the walks' table, then the lines' geometries), so that those areas do
-  // not wait for each in turn. Reads nothing the reads would not, changes
-  // nothing.
+  // the lines (their geometries, or their features) that the walk of an
+  // area a little further on meets, so that its ring does not wait for each
+  // in turn. Reads nothing the read would not, changes nothing.
   void FetchWalksAhead(int32_t n);
 
 protected:
