@@ -411,6 +411,11 @@ std::string TDiredAreaBoundaryReader::noFirstLineText(const TPlocha& plo) const 
          std::to_string(plo.PrvniLinie);
 }
 
+std::string TDiredAreaBoundaryReader::missingLineText(const TPlocha& plo, int32_t index) const {
+  return "Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
+         std::to_string(index);
+}
+
 std::string TDiredAreaBoundaryReader::brokenWalkText(const TPlocha& plo, int32_t cislo) const {
   return FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
          std::to_string(cislo) + " nelze načíst další linii vlevo";
@@ -547,8 +552,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TArea
       const auto index = static_cast<int32_t>(steps[i] >> 1);
       ring->SetOrigin(static_cast<int>(i), (steps[i] & 1) != 0);
       if (!addLine(index, ring)) {
-        SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
-                    std::to_string(index));
+        SetProtocol(missingLineText(plo, index));
         ok = false;
         break;
       }
@@ -557,13 +561,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TArea
       SetProtocol(FWalkTexts[static_cast<size_t>(walk->Text)]);
       ok = false;
     }
-    if (!ok || ring->Count() == 0) {
-      delete ring;
-      SetProtocol(FBlockName + ":Nelze načíst linie pro plochu č." + std::to_string(plo.Cislo) +
-                  " linii");
-      return nullptr;
-    }
-    return lineAreaFeature(plo, ring);
+    return lineAreaFeature(plo, ring, ok);
   }
   int32_t index = 0;
   bool levaStrana = true;
@@ -581,8 +579,7 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TArea
   for (int i = 0;; ++i) {
     ring->SetOrigin(i, orientation);
     if (!addLine(index, ring)) {
-      SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " se nepodařilo nalézt linii č." +
-                  std::to_string(index));
+      SetProtocol(missingLineText(plo, index));
       ok = false;
       break;
     }
@@ -594,17 +591,17 @@ TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TArea
     }
     if (index == first && orientation == startLeva) break;
   }
+  return lineAreaFeature(plo, ring, ok);
+}
+
+TElement* TDiredAreaBoundaryReader::lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring,
+                                                    bool ok) {
   if (!ok || ring->Count() == 0) {
     delete ring;
     SetProtocol(FBlockName + ":Nelze načíst linie pro plochu č." + std::to_string(plo.Cislo) +
                 " linii");
     return nullptr;
   }
-  return lineAreaFeature(plo, ring);
-}
-
-TElement* TDiredAreaBoundaryReader::lineAreaFeature(const TPlocha& plo,
-                                                    TPolyLineAreaElement* ring) {
   auto* feature = new TDiredAreaElement;
   feature->SetGeometry(ring);
   feature->FCislo = plo.Cislo;

@@ -129,12 +129,14 @@ private:
   // The texts of ReadLineArea's failures.
   std::string noFirstLineText(const TPlocha& plo) const;
   std::string brokenWalkText(const TPlocha& plo, int32_t cislo) const;
+  std::string missingLineText(const TPlocha& plo, int32_t index) const;
   void createBlock(const std::string& blockDirectory, TWCS* wcs, bool filesWait);
   // Reads the files that wait for the walks' thread, as CreateBlockWCS
   // reads them.
   void openWaitingFiles();
-  // The feature of a ring read for the record.
-  TElement* lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring);
+  // The feature of a ring read for the record; when the read failed (not
+  // ok) or gave no line, the ring is freed and the failure reported.
+  TElement* lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring, bool ok);
   // fetchAhead for the steps of a walk worked out.
   void fetchSteps(const uint32_t* steps, uint32_t count);
   void buildAreaLines();
