@@ -462,16 +462,20 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   auto* line = new TPolyLineElement;
   const int cs = CoordinateSystem();
   // The range lies inside TN.CRD (checked above): the records are decoded
-  // straight, in the block's system found once for the line.
+  // straight, in the block's system found once for the line, and the
+  // vertices added a batch at a time.
+  constexpr int kBatch = 64;
+  double xy[2 * kBatch];
+  int pending = 0;
+  auto flush = [&] {
+    line->AddVerticesXY(xy, pending, static_cast<uint8_t>(cs));
+    pending = 0;
+  };
   auto addVertex = [&](int64_t k) {
-    const uint8_t* crd = FCoordReader->RecordAt(k);
-    if (!crd) return;
     TSour s;
-    ReadRecord(crd, s);
-    double x, y;
-    DiredFileToModel(cs, s, x, y);
-    line->AddXY(x, y);
-    static_cast<TCoordinate*>(line->At(line->Count() - 1))->SetCS(static_cast<uint8_t>(cs));
+    ReadRecord(FCoordReader->RecordAt(k), s);
+    DiredFileToModel(cs, s, xy[2 * pending], xy[2 * pending + 1]);
+    if (++pending == kBatch) flush();
   };
   if (FMinSize > size) {
     line->ReserveElements(2);
@@ -482,6 +486,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
       line->ReserveElements(static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1));
     for (int64_t k = lin.PrvniSour; k <= lin.PosledniSour; ++k) addVertex(k);
   }
+  flush();
   if (line->GetCoordsCount() < 2) {
     delete line;
     return nullptr;
