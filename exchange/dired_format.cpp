@@ -149,6 +149,10 @@ void ReadRecord(const uint8_t* d, TLinLinks& r) {
   r.PravaPlocha = getInt32(d + 51);
 }
 void ReadLinRectangle(const uint8_t* d, TObdelnik& r) { ReadRecord(d + 61, r); }
+void ReadLinNumber(const uint8_t* d, int32_t& cislo, uint8_t& atributy) {
+  cislo = getInt32(d);
+  atributy = d[7];
+}
 void WriteRecord(const TLin& r, uint8_t* d) {
   std::memset(d, 0, TLin::Size);
   putInt32(r.Cislo, d);

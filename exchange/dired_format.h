@@ -219,6 +219,8 @@ void ReadRecord(const uint8_t* data, TLin& r);
 void ReadRecord(const uint8_t* data, TLinLinks& r);
 // The rectangle of a TN.LIN record alone.
 void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
+// The number and the attributes of a TN.LIN record alone.
+void ReadLinNumber(const uint8_t* data, int32_t& cislo, uint8_t& atributy);
 void ReadRecord(const uint8_t* data, TPlocha& r);
 // The father number (CisloOtce) of a TN.ARE record alone.
 int32_t ReadAreaFather(const uint8_t* data);
