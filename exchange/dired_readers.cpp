@@ -293,7 +293,10 @@ TGeometryElement* TDireDReader::KnownObject(char letter, int32_t number) {
 }
 
 char TDireDReader::registerObject(TElement* feature) {
-  auto* reg = As<TBlockRegister>(GetRegister());
+  return registerObject(As<TBlockRegister>(GetRegister()), feature);
+}
+
+char TDireDReader::registerObject(TBlockRegister* reg, TElement* feature) {
   auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr;
   if (!geometryFeature) return 0;
   const char letter = ObjectTypeChar(geometryFeature);
@@ -424,10 +427,10 @@ TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool*
 TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
                                    bool* filed) {
   if (filed) *filed = false;
-  // A line filed already is found by its number and attributes: the reals of
-  // the record are decoded only for the rectangle limit and for a new line.
+  // A line filed already is found by its number and attributes: the rest of
+  // the record is decoded only for the rectangle limit and for a new line.
   TLinLinks decoded;
-  if (!known) ReadRecord(record, decoded);
+  if (!known) ReadLinNumber(record, decoded.Cislo, decoded.Atributy);
   const TLinLinks& head = known ? *known : decoded;
   if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
   if (FRectLimits) {
@@ -436,7 +439,10 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     if (!OKRectLimits(rect)) return nullptr;
   }
 
-  if (TElement* found = registeredObject('L', head.Cislo)) {
+  // The block register, found once for the line: nothing between the
+  // lookup and the filing below can free it.
+  auto* reg = As<TBlockRegister>(GetRegister());
+  if (TElement* found = reg ? reg->GetObject('L', head.Cislo) : nullptr) {
     if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
     if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
     if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
@@ -507,7 +513,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   line->SetAbsRef(rx, ry);
   line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
-  const bool headsSlot = registerObject(feature) == 'L';
+  const bool headsSlot = registerObject(reg, feature) == 'L';
   if (!OKFiltr('L', feature) || !OKCondition(feature)) {
     if (feature->GetOwnersCount() == 0) delete feature;
     return nullptr;
