@@ -151,6 +151,8 @@ TGeometryElementCollection* TDireDBlokReader::readLayer(const TLayerRead& what, 
     if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
     reader->SeekTo(0);
     const int32_t size = reader->GetSize();
+    // At most one feature a record: the layer's list is made that large once.
+    if (collection->Count() == 0) collection->ReserveElements(size);
     for (int32_t i = 0; i < size; ++i) step(*reader, collection, i);
     reader->EndGauge();
     finishRead(reader);

@@ -11,18 +11,6 @@ namespace kuv {
 
 // ---- six-byte reals -------------------------------------------------------
 
-double DiredRealToDouble(const uint8_t* b) {
-  if (b[0] == 0) return 0.0;
-  const uint64_t fraction = (uint64_t(b[5] & 0x7F) << 32) | (uint64_t(b[4]) << 24) |
-                            (uint64_t(b[3]) << 16) | (uint64_t(b[2]) << 8) | uint64_t(b[1]);
-  const uint64_t sign = uint64_t(b[5] >> 7) << 63;
-  const uint64_t exponent = uint64_t(b[0]) + 894;
-  const uint64_t bits = sign | (exponent << 52) | (fraction << 13);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void DoubleToDiredReal(double value, uint8_t* b) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -161,6 +149,10 @@ void ReadRecord(const uint8_t* d, TLinLinks& r) {
   r.PravaPlocha = getInt32(d + 51);
 }
 void ReadLinRectangle(const uint8_t* d, TObdelnik& r) { ReadRecord(d + 61, r); }
+void ReadLinNumber(const uint8_t* d, int32_t& cislo, uint8_t& atributy) {
+  cislo = getInt32(d);
+  atributy = d[7];
+}
 void WriteRecord(const TLin& r, uint8_t* d) {
   std::memset(d, 0, TLin::Size);
   putInt32(r.Cislo, d);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,18 @@ namespace kuv {
 using TDiredRealBytes = std::array<uint8_t, 6>;
 
 // The value of a six-byte real; exponent byte 0 is 0 whatever the rest holds.
-double DiredRealToDouble(const uint8_t* bytes);
+// Inline: every vertex of a block is two of them.
+inline double DiredRealToDouble(const uint8_t* b) {
+  if (b[0] == 0) return 0.0;
+  const uint64_t fraction = (uint64_t(b[5] & 0x7F) << 32) | (uint64_t(b[4]) << 24) |
+                            (uint64_t(b[3]) << 16) | (uint64_t(b[2]) << 8) | uint64_t(b[1]);
+  const uint64_t sign = uint64_t(b[5] >> 7) << 63;
+  const uint64_t exponent = uint64_t(b[0]) + 894;
+  const uint64_t bits = sign | (exponent << 52) | (fraction << 13);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 // The six-byte form of a value: the top 39 fraction bits, rounded up when the
 // 13 dropped bits are 4096 or more, carried into the exponent on overflow of
 // the fraction; values below exponent 1 get exponent 0. A value too large for
@@ -207,6 +219,8 @@ void ReadRecord(const uint8_t* data, TLin& r);
 void ReadRecord(const uint8_t* data, TLinLinks& r);
 // The rectangle of a TN.LIN record alone.
 void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
+// The number and the attributes of a TN.LIN record alone.
+void ReadLinNumber(const uint8_t* data, int32_t& cislo, uint8_t& atributy);
 void ReadRecord(const uint8_t* data, TPlocha& r);
 // The father number (CisloOtce) of a TN.ARE record alone.
 int32_t ReadAreaFather(const uint8_t* data);

@@ -293,7 +293,10 @@ TGeometryElement* TDireDReader::KnownObject(char letter, int32_t number) {
 }
 
 char TDireDReader::registerObject(TElement* feature) {
-  auto* reg = As<TBlockRegister>(GetRegister());
+  return registerObject(As<TBlockRegister>(GetRegister()), feature);
+}
+
+char TDireDReader::registerObject(TBlockRegister* reg, TElement* feature) {
   auto* geometryFeature = reg ? As<TGeometryElement>(feature) : nullptr;
   if (!geometryFeature) return 0;
   const char letter = ObjectTypeChar(geometryFeature);
@@ -424,10 +427,10 @@ TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool*
 TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
                                    bool* filed) {
   if (filed) *filed = false;
-  // A line filed already is found by its number and attributes: the reals of
-  // the record are decoded only for the rectangle limit and for a new line.
+  // A line filed already is found by its number and attributes: the rest of
+  // the record is decoded only for the rectangle limit and for a new line.
   TLinLinks decoded;
-  if (!known) ReadRecord(record, decoded);
+  if (!known) ReadLinNumber(record, decoded.Cislo, decoded.Atributy);
   const TLinLinks& head = known ? *known : decoded;
   if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
   if (FRectLimits) {
@@ -436,7 +439,10 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     if (!OKRectLimits(rect)) return nullptr;
   }
 
-  if (TElement* found = registeredObject('L', head.Cislo)) {
+  // The block register, found once for the line: nothing between the
+  // lookup and the filing below can free it.
+  auto* reg = As<TBlockRegister>(GetRegister());
+  if (TElement* found = reg ? reg->GetObject('L', head.Cislo) : nullptr) {
     if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
     if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
     if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
@@ -462,16 +468,20 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   auto* line = new TPolyLineElement;
   const int cs = CoordinateSystem();
   // The range lies inside TN.CRD (checked above): the records are decoded
-  // straight, in the block's system found once for the line.
+  // straight, in the block's system found once for the line, and the
+  // vertices added a batch at a time.
+  constexpr int kBatch = 64;
+  double xy[2 * kBatch];
+  int pending = 0;
+  auto flush = [&] {
+    line->AddVerticesXY(xy, pending, static_cast<uint8_t>(cs));
+    pending = 0;
+  };
   auto addVertex = [&](int64_t k) {
-    const uint8_t* crd = FCoordReader->RecordAt(k);
-    if (!crd) return;
     TSour s;
-    ReadRecord(crd, s);
-    double x, y;
-    DiredFileToModel(cs, s, x, y);
-    line->AddXY(x, y);
-    static_cast<TCoordinate*>(line->At(line->Count() - 1))->SetCS(static_cast<uint8_t>(cs));
+    ReadRecord(FCoordReader->RecordAt(k), s);
+    DiredFileToModel(cs, s, xy[2 * pending], xy[2 * pending + 1]);
+    if (++pending == kBatch) flush();
   };
   if (FMinSize > size) {
     line->ReserveElements(2);
@@ -482,6 +492,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
       line->ReserveElements(static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1));
     for (int64_t k = lin.PrvniSour; k <= lin.PosledniSour; ++k) addVertex(k);
   }
+  flush();
   if (line->GetCoordsCount() < 2) {
     delete line;
     return nullptr;
@@ -502,7 +513,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   line->SetAbsRef(rx, ry);
   line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
-  const bool headsSlot = registerObject(feature) == 'L';
+  const bool headsSlot = registerObject(reg, feature) == 'L';
   if (!OKFiltr('L', feature) || !OKCondition(feature)) {
     if (feature->GetOwnersCount() == 0) delete feature;
     return nullptr;

@@ -14,6 +14,8 @@
 
 namespace kuv {
 
+class TBlockRegister;
+
 class TCondition;
 class TCoordinate;
 class TDireDElement;
@@ -168,6 +170,9 @@ protected:
   // Files the feature in the register: the letter under which it heads its
   // slot now, 0 when it does not (not filed, or filed after another).
   char registerObject(TElement* feature);
+  // As registerObject, in the block register reg (GetRegister's, found by
+  // the caller; nil: none).
+  char registerObject(TBlockRegister* reg, TElement* feature);
 
   TElementRef<TRectEntity> FRegister;
   bool FUseMemory = false;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <typeinfo>
 
 namespace kuv {
 
@@ -58,6 +59,10 @@ thread_local uint64_t registersRenamed = 0;
 // What may have moved a slot's head or an object register's place or name
 // on this thread: the count only grows, and moves with each such change.
 uint64_t registerChanges() { return ListRemovals() + slotInsertions + registersRenamed; }
+
+// The slot an object register has just made and is filling before it lists
+// it, on this thread; nil otherwise.
+thread_local const TObjectOwner* freshSlot = nullptr;
 
 } // namespace
 
@@ -266,6 +271,23 @@ bool TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryEle
     // A read files its objects mostly in the order of their numbers: the
     // slot made last is the one filed in, known without asking.
     TObjectOwner* made = CreateObjectOwner();
+    if (typeid(*this) == typeid(TDiredObjectRegister) || typeid(*this) == typeid(TObjectRegister)) {
+      // These list a child at the end: the new slot takes the object (and
+      // its name with it) before any list holds the slot, then is listed.
+      freshSlot = made;
+      try {
+        made->AddElement(aObject);
+      } catch (...) {
+        freshSlot = nullptr;
+        AddElement(made); // listed as it would have been before it failed
+        throw;
+      }
+      freshSlot = nullptr;
+      AddElement(made);
+      if (!feature) return false;
+      GetRect()->UpdateByRectangle(feature->GetRect());
+      return made->Count() > 0 && made->At(0) == feature;
+    }
     AddElement(made);
     if (Count() <= aCislo) return false;
     slot = At(aCislo) == made ? made : As<TEntity>(At(aCislo));
@@ -469,23 +491,30 @@ void TDiredObjectOwner::AddElement(TElement* element) {
   TObjectOwner::AddElement(element);
   auto* dired = As<TDireDElement>(element);
   if (!dired || !FName.empty()) return;
-  // The published ObjectType reads GetObjectType; a plain ASCII letter is
-  // taken as it is, without the lookup by name.
   // One slot is named for every object read: the name is put together in
-  // place, without the temporaries of number formatting.
-  char numbers[32];
-  char* end = std::to_chars(numbers, numbers + 12, dired->FCislo).ptr;
+  // place, without the temporaries of number formatting, the letter at its
+  // head. The published ObjectType reads GetObjectType; a plain ASCII letter
+  // is taken as it is, without the lookup by name.
+  char text[32];
+  char* end = std::to_chars(text + 1, text + 13, dired->FCislo).ptr;
   *end++ = ':';
   end = std::to_chars(end, end + 12, dired->FDruh).ptr;
-  const std::string_view tail(numbers, static_cast<size_t>(end - numbers));
+  const auto length = static_cast<size_t>(end - text);
   if (const char type = dired->GetObjectType(); type > 0) {
-    std::string name(1, type);
-    SetName(name.append(tail));
+    text[0] = type;
+    if (this == freshSlot && typeid(*this) == typeid(TDiredObjectOwner)) {
+      // A slot just made, that no list holds yet (a register fills it
+      // before listing it): nothing can have met it under another name, so
+      // it is named in place, as if made with the name.
+      FName.assign(text, length);
+      return;
+    }
+    SetName(std::string(text, length));
     return;
   }
   std::string letter = GetPropStringByName(dired, "ObjectType");
   if (letter.empty()) letter = ObjectTypeLetter(dired);
-  SetName(letter.append(tail));
+  SetName(letter.append(text + 1, length - 1));
 }
 
 // --- TRegisterObjectSelector -------------------------------------------------

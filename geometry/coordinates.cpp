@@ -186,7 +186,13 @@ void TRectangle::operator delete(void* p, size_t size) {
   PooledDelete<RectanglePool, sizeof(TRectangle)>(p, size);
 }
 
-TRectangle::TRectangle() : FMin(&FMinCorner), FMax(&FMaxCorner) { Reset(); }
+TRectangle::TRectangle() : FMin(&FMinCorner), FMax(&FMaxCorner) {
+  // Empty: the inner corners, which nothing holds yet, are set straight (a
+  // rectangle is made for every line read).
+  FMinCorner.FX = FMinCorner.FY = kEmptyMin;
+  FMaxCorner.FX = FMaxCorner.FY = kEmptyMax;
+  NoteExtentChange();
+}
 
 TRectangle::TRectangle(const TDoubleRect& rect) : FMin(&FMinCorner), FMax(&FMaxCorner) {
   SetMinX(rect.MinX);
@@ -343,6 +349,16 @@ void TRectangle::UpdateByRectangle(TRectangle* rect) {
   double minX, minY, maxX, maxY;
   rect->GetExtent(minX, minY, maxX, maxY);
   if (!validExtent(minX, minY, maxX, maxY)) return;
+  if (FMin == &FMinCorner && FMax == &FMaxCorner) {
+    // The inner corners: both points taken in as UpdateByXY takes them, one
+    // after the other, in one change of the extent.
+    FMinCorner.FX = std::min(std::min(FMinCorner.FX, minX), maxX);
+    FMaxCorner.FX = std::max(std::max(FMaxCorner.FX, minX), maxX);
+    FMinCorner.FY = std::min(std::min(FMinCorner.FY, minY), maxY);
+    FMaxCorner.FY = std::max(std::max(FMaxCorner.FY, minY), maxY);
+    NoteExtentChange();
+    return;
+  }
   UpdateByXY(minX, minY);
   UpdateByXY(maxX, maxY);
 }

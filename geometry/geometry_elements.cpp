@@ -451,6 +451,48 @@ void TPolyElement::AddXY(double x, double y) {
     chainsGrow(x, y);
 }
 
+void TPolyElement::AddVerticesXY(const double* xy, int n, uint8_t cs) {
+  if (n <= 0) return;
+  const std::type_info& type = typeid(*this);
+  if ((type != typeid(TPolyLineElement) && type != typeid(TAreaElement)) || FOwners.Count() > 0) {
+    // Other classes take their children their own way, and a geometry held
+    // already has composite geometries to grow: vertex by vertex.
+    for (int i = 0; i < n; ++i) {
+      AddXY(xy[2 * i], xy[2 * i + 1]);
+      if (Count() > 0)
+        if (auto* vertex = As<TCoordinate>(At(Count() - 1))) vertex->SetCS(cs);
+    }
+    return;
+  }
+  // A new line or area: the vertices are made, held and listed as AddXY
+  // does, the list made large enough once and filled a batch at a time.
+  FElements.Create();
+  FElements.Reserve(static_cast<uint32_t>(Count()) + static_cast<uint32_t>(n));
+  TRectangle* rect = FRect ? FRect : GetRect();
+  constexpr int kBatch = 64;
+  TElement* made[kBatch];
+  for (int done = 0; done < n;) {
+    const int batch = std::min(kBatch, n - done);
+    int k = 0;
+    try {
+      for (; k < batch; ++k) {
+        const double x = xy[2 * (done + k)], y = xy[2 * (done + k) + 1];
+        auto* vertex = new T2DCoordinate(x, y);
+        vertex->SetCS(cs);
+        vertex->TCoordinate::AddOwner(this);
+        made[k] = vertex;
+        rect->UpdateByXY(x, y);
+      }
+    } catch (...) {
+      // The vertices made so far are kept, as AddXY would have kept them.
+      FElements.Append(made, static_cast<size_t>(k));
+      throw;
+    }
+    FElements.Append(made, static_cast<size_t>(batch));
+    done += batch;
+  }
+}
+
 void TPolyElement::InsertXY(int index, double x, double y) {
   auto* vertex = new T2DCoordinate(x, y);
   try {

@@ -191,6 +191,10 @@ public:
   T2DCoordinate* GetOrientedCoordElement(int index, bool begin);
   void GetOrientedCoord(int index, bool begin, double& x, double& y);
   void AddXY(double x, double y);
+  // Appends n vertices at once, xy holding x0, y0, x1, y1, ..., each in the
+  // coordinate system cs: the same as AddXY with SetCS of each new vertex,
+  // one after the other.
+  void AddVerticesXY(const double* xy, int n, uint8_t cs);
   void InsertXY(int index, double x, double y);
   // The trapezoid sum of the vertices in the given direction, without the
   // closing edge; the partial area of a line of a ring.

@@ -5,6 +5,7 @@
 #include "model/element_ref.h"
 #include "model/property_access.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -160,6 +161,44 @@ TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {
   EXPECT_EQ(r.GetMaxY(), 10);
   r.Reset();
   EXPECT_FALSE(r.IsValid());
+}
+
+// Another rectangle is taken in as its two corners would be by UpdateByXY,
+// minimum then maximum, to the sign of a zero; an invalid one changes nothing.
+TEST_F(Coordinates, RectangleTakesInAnotherAsItsTwoCornersOneAfterTheOther) {
+  const struct {
+    const char* name;
+    TDoubleRect start; // MinX above MaxX: a new, empty rectangle
+    TDoubleRect added;
+  } cases[] = {
+      {"into an empty one", {1, 1, -1, -1}, {-1, 2, 5, 7}},
+      {"growing", {0, 0, 4, 4}, {-1, 2, 5, 7}},
+      {"inside", {0, 0, 4, 4}, {1, 1, 2, 2}},
+      {"zeros of both signs", {-1, -1, -1, -1}, {0.0, 0.0, -0.0, -0.0}},
+      {"zeros the other way", {1, 1, 1, 1}, {-0.0, -0.0, 0.0, 0.0}},
+      {"empty", {0, 0, 4, 4}, {1e30, 1e30, -1e30, -1e30}},
+      {"beyond the limits", {0, 0, 4, 4}, {-1e30, 0, 1, 1}},
+  };
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRectangle taken, byCorners;
+    for (TRectangle* r : {&taken, &byCorners})
+      if (c.start.MinX <= c.start.MaxX) {
+        r->UpdateByXY(c.start.MinX, c.start.MinY);
+        r->UpdateByXY(c.start.MaxX, c.start.MaxY);
+      }
+    TRectangle added(c.added);
+    taken.UpdateByRectangle(&added);
+    if (added.IsValid()) {
+      byCorners.UpdateByXY(c.added.MinX, c.added.MinY);
+      byCorners.UpdateByXY(c.added.MaxX, c.added.MaxY);
+    }
+    EXPECT_TRUE(same(taken.GetMinX(), byCorners.GetMinX()));
+    EXPECT_TRUE(same(taken.GetMinY(), byCorners.GetMinY()));
+    EXPECT_TRUE(same(taken.GetMaxX(), byCorners.GetMaxX()));
+    EXPECT_TRUE(same(taken.GetMaxY(), byCorners.GetMaxY()));
+  }
 }
 
 TEST_F(Coordinates, RectangleSortsWhenACornerIsReplaced) {

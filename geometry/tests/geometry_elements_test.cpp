@@ -12,7 +12,10 @@
 #include "platform/number_text.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -547,6 +550,75 @@ TEST_F(GeometryElements, RectangleAndReferencePointMadeInsideOrAdoptedAreLetGoOn
     other->SetRefCoords(new T2DCoordinate(1, 1));
     other->SetByDoubleRect({0, 0, 2, 2});
     EXPECT_EQ(other->GetRefPosition(), 9);
+  }
+}
+
+// Vertices added in one call make the same geometry as one AddXY and SetCS
+// each: new plain vertices held by the geometry alone, the extent of the
+// geometry and of the composite geometries made of it grown by them, and
+// the line freed as one built vertex by vertex is.
+TEST_F(GeometryElements, VerticesAddedAtOnceEqualThoseAddedOneByOne) {
+  class TOtherLine : public TPolyLineElement {};
+  struct Case {
+    const char* name;
+    std::function<TPolyElement*()> make;
+    int before;   // vertices added one by one first
+    int count;    // then this many at once
+    bool chained; // the geometry is a part of a multi-part line
+  };
+  const Case cases[] = {
+      {"empty", [] { return new TPolyLineElement; }, 0, 0, false},
+      {"line", [] { return new TPolyLineElement; }, 0, 3, false},
+      {"long line, several batches", [] { return new TPolyLineElement; }, 0, 150, false},
+      {"line with vertices", [] { return new TPolyLineElement; }, 2, 5, false},
+      {"area", [] { return new TAreaElement; }, 0, 4, false},
+      {"other class", [] { return new TOtherLine; }, 0, 5, false},
+      {"part of a chain", [] { return new TPolyLineElement; }, 1, 70, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> xy;
+    for (int i = 0; i < c.before + c.count; ++i) {
+      xy.push_back(i % 7 - 3.5 * (i % 3));
+      xy.push_back(-i * 0.25 + (i % 5));
+    }
+    std::unique_ptr<TPolyElement> bulk(c.make()), single(c.make());
+    TMultiPolyLineElement bulkChain, singleChain;
+    for (TPolyElement* poly : {bulk.get(), single.get()})
+      for (int i = 0; i < c.before; ++i) poly->AddXY(xy[2 * i], xy[2 * i + 1]);
+    if (c.chained) {
+      bulkChain.AddPolyLine(bulk.get(), true);
+      singleChain.AddPolyLine(single.get(), true);
+    }
+    bulk->AddVerticesXY(xy.data() + 2 * c.before, c.count, 2);
+    for (int i = c.before; i < c.before + c.count; ++i) {
+      single->AddXY(xy[2 * i], xy[2 * i + 1]);
+      static_cast<TCoordinate*>(single->At(single->Count() - 1))->SetCS(2);
+    }
+    ASSERT_EQ(bulk->Count(), single->Count());
+    for (int i = 0; i < bulk->Count(); ++i) {
+      auto* a = bulk->GetCoordElement(i);
+      auto* b = single->GetCoordElement(i);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(typeid(*a), typeid(T2DCoordinate));
+      EXPECT_EQ(a->GetX(), b->GetX());
+      EXPECT_EQ(a->GetY(), b->GetY());
+      EXPECT_EQ(a->GetCS(), b->GetCS());
+      EXPECT_EQ(a->GetCS(), i < c.before ? 0 : 2);
+      EXPECT_TRUE(a->HeldOnlyBy(bulk.get()));
+      EXPECT_FALSE(a->Flags() & TElement::flagHasHandle);
+    }
+    EXPECT_EQ(bulk->Flags() & TPolyElement::flagMixedVertices,
+              single->Flags() & TPolyElement::flagMixedVertices);
+    expectRect(bulk.get(), single->GetMinX(), single->GetMinY(), single->GetMaxX(),
+               single->GetMaxY());
+    if (c.chained)
+      expectRect(&bulkChain, singleChain.GetMinX(), singleChain.GetMinY(), singleChain.GetMaxX(),
+                 singleChain.GetMaxY());
+    if (c.chained) {
+      bulkChain.RemoveElement(bulk.get());
+      singleChain.RemoveElement(single.get());
+    }
   }
 }
 
