@@ -537,59 +537,46 @@ TDiredAreaBoundaryReader::WalkOf(int32_t n, const TPlocha& plo) const {
 }
 
 TElement* TDiredAreaBoundaryReader::ReadLineArea(const TPlocha& plo, const TAreaWalk* walk) {
-  if (walk) {
-    if (walk->Beep) UI().Beep();
-    if (walk->State == TAreaWalk::kNoFirstLine) {
-      SetProtocol(FWalkTexts[static_cast<size_t>(walk->Text)]);
-      return nullptr;
+  if (walk) return followWalk(plo, *walk, static_cast<size_t>(walk - FWalks.data()) > FFetchedTo);
+  // Walked now: its steps and text are kept only while the ring is read.
+  struct TTrim {
+    std::vector<uint32_t>& steps;
+    std::vector<std::string>& texts;
+    size_t stepCount, textCount;
+    ~TTrim() {
+      steps.resize(stepCount);
+      texts.resize(textCount);
     }
-    const uint32_t* steps = FWalkSteps.data() + walk->First;
-    if (static_cast<size_t>(walk - FWalks.data()) > FFetchedTo) fetchSteps(steps, walk->Count);
-    auto* ring = new TPolyLineAreaElement;
-    ring->ReserveElements(static_cast<int>(std::min<uint32_t>(walk->Count, 64)));
-    bool ok = true;
-    for (uint32_t i = 0; i < walk->Count; ++i) {
-      const auto index = static_cast<int32_t>(steps[i] >> 1);
-      ring->SetOrigin(static_cast<int>(i), (steps[i] & 1) != 0);
-      if (!addLine(index, ring)) {
-        SetProtocol(missingLineText(plo, index));
-        ok = false;
-        break;
-      }
-    }
-    if (ok && walk->State == TAreaWalk::kBroken) {
-      SetProtocol(FWalkTexts[static_cast<size_t>(walk->Text)]);
-      ok = false;
-    }
-    return lineAreaFeature(plo, ring, ok);
-  }
-  int32_t index = 0;
-  bool levaStrana = true;
-  if (!findFirst(plo, index, levaStrana)) {
-    SetProtocol(noFirstLineText(plo));
+  } trim{FWalkSteps, FWalkTexts, FWalkSteps.size(), FWalkTexts.size()};
+  return followWalk(plo, this->walk(plo), true);
+}
+
+TElement* TDiredAreaBoundaryReader::followWalk(const TPlocha& plo, const TAreaWalk& walk,
+                                               bool fetch) {
+  if (walk.Beep) UI().Beep();
+  if (walk.State == TAreaWalk::kNoFirstLine) {
+    SetProtocol(FWalkTexts[static_cast<size_t>(walk.Text)]);
     return nullptr;
   }
-  fetchAhead(index, levaStrana);
+  // A ring stops at the first line it cannot take, else at the end of its
+  // walk, which may have broken off there.
+  const uint32_t* steps = FWalkSteps.data() + walk.First;
+  if (fetch) fetchSteps(steps, walk.Count);
   auto* ring = new TPolyLineAreaElement;
-  ring->ReserveElements(4); // most rings close after a few lines
-  const int32_t first = index;
-  const bool startLeva = levaStrana;
-  bool orientation = levaStrana;
+  ring->ReserveElements(static_cast<int>(std::min<uint32_t>(walk.Count, 64)));
   bool ok = true;
-  for (int i = 0;; ++i) {
-    ring->SetOrigin(i, orientation);
+  for (uint32_t i = 0; i < walk.Count; ++i) {
+    const auto index = static_cast<int32_t>(steps[i] >> 1);
+    ring->SetOrigin(static_cast<int>(i), (steps[i] & 1) != 0);
     if (!addLine(index, ring)) {
       SetProtocol(missingLineText(plo, index));
       ok = false;
       break;
     }
-    const int32_t cislo = linksAt(index)->Cislo;
-    ok = nextOnWalk(index, orientation) && i < kWalkSteps;
-    if (!ok) {
-      SetProtocol(brokenWalkText(plo, cislo));
-      break;
-    }
-    if (index == first && orientation == startLeva) break;
+  }
+  if (ok && walk.State == TAreaWalk::kBroken) {
+    SetProtocol(FWalkTexts[static_cast<size_t>(walk.Text)]);
+    ok = false;
   }
   return lineAreaFeature(plo, ring, ok);
 }

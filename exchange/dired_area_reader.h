@@ -134,6 +134,9 @@ private:
   // Reads the files that wait for the walks' thread, as CreateBlockWCS
   // reads them.
   void openWaitingFiles();
+  // The area of the record along the walk worked out for it (fetch: ask
+  // the memory for its lines first).
+  TElement* followWalk(const TPlocha& plo, const TAreaWalk& walk, bool fetch);
   // The feature of a ring read for the record; when the read failed (not
   // ok) or gave no line, the ring is freed and the failure reported.
   TElement* lineAreaFeature(const TPlocha& plo, TPolyLineAreaElement* ring, bool ok);

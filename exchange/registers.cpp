@@ -284,9 +284,7 @@ bool TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryEle
       }
       freshSlot = nullptr;
       AddElement(made);
-      if (!feature) return false;
-      GetRect()->UpdateByRectangle(feature->GetRect());
-      return made->Count() > 0 && made->At(0) == feature;
+      return tookIn(made, feature);
     }
     AddElement(made);
     if (Count() <= aCislo) return false;
@@ -296,6 +294,10 @@ bool TObjectRegister::fileInSlot(int32_t aCislo, TElement* aObject, TGeometryEle
   }
   if (!slot) return false; // a child put there by a script is no slot
   slot->AddElement(aObject);
+  return tookIn(slot, feature);
+}
+
+bool TObjectRegister::tookIn(TEntity* slot, TGeometryElement* feature) {
   if (!feature) return false;
   GetRect()->UpdateByRectangle(feature->GetRect());
   return slot->Count() > 0 && slot->At(0) == feature;

@@ -136,6 +136,9 @@ private:
   // made as needed; aCislo lies among the slot numbers. True when the
   // feature heads the slot now.
   bool fileInSlot(int32_t aCislo, TElement* aObject, TGeometryElement* feature);
+  // After the feature (nil: another object) went into the slot: the
+  // register's rectangle takes it in; true when it heads the slot.
+  bool tookIn(TEntity* slot, TGeometryElement* feature);
 
   // The head feature of slot n as last seen, and in which epoch.
   struct THead {
