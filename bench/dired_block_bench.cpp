@@ -1,8 +1,8 @@
-// Reading a DireD block of a grid of cells (10,000, 100,000 or 1,000,000 areas rebuilt from the
-// links of twice as many lines) into layers, against GDAL reading a shapefile of the same lines
-// into memory. The block is written by the byte writer of the records; the shapefile by GDAL
-// itself. Before anything is timed, both reads are compared (the lines, their numbers, kinds and
-// vertices): the program stops with status 1 when they differ.
+// Reading a DireD block of a grid of cells (10,000, 50,000, 100,000 or 1,000,000 areas rebuilt
+// from the links of about twice as many lines) into layers, against GDAL reading a shapefile of
+// the same lines into memory. The block is written by the byte writer of the records; the
+// shapefile by GDAL itself. Before anything is timed, both reads are compared (the lines, their
+// numbers, kinds and vertices): the program stops with status 1 when they differ.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -201,7 +201,8 @@ void BM_DiredBlockRead(benchmark::State& state) {
 BENCHMARK(BM_DiredBlockRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+    ->Apply(kuv::bench::TenThousandToMillion)
+    ->Arg(50'000);
 
 // The lines alone, without the areas.
 void BM_DiredLinesRead(benchmark::State& state) {
@@ -218,7 +219,8 @@ void BM_DiredLinesRead(benchmark::State& state) {
 BENCHMARK(BM_DiredLinesRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+    ->Apply(kuv::bench::TenThousandToMillion)
+    ->Arg(50'000);
 
 // GDAL reading the shapefile of the same lines into memory.
 void BM_GdalShapefileRead(benchmark::State& state) {
@@ -240,6 +242,7 @@ void BM_GdalShapefileRead(benchmark::State& state) {
 BENCHMARK(BM_GdalShapefileRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Apply(kuv::bench::TenThousandToMillion);
+    ->Apply(kuv::bench::TenThousandToMillion)
+    ->Arg(50'000);
 
 } // namespace
