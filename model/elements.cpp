@@ -70,7 +70,7 @@ uint32_t pooledCapacityFor(uint32_t count) {
 // The capacity a full list grows to: one entry first (most elements have
 // one owner, and a feature one geometry), then 4, then doubling up to 1024
 // and half as much again beyond.
-uint32_t grownCapacity(uint32_t capacity) {
+constexpr uint32_t grownCapacity(uint32_t capacity) {
   return capacity < 1      ? 1
          : capacity < 4    ? 4
          : capacity < 1024 ? capacity * 2
@@ -108,7 +108,24 @@ void TSuperList::indexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-void TSuperList::grow() { growTo(grownCapacity(FBlock ? FBlock->capacity : 0)); }
+template <uint32_t Capacity> TSuperList::Block* TSuperList::freshBlock() {
+  static_assert(Capacity <= kPooledCapacity);
+  auto* b = static_cast<Block*>(TListBlockPool<Capacity>::Allocate());
+  b->count = 0;
+  b->capacity = Capacity;
+  return b;
+}
+
+void TSuperList::grow() {
+  // A list without a block takes one of a single entry (as growTo would
+  // make it), straight from its pool.
+  if (!FBlock || FBlock == &emptyBlock) {
+    static_assert(grownCapacity(0) == 1);
+    FBlock = freshBlock<1>();
+    return;
+  }
+  growTo(grownCapacity(FBlock->capacity));
+}
 
 void TSuperList::growTo(uint32_t newCapacity) {
   uint32_t count = FBlock ? FBlock->count : 0;
@@ -298,9 +315,11 @@ void TOwnerList::gather() {
 
 void TOwnerList::spread() {
   TElement* owner = only();
-  FList.FBlock = &TSuperList::emptyBlock;
-  FList.Reserve(4); // as the list would have grown to by its second entry
-  FList.FBlock->items[FList.FBlock->count++] = owner;
+  // Room for 4, as the list would have grown to by its second entry.
+  static_assert(grownCapacity(grownCapacity(0)) == 4);
+  TSuperList::Block* block = TSuperList::freshBlock<4>();
+  block->items[block->count++] = owner;
+  FList.FBlock = block;
 }
 
 // --- visit markers -----------------------------------------------------------------

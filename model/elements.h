@@ -74,6 +74,8 @@ private:
     TElement* items[1];
   };
   static Block emptyBlock;
+  // A block of a pooled capacity for a list that had none, holding nothing.
+  template <uint32_t Capacity> static Block* freshBlock();
   void grow();
   void growTo(uint32_t capacity);
   [[noreturn]] static void indexError(int index);
