@@ -121,6 +121,10 @@ void WriteRecord(const TPolohaSymbolu& r, uint8_t* d) {
 }
 
 void ReadRecord(const uint8_t* d, TLin& r) {
+  ReadLinWithoutRectangle(d, r);
+  ReadRecord(d + 61, r.OpsanyObdelnik);
+}
+void ReadLinWithoutRectangle(const uint8_t* d, TLin& r) {
   r.Cislo = getInt32(d);
   r.Druh = getInt16(d + 4);
   r.Presnost = d[6];
@@ -136,7 +140,6 @@ void ReadRecord(const uint8_t* d, TLin& r) {
   r.LevaPlocha = getInt32(d + 47);
   r.PravaPlocha = getInt32(d + 51);
   r.Delka = DiredRealToDouble(d + 55);
-  ReadRecord(d + 61, r.OpsanyObdelnik);
   ReadRecord(d + 85, r.PolohaSymbolu);
 }
 void ReadRecord(const uint8_t* d, TLinLinks& r) {

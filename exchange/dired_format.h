@@ -217,6 +217,9 @@ void ReadRecord(const uint8_t* data, TPolohaSymbolu& r);
 void ReadRecord(const uint8_t* data, TLin& r);
 // The walk's fields of a TN.LIN record (TLin::Size bytes).
 void ReadRecord(const uint8_t* data, TLinLinks& r);
+// Every field of a TN.LIN record but the rectangle (OpsanyObdelnik is left
+// as it was).
+void ReadLinWithoutRectangle(const uint8_t* data, TLin& r);
 // The rectangle of a TN.LIN record alone.
 void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
 // The number and the attributes of a TN.LIN record alone.

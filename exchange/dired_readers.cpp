@@ -450,10 +450,16 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     return found;
   }
 
-  TLin lin;
-  ReadRecord(record, lin);
-  const double size = std::max(std::fabs(lin.OpsanyObdelnik.PH.Y - lin.OpsanyObdelnik.LD.Y),
-                               std::fabs(lin.OpsanyObdelnik.PH.X - lin.OpsanyObdelnik.LD.X));
+  TLin& lin = FLin;
+  ReadLinWithoutRectangle(record, lin);
+  // The record's rectangle is read for a least size alone: no size (nor a
+  // NaN) is below a least size of 0 or less.
+  bool small = false;
+  if (FMinSize > 0) {
+    ReadLinRectangle(record, lin.OpsanyObdelnik);
+    const TObdelnik& r = lin.OpsanyObdelnik;
+    small = FMinSize > std::max(std::fabs(r.PH.Y - r.LD.Y), std::fabs(r.PH.X - r.LD.X));
+  }
   const int64_t coordCount = FCoordReader ? FCoordReader->GetSize() : 0;
   // The vertex range must lie inside TN.CRD; a line that points outside it is
   // dropped with a message naming the file and the record.
@@ -477,13 +483,14 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     line->AddVerticesXY(xy, pending, static_cast<uint8_t>(cs));
     pending = 0;
   };
+  const uint8_t* coords = FCoordReader->RecordAt(0);
   auto addVertex = [&](int64_t k) {
     TSour s;
-    ReadRecord(FCoordReader->RecordAt(k), s);
+    ReadRecord(coords + k * TSour::Size, s);
     DiredFileToModel(cs, s, xy[2 * pending], xy[2 * pending + 1]);
     if (++pending == kBatch) flush();
   };
-  if (FMinSize > size) {
+  if (small) {
     line->ReserveElements(2);
     addVertex(lin.PrvniSour);
     addVertex(lin.PosledniSour);

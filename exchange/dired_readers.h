@@ -253,6 +253,9 @@ private:
   TElement* makeLin(int64_t index, const uint8_t* record, const TLinLinks* head = nullptr,
                     bool* filed = nullptr);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
+  // The record makeLin decodes a new line into: every field is written
+  // anew for each line, so the record is not cleared a line at a time.
+  TLin FLin;
 };
 
 class TDiredPointReader : public TDireDObjectReader {

@@ -598,6 +598,8 @@ TEST_F(DiredBlockReaderTest, LineRecordsThatAreReadOrNot) {
       {"outside the topology", lnNetopologicka, {{0, 0}, {5, 0}, {5, 8}}, 0, 3},
       {"smaller than MinSize", 0, {{0, 0}, {5, 0}, {5, 8}}, 10, 2},
       {"larger than MinSize", 0, {{0, 0}, {5, 0}, {5, 12}}, 10, 3},
+      {"MinSize below 0", 0, {{0, 0}, {5, 0}, {5, 8}}, -10, 3},
+      {"a point-sized line, MinSize 0", 0, {{3, 3}, {3, 3}, {3, 3}}, 0, 3},
       {"one vertex", 0, {{7, 7}}, 0, -1},
   };
   for (const Case& c : cases) {
