@@ -63,7 +63,12 @@ void TGeometryElement::AfterCopy(TGeometryElement*) {}
 TGeometry* TGeometryElement::GetGeometry() {
   // The cache is checked against the children: a geometry freed through the
   // entity's own operations (FreeElement, FreeAll) never reaches RemoveElement.
-  if (FGeometry && IndexOf(FGeometry) >= 0) return FGeometry;
+  // It is mostly the first child, known without a search.
+  if (FGeometry) {
+    const TSuperList& children = Elements();
+    if ((children.Count() > 0 && children[0] == FGeometry) || IndexOf(FGeometry) >= 0)
+      return FGeometry;
+  }
   FGeometry = FindElement<TGeometry>();
   return FGeometry;
 }
