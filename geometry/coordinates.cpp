@@ -346,20 +346,6 @@ void TRectangle::UpdateByCoordinate(TCoordinate* coordinate) {
 
 void TRectangle::UpdateByRectangle(TRectangle* rect) {
   if (!rect) return;
-  if (rect->FMin == &rect->FMinCorner && rect->FMax == &rect->FMaxCorner && FMin == &FMinCorner &&
-      FMax == &FMaxCorner) {
-    // Both with their inner corners, as nearly every rectangle of a read is:
-    // the steps below, without asking again which corners each one uses.
-    const double minX = rect->FMinCorner.FX, minY = rect->FMinCorner.FY;
-    const double maxX = rect->FMaxCorner.FX, maxY = rect->FMaxCorner.FY;
-    if (!validExtent(minX, minY, maxX, maxY)) return;
-    FMinCorner.FX = std::min(std::min(FMinCorner.FX, minX), maxX);
-    FMaxCorner.FX = std::max(std::max(FMaxCorner.FX, minX), maxX);
-    FMinCorner.FY = std::min(std::min(FMinCorner.FY, minY), maxY);
-    FMaxCorner.FY = std::max(std::max(FMaxCorner.FY, minY), maxY);
-    NoteExtentChange();
-    return;
-  }
   double minX, minY, maxX, maxY;
   rect->GetExtent(minX, minY, maxX, maxY);
   if (!validExtent(minX, minY, maxX, maxY)) return;
