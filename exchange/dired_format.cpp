@@ -66,10 +66,6 @@ void putBool(bool v, uint8_t* p) { *p = v ? 1 : 0; }
 
 } // namespace
 
-void ReadRecord(const uint8_t* d, TSour& r) {
-  r.Y = DiredRealToDouble(d);
-  r.X = DiredRealToDouble(d + 6);
-}
 void WriteRecord(const TSour& r, uint8_t* d) {
   DoubleToDiredReal(r.Y, d);
   DoubleToDiredReal(r.X, d + 6);

@@ -208,7 +208,11 @@ struct TTxt {
 // Reading from and writing to exactly Size bytes. A Boolean reads true for
 // every byte but 0 and is written as 1; reserved bytes are written as 0.
 // Writing a real that does not fit raises EOverflow.
-void ReadRecord(const uint8_t* data, TSour& r);
+// Inline: every vertex of a block is one.
+inline void ReadRecord(const uint8_t* data, TSour& r) {
+  r.Y = DiredRealToDouble(data);
+  r.X = DiredRealToDouble(data + 6);
+}
 void ReadRecord(const uint8_t* data, TObdelnik& r);
 void ReadRecord(const uint8_t* data, TKohoZaco& r);
 void ReadRecord(const uint8_t* data, TRukouNohou& r);

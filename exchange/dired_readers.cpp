@@ -516,7 +516,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   feature->FRightArea = lin.PravaPlocha;
   feature->DrziSe = lin.DrziSe;
   double rx, ry;
-  DiredFileToModel(CoordinateSystem(), lin.PolohaSymbolu.Sour, rx, ry);
+  DiredFileToModel(cs, lin.PolohaSymbolu.Sour, rx, ry);
   line->SetAbsRef(rx, ry);
   line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
