@@ -1092,7 +1092,7 @@ void TEntity::Put(int index, TElement* element) {
 int TEntity::IndexOf(const TElement* element) const { return FElements.IndexOf(element); }
 
 void TEntity::FreeAll() {
-  if (NoElements()) return;
+  if (FElements.Count() == 0) return; // as NoElements, without the virtual call
   if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
     freeChildren(false);
@@ -1102,7 +1102,7 @@ void TEntity::FreeAll() {
 }
 
 void TEntity::HardFreeAll() {
-  if (NoElements()) return;
+  if (FElements.Count() == 0) return;
   if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
     freeChildren(true);
