@@ -7,6 +7,7 @@
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/prefetch.h"
 #include "platform/date_time.h"
 #include "platform/fixed_pool.h"
 #include "platform/guid.h"
@@ -195,7 +196,10 @@ TPolyElement::~TPolyElement() {
   // else but wait for them.
   constexpr int kAhead = 16;
   int i = n - 1;
-  for (int k = i; k >= 0 && k > i - kAhead; --k) __builtin_prefetch(At(k));
+  // The first ones whole: a child that is no vertex (an area's boundary
+  // line) is read further on by FreeAll, its owner list word often in the
+  // second cache line of its header.
+  for (int k = i; k >= 0 && k > i - kAhead; --k) PrefetchLines(At(k));
   const uint32_t special = TElement::flagHasHandle | (watched ? TElement::flagWatched : 0u);
   for (; i >= 0; --i) {
     if (i >= kAhead) __builtin_prefetch(At(i - kAhead));

@@ -267,33 +267,26 @@ void TOwnerList::Delete(int index) {
   FList.FBlock = &TSuperList::emptyBlock;
 }
 
-bool TOwnerList::Remove(TElement* element, bool gatherOne) {
-  if (!single()) {
-    // As TSuperList::Remove, without its second bounds check and without a
-    // call to move the few owners after the one taken out.
-    NoteListRemoval();
-    NoteExtentChange();
-    TSuperList::Block* block = FList.FBlock;
-    const uint32_t count = block ? block->count : 0;
-    TElement** items = block ? block->items : nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (items[i] != element) continue;
-      if (count - i > 8) {
-        std::memmove(&items[i], &items[i + 1], sizeof(TElement*) * (count - i - 1));
-      } else {
-        for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
-      }
-      block->count = count - 1;
-      if (gatherOne) gather();
-      return true;
-    }
-    return false;
-  }
+bool TOwnerList::removeFromBlock(TElement* element, bool gatherOne) {
+  // As TSuperList::Remove, without its second bounds check and without a
+  // call to move the few owners after the one taken out.
   NoteListRemoval();
   NoteExtentChange();
-  if (only() != element) return false;
-  Delete(0);
-  return true;
+  TSuperList::Block* block = FList.FBlock;
+  const uint32_t count = block ? block->count : 0;
+  TElement** items = block ? block->items : nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (items[i] != element) continue;
+    if (count - i > 8) {
+      std::memmove(&items[i], &items[i + 1], sizeof(TElement*) * (count - i - 1));
+    } else {
+      for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
+    }
+    block->count = count - 1;
+    if (gatherOne) gather();
+    return true;
+  }
+  return false;
 }
 
 void TOwnerList::Clear() {
@@ -679,6 +672,19 @@ void RetireElement(const TElement* element) {
   if (!(element->Flags() & TElement::flagHasHandle)) return;
   RetireHandle(static_cast<const TObject*>(element));
   handledElementsFreed.fetch_add(1, std::memory_order_relaxed);
+}
+
+// As DestroyElement, for a child that FreeAll has just taken out of its
+// last owner: an owner entity left without owners is queued without asking.
+static void destroyDetached(TElement* element) {
+  TTearDown* active = tearDown;
+  if (!active || !(element->Flags() & TElement::flagOwnerEntity) ||
+      static_cast<TOwnerEntity*>(element)->Owners().Count() != 0) {
+    DestroyElement(element);
+    return;
+  }
+  RetireElement(element);
+  active->Push(element);
 }
 
 void DestroyElement(TElement* element) {
@@ -1105,7 +1111,7 @@ void TEntity::Put(int index, TElement* element) {
 int TEntity::IndexOf(const TElement* element) const { return FElements.IndexOf(element); }
 
 void TEntity::FreeAll() {
-  if (NoElements()) return;
+  if (FElements.Count() == 0) return; // as NoElements, without the virtual call
   if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
     freeChildren(false);
@@ -1115,7 +1121,7 @@ void TEntity::FreeAll() {
 }
 
 void TEntity::HardFreeAll() {
-  if (NoElements()) return;
+  if (FElements.Count() == 0) return;
   if (FElements.Count() > 200) processMessagesOutsideTearDown();
   try {
     freeChildren(true);
@@ -1162,6 +1168,11 @@ void TEntity::freeChildren(bool hard) {
         canFree = child->IsPossibleToFree();
       }
       FElements.Put(i, nullptr);
+      if (child->Flags() & flagOwnerEntity) { // most children: without the virtual calls
+        static_cast<TOwnerEntity*>(child)->RemoveOwner(this);
+        if (canFree) destroyDetached(child);
+        continue;
+      }
       child->RemoveOwner(this);
       if (canFree) DestroyElement(child);
     }
@@ -1575,7 +1586,6 @@ TEntity* TOwnerEntity::GetOwnerEntity(int index) {
 }
 
 void TOwnerEntity::PutOwner(int index, TEntity* entity) { putOwner(FOwners, index, entity); }
-int32_t TOwnerEntity::GetOwnersCount() const { return FOwners.Count(); }
 bool TOwnerEntity::IsMyOwner(const TEntity* entity) const { return FOwners.IndexOf(entity) >= 0; }
 TEntity* TOwnerEntity::FindOwnerClass(const TClass* cls) {
   return findOwnerClass(FOwners, cls, true);

@@ -103,7 +103,15 @@ public:
   // The first entry holding it. One owner left alone in the block is kept in
   // place again, unless `gatherOne` is false: the block is then kept for the
   // owners likely to come back (a quad tree made anew lists its entries again).
-  bool Remove(TElement* element, bool gatherOne = true);
+  bool Remove(TElement* element, bool gatherOne = true) {
+    if (!single()) return removeFromBlock(element, gatherOne);
+    // The one owner kept in place (inline: most frees drop that one).
+    NoteListRemoval();
+    NoteExtentChange();
+    if (only() != element) return false;
+    FList.FBlock = &TSuperList::emptyBlock;
+    return true;
+  }
   int IndexOf(const TElement* element) const {
     return single() ? (only() == element ? 0 : -1) : FList.IndexOf(element);
   }
@@ -143,6 +151,8 @@ private:
   void spread();
   // The owner left alone in the block (not nil), kept in place again.
   void gather();
+  // Remove for owners kept in a block.
+  bool removeFromBlock(TElement* element, bool gatherOne);
   TSuperList FList;
 };
 
@@ -525,7 +535,12 @@ public:
   ~TOwnerEntity() override;
   TEntity* GetOwnerEntity(int index) override;
   void PutOwner(int index, TEntity* entity) override;
-  int32_t GetOwnersCount() const override;
+  // Inline: a layer or a register freeing its children asks every one of
+  // them, most of them owner entities.
+  int32_t GetOwnersCount() const final { return FOwners.Count(); }
+  bool IsPossibleToFree() override {
+    return FOwners.Count() <= 1 || TNameEntity::IsPossibleToFree();
+  }
   // Dropping owners is final, and inline: code that holds an owner entity
   // (flagOwnerEntity) drops owners without a virtual call, as trees do by the
   // million. Adding one stays open: a subclass may act on being listed.

@@ -9,6 +9,7 @@
 #include "platform/handles.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <thread>
@@ -116,6 +117,55 @@ TEST_F(Elements, SharedEntityIsFreedOnlyWhenEveryOwnerConsents) {
       for (TEntity* owner : owners) delete owner;
       EXPECT_EQ(TProbeEntity::alive, 0);
     }
+}
+
+// An owner entity whose own rule may refuse to be freed (as a command line
+// in use does), whatever its owners say.
+class TRefusingEntity : public TOwnerEntity {
+  KUV_CLASS(TRefusingEntity)
+public:
+  bool IsPossibleToFree() override { return false; }
+};
+KUV_IMPLEMENT_CLASS(TRefusingEntity, TOwnerEntity, "tests") {}
+
+// The children of an entity that goes: freed when it was their last owner
+// and their own rule allows it, otherwise left to the others, no longer
+// listing it; alike when the entity is freed through another one (the
+// children then wait in the tear-down's queue) and when it frees them itself.
+TEST_F(Elements, ChildrenOfAFreedEntityGoOrStayByTheirOwnersAndTheirOwnRule) {
+  for (bool inTearDown : {true, false}) {
+    SCOPED_TRACE(inTearDown ? "freed through its owner" : "FreeAll");
+    TEntity keeper; // the second owner of the shared child
+    auto* holder = new TOwnerEntity;
+    auto* sole = new TProbeEntity;
+    auto* shared = new TProbeEntity;
+    auto* refusing = new TRefusingEntity;
+    auto* plain = new TProbe;
+    for (TElement* child : std::initializer_list<TElement*>{sole, shared, refusing, plain})
+      holder->AddElement(child);
+    keeper.AddElement(shared);
+    const uint64_t soleHandle = sole->Handle(), sharedHandle = shared->Handle();
+    if (inTearDown) {
+      TEntity top;
+      top.AddElement(holder);
+      top.FreeElement(holder);
+    } else {
+      holder->FreeAll();
+      EXPECT_EQ(holder->GetCount(), 0);
+      delete holder;
+    }
+    EXPECT_FALSE(isLive(soleHandle));
+    EXPECT_TRUE(isLive(sharedHandle));
+    EXPECT_EQ(TProbeEntity::alive, 1);
+    EXPECT_EQ(TProbe::alive, 0);
+    ASSERT_EQ(shared->GetOwnersCount(), 1);
+    EXPECT_EQ(shared->GetOwnerEntity(0), &keeper);
+    EXPECT_EQ(keeper.GetCount(), 1);
+    EXPECT_TRUE(refusing->NoOwners()); // left alive, detached
+    delete refusing;
+    keeper.FreeAll();
+    EXPECT_EQ(TProbeEntity::alive, 0);
+  }
 }
 
 TEST_F(Elements, DestroyedOwnerElementLeavesNoEntryInItsOwners) {
