@@ -94,15 +94,7 @@ void freeBlock(void* block, uint32_t capacity) {
 
 } // namespace
 
-void TSuperList::Release() {
-  // A list that never existed loses no entry (destructors release lists
-  // that were released already).
-  if (!FBlock) return;
-  NoteListRemoval();
-  NoteExtentChange();
-  if (FBlock && FBlock != &emptyBlock) freeBlock(FBlock, FBlock->capacity);
-  FBlock = nullptr;
-}
+void TSuperList::releaseBlock() { freeBlock(FBlock, FBlock->capacity); }
 
 void TSuperList::indexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -224,13 +216,9 @@ void TSuperList::Exchange(int a, int b) {
   std::swap(FBlock->items[a], FBlock->items[b]);
 }
 
-void TSuperList::Clear() {
-  NoteListRemoval();
-  NoteExtentChange();
-  if (FBlock && FBlock != &emptyBlock) {
-    freeBlock(FBlock, FBlock->capacity);
-    FBlock = &emptyBlock;
-  }
+void TSuperList::clearBlock() {
+  freeBlock(FBlock, FBlock->capacity);
+  FBlock = &emptyBlock;
 }
 
 // --- TOwnerList ------------------------------------------------------------------
@@ -287,16 +275,6 @@ bool TOwnerList::removeFromBlock(TElement* element, bool gatherOne) {
     return true;
   }
   return false;
-}
-
-void TOwnerList::Clear() {
-  if (single()) FList.FBlock = &TSuperList::emptyBlock;
-  FList.Clear();
-}
-
-void TOwnerList::Release() {
-  if (single()) FList.FBlock = &TSuperList::emptyBlock; // its one entry goes
-  FList.Release();
 }
 
 void TOwnerList::gather() {

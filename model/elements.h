@@ -42,7 +42,15 @@ public:
   void Create() { // makes an empty list when there is none
     if (!FBlock) FBlock = &emptyBlock;
   }
-  void Release(); // back to "no list"
+  // Back to "no list". Inline for a list without a block of its own (most
+  // lists a tear-down releases: emptied children, an owner dropped).
+  void Release() {
+    if (!FBlock) return; // a list that never existed loses no entry
+    NoteListRemoval();
+    NoteExtentChange();
+    if (FBlock != &emptyBlock) releaseBlock();
+    FBlock = nullptr;
+  }
   int Count() const { return FBlock ? static_cast<int>(FBlock->count) : 0; }
   TElement* operator[](int index) const { return FBlock->items[index]; }
   TElement* Get(int index) const;         // checked
@@ -62,7 +70,12 @@ public:
   bool Remove(TElement* element);            // the first entry holding it
   int IndexOf(const TElement* element) const;
   void Exchange(int a, int b); // checked
-  void Clear();                // empties an existing list
+  // Empties an existing list.
+  void Clear() {
+    NoteListRemoval();
+    NoteExtentChange();
+    if (FBlock && FBlock != &emptyBlock) clearBlock();
+  }
   TElement* const* begin() const { return FBlock ? FBlock->items : nullptr; }
   TElement* const* end() const { return FBlock ? FBlock->items + FBlock->count : nullptr; }
 
@@ -78,6 +91,8 @@ private:
   template <uint32_t Capacity> static Block* freshBlock();
   void grow();
   void growTo(uint32_t capacity);
+  void releaseBlock(); // frees the block; Release then forgets it
+  void clearBlock();   // frees the block for the empty one
   [[noreturn]] static void indexError(int index);
   Block* FBlock = nullptr;
 };
@@ -115,8 +130,15 @@ public:
   int IndexOf(const TElement* element) const {
     return single() ? (only() == element ? 0 : -1) : FList.IndexOf(element);
   }
-  void Clear();   // empties an existing list
-  void Release(); // back to "no list"
+  void Clear() { // empties an existing list
+    if (single()) FList.FBlock = &TSuperList::emptyBlock;
+    FList.Clear();
+  }
+  // Back to "no list"; the one owner kept in place goes with it.
+  void Release() {
+    if (single()) FList.FBlock = &TSuperList::emptyBlock;
+    FList.Release();
+  }
 
   class Iterator {
   public:

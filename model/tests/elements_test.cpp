@@ -328,6 +328,59 @@ TEST_F(Elements, ListIndexErrorsOnceAListExists) {
   delete probe;
 }
 
+// Releasing and clearing a list in each of its states: a list that never
+// existed loses no entry (a load that counts removals stays quiet), any
+// other one counts as a removal; clearing keeps the list, releasing ends it,
+// and the entries' memory goes back either way (the leak check sees it).
+TEST_F(Elements, ListsReleasedOrClearedInEveryState) {
+  TEntity a, b;
+  enum State { kNone, kEmpty, kOneEntry, kManyEntries };
+  struct Case {
+    State state;
+    bool release;
+    bool noted;
+    bool existsAfter;
+  } const cases[] = {
+      {kNone, true, false, false},    {kEmpty, true, true, false},
+      {kOneEntry, true, true, false}, {kManyEntries, true, true, false},
+      {kNone, false, true, false},    {kEmpty, false, true, true},
+      {kOneEntry, false, true, true}, {kManyEntries, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << (c.release ? " release" : " clear"));
+    TSuperList list;
+    TOwnerList owners;
+    if (c.state != kNone) {
+      list.Create();
+      if (c.state == kEmpty) { // an owner list emptied of its one owner
+        owners.Add(&a);
+        owners.Remove(&a);
+      }
+    }
+    for (int n = c.state == kOneEntry ? 1 : c.state == kManyEntries ? 9 : 0; n > 0; --n) {
+      list.Add(&a);
+      owners.Add(n % 2 ? &a : &b);
+    }
+    const uint64_t before = ListRemovals();
+    if (c.release) {
+      list.Release();
+      owners.Release();
+    } else {
+      list.Clear();
+      owners.Clear();
+    }
+    EXPECT_EQ(ListRemovals() != before, c.noted);
+    EXPECT_EQ(list.Exists(), c.existsAfter);
+    EXPECT_EQ(owners.Exists(), c.existsAfter);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(owners.Count(), 0);
+    list.Add(&b); // usable again either way
+    owners.Add(&b);
+    EXPECT_EQ(list[0], &b);
+    EXPECT_EQ(owners[0], &b);
+  }
+}
+
 // Child and owner lists keep their entries in order however long they grow
 // (each length past a size the list had) and however they shrink and grow again.
 TEST_F(Elements, ListsKeepTheirEntriesThroughEveryGrowthAndShrink) {
