@@ -118,7 +118,7 @@ void WriteRecord(const TPolohaSymbolu& r, uint8_t* d) {
 
 void ReadRecord(const uint8_t* d, TLin& r) {
   ReadLinWithoutRectangle(d, r);
-  ReadRecord(d + 61, r.OpsanyObdelnik);
+  ReadLinRectangle(d, r.OpsanyObdelnik);
 }
 void ReadLinWithoutRectangle(const uint8_t* d, TLin& r) {
   r.Cislo = getInt32(d);
