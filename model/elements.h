@@ -130,6 +130,26 @@ public:
   int IndexOf(const TElement* element) const {
     return single() ? (only() == element ? 0 : -1) : FList.IndexOf(element);
   }
+  // Takes out, in one pass, every entry for which `drop` holds; the others
+  // keep their order, as taking those out one by one with Remove leaves
+  // them, and the block is kept as `gatherOne` false keeps it. Answers how
+  // many went.
+  template <class Drop> int RemoveEach(Drop drop) {
+    NoteListRemoval();
+    NoteExtentChange();
+    if (single()) {
+      if (!drop(only())) return 0;
+      FList.FBlock = &TSuperList::emptyBlock;
+      return 1;
+    }
+    TSuperList::Block* block = FList.FBlock;
+    const uint32_t count = block ? block->count : 0;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+      if (TElement* owner = block->items[i]; !drop(owner)) block->items[kept++] = owner;
+    if (kept != count) block->count = kept; // (never the shared empty block)
+    return static_cast<int>(count - kept);
+  }
   void Clear() { // empties an existing list
     if (single()) FList.FBlock = &TSuperList::emptyBlock;
     FList.Clear();
@@ -573,6 +593,11 @@ public:
   // As RemoveOwner, keeping the owner list's block (see TOwnerList::Remove).
   void RemoveOwnerKeepingRoom(TEntity* entity) {
     if (FOwners.Exists()) FOwners.Remove(entity, false);
+  }
+  // Drops, in one pass, every owner for which `drop` holds, keeping the
+  // owner list's block (see TOwnerList::RemoveEach); answers how many went.
+  template <class Drop> int RemoveOwnersKeepingRoom(Drop drop) {
+    return FOwners.Exists() ? FOwners.RemoveEach(drop) : 0;
   }
   bool IsMyOwner(const TEntity* entity) const override;
   bool NoOwners() const final { return FOwners.Count() == 0; }

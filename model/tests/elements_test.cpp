@@ -693,6 +693,51 @@ TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
   }
 }
 
+// Dropping every owner of a set in one pass leaves the others as taking the
+// set's entries out one by one leaves them: in order, the block kept, from
+// one owner kept in place or several, the same one listed twice, nil owners.
+TEST_F(Elements, DroppingOwnersInOnePassLeavesTheOthersAsOneByOne) {
+  TEntity a, b, c, d;
+  TEntity* const candidates[] = {&a, &b, &c, &d, nullptr};
+  uint32_t state = 777;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int run = 0; run < 600; ++run) {
+    SCOPED_TRACE(run);
+    TOwnerEntity oneByOne, onePass;
+    std::vector<TEntity*> listed;
+    for (int n = 1 + static_cast<int>(next(9)); n > 0; --n) listed.push_back(candidates[next(5)]);
+    for (TEntity* owner : listed) {
+      oneByOne.AddOwner(owner);
+      onePass.AddOwner(owner);
+    }
+    const uint32_t dropSet = next(32); // bit i: candidates[i]
+    auto dropped = [&](const TElement* owner) {
+      for (int i = 0; i < 5; ++i)
+        if (candidates[i] == owner) return (dropSet >> i & 1) != 0;
+      return false;
+    };
+    int expectedGone = 0;
+    for (TEntity* owner : listed)
+      if (dropped(owner)) {
+        oneByOne.RemoveOwnerKeepingRoom(owner);
+        ++expectedGone;
+      }
+    const uint64_t before = ListRemovals();
+    EXPECT_EQ(onePass.RemoveOwnersKeepingRoom(dropped), expectedGone);
+    EXPECT_NE(ListRemovals(), before);
+    ASSERT_EQ(onePass.GetOwnersCount(), oneByOne.GetOwnersCount());
+    for (int i = 0; i < onePass.GetOwnersCount(); ++i)
+      EXPECT_EQ(onePass.GetOwnerEntity(i), oneByOne.GetOwnerEntity(i));
+    onePass.AddOwner(&a); // usable again either way
+    EXPECT_EQ(onePass.GetOwnerEntity(onePass.GetOwnersCount() - 1), &a);
+    while (onePass.GetOwnersCount() > 0) onePass.RemoveOwner(onePass.GetOwnerEntity(0));
+    while (oneByOne.GetOwnersCount() > 0) oneByOne.RemoveOwner(oneByOne.GetOwnerEntity(0));
+  }
+}
+
 // Lists of every length up to past the few owners that are moved up one by
 // one: taking out an owner anywhere (the first of two entries of the same
 // one) keeps the rest in order.
