@@ -822,22 +822,32 @@ public:
       node->FBoxCount = 4;
       boxed.push_back(node);
     }
-    std::vector<TElement*> entries; // of all leaves, in the order they are filled
+    // The entries of all leaves, in the order they are filled, each element
+    // told by its place among those given; the owners are added element by
+    // element (see listEntriesByElement).
+    std::vector<TElement*> entries;
+    std::vector<uint32_t> keys;
+    std::vector<TQTree*> leafNodes;
+    std::vector<uint32_t> counts;
     size_t total = 0;
+    uint32_t keyCount = 0;
     for (const auto& [node, cell] : leaves) total += cell->entries.size();
     entries.reserve(total);
-    for (const auto& [node, cell] : leaves)
-      for (const TShadowEntry& entry : cell->entries) entries.push_back(entry.element);
-    size_t at = 0;
+    keys.reserve(total);
+    leafNodes.reserve(leaves.size());
+    counts.reserve(leaves.size());
     for (const auto& [node, cell] : leaves) {
-      const size_t count = cell->entries.size();
-      node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
-      for (const size_t end = at + count; at < end; ++at) {
-        // Each element twice as far ahead as its owner list, which is read from it.
-        if (at + 2 * kElementAhead < entries.size()) prefetchHead(entries[at + 2 * kElementAhead]);
-        if (at + kElementAhead < entries.size()) PrefetchOwnersOf(entries[at + kElementAhead]);
-        node->appendEntry(entries[at]);
+      leafNodes.push_back(node);
+      counts.push_back(static_cast<uint32_t>(cell->entries.size()));
+      for (const TShadowEntry& entry : cell->entries) {
+        entries.push_back(entry.element);
+        keys.push_back(entry.time);
+        keyCount = std::max(keyCount, entry.time + 1);
       }
+    }
+    listEntriesByElement(leafNodes.data(), counts.data(), leafNodes.size(), entries.data(),
+                         keys.data(), keyCount);
+    for (const auto& [node, cell] : leaves) {
       node->FInseparable = cell->inseparable;
       node->FInseparableQuarters = cell->inseparableQuarters;
       node->FInseparableLast =

@@ -105,6 +105,19 @@ public:
   // a source of another class or threshold, one that is no tree of four
   // quarters to a cell, or an entry found in no `from`.
   bool CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to, size_t count);
+  // Ahead of freeing the trees (roots), lets go of their entries that are
+  // among the elements given, or are the geometries of the features among
+  // them: such an element drops every node of the trees from its owners in
+  // one pass over its owner list, its other owners kept in their order (as
+  // the trees' release leaves them), and the leaves drop those entries. An
+  // element that no other owner holds keeps its entries, for the release to
+  // free it. The rest (the cells, the other entries) goes when the trees
+  // are freed, in the order their release takes it. The elements are read
+  // in their order, each owner list once, where the release reaches an
+  // owner list once per entry in the order of the cells. Out of memory, it
+  // leaves everything to the release.
+  static void LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* const* elements,
+                            size_t count);
   // Releases the elements of every leaf; the cells stay.
   void Empty();
   bool IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const;
@@ -169,6 +182,14 @@ private:
     element->AddOwner(this);
     FElements.Add(element);
   }
+  // Lists the entries in the leaves, counts[j] of them in a row for
+  // leaves[j], and adds each leaf to its entries' owners, element by element
+  // (in the order of the keys): entries of one key are one element, which
+  // may also have other keys (below keyCount). Each element gets its owners
+  // in the order that adding the entries leaf by leaf gives them. Raising,
+  // it lists nothing and adds no owner.
+  static void listEntriesByElement(TQTree* const* leaves, const uint32_t* counts, size_t leafCount,
+                                   TElement* const* entries, const uint32_t* keys, size_t keyCount);
   // Empties this node and every node below it: each leaf lets go of its
   // elements, freeing those that no other owner holds, and the nodes below
   // are freed once all are empty, the deepest first. The nodes are gone

@@ -26,7 +26,7 @@ public:
   // False when an element is given twice with different replacements.
   bool Make(TElement* const* from, TElement* const* to, size_t count) {
     const size_t size = std::bit_ceil(2 * count + 2);
-    FSlots.assign(size, {nullptr, nullptr});
+    FSlots.assign(size, {nullptr, nullptr, 0});
     FMask = size - 1;
     FShift = 64 - std::countr_zero(size);
     for (size_t i = 0; i < count; ++i) {
@@ -34,12 +34,17 @@ public:
       if (!from[i] || !to[i]) return false;
       TSlot& slot = FSlots[find(from[i])];
       if (slot.from && slot.to != to[i]) return false;
-      slot = {from[i], to[i]};
+      if (!slot.from) slot = {from[i], to[i], static_cast<uint32_t>(i)};
     }
     return true;
   }
-  // The replacement of the element; nil for none.
-  TElement* operator[](const TElement* element) const { return FSlots[find(element)].to; }
+  // The replacement of the element; nil for none. `key` is then the place
+  // in `to` where it was first given.
+  TElement* Find(const TElement* element, uint32_t& key) const {
+    const TSlot& slot = FSlots[find(element)];
+    key = slot.key;
+    return slot.to;
+  }
   // Asks the place where the element's search starts into the cache.
   [[gnu::always_inline]] void Prefetch(const TElement* element) const {
     __builtin_prefetch(&FSlots[slotOf(element)]);
@@ -49,6 +54,7 @@ private:
   struct TSlot {
     const TElement* from;
     TElement* to;
+    uint32_t key;
   };
   size_t slotOf(const TElement* element) const {
     const uint64_t key = reinterpret_cast<uintptr_t>(element);
@@ -153,26 +159,38 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
         inseparable = 0;
       leafCopies.push_back({node, count, inseparable, original->FInseparableQuarters});
     }
+    // Each replacement is told by its place in `to`: the owners are added
+    // element by element (see listEntriesByElement).
+    std::vector<uint32_t> keys(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
         replacements.Prefetch(entries[i + kEntryAhead]);
-      TElement* replacement = entries[i] ? replacements[entries[i]] : nullptr;
+      TElement* replacement = entries[i] ? replacements.Find(entries[i], keys[i]) : nullptr;
       if (!replacement) return fail();
       entries[i] = replacement;
     }
-    // Each replacement is asked into the cache some places before it is
-    // added, and its owner list and extent (which the boxes read) half as many.
+    {
+      std::vector<TQTree*> leafNodes;
+      std::vector<uint32_t> counts;
+      leafNodes.reserve(leafCopies.size());
+      counts.reserve(leafCopies.size());
+      for (const TLeafCopy& leaf : leafCopies) {
+        leafNodes.push_back(leaf.node);
+        counts.push_back(static_cast<uint32_t>(leaf.count));
+      }
+      listEntriesByElement(leafNodes.data(), counts.data(), leafNodes.size(), entries.data(),
+                           keys.data(), count);
+    }
+    // Each replacement's extent (which the boxes read) is asked into the
+    // cache some places before it is read, the replacement twice as many.
     size_t at = 0;
     for (const TLeafCopy& leaf : leafCopies) {
       TQTree* node = leaf.node;
-      const int count = leaf.count;
-      node->FElements.Reserve(static_cast<uint32_t>(count));
-      for (const size_t end = at + static_cast<size_t>(count); at < end; ++at) {
+      for (const size_t end = at + static_cast<size_t>(leaf.count); at < end; ++at) {
         if (at + 2 * kEntryAhead < entries.size()) PrefetchLines(entries[at + 2 * kEntryAhead]);
         if (at + kEntryAhead < entries.size() &&
             entries[at + kEntryAhead]->Flags() & flagRectEntity) {
           const auto* entity = static_cast<const TRectEntity*>(entries[at + kEntryAhead]);
-          entity->PrefetchOwners();
           if (const auto* rect = reinterpret_cast<const char*>(entity->HeldRect())) {
             // (The rectangle spans up to three cache lines, its corners in the last.)
             __builtin_prefetch(rect);
@@ -180,7 +198,6 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
             __builtin_prefetch(rect + sizeof(TRectangle) - 1);
           }
         }
-        node->appendEntry(entries[at]);
       }
       if (leaf.inseparable > 0) {
         node->FInseparable = leaf.inseparable;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <utility>
 
 namespace kuv::test {
@@ -36,6 +37,21 @@ inline TGuidBytes numberedGuid() {
   uint32_t n = ++guidCounter();
   for (int i = 0; i < 4; ++i) bytes[15 - i] = static_cast<uint8_t>(n >> (8 * i));
   return bytes;
+}
+
+// A random walk of short steps from a random start within the square [0, side]².
+inline TPolyLineElement* RandomWalkLine(std::mt19937& random, double side, double step,
+                                        int vertices) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  double x = unit(random) * side, y = unit(random) * side;
+  auto* line = new TPolyLineElement;
+  for (int v = 0; v < vertices; ++v) {
+    line->AddXY(x, y);
+    x += (unit(random) - 0.5) * step;
+    y += (unit(random) - 0.5) * step;
+  }
+  line->RecalculateRect();
+  return line;
 }
 
 class GeometryTest : public ::testing::Test {

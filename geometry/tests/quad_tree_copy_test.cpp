@@ -38,20 +38,6 @@ std::string firstDifference(TQTree* a, TQTree* b, const std::string& at = "root"
   return {};
 }
 
-// A random walk of short steps from a random start: the lines of a layer.
-TPolyLineElement* walk(std::mt19937& random, double side, double step, int vertices) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  double x = unit(random) * side, y = unit(random) * side;
-  auto* line = new TPolyLineElement;
-  for (int v = 0; v < vertices; ++v) {
-    line->AddXY(x, y);
-    x += (unit(random) - 0.5) * step;
-    y += (unit(random) - 0.5) * step;
-  }
-  line->RecalculateRect();
-  return line;
-}
-
 // A line from (from, from) to (to, to).
 TPolyLineElement* diagonal(double from, double to) {
   auto* line = new TPolyLineElement;
@@ -92,7 +78,8 @@ protected:
   void build(const CopyCase& c) {
     std::mt19937 random(7);
     std::vector<TPolyLineElement*> made;
-    for (int i = 0; i < c.lines; ++i) made.push_back(walk(random, c.side, 4, c.vertices));
+    for (int i = 0; i < c.lines; ++i)
+      made.push_back(test::RandomWalkLine(random, c.side, 4, c.vertices));
     build(made, c.bareEvery, c.maxLeafCount);
   }
   // The lines into the layer, in features but every bareEvery-th; the trees
@@ -151,7 +138,7 @@ TEST_F(QuadTreeCopy, TheCopyOfTheFeaturesTreeIsTheLinesTreeAndFollowsAsItDoes) {
       line->RecalculateRect();
     }
     for (int i = 0; i < 300; ++i) {
-      TPolyLineElement* line = walk(random, c.side / 8, 2, 4);
+      TPolyLineElement* line = test::RandomWalkLine(random, c.side / 8, 2, 4);
       layer->AddElement(line);
       byLines->Extend(line);
       copy->Extend(line);
