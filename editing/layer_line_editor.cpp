@@ -78,11 +78,22 @@ void TPolyLineEditorNoFrame::setLevelQT(TRectEntityQTree* tree) {
   FLevelQT = tree;
 }
 
-void TPolyLineEditorNoFrame::letGoOfTrees() {
+void TPolyLineEditorNoFrame::letGoOfTrees(TElement* const* listed, size_t count) {
   TElement* level = FLevelQT.Get();
   TElement* snap = FSnapQT.Get();
   FLevelQT = nullptr;
   FSnapQT = nullptr;
+  if (count > 0) {
+    // Only a tree that freeing it here destroys.
+    auto freedHere = [this](TElement* tree) -> TQTree* {
+      return tree && tree->GetOwnersCount() == 1 && tree->GetOwnerEntity(0) == this &&
+                     IndexOf(tree) >= 0
+                 ? As<TQTree>(tree)
+                 : nullptr;
+    };
+    TQTree* trees[2] = {freedHere(level), freedHere(snap)};
+    TQTree::LetGoOfListed(trees, 2, listed, count);
+  }
   FreeElement(level);
   FreeElement(snap);
 }
@@ -131,7 +142,8 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
   AddElement(made);
   TElementRef<TRectEntityQTree> filled(made);
   try {
-    made->ExtendAll(entries.data(), entries.size(), [this] { letGoOfTrees(); });
+    made->ExtendAll(entries.data(), entries.size(),
+                    [this, &entries] { letGoOfTrees(entries.data(), entries.size()); });
   } catch (...) {
     letGoOfTrees();
     FreeElement(filled.Get());

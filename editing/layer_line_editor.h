@@ -93,8 +93,10 @@ private:
   // The stored element back into the layers it was taken from (no ActualLevel).
   void putBack(TElement* element);
   void setSnapQT(TRectEntityQTree* tree);
-  // Lets go of the level and snap trees (the fields first).
-  void letGoOfTrees();
+  // Lets go of the level and snap trees (the fields first). A tree that
+  // only the editor holds first lets go of its entries among `listed` (the
+  // lines of the layers, or their features), element by element.
+  void letGoOfTrees(TElement* const* listed = nullptr, size_t count = 0);
   // Whether the level tree is still what its last fill made, of the
   // features or lines whose lines are these, in this order.
   bool levelFillHasLines(const std::vector<TElement*>& lines) const;

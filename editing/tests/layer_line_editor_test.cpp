@@ -16,6 +16,7 @@
 #include "geometry/quad_tree.h"
 #include "geometry/register_classes.h"
 #include "model/class_registry.h"
+#include "model/element_ref.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/clock.h"
 #include "platform/graphics/bitmap.h"
@@ -23,6 +24,7 @@
 #include "shell/register_classes.h"
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -680,6 +682,82 @@ TEST_F(LayerLineEditor, ActivationLetsGoOfThePreviousTrees) {
   EXPECT_EQ(editor->GetSnapQT(), nullptr);
   EXPECT_EQ(snap->GetFrameQT(), nullptr);
   EXPECT_EQ(treesHeld(), 0);
+}
+
+// Activating again leaves each feature's and line's owners as letting go of
+// the previous trees entry by entry and then filling the new ones leave
+// them: its other owners in their order, then the new trees' leaves in the
+// order they are filled. Among them: features another entity holds too
+// (taken before the trees and after them), one the layer let go of that the
+// other entity keeps, and one that only the trees held, freed with them and
+// its line too; the snap tree copied from the level tree's cells, or filled.
+TEST_F(LayerLineEditor, ActivationAgainLeavesTheOwnersAsReleaseAndFillDo) {
+  TPolyLineCollection* roads = scatterLines();
+  auto* other = new TEntity;
+  world->GetObjectModel()->AddElement(other);
+  for (int i = 0; i < layer->Count(); i += 9) other->AddElement(layer->At(i));
+  activate();
+  editor->SetSnapTool(new TPointLineSnapTool);
+  auto leavesAsFilled = [](TQTree* root) {
+    std::vector<TQTree*> leaves, pending{root};
+    while (!pending.empty()) {
+      TQTree* node = pending.back();
+      pending.pop_back();
+      if (node->GetIsLeaf())
+        leaves.push_back(node);
+      else
+        for (int k = 0; k < node->Count(); ++k) pending.push_back(As<TQTree>(node->At(k)));
+    }
+    return leaves;
+  };
+  for (const char* snapLevels : {"ObjectModel.LIN", "ObjectModel.LIN, ObjectModel.ROADS"}) {
+    SCOPED_TRACE(snapLevels);
+    editor->On_DeActivate();
+    editor->SetSnapLevels(snapLevels);
+    editor->On_Activate();
+    run();
+    for (int i = 4; i < layer->Count(); i += 11) other->AddElement(layer->At(i));
+    TElement* keptByOther = layer->At(22);
+    if (other->IndexOf(keptByOther) < 0) other->AddElement(keptByOther);
+    int only = 23;
+    while (other->IndexOf(layer->At(only)) >= 0) ++only;
+    TElementRef<TElement> treesOnly(layer->At(only));
+    TElementRef<TElement> treesOnlyLine(As<TGeometryElement>(treesOnly.Get())->GetGeometry());
+    layer->RemoveElement(keptByOther);
+    layer->RemoveElement(treesOnly.Get());
+    // Every owner but the trees' cells, as they are before the activation.
+    std::map<TElement*, std::vector<TEntity*>> expected;
+    auto note = [&expected](TElement* e) {
+      std::vector<TEntity*>& owners = expected[e];
+      for (int i = 0; i < e->GetOwnersCount(); ++i)
+        if (TEntity* owner = e->GetOwnerEntity(i); !(owner->Flags() & TQTree::flagQuadNode))
+          owners.push_back(owner);
+    };
+    for (TEntity* l : {static_cast<TEntity*>(layer), static_cast<TEntity*>(roads)})
+      for (TElement* e : l->Elements()) {
+        note(e);
+        note(As<TGeometryElement>(e)->GetGeometry());
+      }
+    note(keptByOther);
+    note(As<TGeometryElement>(keptByOther)->GetGeometry());
+    editor->On_DeActivate();
+    editor->On_Activate();
+    run();
+    EXPECT_EQ(treesOnly.Get(), nullptr);
+    EXPECT_EQ(treesOnlyLine.Get(), nullptr);
+    ASSERT_NE(editor->GetSnapQT(), nullptr);
+    for (TQTree* tree :
+         {static_cast<TQTree*>(editor->GetLevelQT()), static_cast<TQTree*>(editor->GetSnapQT())})
+      for (TQTree* leaf : leavesAsFilled(tree))
+        for (TElement* e : leaf->Elements()) expected[e].push_back(leaf);
+    for (const auto& [e, owners] : expected) {
+      ASSERT_EQ(e->GetOwnersCount(), static_cast<int>(owners.size()));
+      for (int i = 0; i < e->GetOwnersCount(); ++i)
+        EXPECT_EQ(e->GetOwnerEntity(i), owners[size_t(i)]);
+    }
+    other->RemoveElement(keptByOther);
+    DestroyElement(keptByOther);
+  }
 }
 
 // A feature of a snap layer already searched, freed while the messages are
