@@ -1,4 +1,5 @@
-// Letting go of trees about to be freed, element by element.
+// The owner lists of quad-tree entries gone through element by element: the leaves of a tree
+// made at once added to them, and trees about to be freed let go of.
 #include "geometry/features.h"
 #include "geometry/quad_tree.h"
 #include "model/prefetch.h"
@@ -187,17 +188,12 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
   });
 }
 
-} // namespace kuv
-
-namespace kuv {
-
 namespace {
 
 // For each key, the key of the first element (in the keys' order) that the
-// key's element is: an element with several keys is then gathered under one.
+// key's element is: an element with several keys is then gathered under
+// one. Empty when every element has one key.
 std::vector<uint32_t> firstKeys(const std::vector<TElement*>& byKey) {
-  std::vector<uint32_t> first(byKey.size());
-  for (size_t k = 0; k < byKey.size(); ++k) first[k] = static_cast<uint32_t>(k);
   // Elements made one after another mostly lie in rising order: then no
   // element has two keys.
   const TElement* last = nullptr;
@@ -210,7 +206,9 @@ std::vector<uint32_t> firstKeys(const std::vector<TElement*>& byKey) {
       }
       last = element;
     }
-  if (rising) return first;
+  if (rising) return {};
+  std::vector<uint32_t> first(byKey.size());
+  for (size_t k = 0; k < byKey.size(); ++k) first[k] = static_cast<uint32_t>(k);
   // The keys by element: open addressing over a table at most half full,
   // each slot the key + 1 (0 for a free slot).
   const size_t size = std::bit_ceil(2 * byKey.size() + 2);
@@ -247,15 +245,15 @@ void TQTree::listEntriesByElement(TQTree* const* leaves, const uint32_t* counts,
   std::vector<TElement*> byKey(keyCount, nullptr);
   for (size_t i = 0; i < total; ++i) byKey[keys[i]] = entries[i];
   const std::vector<uint32_t> first = firstKeys(byKey);
+  auto keyOf = [&](size_t i) { return first.empty() ? keys[i] : first[keys[i]]; };
   // The leaves of each element in the order of the leaves (a counting sort):
   // the element of key k gets owners[end[k - 1]] up to owners[end[k]].
   std::vector<uint32_t> end(keyCount + 1, 0);
-  for (size_t i = 0; i < total; ++i) ++end[first[keys[i]] + 1];
+  for (size_t i = 0; i < total; ++i) ++end[keyOf(i) + 1];
   for (size_t k = 0; k < keyCount; ++k) end[k + 1] += end[k];
   std::vector<TQTree*> owners(total);
   for (size_t j = 0, i = 0; j < leafCount; ++j)
-    for (const size_t last = i + counts[j]; i < last; ++i)
-      owners[end[first[keys[i]]]++] = leaves[j];
+    for (const size_t last = i + counts[j]; i < last; ++i) owners[end[keyOf(i)]++] = leaves[j];
   // (end[k] is now where the owners of key k end.)
   size_t added = 0;
   auto forEachOwner = [&](auto visit) {
