@@ -2,9 +2,9 @@
 #include "geometry/quad_tree.h"
 
 #include "geometry/coordinates.h"
+#include "geometry/element_slots.h"
 #include "model/prefetch.h"
 
-#include <bit>
 #include <cstdint>
 #include <typeinfo>
 #include <utility>
@@ -19,55 +19,37 @@ namespace {
 constexpr int kEntryAhead = 8;
 constexpr size_t kLeafAhead = 4;
 
-// The elements that replace others, found by the element they replace: open
-// addressing over a table at most half full.
+// The elements that replace others, found by the element they replace.
 class TReplacements {
 public:
   // False when an element is given twice with different replacements.
   bool Make(TElement* const* from, TElement* const* to, size_t count) {
-    const size_t size = std::bit_ceil(2 * count + 2);
-    FSlots.assign(size, {nullptr, nullptr, 0});
-    FMask = size - 1;
-    FShift = 64 - std::countr_zero(size);
+    FSlots.Reset(count);
     for (size_t i = 0; i < count; ++i) {
       if (i + kEntryAhead < count) Prefetch(from[i + kEntryAhead]);
       if (!from[i] || !to[i]) return false;
-      TSlot& slot = FSlots[find(from[i])];
-      if (slot.from && slot.to != to[i]) return false;
-      if (!slot.from) slot = {from[i], to[i], static_cast<uint32_t>(i)};
+      auto& slot = FSlots.Find(from[i]);
+      if (slot.element && slot.value.to != to[i]) return false;
+      if (!slot.element) slot = {from[i], {to[i], static_cast<uint32_t>(i)}};
     }
     return true;
   }
   // The replacement of the element; nil for none. `key` is then the place
   // in `to` where it was first given.
   TElement* Find(const TElement* element, uint32_t& key) const {
-    const TSlot& slot = FSlots[find(element)];
-    key = slot.key;
-    return slot.to;
+    const auto& slot = FSlots.Find(element);
+    key = slot.value.key;
+    return slot.value.to;
   }
   // Asks the place where the element's search starts into the cache.
-  [[gnu::always_inline]] void Prefetch(const TElement* element) const {
-    __builtin_prefetch(&FSlots[slotOf(element)]);
-  }
+  [[gnu::always_inline]] void Prefetch(const TElement* element) const { FSlots.Prefetch(element); }
 
 private:
-  struct TSlot {
-    const TElement* from;
+  struct TReplacement {
     TElement* to;
     uint32_t key;
   };
-  size_t slotOf(const TElement* element) const {
-    const uint64_t key = reinterpret_cast<uintptr_t>(element);
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
-  }
-  size_t find(const TElement* element) const {
-    size_t at = slotOf(element);
-    while (FSlots[at].from && FSlots[at].from != element) at = (at + 1) & FMask;
-    return at;
-  }
-  std::vector<TSlot> FSlots;
-  size_t FMask = 0;
-  int FShift = 63;
+  TElementSlots<TReplacement> FSlots;
 };
 
 } // namespace

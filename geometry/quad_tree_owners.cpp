@@ -1,10 +1,10 @@
 // The owner lists of quad-tree entries gone through element by element: the leaves of a tree
 // made at once added to them, and trees about to be freed let go of.
+#include "geometry/element_slots.h"
 #include "geometry/features.h"
 #include "geometry/quad_tree.h"
 #include "model/prefetch.h"
 
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -23,54 +23,13 @@ constexpr size_t kListedAhead = 8;
 // lists are asked into the cache.
 constexpr size_t kOwnersAhead = 8;
 
-// The nodes of the trees let go of, found by address, each with the count
-// of owner-list entries that dropped it: open addressing over a table at
-// most half full.
-class TLetGoNodes {
-public:
-  explicit TLetGoNodes(size_t count) {
-    const size_t size = std::bit_ceil(2 * count + 2);
-    FSlots.assign(size, {nullptr, 0});
-    FMask = size - 1;
-    FShift = 64 - std::countr_zero(size);
-  }
-  void Insert(TQTree* node) {
-    TSlot& slot = FSlots[find(node)];
-    slot.node = node;
-  }
-  // The count of the node, nil for an element that is none of them.
-  uint32_t* Find(const TElement* element) {
-    if (!element) return nullptr;
-    TSlot& slot = FSlots[find(element)];
-    return slot.node ? &slot.dropped : nullptr;
-  }
-  // Asks the element's slot into the cache.
-  void Prefetch(const TElement* element) const {
-    if (element) __builtin_prefetch(&FSlots[home(element)]);
-  }
-  template <class Visit> void ForEachDropped(Visit visit) {
-    for (TSlot& slot : FSlots)
-      if (slot.node && slot.dropped > 0) visit(slot.node, slot.dropped);
-  }
-
-private:
-  struct TSlot {
-    TQTree* node;
-    uint32_t dropped;
-  };
-  size_t home(const TElement* element) const {
-    const auto key = reinterpret_cast<uintptr_t>(element);
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
-  }
-  size_t find(const TElement* element) const {
-    size_t i = home(element);
-    while (FSlots[i].node && FSlots[i].node != element) i = (i + 1) & FMask;
-    return i;
-  }
-  std::vector<TSlot> FSlots;
-  size_t FMask = 0;
-  int FShift = 0;
+// The nodes of the trees let go of, each with the count of owner-list
+// entries that dropped it.
+struct TLetGoNode {
+  TQTree* node;
+  uint32_t dropped;
 };
+using TLetGoNodes = TElementSlots<TLetGoNode>;
 
 [[gnu::always_inline]] inline void prefetchHeadOf(const TElement* element) {
   if (!element) return;
@@ -105,23 +64,29 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
   } catch (const std::bad_alloc&) {
     return; // the release lets go of every entry
   }
-  for (TQTree* node : nodes) letGo->Insert(node);
+  for (TQTree* node : nodes) letGo->Find(node) = {node, {node, 0}};
+  // The count of the node that the owner is, nil for an owner that is none of them.
+  auto droppedOf = [&letGo](const TElement* owner) -> uint32_t* {
+    if (!owner) return nullptr;
+    auto& slot = letGo->Find(owner);
+    return slot.element ? &slot.value.dropped : nullptr;
+  };
 
   // Answers whether the element stays held by others: only then is a
   // feature's geometry let go of too (a feature the release frees takes its
   // geometry along).
-  auto letGoOf = [&letGo](TElement* element) {
+  auto letGoOf = [&droppedOf](TElement* element) {
     if (!element || !(element->Flags() & flagOwnerEntity)) return false;
     auto* entity = static_cast<TOwnerEntity*>(element);
     const TOwnerList& owners = entity->Owners();
     const int n = owners.Count();
     int held = 0;
     for (int i = 0; i < n; ++i)
-      if (!letGo->Find(owners[i])) ++held;
+      if (!droppedOf(owners[i])) ++held;
     if (held == 0) return false; // freed by the release, in its order
     if (held < n)
-      entity->RemoveOwnersKeepingRoom([&letGo](TElement* owner) {
-        uint32_t* dropped = letGo->Find(owner);
+      entity->RemoveOwnersKeepingRoom([&droppedOf](TElement* owner) {
+        uint32_t* dropped = droppedOf(owner);
         if (!dropped) return false;
         ++*dropped;
         return true;
@@ -144,7 +109,8 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
   auto prefetchSlots = [&letGo](const TElement* element) {
     if (!element || !(element->Flags() & flagOwnerEntity)) return;
     const TOwnerList& owners = static_cast<const TOwnerEntity*>(element)->Owners();
-    for (int i = 0, n = owners.Count(); i < n; ++i) letGo->Prefetch(owners[i]);
+    for (int i = 0, n = owners.Count(); i < n; ++i)
+      if (owners[i]) letGo->Prefetch(owners[i]);
   };
   for (size_t i = 0; i < count; ++i) {
     if (i + 4 * kListedAhead < count) prefetchHeadOf(elements[i + 4 * kListedAhead]);
@@ -167,7 +133,9 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
 
   // A leaf whose entries all dropped it lets go of them at once; another one
   // keeps the entries that still list it (the release lets go of those).
-  letGo->ForEachDropped([](TQTree* node, uint32_t dropped) {
+  letGo->ForEach([](TLetGoNodes::TSlot& slot) {
+    const auto [node, dropped] = slot.value;
+    if (dropped == 0) return;
     TSuperList& list = node->FElements;
     node->FInseparable = 0;
     node->FInseparableLast = nullptr;
@@ -209,27 +177,14 @@ std::vector<uint32_t> firstKeys(const std::vector<TElement*>& byKey) {
   if (rising) return {};
   std::vector<uint32_t> first(byKey.size());
   for (size_t k = 0; k < byKey.size(); ++k) first[k] = static_cast<uint32_t>(k);
-  // The keys by element: open addressing over a table at most half full,
-  // each slot the key + 1 (0 for a free slot).
-  const size_t size = std::bit_ceil(2 * byKey.size() + 2);
-  const size_t mask = size - 1;
-  const int shift = 64 - std::countr_zero(size);
-  std::vector<uint32_t> slots(size, 0);
-  for (size_t k = 0; k < byKey.size(); ++k) {
-    const TElement* element = byKey[k];
-    if (!element) continue;
-    const auto hash = reinterpret_cast<uintptr_t>(element) * 0x9E3779B97F4A7C15ull;
-    for (size_t i = static_cast<size_t>(hash >> shift) & mask;; i = (i + 1) & mask) {
-      if (slots[i] == 0) {
-        slots[i] = static_cast<uint32_t>(k + 1);
-        break;
-      }
-      if (byKey[slots[i] - 1] == element) {
-        first[k] = slots[i] - 1;
-        break;
-      }
+  // The first key of each element.
+  TElementSlots<uint32_t> firstOf(byKey.size());
+  for (size_t k = 0; k < byKey.size(); ++k)
+    if (const TElement* element = byKey[k]) {
+      auto& slot = firstOf.Find(element);
+      if (!slot.element) slot = {element, static_cast<uint32_t>(k)};
+      first[k] = slot.value;
     }
-  }
   return first;
 }
 

@@ -17,6 +17,18 @@
 namespace kuv {
 namespace {
 
+// The line into the layer, in a feature or as it is; answers what the layer holds.
+TElement* intoLayer(TEntity* layer, TPolyLineElement* line, bool inFeature) {
+  TElement* held = line;
+  if (inFeature) {
+    auto* feature = new TGeometryElement;
+    feature->SetGeometry(line);
+    held = feature;
+  }
+  layer->AddElement(held);
+  return held;
+}
+
 // The leaves in the order a tree made at once fills them: from the root,
 // each cell's quarters taken from the last.
 std::vector<TQTree*> leavesAsFilled(TQTree* root) {
@@ -75,13 +87,7 @@ TEST_F(QuadTreeOwners, ATreeMadeAtOnceAddsItsLeavesInTheOrderTheyAreFilled) {
     std::vector<TElement*> features, lines;
     for (int i = 0; i < c.lines; ++i) {
       TPolyLineElement* line = test::RandomWalkLine(random, 400, 6, 8);
-      TElement* feature = line;
-      if (i % 3 != 0) {
-        auto* f = new TGeometryElement;
-        f->SetGeometry(line);
-        feature = f;
-      }
-      layer->AddElement(feature);
+      TElement* feature = intoLayer(layer, line, i % 3 != 0);
       if (i % 5 == 0) other->AddElement(i % 2 ? feature : static_cast<TElement*>(line));
       features.push_back(feature);
       lines.push_back(line);
@@ -138,13 +144,7 @@ struct ReleaseWorld {
     std::mt19937 random(5);
     for (int i = 0; i < count; ++i) {
       TPolyLineElement* line = test::RandomWalkLine(random, 300, 6, 6);
-      TElement* feature = line;
-      if (i % 4 != 0) {
-        auto* f = new TGeometryElement;
-        f->SetGeometry(line);
-        feature = f;
-      }
-      layer->AddElement(feature);
+      TElement* feature = intoLayer(layer, line, i % 4 != 0);
       if (i % 7 == 0) other->AddElement(feature); // before the trees
       features.push_back(feature);
       lines.push_back(line);
