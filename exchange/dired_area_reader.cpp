@@ -108,8 +108,11 @@ bool TDiredAreaBoundaryReader::OpenFile() {
   return FFilesWait ? false : TDireDObjectReader::OpenFile();
 }
 
-void TDiredAreaBoundaryReader::openWaitingFiles() {
+void TDiredAreaBoundaryReader::openWaitingFiles(bool lines, bool areas) {
   if (!FFilesWait) return;
+  if (lines)
+    if (auto* reader = dynamic_cast<TWaitingLinReader*>(FLinReader)) reader->OpenAll();
+  if (!areas) return;
   FFilesWait = false;
   try {
     TDireDObjectReader::OpenFile();
@@ -117,7 +120,6 @@ void TDiredAreaBoundaryReader::openWaitingFiles() {
     FHasFile = false;
     FBytes.clear();
   }
-  if (auto* lines = dynamic_cast<TWaitingLinReader*>(FLinReader)) lines->OpenAll();
 }
 
 void TDiredAreaBoundaryReader::TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark) {
@@ -555,8 +557,10 @@ void TDiredAreaBoundaryReader::StartWalks(bool decodeLines) {
   try {
     FWalker = std::thread([this] {
       try {
-        openWaitingFiles();
+        // The lines first, which the calling thread reads meanwhile.
+        openWaitingFiles(true, false);
         if (FDecodeLines) DecodeLines();
+        openWaitingFiles(false, true);
         WalkAll();
       } catch (...) {
         FWalkFailure = std::current_exception();
@@ -564,7 +568,7 @@ void TDiredAreaBoundaryReader::StartWalks(bool decodeLines) {
     });
   } catch (const std::system_error&) {
     // No second thread: the areas are walked as they are read.
-    openWaitingFiles();
+    openWaitingFiles(true, true);
   }
 }
 

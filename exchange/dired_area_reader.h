@@ -141,8 +141,8 @@ private:
   std::string missingLineText(const TPlocha& plo, int32_t index) const;
   void createBlock(const std::string& blockDirectory, TWCS* wcs, bool filesWait);
   // Reads the files that wait for the walks' thread, as CreateBlockWCS
-  // reads them.
-  void openWaitingFiles();
+  // reads them: those of the lines (TN.LIN, TN.CRD), then TN.ARE.
+  void openWaitingFiles(bool lines, bool areas);
   // The area of the record along the walk worked out for it (fetch: ask
   // the memory for its lines first).
   TElement* followWalk(const TPlocha& plo, const TAreaWalk& walk, bool fetch);

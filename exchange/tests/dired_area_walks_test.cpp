@@ -380,7 +380,7 @@ TEST_F(DiredAreaWalksTest, BlockReadGivesTheAreasAndProtocolOfTheWalksOneByOne) 
     const TReadResult plain = readLinesDecoded(false);
     EXPECT_EQ(decoded.Areas, plain.Areas);
     EXPECT_EQ(decoded.Protocol, plain.Protocol);
-    EXPECT_EQ(decoded.Areas.empty(), c.Missing != nullptr);
+    EXPECT_EQ(decoded.Areas.empty(), c.Missing && std::string(c.Missing) != "TN.ARE");
   }
 }
 
