@@ -90,8 +90,6 @@ void TDiredAreaBoundaryReader::createBlock(const std::string& blockDirectory, TW
   FWalks.clear();
   FWalkSteps.clear();
   FWalkTexts.clear();
-  if (FLinReader) FLinReader->UseDecodedLines(nullptr);
-  FDecoded.Clear();
   TDireDObjectReader::CreateBlockWCS(blockDirectory, wcs);
   delete FLinReader;
   FLinReader = FFilesWait ? new TWaitingLinReader : new TDiredLinReader;
@@ -108,11 +106,8 @@ bool TDiredAreaBoundaryReader::OpenFile() {
   return FFilesWait ? false : TDireDObjectReader::OpenFile();
 }
 
-void TDiredAreaBoundaryReader::openWaitingFiles(bool lines, bool areas) {
+void TDiredAreaBoundaryReader::openWaitingFiles() {
   if (!FFilesWait) return;
-  if (lines)
-    if (auto* reader = dynamic_cast<TWaitingLinReader*>(FLinReader)) reader->OpenAll();
-  if (!areas) return;
   FFilesWait = false;
   try {
     TDireDObjectReader::OpenFile();
@@ -120,6 +115,7 @@ void TDiredAreaBoundaryReader::openWaitingFiles(bool lines, bool areas) {
     FHasFile = false;
     FBytes.clear();
   }
+  if (auto* lines = dynamic_cast<TWaitingLinReader*>(FLinReader)) lines->OpenAll();
 }
 
 void TDiredAreaBoundaryReader::TakeFiledLines(std::vector<TFiledLine> lines, TRegisterMark mark) {
@@ -490,77 +486,13 @@ void TDiredAreaBoundaryReader::WalkAll() {
   }
 }
 
-void TDiredAreaBoundaryReader::DecodeLines() {
-  // As ReadLines reads them, lines in record order; a line is decoded as
-  // makeLin would decode it for a new line (see TDecodedLines), and the
-  // walk's fields of every record go to the walks' table on the way.
-  FDecoded.Clear();
-  const int32_t count = FLinReader ? FLinReader->GetSize() : 0;
-  FLinksBuilt = true;
-  FLinks.resize(static_cast<size_t>(count));
-  TDiredCoordReader* coordReader = FLinReader ? FLinReader->CoordReader() : nullptr;
-  const int64_t coordCount = coordReader ? coordReader->GetSize() : 0;
-  // Room for three reals a line and two a coordinate (lines that share
-  // their vertices may need more: the decoding stops there), bounded.
-  constexpr size_t kMaxReals = size_t(1) << 22;
-  const size_t reals =
-      std::min(kMaxReals, 3 * static_cast<size_t>(count) + 2 * static_cast<size_t>(coordCount));
-  bool decode = count > 1 && coordCount > 0 && FDecoded.Prepare(count, reals);
-  const uint8_t* coords = decode ? coordReader->RecordAt(0) : nullptr;
-  const int cs = FDecoded.Cs;
-  FDecoded.Lines = count;
-  FDecoded.Coords = coordCount;
-  // Published a batch of lines at a time: the reading thread asks for more
-  // only when it has caught up.
-  constexpr int32_t kPublish = 256;
-  int32_t done = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* record = FLinReader->RecordAt(i);
-    TLinLinks& links = FLinks[static_cast<size_t>(i)].Links;
-    ReadRecord(record, links);
-    if (!decode) continue;
-    if (i == 0 || (links.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) || links.PrvniSour < 0 ||
-        links.PrvniSour > links.PosledniSour || links.PosledniSour >= coordCount) {
-      FDecoded.Skip(i);
-    } else {
-      const auto vertices = static_cast<size_t>(int64_t(links.PosledniSour) - links.PrvniSour + 1);
-      double* out = FDecoded.Take(i, 3 + 2 * vertices);
-      if (!out) {
-        decode = false;
-        continue;
-      }
-      TPolohaSymbolu place;
-      ReadLinSymbolPlace(record, place);
-      DiredFileToModel(cs, place.Sour, out[0], out[1]);
-      out[2] = place.UhelKolmice;
-      const uint8_t* vertex = coords + int64_t(links.PrvniSour) * TSour::Size;
-      for (size_t k = 0; k < vertices; ++k, vertex += TSour::Size) {
-        TSour s;
-        ReadRecord(vertex, s);
-        DiredFileToModel(cs, s, out[3 + 2 * k], out[4 + 2 * k]);
-      }
-    }
-    done = i + 1;
-    if (done % kPublish == 0) FDecoded.Publish(done);
-  }
-  FDecoded.Publish(done);
-}
-
-void TDiredAreaBoundaryReader::StartWalks(bool decodeLines) {
+void TDiredAreaBoundaryReader::StartWalks() {
   if (FWalker.joinable()) return;
   FWalkFailure = nullptr;
-  FDecodeLines = decodeLines;
-  if (FDecodeLines) {
-    FDecoded.Clear();
-    FDecoded.Cs = CoordinateSystem();
-  }
   try {
     FWalker = std::thread([this] {
       try {
-        // The lines first, which the calling thread reads meanwhile.
-        openWaitingFiles(true, false);
-        if (FDecodeLines) DecodeLines();
-        openWaitingFiles(false, true);
+        openWaitingFiles();
         WalkAll();
       } catch (...) {
         FWalkFailure = std::current_exception();
@@ -568,16 +500,13 @@ void TDiredAreaBoundaryReader::StartWalks(bool decodeLines) {
     });
   } catch (const std::system_error&) {
     // No second thread: the areas are walked as they are read.
-    openWaitingFiles(true, true);
+    openWaitingFiles();
   }
 }
 
 void TDiredAreaBoundaryReader::FinishWalks() {
   if (FWalker.joinable()) FWalker.join();
-  if (!FWalkFailure) {
-    if (FLinReader && FDecodeLines) FLinReader->UseDecodedLines(&FDecoded);
-    return;
-  }
+  if (!FWalkFailure) return;
   std::exception_ptr failure = std::exchange(FWalkFailure, nullptr);
   FWalks.clear();
   FWalkSteps.clear();

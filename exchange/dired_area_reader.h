@@ -84,17 +84,11 @@ public:
   };
   // Starts walking round every area of TN.ARE on a second thread, which
   // reads only the reader's files (no model, register, protocol or
-  // progress), and reads them first when they wait for it. With decodeLines
-  // it decodes the lines of TN.LIN first (see DecodedLines). Nothing else of
-  // the reader may be used until FinishWalks but DecodedLines.
-  void StartWalks(bool decodeLines = false);
+  // progress), and reads them first when they wait for it. Nothing else of
+  // the reader may be used until FinishWalks.
+  void StartWalks();
   // Waits for the walks; a failure of the second thread is thrown here.
-  // The line reader takes the lines decoded from then on.
   void FinishWalks();
-  // The lines of TN.LIN as the second thread decodes them, in record order,
-  // for a line reader of the block on the calling thread meanwhile (it
-  // must be done with them before the reader is freed or made anew).
-  const TDecodedLines* DecodedLines() const { return &FDecoded; }
   // The walk worked out for record n, when it was and the record is the
   // one it was worked out for; nil otherwise (then the area is walked as
   // it is read).
@@ -104,9 +98,6 @@ public:
   const std::vector<std::string>& WalkTexts() const { return FWalkTexts; }
   // Walks round every area record now, on the calling thread.
   void WalkAll();
-  // Decodes the lines of TN.LIN into DecodedLines now, on the calling
-  // thread, publishing them as it goes (the walks' table is built with them).
-  void DecodeLines();
   // Before area n is read in the order of the records: asks the memory for
   // the lines (their geometries, or their features) that the walk of an
   // area a little further on meets, so that its ring does not wait for each
@@ -141,8 +132,8 @@ private:
   std::string missingLineText(const TPlocha& plo, int32_t index) const;
   void createBlock(const std::string& blockDirectory, TWCS* wcs, bool filesWait);
   // Reads the files that wait for the walks' thread, as CreateBlockWCS
-  // reads them: those of the lines (TN.LIN, TN.CRD), then TN.ARE.
-  void openWaitingFiles(bool lines, bool areas);
+  // reads them.
+  void openWaitingFiles();
   // The area of the record along the walk worked out for it (fetch: ask
   // the memory for its lines first).
   TElement* followWalk(const TPlocha& plo, const TAreaWalk& walk, bool fetch);
@@ -195,9 +186,7 @@ private:
   std::vector<std::string> FWalkTexts;
   std::thread FWalker;
   bool FFilesWait = false;
-  bool FDecodeLines = false;
   std::exception_ptr FWalkFailure;
-  TDecodedLines FDecoded;
 };
 
 class TDiredAreaReader : public TDiredAreaBoundaryReader {

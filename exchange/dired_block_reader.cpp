@@ -183,9 +183,6 @@ TGeometryElementCollection* TDireDBlokReader::ReadLines() {
       {"TPolyLineCollection", "LIN", "Chybný nebo neexistující soubor Linií -",
        "Chyba čtení Linií -"},
       [this](TDiredLinReader& reader, TGeometryElementCollection* collection, int32_t i) {
-        // The lines that the walks' thread decodes meanwhile, as far as it got.
-        if (i == 0 && FWalkingAreaReader)
-          reader.UseDecodedLines(FWalkingAreaReader->DecodedLines());
         bool filed = false;
         TElement* line = reader.ReadLin(FKeepFiledLines ? &filed : nullptr);
         if (!line) return;
@@ -249,7 +246,7 @@ void TDireDBlokReader::startAreaWalks() {
   }
   // The second thread reads the files too: those of the lines are being
   // read by the calling thread meanwhile.
-  reader->StartWalks(true);
+  reader->StartWalks();
   FWalkingAreaReader = reader;
 }
 

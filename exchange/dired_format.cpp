@@ -121,12 +121,6 @@ void ReadRecord(const uint8_t* d, TLin& r) {
   ReadLinRectangle(d, r.OpsanyObdelnik);
 }
 void ReadLinWithoutRectangle(const uint8_t* d, TLin& r) {
-  ReadLinFields(d, r);
-  r.Delka = DiredRealToDouble(d + 55);
-  ReadLinSymbolPlace(d, r.PolohaSymbolu);
-}
-void ReadLinSymbolPlace(const uint8_t* d, TPolohaSymbolu& r) { ReadRecord(d + 85, r); }
-void ReadLinFields(const uint8_t* d, TLin& r) {
   r.Cislo = getInt32(d);
   r.Druh = getInt16(d + 4);
   r.Presnost = d[6];
@@ -141,6 +135,8 @@ void ReadLinFields(const uint8_t* d, TLin& r) {
   ReadRecord(d + 27, r.DrziSe);
   r.LevaPlocha = getInt32(d + 47);
   r.PravaPlocha = getInt32(d + 51);
+  r.Delka = DiredRealToDouble(d + 55);
+  ReadRecord(d + 85, r.PolohaSymbolu);
 }
 void ReadRecord(const uint8_t* d, TLinLinks& r) {
   r.Cislo = getInt32(d);

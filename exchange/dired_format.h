@@ -224,11 +224,6 @@ void ReadRecord(const uint8_t* data, TLinLinks& r);
 // Every field of a TN.LIN record but the rectangle (OpsanyObdelnik is left
 // as it was).
 void ReadLinWithoutRectangle(const uint8_t* data, TLin& r);
-// The whole-number fields of a TN.LIN record: ReadLinWithoutRectangle without
-// the reals (Delka and PolohaSymbolu are left as they were).
-void ReadLinFields(const uint8_t* data, TLin& r);
-// The symbol's place and angle of a TN.LIN record alone.
-void ReadLinSymbolPlace(const uint8_t* data, TPolohaSymbolu& r);
 // The rectangle of a TN.LIN record alone.
 void ReadLinRectangle(const uint8_t* data, TObdelnik& r);
 // The number and the attributes of a TN.LIN record alone.

@@ -359,43 +359,6 @@ TCoordinate* TDiredCoordReader::ReadCoord() {
   return c;
 }
 
-// ---- lines decoded ahead ----------------------------------------------------
-
-void TDecodedLines::Clear() {
-  FEnds.reset();
-  FReals.reset();
-  FRoom = FUsed = 0;
-  FPublished.store(0, std::memory_order_relaxed);
-}
-
-bool TDecodedLines::Prepare(int64_t count, size_t reals) {
-  Clear();
-  // The ends are 32-bit offsets into the reals.
-  reals = std::min<size_t>(reals, UINT32_MAX);
-  if (count <= 0 || reals == 0) return false;
-  try {
-    FEnds.reset(new uint32_t[static_cast<size_t>(count)]);
-    FReals.reset(new double[reals]);
-  } catch (const std::bad_alloc&) {
-    Clear();
-    return false;
-  }
-  FRoom = reals;
-  return true;
-}
-
-double* TDecodedLines::Take(int64_t index, size_t count) {
-  if (count > FRoom - FUsed) return nullptr;
-  double* reals = FReals.get() + FUsed;
-  FUsed += count;
-  FEnds[static_cast<size_t>(index)] = static_cast<uint32_t>(FUsed);
-  return reals;
-}
-
-void TDecodedLines::Skip(int64_t index) {
-  FEnds[static_cast<size_t>(index)] = static_cast<uint32_t>(FUsed);
-}
-
 // ---- lines ----------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TDiredLinReader, TDireDObjectReader, "T_Dired") {}
@@ -461,61 +424,6 @@ TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool*
   return makeLin(index, record, head, filed);
 }
 
-void TDiredLinReader::addRecordVertices(TPolyLineElement* line, const TLin& lin, bool small,
-                                        int cs) {
-  // The range lies inside TN.CRD (checked above): the records are decoded
-  // straight, in the block's system found once for the line, and the
-  // vertices added a batch at a time.
-  constexpr int kBatch = 64;
-  double xy[2 * kBatch];
-  int pending = 0;
-  auto flush = [&] {
-    line->AddVerticesXY(xy, pending, static_cast<uint8_t>(cs));
-    pending = 0;
-  };
-  const uint8_t* coords = FCoordReader->RecordAt(0);
-  auto addVertex = [&](int64_t k) {
-    TSour s;
-    ReadRecord(coords + k * TSour::Size, s);
-    DiredFileToModel(cs, s, xy[2 * pending], xy[2 * pending + 1]);
-    if (++pending == kBatch) flush();
-  };
-  if (small) {
-    line->ReserveElements(2);
-    addVertex(lin.PrvniSour);
-    addVertex(lin.PosledniSour);
-  } else {
-    if (lin.PosledniSour >= lin.PrvniSour)
-      line->ReserveElements(static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1));
-    for (int64_t k = lin.PrvniSour; k <= lin.PosledniSour; ++k) addVertex(k);
-  }
-  flush();
-}
-
-const double* TDiredLinReader::decodedReals(int64_t index, const TLin& lin) {
-  if (!FDecoded) return nullptr;
-  if (index >= FDecodedSeen) {
-    FDecodedSeen = FDecoded->Published();
-    if (index >= FDecodedSeen) return nullptr;
-    if (!FDecodedChecked) {
-      // Decoded from other files than this reader's (changed between the
-      // reads) or in another system: not taken.
-      FDecodedChecked = true;
-      const int64_t coords = FCoordReader ? FCoordReader->GetSize() : 0;
-      if (FDecoded->Lines != GetSize() || FDecoded->Coords != coords ||
-          FDecoded->Cs != CoordinateSystem()) {
-        FDecoded = nullptr;
-        return nullptr;
-      }
-    }
-  }
-  if (index <= 0 || lin.PrvniSour > lin.PosledniSour) return nullptr;
-  size_t count = 0;
-  const double* reals = FDecoded->At(index, count);
-  const auto vertices = static_cast<size_t>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1);
-  return count == 3 + 2 * vertices ? reals : nullptr;
-}
-
 TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
                                    bool* filed) {
   if (filed) *filed = false;
@@ -543,7 +451,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   }
 
   TLin& lin = FLin;
-  ReadLinFields(record, lin);
+  ReadLinWithoutRectangle(record, lin);
   // The record's rectangle is read for a least size alone: no size (nor a
   // NaN) is below a least size of 0 or less.
   bool small = false;
@@ -562,33 +470,36 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     return nullptr;
   }
   // The line is built before the feature takes it, its vertex list made for
-  // the count the record gives: of the reals decoded ahead when there are
-  // (the same values), else of the records.
-  const double* reals = decodedReals(index, lin);
+  // the count the record gives.
   auto* line = new TPolyLineElement;
   const int cs = CoordinateSystem();
-  double rx, ry, angle;
-  if (reals) {
-    rx = reals[0];
-    ry = reals[1];
-    angle = reals[2];
-    const double* xy = reals + 3;
-    const int n = static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1);
-    if (small) {
-      const double ends[4] = {xy[0], xy[1], xy[2 * n - 2], xy[2 * n - 1]};
-      line->ReserveElements(2);
-      line->AddVerticesXY(ends, 2, static_cast<uint8_t>(cs));
-    } else {
-      line->ReserveElements(n);
-      line->AddVerticesXY(xy, n, static_cast<uint8_t>(cs));
-    }
+  // The range lies inside TN.CRD (checked above): the records are decoded
+  // straight, in the block's system found once for the line, and the
+  // vertices added a batch at a time.
+  constexpr int kBatch = 64;
+  double xy[2 * kBatch];
+  int pending = 0;
+  auto flush = [&] {
+    line->AddVerticesXY(xy, pending, static_cast<uint8_t>(cs));
+    pending = 0;
+  };
+  const uint8_t* coords = FCoordReader->RecordAt(0);
+  auto addVertex = [&](int64_t k) {
+    TSour s;
+    ReadRecord(coords + k * TSour::Size, s);
+    DiredFileToModel(cs, s, xy[2 * pending], xy[2 * pending + 1]);
+    if (++pending == kBatch) flush();
+  };
+  if (small) {
+    line->ReserveElements(2);
+    addVertex(lin.PrvniSour);
+    addVertex(lin.PosledniSour);
   } else {
-    TPolohaSymbolu place;
-    ReadLinSymbolPlace(record, place);
-    DiredFileToModel(cs, place.Sour, rx, ry);
-    angle = place.UhelKolmice;
-    addRecordVertices(line, lin, small, cs);
+    if (lin.PosledniSour >= lin.PrvniSour)
+      line->ReserveElements(static_cast<int>(int64_t(lin.PosledniSour) - lin.PrvniSour + 1));
+    for (int64_t k = lin.PrvniSour; k <= lin.PosledniSour; ++k) addVertex(k);
   }
+  flush();
   if (line->GetCoordsCount() < 2) {
     delete line;
     return nullptr;
@@ -604,8 +515,10 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   feature->FLeftArea = lin.LevaPlocha;
   feature->FRightArea = lin.PravaPlocha;
   feature->DrziSe = lin.DrziSe;
+  double rx, ry;
+  DiredFileToModel(cs, lin.PolohaSymbolu.Sour, rx, ry);
   line->SetAbsRef(rx, ry);
-  line->SetAngle(angle);
+  line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
   const bool headsSlot = registerObject(reg, feature) == 'L';
   if (!OKFiltr('L', feature) || !OKCondition(feature)) {

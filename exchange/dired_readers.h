@@ -6,11 +6,8 @@
 #include "model/tools.h"
 #include "platform/code_pages.h"
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +22,6 @@ class TDireDElement;
 class TDiredLineElement;
 class TGeometryElement;
 class TIntegerListElement;
-class TPolyLineElement;
 class TRectEntity;
 class TRectangle;
 class TWCS;
@@ -218,52 +214,6 @@ public:
   bool CoordAt(int64_t index, double& x, double& y);
 };
 
-// The lines of a TN.LIN decoded ahead on one thread, in record order, for a
-// line reader on another: per line that a new line can be made of (not
-// deleted, no curve or circle, its vertex range inside TN.CRD and not
-// reversed) the reals it is made of, in the block's coordinate system Cs: the
-// symbol's place in model coordinates and its angle, then the vertices in
-// model coordinates. The decoding thread publishes how far it got; the other
-// takes a line below Published() and decodes any other itself. The room is
-// bounded: past it no more lines are decoded.
-class TDecodedLines {
-public:
-  // The block's coordinate system, set before the decoding starts.
-  int Cs = 1;
-  // The records of TN.LIN and TN.CRD decoded from, set before the first
-  // Publish.
-  int64_t Lines = 0;
-  int64_t Coords = 0;
-
-  // Drops the lines decoded (nobody may be reading them, nor decoding).
-  void Clear();
-  // Room for the lines of a TN.LIN of count records and reals reals at most;
-  // false when there is none.
-  bool Prepare(int64_t count, size_t reals);
-  // The room for the count reals of line index (the next one), nil when the
-  // bound is reached: the decoding stops there.
-  double* Take(int64_t index, size_t count);
-  // Line index (the next one) is not decoded.
-  void Skip(int64_t index);
-  // The lines below count are done (release).
-  void Publish(int64_t count) { FPublished.store(count, std::memory_order_release); }
-  // The lines done (acquire): At answers below it.
-  int64_t Published() const { return FPublished.load(std::memory_order_acquire); }
-  // The reals of a published line index, count of them (0: not decoded).
-  const double* At(int64_t index, size_t& count) const {
-    const uint32_t begin = index > 0 ? FEnds[static_cast<size_t>(index) - 1] : 0;
-    count = FEnds[static_cast<size_t>(index)] - begin;
-    return FReals.get() + begin;
-  }
-
-private:
-  std::unique_ptr<uint32_t[]> FEnds; // per record: where its reals end
-  std::unique_ptr<double[]> FReals;
-  size_t FRoom = 0;
-  size_t FUsed = 0;
-  std::atomic<int64_t> FPublished{0};
-};
-
 class TDiredLinReader : public TDireDObjectReader {
   KUV_CLASS(TDiredLinReader)
 public:
@@ -294,14 +244,6 @@ public:
   bool OKVratDalsiLiniiVpravo(TLin& linie, bool levaStrana, TLin& dalsiLinie,
                               bool& dalsiLevaStrana);
   bool OKVratDalsiLiniiVlevo(TLin& linie, bool levaStrana, TLin& dalsiLinie, bool& dalsiLevaStrana);
-  // Lines of the same block decoded ahead by another thread (not owned; nil:
-  // none), which a new line is made of when its line is published by the
-  // time it is read, as it would be made of its record; never waited for.
-  void UseDecodedLines(const TDecodedLines* lines) {
-    FDecoded = lines;
-    FDecodedSeen = 0;
-    FDecodedChecked = false;
-  }
 
 protected:
   // Owned; a writer puts its coordinate writer here.
@@ -311,19 +253,8 @@ private:
   TElement* makeLin(int64_t index, const uint8_t* record, const TLinLinks* head = nullptr,
                     bool* filed = nullptr);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
-  // The decoded reals of line record index (its fields in lin), when they
-  // are published and were decoded from files of the same records and in
-  // the same system as this reader's; nil otherwise.
-  const double* decodedReals(int64_t index, const TLin& lin);
-  // The vertices of the line's record range (inside TN.CRD) added to the
-  // line: the first and the last alone for a small one.
-  void addRecordVertices(TPolyLineElement* line, const TLin& lin, bool small, int cs);
-  const TDecodedLines* FDecoded = nullptr;
-  int64_t FDecodedSeen = 0; // Published() as last asked
-  bool FDecodedChecked = false;
-  // The record makeLin decodes a new line into: every field it uses is
-  // written anew for each line, so the record is not cleared a line at a
-  // time (the length is never read into it).
+  // The record makeLin decodes a new line into: every field is written
+  // anew for each line, so the record is not cleared a line at a time.
   TLin FLin;
 };
 

@@ -1,7 +1,7 @@
-// The walks round a block's areas worked out, and its lines decoded, on a second thread while the
-// lines are read: the lines, the areas, their holes and the protocol are those of the layers read
-// one by one, over sound blocks and over broken links, runaway walks, missing lines, vertex ranges
-// outside TN.CRD and enclaves.
+// The walks round a block's areas worked out on a second thread while the lines are read: the
+// lines, the areas, their holes and the protocol are those of the layers read one by one, over
+// sound blocks and over broken links, runaway walks, missing lines, vertex ranges outside TN.CRD
+// and enclaves.
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
@@ -127,28 +127,6 @@ std::string linesText(TBlockRegister* reg, TEntity* lines) {
   return out;
 }
 
-// The lines of the block read in record order by a line reader as text (see
-// linesText), taking the lines decoded ahead in decoded; the block's register
-// is freed after, so that the next read makes its lines anew.
-std::string readLines(TDiredLinReader& reader, const TDecodedLines* decoded) {
-  reader.UseDecodedLines(decoded);
-  TEntity lines;
-  reader.SeekTo(0);
-  for (int32_t i = 0; i < reader.GetSize(); ++i)
-    if (TElement* line = reader.ReadLin()) lines.AddElement(line);
-  auto* reg = As<TBlockRegister>(reader.GetRegister());
-  std::string text = linesText(reg, &lines);
-  lines.FreeAll();
-  if (reg) FindRegister()->FreeElement(reg);
-  return text;
-}
-std::string readLines(const std::filesystem::path& folder, TWCS* wcs,
-                      const TDecodedLines* decoded) {
-  TDiredLinReader reader;
-  reader.CreateBlockWCS(folder.string(), wcs);
-  return readLines(reader, decoded);
-}
-
 class DiredAreaWalksTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -232,20 +210,6 @@ protected:
           return text;
         },
         &lines);
-  }
-
-  // The lines alone as text (in Areas), read by a line reader with the least
-  // size, taking the lines that an area reader decoded beforehand or not.
-  TReadResult readLinesDecoded(bool decoded) {
-    return inWorld([&](TDireDBlokReader* block) {
-      TDiredAreaReader areas;
-      areas.CreateBlockWCS(folder.string(), block->GetWCS());
-      if (decoded) areas.DecodeLines();
-      TDiredLinReader lines;
-      lines.CreateBlockWCS(folder.string(), block->GetWCS());
-      lines.SetMinSize(minSize);
-      return readLines(lines, decoded ? areas.DecodedLines() : nullptr);
-    });
   }
 
   THeadlessUserInterface ui;
@@ -374,13 +338,6 @@ TEST_F(DiredAreaWalksTest, BlockReadGivesTheAreasAndProtocolOfTheWalksOneByOne) 
     EXPECT_EQ(walked.Lines, alone.Lines);
     EXPECT_EQ(walked.Protocol, alone.Protocol);
     EXPECT_EQ(walked.Beeps, alone.Beeps);
-    // The lines made of the lines decoded ahead (here all of them before the
-    // read), against the lines made of their records.
-    const TReadResult decoded = readLinesDecoded(true);
-    const TReadResult plain = readLinesDecoded(false);
-    EXPECT_EQ(decoded.Areas, plain.Areas);
-    EXPECT_EQ(decoded.Protocol, plain.Protocol);
-    EXPECT_EQ(decoded.Areas.empty(), c.Missing && std::string(c.Missing) != "TN.ARE");
   }
 }
 
@@ -491,79 +448,16 @@ TDiredBlockBuilder gridBlock(int w, int h) {
   return b;
 }
 
-TEST_F(DiredAreaWalksTest, LineReaderTakesThePublishedLinesAndDecodesTheRest) {
-  // A line reader that overtakes the decoding: the lines published are made
-  // of the reals decoded (here marked ones), the others of their records.
-  TDiredBlockBuilder b = sampleBlock();
-  b.Write(folder.string());
-  inWorld([&](TDireDBlokReader* block) {
-    TWCS* wcs = block->GetWCS();
-    const std::string plain = readLines(folder, wcs, nullptr);
-    const auto count = static_cast<int64_t>(b.Lines.size());
-    const auto lineOf = [&](int64_t i) -> const TLin& { return b.Lines[static_cast<size_t>(i)]; };
-    auto marked = [&](int64_t published, int cs, int64_t lines) {
-      TDecodedLines decoded;
-      decoded.Cs = cs;
-      decoded.Lines = lines;
-      decoded.Coords = static_cast<int64_t>(b.Coords.size());
-      EXPECT_TRUE(decoded.Prepare(count, 1000));
-      for (int64_t i = 0; i < published; ++i) {
-        const TLin& lin = lineOf(i);
-        if (i == 0) {
-          decoded.Skip(i);
-          continue;
-        }
-        const auto n = static_cast<size_t>(lin.PosledniSour - lin.PrvniSour + 1);
-        double* reals = decoded.Take(i, 3 + 2 * n);
-        for (size_t k = 0; k < 3 + 2 * n; ++k) reals[k] = 1000.0 * static_cast<double>(i) + k;
-      }
-      decoded.Publish(published);
-      return readLines(folder, wcs, &decoded);
-    };
-    EXPECT_EQ(marked(0, 1, count), plain);
-    // Another system or other files than the reader's: nothing taken.
-    EXPECT_EQ(marked(count, 2, count), plain);
-    EXPECT_EQ(marked(count, 1, count + 1), plain);
-    const std::string overtaken = marked(3, 1, count);
-    EXPECT_NE(overtaken, plain);
-    const size_t third = plain.find("\nline 3 ");
-    EXPECT_NE(third, std::string::npos);
-    if (third != std::string::npos) {
-      EXPECT_EQ(overtaken.substr(overtaken.find("\nline 3 ")), plain.substr(third));
-    }
-    const std::string line1 = " at" + exact(1000) + exact(1001) + exact(1002) + exact(1003) +
-                              exact(1004) + "/1" + exact(1005) + exact(1006) + "/1";
-    EXPECT_NE(overtaken.find(line1), std::string::npos) << overtaken;
-    return std::string();
-  });
-}
-
-TEST_F(DiredAreaWalksTest, LinesReadWhileTheSecondThreadDecodesThemAreThoseReadAlone) {
+TEST_F(DiredAreaWalksTest, LargerBlockReadWithItsWalksIsTheLayersReadOneByOne) {
+  // Enough lines for the line read and the walks to overlap.
   gridBlock(30, 24).Write(folder.string());
-  inWorld([&](TDireDBlokReader* block) {
-    TWCS* wcs = block->GetWCS();
-    const std::string plain = readLines(folder, wcs, nullptr);
-    for (int round = 0; round < 4; ++round) {
-      // The line reader has its files already and starts while the second
-      // thread still reads its own: it overtakes the decoding at first.
-      TDiredAreaReader areas;
-      areas.CreateBlockForWalks(folder.string(), wcs);
-      TDiredLinReader lines;
-      lines.CreateBlockWCS(folder.string(), wcs);
-      areas.StartWalks(true);
-      const std::string text = readLines(lines, areas.DecodedLines());
-      areas.FinishWalks();
-      EXPECT_EQ(text, plain);
-    }
-    return std::string();
-  });
-  // The whole block read so, against the layers read one by one.
-  gridBlock(30, 24).Write(folder.string());
-  const TReadResult walked = readBlock();
-  const TReadResult alone = readLayers();
-  EXPECT_EQ(walked.Lines, alone.Lines);
-  EXPECT_EQ(walked.Areas, alone.Areas);
-  EXPECT_EQ(walked.Protocol, alone.Protocol);
+  for (int round = 0; round < 3; ++round) {
+    const TReadResult walked = readBlock();
+    const TReadResult alone = readLayers();
+    EXPECT_EQ(walked.Lines, alone.Lines);
+    EXPECT_EQ(walked.Areas, alone.Areas);
+    EXPECT_EQ(walked.Protocol, alone.Protocol);
+  }
 }
 
 } // namespace
