@@ -1,6 +1,7 @@
 // The walks round a block's areas worked out on a second thread while the lines are read: the
-// areas, their holes and the protocol are those of the areas walked one by one as they are read,
-// over sound blocks and over broken links, runaway walks, missing lines and enclaves.
+// lines, the areas, their holes and the protocol are those of the layers read one by one, over
+// sound blocks and over broken links, runaway walks, missing lines, vertex ranges outside TN.CRD
+// and enclaves.
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
@@ -53,9 +54,11 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TWalkProtocolKeeper, TTechnology, "tests") {}
 
-// What a read gave: the areas as text, the protocol and the beeps.
+// What a read gave: the areas and the lines as text, the protocol and the
+// beeps.
 struct TReadResult {
   std::string Areas;
+  std::string Lines;
   std::vector<std::string> Protocol;
   int Beeps = 0;
 };
@@ -89,6 +92,41 @@ std::string areasText(TEntity* areas) {
   return out;
 }
 
+std::string exact(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, " %a", value);
+  return text;
+}
+
+// Every line of the layer with its fields, its geometry's reference point,
+// angle and vertices (exact, with their systems) and whether the register
+// answers it for its number.
+std::string linesText(TBlockRegister* reg, TEntity* lines) {
+  std::string out;
+  for (int i = 0; lines && i < lines->Count(); ++i) {
+    auto* line = As<TDiredLineElement>(lines->At(i));
+    if (!line) continue;
+    out += "line " + std::to_string(line->FCislo) + " " + std::to_string(line->FDruh) + " " +
+           std::to_string(line->FBarva) + " " + std::to_string(line->FZnacka) + " " +
+           std::to_string(line->FPresnost) + " " + std::to_string(line->FSymbol) + " " +
+           std::to_string(line->FLeftArea) + "|" + std::to_string(line->FRightArea);
+    for (const TRukouNohou* side : {&line->DrziSe.Levou, &line->DrziSe.Pravou})
+      for (const TKohoZaco* link : {&side->Rukou, &side->Nohou})
+        out += " " + std::to_string(link->Koho) + (link->Zaruku ? "+" : "-");
+    if (reg && reg->GetObject('L', line->FCislo) == line) out += " filed";
+    if (auto* poly = As<TPolyLineElement>(line->GetGeometry())) {
+      out +=
+          " at" + exact(poly->GetAbsRefX()) + exact(poly->GetAbsRefY()) + exact(poly->GetAngle());
+      for (int k = 0; k < poly->GetCoordsCount(); ++k) {
+        T2DCoordinate* c = poly->GetCoordElement(k);
+        out += exact(c->GetX()) + exact(c->GetY()) + "/" + std::to_string(c->GetCS());
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 class DiredAreaWalksTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -111,7 +149,8 @@ protected:
   }
 
   // Runs the read in a world of its own with a register, as a program does.
-  TReadResult inWorld(const std::function<std::string(TDireDBlokReader*)>& read) {
+  TReadResult inWorld(const std::function<std::string(TDireDBlokReader*)>& read,
+                      std::string* lines = nullptr) {
     walkProtocol().clear();
     ui.Beeps = 0;
     auto* world = new TWCSWorld;
@@ -121,8 +160,10 @@ protected:
     world->GetObjectModel()->AddElement(new TRegister);
     auto* reader = new TDireDBlokReader;
     reader->CreateBlock(folder.string());
+    reader->SetMinSize(minSize);
     TReadResult result;
     result.Areas = read(reader);
+    if (lines) result.Lines = std::move(*lines);
     delete reader;
     ClearMessageQueue();
     SetWorld(nullptr);
@@ -134,32 +175,45 @@ protected:
   // The whole block at once: the walks are worked out while the lines are
   // read.
   TReadResult readBlock() {
-    return inWorld([](TDireDBlokReader* reader) {
-      TRectEntity* block = reader->ReadBlock();
-      std::string areas;
-      for (int i = 0; i < block->Count(); ++i)
-        if (block->At(i)->GetName().ends_with(" ARE")) areas = areasText(As<TEntity>(block->At(i)));
-      delete block;
-      return areas;
-    });
+    std::string lines;
+    return inWorld(
+        [&lines](TDireDBlokReader* reader) {
+          TRectEntity* block = reader->ReadBlock();
+          std::string areas;
+          for (int i = 0; i < block->Count(); ++i) {
+            const std::string& name = block->At(i)->GetName();
+            if (name.ends_with(" ARE")) areas = areasText(As<TEntity>(block->At(i)));
+            if (name.ends_with(" LIN"))
+              lines =
+                  linesText(As<TBlockRegister>(reader->GetRegister()), As<TEntity>(block->At(i)));
+          }
+          delete block;
+          return areas;
+        },
+        &lines);
   }
   // The layers one by one in the same order: each area walked as it is read.
   TReadResult readLayers() {
-    return inWorld([](TDireDBlokReader* reader) {
-      std::vector<TGeometryElementCollection*> layers = {reader->ReadLines()};
-      TGeometryElementCollection* areas = reader->ReadAreas();
-      layers.push_back(areas);
-      layers.push_back(reader->ReadPoints());
-      layers.push_back(reader->ReadTexts());
-      std::string text = areasText(areas);
-      delete areas;
-      for (TGeometryElementCollection* layer : layers)
-        if (layer != areas) delete layer;
-      return text;
-    });
+    std::string lines;
+    return inWorld(
+        [&lines](TDireDBlokReader* reader) {
+          std::vector<TGeometryElementCollection*> layers = {reader->ReadLines()};
+          TGeometryElementCollection* areas = reader->ReadAreas();
+          layers.push_back(areas);
+          layers.push_back(reader->ReadPoints());
+          layers.push_back(reader->ReadTexts());
+          std::string text = areasText(areas);
+          lines = linesText(As<TBlockRegister>(reader->GetRegister()), layers[0]);
+          delete areas;
+          for (TGeometryElementCollection* layer : layers)
+            if (layer != areas) delete layer;
+          return text;
+        },
+        &lines);
   }
 
   THeadlessUserInterface ui;
+  double minSize = 0;
   std::filesystem::path folder;
 };
 
@@ -185,6 +239,7 @@ struct TWalkCase {
   const char* What;
   std::function<void(TDiredBlockBuilder&)> Change;
   const char* Missing = nullptr; // a file removed after writing the block
+  double MinSize = 0;            // the least size of the read
 };
 
 const std::vector<TWalkCase>& walkCases() {
@@ -234,6 +289,30 @@ const std::vector<TWalkCase>& walkCases() {
       {"no TN.ARE", [](TDiredBlockBuilder&) {}, "TN.ARE"},
       {"no TN.LIN", [](TDiredBlockBuilder&) {}, "TN.LIN"},
       {"no TN.CRD", [](TDiredBlockBuilder&) {}, "TN.CRD"},
+      {"line of one vertex on a walk",
+       [](TDiredBlockBuilder& b) { b.Lines[2].PosledniSour = b.Lines[2].PrvniSour; }},
+      {"reversed vertex ranges",
+       [](TDiredBlockBuilder& b) {
+         std::swap(b.Lines[2].PrvniSour, b.Lines[2].PosledniSour);
+         std::swap(b.Lines[4].PrvniSour, b.Lines[4].PosledniSour);
+       }},
+      {"vertex range before TN.CRD", [](TDiredBlockBuilder& b) { b.Lines[3].PrvniSour = -2; }},
+      {"lines sharing their vertices, a curve and a circle",
+       [](TDiredBlockBuilder& b) {
+         b.Lines[4].PrvniSour = b.Lines[1].PrvniSour;
+         b.Lines[4].PosledniSour = b.Lines[3].PosledniSour;
+         b.Lines[5].Atributy |= lnKrivka;
+         b.Lines[6].Atributy |= lnKruznice;
+       }},
+      {"small lines made of their ends", [](TDiredBlockBuilder&) {}, nullptr, 150},
+      {"small lines, one of one vertex and one reversed",
+       [](TDiredBlockBuilder& b) {
+         b.Lines[4].PosledniSour = b.Lines[4].PrvniSour;
+         std::swap(b.Lines[5].PrvniSour, b.Lines[5].PosledniSour);
+       },
+       nullptr, 150},
+      {"second coordinate system",
+       [](TDiredBlockBuilder& b) { b.Info = "SOURADNYSYSTEM=GAUSS-KRUGER\r\n"; }},
       {"more walks that never close than are kept",
        [](TDiredBlockBuilder& b) {
          runAwayFrom(b, 1);
@@ -252,9 +331,11 @@ TEST_F(DiredAreaWalksTest, BlockReadGivesTheAreasAndProtocolOfTheWalksOneByOne) 
     if (c.Missing) {
       ASSERT_TRUE(std::filesystem::remove(folder / c.Missing));
     }
+    minSize = c.MinSize;
     const TReadResult walked = readBlock();
     const TReadResult alone = readLayers();
     EXPECT_EQ(walked.Areas, alone.Areas);
+    EXPECT_EQ(walked.Lines, alone.Lines);
     EXPECT_EQ(walked.Protocol, alone.Protocol);
     EXPECT_EQ(walked.Beeps, alone.Beeps);
   }
@@ -345,6 +426,38 @@ TEST_F(DiredAreaReaderWalksTest, WalksThatNeverCloseAreKeptWithinABound) {
     EXPECT_GE(kept, 3u);
     EXPECT_LT(kept, b.Areas.size() - 1);
   });
+}
+
+// A grid of w x h square cells, each an area bounded by four lines of two
+// vertices each.
+TDiredBlockBuilder gridBlock(int w, int h) {
+  TDiredBlockBuilder b;
+  auto cell = [&](int i, int j) { return i < 0 || j < 0 || i >= w || j >= h ? 0 : j * w + i + 1; };
+  for (int j = 0; j <= h; ++j)
+    for (int i = 0; i < w; ++i)
+      b.AddLine(1, {{1000.0 + 10 * i, 2000.0 + 10 * j}, {1010.0 + 10 * i, 2000.0 + 10 * j}},
+                cell(i, j), cell(i, j - 1));
+  for (int i = 0; i <= w; ++i)
+    for (int j = 0; j < h; ++j)
+      b.AddLine(2, {{1000.0 + 10 * i, 2000.0 + 10 * j}, {1000.0 + 10 * i, 2010.0 + 10 * j}},
+                cell(i - 1, j), cell(i, j));
+  b.LinkLines();
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      b.AddArea(3, j * w + i + 1, {1005.0 + 10 * i, 2005.0 + 10 * j}, 100);
+  return b;
+}
+
+TEST_F(DiredAreaWalksTest, LargerBlockReadWithItsWalksIsTheLayersReadOneByOne) {
+  // Enough lines for the line read and the walks to overlap.
+  gridBlock(30, 24).Write(folder.string());
+  for (int round = 0; round < 3; ++round) {
+    const TReadResult walked = readBlock();
+    const TReadResult alone = readLayers();
+    EXPECT_EQ(walked.Lines, alone.Lines);
+    EXPECT_EQ(walked.Areas, alone.Areas);
+    EXPECT_EQ(walked.Protocol, alone.Protocol);
+  }
 }
 
 } // namespace
