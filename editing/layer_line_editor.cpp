@@ -131,7 +131,8 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
   AddElement(made);
   TElementRef<TRectEntityQTree> filled(made);
   try {
-    made->ExtendAll(entries.data(), entries.size(), [this] { letGoOfTrees(); });
+    made->ExtendAll(
+        entries.data(), entries.size(), [this] { letGoOfTrees(); }, &FLevelFillPlaces);
   } catch (...) {
     letGoOfTrees();
     FreeElement(filled.Get());
@@ -170,6 +171,7 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
     TPolyLineEditorNoFrame& editor;
     ~TForgetLevelFill() {
       std::vector<TElement*>().swap(editor.FLevelFill);
+      std::vector<uint32_t>().swap(editor.FLevelFillPlaces);
       editor.FLevelFillTree = nullptr;
     }
   } forget{*this};
@@ -230,8 +232,11 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setSnapQT(tree);
+      // (The places the level fill gave find the lines without a search.)
       if (!asLevel ||
-          !tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size()))
+          !(tree->CopyCellsPlaced(FLevelQT, FLevelFillPlaces, FLevelFill.data(), lines.data(),
+                                  lines.size()) ||
+            tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size())))
         tree->ExtendAll(lines.data(), lines.size());
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }

@@ -779,8 +779,11 @@ public:
   }
 
   // Makes the tree (an empty leaf) what the shadow is, with the boxes a walk
-  // reads beside each node's children, current as the tree is made.
-  void MakeTree(TQTree* tree) {
+  // reads beside each node's children, current as the tree is made. With
+  // `places`, the place of each leaf entry in the order the leaves are
+  // filled (placeOf[time] for an entry's time).
+  void MakeTree(TQTree* tree, const uint32_t* placeOf = nullptr,
+                std::vector<uint32_t>* places = nullptr) {
     std::vector<TQTree*> boxed;
     // The leaves in the order they are met, filled once all nodes are made:
     // each entry is then asked into the cache some places ahead across the
@@ -822,15 +825,24 @@ public:
       node->FBoxCount = 4;
       boxed.push_back(node);
     }
-    std::vector<TElement*> entries; // of all leaves, in the order they are filled
+    // The elements of all leaves in the order they are filled, and each
+    // leaf's boxes, taken in one pass over the cells' entries (which lie
+    // apart, long out of the cache).
+    std::vector<TElement*> entries;
     size_t total = 0;
     for (const auto& [node, cell] : leaves) total += cell->entries.size();
     entries.reserve(total);
-    for (const auto& [node, cell] : leaves)
+    if (places) places->reserve(total);
+    for (const auto& [node, cell] : leaves) {
+      fillLeafBoxes(node, cell->entries);
       for (const TShadowEntry& entry : cell->entries) entries.push_back(entry.element);
+      if (places)
+        for (const TShadowEntry& entry : cell->entries) places->push_back(placeOf[entry.time]);
+    }
     size_t at = 0;
     for (const auto& [node, cell] : leaves) {
       const size_t count = cell->entries.size();
+      TElement* const* held = entries.data() + at;
       node->FElements.Reserve(static_cast<uint32_t>(count)); // the room growing ends with
       for (const size_t end = at + count; at < end; ++at) {
         // Each element twice as far ahead as its owner list, which is read from it.
@@ -841,9 +853,8 @@ public:
       node->FInseparable = cell->inseparable;
       node->FInseparableQuarters = cell->inseparableQuarters;
       node->FInseparableLast =
-          cell->inseparable > 0 ? cell->entries[static_cast<size_t>(cell->inseparable - 1)].element
-                                : nullptr;
-      if (keepLeafBoxes(node, cell->entries)) boxed.push_back(node);
+          cell->inseparable > 0 ? held[static_cast<size_t>(cell->inseparable - 1)] : nullptr;
+      if (keepLeafBoxes(node, held, count)) boxed.push_back(node);
     }
     // Nothing moved an extent since they were read: the boxes are current now.
     const uint64_t stamp = ExtentChanges();
@@ -875,17 +886,14 @@ private:
     FCells.push_back(std::move(from->FCells[static_cast<size_t>(made)]));
   }
 
-  // The boxes of a leaf just filled with the entries, as takeBoxes reads
-  // them; false (nothing kept) when the leaf does not hold exactly those.
-  static bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
+  // The boxes of a leaf's entries, as takeBoxes reads them once the leaf
+  // holds exactly those (see keepLeafBoxes).
+  static void fillLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    const int count = node->Count();
-    if (static_cast<size_t>(count) != entries.size()) return false;
     node->FBoxes.resize(entries.size());
     node->FHitInBox.assign(entries.size(), 0);
     for (size_t i = 0; i < entries.size(); ++i) {
       const TShadowEntry& e = entries[i];
-      if (node->At(static_cast<int>(i)) != e.element) return false;
       TEntryBox& box = node->FBoxes[i];
       if (e.planeExtent && !std::isnan(e.xmin + e.ymin + e.xmax + e.ymax)) {
         box = {e.xmin, e.ymin, e.xmax, e.ymax, e.element};
@@ -894,9 +902,17 @@ private:
         box = {-nan, -nan, -nan, -nan, e.element};
       }
     }
+  }
+
+  // Keeps the boxes fillLeafBoxes took for a leaf just filled with the
+  // elements; false (nothing kept) when the leaf does not hold exactly those.
+  static bool keepLeafBoxes(TQTree* node, TElement* const* elements, size_t count) {
+    if (static_cast<size_t>(node->Count()) != count) return false;
+    for (size_t i = 0; i < count; ++i)
+      if (node->At(static_cast<int>(i)) != elements[i]) return false;
     node->FBoxesAreCells = false;
     node->FBoxData = node->FBoxes.data();
-    node->FBoxCount = count;
+    node->FBoxCount = static_cast<int32_t>(count);
     return true;
   }
 
@@ -1580,7 +1596,8 @@ private:
 };
 
 void TQTree::ExtendAll(TElement* const* elements, size_t count,
-                       const std::function<void()>& meanwhile) {
+                       const std::function<void()>& meanwhile, std::vector<uint32_t>* places) {
+  if (places) places->clear();
   bool waiting = static_cast<bool>(meanwhile);
   // The replay stands for this exact class's tests, on an empty tree, for
   // elements held by some other owner too (a split then frees none of them)
@@ -1590,6 +1607,9 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
     shadow.Expect(count);
     bool replayed = count < 0xFFFFFFFFu;
     uint32_t time = 0;
+    // With places asked for: the place in `elements` of each entry, by its time.
+    std::vector<uint32_t> placeOf;
+    if (places) placeOf.reserve(count);
     // A long list's later part is read on a second thread meanwhile (see TFillReader).
     std::unique_ptr<TFillReader> reader;
     size_t apartFrom = count;
@@ -1623,6 +1643,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
         replayed = read == TShadowFill::TRead::entry;
         if (!replayed) break;
         entry.time = time++;
+        if (places) placeOf.push_back(static_cast<uint32_t>(i));
         shadow.Extend(entry);
       }
       if (reader) reader->Stop(shadow);
@@ -1646,7 +1667,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
       }
     }
     if (replayed) {
-      shadow.MakeTree(this);
+      shadow.MakeTree(this, places ? placeOf.data() : nullptr, places);
       return;
     }
   }

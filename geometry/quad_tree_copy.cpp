@@ -68,11 +68,22 @@ private:
 
 bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to,
                              size_t count) {
+  return copyCells(source, from, to, count, nullptr);
+}
+
+bool TQTree::CopyCellsPlaced(TQTree* source, const std::vector<uint32_t>& places,
+                             TElement* const* from, TElement* const* to, size_t count) {
+  return copyCells(source, from, to, count, &places);
+}
+
+bool TQTree::copyCells(TQTree* source, TElement* const* from, TElement* const* to, size_t count,
+                       const std::vector<uint32_t>* places) {
   if (!source || source == this || Count() != 0 || typeid(*source) != typeid(*this) ||
       source->GetMaxLeafCount() != GetMaxLeafCount())
     return false;
+  // Without places, the replacements are found by the element they replace.
   TReplacements replacements;
-  if (!replacements.Make(from, to, count)) return false;
+  if (!places && !replacements.Make(from, to, count)) return false;
   std::vector<std::pair<TQTree*, TQTree*>> pending{{source, this}};
   std::vector<TQTree*> cells; // the copy's nodes of four quarters
   std::vector<TQTree*> leaves;
@@ -153,12 +164,27 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
         inseparable = 0;
       leafCopies.push_back({node, count, inseparable, original->FInseparableQuarters});
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
-        replacements.Prefetch(entries[i + kEntryAhead]);
-      TElement* replacement = entries[i] ? replacements[entries[i]] : nullptr;
-      if (!replacement) return fail();
-      entries[i] = replacement;
+    if (places) {
+      // Each entry's place tells its replacement, once the entry is found there.
+      if (places->size() != entries.size()) return fail();
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kEntryAhead < entries.size())
+          if (const size_t ahead = (*places)[i + kEntryAhead]; ahead < count) {
+            __builtin_prefetch(from + ahead);
+            __builtin_prefetch(to + ahead);
+          }
+        const size_t at = (*places)[i];
+        if (at >= count || !entries[i] || from[at] != entries[i] || !to[at]) return fail();
+        entries[i] = to[at];
+      }
+    } else {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
+          replacements.Prefetch(entries[i + kEntryAhead]);
+        TElement* replacement = entries[i] ? replacements[entries[i]] : nullptr;
+        if (!replacement) return fail();
+        entries[i] = replacement;
+      }
     }
     // Each replacement is asked into the cache some places before it is
     // added, and its owner list and extent (which the boxes read) half as many.
