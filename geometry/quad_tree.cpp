@@ -745,7 +745,6 @@ public:
       leaf->shadow.reset(new TShadowFill(this, leaf.get(), made.node));
       leaf->arrivals = made.arrivals.data();
       leaf->count = made.arrivals.size();
-      leaf->made = &made.arrivals;
       FWork->waiting.push_back(leaf.get());
     }
     std::make_heap(FWork->waiting.begin(), FWork->waiting.end(), TApartLeaf::Smaller);
@@ -871,7 +870,7 @@ public:
   }
 
 private:
-  // Room for the entries handed to quarters, per depth: one for each thread settling.
+  // Room for where the entries handed to quarters lie, per depth: one for each thread settling.
   class TPart;
   using TParts = std::deque<std::array<TPart, 4>>;
   struct TApartLeaf;
@@ -1093,7 +1092,7 @@ private:
       }
       cell.inseparable = i + 1;
     }
-    return std::popcount(cell.inseparableQuarters) == 1;
+    return std::has_single_bit(cell.inseparableQuarters);
   }
 
   // An element reaching the leaf (it overlaps the square): whether the leaf splits now.
@@ -1107,20 +1106,43 @@ private:
            splitSeparates(index);
   }
 
+  // The arrivals of a leaf: the entries themselves in a row (a made leaf's),
+  // or where they lie (those a split handed on). The entry at `i`, and where it lies.
+  static const TShadowEntry& entryAt(const TShadowEntry* arrivals, size_t i) { return arrivals[i]; }
+  static const TShadowEntry& entryAt(const TShadowEntry* const* arrivals, size_t i) {
+    return *arrivals[i];
+  }
+  static const TShadowEntry* placeOf(const TShadowEntry* arrivals, size_t i) {
+    return arrivals + i;
+  }
+  static const TShadowEntry* placeOf(const TShadowEntry* const* arrivals, size_t i) {
+    return arrivals[i];
+  }
+  // Asks an arrival some places ahead into the cache when it lies apart
+  // (those in a row are fetched as they are read in order).
+  [[gnu::always_inline]] static void prefetchArrival(const TShadowEntry*, size_t, size_t) {}
+  [[gnu::always_inline]] static void prefetchArrival(const TShadowEntry* const* arrivals, size_t i,
+                                                     size_t count) {
+    if (i + kArrivalAhead < count) __builtin_prefetch(arrivals[i + kArrivalAhead]);
+  }
+  static constexpr size_t kArrivalAhead = 2 * kElementAhead;
+
   // The leaf given the elements that reach it after it was made, in their
-  // order. A split hands the rest of them to the quarters they reach, in
-  // the lists of `room` for the depth. (A leaf settled apart hands its
-  // quarters on instead when many arrivals are left.)
-  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, TParts& room,
-              size_t depth) {
+  // order. A split hands the rest of them to the quarters they reach (where
+  // they lie, not copied), in the lists of `room` for the depth. (A leaf
+  // settled apart hands its quarters on instead when many arrivals are left.)
+  template <class TArrival>
+  void settle(int32_t index, const TArrival* arrivals, size_t count, TParts& room, size_t depth) {
     for (size_t i = 0; i < count; ++i) {
+      prefetchArrival(arrivals, i, count);
       if (i + kElementAhead < count)
-        prefetchVertices(arrivals[i + kElementAhead], FNodes[static_cast<size_t>(index)], false);
-      if (!arrive(index, arrivals[i])) continue;
+        prefetchVertices(entryAt(arrivals, i + kElementAhead), FNodes[static_cast<size_t>(index)],
+                         false);
+      if (!arrive(index, entryAt(arrivals, i))) continue;
       if (room.size() <= depth) room.resize(depth + 1);
       std::array<TPart, 4>& parts = room[depth];
       const size_t rest = count - i - 1;
-      TShadowEntry* to[4];
+      const TShadowEntry** to[4];
       for (int k = 0; k < 4; ++k) to[k] = parts[static_cast<size_t>(k)].Reset(rest);
       // The quarters' edges (as makeQuarters places them): each arrival's
       // extent is compared with the node's edges and middle lines once for
@@ -1130,15 +1152,17 @@ private:
       const double left = node.x, middleX = node.x + half, right = (node.x + half) + half;
       const double bottom = node.y, middleY = node.y + half, top = (node.y + half) + half;
       for (size_t j = i + 1; j < count; ++j) {
-        const TShadowEntry& e = arrivals[j];
+        prefetchArrival(arrivals, j, count);
+        const TShadowEntry* at = placeOf(arrivals, j);
+        const TShadowEntry& e = *at;
         const bool toLeft = !(left > e.xmax || middleX < e.xmin);
         const bool toRight = !(middleX > e.xmax || right < e.xmin);
         const bool toBottom = !(bottom > e.ymax || middleY < e.ymin);
         const bool toTop = !(middleY > e.ymax || top < e.ymin);
-        if (toLeft & toBottom) *to[0]++ = e;
-        if (toRight & toBottom) *to[1]++ = e;
-        if (toLeft & toTop) *to[2]++ = e;
-        if (toRight & toTop) *to[3]++ = e;
+        if (toLeft & toBottom) *to[0]++ = at;
+        if (toRight & toBottom) *to[1]++ = at;
+        if (toLeft & toTop) *to[2]++ = at;
+        if (toRight & toTop) *to[3]++ = at;
       }
       size_t arriving[4];
       for (int k = 0; k < 4; ++k)
@@ -1149,7 +1173,7 @@ private:
         return;
       }
       for (int k = 0; k < 4; ++k) {
-        const TShadowEntry* from = parts[static_cast<size_t>(k)].Begin();
+        const TShadowEntry* const* from = parts[static_cast<size_t>(k)].Begin();
         settle(first + k, from, static_cast<size_t>(to[k] - from), room, depth + 1);
       }
       return;
@@ -1238,12 +1262,11 @@ private:
   // 1 to 4), theirs.
   struct TApartLeaf {
     std::unique_ptr<TShadowFill> shadow;
+    // The arrivals: a made leaf's list (kept until all are settled: those
+    // handed on lie there), or where those a split handed over lie.
     const TShadowEntry* arrivals = nullptr;
+    std::unique_ptr<const TShadowEntry*[]> handed;
     size_t count = 0;
-    // Where the arrivals are held: a made leaf's list, or the room a split
-    // handed over.
-    std::vector<TShadowEntry>* made = nullptr;
-    std::unique_ptr<TShadowEntry[]> handed;
     std::unique_ptr<TApartLeaf> quarters[4];
 
     static bool Smaller(const TApartLeaf* a, const TApartLeaf* b) { return a->count < b->count; }
@@ -1287,13 +1310,15 @@ private:
       ++work.settling;
       lock.unlock();
       try {
-        leaf->shadow->settle(0, leaf->arrivals, leaf->count, room, 0);
+        if (leaf->handed)
+          leaf->shadow->settle(0, leaf->handed.get(), leaf->count, room, 0);
+        else
+          leaf->shadow->settle(0, leaf->arrivals, leaf->count, room, 0);
       } catch (...) {
         lock.lock();
         --work.settling;
         throw;
       }
-      if (leaf->made) std::vector<TShadowEntry>().swap(*leaf->made);
       leaf->handed.reset();
       leaf->arrivals = nullptr;
       lock.lock();
@@ -1309,7 +1334,6 @@ private:
       auto quarter = std::make_unique<TApartLeaf>();
       quarter->shadow.reset(new TShadowFill(this, quarter.get(), first + k));
       quarter->handed = parts[static_cast<size_t>(k)].Take();
-      quarter->arrivals = quarter->handed.get();
       quarter->count = arriving[k];
       FLeaf->quarters[k] = std::move(quarter);
     }
@@ -1334,6 +1358,7 @@ private:
     }
     FWork->Join();
     if (FWork->failure) std::rethrow_exception(FWork->failure);
+    for (TMadeLeaf& made : FMade) std::vector<TShadowEntry>().swap(made.arrivals);
     size_t total = FNodes.size();
     for (const auto& leaf : FApart) total += cellsBelow(*leaf);
     FNodes.reserve(total);
@@ -1387,26 +1412,25 @@ private:
   std::unique_ptr<TApartWork> FWork;
   TApartLeaf* FLeaf = nullptr;
   TShadowFill* FFill = nullptr;
-  // Room for the entries handed to a quarter, kept for the whole fill.
+  // Room for where the entries handed to a quarter lie, kept for the whole fill.
   class TPart {
   public:
     // The room for `count` entries, from its start.
-    TShadowEntry* Reset(size_t count) {
+    const TShadowEntry** Reset(size_t count) {
       if (FRoom < count) {
         FRoom = std::max(count, 2 * FRoom);
-        FEntries = std::make_unique_for_overwrite<TShadowEntry[]>(FRoom);
+        FEntries = std::make_unique_for_overwrite<const TShadowEntry*[]>(FRoom);
       }
       return FEntries.get();
     }
-    const TShadowEntry* Begin() const { return FEntries.get(); }
+    const TShadowEntry* const* Begin() const { return FEntries.get(); }
     // The room, handed over with what it holds; this part is left with none.
-    std::unique_ptr<TShadowEntry[]> Take() {
+    std::unique_ptr<const TShadowEntry* []> Take() {
       FRoom = 0;
       return std::move(FEntries);
     }
 
-  private:
-    std::unique_ptr<TShadowEntry[]> FEntries;
+    private : std::unique_ptr<const TShadowEntry*[]> FEntries;
     size_t FRoom = 0;
   };
   TParts FParts; // per depth (growing keeps them in place)
@@ -1790,7 +1814,7 @@ bool TQTree::splitSeparates() {
     FInseparable = i + 1;
     FInseparableLast = entry;
   }
-  return std::popcount(FInseparableQuarters) == 1;
+  return std::has_single_bit(FInseparableQuarters);
 }
 
 void TQTree::takeBoxes() {
