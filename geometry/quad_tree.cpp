@@ -832,7 +832,16 @@ public:
     for (const auto& [node, cell] : leaves) total += cell->entries.size();
     entries.reserve(total);
     if (places) places->reserve(total);
-    for (const auto& [node, cell] : leaves) {
+    for (size_t j = 0; j < leaves.size(); ++j) {
+      // The cells some leaves ahead, then their nodes and the start of their entries.
+      if (j + 2 * kLeafAhead < leaves.size()) __builtin_prefetch(leaves[j + 2 * kLeafAhead].second);
+      if (j + kLeafAhead < leaves.size()) {
+        __builtin_prefetch(&leaves[j + kLeafAhead].first->FBoxes);
+        const auto* ahead =
+            reinterpret_cast<const char*>(leaves[j + kLeafAhead].second->entries.data());
+        for (size_t line = 0; line < kLeafLinesAhead; ++line) __builtin_prefetch(ahead + 64 * line);
+      }
+      const auto [node, cell] = leaves[j];
       fillLeafBoxes(node, cell->entries);
       for (const TShadowEntry& entry : cell->entries) entries.push_back(entry.element);
       if (places)
@@ -884,6 +893,11 @@ private:
     FNodes.push_back(from->FNodes[static_cast<size_t>(made)]);
     FCells.push_back(std::move(from->FCells[static_cast<size_t>(made)]));
   }
+
+  // Making the tree, how many leaves ahead the entries of a leaf are asked
+  // into the cache (their first lines; the rest follow in order).
+  static constexpr size_t kLeafAhead = 2;
+  static constexpr size_t kLeafLinesAhead = 8;
 
   // The boxes of a leaf's entries, as takeBoxes reads them once the leaf
   // holds exactly those (see keepLeafBoxes).
