@@ -10,6 +10,7 @@
 #include "geometry/line_extractor.h"
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
+#include "model/prefetch.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/date_time.h"
@@ -29,6 +30,26 @@ TPolyElement* lineOf(TElement* element) {
   if (auto* feature = As<TGeometryElement>(element))
     return As<TPolyElement>(feature->GetGeometry());
   return As<TPolyElement>(element);
+}
+
+// Going through the lines of the snap layers (which lie apart), how many
+// places ahead each is asked into the cache, and its rectangle half as many.
+constexpr size_t kElementAhead = 16;
+
+// Keeps the rectangle entities with a valid extent, in their order.
+void keepValidRects(std::vector<TElement*>& elements) {
+  const size_t count = elements.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kElementAhead < count) PrefetchLines(elements[i + kElementAhead]);
+    if (i + kElementAhead / 2 < count)
+      if (TElement* ahead = elements[i + kElementAhead / 2];
+          ahead && (ahead->Flags() & TRectEntity::flagRectEntity))
+        PrefetchLines(static_cast<TRectEntity*>(ahead)->HeldRect());
+    auto* rect = As<TRectEntity>(elements[i]);
+    if (rect && rect->GetIsValid()) elements[kept++] = elements[i];
+  }
+  elements.resize(kept);
 }
 
 } // namespace
@@ -142,8 +163,9 @@ void TPolyLineEditorNoFrame::PrepareQTree() {
   AddElement(made);
   TElementRef<TRectEntityQTree> filled(made);
   try {
-    made->ExtendAll(entries.data(), entries.size(),
-                    [this, &entries] { letGoOfTrees(entries.data(), entries.size()); });
+    made->ExtendAll(
+        entries.data(), entries.size(),
+        [this, &entries] { letGoOfTrees(entries.data(), entries.size()); }, &FLevelFillPlaces);
   } catch (...) {
     letGoOfTrees();
     FreeElement(filled.Get());
@@ -182,6 +204,7 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
     TPolyLineEditorNoFrame& editor;
     ~TForgetLevelFill() {
       std::vector<TElement*>().swap(editor.FLevelFill);
+      std::vector<uint32_t>().swap(editor.FLevelFillPlaces);
       editor.FLevelFillTree = nullptr;
     }
   } forget{*this};
@@ -230,10 +253,7 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       SetProgressText("chňapáci lezou na strom");
       pump();
       // As a fill takes them: the rectangle entities with a valid extent.
-      std::erase_if(lines, [](TElement* e) {
-        auto* rect = As<TRectEntity>(e);
-        return !rect || !rect->GetIsValid();
-      });
+      keepValidRects(lines);
       // The same lines as the level tree's, in the same order: its cells with
       // the lines in place of their features are what a fill would make.
       // (Freeing a previous snap tree, when the level tree's fill did not,
@@ -242,8 +262,11 @@ void TPolyLineEditorNoFrame::PrepareSnapQTree() {
       auto* tree = new TRectEntityQTree;
       tree->SetName("SNAP QT");
       setSnapQT(tree);
+      // (The places the level fill gave find the lines without a search.)
       if (!asLevel ||
-          !tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size()))
+          !(tree->CopyCellsPlaced(FLevelQT, FLevelFillPlaces, FLevelFill.data(), lines.data(),
+                                  lines.size()) ||
+            tree->CopyCellsMapped(FLevelQT, FLevelFill.data(), lines.data(), lines.size())))
         tree->ExtendAll(lines.data(), lines.size());
       if (TPointLineSnapTool* s = FSnapTool) s->SetSnapQT(tree);
     }

@@ -132,6 +132,8 @@ private:
   // extent changes right after: while the count stands, the tree is still
   // what that fill made, and a snap tree of the same lines copies its cells.
   std::vector<TElement*> FLevelFill;
+  // The places in FLevelFill of the level tree's leaf entries (see ExtendAll).
+  std::vector<uint32_t> FLevelFillPlaces;
   const TRectEntityQTree* FLevelFillTree = nullptr;
   uint64_t FLevelFillStamp = 0;
 };

@@ -745,7 +745,6 @@ public:
       leaf->shadow.reset(new TShadowFill(this, leaf.get(), made.node));
       leaf->arrivals = made.arrivals.data();
       leaf->count = made.arrivals.size();
-      leaf->made = &made.arrivals;
       FWork->waiting.push_back(leaf.get());
     }
     std::make_heap(FWork->waiting.begin(), FWork->waiting.end(), TApartLeaf::Smaller);
@@ -779,8 +778,11 @@ public:
   }
 
   // Makes the tree (an empty leaf) what the shadow is, with the boxes a walk
-  // reads beside each node's children, current as the tree is made.
-  void MakeTree(TQTree* tree) {
+  // reads beside each node's children, current as the tree is made. With
+  // `places`, the place of each leaf entry in the order the leaves are
+  // filled (placeOf[time] for an entry's time).
+  void MakeTree(TQTree* tree, const uint32_t* placeOf = nullptr,
+                std::vector<uint32_t>* places = nullptr) {
     std::vector<TQTree*> boxed;
     // The leaves in the order they are met, filled once all nodes are made:
     // each entry is then asked into the cache some places ahead across the
@@ -822,9 +824,11 @@ public:
       node->FBoxCount = 4;
       boxed.push_back(node);
     }
-    // The entries of all leaves, in the order they are filled, each element
-    // told by its place among those given; the owners are added element by
-    // element (see listEntriesByElement).
+    // The entries of all leaves in the order they are filled, each element
+    // told by its place among those given, and each leaf's boxes, taken in
+    // one pass over the cells' entries (which lie apart, long out of the
+    // cache); the owners are then added element by element (see
+    // listEntriesByElement).
     std::vector<TElement*> entries;
     std::vector<uint32_t> keys;
     std::vector<TQTree*> leafNodes;
@@ -836,7 +840,18 @@ public:
     keys.reserve(total);
     leafNodes.reserve(leaves.size());
     counts.reserve(leaves.size());
-    for (const auto& [node, cell] : leaves) {
+    if (places) places->reserve(total);
+    for (size_t j = 0; j < leaves.size(); ++j) {
+      // The cells some leaves ahead, then their nodes and the start of their entries.
+      if (j + 2 * kLeafAhead < leaves.size()) __builtin_prefetch(leaves[j + 2 * kLeafAhead].second);
+      if (j + kLeafAhead < leaves.size()) {
+        __builtin_prefetch(&leaves[j + kLeafAhead].first->FBoxes);
+        const auto* ahead =
+            reinterpret_cast<const char*>(leaves[j + kLeafAhead].second->entries.data());
+        for (size_t line = 0; line < kLeafLinesAhead; ++line) __builtin_prefetch(ahead + 64 * line);
+      }
+      const auto [node, cell] = leaves[j];
+      fillLeafBoxes(node, cell->entries);
       leafNodes.push_back(node);
       counts.push_back(static_cast<uint32_t>(cell->entries.size()));
       for (const TShadowEntry& entry : cell->entries) {
@@ -844,16 +859,21 @@ public:
         keys.push_back(entry.time);
         keyCount = std::max(keyCount, entry.time + 1);
       }
+      if (places)
+        for (const TShadowEntry& entry : cell->entries) places->push_back(placeOf[entry.time]);
     }
     listEntriesByElement(leafNodes.data(), counts.data(), leafNodes.size(), entries.data(),
                          keys.data(), keyCount);
+    size_t at = 0;
     for (const auto& [node, cell] : leaves) {
+      const size_t count = cell->entries.size();
+      TElement* const* held = entries.data() + at;
+      at += count;
       node->FInseparable = cell->inseparable;
       node->FInseparableQuarters = cell->inseparableQuarters;
       node->FInseparableLast =
-          cell->inseparable > 0 ? cell->entries[static_cast<size_t>(cell->inseparable - 1)].element
-                                : nullptr;
-      if (keepLeafBoxes(node, cell->entries)) boxed.push_back(node);
+          cell->inseparable > 0 ? held[static_cast<size_t>(cell->inseparable - 1)] : nullptr;
+      if (keepLeafBoxes(node, held, count)) boxed.push_back(node);
     }
     // Nothing moved an extent since they were read: the boxes are current now.
     const uint64_t stamp = ExtentChanges();
@@ -870,7 +890,7 @@ public:
   }
 
 private:
-  // Room for the entries handed to quarters, per depth: one for each thread settling.
+  // Room for where the entries handed to quarters lie, per depth: one for each thread settling.
   class TPart;
   using TParts = std::deque<std::array<TPart, 4>>;
   struct TApartLeaf;
@@ -885,17 +905,19 @@ private:
     FCells.push_back(std::move(from->FCells[static_cast<size_t>(made)]));
   }
 
-  // The boxes of a leaf just filled with the entries, as takeBoxes reads
-  // them; false (nothing kept) when the leaf does not hold exactly those.
-  static bool keepLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
+  // Making the tree, how many leaves ahead the entries of a leaf are asked
+  // into the cache (their first lines; the rest follow in order).
+  static constexpr size_t kLeafAhead = 2;
+  static constexpr size_t kLeafLinesAhead = 8;
+
+  // The boxes of a leaf's entries, as takeBoxes reads them once the leaf
+  // holds exactly those (see keepLeafBoxes).
+  static void fillLeafBoxes(TQTree* node, const std::vector<TShadowEntry>& entries) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    const int count = node->Count();
-    if (static_cast<size_t>(count) != entries.size()) return false;
     node->FBoxes.resize(entries.size());
     node->FHitInBox.assign(entries.size(), 0);
     for (size_t i = 0; i < entries.size(); ++i) {
       const TShadowEntry& e = entries[i];
-      if (node->At(static_cast<int>(i)) != e.element) return false;
       TEntryBox& box = node->FBoxes[i];
       if (e.planeExtent && !std::isnan(e.xmin + e.ymin + e.xmax + e.ymax)) {
         box = {e.xmin, e.ymin, e.xmax, e.ymax, e.element};
@@ -904,9 +926,17 @@ private:
         box = {-nan, -nan, -nan, -nan, e.element};
       }
     }
+  }
+
+  // Keeps the boxes fillLeafBoxes took for a leaf just filled with the
+  // elements; false (nothing kept) when the leaf does not hold exactly those.
+  static bool keepLeafBoxes(TQTree* node, TElement* const* elements, size_t count) {
+    if (static_cast<size_t>(node->Count()) != count) return false;
+    for (size_t i = 0; i < count; ++i)
+      if (node->At(static_cast<int>(i)) != elements[i]) return false;
     node->FBoxesAreCells = false;
     node->FBoxData = node->FBoxes.data();
-    node->FBoxCount = count;
+    node->FBoxCount = static_cast<int32_t>(count);
     return true;
   }
 
@@ -1087,7 +1117,7 @@ private:
       }
       cell.inseparable = i + 1;
     }
-    return std::popcount(cell.inseparableQuarters) == 1;
+    return std::has_single_bit(cell.inseparableQuarters);
   }
 
   // An element reaching the leaf (it overlaps the square): whether the leaf splits now.
@@ -1101,20 +1131,43 @@ private:
            splitSeparates(index);
   }
 
+  // The arrivals of a leaf: the entries themselves in a row (a made leaf's),
+  // or where they lie (those a split handed on). The entry at `i`, and where it lies.
+  static const TShadowEntry& entryAt(const TShadowEntry* arrivals, size_t i) { return arrivals[i]; }
+  static const TShadowEntry& entryAt(const TShadowEntry* const* arrivals, size_t i) {
+    return *arrivals[i];
+  }
+  static const TShadowEntry* placeOf(const TShadowEntry* arrivals, size_t i) {
+    return arrivals + i;
+  }
+  static const TShadowEntry* placeOf(const TShadowEntry* const* arrivals, size_t i) {
+    return arrivals[i];
+  }
+  // Asks an arrival some places ahead into the cache when it lies apart
+  // (those in a row are fetched as they are read in order).
+  [[gnu::always_inline]] static void prefetchArrival(const TShadowEntry*, size_t, size_t) {}
+  [[gnu::always_inline]] static void prefetchArrival(const TShadowEntry* const* arrivals, size_t i,
+                                                     size_t count) {
+    if (i + kArrivalAhead < count) __builtin_prefetch(arrivals[i + kArrivalAhead]);
+  }
+  static constexpr size_t kArrivalAhead = 2 * kElementAhead;
+
   // The leaf given the elements that reach it after it was made, in their
-  // order. A split hands the rest of them to the quarters they reach, in
-  // the lists of `room` for the depth. (A leaf settled apart hands its
-  // quarters on instead when many arrivals are left.)
-  void settle(int32_t index, const TShadowEntry* arrivals, size_t count, TParts& room,
-              size_t depth) {
+  // order. A split hands the rest of them to the quarters they reach (where
+  // they lie, not copied), in the lists of `room` for the depth. (A leaf
+  // settled apart hands its quarters on instead when many arrivals are left.)
+  template <class TArrival>
+  void settle(int32_t index, const TArrival* arrivals, size_t count, TParts& room, size_t depth) {
     for (size_t i = 0; i < count; ++i) {
+      prefetchArrival(arrivals, i, count);
       if (i + kElementAhead < count)
-        prefetchVertices(arrivals[i + kElementAhead], FNodes[static_cast<size_t>(index)], false);
-      if (!arrive(index, arrivals[i])) continue;
+        prefetchVertices(entryAt(arrivals, i + kElementAhead), FNodes[static_cast<size_t>(index)],
+                         false);
+      if (!arrive(index, entryAt(arrivals, i))) continue;
       if (room.size() <= depth) room.resize(depth + 1);
       std::array<TPart, 4>& parts = room[depth];
       const size_t rest = count - i - 1;
-      TShadowEntry* to[4];
+      const TShadowEntry** to[4];
       for (int k = 0; k < 4; ++k) to[k] = parts[static_cast<size_t>(k)].Reset(rest);
       // The quarters' edges (as makeQuarters places them): each arrival's
       // extent is compared with the node's edges and middle lines once for
@@ -1124,15 +1177,17 @@ private:
       const double left = node.x, middleX = node.x + half, right = (node.x + half) + half;
       const double bottom = node.y, middleY = node.y + half, top = (node.y + half) + half;
       for (size_t j = i + 1; j < count; ++j) {
-        const TShadowEntry& e = arrivals[j];
+        prefetchArrival(arrivals, j, count);
+        const TShadowEntry* at = placeOf(arrivals, j);
+        const TShadowEntry& e = *at;
         const bool toLeft = !(left > e.xmax || middleX < e.xmin);
         const bool toRight = !(middleX > e.xmax || right < e.xmin);
         const bool toBottom = !(bottom > e.ymax || middleY < e.ymin);
         const bool toTop = !(middleY > e.ymax || top < e.ymin);
-        if (toLeft & toBottom) *to[0]++ = e;
-        if (toRight & toBottom) *to[1]++ = e;
-        if (toLeft & toTop) *to[2]++ = e;
-        if (toRight & toTop) *to[3]++ = e;
+        if (toLeft & toBottom) *to[0]++ = at;
+        if (toRight & toBottom) *to[1]++ = at;
+        if (toLeft & toTop) *to[2]++ = at;
+        if (toRight & toTop) *to[3]++ = at;
       }
       size_t arriving[4];
       for (int k = 0; k < 4; ++k)
@@ -1143,7 +1198,7 @@ private:
         return;
       }
       for (int k = 0; k < 4; ++k) {
-        const TShadowEntry* from = parts[static_cast<size_t>(k)].Begin();
+        const TShadowEntry* const* from = parts[static_cast<size_t>(k)].Begin();
         settle(first + k, from, static_cast<size_t>(to[k] - from), room, depth + 1);
       }
       return;
@@ -1232,12 +1287,11 @@ private:
   // 1 to 4), theirs.
   struct TApartLeaf {
     std::unique_ptr<TShadowFill> shadow;
+    // The arrivals: a made leaf's list (kept until all are settled: those
+    // handed on lie there), or where those a split handed over lie.
     const TShadowEntry* arrivals = nullptr;
+    std::unique_ptr<const TShadowEntry*[]> handed;
     size_t count = 0;
-    // Where the arrivals are held: a made leaf's list, or the room a split
-    // handed over.
-    std::vector<TShadowEntry>* made = nullptr;
-    std::unique_ptr<TShadowEntry[]> handed;
     std::unique_ptr<TApartLeaf> quarters[4];
 
     static bool Smaller(const TApartLeaf* a, const TApartLeaf* b) { return a->count < b->count; }
@@ -1281,13 +1335,15 @@ private:
       ++work.settling;
       lock.unlock();
       try {
-        leaf->shadow->settle(0, leaf->arrivals, leaf->count, room, 0);
+        if (leaf->handed)
+          leaf->shadow->settle(0, leaf->handed.get(), leaf->count, room, 0);
+        else
+          leaf->shadow->settle(0, leaf->arrivals, leaf->count, room, 0);
       } catch (...) {
         lock.lock();
         --work.settling;
         throw;
       }
-      if (leaf->made) std::vector<TShadowEntry>().swap(*leaf->made);
       leaf->handed.reset();
       leaf->arrivals = nullptr;
       lock.lock();
@@ -1303,7 +1359,6 @@ private:
       auto quarter = std::make_unique<TApartLeaf>();
       quarter->shadow.reset(new TShadowFill(this, quarter.get(), first + k));
       quarter->handed = parts[static_cast<size_t>(k)].Take();
-      quarter->arrivals = quarter->handed.get();
       quarter->count = arriving[k];
       FLeaf->quarters[k] = std::move(quarter);
     }
@@ -1328,6 +1383,7 @@ private:
     }
     FWork->Join();
     if (FWork->failure) std::rethrow_exception(FWork->failure);
+    for (TMadeLeaf& made : FMade) std::vector<TShadowEntry>().swap(made.arrivals);
     size_t total = FNodes.size();
     for (const auto& leaf : FApart) total += cellsBelow(*leaf);
     FNodes.reserve(total);
@@ -1381,26 +1437,25 @@ private:
   std::unique_ptr<TApartWork> FWork;
   TApartLeaf* FLeaf = nullptr;
   TShadowFill* FFill = nullptr;
-  // Room for the entries handed to a quarter, kept for the whole fill.
+  // Room for where the entries handed to a quarter lie, kept for the whole fill.
   class TPart {
   public:
     // The room for `count` entries, from its start.
-    TShadowEntry* Reset(size_t count) {
+    const TShadowEntry** Reset(size_t count) {
       if (FRoom < count) {
         FRoom = std::max(count, 2 * FRoom);
-        FEntries = std::make_unique_for_overwrite<TShadowEntry[]>(FRoom);
+        FEntries = std::make_unique_for_overwrite<const TShadowEntry*[]>(FRoom);
       }
       return FEntries.get();
     }
-    const TShadowEntry* Begin() const { return FEntries.get(); }
+    const TShadowEntry* const* Begin() const { return FEntries.get(); }
     // The room, handed over with what it holds; this part is left with none.
-    std::unique_ptr<TShadowEntry[]> Take() {
+    std::unique_ptr<const TShadowEntry* []> Take() {
       FRoom = 0;
       return std::move(FEntries);
     }
 
-  private:
-    std::unique_ptr<TShadowEntry[]> FEntries;
+    private : std::unique_ptr<const TShadowEntry*[]> FEntries;
     size_t FRoom = 0;
   };
   TParts FParts; // per depth (growing keeps them in place)
@@ -1590,7 +1645,8 @@ private:
 };
 
 void TQTree::ExtendAll(TElement* const* elements, size_t count,
-                       const std::function<void()>& meanwhile) {
+                       const std::function<void()>& meanwhile, std::vector<uint32_t>* places) {
+  if (places) places->clear();
   bool waiting = static_cast<bool>(meanwhile);
   // The replay stands for this exact class's tests, on an empty tree, for
   // elements held by some other owner too (a split then frees none of them)
@@ -1600,6 +1656,9 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
     shadow.Expect(count);
     bool replayed = count < 0xFFFFFFFFu;
     uint32_t time = 0;
+    // With places asked for: the place in `elements` of each entry, by its time.
+    std::vector<uint32_t> placeOf;
+    if (places) placeOf.reserve(count);
     // A long list's later part is read on a second thread meanwhile (see TFillReader).
     std::unique_ptr<TFillReader> reader;
     size_t apartFrom = count;
@@ -1633,6 +1692,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
         replayed = read == TShadowFill::TRead::entry;
         if (!replayed) break;
         entry.time = time++;
+        if (places) placeOf.push_back(static_cast<uint32_t>(i));
         shadow.Extend(entry);
       }
       if (reader) reader->Stop(shadow);
@@ -1656,7 +1716,7 @@ void TQTree::ExtendAll(TElement* const* elements, size_t count,
       }
     }
     if (replayed) {
-      shadow.MakeTree(this);
+      shadow.MakeTree(this, places ? placeOf.data() : nullptr, places);
       return;
     }
   }
@@ -1779,7 +1839,7 @@ bool TQTree::splitSeparates() {
     FInseparable = i + 1;
     FInseparableLast = entry;
   }
-  return std::popcount(FInseparableQuarters) == 1;
+  return std::has_single_bit(FInseparableQuarters);
 }
 
 void TQTree::takeBoxes() {

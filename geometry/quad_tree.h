@@ -89,9 +89,13 @@ public:
   // element has been read (while a second thread may be settling the
   // replay, before the calling thread joins in): it must change neither the
   // elements given (nor free any of them) nor this tree. Its exceptions are
-  // passed on (a replayed fill then leaves the tree as it was).
+  // passed on (a replayed fill then leaves the tree as it was). `places`,
+  // when given, receives the places in `elements` of the leaves' entries in
+  // the order CopyCellsPlaced reads them when the tree was made at once, and
+  // is left empty otherwise.
   void ExtendAll(TElement* const* elements, size_t count,
-                 const std::function<void()>& meanwhile = {});
+                 const std::function<void()>& meanwhile = {},
+                 std::vector<uint32_t>* places = nullptr);
   // Grows the root's square over the rectangle; the old subtree becomes one
   // cell of the new subdivision. Raises "Chyba při rozšiřování QTree" (and
   // changes nothing) when it cannot place the old square.
@@ -118,6 +122,13 @@ public:
   // leaves everything to the release.
   static void LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* const* elements,
                             size_t count);
+  // CopyCellsMapped with the place of each entry in `from` given, as
+  // ExtendAll gave them filling the source with `from`: the j-th entry of
+  // the source's leaves (in the order the copy reads them) is replaced by
+  // to[places[j]]. False, with the tree emptied, as CopyCellsMapped, and when
+  // the places are not those of the source's entries (a source changed since).
+  bool CopyCellsPlaced(TQTree* source, const std::vector<uint32_t>& places, TElement* const* from,
+                       TElement* const* to, size_t count);
   // Releases the elements of every leaf; the cells stay.
   void Empty();
   bool IsOverRectangle(double xmin, double ymin, double xmax, double ymax) const;
@@ -195,6 +206,10 @@ private:
   // are freed once all are empty, the deepest first. The nodes are gone
   // through as a list, however deep the tree.
   void releaseSubtree();
+
+  // CopyCellsMapped and CopyCellsPlaced (the latter with `places`).
+  bool copyCells(TQTree* source, TElement* const* from, TElement* const* to, size_t count,
+                 const std::vector<uint32_t>* places);
 
   class TShadowFill;
   friend class TShadowFill;

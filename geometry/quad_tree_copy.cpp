@@ -56,11 +56,22 @@ private:
 
 bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* const* to,
                              size_t count) {
+  return copyCells(source, from, to, count, nullptr);
+}
+
+bool TQTree::CopyCellsPlaced(TQTree* source, const std::vector<uint32_t>& places,
+                             TElement* const* from, TElement* const* to, size_t count) {
+  return copyCells(source, from, to, count, &places);
+}
+
+bool TQTree::copyCells(TQTree* source, TElement* const* from, TElement* const* to, size_t count,
+                       const std::vector<uint32_t>* places) {
   if (!source || source == this || Count() != 0 || typeid(*source) != typeid(*this) ||
       source->GetMaxLeafCount() != GetMaxLeafCount())
     return false;
+  // Without places, the replacements are found by the element they replace.
   TReplacements replacements;
-  if (!replacements.Make(from, to, count)) return false;
+  if (!places && !replacements.Make(from, to, count)) return false;
   std::vector<std::pair<TQTree*, TQTree*>> pending{{source, this}};
   std::vector<TQTree*> cells; // the copy's nodes of four quarters
   std::vector<TQTree*> leaves;
@@ -144,12 +155,28 @@ bool TQTree::CopyCellsMapped(TQTree* source, TElement* const* from, TElement* co
     // Each replacement is told by its place in `to`: the owners are added
     // element by element (see listEntriesByElement).
     std::vector<uint32_t> keys(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
-        replacements.Prefetch(entries[i + kEntryAhead]);
-      TElement* replacement = entries[i] ? replacements.Find(entries[i], keys[i]) : nullptr;
-      if (!replacement) return fail();
-      entries[i] = replacement;
+    if (places) {
+      // Each entry's place tells its replacement, once the entry is found there.
+      if (places->size() != entries.size()) return fail();
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kEntryAhead < entries.size())
+          if (const size_t ahead = (*places)[i + kEntryAhead]; ahead < count) {
+            __builtin_prefetch(from + ahead);
+            __builtin_prefetch(to + ahead);
+          }
+        const uint32_t at = (*places)[i];
+        if (at >= count || !entries[i] || from[at] != entries[i] || !to[at]) return fail();
+        entries[i] = to[at];
+        keys[i] = at;
+      }
+    } else {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kEntryAhead < entries.size() && entries[i + kEntryAhead])
+          replacements.Prefetch(entries[i + kEntryAhead]);
+        TElement* replacement = entries[i] ? replacements.Find(entries[i], keys[i]) : nullptr;
+        if (!replacement) return fail();
+        entries[i] = replacement;
+      }
     }
     {
       std::vector<TQTree*> leafNodes;

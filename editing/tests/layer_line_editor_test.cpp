@@ -781,6 +781,29 @@ TEST_F(LayerLineEditor, ALineFreedWhileTheSnapLayersAreSearchedIsLeftOut) {
   EXPECT_EQ(differsFromFill(editor->GetSnapQT(), linesOf({layer, roads})), "");
 }
 
+// Lines of the snap layers without a valid extent (no vertices), among the
+// others, are left out of the snap tree; the others keep their order.
+TEST_F(LayerLineEditor, SnapLinesWithoutAValidExtentAreLeftOut) {
+  TPolyLineCollection* roads = scatterLines();
+  for (int i = 0; i < 40; ++i) {
+    TGeometryElement* f = feature(roads, {});
+    ASSERT_FALSE(As<TRectEntity>(f->GetGeometry())->GetIsValid());
+    feature(roads, {{3.0 + 2 * i, 50}, {4.0 + 2 * i, 52}});
+  }
+  std::vector<TElement*> valid;
+  for (TElement* line : linesOf({roads}))
+    if (As<TRectEntity>(line)->GetIsValid()) valid.push_back(line);
+  ASSERT_EQ(valid.size() + 40, linesOf({roads}).size());
+  activate();
+  editor->On_DeActivate();
+  editor->SetSnapTool(new TPointLineSnapTool);
+  editor->SetSnapLevels("ObjectModel.ROADS");
+  editor->On_Activate();
+  run();
+  ASSERT_NE(editor->GetSnapQT(), nullptr);
+  EXPECT_EQ(differsFromFill(editor->GetSnapQT(), valid), "");
+}
+
 TEST_F(LayerLineEditor, OverAHundredLinesOnlyThoseOverTheStoredLineAreCleaned) {
   TGeometryElement* a = feature(
       layer, {{10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 50}, {60, 60}, {70, 70}, {80, 80}},

@@ -74,6 +74,10 @@ protected:
   bool copyFrom(TQTree* source) {
     return copy->CopyCellsMapped(source, features.data(), lines.data(), lines.size());
   }
+  // The copy of the features' tree by the places its fill gave.
+  bool copyPlaced() {
+    return copy->CopyCellsPlaced(byFeatures, places, features.data(), lines.data(), lines.size());
+  }
 
   void build(const CopyCase& c) {
     std::mt19937 random(7);
@@ -99,7 +103,7 @@ protected:
     features.assign(layer->Elements().begin(), layer->Elements().end());
     for (TElement* f : features) lines.push_back(lineOfFeature(f));
     byFeatures = newTree(maxLeafCount);
-    byFeatures->ExtendAll(features.data(), features.size());
+    byFeatures->ExtendAll(features.data(), features.size(), {}, &places);
     byLines = newTree(maxLeafCount);
     byLines->ExtendAll(lines.data(), lines.size());
     copy = newTree(maxLeafCount);
@@ -112,6 +116,7 @@ protected:
 
   TEntity* layer = nullptr;
   std::vector<TElement*> features, lines;
+  std::vector<uint32_t> places; // of the features' fill
   TRectEntityQTree* byFeatures = nullptr;
   TRectEntityQTree* byLines = nullptr;
   TRectEntityQTree* copy = nullptr;
@@ -124,27 +129,74 @@ TEST_F(QuadTreeCopy, TheCopyOfTheFeaturesTreeIsTheLinesTreeAndFollowsAsItDoes) {
       {"dense and small leaves", 1500, 60, 12, 0, 6},
       {"bare lines among features", 2000, 200, 6, 3, 16},
   };
-  for (const CopyCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    build(c);
-    ASSERT_TRUE(copyFrom(byFeatures));
-    EXPECT_EQ(firstDifference(copy, byLines), "");
-    // Later edits: some lines move (the trees keep them where they were),
-    // then lines come in a crowd that splits the leaves they reach.
-    std::mt19937 random(11);
-    for (size_t i = 0; i < lines.size(); i += 7) {
-      auto* line = static_cast<TPolyLineElement*>(lines[i]);
-      line->SetX(0, line->GetX(0) + 30);
-      line->RecalculateRect();
+  for (const CopyCase& c : cases)
+    for (const bool placed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (placed ? ", by places" : ", by elements"));
+      build(c);
+      ASSERT_TRUE(placed ? copyPlaced() : copyFrom(byFeatures));
+      EXPECT_EQ(firstDifference(copy, byLines), "");
+      // Later edits: some lines move (the trees keep them where they were),
+      // then lines come in a crowd that splits the leaves they reach.
+      std::mt19937 random(11);
+      for (size_t i = 0; i < lines.size(); i += 7) {
+        auto* line = static_cast<TPolyLineElement*>(lines[i]);
+        line->SetX(0, line->GetX(0) + 30);
+        line->RecalculateRect();
+      }
+      for (int i = 0; i < 300; ++i) {
+        TPolyLineElement* line = test::RandomWalkLine(random, c.side / 8, 2, 4);
+        layer->AddElement(line);
+        byLines->Extend(line);
+        copy->Extend(line);
+      }
+      EXPECT_EQ(firstDifference(copy, byLines), "");
     }
-    for (int i = 0; i < 300; ++i) {
-      TPolyLineElement* line = test::RandomWalkLine(random, c.side / 8, 2, 4);
-      layer->AddElement(line);
-      byLines->Extend(line);
-      copy->Extend(line);
+}
+
+// The places a fill gives are those in the list it was given, past nil
+// elements and elements that are no rectangle entities; places that no
+// longer describe the source (it changed, or they are another fill's) make
+// no copy and leave the tree empty. A fill that is not made at once gives none.
+TEST_F(QuadTreeCopy, ACopyByPlacesFindsTheEntriesWhereTheFillTookThem) {
+  build({"", 2000, 150, 6, 4, 8});
+  auto* plain = new TEntity; // passed over by the fill
+  std::vector<TElement*> from, to;
+  for (size_t i = 0; i < features.size(); ++i) {
+    if (i % 97 == 0) {
+      from.push_back(nullptr);
+      to.push_back(nullptr);
     }
-    EXPECT_EQ(firstDifference(copy, byLines), "");
+    if (i % 131 == 0) {
+      from.push_back(plain);
+      to.push_back(plain);
+    }
+    from.push_back(features[i]);
+    to.push_back(lines[i]);
   }
+  TRectEntityQTree* source = newTree(8);
+  std::vector<uint32_t> placesWithGaps;
+  source->ExtendAll(from.data(), from.size(), {}, &placesWithGaps);
+  ASSERT_EQ(firstDifference(source, byFeatures), "");
+  ASSERT_TRUE(copy->CopyCellsPlaced(source, placesWithGaps, from.data(), to.data(), to.size()));
+  EXPECT_EQ(firstDifference(copy, byLines), "");
+  DestroyElement(copy);
+  copy = newTree(8);
+  // Another fill's places: those of the list with gaps for the features alone.
+  EXPECT_FALSE(copy->CopyCellsPlaced(byFeatures, placesWithGaps, features.data(), lines.data(),
+                                     lines.size()));
+  EXPECT_EQ(copy->Count(), 0);
+  EXPECT_EQ(copy->GetQWidth(), 0);
+  // The source took one more line since its fill.
+  TPolyLineElement* more = diagonal(10, 20);
+  layer->AddElement(more);
+  byFeatures->Extend(more);
+  EXPECT_FALSE(copyPlaced());
+  EXPECT_EQ(copy->Count(), 0);
+  // A fill into a tree that is not empty goes one by one.
+  byLines->ExtendAll(lines.data(), lines.size(), {}, &placesWithGaps);
+  EXPECT_TRUE(placesWithGaps.empty());
+  DestroyElement(source);
+  delete plain;
 }
 
 // Lines all across the middle of their square stay together in one leaf
