@@ -5,6 +5,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/plane_geometry.h"
+#include "geometry/quad_tree_ahead.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/prefetch.h"
@@ -59,14 +60,6 @@ constexpr int kRectAhead = 4;
 // geometry, then the line's child list (its vertices follow in order).
 constexpr size_t kFillAhead = 16;
 
-// A feature's geometry as its cache holds it, when that is still its child:
-// asking this changes nothing (GetGeometry refreshes a stale cache), so a
-// fill may ask it of elements another thread reads.
-[[gnu::always_inline]] inline TGeometry* cachedGeometry(TGeometryElement* feature) {
-  auto* hint = static_cast<TGeometry*>(const_cast<void*>(feature->GeometryHint()));
-  return hint && feature->IndexOf(hint) >= 0 ? hint : nullptr;
-}
-
 [[gnu::always_inline]] inline void prefetchForFill(TElement* element, size_t stage) {
   if (!element || !(element->Flags() & TRectEntity::flagRectEntity)) return;
   auto* entity = static_cast<TRectEntity*>(element);
@@ -83,21 +76,11 @@ constexpr size_t kFillAhead = 16;
     break;
   default:
     if (feature)
-      if (TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element)))
+      if (TGeometry* geometry = CachedGeometry(static_cast<TGeometryElement*>(element)))
         __builtin_prefetch(geometry->Elements().begin());
     break;
   }
 }
-
-// The first 64 bytes of an element, wherever the cache lines fall: what adding
-// or dropping an owner of an owner entity reads (its header and its owner list).
-[[gnu::always_inline]] inline void prefetchHead(const TElement* element) {
-  if (!element) return;
-  __builtin_prefetch(element);
-  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
-}
-static_assert(sizeof(TNameEntity) + sizeof(TOwnerList) <= 64,
-              "an owner entity's owner list lies in its first 64 bytes");
 
 [[noreturn]] void abstractError() { throw ENelpa("Abstract Error"); }
 [[noreturn]] void growthError() { throw ENelpa("Chyba při rozšiřování QTree"); }
@@ -308,12 +291,12 @@ void TQTree::releaseSubtree() {
         TElement* child = list[i];
         if (next < listed.size() && listed[next] == child) {
           if (next + 2 * kElementAhead < listed.size())
-            prefetchHead(listed[next + 2 * kElementAhead]);
+            PrefetchElementHead(listed[next + 2 * kElementAhead]);
           if (next + kElementAhead < listed.size()) PrefetchOwnersOf(listed[next + kElementAhead]);
           ++next;
         } else {
           next = listed.size();
-          if (i >= 2 * kElementAhead) prefetchHead(list[i - 2 * kElementAhead]);
+          if (i >= 2 * kElementAhead) PrefetchElementHead(list[i - 2 * kElementAhead]);
           if (i >= kElementAhead) PrefetchOwnersOf(list[i - kElementAhead]);
         }
         if (!child) continue;
@@ -893,6 +876,8 @@ private:
   // Room for where the entries handed to quarters lie, per depth: one for each thread settling.
   class TPart;
   using TParts = std::deque<std::array<TPart, 4>>;
+  // Where the entries handed to a quarter lie.
+  using THanded = std::unique_ptr<const TShadowEntry*[]>;
   struct TApartLeaf;
   struct TApartWork;
 
@@ -1290,7 +1275,7 @@ private:
     // The arrivals: a made leaf's list (kept until all are settled: those
     // handed on lie there), or where those a split handed over lie.
     const TShadowEntry* arrivals = nullptr;
-    std::unique_ptr<const TShadowEntry*[]> handed;
+    THanded handed;
     size_t count = 0;
     std::unique_ptr<TApartLeaf> quarters[4];
 
@@ -1450,12 +1435,13 @@ private:
     }
     const TShadowEntry* const* Begin() const { return FEntries.get(); }
     // The room, handed over with what it holds; this part is left with none.
-    std::unique_ptr<const TShadowEntry* []> Take() {
+    THanded Take() {
       FRoom = 0;
       return std::move(FEntries);
     }
 
-    private : std::unique_ptr<const TShadowEntry*[]> FEntries;
+  private:
+    THanded FEntries;
     size_t FRoom = 0;
   };
   TParts FParts; // per depth (growing keeps them in place)
@@ -1564,7 +1550,7 @@ public:
     const std::type_info* type = &typeid(*element);
     auto* held = static_cast<TRectEntity*>(element);
     if (type == &typeid(TGeometryElement)) {
-      TGeometry* geometry = cachedGeometry(static_cast<TGeometryElement*>(element));
+      TGeometry* geometry = CachedGeometry(static_cast<TGeometryElement*>(element));
       if (!geometry || &typeid(*geometry) != &typeid(TPolyLineElement)) return false;
       held = geometry;
     } else if (type != &typeid(TRectEntity) && type != &typeid(TPolyLineElement)) {

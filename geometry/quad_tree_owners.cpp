@@ -3,6 +3,7 @@
 #include "geometry/element_slots.h"
 #include "geometry/features.h"
 #include "geometry/quad_tree.h"
+#include "geometry/quad_tree_ahead.h"
 #include "model/prefetch.h"
 
 #include <cstdint>
@@ -30,12 +31,6 @@ struct TLetGoNode {
   uint32_t dropped;
 };
 using TLetGoNodes = TElementSlots<TLetGoNode>;
-
-[[gnu::always_inline]] inline void prefetchHeadOf(const TElement* element) {
-  if (!element) return;
-  __builtin_prefetch(element);
-  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
-}
 
 // A feature's geometry as its cache holds it (a stale pointer is only
 // asked into the cache, never read).
@@ -97,14 +92,9 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
   // the stage before brought in: the element, its owner list and child list
   // (and its geometry), the geometry's owner list and the slots of the
   // element's owners, then the slots of the geometry's owners.
-  auto geometryOf = [](const TElement* element) -> const TOwnerEntity* {
+  auto geometryOf = [](const TElement* element) -> const TGeometry* {
     if (!element || &typeid(*element) != &typeid(TGeometryElement)) return nullptr;
-    auto* feature = static_cast<const TGeometryElement*>(element);
-    const void* hint = feature->GeometryHint();
-    // (Read only once it is found to be the feature's child.)
-    return hint && feature->IndexOf(static_cast<const TElement*>(hint)) >= 0
-               ? static_cast<const TOwnerEntity*>(static_cast<const TGeometry*>(hint))
-               : nullptr;
+    return CachedGeometry(static_cast<const TGeometryElement*>(element));
   };
   auto prefetchSlots = [&letGo](const TElement* element) {
     if (!element || !(element->Flags() & flagOwnerEntity)) return;
@@ -113,12 +103,12 @@ void TQTree::LetGoOfListed(TQTree* const* trees, size_t treeCount, TElement* con
       if (owners[i]) letGo->Prefetch(owners[i]);
   };
   for (size_t i = 0; i < count; ++i) {
-    if (i + 4 * kListedAhead < count) prefetchHeadOf(elements[i + 4 * kListedAhead]);
+    if (i + 4 * kListedAhead < count) PrefetchElementHead(elements[i + 4 * kListedAhead]);
     if (i + 3 * kListedAhead < count) {
       const TElement* ahead = elements[i + 3 * kListedAhead];
       PrefetchOwnersOf(ahead);
       PrefetchChildrenOf(ahead);
-      prefetchHeadOf(geometryHint(ahead));
+      PrefetchElementHead(geometryHint(ahead));
     }
     if (i + 2 * kListedAhead < count) {
       const TElement* ahead = elements[i + 2 * kListedAhead];
@@ -222,10 +212,7 @@ void TQTree::listEntriesByElement(TQTree* const* leaves, const uint32_t* counts,
     size_t ahead = 0, listAhead = 0;
     auto prefetchAhead = [&](size_t k) {
       for (const size_t stop = std::min(keyCount, k + 2 * kOwnersAhead); ahead < stop; ++ahead)
-        if (const TElement* element = byKey[ahead]) {
-          __builtin_prefetch(element);
-          __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
-        }
+        PrefetchElementHead(byKey[ahead]);
       for (const size_t stop = std::min(keyCount, k + kOwnersAhead); listAhead < stop; ++listAhead)
         PrefetchOwnersOf(byKey[listAhead]);
     };
