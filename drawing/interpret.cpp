@@ -61,6 +61,7 @@ void TInterpret::Close() {
 void TInterpret::BeforeDoIt() {}
 void TInterpret::AfterDoIt() {}
 bool TInterpret::CanUniGoInside(TElement*) { return false; }
+bool TInterpret::PassesOver(TElement*) { return false; }
 
 void TInterpret::On_tm_ReView(TNelpaMessage*& message, bool& handled) {
   handled = true;

@@ -49,6 +49,13 @@ public:
   // Asked by the universal renderer right after this renderer drew the
   // element: whether the walk descends into its children. False.
   virtual bool CanUniGoInside(TElement* element);
+  // Whether a pass over the element alone is known beforehand to change
+  // nothing: it draws nothing, walks into nothing, and no step of the pass
+  // does anything of its own. The universal renderer then goes on to the next
+  // element without running the pass (a redraw of a small region meets most
+  // elements outside it). False: only a renderer whose pass steps are all
+  // known can say so.
+  virtual bool PassesOver(TElement* element);
   // Message 34: draws the message's Data (Input restored afterwards), or the
   // Input; dropped while a pass runs.
   virtual void On_tm_ReView(TNelpaMessage*& message, bool& handled);

@@ -251,12 +251,16 @@ void TUniversalInterpret::knownModel() {
   FKnownInputs[FKnownModel] = {input, {}};
 }
 
-uint64_t TUniversalInterpret::inputHandle(TElement* element) {
+std::vector<TUniversalInterpret::KnownInput>& TUniversalInterpret::knownInputs() {
   if (HandledElementsFreed() != FKnownEpoch || FKnownModel >= FKnownInputs.size()) knownModel();
-  const uint64_t now = FKnownEpoch;
   std::vector<std::vector<KnownInput>>& passes = FKnownInputs[FKnownModel].passes;
   if (passes.size() <= FKnownPass) passes.resize(FKnownPass + 1);
-  std::vector<KnownInput>& known = passes[FKnownPass];
+  return passes[FKnownPass];
+}
+
+uint64_t TUniversalInterpret::inputHandle(TElement* element) {
+  std::vector<KnownInput>& known = knownInputs();
+  const uint64_t now = FKnownEpoch;
   const size_t at = FKnownNext++;
   if (at < known.size() && known[at].element == element) return known[at].handle;
   const uint64_t handle = element->Handle();
@@ -270,6 +274,17 @@ uint64_t TUniversalInterpret::inputHandle(TElement* element) {
 }
 
 void TUniversalInterpret::drawWith(TInterpret* interpret, TElement* element) {
+  // A renderer left broken keeps its pass, which clears the break.
+  if (!interpret->GetBreakWork() && interpret->PassesOver(element)) {
+    // The element keeps its place among the remembered handles (a later
+    // pass that draws it finds its handle there).
+    if (!(element->Flags() & TElement::flagRetired)) {
+      std::vector<KnownInput>& known = knownInputs();
+      if (FKnownNext++ == known.size()) known.push_back({nullptr, 0});
+    }
+    FCanGoInside = interpret->CanUniGoInside(element);
+    return;
+  }
   if (element->Flags() & TElement::flagRetired)
     interpret->SetInput(element);
   else

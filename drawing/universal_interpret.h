@@ -126,6 +126,8 @@ private:
   };
   // Chooses the remembered handles of the present Input.
   void knownModel();
+  // The remembered handles of the present Input and pass.
+  std::vector<KnownInput>& knownInputs();
   std::vector<KnownModel> FKnownInputs;
   size_t FKnownModel = 0;
   size_t FKnownReplace = 0;

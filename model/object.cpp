@@ -49,12 +49,6 @@ bool TPropInfo::IsStored(const TObject* object) const {
 
 // --- class records -------------------------------------------------------------
 
-bool TClass::InheritsFrom(const TClass* other) const {
-  for (const TClass* c = this; c; c = c->FParent)
-    if (c == other) return true;
-  return false;
-}
-
 bool TClass::IsElementClass() const { return InheritsFrom(&TElement::StaticClass()); }
 
 namespace {

@@ -145,7 +145,11 @@ public:
   // abstract class.
   TObject* CreateInstance() const { return FFactory ? FFactory() : nullptr; }
   // The class itself or a descendant of other.
-  bool InheritsFrom(const TClass* other) const;
+  bool InheritsFrom(const TClass* other) const {
+    if (!other) return false;
+    const size_t depth = other->FLine.size() - 1;
+    return depth < FLine.size() && FLine[depth] == other;
+  }
   // True for TElement and its descendants.
   bool IsElementClass() const;
 
@@ -175,6 +179,9 @@ private:
 
   std::string FName;
   const TClass* FParent = nullptr;
+  // The classes from the root down to this one: a class inherits from
+  // another when that one stands at the other's depth in this line.
+  std::vector<const TClass*> FLine;
   std::string FUnitName;
   size_t FInstanceSize = 0;
   TObject* (*FFactory)() = nullptr;
@@ -516,6 +523,8 @@ const TClass& TClass::Build(const char* name, const TClass* parent, const char* 
   TClass* cls = new TClass; // lives for the whole run
   cls->FName = name;
   cls->FParent = parent;
+  if (parent) cls->FLine = parent->FLine;
+  cls->FLine.push_back(cls);
   cls->FUnitName = unit;
   cls->FInstanceSize = sizeof(C);
   if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)

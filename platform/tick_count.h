@@ -5,8 +5,14 @@
 
 namespace kuv {
 
-// Milliseconds since an arbitrary start (the machine's monotonic clock).
+// Milliseconds since an arbitrary start, from the machine's coarse monotonic
+// clock: it moves in steps of a few milliseconds (TickCountResolution), and
+// reading it costs a few nanoseconds, so a long pass may ask it after every
+// element it handles.
 uint64_t SystemTickCount64();
+
+// The step of SystemTickCount64 in milliseconds (at least 1).
+uint64_t TickCountResolution();
 
 // The source TickCount64 reads; nullptr restores SystemTickCount64. One
 // process-wide setting: tests set it before they read it.

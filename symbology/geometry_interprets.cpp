@@ -237,6 +237,8 @@ bool TPolyLineElementInterpret::IsItsClass(TElement* element) {
 
 bool TPolyLineElementInterpret::QGoInside(TElement*) { return false; }
 
+bool TPolyLineElementInterpret::PassesOver(TElement* element) { return !QProcessBefore(element); }
+
 bool TPolyLineElementInterpret::QProcessBefore(TElement* element) {
   try {
     auto* line = As<TPolyLineElement>(element);
@@ -286,6 +288,8 @@ bool TAreaElementInterpret::IsItsClass(TElement* element) {
 }
 
 bool TAreaElementInterpret::QGoInside(TElement*) { return false; }
+
+bool TAreaElementInterpret::PassesOver(TElement* element) { return !QProcessBefore(element); }
 
 bool TAreaElementInterpret::QProcessBefore(TElement* element) {
   try {

@@ -121,6 +121,10 @@ public:
   bool QGoInside(TElement* element) override;
   bool QProcessBefore(TElement* element) override;
   void Process(TElement* element) override;
+  // An element outside the clip (or too small) needs no pass: the pass has
+  // no steps but these. A renderer derived from this one that adds a step
+  // overrides this again.
+  bool PassesOver(TElement* element) override;
   bool IsItsClass(TElement* element) override;
 
   int32_t GetColor() const { return FColor; }
@@ -141,6 +145,10 @@ public:
   bool QGoInside(TElement* element) override;
   bool QProcessBefore(TElement* element) override;
   void Process(TElement* element) override;
+  // An element outside the clip (or too small) needs no pass: the pass has
+  // no steps but these. A renderer derived from this one that adds a step
+  // overrides this again.
+  bool PassesOver(TElement* element) override;
   bool IsItsClass(TElement* element) override;
 
   int32_t GetColor() const { return FColor; }

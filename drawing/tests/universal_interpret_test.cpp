@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ public:
   }
   bool QGoInside(TElement*) override { return false; }
   bool CanUniGoInside(TElement*) override { return goInside; }
+  // Elements by name whose pass the renderer says it can leave out.
+  std::set<std::string> passOver;
+  bool PassesOver(TElement* element) override { return passOver.count(element->GetName()) > 0; }
   bool showScale = false;
 };
 KUV_IMPLEMENT_CLASS(TTraceInterpret, TInterpret, "tests") {}
@@ -193,6 +197,36 @@ TEST_F(Universal, RenderersKeepTheHandleOfTheElementNowAtAnAddressAfterTheModelC
     SCOPED_TRACE(element->GetName());
     EXPECT_EQ(handle, element->Handle());
     EXPECT_EQ(TElement::FromHandle(handle), element);
+  }
+}
+
+TEST_F(Universal, PassedOverElementsAreStillWalkedAndKeepTheHandlesOfTheOthers) {
+  TElement* a = named(root, "a");
+  named(static_cast<TEntity*>(a), "inner");
+  named(root, "b");
+  named(root, "c");
+  scriptOf({"first", "second"});
+  passRenderer(0)->goInside = true;
+  // Each draw leaves out other elements; the walk still goes into one left
+  // out (its renderer is asked), and every element drawn gets its own handle.
+  const std::vector<std::set<std::string>> leftOut = {{"a", "b"}, {}, {"root", "c"}, {"inner"}};
+  const std::vector<std::vector<std::string>> expected = {
+      {"first:root", "first:inner", "first:c", "second:root"},
+      {"first:root", "first:a", "first:inner", "first:b", "first:c", "second:root"},
+      {"first:a", "first:inner", "first:b", "second:root"},
+      {"first:root", "first:a", "first:b", "first:c", "second:root"}};
+  for (size_t i = 0; i < leftOut.size(); ++i) {
+    SCOPED_TRACE(i);
+    passRenderer(0)->passOver = leftOut[i];
+    drawn.clear();
+    inputs.clear();
+    draw();
+    EXPECT_EQ(drawn, expected[i]);
+    ASSERT_EQ(inputs.size(), expected[i].size());
+    for (const auto& [element, handle] : inputs) {
+      SCOPED_TRACE(element->GetName());
+      EXPECT_EQ(handle, element->Handle());
+    }
   }
 }
 

@@ -15,7 +15,9 @@ TEST(TickCount, CountsMillisecondsOnwards) {
   const uint64_t first = TickCount64();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const uint64_t second = TickCount64();
-  EXPECT_GE(second - first, 19u);
+  // The clock moves in steps: it may show up to one step less than was slept.
+  EXPECT_GE(second - first + TickCountResolution(), 20u);
+  EXPECT_LE(TickCountResolution(), 20u);
   EXPECT_LT(second - first, 5000u);
 }
 

@@ -15,8 +15,8 @@
 #include "symbology/color_palette.h"
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
-#include "symbology/tests/shapes.h"
 #include "symbology/tests/golden_picture.h"
+#include "symbology/tests/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +357,52 @@ TEST_F(GeometryInterpretsTest, DispatcherGoesIntoVisibleAreaLayersOnly) {
     e->FreeAll();
     delete e;
   }
+}
+
+TEST_F(GeometryInterpretsTest, PassedOverExactlyWhenAPassDrawsNothing) {
+  // The view is (0, 0)-(800, 600); three pixels are three model units.
+  auto line = [](double x, double y, double length) {
+    auto* l = new TPolyLineElement;
+    l->AddXY(x, y);
+    l->AddXY(x + length, y);
+    l->RecalculateRect();
+    return static_cast<TGeometry*>(l);
+  };
+  struct Case {
+    const char* interpret;
+    TGeometry* element;
+  };
+  const std::vector<Case> cases = {
+      {"TPolyLineElementInterpret", line(10, 10, 30)},
+      {"TPolyLineElementInterpret", line(-30, 10, 30)},
+      {"TPolyLineElementInterpret", line(-31, 10, 30)},
+      {"TPolyLineElementInterpret", line(810, 300, 5)},
+      {"TPolyLineElementInterpret", square(10, 10, 50)},
+      {"TAreaElementInterpret", square(10, 10, 50)},
+      {"TAreaElementInterpret", square(10, 10, 2.9)},
+      {"TAreaElementInterpret", square(850, 10, 40)},
+      {"TAreaElementInterpret", square(10, -40, 40)},
+      {"TAreaElementInterpret", line(10, 10, 30)},
+      {"TAreaAsLineInterpret", square(10, 10, 50)},
+      {"TAreaAsLineInterpret", square(10, 700, 50)},
+  };
+  for (const Case& c : cases) {
+    auto* interpret = As<TInterpret>(CreateElementByClassName(c.interpret));
+    ASSERT_NE(interpret, nullptr) << c.interpret;
+    interpret->Reset(device);
+    const bool passedOver = interpret->PassesOver(c.element);
+    interpret->Close();
+    delete interpret;
+    EXPECT_EQ(passedOver, draw(c.interpret, c.element).empty())
+        << c.interpret << " " << c.element->GetMinX() << " " << c.element->GetMinY();
+    delete c.element;
+  }
+  // A renderer that does not know its pass never passes over.
+  auto* plain = new TInterpret;
+  auto* l = line(10, 10, 30);
+  EXPECT_FALSE(plain->PassesOver(l));
+  delete l;
+  delete plain;
 }
 
 TEST_F(GeometryInterpretsTest, PolylineWithMarkedVertices) {
