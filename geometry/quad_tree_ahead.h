@@ -1,22 +1,11 @@
-// What the quad tree's passes over many elements ask into the cache ahead of
-// them, shared by the tree's own files. Inlined by force, as the helpers of
-// model/prefetch.h.
+// What the quad tree's passes over many elements read ahead of them, shared
+// by the tree's own files (the element prefetches are in model/prefetch.h).
 #pragma once
 
 #include "geometry/features.h"
 #include "model/elements.h"
 
 namespace kuv {
-
-// The first 64 bytes of an element, wherever the cache lines fall: what adding
-// or dropping an owner of an owner entity reads (its header and its owner list).
-[[gnu::always_inline]] inline void PrefetchElementHead(const TElement* element) {
-  if (!element) return;
-  __builtin_prefetch(element);
-  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
-}
-static_assert(sizeof(TNameEntity) + sizeof(TOwnerList) <= 64,
-              "an owner entity's owner list lies in its first 64 bytes");
 
 // A feature's geometry as its cache holds it, when that is still its child:
 // asking this changes nothing (GetGeometry refreshes a stale cache), so a

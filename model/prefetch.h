@@ -15,6 +15,16 @@ namespace kuv {
   __builtin_prefetch(static_cast<const char*>(block) + 64);
 }
 
+// The first 64 bytes of an element, wherever the cache lines fall: what adding
+// or dropping an owner of an owner entity reads (its header and its owner list).
+[[gnu::always_inline]] inline void PrefetchElementHead(const TElement* element) {
+  if (!element) return;
+  __builtin_prefetch(element);
+  __builtin_prefetch(reinterpret_cast<const char*>(element) + 63);
+}
+static_assert(sizeof(TNameEntity) + sizeof(TOwnerList) <= 64,
+              "an owner entity's owner list lies in its first 64 bytes");
+
 // The owner list of an owner entity (nothing for another element).
 [[gnu::always_inline]] inline void PrefetchOwnersOf(const TElement* element) {
   if (element && (element->Flags() & TElement::flagOwnerEntity))

@@ -611,6 +611,15 @@ TEST_F(Elements, OwnerSearchesGoDepthFirstAndEndInALoopOfOwners) {
   b->RemoveElement(a);
 }
 
+// Draws below n from a fixed seed, the same in every run of the tests.
+struct TDraws {
+  uint32_t state;
+  uint32_t operator()(uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  }
+};
+
 // The owner list of both kinds of owned element answers as a plain list of
 // the owners would through every change: one owner, several, the same one
 // twice, nil entries, owners inserted by position (a bad position raises
@@ -619,11 +628,7 @@ TEST_F(Elements, OwnerSearchesGoDepthFirstAndEndInALoopOfOwners) {
 TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
   TEntity a, b, c;
   TEntity* const candidates[] = {&a, &b, &c, nullptr};
-  uint32_t state = 12345;
-  auto next = [&state](uint32_t n) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) % n;
-  };
+  TDraws next{12345u};
   // Short runs on new elements, so that a list starts out from one owner
   // again and again; every other run takes no nil owner.
   for (int run = 0; run < 400; ++run) {
@@ -699,11 +704,7 @@ TEST_F(Elements, OwnerListsAnswerAsAPlainListThroughEveryChange) {
 TEST_F(Elements, DroppingOwnersInOnePassLeavesTheOthersAsOneByOne) {
   TEntity a, b, c, d;
   TEntity* const candidates[] = {&a, &b, &c, &d, nullptr};
-  uint32_t state = 777;
-  auto next = [&state](uint32_t n) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) % n;
-  };
+  TDraws next{777u};
   for (int run = 0; run < 600; ++run) {
     SCOPED_TRACE(run);
     TOwnerEntity oneByOne, onePass;
