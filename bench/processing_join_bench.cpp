@@ -7,8 +7,8 @@
 #include "model/register_classes.h"
 #include "model/worlds.h"
 #include "platform/application.h"
-#include "processing/network/pseudo_node_joining.h"
-#include "processing/network/register_classes.h"
+#include "network/pseudo_node_joining.h"
+#include "network/register_classes.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>

@@ -13,7 +13,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/graphics/canvas.h"
-#include "processing/network/spatial_analysis.h"
+#include "network/spatial_analysis.h"
 
 #include <algorithm>
 #include <exception>

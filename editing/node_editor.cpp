@@ -19,7 +19,7 @@
 #include "platform/date_time.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui_service.h"
-#include "processing/network/break_line_connections.h"
+#include "network/break_line_connections.h"
 #include "symbology/label_points.h"
 
 #include <algorithm>

@@ -29,7 +29,7 @@
 #include "editing/snapping.h"
 #include "editing/task_form.h"
 #include "editing/view_tools.h"
-#include "processing/network/register_classes.h"
+#include "network/register_classes.h"
 
 namespace kuv {
 

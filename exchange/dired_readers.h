@@ -2,6 +2,7 @@
 // turned into DireD features, with the import limits (rectangle, size, kind filter, condition).
 #pragma once
 
+#include "exchange/dired_format.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 #include "platform/code_pages.h"

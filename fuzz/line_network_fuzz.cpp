@@ -12,10 +12,10 @@
 #include "model/technologies.h"
 #include "model/worlds.h"
 #include "processing/lines/gravity_sync.h"
-#include "processing/network/break_line_connections.h"
-#include "processing/network/pseudo_node_joining.h"
-#include "processing/network/singularities.h"
-#include "processing/network/spatial_analysis.h"
+#include "network/break_line_connections.h"
+#include "network/pseudo_node_joining.h"
+#include "network/singularities.h"
+#include "network/spatial_analysis.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
 #include "processing/lines/gravity_sync.h"
-#include "processing/network/register_classes.h"
+#include "network/register_classes.h"
 
 namespace kuv {
 

@@ -9,7 +9,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
-#include "processing/network/break_line_connections.h"
+#include "network/break_line_connections.h"
 
 namespace kuv {
 

@@ -8,7 +8,7 @@
 #include "model/messages.h"
 #include "platform/application.h"
 #include "processing/checks/layer_quad_tree.h"
-#include "processing/network/spatial_analysis.h"
+#include "network/spatial_analysis.h"
 
 #include <memory>
 #include <unordered_set>

@@ -11,8 +11,8 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
-#include "processing/network/break_line_connections.h"
-#include "processing/network/singularities.h"
+#include "network/break_line_connections.h"
+#include "network/singularities.h"
 
 #include <cmath>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "geometry/features.h"
 #include "geometry/tests/geometry_test_support.h"
-#include "processing/network/register_classes.h"
+#include "network/register_classes.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
 // Sharp vertices (spikes) of lines.
-#include "processing/network/singularities.h"
+#include "network/singularities.h"
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"

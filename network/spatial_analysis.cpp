@@ -1,5 +1,5 @@
 // Spatial relations between geometries.
-#include "processing/network/spatial_analysis.h"
+#include "network/spatial_analysis.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"

@@ -1,6 +1,6 @@
 // Joining lines at pseudo-nodes: plain polylines (chains, rings, directions), DireD features
 // under their rules, two runs over one layer, and a large random network against GEOS.
-#include "processing/network/pseudo_node_joining.h"
+#include "network/pseudo_node_joining.h"
 
 #include "exchange/register_classes.h"
 #include "geometry/composite_geometries.h"
@@ -8,8 +8,8 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
-#include "processing/network/break_line_connections.h"
-#include "processing/network/register_classes.h"
+#include "network/break_line_connections.h"
+#include "network/register_classes.h"
 
 #include <geos_c.h>
 

@@ -1,6 +1,6 @@
 // The spatial relation of two geometries: tables of the odd cases, and random lines and star
 // polygons in general position compared with GEOS.
-#include "processing/network/spatial_analysis.h"
+#include "network/spatial_analysis.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/tests/geometry_test_support.h"

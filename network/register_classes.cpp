@@ -1,10 +1,10 @@
 // Registration of the line-network library's classes with the class registry.
-#include "processing/network/register_classes.h"
+#include "network/register_classes.h"
 
-#include "processing/network/break_line_connections.h"
-#include "processing/network/pseudo_node_joining.h"
-#include "processing/network/singularities.h"
-#include "processing/network/spatial_analysis.h"
+#include "network/break_line_connections.h"
+#include "network/pseudo_node_joining.h"
+#include "network/singularities.h"
+#include "network/spatial_analysis.h"
 
 namespace kuv {
 

@@ -1,5 +1,5 @@
 // The network nodes of a set of lines.
-#include "processing/network/break_line_connections.h"
+#include "network/break_line_connections.h"
 
 #include "drawing/page.h"
 #include "geometry/features.h"

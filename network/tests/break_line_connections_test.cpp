@@ -1,6 +1,6 @@
 // The node finder of line networks: every node, or only those of a given number of line ends,
 // with one branch per end; nodes not taken leave their lines.
-#include "processing/network/break_line_connections.h"
+#include "network/break_line_connections.h"
 
 #include "drawing/page.h"
 #include "geometry/features.h"

@@ -1,6 +1,6 @@
 // Sharp vertices of lines: the angle rule, repeated vertices, the exempt vertices next to the
 // ends, and the entity the marks go to.
-#include "processing/network/singularities.h"
+#include "network/singularities.h"
 
 #include "geometry/features.h"
 #include "geometry/tests/geometry_test_support.h"

@@ -1,5 +1,5 @@
 // Joining two lines into one at pseudo-nodes.
-#include "processing/network/pseudo_node_joining.h"
+#include "network/pseudo_node_joining.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
@@ -10,7 +10,7 @@
 #include "model/element_paths.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
-#include "processing/network/break_line_connections.h"
+#include "network/break_line_connections.h"
 
 #include <algorithm>
 #include <cctype>
