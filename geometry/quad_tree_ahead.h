@@ -2,7 +2,7 @@
 // by the tree's own files (the element prefetches are in model/prefetch.h).
 #pragma once
 
-include "geometry/features.h"
+#include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/elements.h"
 
