@@ -2,6 +2,7 @@
 // area, a parcel group or a parcel part by its group number.
 #pragma once
 
+#include "cadastre/owners.h"
 #include "forest/model_from_layer.h"
 
 #include <cstdint>

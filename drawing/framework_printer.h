@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/exceptions.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/printing.h"
 
 #include <cstdint>

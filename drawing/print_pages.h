@@ -2,6 +2,7 @@
 // out row by row from the bottom left, with overlap and optional centring.
 #pragma once
 
+#include "drawing/device.h"
 #include "geometry/rect_entity.h"
 #include "model/element_ref.h"
 

@@ -2,6 +2,7 @@
 // equal tiles that together show the view's (enlarged) model area.
 #pragma once
 
+#include "geometry/rect_entity.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exchange/dired_format.h"
+#include "geometry/rect_entity.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 #include "platform/code_pages.h"

@@ -2,6 +2,7 @@
 // a selection of stands or stand groups, and cleaning a model of duplicates and stray names.
 #pragma once
 
+#include "forest/forest_model.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 

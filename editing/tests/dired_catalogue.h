@@ -7,6 +7,7 @@
 #include "exchange/register_classes.h"
 #include "platform/clock.h"
 #include "platform/dbase_file.h"
+#include "platform/gui/gui_controls.h"
 #include "shell/tests/main_tool_support.h"
 #include "symbology/color_palette.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 
 #include <cstdint>
 #include <string>
