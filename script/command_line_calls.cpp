@@ -26,10 +26,14 @@ bool argumentEnd(std::string_view text, size_t i) {
 }
 
 // The colon that names an argument: the first one outside its quoted text
-// and its expressions.
+// and its expressions, before any call in it (a colon in the arguments of
+// that call is theirs).
 size_t namingColon(std::string_view argument) {
-  return findUnshielded(argument, 0, false, true,
-                        [](std::string_view text, size_t i) { return text[i] == ':'; });
+  const size_t found =
+      findUnshielded(argument, 0, false, true, [](std::string_view text, size_t i) {
+        return text[i] == ':' || text[i] == '(';
+      });
+  return found != std::string::npos && argument[found] == ':' ? found : std::string::npos;
 }
 
 // Calls whose arguments are being read on this thread. A call in an argument
