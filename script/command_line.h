@@ -277,8 +277,10 @@ private:
   // A call whose "(" ended the word at byte position parenPos; answers the
   // byte position where reading goes on (0: the operand is complete).
   size_t call(const std::string& S, const std::string& word, size_t parenPos, TPropertyInfo& Info);
-  void callCallee(TCommandLine* function, const std::string& className, size_t parenChar,
-                  TPropertyInfo& Info);
+  // Calls the function (or, without one, creates the tool of the class) as
+  // the call named `word` asks, with FParamList as its arguments.
+  void callCallee(TCommandLine* function, const std::string& className, const std::string& word,
+                  size_t parenChar, TPropertyInfo& Info);
   void runFile(const std::string& file, bool share);
   TSyntax& syntaxOf(const std::string& line);
   TSyntax& syntaxOfRow(int row);

@@ -26,11 +26,32 @@ bool argumentEnd(std::string_view text, size_t i) {
 }
 
 // The colon that names an argument: the first one outside its quoted text
-// and its expressions.
+// and its expressions, before any call in it (a colon in the arguments of
+// that call is theirs).
 size_t namingColon(std::string_view argument) {
-  return findUnshielded(argument, 0, false, true,
-                        [](std::string_view text, size_t i) { return text[i] == ':'; });
+  const size_t found =
+      findUnshielded(argument, 0, false, true, [](std::string_view text, size_t i) {
+        return text[i] == ':' || text[i] == '(';
+      });
+  return found != std::string::npos && argument[found] == ':' ? found : std::string::npos;
 }
+
+// Calls whose arguments are being read on this thread. A call in an argument
+// runs while the call that holds it is read, one C++ frame deeper with no run
+// of an interpreter between them, so that nesting has a limit of its own.
+thread_local int argumentDepth = 0;
+
+class TArgumentReading {
+public:
+  explicit TArgumentReading(const std::string& name) {
+    if (argumentDepth >= TCommandLine::MaxRunDepth)
+      throw ENelpa("Příliš mnoho vnořených volání funkce " + name);
+    ++argumentDepth;
+  }
+  ~TArgumentReading() { --argumentDepth; }
+  TArgumentReading(const TArgumentReading&) = delete;
+  TArgumentReading& operator=(const TArgumentReading&) = delete;
+};
 
 [[noreturn]] void notA(int position, const char* what) {
   throw ENelpa("Objekt na pozici " + str(position) + " " + what);
@@ -40,6 +61,36 @@ TEntity* entityAt(TObject* object, int position) {
   auto* entity = As<TEntity>(object);
   if (!entity) notA(position, "není Entita");
   return entity;
+}
+
+size_t closingParenthesis(std::string_view text, size_t open, int depth, bool& unclosed);
+
+// Where the argument that begins at `from` ends: the first parenthesis or
+// comma that its first quoted text, an expression in braces or a call in it
+// does not hold; npos when it runs to the end of the text. A "(" with a name
+// (or a path) before it opens a call, which holds all up to its own ")". A
+// call that no ")" closes sets `unclosed`; from then on every "(" ends an
+// argument, as one without a name before it does.
+size_t argumentEndOf(std::string_view text, size_t from, int depth, bool& unclosed) {
+  for (size_t scan = from;;) {
+    const size_t end = findUnshielded(text, scan, false, true, argumentEnd);
+    if (end == std::string::npos || text[end] != '(' || unclosed ||
+        depth >= TCommandLine::MaxRunDepth || trim(text.substr(from, end - from)).empty())
+      return end;
+    const size_t close = closingParenthesis(text, end, depth + 1, unclosed);
+    if (close == std::string::npos) return end;
+    scan = close + 1;
+  }
+}
+
+// The ")" that ends the arguments of the call whose "(" stands at `open`;
+// npos (and `unclosed` set) when the text ends first.
+size_t closingParenthesis(std::string_view text, size_t open, int depth, bool& unclosed) {
+  size_t end = open;
+  do end = argumentEndOf(text, end + 1, depth, unclosed);
+  while (end != std::string::npos && text[end] != ')');
+  if (end == std::string::npos) unclosed = true;
+  return end;
 }
 
 } // namespace
@@ -53,10 +104,11 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
   // The arguments, up to ")" or the end of S.
   FParamList.clear();
   char32_t delimiter = 0;
+  bool unclosed = false;
   int next = static_cast<int>(parenPos) + 1;
   for (int pos = next; pos <= length; pos = next) {
     const auto from = static_cast<size_t>(pos - 1);
-    const size_t end = findUnshielded(S, from, false, true, argumentEnd);
+    const size_t end = argumentEndOf(S, from, 0, unclosed);
     if (end == std::string::npos) {
       delimiter = 0;
       next = length + 2;
@@ -128,14 +180,17 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
     runFile(ExpandProgramPath(a0), false);
   } else if (name == "INCLUDE") {
     TPropertyInfo file;
-    CompileLine(a0, file);
+    {
+      TArgumentReading reading(word);
+      CompileLine(a0, file);
+    }
     runFile(ExpandProgramPath(InfoValue(file)), true);
   } else if (IsFunction(name)) {
-    callCallee(GetActualFunction(), {}, static_cast<size_t>(n), Info);
+    callCallee(GetActualFunction(), {}, word, static_cast<size_t>(n), Info);
   } else {
     std::string className = name;
     EnsureTPrefix(className);
-    callCallee(nullptr, className, static_cast<size_t>(n), Info);
+    callCallee(nullptr, className, word, static_cast<size_t>(n), Info);
   }
 
   // The call must be closed, and only a "." or nothing may follow it.
@@ -154,7 +209,7 @@ size_t TCommandLine::call(const std::string& S, const std::string& word, size_t 
 }
 
 void TCommandLine::callCallee(TCommandLine* function, const std::string& className,
-                              size_t parenChar, TPropertyInfo& Info) {
+                              const std::string& word, size_t parenChar, TPropertyInfo& Info) {
   TElement* input = As<TElement>(Info.Element);
   if (!input) input = GetActiveElement();
   const std::vector<std::string> arguments = FParamList;
@@ -201,6 +256,8 @@ void TCommandLine::callCallee(TCommandLine* function, const std::string& classNa
     TElement* variable = activation->GetLocalVars()->Get(index);
     if (auto* value = As<TTypeElement>(variable)) value->SetAsString(text);
   };
+  std::optional<TArgumentReading> reading;
+  if (!arguments.empty()) reading.emplace(word);
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const int index = static_cast<int>(i);
@@ -222,6 +279,7 @@ void TCommandLine::callCallee(TCommandLine* function, const std::string& classNa
     CompileLine(argument, operand);
     positional(index, InfoValue(operand));
   }
+  reading.reset();
 
   if (activation) {
     activation->DoIt();
