@@ -122,9 +122,9 @@ TExtendedNELPA_Form::~TExtendedNELPA_Form() = default;
 
 bool TScriptAction::Execute() {
   const bool result = TNelpaAction::Execute();
-  if (!FScript.empty()) {
+  if (MayRunStoredScript(FTeller.Get(), FScript)) {
     TCommandLineUse interpreter(new TCommandLine, true);
-    interpreter->SetFileName(ExpandProgramPath(FScript));
+    interpreter->SetFileName(ExpandProgramPath(FScript.Get()));
     interpreter->DoIt();
   }
   return result;
@@ -443,7 +443,7 @@ void TExtendedToolGroup::SetNewImage(const std::string& path) {
 
 void TExtendedToolGroup::SetNewScriptAction(const std::string&) {
   if (!GuiRunning()) return;
-  addAction(new TScriptAction, false);
+  addAction(new TScriptAction(this), false);
 }
 
 void TExtendedToolGroup::SetNewToolAction(const std::string&) {

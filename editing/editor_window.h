@@ -66,15 +66,19 @@ private:
 };
 
 // Runs the PEX script file Script (resolved against the program's root
-// folder) after its OnExecute.
+// folder) after its OnExecute. A script that a load gave runs only from the
+// folders the program trusts (model/stored_scripts.h); the teller (the
+// group or window that made the action) tells the protocol of a refusal.
 class TScriptAction : public TNelpaAction {
 public:
-  const std::string& GetScript() const { return FScript; }
-  void SetScript(const std::string& value) { FScript = value; }
+  explicit TScriptAction(TElement* teller = nullptr) : FTeller(teller) {}
+  const std::string& GetScript() const { return FScript.Get(); }
+  void SetScript(const std::string& value) { FScript.Set(value); }
   bool Execute() override;
 
 private:
-  std::string FScript;
+  TStoredScript FScript;
+  TElementRef<TElement> FTeller;
 };
 
 // A button bound to a tool: OnExecute asks the window to select the tool;

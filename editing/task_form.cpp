@@ -218,7 +218,7 @@ void TTaskForm::SetNewImage(const std::string& path) {
 void TTaskForm::SetNewScriptAction(const std::string&) {
   TTask_Form* form = GetForm();
   if (!form || !GuiRunning()) return;
-  auto* action = new TScriptAction;
+  auto* action = new TScriptAction(this);
   form->AddAction(action);
   FActualAction->Action = action;
   if (TGuiToolBar* bar = form->ToolBar()) bar->AddActionButton(action, false, 0, nullptr);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,13 @@
 namespace kuv {
 
 namespace {
+
+// Frees an element that no owner took in; one that an owner holds stays with it.
+struct TFreeUnowned {
+  void operator()(TElement* element) const {
+    if (element->NoOwners()) delete element;
+  }
+};
 
 // The last item of the first run (the new line); -1 for an empty list.
 int firstRunEnd(TLinesAbscEntity* list) {
@@ -328,7 +336,7 @@ void TNewAbscOldPointJoiner::DoIt() {
   while (inFirstRun(list, i, first)) {
     itemStep(i, "Porovnávání nových úseček s body: ");
     TTopLinAbscissa* a = list->GetAbsc(i);
-    auto* points = new TPointsLine;
+    auto points = std::make_unique<TPointsLine>();
     points->StartX = a->GetX1();
     points->StartY = a->GetY1();
     auto test = [&](TTopLinAbscissa* b, bool begin) {
@@ -363,7 +371,7 @@ void TNewAbscOldPointJoiner::DoIt() {
       ++at;
       current = half;
     }
-    delete points;
+    points.reset();
     i = at + 1;
     ProcessMessages();
   }
@@ -497,33 +505,29 @@ void TLinComparator::runJoiner(TProtocolTool* tool, TLinesAbscEntity* list) {
 }
 
 void TLinComparator::compare(TPolyLineElement* line, TLinesAbscEntity*& list) {
-  auto* create = new TCreateLinesAbscEntity;
+  auto create = std::make_unique<TCreateLinesAbscEntity>();
   create->SetInput(line);
   create->DoIt();
   list = As<TLinesAbscEntity>(create->GetOutput());
-  delete create;
+  create.reset();
   if (!list) return;
-  auto* makeTree = new TCreateLinQTreeAbsc;
+  // Building the segment tree raises for a line off the grid (a coordinate
+  // that is no number): the tools and the tree are owned here throughout.
+  auto makeTree = std::make_unique<TCreateLinQTreeAbsc>();
   makeTree->SetInput(list);
   makeTree->DoIt();
-  auto* segments = As<TQTreeTopLinAbsc>(makeTree->GetOutput());
-  delete makeTree;
-  auto* add = new TAddLinesIntoLinesAbscEntity;
+  std::unique_ptr<TQTreeTopLinAbsc> segments(As<TQTreeTopLinAbsc>(makeTree->GetOutput()));
+  makeTree.reset();
+  auto add = std::make_unique<TAddLinesIntoLinesAbscEntity>();
   add->SetLinesAbsc(list);
-  add->SetQTreeAbsc(segments);
+  add->SetQTreeAbsc(segments.get());
   add->SetTolerance(FSnapDistance);
   add->SetCompareOnlyDifferentSource(FCompareOnlyDifferentSource);
   add->SetRefContainer(GetRefContainer());
   add->SetInput(GetQTree());
-  try {
-    add->DoIt();
-  } catch (...) {
-    delete add;
-    delete segments;
-    throw;
-  }
-  delete add;
-  delete segments;
+  add->DoIt();
+  add.reset();
+  segments.reset();
 
   auto removeZeros = [&](double snap) {
     auto* zeros = new TDeleteZeroAbscInFirstLine;
@@ -679,8 +683,10 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
         announced = storedLine;
       }
     } else {
-      auto* piece = As<TPolyLineElement>(CreateElementCopy(line));
-      if (!piece) piece = new TPolyLineElement;
+      // The piece is freed unless an owner took it in (also when a step raises).
+      std::unique_ptr<TPolyLineElement, TFreeUnowned> piece(
+          As<TPolyLineElement>(CreateElementCopy(line)));
+      if (!piece) piece.reset(new TPolyLineElement);
       piece->SetIsDone(line->GetIsDone());
       for (int v = startVertex; v <= endVertex; ++v) piece->AddXY(line->GetX(v), line->GetY(v));
       if (piece->GetLength() > FMinLength) {
@@ -688,17 +694,14 @@ void TSaveChangedLines::cutLine(TLinesAbscEntity* list, int first, int last) {
         piece->CalculateLabelProps();
         piece->SetGIndex(line->GetGIndex());
         line->SetAngle(0);
-        line->PostMsgToOwners(tm_DivideGeometry, piece, false);
+        line->PostMsgToOwners(tm_DivideGeometry, piece.get(), false);
         ProcessMessages();
-        if (tree) tree->Add(piece);
+        if (tree) tree->Add(piece.get());
         for (int m = k; m <= e; ++m) {
           TTopLinAbscissa* item = list->GetAbsc(m);
           item->SetIndex(item->GetIndex() - startVertex);
-          item->SetLine(piece);
+          item->SetLine(piece.get());
         }
-        if (piece->NoOwners()) delete piece;
-      } else {
-        delete piece;
       }
     }
     startVertex = endVertex;
@@ -803,23 +806,21 @@ void TJoinLines::Process(TPolyLineElement* line) {
   try {
     if (list->Count() > 0 && list->GetLine(0) == line) {
       if (FMaxOutputAbscLength > 0) {
-        auto* divide = new TDivideAbscs;
+        auto divide = std::make_unique<TDivideAbscs>();
         divide->SetMaxOutputAbscLength(FMaxOutputAbscLength);
         divide->SetRoundKoef(FRoundKoef);
         divide->SetDivideLines(FDivideOutputLines);
         divide->SetInput(list);
         divide->DoIt();
-        delete divide;
       }
-      auto* save = new TSaveChangedLines;
-      protocolSettingsTo(save);
+      auto save = std::make_unique<TSaveChangedLines>();
+      protocolSettingsTo(save.get());
       save->SetQTree(FQTree);
       save->SetMinLength(FMinLength);
       save->SetSetLinesLabelPoint(FPrepocitavatPopBodyLinii);
       save->SetInput(list);
       save->DoIt();
-      protocolSettingsFrom(save);
-      delete save;
+      protocolSettingsFrom(save.get());
     }
   } catch (...) {
     delete list;
@@ -838,10 +839,10 @@ void TJoinLines::DoIt() {
   }
   TQTreeTopLin* tree = nullptr;
   try {
-    auto* marks = new TOznacLinie;
+    auto marks = std::make_unique<TOznacLinie>();
     marks->SetInput(input);
     marks->DoIt();
-    delete marks;
+    marks.reset();
     tree = new TQTreeTopLin;
     tree->SetForRectangle(input->GetMinX(), input->GetMinY(), input->GetMaxX(), input->GetMaxY());
     FQTree = tree;

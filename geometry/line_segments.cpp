@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -410,14 +411,15 @@ KUV_IMPLEMENT_CLASS(TCreateLinQTreeAbsc, TTool, "TopLin") {}
 void TCreateLinQTreeAbsc::DoIt() {
   auto* list = As<TLinesAbscEntity>(GetInput());
   if (!list) return;
-  auto* tree = new TQTreeTopLinAbsc;
+  // Placing the tree raises for a line off the grid (a coordinate that is no number).
+  auto tree = std::make_unique<TQTreeTopLinAbsc>();
   if (TPolyLineElement* line = list->GetLine(0)) {
     double minX, minY, maxX, maxY;
     line->GetExtent(minX, minY, maxX, maxY);
     tree->SetForRectangle(minX, minY, maxX, maxY);
   }
   for (int i = 0; i < list->Count(); ++i) tree->AddElement(list->At(i));
-  SetOutput(tree);
+  SetOutput(tree.release());
 }
 
 KUV_IMPLEMENT_CLASS(TAddLinesIntoLinesAbscEntity, TTool, "TopLin") {

@@ -4,8 +4,11 @@
 
 #include "model/class_registry.h"
 #include "model/typed_values.h"
+#include "model/walk_path.h"
 #include "platform/handles.h"
 #include "platform/locale_text.h"
+
+#include <vector>
 
 namespace kuv {
 
@@ -299,18 +302,40 @@ bool TInheritanceModel::GetNoItems() {
 void TInheritanceModel::SetNextItem(TInheritanceModel* entry) {
   if (!entry) return;
   const TClass* cls = entry->GetElementClass();
-  TModelItems* items = GetItems();
-  for (int i = items->Count() - 1; i >= 0; --i) {
-    auto* present = As<TInheritanceModel>(items->At(i));
-    if (!present) continue;
+  // The walk keeps its own stack, one frame per entry whose list it goes
+  // through from the last item to the first, so that a stored tree of any
+  // depth takes an entry; an entry already on the way down (a tree that
+  // holds itself) is not gone into again.
+  struct TFrame {
+    TInheritanceModel* at;
+    int next;
+  };
+  std::vector<TFrame> stack{{this, GetItems()->Count() - 1}};
+  TWalkPath path;
+  path.Push(this);
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    TModelItems* items = f.at->GetItems();
+    if (f.next < 0) {
+      // After the list: when no entry took it, the entry goes here.
+      TInheritanceModel* done = f.at;
+      stack.pop_back();
+      path.Pop();
+      if (entry->NoOwners()) done->AddItem(entry);
+      continue;
+    }
+    const int i = f.next--;
+    auto* present = i < items->Count() ? As<TInheritanceModel>(items->At(i)) : nullptr;
+    // An entry never goes below itself.
+    if (!present || present == entry) continue;
     if (inherits(present->GetElementClass(), cls)) {
       items->RemoveElement(present);
       entry->AddItem(present);
-    } else if (inherits(cls, present->GetElementClass())) {
-      present->SetNextItem(entry);
+    } else if (inherits(cls, present->GetElementClass()) && !path.Contains(present)) {
+      stack.push_back({present, present->GetItems()->Count() - 1});
+      path.Push(present);
     }
   }
-  if (entry->NoOwners()) AddItem(entry);
 }
 
 void TInheritanceModel::SetElementClass(const TClass* cls) {
@@ -327,12 +352,24 @@ std::string TInheritanceModel::GetElementClassName() const {
 }
 
 TInheritanceModel* TInheritanceModel::GetItemForClass(const TClass* cls) {
-  if (cls != FElementClass && !GetNoItems()) {
-    for (TElement* e : GetItems()->Elements())
-      if (auto* entry = As<TInheritanceModel>(e))
-        if (entry->ItsMyClass(cls)) return entry->GetItemForClass(cls);
+  // Goes down one entry at a time without calling itself, so that a stored
+  // tree of any depth is searched; an entry already on the way down (a tree
+  // that holds itself) is passed over.
+  TInheritanceModel* at = this;
+  TWalkPath path;
+  for (;;) {
+    path.Push(at);
+    TInheritanceModel* next = nullptr;
+    if (cls != at->FElementClass && !at->GetNoItems())
+      for (TElement* e : at->GetItems()->Elements())
+        if (auto* entry = As<TInheritanceModel>(e);
+            entry && !path.Contains(entry) && entry->ItsMyClass(cls)) {
+          next = entry;
+          break;
+        }
+    if (!next) return at->FElementClass ? at : nullptr;
+    at = next;
   }
-  return FElementClass ? this : nullptr;
 }
 
 TInheritanceModel* TInheritanceModel::GetItemForClassName(const std::string& name) {

@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/prefetch.h"
+#include "model/walk_path.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,8 +37,12 @@ void TRecursor::Walk(TElement* element) {
     bool after; // ask QProcessAfter for the entity once its children are done
   };
   std::vector<TFrame> stack;
+  // The entities of the frames: one that holds itself (directly or further
+  // down) is offered where the walk meets it again, but not gone into.
+  TWalkPath path;
   ++FLevel;
   stack.push_back({top, 0, top->Count(), false});
+  path.Push(top);
   while (!stack.empty()) {
     TFrame& f = stack.back();
     // Children removed by the walk itself end it early instead of reading
@@ -46,6 +51,7 @@ void TRecursor::Walk(TElement* element) {
       TEntity* done = f.entity;
       bool after = f.after;
       stack.pop_back();
+      path.Pop();
       --FLevel;
       if (after && QProcessAfter(done)) Process(done);
       continue;
@@ -67,9 +73,10 @@ void TRecursor::Walk(TElement* element) {
     if (QProcessBefore(child)) Process(child);
     if (QGoInside(child)) {
       auto* entity = As<TEntity>(child);
-      if (entity && !FNotInside) {
+      if (entity && !FNotInside && !path.Contains(entity)) {
         ++FLevel;
         stack.push_back({entity, 0, entity->Count(), true});
+        path.Push(entity);
         continue;
       }
     }

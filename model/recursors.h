@@ -10,10 +10,12 @@ namespace kuv {
 // Walks the tree below Input depth-first and lets descendants decide, through
 // the Q questions, which elements Process sees and where the walk descends.
 // The input is at Level 1, its children at 2 and so on. An element shared by
-// several entities is visited once per path that reaches it. Not reentrant:
-// one walk at a time per recursor. Children appended during the walk of their
-// parent are not visited; children removed during it shift the indexes, and
-// the walk of that parent ends at its new last child.
+// several entities is visited once per path that reaches it; an entity met
+// again below itself (one that holds itself) is offered there as an element
+// but not gone into a second time. Not reentrant: one walk at a time per
+// recursor. Children appended during the walk of their parent are not
+// visited; children removed during it shift the indexes, and the walk of
+// that parent ends at its new last child.
 class TRecursor : public TTechnology {
   KUV_CLASS(TRecursor)
 public:

@@ -27,19 +27,22 @@ std::string RefusedScriptText(const std::string& path) {
          " uložený v souboru nebyl spuštěn: leží mimo složku skriptů i složku projektu";
 }
 
-bool PostStoredScript(TElement* sender, TStoredScript& script) {
-  if (!sender || script.FPath.empty() || IsLoadUnderWay()) return false;
-  if (script.FFromFile) {
-    const TFileScriptCheck check = fileScriptCheck.load();
-    if (!check || !check(script.FPath)) {
-      if (!script.FRefusalTold) {
-        script.FRefusalTold = true;
-        sender->PostTextMsg(tm_AddToProtocol, RefusedScriptText(script.FPath), nullptr);
-      }
-      return false;
-    }
+bool MayRunStoredScript(TElement* teller, TStoredScript& script) {
+  if (script.FPath.empty()) return false;
+  if (!script.FFromFile) return true;
+  const TFileScriptCheck check = fileScriptCheck.load();
+  if (check && check(script.FPath)) return true;
+  if (teller && !script.FRefusalTold) {
+    script.FRefusalTold = true;
+    teller->PostTextMsg(tm_AddToProtocol, RefusedScriptText(script.FPath), nullptr);
   }
-  sender->PostTextMsg(tm_Run, script.FPath, nullptr);
+  return false;
+}
+
+bool PostStoredScript(TElement* sender, TStoredScript& script) {
+  if (!sender || script.Get().empty() || IsLoadUnderWay()) return false;
+  if (!MayRunStoredScript(sender, script)) return false;
+  sender->PostTextMsg(tm_Run, script.Get(), nullptr);
   return true;
 }
 

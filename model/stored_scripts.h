@@ -21,7 +21,7 @@ public:
   bool FromFile() const { return FFromFile; }
 
 private:
-  friend bool PostStoredScript(TElement* sender, TStoredScript& script);
+  friend bool MayRunStoredScript(TElement* teller, TStoredScript& script);
 
   std::string FPath;
   bool FFromFile = false;
@@ -34,6 +34,13 @@ private:
 // folder); while none is installed, no script that a file named runs.
 using TFileScriptCheck = bool (*)(const std::string& text);
 void SetFileScriptCheck(TFileScriptCheck check);
+
+// Whether the script may run where it names: never for an empty path; a
+// path set by code or by a script always; a path that a load gave only when
+// the installed check allows it. A refused path is told the first time for
+// that path: message 8 from the teller (when there is one) tells the main
+// tool's protocol which script was refused.
+bool MayRunStoredScript(TElement* teller, TStoredScript& script);
 
 // Posts message 113 with the path, from the sender to the main tool (no
 // receiver). Nothing for an empty path or while a load is under way. A path

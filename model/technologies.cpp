@@ -3,8 +3,69 @@
 
 #include "model/class_registry.h"
 #include "model/meta_models.h"
+#include "model/walk_path.h"
+
+#include <string>
 
 namespace kuv {
+
+namespace {
+
+// The walks that go down through nested technologies by calling themselves
+// through the tools' own overrides: the quit and activity questions, and
+// updating and building from models.
+enum TToolWalkKind { twQuit, twReady, twEndZero, twUpdate, twBuild, twKinds };
+
+// How deep such a walk goes. Tool trees and tool models come from files,
+// which may nest them as deep as they like; a walk that calls itself for
+// each level has to end well within any thread's stack.
+constexpr size_t kMaxToolNesting = 256;
+
+struct TToolWalk {
+  TWalkPath path;
+  bool told = false; // a stop of this walk was told already
+};
+
+thread_local TToolWalk toolWalks[twKinds];
+
+// A walk going into a technology, or into a tool model it builds. It goes
+// no deeper where the element is already on its way down (the element holds
+// itself) or where it is kMaxToolNesting deep; the first such stop of a walk
+// is told to the main tool as message 8, from the teller.
+class TToolDescent {
+public:
+  TToolDescent(TToolWalkKind kind, const char* what, TElement* element, TElement* teller)
+      : FWalk(toolWalks[kind]) {
+    const bool again = FWalk.path.Contains(element);
+    FInside = !again && FWalk.path.Depth() < kMaxToolNesting;
+    if (FInside) {
+      FWalk.path.Push(element);
+      return;
+    }
+    if (FWalk.told) return;
+    FWalk.told = true;
+    teller->PostTextMsg(
+        tm_AddToProtocol,
+        std::string(what) + ": " + element->GetName() +
+            (again ? " contains itself"
+                   : " is nested deeper than " + std::to_string(kMaxToolNesting) + " levels"),
+        nullptr);
+  }
+  ~TToolDescent() {
+    if (FInside) FWalk.path.Pop();
+    if (FWalk.path.Empty()) FWalk.told = false;
+  }
+  TToolDescent(const TToolDescent&) = delete;
+  TToolDescent& operator=(const TToolDescent&) = delete;
+
+  bool Inside() const { return FInside; }
+
+private:
+  TToolWalk& FWalk;
+  bool FInside = false;
+};
+
+} // namespace
 
 KUV_IMPLEMENT_CLASS(TTools, TEnvelopeEntity, "Tools") {}
 
@@ -115,6 +176,8 @@ void TTechnology::on_tm_EndTask(TNelpaMessage*& message, bool& handled) {
 
 bool TTechnology::IsPossibleToQuit() {
   if (NoTools()) return true;
+  TToolDescent descent(twQuit, "Tool", this, this);
+  if (!descent.Inside()) return true;
   for (int i = 0; i < FTools->Count(); ++i)
     if (TTool* tool = As<TTool>(FTools->At(i)))
       if (!tool->IsPossibleToQuit()) return false;
@@ -123,6 +186,8 @@ bool TTechnology::IsPossibleToQuit() {
 
 bool TTechnology::ReadyForZeroActivity() {
   bool ready = TTool::ReadyForZeroActivity();
+  TToolDescent descent(twReady, "Tool", this, this);
+  if (!descent.Inside()) return ready;
   for (int i = 0; FTools && i < FTools->Count(); ++i)
     if (TTool* tool = As<TTool>(FTools->At(i)))
       if (!tool->ReadyForZeroActivity()) ready = false;
@@ -131,6 +196,8 @@ bool TTechnology::ReadyForZeroActivity() {
 
 void TTechnology::EndZeroActivity() {
   TTool::EndZeroActivity();
+  TToolDescent descent(twEndZero, "Tool", this, this);
+  if (!descent.Inside()) return;
   for (int i = 0; FTools && i < FTools->Count(); ++i)
     if (TTool* tool = As<TTool>(FTools->At(i))) tool->EndZeroActivity();
 }
@@ -149,6 +216,8 @@ TTool* TTechnology::CreateToolByModel(TToolModel* model) {
     PostTextMsg(tm_AddToProtocol, "Class: " + className + " is not a Tool", nullptr);
     return nullptr;
   }
+  TToolDescent descent(twBuild, "Tool model", model, this);
+  if (!descent.Inside()) return nullptr;
   auto* tool = As<TTool>(cls->CreateInstance());
   if (!tool) return nullptr;
   tool->SetName(model->GetName());
@@ -179,6 +248,8 @@ void TTechnology::DestroyDynamicPart() {
 
 void TTechnology::UpdateModel() {
   TTool::UpdateModel();
+  TToolDescent descent(twUpdate, "Tool", this, this);
+  if (!descent.Inside()) return;
   for (int i = 0; FTools && i < FTools->Count(); ++i)
     if (TTool* tool = As<TTool>(FTools->At(i))) tool->UpdateModel();
 }

@@ -4,6 +4,7 @@
 #include "model/class_registry.h"
 #include "model/tools.h"
 #include "model/typed_values.h"
+#include "model/walk_path.h"
 #include "platform/application.h"
 #include "platform/locale_text.h"
 #include "platform/utf8.h"
@@ -390,6 +391,10 @@ void TCompareModel::CompareNode(TCompareNode* root) {
     std::vector<TElement*> matched;  // the children of model 2 that a node of this run took
   };
   std::vector<TFrame> stack;
+  // The models 1 of the frames: an element of model 1 that holds itself
+  // (directly or further down) is compared where the path meets it again,
+  // but not descended into a second time.
+  TWalkPath path;
 
   // What only model 2 has goes at the end of the node's list (also below an
   // element of model 1 without children, which has nothing to match). These
@@ -440,12 +445,13 @@ void TCompareModel::CompareNode(TCompareNode* root) {
     }
     auto* entity1 = As<TEntity>(model1);
     TCompareStops* stopList = stops();
-    if (!entity1 || (stopList && stopList->CheckClassModel(model1))) {
+    if (!entity1 || (stopList && stopList->CheckClassModel(model1)) || path.Contains(entity1)) {
       FPosition = end;
       return;
     }
     if (int count = entity1->Count(); count > 0) {
       stack.push_back({node, entity1, 0, node->ProgressShare() / count, end, nullptr, {}});
+      path.Push(entity1);
       return;
     }
     FPosition = end;
@@ -479,6 +485,7 @@ void TCompareModel::CompareNode(TCompareNode* root) {
     TCompareNode* node = f.node;
     std::vector<TElement*> matched = std::move(f.matched);
     stack.pop_back();
+    path.Pop();
     unmatched(node, matched);
   }
 }

@@ -152,9 +152,11 @@ public:
 // the nodes tell the result. Each run starts afresh: the nodes, statuses and
 // differences of an earlier run are dropped first. The run reports progress
 // through a private tool (the child "Progress") and processes pending
-// messages while it does. Made by scripts or by class name and freed by its
-// owners; freeing it frees the nodes, and the compared elements stay with
-// their other owners.
+// messages while it does. An element of model 1 that holds itself (directly
+// or further down) is compared where the run meets it again below itself,
+// but not descended into a second time. Made by scripts or by class name and
+// freed by its owners; freeing it frees the nodes, and the compared elements
+// stay with their other owners.
 class TCompareModel : public TCompareNode {
   KUV_CLASS(TCompareModel)
 public:

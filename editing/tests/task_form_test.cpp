@@ -5,13 +5,19 @@
 #include "editing/graphic_form.h"
 #include "editing/register_classes.h"
 #include "editing/tests/editor_harness.h"
+#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
+#include "model/stored_scripts.h"
 #include "model/typed_values.h"
 #include "platform/gui/gui_tool_bars.h"
+#include "shell/options.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kuv::test {
 namespace {
@@ -121,7 +127,8 @@ TEST_F(TaskWindow, ButtonsComeFromTheModelAndNoneStartsChecked) {
   EXPECT_EQ(action("SET1")->GetCaption(), "První");
   EXPECT_EQ(action("SET1")->GetHint(), "První sada");
   EXPECT_EQ(action("SET1")->GetImageIndex(), 3);
-  EXPECT_TRUE(As<TTechnology>(set("SET2"))->NoTools()) << "a dynamic set makes its tasks only when chosen";
+  EXPECT_TRUE(As<TTechnology>(set("SET2"))->NoTools())
+      << "a dynamic set makes its tasks only when chosen";
   // By name: the actual action is the set's, named after its tool.
   window->SetFindActionName("action_set2");
   EXPECT_EQ(window->GetActualCaption(), "Action_SET2");
@@ -165,6 +172,45 @@ TEST_F(TaskWindow, AnInteractiveSetIsActivatedAndDeactivatedWithItsButton) {
     if (entry.rfind("msg ", 0) != 0) events.push_back(entry);
   EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate"}));
   EXPECT_EQ(taskWindow()->GetActiveTool(), set("SET1"));
+}
+
+// The script buttons of the task bar and of the task window: a script that
+// a load gave runs only from the script folder; any other runs nothing and
+// is named in the protocol once. A script set by code runs from anywhere.
+TEST_F(TaskWindow, ScriptButtonsRunAScriptThatALoadGaveOnlyFromTheTrustedFolders) {
+  tool->Options()->FScriptDirectory = "skripty";
+  for (const char* dir : {"skripty", "jinde"}) std::filesystem::create_directories(folder / dir);
+  using TActions = std::function<std::vector<TNelpaAction*>()>;
+  const std::pair<TTool*, TActions> holders[] = {
+      {gw->GetTasks(), [this] { return gw->GetTasks()->GetActionList(); }},
+      {taskWindow(), [this] { return taskWindow()->GetForm()->ActionList(); }}};
+  const struct {
+    const char* folder;
+    bool loaded;
+    int runs;
+  } cases[] = {{"skripty", true, 2}, {"jinde", true, 0}, {"jinde", false, 2}};
+  int n = 0;
+  for (const auto& [holder, actions] : holders)
+    for (const auto& c : cases) {
+      const std::string mark = "Script" + std::to_string(++n);
+      const std::string script = markerScript(std::string(c.folder) + "/" + mark + ".pex", mark);
+      SCOPED_TRACE(holder->GetName() + " " + script);
+      holder->SetPropertyStringByName("NewScriptAction", "");
+      {
+        std::optional<TLoadScope> loading;
+        if (c.loaded) loading.emplace();
+        holder->SetPropertyStringByName("ActualScript", script);
+      }
+      auto* action = dynamic_cast<TScriptAction*>(actions().back());
+      ASSERT_NE(action, nullptr);
+      EXPECT_EQ(action->GetScript(), script);
+      action->Execute();
+      action->Execute();
+      runUntilIdle();
+      EXPECT_EQ(marks(mark), c.runs);
+      const std::vector<std::string> lines = protocol();
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), RefusedScriptText(script)), c.runs ? 0 : 1);
+    }
 }
 
 } // namespace

@@ -399,6 +399,35 @@ TEST_F(LineJoiningTest, SingularityFollowsItsVertexIntoThePiece) {
   EXPECT_EQ(singularity->GetCoordIndex(), 3);
 }
 
+// A line whose box cannot be put on the grid of a segment tree (a coordinate that is no number,
+// or one far beyond the grid) is reported in the protocol and leaves nothing behind.
+TEST_F(LineJoiningTest, ALineOffTheGridIsReportedAndLeavesNothingBehind) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kuv_join_offgrid";
+  std::filesystem::create_directories(dir);
+  const std::string protocol = (dir / "protokol.txt").string();
+  std::filesystem::remove(protocol);
+  const double nan = std::nan("");
+  const Points lines[] = {{{nan, nan}, {nan, nan}}, {{0, 0}, {1e300, 5}}};
+  tree = new TQTreeTopLin;
+  tree->SetForRectangle(0, 0, 100, 100);
+  for (const Points& points : lines) {
+    TPolyLineElement* line = Line(points);
+    TLinComparator comparator;
+    comparator.SetProtocol(protocol);
+    comparator.SetUseProtocol(true);
+    comparator.SetQTree(tree);
+    comparator.SetInput(line);
+    comparator.DoIt();
+    EXPECT_EQ(comparator.GetOutput(), nullptr);
+  }
+  std::ifstream in(protocol, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes,
+            "Chyba p\xF8i komparaci linie \xE8.1: Chyba p\xF8i roz\x9Ai\xF8ov\xE1n\xED QTree\r\n"
+            "Chyba p\xF8i komparaci linie \xE8.2: Chyba p\xF8i roz\x9Ai\xF8ov\xE1n\xED QTree\r\n");
+  std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace test
 } // namespace kuv

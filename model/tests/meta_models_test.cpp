@@ -3,6 +3,7 @@
 #include "model/meta_models.h"
 
 #include "model/class_registry.h"
+#include "model/tests/deep_trees.h"
 #include "model/tests/test_support.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
@@ -285,6 +286,50 @@ TEST_F(MetaModels, EntriesSettleBelowTheirNearestDescribedAncestor) {
     EXPECT_EQ(root.GetActualClassName(), "TNameElement");
     EXPECT_EQ(root.GetError(), 0);
   }
+}
+
+// A stored tree may nest its entries as deep as it likes: finding and
+// inserting go all the way down and end there.
+TEST_F(MetaModels, EntriesNestedAHundredThousandDeepAreFoundAndInsertedBelow) {
+  constexpr int depth = 100000;
+  auto* root = new TInheritanceModelEntity;
+  TInheritanceModel* deepest = root;
+  for (int i = 0; i < depth; ++i) {
+    auto* entry = new TInheritanceModel;
+    entry->SetElementClass(&TEntity::StaticClass());
+    deepest->AddItem(entry);
+    deepest = entry;
+  }
+  EXPECT_EQ(root->GetItemForClass(&TOwnerEntity::StaticClass()), deepest);
+  EXPECT_EQ(root->GetItemForClass(&TEntity::StaticClass()), root->GetItem(0));
+  root->SetNewClassName("TOwnerEntity");
+  TInheritanceModel* added = root->GetActualItem();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(deepest->GetItem(0), added);
+  EXPECT_EQ(root->GetItemForClass(&TStringEntity::StaticClass()), added);
+  test::FreeTreeApart(root);
+}
+
+// A stored tree whose entry lists itself among its sub-entries: finding and
+// inserting pass that sub-entry over. Inserting an entry that is in the tree
+// already never puts it below itself.
+TEST_F(MetaModels, AnEntryThatHoldsItselfEndsTheWalkThere) {
+  TInheritanceModelEntity root;
+  root.SetNewClassName("TEntity");
+  TInheritanceModel* entity = root.GetActualItem();
+  entity->AddItem(entity);
+  EXPECT_EQ(root.GetItemForClass(&TOwnerEntity::StaticClass()), entity);
+  root.SetNewClassName("TOwnerEntity");
+  TInheritanceModel* owner = root.GetActualItem();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(entity->GetItems()->IndexOf(owner), 1);
+  EXPECT_EQ(root.GetItemForClass(&TStringEntity::StaticClass()), owner);
+  entity->GetItems()->RemoveElement(entity);
+
+  root.SetNextItem(owner);
+  EXPECT_EQ(owner->GetItems()->IndexOf(owner), -1);
+  EXPECT_EQ(entity->GetItems()->IndexOf(owner), 0);
+  EXPECT_EQ(root.GetItemForClass(&TStringEntity::StaticClass()), owner);
 }
 
 TEST_F(MetaModels, CommandsReportTheirOutcome) {

@@ -84,6 +84,16 @@ protected:
     return tool;
   }
 
+  // Walks from the input with tools that log each element before and after
+  // its children.
+  void walkLogging(TRecursorWithTools& recursor, std::vector<std::string>& before,
+                   std::vector<std::string>& after) {
+    recursor.FBeforeTool = logTool(before, recursor);
+    recursor.FAfterTool = logTool(after, recursor);
+    recursor.SetInput(input);
+    recursor.DoIt();
+  }
+
   TEntity holder, keep;
   TOwnerEntity* input = nullptr;
   TOwnerEntity* a = nullptr;
@@ -96,14 +106,25 @@ using Log = std::vector<std::string>;
 TEST_F(Recursors, ToolsRunBeforeAndAfterEachElementInWalkOrder) {
   TRecursorWithTools recursor;
   Log before, after;
-  recursor.FBeforeTool = logTool(before, recursor);
-  recursor.FAfterTool = logTool(after, recursor);
-  recursor.SetInput(input);
-  recursor.DoIt();
+  walkLogging(recursor, before, after);
   EXPECT_EQ(before, (Log{"input@1", "A@2", "C@3", "B@2"}));
   EXPECT_EQ(after, (Log{"C@3", "A@2", "B@2", "input@1"}));
   EXPECT_EQ(recursor.GetLevel(), 1);
   EXPECT_FALSE(recursor.HasStatus(st_FOCUSED));
+}
+
+// An entity that a stored tree puts below itself is offered where the walk
+// meets it again, but not gone into a second time.
+TEST_F(Recursors, EntityThatHoldsItselfIsOfferedAgainButNotEntered) {
+  a->AddElement(a);
+  a->AddElement(input);
+  TRecursorWithTools recursor;
+  Log before, after;
+  walkLogging(recursor, before, after);
+  EXPECT_EQ(before, (Log{"input@1", "A@2", "C@3", "A@3", "input@3", "B@2"}));
+  EXPECT_EQ(after, (Log{"C@3", "A@3", "input@3", "A@2", "B@2", "input@1"}));
+  a->RemoveElement(a);
+  a->RemoveElement(input);
 }
 
 TEST_F(Recursors, GoInsideToolWithoutOutputKeepsTheWalkOut) {

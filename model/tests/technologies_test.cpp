@@ -3,6 +3,7 @@
 #include "model/technologies.h"
 
 #include "model/meta_models.h"
+#include "model/tests/deep_trees.h"
 #include "model/tests/tool_test_support.h"
 #include "platform/handles.h"
 
@@ -329,6 +330,81 @@ TToolModel* subModel(TToolModel* model, const std::string& className, const std:
   TToolModel* sub = model->GetLastTool();
   sub->SetElementClassName(className);
   return sub;
+}
+
+// A technology among its own tools is asked once in each walk; the walk
+// goes on with the other tools and tells the main tool of the loop.
+TEST_F(Technologies, ATechnologyThatHoldsItselfIsWalkedOnce) {
+  TTechnology loop;
+  loop.SetName("Kruh");
+  loop.AddTool(&loop);
+  auto* answering = addTool<TAnsweringTool>(loop, "A");
+  EXPECT_TRUE(loop.IsPossibleToQuit());
+  EXPECT_EQ(answering->quitAsked, 1);
+  answering->mayQuit = false;
+  EXPECT_FALSE(loop.IsPossibleToQuit());
+  EXPECT_TRUE(loop.ReadyForZeroActivity());
+  EXPECT_TRUE(answering->GetZeroActivity());
+  loop.EndZeroActivity();
+  EXPECT_FALSE(answering->GetZeroActivity());
+  loop.UpdateModel();
+  ProcessMessages();
+  EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol),
+            std::vector<std::string>(5, "Tool: Kruh contains itself"));
+  loop.RemoveTool(&loop);
+}
+
+// Tools a file nests a hundred thousand deep: each walk goes 256 levels
+// down, tells the main tool once where it stopped, and ends.
+TEST_F(Technologies, ToolsNestedAHundredThousandDeepAreWalked256LevelsDown) {
+  constexpr int depth = 100000;
+  std::vector<TTechnology*> chain{new TTechnology};
+  for (int i = 1; i < depth; ++i) {
+    auto* next = new TTechnology;
+    next->SetName("T" + std::to_string(i));
+    chain.back()->AddTool(next);
+    chain.push_back(next);
+  }
+  auto* deepest = addTool<TAnsweringTool>(*chain.back(), "konec");
+  deepest->mayQuit = false;
+  EXPECT_TRUE(chain[0]->IsPossibleToQuit());
+  EXPECT_EQ(deepest->quitAsked, 0);
+  EXPECT_TRUE(chain[0]->ReadyForZeroActivity());
+  EXPECT_TRUE(chain[256]->GetZeroActivity());
+  EXPECT_FALSE(chain[257]->GetZeroActivity());
+  chain[0]->EndZeroActivity();
+  EXPECT_FALSE(chain[256]->GetZeroActivity());
+  chain[0]->UpdateModel();
+  ProcessMessages();
+  EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol),
+            std::vector<std::string>(4, "Tool: T256 is nested deeper than 256 levels"));
+  test::FreeTreeApart(chain[0]);
+}
+
+// A tool model among its own sub-models builds its tool once; models nested
+// a hundred thousand deep build 256 levels of tools. Both are told.
+TEST_F(Technologies, ToolModelsThatHoldThemselvesOrNestTooDeepBuildWhatTheyCan) {
+  TToolModel* loop = toolModel("TTechnology", "Kruh");
+  loop->GetModelTools()->AddElement(loop);
+  keep.AddElement(loop);
+  auto* built = As<TTechnology>(mainTool->CreateToolByModel(loop));
+  ASSERT_NE(built, nullptr);
+  EXPECT_TRUE(built->NoTools());
+  loop->GetModelTools()->RemoveElement(loop);
+
+  TToolModel* top = toolModel("TTechnology", "M0");
+  TToolModel* last = top;
+  for (int i = 1; i < 100000; ++i) last = subModel(last, "TTechnology", "M" + std::to_string(i));
+  keep.AddElement(top);
+  auto* deep = As<TTechnology>(mainTool->CreateToolByModel(top));
+  ASSERT_NE(deep, nullptr);
+  int levels = 1;
+  for (TTechnology* t = deep; !t->NoTools(); ++levels) t = As<TTechnology>(t->GetTool(0));
+  EXPECT_EQ(levels, 256);
+  ProcessMessages();
+  EXPECT_EQ(test::DeliveredTexts(tm_AddToProtocol),
+            (std::vector<std::string>{"Tool model: Kruh contains itself",
+                                      "Tool model: M256 is nested deeper than 256 levels"}));
 }
 
 TEST_F(Technologies, ModelWithUnknownAndNonToolClassesBuildsTheRest) {

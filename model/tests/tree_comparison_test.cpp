@@ -247,6 +247,34 @@ TEST_F(TreeComparison, StopClassIsComparedButNotDescendedInto) {
   EXPECT_EQ(m->GetGlobalStatus(), TCompareStatus::csOK);
 }
 
+// A stored tree may hold an element below itself: the run compares it where
+// it meets it again, but does not go into it a second time.
+TEST_F(TreeComparison, ElementThatHoldsItselfIsComparedButNotDescendedIntoAgain) {
+  TOwnerEntity* roots[] = {tree("lhc"), tree("lhc")};
+  std::vector<TStringEntity*> loops;
+  for (TOwnerEntity* root : roots) {
+    TStringEntity* a = add(root, "A");
+    add(a, "A1");
+    a->AddElement(a);
+    a->AddElement(root);
+    loops.push_back(a);
+  }
+  TCompareModel* m = model();
+  run(m, roots[0], roots[1]);
+  EXPECT_EQ(m->GetGlobalStatus(), TCompareStatus::csOK);
+  ASSERT_EQ(summary(m), (Lines{"A:csOK"}));
+  TCompareNode* a = nodes(m)[0];
+  ASSERT_EQ(summary(a), (Lines{"A1:csOK", "A:csOK", "lhc:csOK"}));
+  for (TCompareNode* again : {nodes(a)[1], nodes(a)[2]})
+    EXPECT_EQ(again->GetNodes()->Count(), 0) << again->GetName();
+  EXPECT_EQ(nodes(a)[1]->GetModel2(), loops[1]);
+  EXPECT_EQ(nodes(a)[2]->GetModel2(), roots[1]);
+  for (int i = 0; i < 2; ++i) {
+    loops[i]->RemoveElement(loops[i]);
+    loops[i]->RemoveElement(roots[i]);
+  }
+}
+
 TEST_F(TreeComparison, ChildOfAClassWithoutEntryFindsNoMatch) {
   TOwnerEntity* one = tree("one");
   TOwnerEntity* two = tree("two");
