@@ -312,6 +312,33 @@ TEST_F(DgnImportTest, HugeAxisIsChordedWithinTheVertexCap) {
   EXPECT_NEAR(arc.back().Y, 0, 1e-3);
 }
 
+TEST_F(DgnImportTest, ArcsOfOneImportStayWithinTheirVertexBound) {
+  // Each quarter arc of axis 1 gives n vertices; the bound, lowered to 200,
+  // lets 200 / n whole arcs through. The next one ends the reading as an
+  // error at its offset, making nothing; the line after it is not read.
+  TDgnWriter w;
+  w.Header();
+  for (int i = 0; i < 50; ++i) w.Arc(1, 0, 0, 90, 1, 1, 0, 10 * i, 0);
+  w.Line(1, 0, 0, 0, 1, 1);
+  w.End();
+  tool = new TDGNImport;
+  tool->SetFileName(Write("arcs.dgn", w.Bytes));
+  tool->FMaxArcVertices = 200;
+  tool->DoIt();
+  ProcessMessages();
+  ASSERT_EQ(tool->GetLevels()->Count(), 1);
+  auto* level = As<TEntity>(tool->GetLevels()->At(0));
+  ASSERT_GT(level->Count(), 0);
+  const size_t n = Vertices(level->At(0)).size();
+  ASSERT_GT(n, 2u);
+  const int made = int(200 / n);
+  ASSERT_EQ(level->Count(), made);
+  for (int i = 0; i < made; ++i) EXPECT_EQ(Vertices(level->At(i)).size(), n);
+  EXPECT_TRUE(ProtocolHas({"Chyba importu: ARC_ELM   " + std::to_string(1536 + 80 * made) + " (",
+                           "arcs.dgn: oblouky mají přes 200 vrcholů, čtení končí)"}));
+  EXPECT_EQ(ui.Shown.size(), 1u);
+}
+
 TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {
   TDgnWriter w;
   w.Header(0, 0, true);
