@@ -2,12 +2,15 @@
 // lines into a layer, against GDAL reading the same file into memory. The drawings are written
 // once for each size by bench/make_cad_bench_data.py (GDAL's ogr2ogr writes the DGN). Not at a
 // million: the DXF would take some 400 MB of text and writing the two drawings minutes before
-// anything is timed.
+// anything is timed. The DGN import makes a point of each cell header besides the cell's shapes,
+// where GDAL gives the shapes alone: 4 features a polygon and line against GDAL's 3, counted
+// apart as "cell points" (exchange/tests/dgn_import_test.cpp compares the two readings).
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "bench/gdal_read.h"
 #include "exchange/dgn_import.h"
+#include "exchange/dired_elements.h"
 #include "exchange/dxf_import.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/rect_entity.h"
@@ -75,17 +78,23 @@ BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'00
 
 void BM_DgnImport(benchmark::State& state) {
   setUp(state);
-  int features = 0;
+  int features = 0, points = 0;
   for (auto _ : state) {
     kuv::TDGNImport tool;
     tool.SetFileName(file(state, "cad_bench.dgn"));
     tool.DoIt();
-    features = 0;
+    features = points = 0;
     kuv::TRectEntity* levels = tool.GetLevels();
-    for (int i = 0; i < levels->Count(); ++i) features += As<kuv::TEntity>(levels->At(i))->Count();
+    for (int i = 0; i < levels->Count(); ++i) {
+      auto* level = As<kuv::TEntity>(levels->At(i));
+      features += level->Count();
+      for (int k = 0; k < level->Count(); ++k)
+        points += As<kuv::TDiredPointElement>(level->At(k)) != nullptr;
+    }
     kuv::ClearMessageQueue();
   }
   state.counters["features"] = features;
+  state.counters["cell points"] = points;
 }
 BENCHMARK(BM_DgnImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 

@@ -258,6 +258,7 @@ void TDGNImport::DoIt() {
   FUOR = 0;
   FOrigin[0] = FOrigin[1] = FOrigin[2] = 0;
   FErrorCount = 0;
+  FArcVertices = 0;
   FSkipped.clear();
   FCurrentTmpText = nullptr;
   if (auto* world = As<TWCSWorld>(World())) FWCS = world->GetIDWCS(1);
@@ -552,6 +553,10 @@ void TDGNImport::readArc(const TElementView& e) {
   add(from);
   for (double t = from + step; t < to; t += step) add(t);
   add(to);
+  FArcVertices += builder.Line->GetCoordsCount();
+  if (FArcVertices > FMaxArcVertices)
+    throw EDgnFile("oblouky mají přes " + std::to_string(FMaxArcVertices) +
+                   " vrcholů, čtení končí");
   builder.Feature->FPresnost = 5;
   addFeature(e, builder.release());
 }

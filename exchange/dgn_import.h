@@ -66,6 +66,12 @@ public:
   // What the last DoIt met: elements that failed, and the error texts.
   int ErrorCount() const { return FErrorCount; }
 
+  // The chords of all arcs of one import together may not pass this many
+  // vertices (an element of 80 bytes with a huge axis gives thousands): the
+  // arc that would pass it ends the reading as an error, making nothing;
+  // what was read before stays.
+  int64_t FMaxArcVertices = 10000000;
+
 protected:
   void ForgetChild(TElement* child) override;
 
@@ -105,6 +111,7 @@ private:
   TElementRef<TRectEntity> FLevelEntities[64]; // handlers run by the progress may free them
   TElementRef<TtmpText> FCurrentTmpText;
   int FErrorCount = 0;
+  int64_t FArcVertices = 0;
   std::map<std::string, int> FSkipped;
 };
 

@@ -126,6 +126,13 @@ void TDxfImport::endInside(const std::string& what) {
   text("DXF: soubor končí uvnitř " + what + " " + location());
 }
 
+void TDxfImport::endAtBound(const char* what, int64_t bound, const char* unit, int64_t line) {
+  text(std::string("DXF: ") + what + " mají přes " + std::to_string(bound) + " " + unit +
+       ", čtení končí " + location(line));
+  FEof = true;
+  throw EDxfEnd();
+}
+
 double TDxfImport::number() const {
   std::string_view s = FValue;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -252,7 +259,7 @@ void TDxfImport::DoIt() {
   FCode = -1;
   FValue = {};
   FEof = FPending = FEofReported = false;
-  FInsertVertices = 0;
+  FInsertVertices = FInsertFeatures = FArcVertices = 0;
   FBlockBases.clear();
   FEntityNames.clear();
   FActual = FLines.Get();
@@ -370,26 +377,13 @@ void TDxfImport::ReadBlock() {
   FActual = block;
   std::string name;
   double bx = 0, by = 0;
-  bool head = true;
-  while (next()) {
-    if (FCode == 0) {
-      head = false;
-      ReadEntity();
-      if (FValue == "ENDBLK") break;
-      if (EndOfSection()) {
-        FPending = true;
-        break;
-      }
-    } else if (head) {
-      if (FCode == 2) name = CodePageToUtf8(FValue, TCodePage::cpWindows);
-      if (FCode == 10) bx = number();
-      if (FCode == 20) by = number();
-    }
-  }
-  FActual = outer;
-  // Handlers run while reading may have freed the block.
-  block = held.Get();
-  if (block) {
+  // The block gets its name, extent and base from what was read, also when a
+  // bound ends the reading inside it.
+  auto finish = [&] {
+    FActual = outer;
+    // Handlers run while reading may have freed the block.
+    block = held.Get();
+    if (!block) return;
     block->SetName(name);
     block->Update();
     block->SetAbsRefX(bx);
@@ -398,7 +392,29 @@ void TDxfImport::ReadBlock() {
     base.Block = block;
     base.X = bx;
     base.Y = by;
+  };
+  bool head = true;
+  try {
+    while (next()) {
+      if (FCode == 0) {
+        head = false;
+        ReadEntity();
+        if (FValue == "ENDBLK") break;
+        if (EndOfSection()) {
+          FPending = true;
+          break;
+        }
+      } else if (head) {
+        if (FCode == 2) name = CodePageToUtf8(FValue, TCodePage::cpWindows);
+        if (FCode == 10) bx = number();
+        if (FCode == 20) by = number();
+      }
+    }
+  } catch (const EDxfEnd&) {
+    finish();
+    throw;
   }
+  finish();
   if (FEof) endInside("bloku " + name);
 }
 
@@ -627,6 +643,9 @@ void TDxfImport::ReadArc(bool circle) {
   // A step that lands on the end within rounding gives no extra vertex.
   for (double a = start + step; end - a > 1e-9; a += step) at(a);
   at(end);
+  FArcVertices += static_cast<int64_t>(v.size());
+  if (FArcVertices > FMaxArcVertices)
+    endAtBound("oblouky a kružnice", FMaxArcVertices, "vrcholů", entityLine);
   addFeature(newDxfLine(circle ? 3 : 2, circle ? 8 : 9, v));
 }
 
@@ -665,19 +684,26 @@ void TDxfImport::ReadInsert() {
   const double bx = found->second.X, by = found->second.Y;
   const double r = rotation != 0 ? dxfDegreesToRadians(rotation) : 0;
   const double cr = std::cos(r), sr = std::sin(r);
+  auto lineOf = [&](int i) {
+    auto* source = As<TDiredLineElement>(block->At(i));
+    return source ? As<TPolyElement>(source->GetGeometry()) : nullptr;
+  };
+  // The whole insert is weighed first: it makes all its features or none.
+  for (int i = 0; i < block->Count(); ++i) {
+    TPolyElement* poly = lineOf(i);
+    if (!poly) continue;
+    FInsertVertices += poly->GetCoordsCount();
+    ++FInsertFeatures;
+  }
+  if (FInsertVertices > FMaxInsertVertices)
+    endAtBound("vložené bloky", FMaxInsertVertices, "vrcholů", entityLine);
+  if (FInsertFeatures > FMaxInsertFeatures)
+    endAtBound("vložené bloky", FMaxInsertFeatures, "prvků", entityLine);
   std::vector<TXY> v;
   for (int i = 0; i < block->Count(); ++i) {
-    auto* source = As<TDiredLineElement>(block->At(i));
-    auto* poly = source ? As<TPolyElement>(source->GetGeometry()) : nullptr;
+    TPolyElement* poly = lineOf(i);
     if (!poly) continue;
     const int n = poly->GetCoordsCount();
-    FInsertVertices += n;
-    if (FInsertVertices > FMaxInsertVertices) {
-      text("DXF: vložené bloky mají přes " + std::to_string(FMaxInsertVertices) +
-           " vrcholů, čtení končí " + location(entityLine));
-      FEof = true;
-      throw EDxfEnd();
-    }
     v.clear();
     for (int k = 0; k < n; ++k) {
       double x = (poly->GetX(k) - bx) * sx, y = (poly->GetY(k) - by) * sy;

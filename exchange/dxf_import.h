@@ -33,7 +33,10 @@ struct TDxfXY {
 // message naming the file and the line; the unfinished entity is dropped.
 // Arcs of a negative radius, or of one so large that no step of the chord
 // can be told from 0, are reported and skipped; no arc gets more than
-// kMaxArcVertices vertices.
+// kMaxArcVertices vertices. What one import may make beyond what the file
+// lists is bounded (the F*Max* fields below): past a bound the reading ends
+// with a protocol message naming the file and the line, and what was made
+// before stays; the insert or arc that would pass the bound makes nothing.
 class TDxfImport : public TTool {
   KUV_CLASS(TDxfImport)
 public:
@@ -59,8 +62,13 @@ public:
   std::string_view GroupValue() const { return FValue; }
 
   // Features made by all inserts of one run together may not pass this many
-  // vertices (a file nesting inserts of inserts grows exponentially).
+  // vertices (a file nesting inserts of inserts grows exponentially), nor
+  // this many features (a short insert of a block of many lines, repeated).
   int64_t FMaxInsertVertices = 20000000;
+  int64_t FMaxInsertFeatures = 2000000;
+  // The chords of all arcs and circles of one run together may not pass
+  // this many vertices (a few bytes of a huge radius give kMaxArcVertices).
+  int64_t FMaxArcVertices = 10000000;
 
 protected:
   void ForgetChild(TElement* child) override;
@@ -94,6 +102,9 @@ private:
   void text(const std::string& message);
   // Reports the end of the file inside what is being read, once.
   void endInside(const std::string& what);
+  // Ends the reading at a bound of what the import makes: "DXF: `what` mají
+  // přes `bound` `unit`, čtení končí (file, řádek `line`)".
+  [[noreturn]] void endAtBound(const char* what, int64_t bound, const char* unit, int64_t line);
   void addFeature(TDiredLineElement* feature);
   // "(file, řádek N)" of the given line, or of the line last read.
   std::string location(int64_t line = -1) const;
@@ -121,6 +132,8 @@ private:
   bool FEofReported = false;
   TElementRef<TEntity> FActual; // a handler run by the progress may free it
   int64_t FInsertVertices = 0;
+  int64_t FInsertFeatures = 0;
+  int64_t FArcVertices = 0;
   struct TBlockBase {
     TElementRef<TRectEntity> Block;
     double X = 0, Y = 0;

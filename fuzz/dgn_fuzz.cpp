@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDGNImport tool;
     tool.SetFileName(path);
     tool.SetAsTMPText(tmpTexts);
+    // Chorded arcs may not grow past what a fuzzing run can hold.
+    tool.FMaxArcVertices = 200000;
     tool.DoIt();
   }
   fuzz::Forget();

@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* lines = new TOwnerEntity;
   {
     TDxfImport tool;
-    // Nested inserts may not grow past what a fuzzing run can hold.
+    // Inserts and chorded arcs may not grow past what a fuzzing run can hold.
     tool.FMaxInsertVertices = 200000;
+    tool.FMaxInsertFeatures = 20000;
+    tool.FMaxArcVertices = 200000;
     tool.SetFileName(path);
     tool.SetLines(lines);
     tool.DoIt();

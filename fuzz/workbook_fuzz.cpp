@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.MaxPartBytes = 4u << 20;
   limits.MaxTotalBytes = 16u << 20;
   limits.MaxCells = 100000;
+  limits.MaxTextBytes = 16u << 20;
   TWorkbookData book;
   std::string error;
   const std::string bytes(reinterpret_cast<const char*>(data), size);

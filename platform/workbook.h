@@ -71,6 +71,10 @@ struct TWorkbookReadLimits {
   uint32_t MaxSheets = 1024;
   uint64_t MaxCells = 4u << 20;
   uint32_t MaxDepth = 64; // nesting of XML elements
+  // The texts and number formats the read copies into cells and styles, all
+  // together: a shared text or a number format counts again for every cell
+  // or style that names it, since each holds its own copy.
+  uint64_t MaxTextBytes = uint64_t(256) << 20;
 };
 
 // Reads an .xlsx file (or its bytes): the sheets in the workbook's order

@@ -482,7 +482,9 @@ private:
           FFailure = "more shared texts than the reader's limit";
           return;
         }
-        FStrings.push_back(current);
+        // Moved, so that an <si> nested in another stores its text once.
+        FStrings.push_back(std::move(current));
+        current.clear();
       }
     };
     h.Text = [&](const char* text, int length) {
@@ -500,6 +502,7 @@ private:
     };
     h.Start = [&](std::string_view name, const char** attrs) {
       path.emplace_back(name);
+      if (!FFailure.empty()) return;
       int64_t n = 0;
       if (name == "numFmt" && within("numFmts")) {
         const char* code = attribute(attrs, "formatCode");
@@ -522,7 +525,9 @@ private:
         if (parseInt(attribute(attrs, "fontId"), n) && n >= 0) style.Font = static_cast<size_t>(n);
         if (parseInt(attribute(attrs, "numFmtId"), n)) {
           auto it = formats.find(n);
-          style.NumberFormat = it != formats.end() ? it->second : builtinNumberFormat(n);
+          const std::string_view format =
+              it != formats.end() ? std::string_view(it->second) : builtinNumberFormat(n);
+          if (takeText(format.size())) style.NumberFormat = format;
         }
       } else if (name == "alignment" && path.size() >= 3 && path[path.size() - 3] == "cellXfs" &&
                  !FStyles.empty()) {
@@ -544,9 +549,22 @@ private:
     return parsePart(part, h, true, error);
   }
 
-  void applyStyle(TWorkbookCell& cell, int64_t index) const {
-    if (index < 0 || static_cast<uint64_t>(index) >= FStyles.size()) return;
+  // Counts the bytes of text a cell or style is about to copy against the read's
+  // budget; false, with the failure set, past it.
+  bool takeText(size_t bytes) {
+    FTextBytes += bytes;
+    if (FTextBytes <= FLimits.MaxTextBytes) return true;
+    if (FFailure.empty())
+      FFailure = "the texts of the cells and styles come to more than " +
+                 std::to_string(FLimits.MaxTextBytes) + " bytes, the reader's limit";
+    return false;
+  }
+
+  // False when the cell's number format passes the budget of texts.
+  bool applyStyle(TWorkbookCell& cell, int64_t index) {
+    if (index < 0 || static_cast<uint64_t>(index) >= FStyles.size()) return true;
     const TCellStyle& style = FStyles[static_cast<size_t>(index)];
+    if (!takeText(style.NumberFormat.size())) return false;
     if (style.Font < FFonts.size()) {
       cell.Bold = FFonts[style.Font].Bold;
       cell.Underline = FFonts[style.Font].Underline;
@@ -555,6 +573,7 @@ private:
     cell.NumberFormat = style.NumberFormat;
     cell.Centered = style.Centered;
     cell.Rotation = style.Rotation;
+    return true;
   }
 
   bool readSheet(const std::string& part, TWorksheetData& sheet, std::string& error) {
@@ -595,7 +614,10 @@ private:
         if (++FCells > FLimits.MaxCells) return fail("more cells than the reader's limit");
         cell = &sheet.At(row, column);
         *cell = TWorkbookCell{};
-        if (parseInt(attribute(attrs, "s"), n)) applyStyle(*cell, n);
+        if (parseInt(attribute(attrs, "s"), n) && !applyStyle(*cell, n)) {
+          cell = nullptr;
+          return;
+        }
         const char* t = attribute(attrs, "t");
         type = t ? t : "n";
         value.clear();
@@ -645,12 +667,15 @@ private:
       int64_t index = 0;
       if (parseInt(value.c_str(), index) && index >= 0 &&
           static_cast<uint64_t>(index) < FStrings.size()) {
+        const std::string& text = FStrings[static_cast<size_t>(index)];
+        if (!takeText(text.size())) return;
         cell.Kind = TWorkbookValueKind::Text;
-        cell.Text = FStrings[static_cast<size_t>(index)];
+        cell.Text = text;
       } else if (FFailure.empty()) {
         FFailure = "a cell names shared text " + value + ", which the workbook does not hold";
       }
     } else if (type == "inlineStr" || type == "str" || type == "e" || type == "d") {
+      if (!takeText(value.size())) return;
       cell.Kind = value.empty() ? TWorkbookValueKind::Empty : TWorkbookValueKind::Text;
       cell.Text = value;
     } else if (!value.empty()) { // "n", "b"
@@ -672,6 +697,7 @@ private:
   std::vector<TFontLook> FFonts;
   std::vector<TCellStyle> FStyles;
   uint64_t FCells = 0;
+  uint64_t FTextBytes = 0;
 };
 
 } // namespace

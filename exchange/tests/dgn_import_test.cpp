@@ -10,7 +10,9 @@
 #include "platform/screen_cursors.h"
 #include "symbology/formatted_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace kuv {
@@ -234,6 +236,59 @@ TEST_F(DgnImportTest, TextStylesAndForcedColourStyleTemporaryTexts) {
   delete styles;
 }
 
+TEST_F(DgnImportTest, BenchDrawingGivesGdalsShapesAndLinesAndAPointForEachCell) {
+  // The CAD bench's drawing at 100 pairs: GDAL's ogr2ogr writes each polygon
+  // with its hole as a cell (a cell header, then the two rings as shapes
+  // with the complex bit) and each line as a line string. GDAL's reader
+  // gives the shapes and the line strings, not the cell headers; the import
+  // reads the components as ordinary elements too and makes a point of each
+  // cell header besides. So the lines agree with GDAL's features one to one,
+  // and there is one point more for each cell: 4 features a pair against
+  // GDAL's 3 (the bench counts 40,000 against 30,000 at 10,000 pairs).
+  if (!cadtest::HaveOgrinfo() || std::system("ogr2ogr --version >/dev/null 2>&1") != 0 ||
+      std::system("python3 --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ogr2ogr, ogrinfo or python3 is not installed";
+  const std::string script = std::string(KUV_TEST_DATA) + "/../../../bench/make_cad_bench_data.py";
+  const int pairs = 100;
+  ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder.string() + "' " +
+                         std::to_string(pairs) + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const std::string path = (folder / "cad_bench.dgn").string();
+  const std::vector<TOgrFeature> gdal = OgrFeatures(path);
+  ASSERT_EQ(gdal.size(), size_t(3 * pairs));
+  TRectEntity* levels = Import(path);
+  ASSERT_EQ(LevelNames(levels), std::vector<std::string>{"Level 0"});
+  auto* level = As<TRectEntity>(levels->At(0));
+  ASSERT_EQ(level->Count(), 4 * pairs);
+
+  size_t g = 0;
+  for (int i = 0; i < level->Count(); ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i));
+    TElement* feature = level->At(i);
+    if (i % 4 == 0) {
+      // The cell header: ogr2ogr gives a cell no origin of its own, so that
+      // its point stands at the drawing's zero (the global origin taken away).
+      auto* point = As<TDiredPointElement>(feature);
+      ASSERT_TRUE(point);
+      EXPECT_EQ(point->GetGeometry()->GetX(), 0);
+      EXPECT_EQ(point->GetGeometry()->GetY(), 0);
+      continue;
+    }
+    ASSERT_LT(g, gdal.size());
+    const TOgrFeature& theirs = gdal[g++];
+    ASSERT_TRUE(As<TDiredLineElement>(feature));
+    // A shape is a polygon of one closed ring to GDAL, a line string a line.
+    const bool shape = i % 4 != 3;
+    EXPECT_EQ(theirs.Fields.at("Type"), shape ? "6" : "4");
+    EXPECT_EQ(theirs.GeometryType, shape ? "POLYGON" : "LINESTRING");
+    ASSERT_EQ(theirs.Parts.size(), 1u);
+    ExpectWithinMillimetre(Vertices(feature), theirs.Parts[0]);
+  }
+  EXPECT_EQ(g, gdal.size());
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
 TEST_F(DgnImportTest, DamagedFilesAreReportedWithFileAndOffset) {
   struct TRow {
     const char* Case;
@@ -310,6 +365,33 @@ TEST_F(DgnImportTest, HugeAxisIsChordedWithinTheVertexCap) {
   EXPECT_NEAR(arc.front().X, 5e7, 1e-6);
   EXPECT_NEAR(arc.back().X, 5e7, 1e-3);
   EXPECT_NEAR(arc.back().Y, 0, 1e-3);
+}
+
+TEST_F(DgnImportTest, ArcsOfOneImportStayWithinTheirVertexBound) {
+  // Each quarter arc of axis 1 gives n vertices; the bound, lowered to 200,
+  // lets 200 / n whole arcs through. The next one ends the reading as an
+  // error at its offset, making nothing; the line after it is not read.
+  TDgnWriter w;
+  w.Header();
+  for (int i = 0; i < 50; ++i) w.Arc(1, 0, 0, 90, 1, 1, 0, 10 * i, 0);
+  w.Line(1, 0, 0, 0, 1, 1);
+  w.End();
+  tool = new TDGNImport;
+  tool->SetFileName(Write("arcs.dgn", w.Bytes));
+  tool->FMaxArcVertices = 200;
+  tool->DoIt();
+  ProcessMessages();
+  ASSERT_EQ(tool->GetLevels()->Count(), 1);
+  auto* level = As<TEntity>(tool->GetLevels()->At(0));
+  ASSERT_GT(level->Count(), 0);
+  const size_t n = Vertices(level->At(0)).size();
+  ASSERT_GT(n, 2u);
+  const int made = int(200 / n);
+  ASSERT_EQ(level->Count(), made);
+  for (int i = 0; i < made; ++i) EXPECT_EQ(Vertices(level->At(i)).size(), n);
+  EXPECT_TRUE(ProtocolHas({"Chyba importu: ARC_ELM   " + std::to_string(1536 + 80 * made) + " (",
+                           "arcs.dgn: oblouky mají přes 200 vrcholů, čtení končí)"}));
+  EXPECT_EQ(ui.Shown.size(), 1u);
 }
 
 TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace kuv {
 namespace {
@@ -26,18 +28,24 @@ protected:
     lines = nullptr;
     CadImportTest::TearDown();
   }
-  // Reads the file into a fresh target entity with a fresh tool.
-  void Import(const std::string& path) {
+  // Reads the file into a fresh target entity with a fresh tool, set up by
+  // `prepare` when given.
+  void Import(const std::string& path, const std::function<void(TDxfImport&)>& prepare = nullptr) {
     delete lines;
     lines = new TOwnerEntity;
     TDxfImport tool;
     tool.SetFileName(path);
     tool.SetLines(lines);
+    if (prepare) prepare(tool);
     tool.DoIt();
     ProcessMessages();
     inventory.clear();
     for (int i = 0; i < tool.GetEntities()->Count(); ++i)
       inventory.push_back(tool.GetEntities()->At(i)->GetName());
+    blocks.clear();
+    for (int i = 0; i < tool.GetBlocks()->Count(); ++i)
+      blocks.emplace_back(tool.GetBlocks()->At(i)->GetName(),
+                          As<TEntity>(tool.GetBlocks()->At(i))->Count());
   }
   TDiredLineElement* Feature(int i) { return As<TDiredLineElement>(lines->At(i)); }
   static std::vector<TOgrXY> Vertices(TDiredLineElement* feature) {
@@ -57,6 +65,7 @@ protected:
 
   TOwnerEntity* lines = nullptr;
   std::vector<std::string> inventory;
+  std::vector<std::pair<std::string, int>> blocks; // name, features
 };
 
 TEST_F(DxfImportTest, LinesPolylinesAndInsertsHaveGdalsVertices) {
@@ -237,6 +246,101 @@ TEST_F(DxfImportTest, EntityRulesOfTheReader) {
     }
   }
   EXPECT_TRUE(ProtocolHas({"     CIR R=0 H:AB"}));
+}
+
+// A drawing written pair by pair, which keeps the line of each entity's name.
+struct TDxfText {
+  std::string Text;
+  int64_t Lines = 0;
+  // The line of the group 0 value of an entity, by entity.
+  std::vector<int64_t> Starts;
+  void Pair(int code, const std::string& value) {
+    Text += std::to_string(code) + "\n" + value + "\n";
+    Lines += 2;
+  }
+  void Entity(const std::string& name, const std::vector<std::pair<int, std::string>>& pairs) {
+    Pair(0, name);
+    Starts.push_back(Lines);
+    for (const auto& [code, value] : pairs) Pair(code, value);
+  }
+};
+
+TEST_F(DxfImportTest, BoundsOfWhatTheImportMakesEndItAndKeepWhatWasMade) {
+  // A block of 7 lines inserted 500 times, or 50 circles of radius 1 (41
+  // vertices each); the bounds are lowered, each row one, so that a small
+  // file crosses it. The inserts sit in the ENTITIES section, or in a block
+  // that the section inserts once. A line after them is never reached.
+  struct TRow {
+    const char* Case;
+    bool Circles, Nested;
+    std::function<void(TDxfImport&)> Bound;
+    int Made;  // features made before the bound
+    int Stops; // the insert or circle that would pass it
+    std::string Message;
+  };
+  const TRow rows[] = {
+      {"features of inserts", false, false, [](TDxfImport& t) { t.FMaxInsertFeatures = 1000; }, 994,
+       142, "DXF: vložené bloky mají přes 1000 prvků, čtení končí ("},
+      {"vertices of inserts", false, false, [](TDxfImport& t) { t.FMaxInsertVertices = 1000; }, 497,
+       71, "DXF: vložené bloky mají přes 1000 vrcholů, čtení končí ("},
+      {"vertices of circles", true, false, [](TDxfImport& t) { t.FMaxArcVertices = 1000; }, 24, 24,
+       "DXF: oblouky a kružnice mají přes 1000 vrcholů, čtení končí ("},
+      {"features of inserts inside a block", false, true,
+       [](TDxfImport& t) { t.FMaxInsertFeatures = 1000; }, 994, 142,
+       "DXF: vložené bloky mají přes 1000 prvků, čtení končí ("},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    TDxfText dxf;
+    dxf.Pair(0, "SECTION");
+    dxf.Pair(2, "BLOCKS");
+    dxf.Entity("BLOCK", {{2, "B"}, {10, "0"}, {20, "0"}});
+    for (int i = 0; i < 7; ++i)
+      dxf.Entity("LINE", {{10, std::to_string(i)}, {20, "0"}, {11, std::to_string(i)}, {21, "1"}});
+    dxf.Entity("ENDBLK", {});
+    const size_t first = dxf.Starts.size();
+    auto inserts = [&] {
+      for (int i = 0; i < 500; ++i)
+        dxf.Entity("INSERT", {{2, "B"}, {10, std::to_string(10 * i)}, {20, "0"}});
+    };
+    if (row.Nested) {
+      dxf.Entity("BLOCK", {{2, "C"}, {10, "0"}, {20, "0"}});
+      inserts();
+      dxf.Entity("ENDBLK", {});
+    }
+    dxf.Pair(0, "ENDSEC");
+    dxf.Pair(0, "SECTION");
+    dxf.Pair(2, "ENTITIES");
+    if (row.Nested)
+      dxf.Entity("INSERT", {{2, "C"}, {10, "0"}, {20, "0"}});
+    else if (!row.Circles)
+      inserts();
+    else
+      for (int i = 0; i < 50; ++i)
+        dxf.Entity("CIRCLE", {{10, std::to_string(10 * i)}, {20, "0"}, {40, "1"}});
+    dxf.Entity("LINE", {{10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+    dxf.Pair(0, "ENDSEC");
+    dxf.Pair(0, "EOF");
+
+    CadProtocol().clear();
+    Import(Write("bound.dxf", dxf.Text), row.Bound);
+    const int64_t stop = dxf.Starts[first + (row.Nested ? 1 : 0) + size_t(row.Stops)];
+    EXPECT_TRUE(ProtocolHas({row.Message, "bound.dxf, řádek " + std::to_string(stop) + ")"}));
+    // Whole inserts only: each made all its lines or none. The block the
+    // bound ends in is named and kept with what it got.
+    if (row.Nested) {
+      EXPECT_EQ(lines->Count(), 0);
+      EXPECT_EQ(blocks, (std::vector<std::pair<std::string, int>>{{"B", 7}, {"C", row.Made}}));
+      continue;
+    }
+    ASSERT_EQ(lines->Count(), row.Made);
+    for (int i = 0; i < lines->Count(); ++i) {
+      auto* feature = Feature(i);
+      ASSERT_NE(feature, nullptr);
+      EXPECT_EQ(Vertices(feature).size(), row.Circles ? 41u : 2u);
+      EXPECT_EQ(feature->FDruh, row.Circles ? 3 : 5);
+    }
+  }
 }
 
 TEST_F(DxfImportTest, InventoryListsEveryEntityNameAndTablesAreReported) {

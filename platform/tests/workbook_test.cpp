@@ -235,6 +235,102 @@ TEST(Workbook, DamagedAndHostileFilesGiveClearErrors) {
   }
 }
 
+// A workbook of `sheets` sheets whose every sheet holds the cells `cells`,
+// with the given shared texts and styles parts (none when empty).
+TWorkbookParts workbookOf(int sheets, const std::string& cells, const std::string& sharedStrings,
+                          const std::string& styles) {
+  std::string workbook = R"(<workbook xmlns:r="urn:r"><sheets>)";
+  std::string rels = "<Relationships>";
+  TWorkbookParts parts;
+  for (int i = 1; i <= sheets; ++i) {
+    const std::string n = std::to_string(i);
+    workbook += R"(<sheet name="S)" + n + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + R"("/>)";
+    rels += R"(<Relationship Id="rId)" + n + R"(" Type="urn:worksheet" Target="worksheets/s)" + n +
+            R"(.xml"/>)";
+    parts.emplace_back("xl/worksheets/s" + n + ".xml",
+                       "<worksheet><sheetData><row>" + cells + "</row></sheetData></worksheet>");
+  }
+  parts.emplace_back("xl/workbook.xml", workbook + "</sheets></workbook>");
+  parts.emplace_back("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+  if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
+  if (!styles.empty()) parts.emplace_back("xl/styles.xml", styles);
+  return parts;
+}
+
+TEST(Workbook, TextsCopiedIntoCellsAndStylesStayWithinTheLimit) {
+  // A 64 kB text packs into a few hundred bytes; every cell or style that
+  // names it would hold a copy of its own, so that a small file could ask
+  // for gigabytes. Here the limit is lowered to 1 MB: 40 copies pass it.
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  const std::string text(64u << 10, 'x');
+  const std::string shared = "<sst><si><t>" + text + "</t></si></sst>";
+  const std::string format = R"(<styleSheet><numFmts><numFmt numFmtId="200" formatCode=")" + text +
+                             R"("/></numFmts><cellXfs>)";
+  std::string sharedCells, styledCells, inlineCells, xfs;
+  for (int i = 0; i < 40; ++i) {
+    sharedCells += R"(<c t="s"><v>0</v></c>)";
+    styledCells += R"(<c s="0"><v>1</v></c>)";
+    inlineCells += R"(<c t="inlineStr"><is><t>)" + text.substr(0, 30000) + "</t></is></c>";
+    xfs += R"(<xf numFmtId="200"/>)";
+  }
+  const struct {
+    const char* what;
+    TWorkbookParts parts;
+    size_t under; // the limit under which the file reads
+  } cases[] = {
+      {"one sheet, 40 cells naming the shared text", workbookOf(1, sharedCells, shared, ""),
+       40 * text.size()},
+      {"40 sheets naming it once each", workbookOf(40, R"(<c t="s"><v>0</v></c>)", shared, ""),
+       40 * text.size()},
+      {"40 cells of a style with a long number format",
+       workbookOf(1, styledCells, "", format + R"(<xf numFmtId="200"/></cellXfs></styleSheet>)"),
+       41 * text.size()},
+      {"40 styles sharing the number format",
+       workbookOf(1, "", "", format + xfs + "</cellXfs></styleSheet>"), 40 * text.size()},
+      {"inline texts", workbookOf(1, inlineCells, "", ""), 40 * 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = workbookZip(folder / "texts.xlsx", c.parts);
+    EXPECT_LT(bytes.size(), 40000u);
+    TWorkbookReadLimits limits;
+    limits.MaxTextBytes = 1u << 20;
+    TWorkbookData book;
+    std::string error;
+    EXPECT_FALSE(ReadWorkbookBytes(bytes, book, error, limits));
+    EXPECT_NE(error.find("more than 1048576 bytes, the reader's limit"), std::string::npos)
+        << error;
+    EXPECT_TRUE(book.Sheets.empty());
+    limits.MaxTextBytes = c.under;
+    EXPECT_TRUE(ReadWorkbookBytes(bytes, book, error, limits)) << error;
+  }
+}
+
+TEST(Workbook, SharedTextNestedInItselfIsKeptOnce) {
+  // <si> inside <si> must not store the same text again at every level.
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  const std::string text(64u << 10, 'x');
+  std::string shared = "<sst>", cells;
+  for (int i = 0; i < 40; ++i) {
+    shared += "<si>";
+    cells += R"(<c t="s"><v>)" + std::to_string(i) + "</v></c>";
+  }
+  shared += "<t>" + text + "</t>";
+  for (int i = 0; i < 40; ++i) shared += "</si>";
+  TWorkbookReadLimits limits;
+  limits.MaxTextBytes = 1u << 20;
+  TWorkbookData book;
+  std::string error;
+  ASSERT_TRUE(ReadWorkbookBytes(
+      workbookZip(folder / "nested.xlsx", workbookOf(1, cells, shared + "</sst>", "")), book, error,
+      limits))
+      << error;
+  ASSERT_EQ(book.Sheets.size(), 1u);
+  size_t total = 0;
+  for (const auto& [at, cell] : book.Sheets[0].Cells) total += cell.Text.size();
+  EXPECT_EQ(total, text.size());
+}
+
 TEST(Workbook, PartsThatUnpackPastTheLimitAreRefused) {
   const auto folder = test::MakeTestFolder("kuv_workbook_");
   // 4 MiB of blanks pack into a few kilobytes.
