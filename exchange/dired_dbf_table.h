@@ -5,6 +5,7 @@
 #include "model/elements.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,9 +168,17 @@ private:
   int fieldForText(const std::string& name);
   bool setForName(const std::string& path, bool testFile, bool withNumber, int32_t number);
 
+  // Holds the index built for the current table when its file cannot be
+  // written (a medium that takes no writes) and tells it once per table.
+  void holdIndex(const std::string& index, const std::string& failure);
+
   std::string FCreateFileName;
   // The tables whose numbers outside the range were reported already.
   std::vector<std::string> FRangeReported;
+  // The side indexes held here, by table, of the tables whose index file
+  // could not be written; the one of the current table (nil: none held).
+  std::map<std::string, std::string> FHeldIndexes;
+  const std::string* FHeldIndex = nullptr;
   int32_t FAktCislo = 0;
   TMovedItemContainer* FTransferScript = nullptr; // owned
   int FIndexFd = -1;                              // the open side index, -1 when none
