@@ -180,7 +180,8 @@ std::string DiredTableName(const std::string& blockFolder, const std::string& ty
                            int32_t kind) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%4.4d", static_cast<int>(kind));
-  return blockFolder + "\\" + typeLetter + digits + ".DBF";
+  return (blockFolder.empty() ? "\\" : IncludePathDelimiter(blockFolder)) + typeLetter + digits +
+         ".DBF";
 }
 
 std::string BuildSideIndex(TDbfTable& table, int32_t* outside, int64_t* firstOutside) {

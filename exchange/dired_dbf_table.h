@@ -55,9 +55,10 @@ protected:
   std::string FTableName;
 };
 
-// The name of a DireD attribute table: the block folder, "\", the object type
-// letter, the kind as four digits and ".DBF" (C:\B, L and 12 give
-// C:\B\L0012.DBF).
+// The name of a DireD attribute table: the block folder with its separator
+// (IncludePathDelimiter; an empty folder gives "\"), the object type letter,
+// the kind as four digits and ".DBF" (C:\B, L and 12 give C:\B\L0012.DBF;
+// /srv/b gives /srv/b/L0012.DBF).
 std::string DiredTableName(const std::string& blockFolder, const std::string& typeLetter,
                            int32_t kind);
 

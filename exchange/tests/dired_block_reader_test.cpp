@@ -568,7 +568,7 @@ TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
   TGeometryElementCollection* lines = r->ReadLines();
   auto* second = As<TDiredLineElement>(lines->At(1));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->GetDBFName(), folder.string() + "\\L0001.DBF");
+  EXPECT_EQ(second->GetDBFName(), folder.string() + "/L0001.DBF");
   EXPECT_EQ(second->GetPropertyStringByName("VYSKA"), "310");
   EXPECT_TRUE(second->HasPropertyByName("VYSKA"));
   second->SetPropertyStringByName("VYSKA", "412");
