@@ -24,7 +24,8 @@ struct TPlocha;
 // Reads TN.ARE of a block; owns a line reader (with its coordinate reader)
 // on the same block, freed with it. The walks round an area are bounded:
 // 10,000 steps, and no more vertices than twice the coordinates of the
-// block (a ring passes each line at most once each way).
+// block (a ring passes each line at most once each way); a walk that meets
+// a line again on the same side without closing stops there, broken.
 class TDiredAreaBoundaryReader : public TDireDObjectReader {
   KUV_CLASS(TDiredAreaBoundaryReader)
 public:
