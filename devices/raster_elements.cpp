@@ -41,9 +41,7 @@ void TGraphicFileElement::SetFileName(const std::string& value) { FFileName = va
 std::string TGraphicFileElement::GetPath() { return ExtractFilePath(GetFileName()); }
 
 void TGraphicFileElement::SetPath(const std::string& value) {
-  std::string folder = value;
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  FFileName = folder + ExtractFileName(GetFileName());
+  FFileName = (value.empty() ? "\\" : IncludePathDelimiter(value)) + ExtractFileName(GetFileName());
 }
 
 KUV_IMPLEMENT_CLASS(TBMPFileElement, TGraphicFileElement, "GraphicFile") {}

@@ -10,6 +10,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/property_sets.h"
+#include "model/string_utils.h"
 #include "platform/dbase_file.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
@@ -58,9 +59,7 @@ TExportDBFClass::~TExportDBFClass() {
 }
 
 std::string TExportDBFClass::GetDBFName() const {
-  std::string block = FExpBlockName;
-  if (!block.empty() && block.back() != '\\' && block.back() != '/') block += '\\';
-  return ControlFileName(block, FObjectType, FDruh, ".DBF");
+  return ControlFileName(FExpBlockName, FObjectType, FDruh, ".DBF");
 }
 
 bool TExportDBFClass::CreateTable(TDireDElement* feature) {

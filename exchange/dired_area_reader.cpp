@@ -98,6 +98,7 @@ void TDiredAreaBoundaryReader::createBlock(const std::string& blockDirectory, TW
   FAreaLines.clear();
   FLinksBuilt = false;
   FLinks.clear();
+  FPassed.clear();
   FFiledFeatures.clear();
   FFiledGeometries.clear();
 }
@@ -180,6 +181,23 @@ bool TDiredAreaBoundaryReader::nextOnWalk(int32_t& index, bool& levaStrana) {
   index = link.Koho;
   levaStrana = link.Zaruku;
   return true;
+}
+
+void TDiredAreaBoundaryReader::startWalkMarks(int32_t index, bool levaStrana) {
+  linksAt(0);
+  if (FPassed.size() != 2 * FLinks.size() || ++FWalkMark == 0) {
+    FPassed.assign(2 * FLinks.size(), 0);
+    FWalkMark = 1;
+  }
+  passedAgain(index, levaStrana);
+}
+
+bool TDiredAreaBoundaryReader::passedAgain(int32_t index, bool levaStrana) {
+  const size_t at = static_cast<size_t>(index) * 2 + (levaStrana ? 1 : 0);
+  if (index < 0 || at >= FPassed.size()) return false;
+  if (FPassed[at] == FWalkMark) return true;
+  FPassed[at] = FWalkMark;
+  return false;
 }
 
 namespace {
@@ -313,6 +331,7 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
   const int64_t vertexLimit = 2 * coordCount + 2;
   auto* area = new TAreaElement;
   const int32_t first = index;
+  startWalkMarks(index, levaStrana);
   bool ok = true;
   int k = 0;
   int64_t vertices = 0;
@@ -344,6 +363,10 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
       break;
     }
     if (index == first) break;
+    if (passedAgain(index, levaStrana)) {
+      ok = false;
+      break;
+    }
   }
   if (!ok || area->GetCoordsCount() < 2) {
     delete area;
@@ -438,10 +461,12 @@ TDiredAreaBoundaryReader::TAreaWalk TDiredAreaBoundaryReader::walk(const TPlocha
   walk.First = static_cast<uint32_t>(FWalkSteps.size());
   const int32_t first = index;
   const bool startLeva = levaStrana;
+  startWalkMarks(index, levaStrana);
   for (int i = 0;; ++i) {
     FWalkSteps.push_back(static_cast<uint32_t>(index) * 2 + (levaStrana ? 1 : 0));
     const int32_t cislo = linksAt(index)->Cislo;
-    if (!nextOnWalk(index, levaStrana) || i >= kWalkSteps) {
+    if (!nextOnWalk(index, levaStrana) || i >= kWalkSteps ||
+        (!(index == first && levaStrana == startLeva) && passedAgain(index, levaStrana))) {
       walk.State = TAreaWalk::kBroken;
       walk.Text = static_cast<int32_t>(FWalkTexts.size());
       FWalkTexts.push_back(brokenWalkText(plo, cislo));
@@ -614,12 +639,17 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   };
   if (found) {
     const int32_t start = index;
+    startWalkMarks(index, levaStrana);
     for (int i = 0; !bordersFather(*linksAt(index)); ++i) {
       if (i >= kWalkSteps || !nextOnWalk(index, levaStrana)) {
         found = false;
         break;
       }
       if (index == start) return nullptr;
+      if (passedAgain(index, levaStrana)) {
+        found = false;
+        break;
+      }
     }
   }
   if (!found) {
@@ -631,6 +661,7 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
   auto* ring = new TPolyLineAreaElement;
   const int32_t first = index;
   bool orientation = !levaStrana;
+  startWalkMarks(index, orientation);
   bool ok = true;
   double enterX = 0, enterY = 0;
   for (int i = 0;; ++i) {
@@ -652,13 +683,14 @@ TPolyLineAreaElement* TDiredAreaBoundaryReader::ReadHole(const TPlocha& plo) {
       break;
     }
     const int32_t cislo = linksAt(index)->Cislo;
-    if (i >= kWalkSteps || !nextOnWalk(index, orientation)) {
+    const bool moved = i < kWalkSteps && nextOnWalk(index, orientation);
+    if (moved && leaveX == enterX && leaveY == enterY && index == first) break;
+    if (!moved || passedAgain(index, orientation)) {
       SetProtocol(FBlockName + ":Pro plochu č." + std::to_string(plo.Cislo) + " a linii č." +
                   std::to_string(cislo) + " nelze načíst další linii vlevo");
       ok = false;
       break;
     }
-    if (leaveX == enterX && leaveY == enterY && index == first) break;
   }
   if (!ok || ring->Count() == 0) {
     delete ring;

@@ -24,7 +24,8 @@ struct TPlocha;
 // Reads TN.ARE of a block; owns a line reader (with its coordinate reader)
 // on the same block, freed with it. The walks round an area are bounded:
 // 10,000 steps, and no more vertices than twice the coordinates of the
-// block (a ring passes each line at most once each way).
+// block (a ring passes each line at most once each way); a walk that meets
+// a line again on the same side without closing stops there, broken.
 class TDiredAreaBoundaryReader : public TDireDObjectReader {
   KUV_CLASS(TDiredAreaBoundaryReader)
 public:
@@ -118,6 +119,12 @@ private:
   // the given side: both are moved on; false when the link names no line or
   // a deleted one (then neither changes).
   bool nextOnWalk(int32_t& index, bool& levaStrana);
+  // A walk comes to a line on the same side again only when it closes; met
+  // so elsewhere, the walk goes round a loop that never leads back. A new
+  // walk starts with the side it starts from passed; passedAgain marks the
+  // side it comes to and tells whether this walk had passed it already.
+  void startWalkMarks(int32_t index, bool levaStrana);
+  bool passedAgain(int32_t index, bool levaStrana);
   // FindFirstLine without the record's reals.
   bool findFirst(const TPlocha& plo, int32_t& linIndex, bool& levaStrana);
   // findFirst without the beep: missed tells that the stored first line
@@ -166,6 +173,10 @@ private:
     TLinLinks Links;
   };
   std::vector<TWalkLine> FLinks;
+  // Per line record and side: the walk that passed it last (FWalkMark the
+  // walk under way).
+  std::vector<uint32_t> FPassed;
+  uint32_t FWalkMark = 0;
   // Per line record: the geometry of the line as read with the block's
   // lines (nil: none known), and its feature. The geometries lie close
   // together: the areas read them while the walks' table is done with.

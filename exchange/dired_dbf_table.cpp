@@ -5,9 +5,13 @@
 #include "exchange/field_transfer.h"
 #include "exchange/table_definitions.h"
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "model/property_access.h"
 #include "model/string_utils.h"
+#include "model/technologies.h"
+#include "model/worlds.h"
 #include "platform/dbase_file.h"
+#include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/locale_text.h"
@@ -176,7 +180,8 @@ std::string DiredTableName(const std::string& blockFolder, const std::string& ty
                            int32_t kind) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%4.4d", static_cast<int>(kind));
-  return blockFolder + "\\" + typeLetter + digits + ".DBF";
+  return (blockFolder.empty() ? "\\" : IncludePathDelimiter(blockFolder)) + typeLetter + digits +
+         ".DBF";
 }
 
 std::string BuildSideIndex(TDbfTable& table, int32_t* outside, int64_t* firstOutside) {
@@ -264,6 +269,20 @@ void TDiredDBFTable::dropIndex() {
   if (FIndexFd >= 0) ::close(FIndexFd);
   FIndexFd = -1;
   FIndexSize = 0;
+  FHeldIndex = nullptr;
+}
+
+void TDiredDBFTable::holdIndex(const std::string& index, const std::string& failure) {
+  auto [held, first] = FHeldIndexes.insert_or_assign(FTableName, index);
+  FHeldIndex = &held->second;
+  if (!first) return;
+  TWorld* world = World();
+  TTechnology* main = world ? world->GetMainTool() : nullptr;
+  (main ? static_cast<TElement*>(main) : this)
+      ->PostTextMsg(tm_AddToProtocol,
+                    "Index " + IndexFileName() + " nelze zapsat (" + failure +
+                        "); záznamy tabulky se hledají bez něj",
+                    main);
 }
 
 std::string TDiredDBFTable::GetShortTableName() const {
@@ -342,7 +361,12 @@ bool TDiredDBFTable::OKCreateIndexFile() {
   int64_t firstOutside = 0;
   const std::string index = BuildSideIndex(*FTable, &outside, &firstOutside);
   FTable->Close();
-  WriteWholeFile(ResolvePath(indexName), index);
+  try {
+    WriteWholeFile(ResolvePath(indexName), index);
+    FHeldIndexes.erase(FTableName);
+  } catch (const ENelpa& e) {
+    holdIndex(index, e.what());
+  }
   if (outside > 0 &&
       std::find(FRangeReported.begin(), FRangeReported.end(), FTableName) == FRangeReported.end()) {
     FRangeReported.push_back(FTableName);
@@ -354,9 +378,14 @@ bool TDiredDBFTable::OKCreateIndexFile() {
 }
 
 bool TDiredDBFTable::OKIndexFile() {
-  if (FIndexFd >= 0) return true;
+  if (FIndexFd >= 0 || FHeldIndex) return true;
+  if (auto held = FHeldIndexes.find(FTableName); held != FHeldIndexes.end()) {
+    FHeldIndex = &held->second;
+    return true;
+  }
   const std::string indexName = IndexFileName();
   if (fileExists(indexName) || OKCreateIndexFile()) {
+    if (FHeldIndex) return true;
     const int fd = ::open(ResolvePath(indexName).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
       FIndexFd = fd;
@@ -374,7 +403,9 @@ bool TDiredDBFTable::LocateCislo(int32_t number) {
   OpenTable();
   const int32_t count = FTable->RecordCount();
   int32_t row = -1;
-  if (number >= 0 && number <= kLastObjectNumber) {
+  if (FHeldIndex) {
+    row = SideIndexSlot(*FHeldIndex, number);
+  } else if (number >= 0 && number <= kLastObjectNumber) {
     const uint64_t at = static_cast<uint64_t>(number) * 4;
     unsigned char slot[4];
     if (at + 4 <= FIndexSize && ::pread(FIndexFd, slot, 4, static_cast<off_t>(at)) == 4)

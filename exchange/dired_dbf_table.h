@@ -5,6 +5,7 @@
 #include "model/elements.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,10 @@ protected:
   std::string FTableName;
 };
 
-// The name of a DireD attribute table: the block folder, "\", the object type
-// letter, the kind as four digits and ".DBF" (C:\B, L and 12 give
-// C:\B\L0012.DBF).
+// The name of a DireD attribute table: the block folder with its separator
+// (IncludePathDelimiter; an empty folder gives "\"), the object type letter,
+// the kind as four digits and ".DBF" (C:\B, L and 12 give C:\B\L0012.DBF;
+// /srv/b gives /srv/b/L0012.DBF).
 std::string DiredTableName(const std::string& blockFolder, const std::string& typeLetter,
                            int32_t kind);
 
@@ -167,9 +169,17 @@ private:
   int fieldForText(const std::string& name);
   bool setForName(const std::string& path, bool testFile, bool withNumber, int32_t number);
 
+  // Holds the index built for the current table when its file cannot be
+  // written (a medium that takes no writes) and tells it once per table.
+  void holdIndex(const std::string& index, const std::string& failure);
+
   std::string FCreateFileName;
   // The tables whose numbers outside the range were reported already.
   std::vector<std::string> FRangeReported;
+  // The side indexes held here, by table, of the tables whose index file
+  // could not be written; the one of the current table (nil: none held).
+  std::map<std::string, std::string> FHeldIndexes;
+  const std::string* FHeldIndex = nullptr;
   int32_t FAktCislo = 0;
   TMovedItemContainer* FTransferScript = nullptr; // owned
   int FIndexFd = -1;                              // the open side index, -1 when none

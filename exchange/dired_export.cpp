@@ -9,6 +9,7 @@
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
 #include "model/property_sets.h"
+#include "model/string_utils.h"
 #include "model/typed_values.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
@@ -141,9 +142,7 @@ KUV_IMPLEMENT_CLASS(TExpBlockName, TNameElement, "ExpDired") {
 }
 
 std::string TExpBlockName::GetFullBlockName() const {
-  std::string name = FBlockDir;
-  if (name.empty() || name.back() != '\\') name += '\\';
-  return name + FBlockName + ".BLK";
+  return (FBlockDir.empty() ? "\\" : IncludePathDelimiter(FBlockDir)) + FBlockName + ".BLK";
 }
 
 // --- TPrepareExportLinesToDired ------------------------------------------------------------------

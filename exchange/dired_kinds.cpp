@@ -2,6 +2,7 @@
 #include "exchange/dired_kinds.h"
 
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "platform/dbase_file.h"
 #include "platform/file_system.h"
 #include "platform/locale_text.h"
@@ -110,9 +111,7 @@ void TDiredDruhy::SetFindBDruhName(const std::string& value) {
 
 void TDiredDruhy::SetDBFPath(const std::string& value) {
   FDBFPath = value;
-  std::string file = value;
-  if (file.empty() || (file.back() != '\\' && file.back() != '/')) file += '\\';
-  file += "znacky.dbf";
+  const std::string file = (value.empty() ? "\\" : IncludePathDelimiter(value)) + "znacky.dbf";
   const std::string path = ResolvePath(file);
   TFileStatus status;
   if (!GetFileStatus(path, status) || !status.IsRegular) {

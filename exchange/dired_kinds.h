@@ -43,7 +43,7 @@ private:
 };
 
 // The whole catalogue: the sub-collections "L", "P" and "B" and the kinds of
-// other types. Setting DBFPath reads DBFPath\znacky.dbf.
+// other types. Setting DBFPath reads znacky.dbf in the folder DBFPath.
 class TDiredDruhy : public TDiredDruhCollection {
   KUV_CLASS(TDiredDruhy)
 public:

@@ -10,6 +10,7 @@
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "model/technologies.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
@@ -308,9 +309,7 @@ char TDireDReader::registerObject(TBlockRegister* reg, TElement* feature) {
 KUV_IMPLEMENT_CLASS(TDireDObjectReader, TDireDReader, "T_Dired") {}
 
 std::string TDireDObjectReader::JoinBlockPath(const std::string& block, const char* file) {
-  if (block.empty()) return file;
-  const char last = block.back();
-  return last == '\\' || last == '/' ? block + file : block + "\\" + file;
+  return IncludePathDelimiter(block) + file;
 }
 
 void TDireDObjectReader::CreateBlockWCS(const std::string& blockDirectory, TWCS* wcs) {

@@ -7,6 +7,7 @@
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "platform/code_pages.h"
 #include "platform/exceptions.h"
 #include "platform/file_io.h"
@@ -28,9 +29,7 @@ void reportWriterFile(const std::string& text) {
 }
 
 std::string writerBlockFile(const std::string& block, const char* file) {
-  std::string path = block;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + file;
+  return IncludePathDelimiter(block) + file;
 }
 
 // Creates the folder with its parents; false when it is not there afterwards.

@@ -2,6 +2,7 @@
 #include "exchange/field_transfer.h"
 
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "model/typed_values.h"
 #include "platform/code_pages.h"
 #include "platform/dbase_file.h"
@@ -92,8 +93,7 @@ std::string TMovedItemContainer::GetTargetItem(int index) {
 
 std::string ControlFileName(const std::string& controlDir, char objectType, int kind,
                             const char* extension) {
-  std::string name = controlDir;
-  if (!name.empty() && name.back() != '\\' && name.back() != '/') name += '\\';
+  std::string name = IncludePathDelimiter(controlDir);
   char number[16];
   std::snprintf(number, sizeof number, "%4.4d", kind);
   name += objectType;

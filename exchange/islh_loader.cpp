@@ -104,13 +104,11 @@ void TLHC_XMLLoader::ForgetChild(TElement* child) {
 }
 
 std::string TLHC_XMLLoader::GetTempDirectory() const {
-  if (FTempDirectory.empty()) return "\\";
-  return FTempDirectory.back() == '\\' ? FTempDirectory : FTempDirectory + "\\";
+  return FTempDirectory.empty() ? "\\" : IncludePathDelimiter(FTempDirectory);
 }
 
 void TLHC_XMLLoader::SetTempDirectory(const std::string& value) {
-  FTempDirectory = value;
-  if (!FTempDirectory.empty() && FTempDirectory.back() != '\\') FTempDirectory += '\\';
+  FTempDirectory = IncludePathDelimiter(value);
 }
 
 TForestModelSink* TLHC_XMLLoader::forest() const {

@@ -645,9 +645,7 @@ void TExportLHCTexts::DoIt() {
   delete writer;
   EndProgress();
   if (!written) return;
-  std::string info = FBlockName;
-  if (!info.empty() && info.back() != '\\' && info.back() != '/') info += '\\';
-  info += kDiredInfoFile;
+  const std::string info = IncludePathDelimiter(FBlockName) + kDiredInfoFile;
   try {
     WriteWholeFile(ResolvePath(info), "SOURADNYSYSTEM=JTSK\r\nCODEPAGE=" + codePage + "\r\n");
   } catch (const ENelpa&) {

@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
   bad.Lines[2].DrziSe.Levou.Nohou = {99, true};
   bad.Lines[3].PrvniSour = -4;
   seed(corpus / "dired_lin", "bad_links.lin", TDiredBlockBuilder::Image(bad.Lines));
+  // Walks round area 1 and round the hole of area 2 that run into a loop of
+  // the lines 4 and 6 and never come back.
+  TDiredBlockBuilder loop = b;
+  loop.Lines[1].DrziSe.Levou.Nohou = {4, true};
+  loop.Lines[3].DrziSe.Pravou.Rukou = {4, true};
+  loop.Lines[4].DrziSe.Levou.Nohou = {6, true};
+  loop.Lines[6].DrziSe.Levou.Nohou = {4, true};
+  seed(corpus / "dired_lin", "loop_links.lin", TDiredBlockBuilder::Image(loop.Lines));
   seed(corpus / "dired_are", "sample.are", are);
   bad.Areas[1].CisloOtce = 2;
   bad.Areas[2].PrvniLinie = 77;

@@ -55,7 +55,7 @@ void TGetRelativeFilePath::DoIt() {
   FResult = FPath;
   if (FPath.find(':') == std::string::npos) return;
   std::string root = FRootPath.empty() ? ExpandProgramPath("") : FRootPath;
-  if (root.empty() || (root.back() != '\\' && root.back() != '/')) root += '\\';
+  root = root.empty() ? "\\" : IncludePathDelimiter(root);
   const size_t rootLength = Utf8Length(root);
   if (Utf8Length(FPath) < rootLength) return;
   const size_t split = Utf8ByteOffset(FPath, rootLength);
@@ -65,15 +65,9 @@ void TGetRelativeFilePath::DoIt() {
 KUV_IMPLEMENT_CLASS(TExtractFileName, TDeleteFile, "t_PexPro1") {}
 KUV_IMPLEMENT_CLASS(TExtractFilePath, TDeleteFile, "t_PexPro1") {}
 
-void TExtractFileName::DoIt() {
-  const size_t at = FFileName.find_last_of("\\:");
-  FResult = at == std::string::npos ? FFileName : FFileName.substr(at + 1);
-}
+void TExtractFileName::DoIt() { FResult = ExtractFileName(FFileName); }
 
-void TExtractFilePath::DoIt() {
-  const size_t at = FFileName.find_last_of("\\:");
-  FResult = at == std::string::npos ? std::string() : FFileName.substr(0, at + 1);
-}
+void TExtractFilePath::DoIt() { FResult = ExtractFilePath(FFileName); }
 
 // --- files -------------------------------------------------------------------------------------
 
@@ -243,7 +237,7 @@ void TCopyDirectory::DoIt() {
     FResult = "2";
     return;
   }
-  if (FDirectory1.back() != '\\') FDirectory1 += '\\';
+  FDirectory1 = IncludePathDelimiter(FDirectory1);
   StartProgress("copy Dir " + FDirectory + " to " + FDirectory1, 0, 0);
   SetProgressText("Čtení složky ...");
   ProcessMessages();

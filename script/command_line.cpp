@@ -192,8 +192,7 @@ struct TCommandLine::TRun {
 // --- properties ----------------------------------------------------------------------------
 
 void TCommandLine::SetActualDirectory(const std::string& value) {
-  std::string folder = value;
-  FActualDirectory = IncludeBackslash(folder);
+  FActualDirectory = value.empty() ? "\\" : IncludePathDelimiter(value);
 }
 
 void TCommandLine::SetFileName(const std::string& value) {

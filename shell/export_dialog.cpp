@@ -2,6 +2,7 @@
 #include "shell/export_dialog.h"
 
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/ui_service.h"
 #include "shell/project_dialogs.h"
@@ -98,9 +99,7 @@ void TExportLHCDialog::SetBackupName(const std::string& value) {
 void TExportLHCDialog::DoIt() {
   TExportLHCDialog_Form* form = Form();
   if (!FDirectory.empty()) {
-    std::string path = FDirectory;
-    if (path.back() != '\\') path += '\\';
-    FBlockName = path + FBlockName;
+    FBlockName = IncludePathDelimiter(FDirectory) + FBlockName;
     if (form && form->ed_BlockName()) form->ed_BlockName()->SetCaption(FBlockName);
   }
   TNelpaDialog::DoIt();

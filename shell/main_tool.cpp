@@ -37,11 +37,6 @@ namespace kuv {
 
 namespace {
 
-std::string withSeparator(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
-}
-
 template <class T> T* resolve(uint64_t handle) {
   return As<T>(static_cast<TObject*>(ResolveHandle(handle)));
 }
@@ -149,7 +144,7 @@ std::string TOldMainTool::GetIniFileName() {
 
 std::string TOldMainTool::GetWorkingDirectory() {
   std::string root = RootFolder();
-  return withSeparator(root.empty() ? programFolder() : root);
+  return IncludePathDelimiter(root.empty() ? programFolder() : root);
 }
 
 std::string TOldMainTool::GetProjectDataDirectoryEx() { return {}; }
@@ -467,11 +462,11 @@ void TMainTool::SetScriptSender(TElement* element) {
   FScriptSender = element ? element->Handle() : 0;
 }
 
-std::string TMainTool::GetExePath() const { return withSeparator(programFolder()); }
+std::string TMainTool::GetExePath() const { return IncludePathDelimiter(programFolder()); }
 
 std::string TMainTool::GetScriptDirectory() {
-  std::string folder = Options()->FScriptDirectory;
-  return ExpandProgramPath(IncludeBackslash(folder));
+  const std::string& folder = Options()->FScriptDirectory;
+  return ExpandProgramPath(folder.empty() ? "\\" : IncludePathDelimiter(folder));
 }
 
 std::string TMainTool::ScriptFileOf(const std::string& value) {

@@ -3,6 +3,7 @@
 #include "shell/project_dialogs.h"
 
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
@@ -331,8 +332,7 @@ void TLHCProjectDialog::CreateForm() {
 }
 
 std::string ProposedProjectName(const std::string& folder) {
-  std::string base = folder;
-  if (base.empty() || base.back() != '\\') base += '\\';
+  const std::string base = folder.empty() ? "\\" : IncludePathDelimiter(folder);
   const std::string name = "Nový projekt";
   if (!FileExists(base + name + ".NPR")) return name;
   for (int n = 1;; ++n)

@@ -99,14 +99,8 @@ std::string withoutExtension(const std::string& fileName) {
   return ChangeFileExt(ExtractFileName(fileName), "");
 }
 
-// A folder with a trailing separator ("\\" unless it ends with one).
-std::string withSeparator(std::string folder) {
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
-  return folder;
-}
-
 std::string folderWithSeparator(const std::string& fileName) {
-  return withSeparator(ExtractFilePath(fileName));
+  return IncludePathDelimiter(ExtractFilePath(fileName));
 }
 
 // "yymmddhhnn" of a date-time.
@@ -496,7 +490,7 @@ void TMainTool::On_tm_ArchiveProjectAs(TNelpaMessage*&, bool&) {
   TNELPALHCProject* project = GetProject();
   if (!project) return;
   bool modified = project->GetModified();
-  std::string folder = withSeparator(Options()->FProjectDirectory);
+  std::string folder = IncludePathDelimiter(Options()->FProjectDirectory);
   TSaveFileRequest request = projectSaveRequest(Options()->FProjectDirectory);
   request.FileName = folder + project->GetName() + archiveStamp(Now()) + ".NPR";
   std::string file;
@@ -554,7 +548,7 @@ void TMainTool::on_tm_NewProject(TNelpaMessage*&, bool&) {
     if (project->NoOwners()) DestroyElement(project);
     return;
   }
-  std::string file = withSeparator(folder) + project->GetName() + ".NPR";
+  std::string file = IncludePathDelimiter(folder) + project->GetName() + ".NPR";
   try {
     writeElement(project, file);
   } catch (const std::exception& e) {

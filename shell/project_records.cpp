@@ -15,11 +15,6 @@ bool isFolder(const std::string& path) {
   return GetFileStatus(ResolvePath(path), status) && status.IsFolder;
 }
 
-std::string withBackslash(const std::string& folder) {
-  if (folder.empty() || folder.back() == '\\') return folder;
-  return folder + "\\";
-}
-
 } // namespace
 
 KUV_IMPLEMENT_CLASS(TNelpaProject, TOwnerEntity, "Shell") {
@@ -46,11 +41,11 @@ KUV_IMPLEMENT_CLASS(TNELPALHCProject, TNelpaProject, "Shell") {
 }
 
 bool TNELPALHCProject::GetExternalDataExists() const {
-  return isFolder(withBackslash(FExternalDataDirectory) + "DET.BLK");
+  return isFolder(IncludePathDelimiter(FExternalDataDirectory) + "DET.BLK");
 }
 
 std::string TNELPALHCProject::GetDataFileName() const {
-  return ExpandProgramPath(withBackslash(FDataDirectory) + GetName() + ".nel");
+  return ExpandProgramPath(IncludePathDelimiter(FDataDirectory) + GetName() + ".nel");
 }
 
 bool TNELPALHCProject::GetDataFileExists() const {

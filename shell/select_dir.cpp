@@ -3,6 +3,7 @@
 
 #include "model/class_registry.h"
 #include "model/host_events.h"
+#include "model/string_utils.h"
 #include "model/worlds.h"
 #include "platform/exceptions.h"
 #include "platform/gui/gui_application.h"
@@ -86,9 +87,8 @@ void Tf_SelectDir::NDOKClick() {
   if (!Fed_NewDir) return;
   const std::string name = Fed_NewDir->GetCaption();
   if (!name.empty()) {
-    std::string path = GetFolder();
-    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-    path += name;
+    const std::string folder = GetFolder();
+    const std::string path = (folder.empty() ? "\\" : IncludePathDelimiter(folder)) + name;
     std::error_code ec;
     if (!std::filesystem::create_directory(ResolvePath(path), ec) || ec)
       UI().ShowError((ec ? ec.message() : std::string("Složka již existuje")) + ": " + path);

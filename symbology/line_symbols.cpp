@@ -332,7 +332,7 @@ TCteniLiniovychZnacek::TCteniLiniovychZnacek(const std::string& JmSouboru, bool&
     : TCteniParametru(JmSouboru, OKej), Device(ADevice) {
   FKonec = !OKej;
   const size_t sep = JmSouboru.find_last_of("\\/");
-  FAdresar = sep == std::string::npos ? std::string() : JmSouboru.substr(0, sep);
+  FAdresar = sep == std::string::npos ? std::string() : JmSouboru.substr(0, sep + 1);
 }
 
 bool TCteniLiniovychZnacek::dalsiRadek() {
@@ -418,7 +418,7 @@ TPetrklicZn* TCteniLiniovychZnacek::CtiPetrklic(TPaklicNaPetrklic& Paklic) {
   }
   Z->NastavKod(static_cast<uint8_t>(kod));
   Z->Mezera = {Z->Vzdalenost, 0};
-  if (Paklic.NovyFontJmenem(FAdresar + "\\" + Z->FSoubor))
+  if (Paklic.NovyFontJmenem(FAdresar + Z->FSoubor))
     Z->Definice = Paklic.VratRealnouDefiniciZnaku(kod, Z->Velikost, Z->Uhel);
   return Z;
 }

@@ -291,7 +291,7 @@ private:
   // Reads the length, angle, gap or pen width of an element; false for
   // another name.
   bool ctiHodnotuClanku(TLinZnacka* Z);
-  std::string FAdresar; // the symbols folder, with its trailing separator
+  std::string FAdresar; // the symbols folder with its trailing separator; empty: the current one
 
   bool FKonec = false;
   bool FParametr = false, FInfo = false;

@@ -7,7 +7,7 @@
 namespace kuv {
 
 std::string SymbolFilePath(const std::string& name) {
-  return ExpandProgramPath(SymbolsFolder()) + "\\" + name;
+  return IncludePathDelimiter(ExpandProgramPath(SymbolsFolder())) + name;
 }
 
 } // namespace kuv

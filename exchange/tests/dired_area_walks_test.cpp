@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -218,20 +219,48 @@ protected:
 };
 
 // A line whose walk (area on its left) runs round the lines 4 and 6 of the
-// sample joined into a loop that never comes back to it.
-void runAwayFrom(TDiredBlockBuilder& b, int line) {
-  b.Lines[static_cast<size_t>(line)].DrziSe.Levou.Nohou = {4, true};
+// sample joined into a loop that never comes back to it, through the line
+// `into` (4 itself by default).
+void runAwayFrom(TDiredBlockBuilder& b, int line, int into = 4) {
+  b.Lines[static_cast<size_t>(line)].DrziSe.Levou.Nohou = {into, true};
   b.Lines[4].DrziSe.Levou.Nohou = {6, true};
   b.Lines[6].DrziSe.Levou.Nohou = {4, true};
 }
 
 // Areas whose walks run away so, each from a line of its own.
-void addRunawayAreas(TDiredBlockBuilder& b, int count) {
+void addRunawayAreas(TDiredBlockBuilder& b, int count, int into = 4) {
   for (int k = 0; k < count; ++k) {
     const auto area = static_cast<int32_t>(b.Areas.size());
     const int line = b.AddLine(9, {{1600.0 + 10 * k, 2000}, {1605.0 + 10 * k, 2000}}, area);
     b.AddArea(14, line, {1602.0 + 10 * k, 2000}, 1);
-    runAwayFrom(b, line);
+    runAwayFrom(b, line, into);
+  }
+}
+
+// A chain of lines, each leading on to the next and the last into the loop
+// of the lines 4 and 6; answers its first line.
+int addChainIntoLoop(TDiredBlockBuilder& b, int length) {
+  int next = 4;
+  for (int k = 0; k < length; ++k) {
+    const int line = b.AddLine(8, {{1600.0 + k, 2200}, {1601.0 + k, 2200}});
+    b.Lines[static_cast<size_t>(line)].DrziSe.Levou.Nohou = {next, true};
+    next = line;
+  }
+  return next;
+}
+
+// Enclaves of the sample's area 1 whose holes run away: the line of each
+// has the enclave on its left and the father on its right, closes on its
+// left and leads on its right into the loop of the lines 4 and 6.
+void addRunawayHoles(TDiredBlockBuilder& b, int count) {
+  for (int k = 0; k < count; ++k) {
+    const auto area = static_cast<int32_t>(b.Areas.size());
+    const int line = b.AddLine(7, {{1010.0 + k * 0.05, 2080}, {1010.0 + k * 0.05, 2081}}, area, 1);
+    b.Lines[static_cast<size_t>(line)].DrziSe.Levou.Nohou = {line, true};
+    b.Lines[static_cast<size_t>(line)].DrziSe.Pravou.Rukou = {4, true};
+    b.Lines[4].DrziSe.Levou.Nohou = {6, true};
+    b.Lines[6].DrziSe.Levou.Nohou = {4, true};
+    b.AddArea(15, line, {1010.0 + k * 0.05, 2080.5}, 1, 1);
   }
 }
 
@@ -374,6 +403,7 @@ protected:
     const TDiredAreaReader::TAreaWalk* walk = reader.WalkOf(n, plo);
     if (!walk) return "-";
     std::string out;
+    if (walk->Count > 400) return std::to_string(walk->Count) + " steps";
     for (uint32_t i = 0; i < walk->Count; ++i) {
       const uint32_t step = reader.WalkSteps()[walk->First + i];
       out += std::to_string(step >> 1) + ((step & 1) ? "L " : "R ");
@@ -407,25 +437,85 @@ TEST_F(DiredAreaReaderWalksTest, WalksFollowTheLinksAndStopWhereTheyBreak) {
   });
 }
 
-TEST_F(DiredAreaReaderWalksTest, WalksThatNeverCloseAreKeptWithinABound) {
-  // Each runaway walk takes 10,001 steps; a few are kept, and the areas
-  // past the bound are left to be walked as they are read.
+TEST_F(DiredAreaReaderWalksTest, WalksThatMeetALineAgainOnTheSameSideStopThere) {
+  // A walk comes to a line on the same side again only when it closes:
+  // elsewhere it stops at once, broken.
   TDiredBlockBuilder b = sampleBlock();
   runAwayFrom(b, 1);
   addRunawayAreas(b, 4);
   withWalks(b, [&b](TDiredAreaReader& reader) {
-    const TDiredAreaReader::TAreaWalk* walk = reader.WalkOf(1, b.Areas[1]);
+    EXPECT_EQ(steps(reader, 1), "1L 4L 6L 2");
+    EXPECT_EQ(steps(reader, 2), "3L 1");
+    for (int n = 3; n < static_cast<int>(b.Areas.size()); ++n)
+      EXPECT_EQ(steps(reader, n),
+                std::to_string(b.Areas[static_cast<size_t>(n)].PrvniLinie) + "L 4L 6L 2");
+    ASSERT_EQ(reader.WalkTexts().size(), b.Areas.size() - 2);
+    EXPECT_NE(reader.WalkTexts()[0].find("Pro plochu č.1 a linii č.6 nelze načíst další linii"),
+              std::string::npos)
+        << reader.WalkTexts()[0];
+  });
+}
+
+TEST_F(DiredAreaReaderWalksTest, WalksThatNeverCloseAreKeptWithinABound) {
+  // Runaway walks through a long chain of lines: a few are kept, and the
+  // areas past the bound are left to be walked as they are read.
+  TDiredBlockBuilder b = sampleBlock();
+  addRunawayAreas(b, 150, addChainIntoLoop(b, 200));
+  withWalks(b, [&b](TDiredAreaReader& reader) {
+    const TDiredAreaReader::TAreaWalk* walk = reader.WalkOf(3, b.Areas[3]);
     ASSERT_NE(walk, nullptr);
-    EXPECT_EQ(walk->Count, 10001u);
+    EXPECT_EQ(walk->Count, 203u);
     EXPECT_EQ(walk->State, TDiredAreaReader::TAreaWalk::kBroken);
     EXPECT_EQ(steps(reader, 2), "3L 1");
-    EXPECT_EQ(steps(reader, 6), "-");
+    EXPECT_EQ(steps(reader, static_cast<int32_t>(b.Areas.size()) - 1), "-");
     size_t kept = 0;
     for (int n = 1; n < static_cast<int>(b.Areas.size()); ++n)
       if (steps(reader, n) != "-") ++kept;
     EXPECT_GE(kept, 3u);
     EXPECT_LT(kept, b.Areas.size() - 1);
   });
+}
+
+TEST_F(DiredAreaWalksTest, ThousandsOfRunawayWalksStopAtTheirLoopsBesideSoundAreas) {
+  // Every runaway area (and hole) is reported and left out at once; the
+  // sound areas beside them read as in the sample. Walked to their limit
+  // instead, these would take minutes.
+  TDiredBlockBuilder b = sampleBlock();
+  constexpr int kRunaways = 2000, kHoles = 300;
+  addRunawayAreas(b, kRunaways);
+  addRunawayHoles(b, kHoles);
+  b.Write(folder.string());
+  // How often the part stands in the texts.
+  auto count = [](const std::vector<std::string>& texts, const std::string& part) {
+    int found = 0;
+    for (const std::string& text : texts)
+      for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+  };
+  for (bool asBoundary : {false, true}) {
+    SCOPED_TRACE(asBoundary ? "plain polygons" : "line-linked areas");
+    const TReadResult walked = asBoundary ? inWorld([](TDireDBlokReader* reader) {
+      reader->SetReadAreaAsBoundary(true);
+      TGeometryElementCollection* areas = reader->ReadAreas();
+      std::string text = areasText(areas);
+      delete areas;
+      return text;
+    })
+                                          : readBlock();
+    EXPECT_NE(walked.Areas.find("area 1: "), std::string::npos) << walked.Areas.substr(0, 400);
+    EXPECT_NE(walked.Areas.find("\narea 2: "), std::string::npos);
+    EXPECT_EQ(walked.Areas.find("\narea 3: "), std::string::npos);
+    EXPECT_EQ(walked.Areas.find("\narea 2002: "), std::string::npos);
+    if (asBoundary) continue;
+    // The enclaves each give a ring of their one line; their holes break.
+    EXPECT_NE(walked.Areas.find("\narea 2003: lines L "), std::string::npos);
+    EXPECT_EQ(count({walked.Areas}, "  hole "), 1);
+    EXPECT_EQ(count(walked.Protocol, " nelze načíst další linii vlevo"), kRunaways + kHoles);
+    EXPECT_EQ(count(walked.Protocol, "linii č.6 nelze načíst další linii vlevo"),
+              kRunaways + kHoles);
+    EXPECT_EQ(count(walked.Protocol, "-Hole Error"), kHoles);
+  }
 }
 
 // A grid of w x h square cells, each an area bounded by four lines of two

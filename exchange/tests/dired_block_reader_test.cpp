@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -566,7 +568,7 @@ TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
   TGeometryElementCollection* lines = r->ReadLines();
   auto* second = As<TDiredLineElement>(lines->At(1));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->GetDBFName(), folder.string() + "\\L0001.DBF");
+  EXPECT_EQ(second->GetDBFName(), folder.string() + "/L0001.DBF");
   EXPECT_EQ(second->GetPropertyStringByName("VYSKA"), "310");
   EXPECT_TRUE(second->HasPropertyByName("VYSKA"));
   second->SetPropertyStringByName("VYSKA", "412");
@@ -579,6 +581,51 @@ TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
   TGeometryElementCollection* high = r->ReadLines();
   ASSERT_EQ(high->Count(), 1);
   EXPECT_EQ(high->At(0), second);
+  delete high;
+  delete lines;
+  delete r;
+}
+
+TEST_F(DiredBlockReaderTest, AttributesReadWhenTheSideIndexCannotBeWritten) {
+  // A block on a medium that takes no writes: the side index of each table
+  // cannot be written (here its path is a folder). The rows are found all
+  // the same, and the user is told once per table.
+  world->GetObjectModel()->AddElement(new TRegister);
+  TDiredBlockBuilder b = sampleBlock();
+  b.Write(folder.string());
+  std::ofstream(folder / "L.CRT") << "VYSKA C 10\n";
+  {
+    TDiredDBFTable table;
+    table.SetCreateFileName((folder / "L.CRT").string());
+    for (const auto& [kind, number, value] :
+         {std::tuple{1, 2, "310"}, std::tuple{1, 1, "305"}, std::tuple{2, 3, "120"}}) {
+      ASSERT_TRUE(table.AddForDiredObject(folder.string(), "L", kind, number));
+      table.SetObjectNo(number);
+      table.SetFieldAsString("VYSKA", value);
+    }
+    table.CloseTable();
+  }
+  for (const char* index : {"L0001.IND", "L0002.IND"}) {
+    std::filesystem::remove(folder / index);
+    std::filesystem::create_directory(folder / index);
+  }
+  TDireDBlokReader* r = reader(b);
+  TGeometryElementCollection* lines = r->ReadLines();
+  ASSERT_GE(lines->Count(), 3);
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [at, value] : {std::pair{1, "310"}, std::pair{2, "120"}, std::pair{0, "305"}})
+      EXPECT_EQ(lines->At(at)->GetPropertyStringByName("VYSKA"), value) << at;
+  r->SetCondition("VYSKA = 120");
+  TGeometryElementCollection* high = r->ReadLines();
+  ASSERT_EQ(high->Count(), 1);
+  EXPECT_EQ(high->At(0), lines->At(2));
+  ProcessMessages();
+  int told = 0;
+  for (const std::string& line : protocol())
+    if (line.starts_with("Index ") && line.find(".IND nelze zapsat") != std::string::npos) ++told;
+  EXPECT_EQ(told, 2);
+  EXPECT_TRUE(protocolHas("L0001.IND nelze zapsat"));
+  EXPECT_TRUE(protocolHas("L0002.IND nelze zapsat"));
   delete high;
   delete lines;
   delete r;

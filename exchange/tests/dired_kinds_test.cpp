@@ -96,7 +96,7 @@ TEST_F(DiredKinds, MissingTableKeepsTheCatalogue) {
   druhy.SetDBFPath((dir / "none").string());
   ASSERT_EQ(1u, ui.Shown.size());
   EXPECT_EQ("Soubor " + (dir / "none").string() +
-                "\\znacky.dbf asi neexistuje... nelze načíst druhy z DireDu",
+                "/znacky.dbf asi neexistuje... nelze načíst druhy z DireDu",
             ui.Shown[0].text);
   EXPECT_EQ(1, druhy.GetL()->Count());
 }

@@ -229,7 +229,7 @@ TEST_F(DiredWritersTest, AFileThatCannotBeWrittenLeavesTheBlockAsItWas) {
   ProcessMessages();
   const auto texts = test::DeliveredTexts(tm_AddToProtocol);
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0], "Nelze vytvořit soubor " + block + "\\TN.CRD");
+  EXPECT_EQ(texts[0], "Nelze vytvořit soubor " + block + "/TN.CRD");
 
   // A block folder that cannot be made: the writer has no file and reports.
   std::ofstream(dir / "FILE") << "x";

@@ -52,6 +52,8 @@ TEST_F(FileTools, NamesExistenceAndFolders) {
       {"TExtractFileName", "C:a.txt", "a.txt"},
       {"TExtractFilePath", "C:\\Data\\a.txt", "C:\\Data\\"},
       {"TExtractFilePath", "a.txt", ""},
+      {"TExtractFileName", "/srv/data/a.txt", "a.txt"},
+      {"TExtractFilePath", "/srv/data/a.txt", "/srv/data/"},
       {"TFileExists", path("a.txt"), "true"},
       {"TFileExists", path("A.TXT"), "true"},
       {"TFileExists", folder.string(), "false"},

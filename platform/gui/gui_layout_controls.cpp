@@ -447,9 +447,11 @@ TGuiDirectoryListBox::TGuiDirectoryListBox() : TGuiControl(TGuiControlKind::Pane
 
 namespace {
 
-// "C:\Data\B1\" -> "C:\Data\B1"; a drive root keeps its "\".
+// "C:\Data\B1\" -> "C:\Data\B1", "/data/b1/" -> "/data/b1"; a drive root keeps its
+// "\", the root of this system its "/".
 std::string trimFolder(std::string path) {
-  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  const size_t root = !path.empty() && path.front() == '/' ? 1 : 3;
+  while (path.size() > root && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   if (path.size() == 2 && path[1] == ':') path += '\\';
   return path;
 }
@@ -470,14 +472,22 @@ bool TGuiDirectoryListBox::SetDirectory(const std::string& path) {
 void TGuiDirectoryListBox::fill() {
   LIST->clear();
   FPaths.clear();
-  // The way down: the root ("C:\"), then each folder of the path.
+  // The way down: the root ("C:\", or "/" for a folder of this system), then
+  // each folder of the path.
+  const char delimiter = FDirectory.front() == '/' ? '/' : '\\';
   std::string way;
+  if (delimiter == '/') {
+    way = "/";
+    LIST->addItem(toQ(way));
+    FPaths.push_back(way);
+  }
   size_t start = 0;
   while (start < FDirectory.size()) {
-    size_t sep = FDirectory.find('\\', start);
+    size_t sep = FDirectory.find(delimiter, start);
     std::string part = FDirectory.substr(start, sep == std::string::npos ? sep : sep - start);
     if (!part.empty()) {
-      way = way.empty() ? part + "\\" : (way.back() == '\\' ? way : way + "\\") + part;
+      way =
+          way.empty() ? part + delimiter : (way.back() == delimiter ? way : way + delimiter) + part;
       const std::string shown = FPaths.empty() ? way : part;
       LIST->addItem(QString(FPaths.size(), ' ') + toQ(shown));
       FPaths.push_back(trimFolder(way));
@@ -493,7 +503,7 @@ void TGuiDirectoryListBox::fill() {
     if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  const std::string base = FDirectory.back() == '\\' ? FDirectory : FDirectory + "\\";
+  const std::string base = FDirectory.back() == delimiter ? FDirectory : FDirectory + delimiter;
   for (const std::string& name : names) {
     LIST->addItem(QString(FPaths.size(), ' ') + toQ(name));
     FPaths.push_back(base + name);

@@ -214,6 +214,11 @@ TEST_F(CommandLineTest, ActualDirectoryGetsItsBackslash) {
   EXPECT_EQ(interpreter.GetActualDirectory(), "\\");
   interpreter.SetActualDirectory("C:\\x\\");
   EXPECT_EQ(interpreter.GetActualDirectory(), "C:\\x\\");
+  // A folder of this system gets its own separator, once.
+  interpreter.SetActualDirectory("/srv/skripty");
+  EXPECT_EQ(interpreter.GetActualDirectory(), "/srv/skripty/");
+  interpreter.SetActualDirectory("/srv/skripty/");
+  EXPECT_EQ(interpreter.GetActualDirectory(), "/srv/skripty/");
 }
 
 TEST_F(CommandLineTest, EmptyFileNameRunsNothing) {

@@ -258,8 +258,8 @@ TEST_F(MainTool, RootFolderComesFromRootIni) {
   tool->LoadOptions();
   EXPECT_EQ(RootFolder(), "/srv/kuv");
   EXPECT_EQ(ExpandProgramPath("Skripty\\Start.pex"), "/srv/kuv/Skripty\\Start.pex");
-  EXPECT_EQ(tool->GetWorkingDirectory(), "/srv/kuv\\");
-  EXPECT_EQ(tool->GetIniFileName(), "/srv/kuv\\kuv.INI");
+  EXPECT_EQ(tool->GetWorkingDirectory(), "/srv/kuv/");
+  EXPECT_EQ(tool->GetIniFileName(), "/srv/kuv/kuv.INI");
 }
 
 TEST_F(MainTool, WithoutRootIniTheRootFolderStaysEmpty) {

@@ -262,7 +262,7 @@ TEST_F(ProjectDialogs, IntroThenNewProjectRunEndToEnd) {
   EXPECT_EQ(tool->GetProject()->GetName(), "Revír");
   EXPECT_EQ(tool->GetProject()->GetAuthor(), "Lesník");
   EXPECT_EQ(tool->GetProject()->GetExportDataDirectory(), "C:\\Dired");
-  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "\\Revír.NPR");
+  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "/Revír.NPR");
   EXPECT_TRUE(std::filesystem::exists(folder / "Revír.NPR"));
   EXPECT_NE(World()->GetObjectModel()->FindElementName("Postaveno"), nullptr)
       << "the model was built";

@@ -675,7 +675,7 @@ TEST_F(NewProject, WritesTheProjectFileAndNoDataFile) {
   create();
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_EQ(tool->GetProject()->GetName(), "Novy");
-  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "\\Novy.NPR");
+  EXPECT_EQ(tool->Options()->FProjectFile, folder.string() + "/Novy.NPR");
   EXPECT_TRUE(std::filesystem::exists(folder / "Novy.NPR"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Novy.nel"));
   EXPECT_FALSE(tool->GetInProgress());

@@ -189,7 +189,7 @@ TEST_F(LineSymbolsTest, FlagsGlyphsAndDroppedParts) {
   EXPECT_EQ(glyph->FSoubor, "Znacky.chr");
   EXPECT_DOUBLE_EQ(glyph->Uhel, 3 * kPi / 2);
   ASSERT_EQ(TFakeFonts::asked.size(), 1u);
-  EXPECT_EQ(TFakeFonts::asked[0], std::string(KUV_TEST_DATA) + "\\Znacky.chr");
+  EXPECT_EQ(TFakeFonts::asked[0], std::string(KUV_TEST_DATA) + "/Znacky.chr");
   // Scaled to advance 4 m (0.4 a font unit), turned by -90 degrees, the last
   // point set to (4, 0).
   const struct {

@@ -155,7 +155,7 @@ TEST_F(PointSymbolsTest, SymbolsThatCannotBeDrawnPaintNothing) {
     delete point;
   }
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Nelze otevřít soubor vektorového fontu: " + root +
-                                                 "Symboly\\chybi.chr"});
+                                                 "Symboly/chybi.chr"});
   // A good symbol still draws after the failures.
   device->Ops.clear();
   library->PaintSymbol(0, 0, 0, clRed, 2005);

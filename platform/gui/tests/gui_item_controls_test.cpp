@@ -319,6 +319,28 @@ TEST_F(GuiItemTest, DriveListPointsTheFolderListAtTheDrivesRoot) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(GuiItemTest, FolderListWalksAFolderOfThisSystemWithItsOwnSeparator) {
+  const std::string name = "kuv_folders_" + std::to_string(getpid());
+  const auto dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(dir / "Data" / "B1");
+  std::filesystem::create_directories(dir / "Mapy");
+  TGuiDirectoryListBox folders;
+  ASSERT_TRUE(folders.SetDirectory(dir.string() + "/"));
+  EXPECT_EQ(folders.GetDirectory(), dir.string());
+  std::vector<std::string> down{"/"};
+  for (const auto& part : dir.relative_path()) down.push_back(part.string());
+  std::vector<std::string> entries = down;
+  entries.insert(entries.end(), {"Data", "Mapy"});
+  EXPECT_EQ(folders.Entries(), entries);
+  folders.OpenEntry(static_cast<int32_t>(down.size())); // Data
+  EXPECT_EQ(folders.GetDirectory(), dir.string() + "/Data");
+  folders.OpenEntry(static_cast<int32_t>(down.size()) - 1); // back up
+  EXPECT_EQ(folders.GetDirectory(), dir.string());
+  folders.OpenEntry(0);
+  EXPECT_EQ(folders.GetDirectory(), "/");
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(GuiItemTest, PageControlOwnsItsPagesAndTellsTheActiveOne) {
   TGuiPageControl pages;
   int changes = 0;
