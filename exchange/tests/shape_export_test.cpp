@@ -105,38 +105,6 @@ double clockwise(const std::vector<std::pair<double, double>>& ring) {
   return sum;
 }
 
-// The rings of a canonical POLYGON or MULTIPOLYGON text, each with whether
-// it is the first ring of its polygon.
-std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
-ringsOf(const std::string& wkt) {
-  std::vector<std::pair<bool, std::vector<std::pair<double, double>>>> rings;
-  int depth = 0;
-  const int ringDepth = wkt.rfind("MULTIPOLYGON", 0) == 0 ? 3 : 2;
-  bool firstOfPolygon = true;
-  for (size_t i = 0; i < wkt.size(); ++i) {
-    if (wkt[i] == '(') {
-      if (++depth == ringDepth) {
-        rings.push_back({firstOfPolygon, {}});
-        firstOfPolygon = false;
-        const size_t close = wkt.find(')', i);
-        std::string body = wkt.substr(i + 1, close - i - 1);
-        size_t at = 0;
-        while (at < body.size()) {
-          size_t comma = body.find(',', at);
-          if (comma == std::string::npos) comma = body.size();
-          double x = 0, y = 0;
-          std::sscanf(body.substr(at, comma - at).c_str(), "%lf %lf", &x, &y);
-          rings.back().second.emplace_back(x, y);
-          at = comma + 1;
-        }
-      }
-    } else if (wkt[i] == ')') {
-      if (depth-- == ringDepth - 1) firstOfPolygon = true;
-    }
-  }
-  return rings;
-}
-
 TEST_F(ShapeExportTest, MixedLayerWritesEveryAreaRecordWithItsRow) {
   if (!shapetest::haveOgrinfo()) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   TGeometryElementCollection* areas = read(fixture("areas"));
@@ -174,7 +142,7 @@ TEST_F(ShapeExportTest, MixedLayerWritesEveryAreaRecordWithItsRow) {
     EXPECT_EQ(got[i].Fields.at("ID"), std::to_string(i + 1));
     EXPECT_EQ(got[i].Fields.at("NAZEV"), rows[i].first.empty() ? "(null)" : rows[i].first);
     EXPECT_EQ(got[i].Fields.at("KOD"), rows[i].second.empty() ? "(null)" : rows[i].second);
-    for (const auto& [outer, ring] : ringsOf(got[i].Wkt)) {
+    for (const auto& [outer, ring] : shapetest::ringsOfWkt(got[i].Wkt)) {
       ++rings;
       ASSERT_GE(ring.size(), 4u);
       EXPECT_EQ(ring.front(), ring.back());

@@ -6,6 +6,7 @@
 #include "exchange/shape_elements.h"
 #include "exchange/shape_table.h"
 #include "exchange/tests/shape_oracle.h"
+#include "exchange/tests/square_shapefile.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -16,8 +17,14 @@
 #include "platform/screen_cursors.h"
 #include "script/register_classes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,6 +160,125 @@ TEST_F(ShapeImportTest, RingsBecomeHolesAndPartsByTheirDirection) {
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->Count(), 2);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(As<TAreaElement>(second->At(k))->GetHoles()->Count(), 1);
+  delete layer;
+}
+
+// Each polygon of a geometry as its ring count and its area (the outer ring's less its holes'),
+// in order of the two.
+using TPolygonShape = std::vector<std::pair<int, double>>;
+
+double shoelace(const std::vector<std::pair<double, double>>& ring) {
+  double sum = 0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const auto& a = ring[i];
+    const auto& b = ring[(i + 1) % ring.size()];
+    sum += a.first * b.second - b.first * a.second;
+  }
+  return std::fabs(sum) / 2;
+}
+
+TPolygonShape shapeOfWkt(const std::string& wkt) {
+  TPolygonShape shape;
+  for (const auto& [outer, ring] : shapetest::ringsOfWkt(wkt)) {
+    if (outer) shape.emplace_back(0, 0.0);
+    shape.back().first++;
+    shape.back().second += (outer ? 1 : -1) * shoelace(ring);
+  }
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+TPolygonShape shapeOf(TGeometry* geometry) {
+  TPolygonShape shape;
+  auto add = [&](TAreaElement* area) {
+    const int holes = area->GetHoles() ? area->GetHoles()->Count() : 0;
+    shape.emplace_back(1 + holes, area->GetArea());
+  };
+  if (auto* multi = As<TMultiAreaElement>(geometry)) {
+    for (int i = 0; i < multi->Count(); ++i) add(As<TAreaElement>(multi->At(i)));
+  } else if (auto* area = As<TAreaElement>(geometry)) {
+    add(area);
+  }
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+// Outer rings run clockwise, holes counter-clockwise, in any order: each hole
+// belongs to the smallest outer ring that holds it, as GDAL reads the same
+// files. A hole that lies in no outer ring is an area of its own.
+TEST_F(ShapeImportTest, RingsAreToldByDirectionAndHolesGoToTheOuterRingHoldingThem) {
+  using testing::ShapeSquare;
+  const bool cw = true, ccw = false;
+  struct Case {
+    const char* name;
+    testing::TShapePolygonRecord rings;
+    TPolygonShape expected; // ring count and area of each polygon, sorted
+    bool asGdal;
+  };
+  const Case cases[] = {
+      {"outer then its holes",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(1, 1, 2, ccw), ShapeSquare(5, 5, 3, ccw)},
+       {{3, 87}},
+       true},
+      {"hole first", {ShapeSquare(2, 2, 2, ccw), ShapeSquare(0, 0, 10, cw)}, {{2, 96}}, true},
+      {"two outers then both holes",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(2, 2, 2, ccw),
+        ShapeSquare(22, 2, 2, ccw)},
+       {{2, 96}, {2, 96}},
+       true},
+      {"island in a hole",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(4, 4, 2, cw)},
+       {{1, 4}, {2, 64}},
+       true},
+      {"island first",
+       {ShapeSquare(4, 4, 2, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(0, 0, 10, cw)},
+       {{1, 4}, {2, 64}},
+       true},
+      {"hole in an island in a hole",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(3, 3, 4, ccw), ShapeSquare(1, 1, 8, ccw),
+        ShapeSquare(2, 2, 6, cw)},
+       {{2, 20}, {2, 36}},
+       true},
+      {"single ring counter-clockwise", {ShapeSquare(0, 0, 10, ccw)}, {{1, 100}}, true},
+      {"no outer ring",
+       {ShapeSquare(0, 0, 10, ccw), ShapeSquare(2, 2, 2, ccw)},
+       {{1, 4}, {1, 100}},
+       true},
+      {"hole outside both outers",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(40, 40, 2, ccw)},
+       {{1, 4}, {1, 100}, {1, 100}},
+       true},
+      // GDAL gives the only outer ring every hole, this one too (area 96).
+      {"hole outside the only outer",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 20, 2, ccw)},
+       {{1, 4}, {1, 100}},
+       false},
+      {"hole touching its outer ring",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(0, 0, 2, ccw)},
+       {{1, 100}, {2, 96}},
+       true},
+  };
+  std::vector<testing::TShapePolygonRecord> records;
+  for (const Case& c : cases) records.push_back(c.rings);
+  const fs::path shp = folder / "rings.shp";
+  testing::WritePolygonShapefile(shp, records);
+  const bool gdal = shapetest::haveOgrinfo();
+  const std::vector<shapetest::TOgrFeature> read =
+      gdal ? shapetest::ogrinfo(shp.string()) : std::vector<shapetest::TOgrFeature>();
+  if (gdal) {
+    ASSERT_EQ(read.size(), records.size());
+  }
+  TGeometryElementCollection* layer = importAll(shp.string());
+  ASSERT_EQ(layer->Count(), static_cast<int>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const TPolygonShape ours = shapeOf(As<TGeometryElement>(layer->At(int(i)))->GetGeometry());
+    EXPECT_EQ(ours, c.expected);
+    if (gdal && c.asGdal) {
+      EXPECT_EQ(ours, shapeOfWkt(read[i].Wkt)) << read[i].Wkt;
+    }
+  }
   delete layer;
 }
 
