@@ -357,11 +357,20 @@ TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size,
     if (ring.Area >= 0) ++outers;
     FRings.push_back(ring);
   }
-  // Each hole goes to the smallest outer ring that holds it. Without an
-  // outer ring, and for a hole that lies in none, the ring is an area of its
-  // own: its land is kept rather than cut out of land it does not lie in.
+  // With one outer ring every hole is its hole, wherever it stands. With
+  // several, each hole goes to the smallest outer ring that holds it; one
+  // that lies in none is an area of its own, and so is every ring of a
+  // record without an outer ring.
+  int32_t onlyOuter = -1;
+  if (outers == 1)
+    for (size_t k = 0; k < FRings.size() && onlyOuter < 0; ++k)
+      if (FRings[k].Area >= 0) onlyOuter = static_cast<int32_t>(k);
   for (TShapeRing& hole : FRings) {
     if (hole.Area >= 0 || outers == 0) continue;
+    if (onlyOuter >= 0) {
+      hole.Owner = onlyOuter;
+      continue;
+    }
     double smallest = 0;
     for (size_t k = 0; k < FRings.size(); ++k) {
       const TShapeRing& outer = FRings[k];

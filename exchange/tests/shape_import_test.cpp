@@ -203,9 +203,10 @@ TPolygonShape shapeOf(TGeometry* geometry) {
   return shape;
 }
 
-// Outer rings run clockwise, holes counter-clockwise, in any order: each hole
-// belongs to the smallest outer ring that holds it, as GDAL reads the same
-// files. A hole that lies in no outer ring is an area of its own.
+// Outer rings run clockwise, holes counter-clockwise, in any order, as GDAL
+// reads the same files: the only outer ring takes every hole; with several,
+// each hole goes to the smallest that holds it, and one that lies in none is
+// an area of its own, as is every ring of a record without an outer ring.
 TEST_F(ShapeImportTest, RingsAreToldByDirectionAndHolesGoToTheOuterRingHoldingThem) {
   using testing::ShapeSquare;
   const bool cw = true, ccw = false;
@@ -213,50 +214,39 @@ TEST_F(ShapeImportTest, RingsAreToldByDirectionAndHolesGoToTheOuterRingHoldingTh
     const char* name;
     testing::TShapePolygonRecord rings;
     TPolygonShape expected; // ring count and area of each polygon, sorted
-    bool asGdal;
   };
   const Case cases[] = {
       {"outer then its holes",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(1, 1, 2, ccw), ShapeSquare(5, 5, 3, ccw)},
-       {{3, 87}},
-       true},
-      {"hole first", {ShapeSquare(2, 2, 2, ccw), ShapeSquare(0, 0, 10, cw)}, {{2, 96}}, true},
+       {{3, 87}}},
+      {"hole first", {ShapeSquare(2, 2, 2, ccw), ShapeSquare(0, 0, 10, cw)}, {{2, 96}}},
       {"two outers then both holes",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(2, 2, 2, ccw),
         ShapeSquare(22, 2, 2, ccw)},
-       {{2, 96}, {2, 96}},
-       true},
+       {{2, 96}, {2, 96}}},
       {"island in a hole",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(4, 4, 2, cw)},
-       {{1, 4}, {2, 64}},
-       true},
+       {{1, 4}, {2, 64}}},
       {"island first",
        {ShapeSquare(4, 4, 2, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(0, 0, 10, cw)},
-       {{1, 4}, {2, 64}},
-       true},
+       {{1, 4}, {2, 64}}},
       {"hole in an island in a hole",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(3, 3, 4, ccw), ShapeSquare(1, 1, 8, ccw),
         ShapeSquare(2, 2, 6, cw)},
-       {{2, 20}, {2, 36}},
-       true},
-      {"single ring counter-clockwise", {ShapeSquare(0, 0, 10, ccw)}, {{1, 100}}, true},
+       {{2, 20}, {2, 36}}},
+      {"single ring counter-clockwise", {ShapeSquare(0, 0, 10, ccw)}, {{1, 100}}},
       {"no outer ring",
        {ShapeSquare(0, 0, 10, ccw), ShapeSquare(2, 2, 2, ccw)},
-       {{1, 4}, {1, 100}},
-       true},
+       {{1, 4}, {1, 100}}},
       {"hole outside both outers",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(40, 40, 2, ccw)},
-       {{1, 4}, {1, 100}, {1, 100}},
-       true},
-      // GDAL gives the only outer ring every hole, this one too (area 96).
-      {"hole outside the only outer",
+       {{1, 4}, {1, 100}, {1, 100}}},
+      {"hole beside the only outer",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 20, 2, ccw)},
-       {{1, 4}, {1, 100}},
-       false},
+       {{2, 96}}},
       {"hole touching its outer ring",
        {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(0, 0, 2, ccw)},
-       {{1, 100}, {2, 96}},
-       true},
+       {{1, 100}, {2, 96}}},
   };
   std::vector<testing::TShapePolygonRecord> records;
   for (const Case& c : cases) records.push_back(c.rings);
@@ -275,7 +265,7 @@ TEST_F(ShapeImportTest, RingsAreToldByDirectionAndHolesGoToTheOuterRingHoldingTh
     SCOPED_TRACE(c.name);
     const TPolygonShape ours = shapeOf(As<TGeometryElement>(layer->At(int(i)))->GetGeometry());
     EXPECT_EQ(ours, c.expected);
-    if (gdal && c.asGdal) {
+    if (gdal) {
       EXPECT_EQ(ours, shapeOfWkt(read[i].Wkt)) << read[i].Wkt;
     }
   }
