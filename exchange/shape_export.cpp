@@ -27,11 +27,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace kuv {
 
@@ -142,10 +141,6 @@ void putDouble(std::string& out, double v) {
   unsigned char b[8];
   ShpPutDouble(b, v);
   out.append(reinterpret_cast<const char*>(b), 8);
-}
-
-std::string temporaryBeside(const std::string& path) {
-  return path + ".~" + std::to_string(::getpid()) + ".tmp";
 }
 
 } // namespace
@@ -305,7 +300,7 @@ bool TExportSHPFile::CreateDBF(const std::string& path) {
     FDBF->OpenShapeTable();
   } catch (const ENelpa& e) {
     report(FComment + ": " + path + ": " + e.what());
-    CloseDBF();
+    dropDBF();
     return false;
   }
   return true;
@@ -313,13 +308,17 @@ bool TExportSHPFile::CreateDBF(const std::string& path) {
 
 void TExportSHPFile::CloseDBF() {
   if (!FDBF) return;
-  try {
-    FDBF->CloseTable();
-  } catch (const ENelpa& e) {
-    report(FComment + ": " + e.what());
-  }
-  delete FDBF;
+  std::unique_ptr<TShapeDBFTable> table(FDBF);
   FDBF = nullptr;
+  table->CloseTable();
+}
+
+void TExportSHPFile::dropDBF() {
+  try {
+    CloseDBF();
+  } catch (const ENelpa&) {
+    // Dropped after a failure: that failure is the one told.
+  }
 }
 
 void TExportSHPFile::ExportDBFRec(TSHPExportElement* feature) {
@@ -445,16 +444,20 @@ void TExportSHPFile::ExportToFile() {
     std::filesystem::create_directories(folder, ec);
   if (ec) throw EInOutError(3, "Unable to create folder " + folder.string());
 
+  // All files are written under temporary names first and put in place
+  // together; what a killed export left beside them goes first.
+  for (const std::string* path : {&shpPath, &shxPath, &dbfPath, &cpgPath})
+    RemoveInterruptedWrites(*path);
   TGeometryElementCollection* out = GetExportLayer();
-  const std::string dbfTemporary = temporaryBeside(dbfPath);
   TReplacingFile shp(shpPath);
   TReplacingFile shx(shxPath);
+  std::unique_ptr<TReplacingFile> dbf, cpg;
   FShp = &shp;
   FShx = &shx;
   FShpSize = FShxSize = 0;
   try {
-    const bool withTable = CreateDBF(dbfTemporary);
-    (void)withTable;
+    if (FExportDBF) dbf = std::make_unique<TReplacingFile>(dbfPath);
+    if (dbf && !CreateDBF(dbf->HandOverByName())) dbf.reset();
     TShpFileHeader header;
     header.SetFileCode(9994);
     header.SetVersion(1000);
@@ -491,7 +494,6 @@ void TExportSHPFile::ExportToFile() {
         maxX = std::max(maxX, c), maxY = std::max(maxY, d);
       }
     }
-    const bool tableWritten = FDBF != nullptr;
     CloseDBF();
     header.SetXMin(minX);
     header.SetYMin(minY);
@@ -501,21 +503,17 @@ void TExportSHPFile::ExportToFile() {
     shp.WriteAt(0, reinterpret_cast<const char*>(header.Bytes), TShpFileHeader::Size);
     header.SetFileLength(static_cast<int32_t>(FShxSize / 2));
     shx.WriteAt(0, reinterpret_cast<const char*>(header.Bytes), TShpFileHeader::Size);
-    shp.Commit();
-    shx.Commit();
-    if (tableWritten) {
-      std::filesystem::rename(dbfTemporary, dbfPath, ec);
-      if (ec) throw EInOutError(5, "Unable to write to " + dbfPath);
-      WriteWholeFile(cpgPath, "1250");
+    if (dbf) {
+      cpg = std::make_unique<TReplacingFile>(cpgPath);
+      cpg->Write("1250", 4);
     }
+    CommitTogether({&shp, &shx, dbf.get(), cpg.get()});
   } catch (...) {
     FShp = FShx = nullptr;
-    CloseDBF();
-    std::filesystem::remove(dbfTemporary, ec);
+    dropDBF();
     throw;
   }
   FShp = FShx = nullptr;
-  std::filesystem::remove(dbfTemporary, ec);
 }
 
 void RegisterShapeExportClasses() {

@@ -59,7 +59,10 @@ private:
   void report(const std::string& text);
   // Makes the table at path; false (after its message) when there is none.
   bool CreateDBF(const std::string& path);
+  // Closes and frees the table; a failure to close raises.
   void CloseDBF();
+  // Frees the table after a failure, passing over its own.
+  void dropDBF();
   void ExportDBFRec(TSHPExportElement* feature);
   void writeRecord(TSHPExportElement* feature, TGeometry* geometry);
 

@@ -2,6 +2,7 @@
 // a point and an index entry, each holding its fields in file order and file byte order.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,10 +27,14 @@ inline void ShpPutBE32(unsigned char* p, int32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * (3 - i)));
 }
 inline double ShpGetDouble(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
   double value;
-  std::memcpy(&value, &bits, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, p, sizeof value);
+  } else {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+    std::memcpy(&value, &bits, sizeof value);
+  }
   return value;
 }
 inline void ShpPutDouble(unsigned char* p, double value) {

@@ -9,6 +9,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/geometry_types.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/technologies.h"
@@ -34,6 +35,18 @@
 #include <unistd.h>
 
 namespace kuv {
+
+// A ring of the polygon record being read: its points, its signed area
+// (positive clockwise), its extent, the ring whose hole it is (-1: an area
+// of its own) and the area made of it.
+struct TShapeRing {
+  int32_t From = 0;
+  int32_t To = 0;
+  double Area = 0;
+  TDoubleRect Box;
+  int32_t Owner = -1;
+  TAreaElement* Made = nullptr;
+};
 
 KUV_IMPLEMENT_CLASS(TShapeFileImport, TTool, "T_shpimp") {
   using T = TShapeFileImport;
@@ -224,14 +237,66 @@ TDoubleRect extentOf(const unsigned char* points, int64_t from, int64_t to) {
   return r;
 }
 
-template <class Poly> Poly* makePoly(const unsigned char* points, int64_t from, int64_t to) {
+// The signed area of the ring of points, summed as the areas sum their
+// vertices: positive when the ring runs clockwise.
+double ringSignedArea(const unsigned char* points, int64_t from, int64_t to) {
+  if (from >= to) return 0;
+  const double firstX = ShpGetDouble(points + 16 * from);
+  const double firstY = ShpGetDouble(points + 16 * from + 8);
+  double lastX = firstX, lastY = firstY, sum = 0;
+  for (int64_t i = from + 1; i < to; ++i) {
+    const double x = ShpGetDouble(points + 16 * i), y = ShpGetDouble(points + 16 * i + 8);
+    sum += (x - lastX) * (y + lastY) / 2;
+    lastX = x;
+    lastY = y;
+  }
+  return sum + (firstX - lastX) * (firstY + lastY) / 2;
+}
+
+// Where the point lies against the closed ring: 1 inside, -1 outside, 0 on its edge.
+int pointAgainstRing(const unsigned char* points, int64_t from, int64_t to, double x, double y) {
+  bool inside = false;
+  double ax = ShpGetDouble(points + 16 * (to - 1)), ay = ShpGetDouble(points + 16 * (to - 1) + 8);
+  for (int64_t i = from; i < to; ++i) {
+    const double bx = ShpGetDouble(points + 16 * i), by = ShpGetDouble(points + 16 * i + 8);
+    if ((bx - ax) * (y - ay) == (by - ay) * (x - ax) && std::min(ax, bx) <= x &&
+        x <= std::max(ax, bx) && std::min(ay, by) <= y && y <= std::max(ay, by))
+      return 0;
+    if ((ay > y) != (by > y) && x < ax + (y - ay) * (bx - ax) / (by - ay)) inside = !inside;
+    ax = bx;
+    ay = by;
+  }
+  return inside ? 1 : -1;
+}
+
+// The points as a polyline or area with that extent.
+template <class Poly>
+Poly* makePoly(const unsigned char* points, int64_t from, int64_t to, const TDoubleRect& extent) {
   auto* poly = new Poly;
   poly->ReserveElements(static_cast<int>(to - from));
   for (int64_t i = from; i < to; ++i)
     poly->AddElement(
         new T2DCoordinate(ShpGetDouble(points + 16 * i), ShpGetDouble(points + 16 * i + 8)));
-  poly->SetByDoubleRect(extentOf(points, from, to));
+  poly->SetByDoubleRect(extent);
   return poly;
+}
+
+template <class Poly> Poly* makePoly(const unsigned char* points, int64_t from, int64_t to) {
+  return makePoly<Poly>(points, from, to, extentOf(points, from, to));
+}
+
+// The outer ring holds the hole: the hole's extent lies in the outer's and
+// its first vertex off the outer's edge lies inside (one wholly on the edge counts as held).
+bool ringHolds(const unsigned char* points, const TShapeRing& outer, const TShapeRing& hole) {
+  if (hole.Box.MinX < outer.Box.MinX || hole.Box.MaxX > outer.Box.MaxX ||
+      hole.Box.MinY < outer.Box.MinY || hole.Box.MaxY > outer.Box.MaxY)
+    return false;
+  for (int64_t i = hole.From; i < hole.To; ++i) {
+    const int where = pointAgainstRing(points, outer.From, outer.To, ShpGetDouble(points + 16 * i),
+                                       ShpGetDouble(points + 16 * i + 8));
+    if (where != 0) return where > 0;
+  }
+  return true;
 }
 
 } // namespace
@@ -276,31 +341,71 @@ TElement* TShapeFileImport::readArea(const unsigned char* content, int64_t size,
   const unsigned char* points = nullptr;
   if (!readParts(content, size, numPoints, points)) return nullptr;
   TAreaElement* geometry = nullptr;
-  TAreaElement* outer = nullptr;
-  TMultiAreaElement* multi = nullptr;
+  // The rings: the first part whatever its size, the others of four points
+  // or more; outer rings run clockwise (zero or positive signed area),
+  // holes counter-clockwise.
+  FRings.clear();
+  int outers = 0;
   for (size_t p = 0; p < FParts.size(); ++p) {
     const auto [from, to] = FParts[p];
-    if (!geometry) {
-      outer = geometry = makePoly<TAreaElement>(points, from, to);
+    if (!FRings.empty() && to - from < 4) continue; // a ring needs four points
+    TShapeRing ring;
+    ring.From = from;
+    ring.To = to;
+    ring.Area = ringSignedArea(points, from, to);
+    ring.Box = extentOf(points, from, to);
+    if (ring.Area >= 0) ++outers;
+    FRings.push_back(ring);
+  }
+  // With one outer ring every hole is its hole, wherever it stands. With
+  // several, each hole goes to the smallest outer ring that holds it; one
+  // that lies in none is an area of its own, and so is every ring of a
+  // record without an outer ring.
+  int32_t onlyOuter = -1;
+  if (outers == 1)
+    for (size_t k = 0; k < FRings.size() && onlyOuter < 0; ++k)
+      if (FRings[k].Area >= 0) onlyOuter = static_cast<int32_t>(k);
+  for (TShapeRing& hole : FRings) {
+    if (hole.Area >= 0 || outers == 0) continue;
+    if (onlyOuter >= 0) {
+      hole.Owner = onlyOuter;
       continue;
     }
-    if (to - from < 4) continue; // a ring needs four points
-    auto* ring = makePoly<TAreaElement>(points, from, to);
-    if (ring->GetRealArea() < 0) {
-      outer->AddHole(ring);
+    double smallest = 0;
+    for (size_t k = 0; k < FRings.size(); ++k) {
+      const TShapeRing& outer = FRings[k];
+      if (outer.Area < 0 || (hole.Owner >= 0 && outer.Area >= smallest)) continue;
+      if (ringHolds(points, outer, hole)) {
+        hole.Owner = static_cast<int32_t>(k);
+        smallest = outer.Area;
+      }
+    }
+  }
+  // The areas in the order of their rings, then the holes into them.
+  TMultiAreaElement* multi = nullptr;
+  for (TShapeRing& ring : FRings) {
+    if (ring.Owner >= 0) continue;
+    ring.Made = makePoly<TAreaElement>(points, ring.From, ring.To, ring.Box);
+    if (!geometry) {
+      geometry = ring.Made;
       continue;
     }
     if (!multi) {
       multi = new TMultiAreaElement;
       multi->AddAndUpdateRect(geometry);
-      multi->SetAbsRefX(geometry->GetX());
-      multi->SetAbsRefY(geometry->GetY());
       geometry = multi;
     }
-    multi->AddAndUpdateRect(ring);
-    outer = ring;
-    multi->SetAbsRefX(ring->GetX());
-    multi->SetAbsRefY(ring->GetY());
+    multi->AddAndUpdateRect(ring.Made);
+  }
+  for (const TShapeRing& ring : FRings)
+    if (ring.Owner >= 0)
+      FRings[static_cast<size_t>(ring.Owner)].Made->AddHole(
+          makePoly<TAreaElement>(points, ring.From, ring.To, ring.Box));
+  if (multi) {
+    // The reference point of the last area.
+    auto* last = As<TAreaElement>(multi->At(multi->Count() - 1));
+    multi->SetAbsRefX(last->GetX());
+    multi->SetAbsRefY(last->GetY());
   }
   auto* feature = new TSHPAreaElement;
   feature->FRecNo = recNo;

@@ -23,6 +23,7 @@ class TPointCollection;
 class TPolyLineCollection;
 class TRectEntity;
 class TShapeFileWindow;
+struct TShapeRing;
 
 // Reads a shapefile held whole in memory, record by record (the ".shx" is
 // not read). Setting FileName loads the file; DoIt reads every supported
@@ -130,6 +131,8 @@ private:
   int32_t FConditionErrors = 0;
   // The valid parts of the record being read: start and end (exclusive).
   std::vector<std::pair<int32_t, int32_t>> FParts;
+  // The rings of the polygon record being read.
+  std::vector<TShapeRing> FRings;
 };
 
 void RegisterShapeImportClasses();

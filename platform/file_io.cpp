@@ -160,9 +160,8 @@ TReplacingFile::TReplacingFile(const std::string& fileName) : FFileName(fileName
 }
 
 TReplacingFile::~TReplacingFile() {
-  if (FFd < 0) return;
-  ::close(FFd);
-  ::unlink(FTemporary.c_str());
+  if (FFd >= 0) ::close(FFd);
+  if (!FCommitted) ::unlink(FTemporary.c_str());
 }
 
 void TReplacingFile::fail() {
@@ -233,16 +232,81 @@ void TReplacingFile::WriteAt(uint64_t offset, const char* data, size_t size) {
   }
 }
 
-void TReplacingFile::Commit() {
-  if (FFd < 0) fail();
-  bool ok = ::fsync(FFd) == 0;
-  ok = (::close(FFd) == 0) && ok;
+const std::string& TReplacingFile::HandOverByName() {
+  if (FFd >= 0) ::close(FFd);
   FFd = -1;
-  ok = ok && ::rename(FTemporary.c_str(), FFileName.c_str()) == 0;
-  if (!ok) {
+  FByName = true;
+  return FTemporary;
+}
+
+void TReplacingFile::Sync() {
+  if (FSynced) return;
+  if (FByName) {
+    const int fd = ::open(FTemporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) fail();
+  } else {
+    if (FFd < 0) fail();
+    bool ok = ::fsync(FFd) == 0;
+    ok = (::close(FFd) == 0) && ok;
+    FFd = -1;
+    if (!ok) fail();
+  }
+  FSynced = true;
+}
+
+void TReplacingFile::Commit() {
+  Sync();
+  if (::rename(FTemporary.c_str(), FFileName.c_str()) != 0) {
     ::unlink(FTemporary.c_str());
     throw ENelpa("Unable to write to " + FFileName);
   }
+  FCommitted = true;
+}
+
+namespace {
+
+// The folder of the file, "." for a bare name.
+std::string folderOf(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
+}
+
+// Syncs the folder, so that the renames in it last; a file system that
+// cannot sync a folder is taken as it is.
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool ok = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+  if (fd >= 0) ::close(fd);
+  if (!ok) throw ENelpa("Unable to write to " + folder);
+}
+
+} // namespace
+
+void CommitTogether(const std::vector<TReplacingFile*>& files) {
+  for (TReplacingFile* file : files)
+    if (file) file->Sync();
+  std::set<std::string> synced;
+  auto syncFolders = [&] {
+    for (TReplacingFile* file : files)
+      if (file && file->FCommitted) {
+        const std::string folder = folderOf(file->FFileName);
+        if (synced.insert(folder).second) syncFolder(folder);
+      }
+  };
+  try {
+    for (TReplacingFile* file : files)
+      if (file) file->Commit();
+  } catch (const ENelpa&) {
+    try {
+      syncFolders();
+    } catch (const ENelpa&) {
+      // The rename's failure is the one told.
+    }
+    throw;
+  }
+  syncFolders();
 }
 
 } // namespace kuv

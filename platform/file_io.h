@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -64,9 +65,17 @@ public:
   size_t CopyFrom(int sourceFd, size_t size, bool* readFailed = nullptr);
   // Replaces bytes written earlier, from offset on.
   void WriteAt(uint64_t offset, const char* data, size_t size);
+  // The temporary's name, for a writer that makes and fills the file by its
+  // name rather than through Write (the file made here is left to it): Sync
+  // and Commit then take the file that stands under that name.
+  const std::string& HandOverByName();
+  // Puts the data on disk and closes the temporary; a Commit after it only
+  // renames.
+  void Sync();
   void Commit();
 
 private:
+  friend void CommitTogether(const std::vector<TReplacingFile*>& files);
   [[noreturn]] void fail();
   void startWriteBack();
   // The temporary's serial number, listed as under way while this object
@@ -80,8 +89,17 @@ private:
   };
   TUnderWay FUnderWay;
   int FFd = -1;
+  bool FByName = false, FSynced = false, FCommitted = false;
   uint64_t FWritten = 0, FFlushedTo = 0;
   std::string FFileName, FTemporary;
 };
+
+// Puts several replacing files (nil ones passed over) in place as one set:
+// all are synced first, then renamed over their files one right after
+// another in the order given, and their folders synced. Until the first
+// rename every old file stands as it was; a failure before it raises and
+// the temporaries go with their objects. A failure among the renames raises
+// naming the file not replaced (those before it are in place).
+void CommitTogether(const std::vector<TReplacingFile*>& files);
 
 } // namespace kuv

@@ -14,11 +14,16 @@
 #include "model/technologies.h"
 #include "model/typed_values.h"
 #include "platform/dbase_file.h"
+#include "platform/exceptions.h"
 #include "platform/file_io.h"
 #include "script/register_classes.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kuv {
@@ -105,38 +110,6 @@ double clockwise(const std::vector<std::pair<double, double>>& ring) {
   return sum;
 }
 
-// The rings of a canonical POLYGON or MULTIPOLYGON text, each with whether
-// it is the first ring of its polygon.
-std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
-ringsOf(const std::string& wkt) {
-  std::vector<std::pair<bool, std::vector<std::pair<double, double>>>> rings;
-  int depth = 0;
-  const int ringDepth = wkt.rfind("MULTIPOLYGON", 0) == 0 ? 3 : 2;
-  bool firstOfPolygon = true;
-  for (size_t i = 0; i < wkt.size(); ++i) {
-    if (wkt[i] == '(') {
-      if (++depth == ringDepth) {
-        rings.push_back({firstOfPolygon, {}});
-        firstOfPolygon = false;
-        const size_t close = wkt.find(')', i);
-        std::string body = wkt.substr(i + 1, close - i - 1);
-        size_t at = 0;
-        while (at < body.size()) {
-          size_t comma = body.find(',', at);
-          if (comma == std::string::npos) comma = body.size();
-          double x = 0, y = 0;
-          std::sscanf(body.substr(at, comma - at).c_str(), "%lf %lf", &x, &y);
-          rings.back().second.emplace_back(x, y);
-          at = comma + 1;
-        }
-      }
-    } else if (wkt[i] == ')') {
-      if (depth-- == ringDepth - 1) firstOfPolygon = true;
-    }
-  }
-  return rings;
-}
-
 TEST_F(ShapeExportTest, MixedLayerWritesEveryAreaRecordWithItsRow) {
   if (!shapetest::haveOgrinfo()) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   TGeometryElementCollection* areas = read(fixture("areas"));
@@ -174,7 +147,7 @@ TEST_F(ShapeExportTest, MixedLayerWritesEveryAreaRecordWithItsRow) {
     EXPECT_EQ(got[i].Fields.at("ID"), std::to_string(i + 1));
     EXPECT_EQ(got[i].Fields.at("NAZEV"), rows[i].first.empty() ? "(null)" : rows[i].first);
     EXPECT_EQ(got[i].Fields.at("KOD"), rows[i].second.empty() ? "(null)" : rows[i].second);
-    for (const auto& [outer, ring] : ringsOf(got[i].Wkt)) {
+    for (const auto& [outer, ring] : shapetest::ringsOfWkt(got[i].Wkt)) {
       ++rings;
       ASSERT_GE(ring.size(), 4u);
       EXPECT_EQ(ring.front(), ring.back());
@@ -240,6 +213,101 @@ TEST_F(ShapeExportTest, PointRecordsRowsWithoutTransferListAndMissingDefinitions
   // Leftover temporary files: none.
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// An export over an older set of files replaces all of them or none: 40
+// records over 60 leave 40 in each file; when the table or its code page
+// cannot be written, the old set stays as it was and no temporary file stays.
+TEST_F(ShapeExportTest, ExportOverAnOldSetReplacesAllItsFilesOrNone) {
+  auto exportPoints = [&](int count) {
+    delete layer;
+    layer = new TGeometryElementCollection;
+    for (int i = 0; i < count; ++i) {
+      auto* point = new TPointElement;
+      point->SetX(1000 + i);
+      point->SetY(2000 - i);
+      auto* feature = new TDiredPointElement;
+      feature->SetGeometry(point);
+      layer->AddElement(feature);
+    }
+    TExportSHPFile tool;
+    tool.SetLayer(layer);
+    tool.SetFileName((folder / "body.shp").string());
+    tool.SetExportDBF(true);
+    tool.SetNextFieldDef("ID,N,6");
+    tool.GetTransferModel()->AddNameString("RecNo", "ID");
+    tool.DoIt();
+  };
+  // Every entry of the folder: its bytes, or "/" for a folder.
+  auto entries = [&] {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::string& bytes = found[entry.path().filename().string()];
+      if (!ReadWholeFile(entry.path().string(), bytes)) bytes = "/";
+    }
+    return found;
+  };
+  auto expectRecords = [&](int count) {
+    const std::map<std::string, std::string> files = entries();
+    ASSERT_EQ(files.size(), 4u);
+    const std::string& shp = files.at("body.shp");
+    ASSERT_EQ(shp.size(), size_t(100 + 28 * count));
+    EXPECT_EQ(ShpGetBE32(reinterpret_cast<const unsigned char*>(shp.data()) + 24) * 2,
+              static_cast<int32_t>(shp.size()));
+    EXPECT_EQ(files.at("body.shx").size(), size_t(100 + 8 * count));
+    EXPECT_EQ(files.at("body.cpg"), "1250");
+    TDbfTable table;
+    table.SetTableName((folder / "body.dbf").string());
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), count);
+  };
+  exportPoints(60);
+  expectRecords(60);
+  // What an export killed in the middle left goes with the next one.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  for (const char* name : {"body.shx", "body.dbf"})
+    WriteWholeFile(
+        (folder / (std::string(name) + ".~" + std::to_string(ended) + "-3.tmp")).string(),
+        "cut short");
+  exportPoints(40);
+  expectRecords(40);
+
+  // The serial number the next temporary file of this process gets.
+  auto nextSerial = [&] {
+    unsigned next = 0;
+    TReplacingFile probe((folder / "probe").string());
+    for (const auto& [name, bytes] : entries())
+      if (name.rfind("probe.~", 0) == 0)
+        next = unsigned(std::stoul(name.substr(name.find('-') + 1))) + 1;
+    return next;
+  };
+  const std::map<std::string, std::string> before = entries();
+  for (const char* blocked : {"body.dbf", "body.cpg"}) {
+    SCOPED_TRACE(blocked);
+    // Folders stand where the file's temporaries would go.
+    std::vector<fs::path> blocks;
+    const unsigned next = nextSerial();
+    for (unsigned n = next; n < next + 64; ++n)
+      blocks.push_back(folder / (std::string(blocked) + ".~" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(n) + ".tmp"));
+    for (const fs::path& block : blocks) fs::create_directory(block);
+    try {
+      exportPoints(30);
+      ADD_FAILURE() << "no error";
+    } catch (const ENelpa& e) {
+      EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos) << e.what();
+    }
+    for (const fs::path& block : blocks) fs::remove(block);
+    const std::map<std::string, std::string> after = entries();
+    EXPECT_TRUE(after == before) << [&] {
+      std::string sizes;
+      for (const auto& [name, bytes] : after)
+        sizes += name + " " + std::to_string(bytes.size()) + "; ";
+      return sizes;
+    }();
+  }
 }
 
 TEST_F(ShapeExportTest, FieldDefinitionsAndRunMessages) {

@@ -6,6 +6,7 @@
 #include "exchange/shape_elements.h"
 #include "exchange/shape_table.h"
 #include "exchange/tests/shape_oracle.h"
+#include "exchange/tests/square_shapefile.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -16,8 +17,14 @@
 #include "platform/screen_cursors.h"
 #include "script/register_classes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,6 +160,115 @@ TEST_F(ShapeImportTest, RingsBecomeHolesAndPartsByTheirDirection) {
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->Count(), 2);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(As<TAreaElement>(second->At(k))->GetHoles()->Count(), 1);
+  delete layer;
+}
+
+// Each polygon of a geometry as its ring count and its area (the outer ring's less its holes'),
+// in order of the two.
+using TPolygonShape = std::vector<std::pair<int, double>>;
+
+double shoelace(const std::vector<std::pair<double, double>>& ring) {
+  double sum = 0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const auto& a = ring[i];
+    const auto& b = ring[(i + 1) % ring.size()];
+    sum += a.first * b.second - b.first * a.second;
+  }
+  return std::fabs(sum) / 2;
+}
+
+TPolygonShape shapeOfWkt(const std::string& wkt) {
+  TPolygonShape shape;
+  for (const auto& [outer, ring] : shapetest::ringsOfWkt(wkt)) {
+    if (outer) shape.emplace_back(0, 0.0);
+    shape.back().first++;
+    shape.back().second += (outer ? 1 : -1) * shoelace(ring);
+  }
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+TPolygonShape shapeOf(TGeometry* geometry) {
+  TPolygonShape shape;
+  auto add = [&](TAreaElement* area) {
+    const int holes = area->GetHoles() ? area->GetHoles()->Count() : 0;
+    shape.emplace_back(1 + holes, area->GetArea());
+  };
+  if (auto* multi = As<TMultiAreaElement>(geometry)) {
+    for (int i = 0; i < multi->Count(); ++i) add(As<TAreaElement>(multi->At(i)));
+  } else if (auto* area = As<TAreaElement>(geometry)) {
+    add(area);
+  }
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+// Outer rings run clockwise, holes counter-clockwise, in any order, as GDAL
+// reads the same files: the only outer ring takes every hole; with several,
+// each hole goes to the smallest that holds it, and one that lies in none is
+// an area of its own, as is every ring of a record without an outer ring.
+TEST_F(ShapeImportTest, RingsAreToldByDirectionAndHolesGoToTheOuterRingHoldingThem) {
+  using testing::ShapeSquare;
+  const bool cw = true, ccw = false;
+  struct Case {
+    const char* name;
+    testing::TShapePolygonRecord rings;
+    TPolygonShape expected; // ring count and area of each polygon, sorted
+  };
+  const Case cases[] = {
+      {"outer then its holes",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(1, 1, 2, ccw), ShapeSquare(5, 5, 3, ccw)},
+       {{3, 87}}},
+      {"hole first", {ShapeSquare(2, 2, 2, ccw), ShapeSquare(0, 0, 10, cw)}, {{2, 96}}},
+      {"two outers then both holes",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(2, 2, 2, ccw),
+        ShapeSquare(22, 2, 2, ccw)},
+       {{2, 96}, {2, 96}}},
+      {"island in a hole",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(4, 4, 2, cw)},
+       {{1, 4}, {2, 64}}},
+      {"island first",
+       {ShapeSquare(4, 4, 2, cw), ShapeSquare(2, 2, 6, ccw), ShapeSquare(0, 0, 10, cw)},
+       {{1, 4}, {2, 64}}},
+      {"hole in an island in a hole",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(3, 3, 4, ccw), ShapeSquare(1, 1, 8, ccw),
+        ShapeSquare(2, 2, 6, cw)},
+       {{2, 20}, {2, 36}}},
+      {"single ring counter-clockwise", {ShapeSquare(0, 0, 10, ccw)}, {{1, 100}}},
+      {"no outer ring",
+       {ShapeSquare(0, 0, 10, ccw), ShapeSquare(2, 2, 2, ccw)},
+       {{1, 4}, {1, 100}}},
+      {"hole outside both outers",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(40, 40, 2, ccw)},
+       {{1, 4}, {1, 100}, {1, 100}}},
+      {"hole beside the only outer",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 20, 2, ccw)},
+       {{2, 96}}},
+      {"hole touching its outer ring",
+       {ShapeSquare(0, 0, 10, cw), ShapeSquare(20, 0, 10, cw), ShapeSquare(0, 0, 2, ccw)},
+       {{1, 100}, {2, 96}}},
+  };
+  std::vector<testing::TShapePolygonRecord> records;
+  for (const Case& c : cases) records.push_back(c.rings);
+  const fs::path shp = folder / "rings.shp";
+  testing::WritePolygonShapefile(shp, records);
+  const bool gdal = shapetest::haveOgrinfo();
+  const std::vector<shapetest::TOgrFeature> read =
+      gdal ? shapetest::ogrinfo(shp.string()) : std::vector<shapetest::TOgrFeature>();
+  if (gdal) {
+    ASSERT_EQ(read.size(), records.size());
+  }
+  TGeometryElementCollection* layer = importAll(shp.string());
+  ASSERT_EQ(layer->Count(), static_cast<int>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const TPolygonShape ours = shapeOf(As<TGeometryElement>(layer->At(int(i)))->GetGeometry());
+    EXPECT_EQ(ours, c.expected);
+    if (gdal) {
+      EXPECT_EQ(ours, shapeOfWkt(read[i].Wkt)) << read[i].Wkt;
+    }
+  }
   delete layer;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuv::shapetest {
@@ -145,6 +146,38 @@ inline std::string wktOf(TGeometry* g) {
   if (As<TPointElement>(g))
     return "POINT (" + number17(g->GetX()) + " " + number17(g->GetY()) + ")";
   return "";
+}
+
+// The rings of a canonical POLYGON or MULTIPOLYGON text, each with whether
+// it is the first ring of its polygon.
+inline std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
+ringsOfWkt(const std::string& wkt) {
+  std::vector<std::pair<bool, std::vector<std::pair<double, double>>>> rings;
+  int depth = 0;
+  const int ringDepth = wkt.rfind("MULTIPOLYGON", 0) == 0 ? 3 : 2;
+  bool firstOfPolygon = true;
+  for (size_t i = 0; i < wkt.size(); ++i) {
+    if (wkt[i] == '(') {
+      if (++depth == ringDepth) {
+        rings.push_back({firstOfPolygon, {}});
+        firstOfPolygon = false;
+        const size_t close = wkt.find(')', i);
+        std::string body = wkt.substr(i + 1, close - i - 1);
+        size_t at = 0;
+        while (at < body.size()) {
+          size_t comma = body.find(',', at);
+          if (comma == std::string::npos) comma = body.size();
+          double x = 0, y = 0;
+          std::sscanf(body.substr(at, comma - at).c_str(), "%lf %lf", &x, &y);
+          rings.back().second.emplace_back(x, y);
+          at = comma + 1;
+        }
+      }
+    } else if (wkt[i] == ')') {
+      if (depth-- == ringDepth - 1) firstOfPolygon = true;
+    }
+  }
+  return rings;
 }
 
 // Values equal as texts, or as numbers when both are numbers.

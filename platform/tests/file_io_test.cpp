@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -62,6 +63,39 @@ TEST_F(FileIo, CommitReplacesWithWhatWasWrittenAndPatched) {
 TEST_F(FileIo, UnwritableTargetRaises) {
   EXPECT_THROW(TReplacingFile((dir / "chybí" / "x.bin").string()), ENelpa);
   EXPECT_THROW(WriteWholeFile((dir / "chybí" / "x.bin").string(), "x"), ENelpa);
+}
+
+// Files put in place together: a file written through the object and one
+// written by its name by another writer replace their old files at once;
+// when one cannot be put on disk, none is replaced and no temporary stays.
+TEST_F(FileIo, FilesCommittedTogetherReplaceAllOrNone) {
+  const std::string other = (dir / "tabulka.dbf").string();
+  auto readOther = [&] {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(other, bytes));
+    return bytes;
+  };
+  WriteWholeFile(other, "old table");
+  {
+    TReplacingFile file(target);
+    TReplacingFile table(other);
+    file.Write("new", 3);
+    const std::string byName = table.HandOverByName();
+    std::remove(byName.c_str());
+    EXPECT_THROW(CommitTogether({&file, nullptr, &table}), ENelpa);
+  }
+  EXPECT_EQ(read(), "previous");
+  EXPECT_EQ(readOther(), "old table");
+  EXPECT_EQ(files(), 2u);
+
+  TReplacingFile file(target);
+  TReplacingFile table(other);
+  file.Write("new", 3);
+  WriteWholeFile(table.HandOverByName(), "new table");
+  CommitTogether({&file, nullptr, &table});
+  EXPECT_EQ(read(), "new");
+  EXPECT_EQ(readOther(), "new table");
+  EXPECT_EQ(files(), 2u);
 }
 
 // A process that has ended (and was reaped).
