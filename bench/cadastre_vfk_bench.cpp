@@ -1,8 +1,9 @@
-// A cadastre exchange file of about 10,000 or 100,000 parcels (the test village of seven parcels
-// replicated by cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder into a parcel
-// model, beside GDAL's VFK driver in this process reading every parcel polygon, boundary-point line
-// and person. Not at a million parcels: the file would take gigabytes, and GDAL copies it into a
-// database before it reads a parcel.
+// A cadastre exchange file of about 10,000, 100,000 or 1,000,000 parcels (the test village of
+// seven parcels replicated by cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder
+// into a parcel model, beside GDAL's VFK driver in this process reading every parcel polygon,
+// boundary-point line and person. GDAL reads the files up to 100,000 parcels only: it copies a file
+// into a database before it reads a parcel, which at a million parcels (a file of 750 MB) takes
+// longer than a bench should; at that size the builder's counts are printed unchecked.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int kParcelsPerCopy = 7;
+// The largest file GDAL is given.
+constexpr int64_t kGdalMost = 100'000;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
@@ -125,6 +128,11 @@ void setUp(benchmark::State& state) {
     GDALAllRegister();
     // The results first: both readers see the same parcels and persons.
     const TCounts ours = readWithBuilder();
+    if (state.range(0) > kGdalMost) {
+      std::fprintf(stderr, "parcel areas %d, lines %d, persons %d (GDAL not asked)\n", ours.parcels,
+                   ours.lines, ours.persons);
+      return;
+    }
     const TCounts gdal = readWithGdal();
     std::fprintf(stderr, "parcel areas %d / GDAL %d, lines %d / GDAL SBP %d, persons %d / %d\n",
                  ours.parcels, gdal.parcels, ours.lines, gdal.lines, ours.persons, gdal.persons);
@@ -137,7 +145,12 @@ void BM_IsknBuilder(benchmark::State& state) {
   setUp(state);
   for (auto _ : state) benchmark::DoNotOptimize(readWithBuilder().parcels);
 }
-BENCHMARK(BM_IsknBuilder)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
+BENCHMARK(BM_IsknBuilder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 void BM_GdalVfkDriver(benchmark::State& state) {
   setUp(state);

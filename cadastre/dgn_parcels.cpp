@@ -366,7 +366,7 @@ void TCreateParcelModelFromDGN::AssignParcelArea(TtmpText*, int32_t aCislo, int3
   part->FBarva = FAre_ParcelaColor;
   part->FZnacka = 1;
   part->AddGeometry(aArea);
-  if (FARE_PAR && FARE_PAR->IndexOf(part) < 0) FARE_PAR->AddElement(part);
+  if (FARE_PAR && !part->IsMyOwner(FARE_PAR.Get())) FARE_PAR->AddElement(part);
 }
 
 void TCreateParcelModelFromDGN::Transform() {

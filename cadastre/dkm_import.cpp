@@ -328,7 +328,7 @@ void TCreateParcelModelFromDKM::parcelRecord(int32_t aCislo, int32_t aPodlomeni)
   part->FZnacka = 1;
   auto* area = new TPolyLineAreaElement;
   part->AddGeometry(area);
-  if (TEntity* layer = GetARE_PAR(); layer && layer->IndexOf(part) < 0) layer->AddElement(part);
+  if (TEntity* layer = GetARE_PAR(); layer && !part->IsMyOwner(layer)) layer->AddElement(part);
   FPARcelaReading = true;
   FLastARE = area;
 }

@@ -861,7 +861,7 @@ void TCreateParcelModelFromISKN::FinishData() {
     if (!owner) {
       owner = new Tgis_Majitel;
       deed->AddElement(owner);
-      if (FMajitele && FMajitele->IndexOf(owner) < 0) FMajitele->AddElement(owner);
+      if (FMajitele && !owner->IsMyOwner(FMajitele.Get())) FMajitele->AddElement(owner);
     }
     owner->SetBy(chosen);
     owner->AddElement(part);
@@ -903,8 +903,9 @@ void TCreateParcelModelFromISKN::AssignParcelArea(TtmpText* aText, int32_t aCisl
   part->FBarva = FAre_ParcelaColor;
   part->FZnacka = 1;
   part->FParZar = true;
+  // (Its owners are few; the layer's parts are many.)
   TEntity* layer = GetARE_PAR();
-  if (layer && layer->IndexOf(part) < 0) layer->AddElement(part);
+  if (layer && !part->IsMyOwner(layer)) layer->AddElement(part);
 }
 
 void TCreateParcelModelFromISKN::FinishLineTest() {

@@ -9,6 +9,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -48,6 +49,104 @@ bool receivesHole(TAreaElement* candidate, TAreaElement* hole, double x, double 
                                    hole->GetMaxY()) &&
          hole->IsIsolatedFrom(candidate) && candidate->XYIsInside(x, y);
 }
+
+// The areas of a list that are no holes, filed by the cells of a grid over
+// their rectangles, so that the areas whose rectangle may hold a point are
+// found without reading the others. An area whose rectangle spans many cells,
+// or is not finite, stands on a list of its own that every point reads. The
+// cell of a coordinate grows with it, so a rectangle holding a point is filed
+// in the point's cell. The rectangles are read once: they must not change
+// while the grid is asked.
+class TAreaCover {
+public:
+  explicit TAreaCover(TEntity* list) {
+    struct TBox {
+      int index, column0, row0, column1, row1;
+      double minX, minY, maxX, maxY;
+    };
+    std::vector<TBox> boxes;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (int k = 0; k < list->Count(); ++k) {
+      auto* area = static_cast<TAreaElement*>(list->At(k));
+      if (area->GetIsHole()) continue;
+      TBox b{k, 0, 0, 0, 0, 0, 0, 0, 0};
+      area->GetExtent(b.minX, b.minY, b.maxX, b.maxY);
+      if (!(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) &&
+            std::isfinite(b.maxY) && b.minX <= b.maxX && b.minY <= b.maxY)) {
+        FWide.push_back(k);
+        continue;
+      }
+      boxes.push_back(b);
+      x0 = std::min(x0, b.minX), y0 = std::min(y0, b.minY);
+      x1 = std::max(x1, b.maxX), y1 = std::max(y1, b.maxY);
+    }
+    if (!boxes.empty()) {
+      FSide = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 2048);
+      FX0 = x0, FY0 = y0;
+      FCellX = x1 > x0 ? (x1 - x0) / FSide : 1;
+      FCellY = y1 > y0 ? (y1 - y0) / FSide : 1;
+    }
+    // The cells' entries in one array, each cell's from FStart[cell] on.
+    FStart.assign(static_cast<size_t>(FSide) * static_cast<size_t>(FSide) + 1, 0);
+    for (TBox& b : boxes) {
+      b.column0 = slot(b.minX, FX0, FCellX), b.column1 = slot(b.maxX, FX0, FCellX);
+      b.row0 = slot(b.minY, FY0, FCellY), b.row1 = slot(b.maxY, FY0, FCellY);
+      if ((b.column1 - b.column0 + 1) * (b.row1 - b.row0 + 1) > kMostCells) {
+        FWide.push_back(b.index);
+        b.index = -1;
+        continue;
+      }
+      forCells(b, [&](size_t c) { ++FStart[c + 1]; });
+    }
+    for (size_t c = 1; c < FStart.size(); ++c) FStart[c] += FStart[c - 1];
+    FFiled.resize(FStart.back());
+    std::vector<size_t> next(FStart.begin(), FStart.end() - 1);
+    for (const TBox& b : boxes)
+      if (b.index >= 0) forCells(b, [&](size_t c) { FFiled[next[c]++] = b.index; });
+    std::sort(FWide.begin(), FWide.end());
+  }
+
+  // Calls found(k) for the areas that may hold the point, from index `from`
+  // on in the order of the list, until it answers true. (The areas were
+  // filed in list order, so each cell's are in order.)
+  template <class Found> void Walk(double x, double y, int from, Found found) const {
+    const int* near = FFiled.data();
+    const int* nearEnd = near;
+    if (FSide > 0 && std::isfinite(x) && std::isfinite(y)) {
+      const size_t c = static_cast<size_t>(slot(y, FY0, FCellY)) * static_cast<size_t>(FSide) +
+                       static_cast<size_t>(slot(x, FX0, FCellX));
+      near += FStart[c];
+      nearEnd = FFiled.data() + FStart[c + 1];
+    }
+    const int* a = std::lower_bound(near, nearEnd, from);
+    auto b = std::lower_bound(FWide.begin(), FWide.end(), from);
+    while (a != nearEnd || b != FWide.end()) {
+      const bool fromNear = b == FWide.end() || (a != nearEnd && *a < *b);
+      if (found(fromNear ? *a++ : *b++)) return;
+    }
+  }
+
+private:
+  static constexpr int kMostCells = 64;
+
+  // The cell of a coordinate, counted from the origin in cells of the size.
+  int slot(double v, double origin, double size) const {
+    const double at = (v - origin) / size;
+    if (!(at > 0)) return 0;
+    return at >= FSide ? FSide - 1 : static_cast<int>(at);
+  }
+  template <class TBox, class Each> void forCells(const TBox& b, Each each) const {
+    for (int r = b.row0; r <= b.row1; ++r)
+      for (int c = b.column0; c <= b.column1; ++c)
+        each(static_cast<size_t>(r) * static_cast<size_t>(FSide) + static_cast<size_t>(c));
+  }
+
+  int FSide = 0;
+  double FX0 = 0, FY0 = 0, FCellX = 1, FCellY = 1;
+  std::vector<size_t> FStart; // cell c's entries: FFiled[FStart[c] .. FStart[c + 1])
+  std::vector<int> FFiled;
+  std::vector<int> FWide; // areas read for every point
+};
 
 } // namespace
 
@@ -242,6 +341,10 @@ void TSubAreasLinear::DoIt() {
   auto* sort = new TSortAreasByAbsWholeArea;
   runTool(sort, list);
   SetProgressText("Process holes");
+  // Each hole goes to the first area after it in the list that takes it;
+  // an area that takes it covers the hole's rectangle, so only the areas
+  // whose rectangle holds the rectangle's corner are asked.
+  const TAreaCover cover(list);
   for (int i = 0; i < count; ++i) {
     auto* hole = static_cast<TAreaElement*>(list->At(i));
     if (i % 10 == 0 && progress) SetProgress(i);
@@ -249,13 +352,12 @@ void TSubAreasLinear::DoIt() {
     hole->SetIsDone(true);
     double x, y;
     if (!firstVertex(hole, x, y)) continue;
-    for (int k = i + 1; k < count; ++k) {
+    cover.Walk(hole->GetMinX(), hole->GetMinY(), i + 1, [&](int k) {
       auto* candidate = static_cast<TAreaElement*>(list->At(k));
-      if (receivesHole(candidate, hole, x, y)) {
-        candidate->AddHole(hole);
-        break;
-      }
-    }
+      if (!receivesHole(candidate, hole, x, y)) return false;
+      candidate->AddHole(hole);
+      return true;
+    });
   }
   SetProgressText("Remove holes");
   for (int i = list->Count() - 1; i >= 0; --i) {

@@ -3,7 +3,10 @@
 
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
+#include "model/elements.h"
 #include "model/messages.h"
+
+#include <algorithm>
 
 namespace kuv {
 
@@ -67,22 +70,60 @@ void TLineOrigins::FromHex(const std::string& text) {
 
 namespace {
 
-int32_t chainCount(TEntity* chain) {
+// The walk as it stands when no element list changed since it was left,
+// else from the chain's beginning.
+TChainWalk& currentWalk(TChainWalk& walk) {
+  const uint64_t now = ListChanges();
+  if (walk.Stamp != now) {
+    walk = TChainWalk{};
+    walk.Stamp = now;
+  }
+  return walk;
+}
+
+int32_t chainCount(TEntity* chain, TChainWalk& known) {
+  TChainWalk& walk = currentWalk(known);
+  if (walk.Counted) return walk.Count;
   int32_t count = 0;
   for (int i = 0; i < chain->Count(); ++i)
     if (auto* line = As<TPolyLineElement>(chain->At(i))) count += line->GetCoordsCount() - 1;
+  walk.Count = count;
+  walk.Counted = true;
   return count;
 }
 
-T2DCoordinate* chainVertex(TEntity* chain, const TLineOrigins& origins, int index) {
+// The vertex is in the first line for which index < s + n - 1, s being the
+// sum of n - 1 over the lines before it (n a line's vertex count). The walk
+// goes on from the line it stood at: the lines before that one all end at
+// or before Reach, so for an index from Reach on none of them is the first.
+// An index below it is found by stepping back line by line while no line
+// before the walk lacks vertices (then Reach is Start and the lines ahead
+// end in order), else, or when the beginning is nearer, from the start.
+T2DCoordinate* chainVertex(TEntity* chain, const TLineOrigins& origins, TChainWalk& known,
+                           int index) {
   if (index < 0) return nullptr;
-  int32_t s = 0;
-  for (int i = 0; i < chain->Count(); ++i) {
-    auto* line = As<TPolyLineElement>(chain->At(i));
+  TChainWalk& walk = currentWalk(known);
+  if (index < walk.Reach) {
+    if (!walk.Plain || index < walk.Start - index) {
+      walk.Child = walk.Start = walk.Reach = 0;
+      walk.Plain = true;
+    } else {
+      while (walk.Child > 0 && index < walk.Start)
+        if (auto* line = As<TPolyLineElement>(chain->At(--walk.Child)))
+          walk.Start -= line->GetCoordsCount() - 1;
+      walk.Reach = walk.Start;
+    }
+  }
+  for (const int count = chain->Count(); walk.Child < count; ++walk.Child) {
+    auto* line = As<TPolyLineElement>(chain->At(walk.Child));
     if (!line) continue;
-    int32_t n = line->GetCoordsCount();
-    if (index < s + n - 1) return line->GetOrientedCoordElement(index - s, origins.Get(i));
-    s += n - 1;
+    const int32_t n = line->GetCoordsCount();
+    const int32_t end = walk.Start + n - 1;
+    if (index < end)
+      return line->GetOrientedCoordElement(index - walk.Start, origins.Get(walk.Child));
+    if (n == 0) walk.Plain = false;
+    walk.Reach = std::max(walk.Reach, end);
+    walk.Start = end;
   }
   return nullptr;
 }
@@ -160,10 +201,10 @@ void TMultiPolyLineElement::on_tm_DivideGeometry(TNelpaMessage* message) {
   divideLine(this, FOrigins, message);
 }
 
-int32_t TMultiPolyLineElement::GetCoordsCount() { return chainCount(this); }
+int32_t TMultiPolyLineElement::GetCoordsCount() { return chainCount(this, FWalk); }
 
 T2DCoordinate* TMultiPolyLineElement::GetCoordElement(int index) {
-  return chainVertex(this, FOrigins, index);
+  return chainVertex(this, FOrigins, FWalk, index);
 }
 
 T2DCoordinate* TMultiPolyLineElement::chainEndVertex() { return chainEnd(this, FOrigins); }
@@ -214,10 +255,10 @@ void TPolyLineAreaElement::on_tm_DivideGeometry(TNelpaMessage* message) {
   divideLine(this, FOrigins, message);
 }
 
-int32_t TPolyLineAreaElement::GetCoordsCount() { return chainCount(this); }
+int32_t TPolyLineAreaElement::GetCoordsCount() { return chainCount(this, FWalk); }
 
 T2DCoordinate* TPolyLineAreaElement::GetCoordElement(int index) {
-  return chainVertex(this, FOrigins, index);
+  return chainVertex(this, FOrigins, FWalk, index);
 }
 
 T2DCoordinate* TPolyLineAreaElement::chainEndVertex() { return chainEnd(this, FOrigins); }

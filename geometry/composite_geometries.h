@@ -4,6 +4,7 @@
 
 #include "geometry/geometry_elements.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kuv {
@@ -29,6 +30,24 @@ public:
 
 private:
   std::u16string FBits;
+};
+
+// Where the last walk of a chain's vertices stood, so that the next index
+// near it is found from there and a walk vertex by vertex stays linear: the
+// child reached, the chain index of its first vertex, and the chain's count
+// once counted. It holds while no element list changed (ListChanges is
+// still Stamp): the chain's lines and their vertices are as they were. After
+// any change the next look-up starts from the chain's beginning again.
+struct TChainWalk {
+  uint64_t Stamp = UINT64_MAX;
+  int32_t Child = 0; // the child the walk stands at
+  int32_t Start = 0; // the chain index of that child's first vertex
+  // The highest chain index past the vertices of the lines before Child
+  // (Start itself unless a line without vertices came before it).
+  int32_t Reach = 0;
+  int32_t Count = 0;
+  bool Counted = false; // Count holds the chain's count
+  bool Plain = true;    // no line before Child is without vertices
 };
 
 // One line made of several polylines, each taken forwards or backwards. The
@@ -61,6 +80,7 @@ protected:
 
 private:
   TLineOrigins FOrigins;
+  TChainWalk FWalk;
 };
 
 // A topological area whose boundary is a closed chain of shared polylines,
@@ -98,6 +118,7 @@ protected:
 
 private:
   TLineOrigins FOrigins;
+  TChainWalk FWalk;
 };
 
 // An area made of several part areas (its children); it has no vertices of

@@ -329,8 +329,16 @@ void TPolyElement::AddPolyLine(TPolyElement* poly, bool begin) {
   int n = poly->GetCoordsCount();
   TRectangle* rect = GetRect();
   std::vector<TPolyElement*> chains = compositesOf(this);
+  // A chain of lines finds its vertices one after the other only while no
+  // list changes: its vertices are read before any is added here.
+  std::vector<T2DCoordinate*> read;
+  if (poly->Flags() & flagComposite) {
+    read.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) read.push_back(poly->GetCoordElement(begin ? i : n - 1 - i));
+  }
   for (int i = 0; i < n; ++i) {
-    T2DCoordinate* vertex = poly->GetCoordElement(begin ? i : n - 1 - i);
+    T2DCoordinate* vertex =
+        read.empty() ? poly->GetCoordElement(begin ? i : n - 1 - i) : read[static_cast<size_t>(i)];
     if (!vertex) continue;
     AddElement(vertex);
     rect->UpdateByXY(vertex->GetX(), vertex->GetY());

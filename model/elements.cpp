@@ -153,6 +153,7 @@ void TSuperList::Reserve(uint32_t count) {
 void TSuperList::Append(TElement* const* elements, size_t count) {
   if (count == 0) return;
   NoteExtentChange();
+  NoteListChange();
   const size_t total = static_cast<size_t>(Count()) + count;
   if (total > UINT32_MAX) throw std::bad_alloc();
   const uint32_t capacity = FBlock ? FBlock->capacity : 0;
@@ -169,12 +170,14 @@ TElement* TSuperList::Get(int index) const {
 void TSuperList::Put(int index, TElement* element) {
   NoteListRemoval();
   NoteExtentChange();
+  NoteListChange();
   if (index < 0 || index >= Count()) indexError(index);
   FBlock->items[index] = element;
 }
 
 void TSuperList::Insert(int index, TElement* element) {
   NoteExtentChange();
+  NoteListChange();
   if (index < 0 || index > Count()) indexError(index);
   if (!FBlock || FBlock->count == FBlock->capacity) grow();
   std::memmove(&FBlock->items[index + 1], &FBlock->items[index],
@@ -186,6 +189,7 @@ void TSuperList::Insert(int index, TElement* element) {
 void TSuperList::Delete(int index) {
   NoteListRemoval();
   NoteExtentChange();
+  NoteListChange();
   if (index < 0 || index >= Count()) indexError(index);
   std::memmove(&FBlock->items[index], &FBlock->items[index + 1],
                sizeof(TElement*) * (FBlock->count - static_cast<uint32_t>(index) - 1));
@@ -195,6 +199,7 @@ void TSuperList::Delete(int index) {
 bool TSuperList::Remove(TElement* element) {
   NoteListRemoval();
   NoteExtentChange();
+  NoteListChange();
   int index = IndexOf(element);
   if (index < 0) return false;
   Delete(index);
@@ -211,6 +216,7 @@ int TSuperList::IndexOf(const TElement* element) const {
 void TSuperList::Exchange(int a, int b) {
   NoteListRemoval();
   NoteExtentChange();
+  NoteListChange();
   if (a < 0 || a >= Count()) indexError(a);
   if (b < 0 || b >= Count()) indexError(b);
   std::swap(FBlock->items[a], FBlock->items[b]);

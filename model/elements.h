@@ -5,6 +5,7 @@
 #include "model/extent_changes.h"
 #include "model/object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ inline thread_local uint64_t listRemovals = 0;
 inline void NoteListRemoval() { ++detail::listRemovals; }
 inline uint64_t ListRemovals() { return detail::listRemovals; }
 
+// Changes of element lists on any thread: entries added, inserted, taken
+// out, overwritten or exchanged, lists cleared or released. What is worked
+// out from lists alone (where a vertex of a chain of lines lies) holds while
+// the count is unmoved; moving coordinates and extents do not move it.
+// Relaxed, as the count of extent changes.
+inline std::atomic<uint64_t> gListChanges{0};
+inline void NoteListChange() {
+  gListChanges.store(gListChanges.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+inline uint64_t ListChanges() { return gListChanges.load(std::memory_order_relaxed); }
+
 // An ordered list of element references, created on first use. It holds
 // references only and frees nothing. "No list" (nothing allocated) and "an
 // empty list" are told apart, as the child-list rules need; an empty list
@@ -48,6 +60,7 @@ public:
     if (!FBlock) return; // a list that never existed loses no entry
     NoteListRemoval();
     NoteExtentChange();
+    NoteListChange();
     if (FBlock != &emptyBlock) releaseBlock();
     FBlock = nullptr;
   }
@@ -57,6 +70,7 @@ public:
   void Put(int index, TElement* element); // checked
   void Add(TElement* element) {           // inline: vertices are added by the million
     NoteExtentChange();
+    NoteListChange();
     if (!FBlock || FBlock->count == FBlock->capacity) grow();
     FBlock->items[FBlock->count++] = element;
   }
@@ -74,6 +88,7 @@ public:
   void Clear() {
     NoteListRemoval();
     NoteExtentChange();
+    NoteListChange();
     if (FBlock && FBlock != &emptyBlock) clearBlock();
   }
   TElement* const* begin() const { return FBlock ? FBlock->items : nullptr; }

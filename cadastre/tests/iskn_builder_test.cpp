@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -263,6 +266,60 @@ TEST_F(IsknBuilderTest, VillageSampleBoundaryLinesAndPartsEqualGdalsReading) {
         EXPECT_TRUE(isknSameRing(rings[r], par.Parts[r])) << id << " ring " << r;
     }
   }
+}
+
+// A file of the village side by side many times (ids, parcel numbers and deed numbers counted on
+// per copy) gives every copy the parts, links and areas of the first, moved by its offset: each
+// enclave goes into the parcel around it in its own copy, each text and deed to its own parts.
+TEST_F(IsknBuilderTest, EveryCopyOfAVillageGetsTheModelOfTheFirst) {
+  constexpr int copies = 60, perRow = 50; // as the generator lays them out
+  const std::string script =
+      std::string(KUV_TEST_DATA).substr(0, std::string(KUV_TEST_DATA).rfind("/data")) +
+      "/make_vfk_samples.py";
+  const std::string path = (folder / "villages.vfk").string();
+  ASSERT_EQ(std::system(
+                ("python3 '" + script + "' --copies " + std::to_string(copies) + " '" + path + "'")
+                    .c_str()),
+            0);
+  Read(path);
+  ASSERT_EQ(tool->GetError(), 0);
+  // What a part is, relative to its copy: its id, number, links and area rings moved back.
+  auto relative = [](Tgis_ParcelaCast* part, int k) {
+    const double dx = (k % perRow) * 400.0, dy = (k / perRow) * 300.0;
+    std::ostringstream out;
+    const int32_t number = part->GetPARCIS();
+    out << std::stol(part->FaID) - k * 1000 << " "
+        << (number < 0 ? number + 10 * k : number - 10 * k) << "/" << part->GetPARPOD() << " LV "
+        << part->GetLV() - k << " share " << part->FSuperID << " PUPFL " << part->GetPUPFL()
+        << " deed " << std::stol(part->FTEL_ID) - k * 1000;
+    auto* area = As<TAreaElement>(part->GetGeometry());
+    std::vector<TPolyElement*> rings{area};
+    for (int h = 0; area && area->GetHoles() && h < area->GetHoles()->Count(); ++h)
+      rings.push_back(As<TPolyElement>(area->GetHoles()->At(h)));
+    for (TPolyElement* ring : rings) {
+      // In mm, from its least vertex on (where a ring starts may differ from copy to copy).
+      std::vector<std::pair<long, long>> mm;
+      for (const TOgrXY& v : isknRingVertices(ring))
+        mm.emplace_back(std::lround((v.X + dx) * 1000), std::lround((v.Y + dy) * 1000));
+      std::rotate(mm.begin(), std::min_element(mm.begin(), mm.end()), mm.end());
+      out << " |";
+      for (const auto& [x, y] : mm) out << " " << x << "," << y;
+    }
+    return out.str();
+  };
+  std::vector<std::set<std::string>> byCopy(copies);
+  size_t parts = 0;
+  for (const auto& [id, part] : Parts()) {
+    const int k = std::stoi(id) / 1000;
+    ASSERT_LT(k, copies) << id;
+    byCopy[static_cast<size_t>(k)].insert(relative(part, k));
+    ++parts;
+  }
+  EXPECT_EQ(parts, 7u * copies);
+  EXPECT_EQ(arePar->Count(), 7 * copies);
+  ASSERT_EQ(byCopy[0].size(), 7u);
+  for (int k = 1; k < copies; ++k) EXPECT_EQ(byCopy[static_cast<size_t>(k)], byCopy[0]) << k;
+  EXPECT_EQ(tool->FTXNopar, 0);
 }
 
 TEST_F(IsknBuilderTest, RunawayArcMakesNoLineAndOneProtocolLine) {

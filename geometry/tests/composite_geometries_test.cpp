@@ -5,10 +5,27 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "model/messages.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace kuv {
+
+// A line that counts how often its vertex count is asked: a walk over a chain of lines asks
+// each line it passes, so the count measures the walk's work.
+class TCountedChainLine : public TPolyLineElement {
+  KUV_CLASS(TCountedChainLine)
+public:
+  int32_t GetCoordsCount() override {
+    ++asked;
+    return TPolyLineElement::GetCoordsCount();
+  }
+  static inline int64_t asked = 0;
+};
+KUV_IMPLEMENT_CLASS(TCountedChainLine, TPolyLineElement, "tests") {}
+
 namespace {
 
 using CompositeGeometries = test::GeometryTest;
@@ -451,6 +468,221 @@ TEST_F(CompositeGeometries, RayCrossingsWalkTheVerticesOfCompositeAreas) {
   T2DCoordinate inFirst(2, 5);
   EXPECT_FALSE(PointInPolygon(&multi, &inside));
   EXPECT_TRUE(PointInPolygon(&multi, &inFirst));
+}
+
+// --- walking a chain vertex by vertex ------------------------------------------------------------
+
+// The chain's vertex at the index by its definition: the lines in order with a running offset s;
+// the first line for which index < s + (its vertex count - 1) holds it, counted from the end
+// when its bit is clear. Children that are no lines are passed over.
+template <class Chain> T2DCoordinate* definedVertex(Chain* chain, int index) {
+  if (index < 0) return nullptr;
+  int s = 0;
+  for (int i = 0; i < chain->Count(); ++i) {
+    auto* line = As<TPolyLineElement>(chain->At(i));
+    if (!line) continue;
+    const int n = line->GetCoordsCount();
+    if (index < s + n - 1) return line->GetOrientedCoordElement(index - s, chain->GetOrigin(i));
+    s += n - 1;
+  }
+  return nullptr;
+}
+
+template <class Chain> int definedCount(Chain* chain) {
+  int count = 0;
+  for (int i = 0; i < chain->Count(); ++i)
+    if (auto* line = As<TPolyLineElement>(chain->At(i))) count += line->GetCoordsCount() - 1;
+  return count;
+}
+
+// Line i of a chain of the given lines: from (10 i, 0) to (10 (i + 1), 0) through 0 to 2 more
+// vertices; every second line is drawn the other way and taken backwards. Its lines count the
+// questions for their vertex count.
+template <class Chain> void addLines(Chain* chain, int lines) {
+  for (int i = 0; i < lines; ++i) {
+    auto* line = new TCountedChainLine;
+    const int inner = i % 3;
+    for (int k = 0; k <= inner + 1; ++k) {
+      const int at = i % 2 ? inner + 1 - k : k;
+      line->AddXY(10.0 * i + 10.0 * at / (inner + 1), at == 0 || at == inner + 1 ? 0 : i + 1);
+    }
+    chain->AddPolyLine(line, i % 2 == 0);
+  }
+}
+
+// The orders a walk reads the vertices of a chain of n vertices in: onwards, backwards, from
+// both ends towards the middle, each index twice, and at random.
+std::vector<std::pair<const char*, std::vector<int>>> walkOrders(int n) {
+  std::vector<int> onwards(static_cast<size_t>(n)), backwards, ends, twice, random;
+  for (int i = 0; i < n; ++i) onwards[static_cast<size_t>(i)] = i;
+  backwards.assign(onwards.rbegin(), onwards.rend());
+  for (int i = 0; i < n - 1 - i; ++i) ends.insert(ends.end(), {i, n - 1 - i});
+  if (n % 2) ends.push_back(n / 2);
+  for (int i : onwards) twice.insert(twice.end(), {i, i});
+  random = onwards;
+  std::shuffle(random.begin(), random.end(), std::mt19937(7));
+  return {{"onwards", onwards},
+          {"backwards", backwards},
+          {"ends", ends},
+          {"twice", twice},
+          {"random", random}};
+}
+
+template <class Chain> void expectEveryOrderGivesTheDefinedVertices(Chain* chain) {
+  const int n = definedCount(chain);
+  ASSERT_EQ(chain->GetCoordsCount(), n);
+  for (const auto& [name, order] : walkOrders(n)) {
+    SCOPED_TRACE(name);
+    for (int i : order) ASSERT_EQ(chain->GetCoordElement(i), definedVertex(chain, i)) << i;
+    EXPECT_EQ(chain->GetCoordElement(n), nullptr);
+    EXPECT_EQ(chain->GetCoordElement(-1), nullptr);
+  }
+}
+
+// Chains of lines of 2 to 4 vertices in both directions, with odd children among them: a line
+// without vertices (the offset of the lines after it goes back by one, so an index may lie in
+// a later line than the walk expects), a line of one vertex, and an area, which is no line.
+TEST_F(CompositeGeometries, AWalkInAnyOrderGivesTheChainsVertices) {
+  using Odd = std::function<void(TPolyLineAreaElement*)>;
+  const std::pair<const char*, Odd> cases[] = {
+      {"lines only", [](TPolyLineAreaElement*) {}},
+      {"a line without vertices",
+       [](TPolyLineAreaElement* chain) { chain->InsertLine(3, new TPolyLineElement, true); }},
+      {"two lines without vertices",
+       [](TPolyLineAreaElement* chain) {
+         chain->InsertLine(1, new TPolyLineElement, true);
+         chain->InsertLine(7, new TPolyLineElement, false);
+       }},
+      {"a line of one vertex",
+       [](TPolyLineAreaElement* chain) {
+         chain->InsertLine(4, makePoly({{0, 7}}), false);
+       }},
+      {"an area among the lines",
+       [](TPolyLineAreaElement* chain) {
+         chain->InsertElement(2, makePoly<TAreaElement>({{0, 0}, {0, 5}, {5, 5}}));
+       }},
+  };
+  for (const auto& [name, odd] : cases) {
+    SCOPED_TRACE(name);
+    TPolyLineAreaElement area;
+    addLines(&area, 12);
+    odd(&area);
+    expectEveryOrderGivesTheDefinedVertices(&area);
+  }
+  TMultiPolyLineElement multi;
+  addLines(&multi, 12);
+  expectEveryOrderGivesTheDefinedVertices(&multi);
+  // The square of the two lines: shared ends counted once, the backwards line reversed.
+  TPolyLineAreaElement square;
+  square.AddPolyLine(makePoly({{0, 0}, {0, 1}, {1, 1}}), true);
+  square.AddPolyLine(makePoly({{0, 0}, {1, 0}, {1, 1}}), false);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(chainOf(&square), (Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+}
+
+// The work of reading a chain vertex by vertex, counted in questions to its lines for their
+// vertex count, per vertex of the chain: it stays the same however long the chain (a walk that
+// went from the chain's start for each vertex would ask a number of lines growing with it).
+TEST_F(CompositeGeometries, ReadingAChainVertexByVertexTakesWorkInProportionToIt) {
+  using Read = std::function<void(TPolyLineAreaElement*)>;
+  const std::pair<const char*, Read> reads[] = {
+      {"each vertex onwards",
+       [](TPolyLineAreaElement* area) {
+         for (int i = 0; i < area->GetCoordsCount(); ++i)
+           ASSERT_NE(area->GetCoordElement(i), nullptr);
+       }},
+      {"each vertex backwards",
+       [](TPolyLineAreaElement* area) {
+         for (int i = area->GetCoordsCount() - 1; i >= 0; --i)
+           ASSERT_NE(area->GetCoordElement(i), nullptr);
+       }},
+      {"X and Y of each vertex", [](TPolyLineAreaElement* area) { chainOf(area); }},
+      {"length", [](TPolyLineAreaElement* area) { area->GetLength(); }},
+      {"area", [](TPolyLineAreaElement* area) { area->GetArea(); }},
+      {"extent recalculated", [](TPolyLineAreaElement* area) { area->RecalculateRect(); }},
+      {"vertices added to a line",
+       [](TPolyLineAreaElement* area) {
+         TPolyLineElement copy;
+         copy.AddPolyLine(area, true);
+         copy.AddPolyLine(area, false);
+         ASSERT_EQ(copy.GetCoordsCount(), 2 * area->GetCoordsCount());
+       }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    double perVertex[2] = {};
+    const int sizes[2] = {500, 8000};
+    for (int k = 0; k < 2; ++k) {
+      TPolyLineAreaElement area;
+      addLines(&area, sizes[k]);
+      const int vertices = area.GetCoordsCount();
+      TCountedChainLine::asked = 0;
+      read(&area);
+      perVertex[k] = static_cast<double>(TCountedChainLine::asked) / vertices;
+    }
+    EXPECT_LT(perVertex[1], 12) << "small chain: " << perVertex[0];
+    EXPECT_LT(perVertex[1], 2 * perVertex[0] + 1);
+  }
+}
+
+// Reads the chain from the index to its end, then back to its start.
+void expectReadOnAndBackAsDefined(TPolyLineAreaElement* area, int from) {
+  const int n = definedCount(area);
+  ASSERT_EQ(area->GetCoordsCount(), n);
+  for (int i = from; i < n; ++i) ASSERT_EQ(area->GetCoordElement(i), definedVertex(area, i)) << i;
+  for (int i = n - 1; i >= 0; --i) ASSERT_EQ(area->GetCoordElement(i), definedVertex(area, i)) << i;
+}
+
+// A chain that changes while it is being read (its lines, their vertices, the lines' order or
+// directions) is read as it is after the change, whatever the walk had reached.
+TEST_F(CompositeGeometries, AChainChangedWhileItIsReadIsReadAsChanged) {
+  using Change = std::function<void(TPolyLineAreaElement*)>;
+  auto line = [](TPolyLineAreaElement* area, int i) {
+    return static_cast<TPolyLineElement*>(area->At(i));
+  };
+  const std::pair<const char*, Change> changes[] = {
+      {"vertex inserted into an earlier line",
+       [&](TPolyLineAreaElement* area) { line(area, 2)->InsertXY(1, 25, 9); }},
+      {"vertex of an earlier line freed",
+       [&](TPolyLineAreaElement* area) {
+         TPolyLineElement* l = line(area, 2);
+         l->FreeElement(l->At(1));
+       }},
+      {"vertex added to the line the walk stands in",
+       [&](TPolyLineAreaElement* area) { line(area, 6)->AddXY(70, 9); }},
+      {"earlier line taken out",
+       [&](TPolyLineAreaElement* area) {
+         TPolyLineElement* l = line(area, 1);
+         area->RemoveElement(l);
+         delete l;
+       }},
+      {"earlier line freed elsewhere", [&](TPolyLineAreaElement* area) { delete line(area, 4); }},
+      {"line inserted at the start",
+       [](TPolyLineAreaElement* area) {
+         area->InsertLine(0, makePoly({{-20, 0}, {-15, 3}, {-10, 0}, {0, 0}}), false);
+       }},
+      {"lines exchanged", [](TPolyLineAreaElement* area) { area->ExchangeElementsIndex(0, 7); }},
+      {"direction of the line the walk stands in turned",
+       [](TPolyLineAreaElement* area) { area->SetOrigin(6, !area->GetOrigin(6)); }},
+      {"every direction turned",
+       [](TPolyLineAreaElement* area) { area->SetLinesOriginesHex("AAAA"); }},
+      {"earlier line divided",
+       [&](TPolyLineAreaElement* area) {
+         TPolyLineElement* divided = line(area, 2);
+         auto* piece = makePoly({{20, 0}, {25, 3}});
+         divide(area, divided, piece);
+       }},
+      {"boundary swapped", [](TPolyLineAreaElement* area) { area->SetSwapBorder(true); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TPolyLineAreaElement area;
+    addLines(&area, 12);
+    const int half = area.GetCoordsCount() / 2;
+    for (int i = 0; i <= half; ++i) area.GetCoordElement(i); // the walk stands in line 6 or so
+    change(&area);
+    expectReadOnAndBackAsDefined(&area, half);
+  }
 }
 
 } // namespace

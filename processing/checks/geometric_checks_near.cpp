@@ -20,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -117,10 +118,15 @@ std::string TCheckPolyLineOverlay::GetErrorMsg() {
 namespace {
 
 TPolyLineElement* workingCopy(TPolyElement* line) {
-  auto* copy = new TPolyLineElement;
+  // The vertices are read before the copy grows: a chain of lines reads
+  // them one after the other only while no list changes.
+  std::vector<std::pair<double, double>> xy;
   const int n = line->GetCoordsCount();
+  xy.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i)
-    if (T2DCoordinate* c = line->GetCoordElement(i)) copy->AddXY(c->GetX(), c->GetY());
+    if (T2DCoordinate* c = line->GetCoordElement(i)) xy.emplace_back(c->GetX(), c->GetY());
+  auto* copy = new TPolyLineElement;
+  for (const auto& [x, y] : xy) copy->AddXY(x, y);
   return copy;
 }
 
