@@ -62,15 +62,36 @@ void TGuiUserInterface::ShowError(const std::string& text) {
   QMessageBox::critical(QApplication::activeWindow(), title(), toQ(text));
 }
 
+namespace {
+
+// A question with the toolkit's standard buttons under the system's own
+// captions; answers the button pressed (the escape button when closed).
+QMessageBox::StandardButton askQuestion(const std::string& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(QMessageBox::Question, title(), toQ(text), buttons, QApplication::activeWindow());
+  static const struct {
+    QMessageBox::StandardButton button;
+    const char* caption;
+  } captions[] = {
+      {QMessageBox::Yes, "&Ano"}, {QMessageBox::No, "&Ne"}, {QMessageBox::Cancel, "&Storno"}};
+  for (const auto& c : captions)
+    if (QAbstractButton* button = box.button(c.button))
+      button->setText(QString::fromUtf8(c.caption));
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 bool TGuiUserInterface::AskYesNo(const std::string& text) {
-  return QMessageBox::question(QApplication::activeWindow(), title(), toQ(text),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
+         QMessageBox::Yes;
 }
 
 TYesNoCancel TGuiUserInterface::AskYesNoCancel(const std::string& text) {
-  switch (QMessageBox::question(QApplication::activeWindow(), title(), toQ(text),
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                QMessageBox::Cancel)) {
+  switch (askQuestion(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                      QMessageBox::Cancel)) {
   case QMessageBox::Yes:
     return TYesNoCancel::Yes;
   case QMessageBox::No:

@@ -8,7 +8,8 @@
 namespace kuv {
 
 // Message boxes, questions and file dialogs as windows of the toolkit,
-// modal, on the main thread. Installed by the program when it shows its
+// modal, on the main thread. Questions carry the captions "&Ano", "&Ne" and
+// "&Storno" on their buttons. Installed by the program when it shows its
 // window; tests keep the headless service.
 class TGuiUserInterface : public TUserInterface {
 public:
