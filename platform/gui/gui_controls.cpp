@@ -3,6 +3,7 @@
 
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_property_text.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
@@ -523,8 +524,20 @@ void TGuiControl::SetAlign(TGuiAlign value) {
   if (w->parentWidget()) realignChildren(w->parentWidget());
 }
 
+namespace {
+
+// Where a control's caption shows: on the button that fills the control's
+// panel (a radio or speed button), else on the control's own widget.
+QWidget* captionWidget(const TGuiControl& control) {
+  QWidget* filling = widgetOf(GuiFillingWidget(control));
+  if (qobject_cast<QAbstractButton*>(filling)) return filling;
+  return widgetOf(control.NativeWidget());
+}
+
+} // namespace
+
 std::string TGuiControl::GetCaption() const {
-  QWidget* w = widgetOf(FWidget);
+  QWidget* w = captionWidget(*this);
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdString();
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
@@ -532,7 +545,7 @@ std::string TGuiControl::GetCaption() const {
 }
 
 void TGuiControl::SetCaption(const std::string& value) {
-  QWidget* w = widgetOf(FWidget);
+  QWidget* w = captionWidget(*this);
   if (auto* label = qobject_cast<QLabel*>(w))
     label->setText(toQ(value));
   else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -541,7 +554,7 @@ void TGuiControl::SetCaption(const std::string& value) {
     edit->setText(toQ(value));
   else
     w->setProperty(kCaptionProperty, toQ(value));
-  if (FAutoSize) w->adjustSize();
+  if (FAutoSize) widgetOf(FWidget)->adjustSize();
 }
 
 std::string TGuiControl::GetHint() const { return widgetOf(FWidget)->toolTip().toStdString(); }

@@ -13,6 +13,10 @@
 
 namespace kuv {
 
+namespace {
+const char* const kFillsProperty = "kuvFills";
+} // namespace
+
 bool GuiSameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -40,6 +44,14 @@ void FillGuiControl(TGuiControl& panel, void* widget) {
   auto* layout = new QVBoxLayout(static_cast<QWidget*>(panel.NativeWidget()));
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(static_cast<QWidget*>(widget));
+  static_cast<QWidget*>(widget)->setProperty(kFillsProperty, true);
+}
+
+void* GuiFillingWidget(const TGuiControl& panel) {
+  auto* w = static_cast<QWidget*>(panel.NativeWidget());
+  for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child->property(kFillsProperty).toBool()) return child;
+  return nullptr;
 }
 
 } // namespace kuv

@@ -22,5 +22,7 @@ int32_t GuiTextInt(const std::string& text);
 // Puts the toolkit's widget into the control's panel, filling it (the panel
 // owns it from then on).
 void FillGuiControl(TGuiControl& panel, void* widget);
+// The widget FillGuiControl put into the control; nullptr when none.
+void* GuiFillingWidget(const TGuiControl& panel);
 
 } // namespace kuv

@@ -1,13 +1,16 @@
-// Input as the toolkit delivers it, made up for a form.
+// Input as the toolkit delivers it, made up for a form; and what the toolkit shows.
 #include "platform/gui/gui_test_input.h"
 
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/key_codes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -73,5 +76,14 @@ void SendDeactivateToForm(TGuiForm& form) {
 }
 
 bool SendCloseToForm(TGuiForm& form) { return form.Close(); }
+
+std::string ShownControlText(const TGuiControl& control) {
+  QWidget* w = static_cast<QWidget*>(control.NativeWidget());
+  if (QLayout* layout = w->layout(); layout && layout->count() == 1 && layout->itemAt(0)->widget())
+    w = layout->itemAt(0)->widget();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdString();
+  return "";
+}
 
 } // namespace kuv

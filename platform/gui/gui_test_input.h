@@ -1,4 +1,5 @@
-// Input as the toolkit delivers it, made up for a form: keys, file drops, moves and closes.
+// Input as the toolkit delivers it, made up for a form: keys, file drops, moves and closes; and
+// what the toolkit shows.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,9 @@ void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width
 void SendDeactivateToForm(TGuiForm& form);
 // The window's close box; true when the form closed.
 bool SendCloseToForm(TGuiForm& form);
+
+// The text the toolkit draws on a label or button, or on the one widget that
+// fills a control; empty when it draws none.
+std::string ShownControlText(const TGuiControl& control);
 
 } // namespace kuv

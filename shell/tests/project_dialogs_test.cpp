@@ -46,6 +46,18 @@ TEST_F(ProjectDialogs, IntroWithoutALastProjectAnswersNewProject) {
   EXPECT_FALSE(lastEnabled);
 }
 
+TEST_F(ProjectDialogs, IntroShowsTheCaptionsOfItsChoices) {
+  auto* dialog = newDialog<TProjectIntroDialog>();
+  TProjectIntroDialog_Form* form = dialog->Form();
+  const struct {
+    TGuiRadioButton* radio;
+    const char* caption;
+  } choices[] = {{form->r_NewProject(), "Vytvořit nový projekt"},
+                 {form->r_OpenProject(), "Otevřít existující projekt"},
+                 {form->r_OpenLastProject(), "Otevřít poslední projekt:"}};
+  for (const auto& c : choices) EXPECT_EQ(ShownControlText(*c.radio), c.caption);
+}
+
 TEST_F(ProjectDialogs, IntroAnswersTheChosenRadioButton) {
   auto* dialog = newDialog<TProjectIntroDialog>();
   dialog->SetPropertyStringByName("LastProjectName", "/data/Les.NPR");

@@ -5,6 +5,7 @@
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_tree_controls.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,23 @@ TEST_F(GuiItemTest, RadioGroupClicksOnEveryChangeOfIndex) {
   group.SetItemIndex(7);
   EXPECT_EQ(group.GetItemIndex(), -1);
   EXPECT_EQ(group.ItemText(1), "y");
+}
+
+// A button that fills a panel of its own shows the control's caption.
+TEST_F(GuiItemTest, ButtonsFillingAControlShowItsCaption) {
+  TGuiRadioButton radio;
+  TGuiSpeedButton speed;
+  for (TGuiControl* button :
+       {static_cast<TGuiControl*>(&radio), static_cast<TGuiControl*>(&speed)}) {
+    button->SetCaption("Vytvořit nový projekt");
+    EXPECT_EQ(ShownControlText(*button), "Vytvořit nový projekt");
+    EXPECT_EQ(button->GetCaption(), "Vytvořit nový projekt");
+    ASSERT_TRUE(button->SetProperty("Caption", "Otevřít"));
+    EXPECT_EQ(ShownControlText(*button), "Otevřít");
+    std::string caption;
+    ASSERT_TRUE(button->GetProperty("Caption", caption));
+    EXPECT_EQ(caption, "Otevřít");
+  }
 }
 
 TEST_F(GuiItemTest, GridKeepsCellsAndAnswersItsSizeByName) {
