@@ -14,6 +14,7 @@
 #include "shell/program_arguments.h"
 #include "shell/project_records.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,9 @@ namespace {
 
 // The modal result of the confirm box's "&Ne".
 constexpr int32_t mrConfirmNo = 3;
+// The confirm box's height, and its message's, for a message of a few lines.
+constexpr int32_t kFormHeight = 160;
+constexpr int32_t kMessageHeight = 90;
 
 TGuiControl* addLabel(TGuiForm* window, const std::string& name, const std::string& text,
                       int32_t left, int32_t top, int32_t width) {
@@ -176,7 +180,7 @@ void TProjectIntroDialog::DoIt() {
 TNelpaConfirmDialog_Form::TNelpaConfirmDialog_Form() {
   TGuiForm* window = Window();
   if (!window) return;
-  window->SetBounds(window->GetLeft(), window->GetTop(), 360, 160);
+  window->SetBounds(window->GetLeft(), window->GetTop(), 360, kFormHeight);
   Panel1()->SetBounds(0, 117, 360, 43);
   b_OK()->SetCaption("&Ano");
   b_OK()->SetLeft(20);
@@ -189,7 +193,18 @@ TNelpaConfirmDialog_Form::TNelpaConfirmDialog_Form() {
   SetButtonModalResult(*no, mrConfirmNo);
   Fb_No = no;
   Fl_Message = addLabel(window, "l_Message", "", 8, 16, 344);
-  Fl_Message->SetHeight(90);
+  Fl_Message->SetHeight(kMessageHeight);
+  SetLabelCentred(*Fl_Message);
+  SetLabelWordWrap(*Fl_Message, true);
+}
+
+void TNelpaConfirmDialog_Form::FitMessage() {
+  TGuiForm* window = Window();
+  if (!window || !Fl_Message) return;
+  const int32_t height = std::max(kMessageHeight, LabelTextHeight(*Fl_Message));
+  Fl_Message->SetHeight(height);
+  window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth(),
+                    kFormHeight + height - kMessageHeight);
 }
 
 KUV_IMPLEMENT_CLASS(TNelpaConfirmDialog, TNelpaDialog, "ProjectDialogs") {
@@ -221,7 +236,9 @@ std::string TNelpaConfirmDialog::GetText() const {
 void TNelpaConfirmDialog::SetText(const std::string& value) {
   FText = value;
   TNelpaConfirmDialog_Form* form = Form();
-  if (form && form->l_Message()) form->l_Message()->SetCaption(value);
+  if (!form || !form->l_Message()) return;
+  form->l_Message()->SetCaption(value);
+  form->FitMessage();
 }
 
 void TNelpaConfirmDialog::DoIt() {

@@ -55,7 +55,7 @@ public:
   void SetOpenLastProject(bool value);
 };
 
-// The confirm box's form: the message and the buttons "&Ano" (1),
+// The confirm box's form: the message (centred, wrapped) and the buttons "&Ano" (1),
 // "&Storno" (2) and "&Ne" (3).
 class TNelpaConfirmDialog_Form : public TNelpaDialog_Form {
 public:
@@ -63,6 +63,9 @@ public:
 
   TGuiControl* l_Message() const { return Fl_Message; }
   TGuiControl* b_No() const { return Fb_No; }
+  // Makes the message, wrapped, as high as its whole text needs (at least its
+  // designed height), the box growing with it.
+  void FitMessage();
 
 private:
   TGuiControl *Fl_Message = nullptr, *Fb_No = nullptr; // owned by the window

@@ -396,6 +396,22 @@ bool GetLabelCentred(const TGuiControl& label) {
   return text && (text->alignment() & Qt::AlignHCenter);
 }
 
+void SetLabelWordWrap(TGuiControl& label, bool value) {
+  if (auto* text = qobject_cast<QLabel*>(widgetOf(label.NativeWidget()))) text->setWordWrap(value);
+}
+
+bool GetLabelWordWrap(const TGuiControl& label) {
+  auto* text = qobject_cast<QLabel*>(widgetOf(label.NativeWidget()));
+  return text && text->wordWrap();
+}
+
+int32_t LabelTextHeight(const TGuiControl& label) {
+  auto* text = qobject_cast<QLabel*>(widgetOf(label.NativeWidget()));
+  if (!text) return 0;
+  const int height = text->heightForWidth(text->width());
+  return height >= 0 ? height : text->sizeHint().height();
+}
+
 void SetChecked(TGuiControl& checkBox, bool value) {
   if (auto* box = qobject_cast<QAbstractButton*>(widgetOf(checkBox.NativeWidget())))
     box->setChecked(value);

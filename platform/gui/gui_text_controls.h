@@ -121,6 +121,13 @@ void SetChecked(TGuiControl& checkBox, bool value);
 // A label whose text stands centred in its width; whether it does.
 void SetLabelCentred(TGuiControl& label);
 bool GetLabelCentred(const TGuiControl& label);
+// A label whose text wraps at word boundaries within its width; whether it
+// does.
+void SetLabelWordWrap(TGuiControl& label, bool value);
+bool GetLabelWordWrap(const TGuiControl& label);
+// The height in pixels the label needs to show its whole text at its width
+// (wrapped when it wraps); 0 for a control that is no label.
+int32_t LabelTextHeight(const TGuiControl& label);
 // Clicks the button or check box as the user would.
 void ClickControl(TGuiControl& control);
 

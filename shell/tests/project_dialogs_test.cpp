@@ -125,6 +125,27 @@ TEST_F(ProjectDialogs, ConfirmBoxAnswersByItsButtons) {
   }
 }
 
+// The confirm box grows to its whole message, wrapped, above its buttons.
+TEST_F(ProjectDialogs, ConfirmBoxShowsALongMessageWhole) {
+  std::string line;
+  while (line.size() < 600) line += "Byl vytvořen nový projekt s názvem Bylany test. ";
+  for (const std::string& text : {std::string("Uložit změny?"), line, line + "\n" + line}) {
+    auto* dialog = newDialog<TNelpaConfirmDialog>();
+    dialog->SetText(text);
+    TNelpaConfirmDialog_Form* form = dialog->Form();
+    TGuiForm* window = form->Window();
+    TGuiControl* message = form->l_Message();
+    window->SetVisible(true);
+    EXPECT_EQ(message->GetCaption(), text);
+    EXPECT_TRUE(GetLabelWordWrap(*message));
+    EXPECT_LE(LabelTextHeight(*message), message->GetHeight()) << text.size();
+    EXPECT_LE(message->GetTop() + message->GetHeight(), form->Panel1()->GetTop()) << text.size();
+    EXPECT_EQ(form->Panel1()->GetTop() + form->Panel1()->GetHeight(), window->GetHeight());
+    EXPECT_GE(window->GetHeight(), 160);
+    window->SetVisible(false);
+  }
+}
+
 TEST_F(ProjectDialogs, NewProjectProposesTheFirstFreeName) {
   writeFile("Nový projekt.NPR", "");
   writeFile("Nový projekt1.NPR", "");

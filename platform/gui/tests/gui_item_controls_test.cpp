@@ -6,6 +6,7 @@
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_test_input.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/gui/gui_tree_controls.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,24 @@ TEST_F(GuiItemTest, ButtonsFillingAControlShowItsCaption) {
     ASSERT_TRUE(button->GetProperty("Caption", caption));
     EXPECT_EQ(caption, "Otevřít");
   }
+}
+
+// A word-wrapped label needs more lines for a text longer than its width.
+TEST_F(GuiItemTest, WrappedLabelTellsTheHeightOfItsWholeText) {
+  TGuiControl label(TGuiControlKind::Label);
+  label.SetBounds(0, 0, 200, 16);
+  label.SetCaption("krátký");
+  const int32_t oneLine = LabelTextHeight(label);
+  EXPECT_GT(oneLine, 0);
+  EXPECT_FALSE(GetLabelWordWrap(label));
+  std::string text;
+  while (text.size() < 400) text += "Dosud neobsahuje žádná data. ";
+  label.SetCaption(text);
+  EXPECT_EQ(LabelTextHeight(label), oneLine) << "one line when it does not wrap";
+  SetLabelWordWrap(label, true);
+  EXPECT_TRUE(GetLabelWordWrap(label));
+  EXPECT_GE(LabelTextHeight(label), 8 * oneLine);
+  EXPECT_EQ(LabelTextHeight(TGuiControl(TGuiControlKind::Panel)), 0);
 }
 
 TEST_F(GuiItemTest, GridKeepsCellsAndAnswersItsSizeByName) {
