@@ -236,7 +236,7 @@ protected:
   bool closeByMenu() {
     key("alt+s k");
     if (!awaitWindow("KUV64")) return false;
-    key("alt+y");
+    key("alt+a");
     return test::WaitFor([&] { return !program.running(); }, 30);
   }
 
