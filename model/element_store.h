@@ -31,7 +31,8 @@ public:
 };
 
 // The writer and the reader report a class's property that is stored but
-// lacks a getter or a setter (" is Read or Write Only!"), or that is an
+// lacks a getter or a setter (" is Read or Write Only!"; the reader also when
+// a file holds a value for such a property that is not stored), or that is an
 // object of no element class (" is not Element!"): that is a fact about the
 // class, told once per class and property while the program runs, not at
 // every save and load. This forgets what was told (the next save or load of

@@ -56,6 +56,9 @@ private:
     const TPropInfo* Info = nullptr;
     TMode Mode = TMode::Skip;
     bool Keep = false; // an unknown class keeps the value
+    // A property of a known class that lacks a getter or a setter: a value
+    // the file holds for it is dropped and told.
+    bool Unsettable = false;
     std::string Name;
   };
   struct TClassEntry {
@@ -667,7 +670,10 @@ void TStoreLoading::addClassProperty(TClassEntry& entry, TNelpaClass* table,
     if (c != TCompat::Incompatible && info.IsStoredByClass() &&
         (!info.HasGetter() || !info.HasSetter()))
       reportClassFault(R, entry.Name, info.Name, kReadOrWriteOnly);
-    if (!info.HasGetter() || !info.HasSetter()) p.Mode = TMode::Skip;
+    if (!info.HasGetter() || !info.HasSetter()) {
+      p.Mode = TMode::Skip;
+      p.Unsettable = entry.Class && c != TCompat::Incompatible;
+    }
   }
   if (!entry.Class) {
     p.Keep = p.Mode != TMode::Apply;
@@ -710,6 +716,7 @@ bool TStoreLoading::readValue(TFrame& record, int32_t position, bool onStack) {
   const TClassEntry& entry = FClasses[static_cast<size_t>(record.ClassIndex)];
   const TPropEntry* p = &entry.Props[static_cast<size_t>(position)];
   const TMode mode = e ? p->Mode : TMode::Skip;
+  if (p->Unsettable) reportClassFault(R, entry.Name, p->Name, kReadOrWriteOnly);
   const bool keepIt = e && p->Keep;
   auto keepOrdinal = [&](int64_t ordinal) {
     TStoredValue value;

@@ -435,10 +435,10 @@ template <class OwnerAt, class Ask> TElement* searchOwners(int count, OwnerAt ow
 KUV_IMPLEMENT_CLASS(TElement, TPersistent, "Elements") {
   b.Integer<&TElement::GetID, &TElement::SetID>("ID").Stored(false);
   b.String<&TElement::GetName, &TElement::SetName>("Name").StoredBy<&TElement::StoreName>();
-  b.Integer<&TElement::GetOwnersCount, nullptr>("OwnersCount");
-  b.Integer<&TElement::GetSize, nullptr>("Size");
-  b.Integer<&TElement::GetWholeSize, nullptr>("WholeSize");
-  b.String<&TElement::Get_ClassName, nullptr>("_ClassName");
+  b.Integer<&TElement::GetOwnersCount, nullptr>("OwnersCount").Stored(false);
+  b.Integer<&TElement::GetSize, nullptr>("Size").Stored(false);
+  b.Integer<&TElement::GetWholeSize, nullptr>("WholeSize").Stored(false);
+  b.String<&TElement::Get_ClassName, nullptr>("_ClassName").Stored(false);
 }
 
 namespace detail {
@@ -1020,9 +1020,9 @@ KUV_IMPLEMENT_CLASS(TEntity, TElement, "Elements") {
   b.Object<TElement, nullptr, &TEntity::SetElementToRemove>("ElementToRemove").Stored(false);
   b.Object<TElement, nullptr, &TEntity::SetAddAllFrom>("AddAllFrom").Stored(false);
   b.Object<TElement, nullptr, &TEntity::SetAddAllFromRev>("AddAllFromRev").Stored(false);
-  b.Integer<&TEntity::GetWholeCount, nullptr>("WholeCount");
-  b.Integer<&TEntity::GetCount, nullptr>("Count");
-  b.Integer<&TEntity::GetLastIndex, nullptr>("LastIndex");
+  b.Integer<&TEntity::GetWholeCount, nullptr>("WholeCount").Stored(false);
+  b.Integer<&TEntity::GetCount, nullptr>("Count").Stored(false);
+  b.Integer<&TEntity::GetLastIndex, nullptr>("LastIndex").Stored(false);
 }
 
 TEntity::~TEntity() {

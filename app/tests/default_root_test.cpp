@@ -3,6 +3,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/test_files.h"
+#include "model/element_store.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
 #include "model/store_tools.h"
@@ -11,12 +12,15 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
 #include "shell/file_version.h"
 #include "shell/main_tool.h"
 #include "shell/options.h"
 #include "shell/project_records.h"
+#include "shell/text_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,49 @@ TEST_F(DefaultRoot, FilesOfTheUserAreKeptAndARootWithItsIniIsLeftAlone) {
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                             "Nelze nalézt soubor " + other.string() + "/Skripty\\SysReg.Pex",
                             "Nelze nalézt soubor " + other.string() + "/Skripty\\Model.Pex"}));
+}
+
+// A fresh root with the screen's forms: the project dialog of a new project.
+class FreshRootProject : public DefaultRoot {
+protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
+
+  static void deliver() {
+    for (int i = 0; i < 20 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  }
+};
+
+TEST_F(FreshRootProject, StartAndTheSaveOfANewProjectTellNoReadOrWriteOnlyProperty) {
+  // Told once in a run: forgotten, whatever ran before in this process.
+  ForgetReportedClassFaults();
+  TMainTool* tool = start(base / "root");
+  deliver();
+  fs::create_directories(base / "projekty");
+  ui.OnShowModal = [this](TGuiForm* form) {
+    auto* folder = static_cast<TGuiControl*>(form->FindComponent("ed_Data"));
+    if (!folder) return; // the import question
+    folder->SetCaption((base / "projekty").string());
+    static_cast<TGuiControl*>(form->FindComponent("ed_Name"))->SetCaption("Novy");
+  };
+  ui.ModalAnswers = {mrOk, crNe};
+  tool->PostMsg(tm_NewProject, nullptr, nullptr, false);
+  deliver();
+  auto* data = new TOwnerEntity;
+  data->SetName("DATA");
+  data->AddElement(new TOwnerEntity);
+  World()->GetObjectModel()->AddElement(data);
+  tool->SetProjectChanged(true);
+  tool->PostMsg(tm_SaveProject, nullptr, nullptr, false);
+  deliver();
+  EXPECT_TRUE(fs::is_regular_file(base / "projekty" / "Novy.NPR"));
+  EXPECT_TRUE(fs::is_regular_file(base / "projekty" / "Novy.nel"));
+  if (TTextProtocol* protocol = tool->GetProtocol()) {
+    for (const std::string& line : protocol->Lines())
+      EXPECT_EQ(line.find("Read or Write Only!"), std::string::npos) << line;
+  }
 }
 
 // Runs the program file in that folder; answers its exit status and what it

@@ -138,7 +138,8 @@ TEST_F(ClassRegistry, EntryDescribesItsClass) {
   int wholeCount = entry->PropertyIndex("WholeCount");
   int next = entry->PropertyIndex("NextElement");
   EXPECT_FALSE(entry->GetPropertyStored(id));
-  EXPECT_TRUE(entry->GetPropertyStored(wholeCount));
+  EXPECT_FALSE(entry->GetPropertyStored(wholeCount));
+  EXPECT_TRUE(entry->GetPropertyStored(entry->PropertyIndex("Value")));
   EXPECT_TRUE(entry->GetPropertyIsReadOnly(wholeCount));
   EXPECT_TRUE(entry->GetPropertyIsWriteOnly(next));
   EXPECT_TRUE(entry->GetPropertyIsReadOrWriteOnly(next));

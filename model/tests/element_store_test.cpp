@@ -665,11 +665,12 @@ TEST_F(ElementStore, ReadOrWriteOnlyPropertiesAreReportedOncePerClass) {
   auto count = [&](const std::string& text) {
     return std::count(report.Texts.begin(), report.Texts.end(), text);
   };
-  for (const char* text : {"TReadOnlyProbe property \"Area\" is Read or Write Only!",
-                           "TReadOnlyProbe property \"OwnersCount\" is Read or Write Only!",
+  EXPECT_EQ(count("TReadOnlyProbe property \"Area\" is Read or Write Only!"), 1);
+  // The read-only properties of every element and entity are not stored.
+  for (const char* text : {"TReadOnlyProbe property \"OwnersCount\" is Read or Write Only!",
                            "TStoreProbe property \"OwnersCount\" is Read or Write Only!",
                            "TStoreProbe property \"Count\" is Read or Write Only!"})
-    EXPECT_EQ(count(text), 1) << text;
+    EXPECT_EQ(count(text), 0) << text;
   // Forgotten, the next save tells again.
   ForgetReportedClassFaults();
   report = TRecordingReport();
@@ -678,18 +679,37 @@ TEST_F(ElementStore, ReadOrWriteOnlyPropertiesAreReportedOncePerClass) {
   delete root;
 }
 
-TEST_F(ElementStore, PropertiesWithoutSetterAreReportedAndNotApplied) {
-  ForgetReportedClassFaults();
-  std::string data = probeFile({{"Command", tkInteger}, {"Size", tkInteger}}, [](TValueWriter& w) {
-    w.WriteInteger(0);
-    w.WriteInteger(3);
-    w.WriteInteger(1);
-    w.WriteInteger(99);
-  });
-  TElement* loaded = load(data);
-  EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FCommand, 0);
-  EXPECT_TRUE(report.Has("TStoreProbe property \"Size\" is Read or Write Only!"));
-  delete loaded;
+TEST_F(ElementStore, ValuesOfPropertiesWithoutGetterOrSetterAreReportedAndNotApplied) {
+  // Every file lists the read-only properties of its classes: that alone
+  // tells nothing. A value the file holds for one is told and dropped.
+  struct Case {
+    const char* what;
+    bool values;
+  } cases[] = {{"listed only", false}, {"holding values", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetReportedClassFaults();
+    report = TRecordingReport();
+    std::string data = probeFile({{"Command", tkInteger}, {"Size", tkInteger}, {"Int", tkInteger}},
+                                 [&](TValueWriter& w) {
+                                   if (c.values) {
+                                     w.WriteInteger(0);
+                                     w.WriteInteger(3);
+                                     w.WriteInteger(1);
+                                     w.WriteInteger(99);
+                                   }
+                                   w.WriteInteger(2);
+                                   w.WriteInteger(7);
+                                 });
+    TElement* loaded = load(data);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FCommand, 0);
+    EXPECT_EQ(static_cast<TStoreProbe*>(loaded)->FInt, 7);
+    for (const char* text : {"TStoreProbe property \"Command\" is Read or Write Only!",
+                             "TStoreProbe property \"Size\" is Read or Write Only!"})
+      EXPECT_EQ(report.Has(text), c.values) << text;
+    delete loaded;
+  }
 }
 
 // --- unknown classes --------------------------------------------------------------------------

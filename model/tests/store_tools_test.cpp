@@ -72,7 +72,8 @@ TEST_F(StoreTools, SaveAndLoadByClassNameRoundTrip) {
 TEST_F(StoreTools, ProgressAndTextsReachTheMainToolFromTheTool) {
   ForgetReportedClassFaults();
   auto* root = new TOwnerEntity;
-  for (int i = 0; i < 1000; ++i) root->AddElement(new TNameElement);
+  for (int i = 0; i < 999; ++i) root->AddElement(new TNameElement);
+  root->AddElement(CreateElementByClassName("TReadOnlyProbe")); // a stored property without setter
   TSave* saver = TSave::CreateAll(path("velký.nel"));
   saver->SetInput(root);
   saver->DoIt();
@@ -90,7 +91,7 @@ TEST_F(StoreTools, ProgressAndTextsReachTheMainToolFromTheTool) {
   ASSERT_FALSE(protocol.empty());
   EXPECT_EQ(protocol[0].sender, saver);
   EXPECT_EQ(protocol[0].receiver, mainTool);
-  EXPECT_EQ(protocol[0].text, "TNameElement property \"OwnersCount\" is Read or Write Only!");
+  EXPECT_EQ(protocol[0].text, "TReadOnlyProbe property \"Area\" is Read or Write Only!");
   delete saver;
   delete root;
 }

@@ -65,9 +65,9 @@ protected:
     return file;
   }
 
-  // Delivers what was posted so far and closes the protocol it made. The
-  // fixture's saves tell the read-only properties of the classes they write,
-  // so a test that expects an exact protocol calls this after its own saves.
+  // Delivers what was posted so far and closes the protocol it made: a test
+  // that expects an exact protocol calls this after its own saves, whatever
+  // they told of the classes they wrote.
   void closeProtocol() {
     deliverAll();
     delete tool->GetProtocol(); // posts Done
