@@ -6,9 +6,9 @@
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
 #include "model/worlds.h"
-#include "platform/application.h"
 #include "network/pseudo_node_joining.h"
 #include "network/register_classes.h"
+#include "platform/application.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>

@@ -11,9 +11,9 @@
 #include "geometry/quad_tree.h"
 #include "geometry/quad_tree_query.h"
 #include "model/class_registry.h"
+#include "network/spatial_analysis.h"
 #include "platform/application.h"
 #include "platform/graphics/canvas.h"
-#include "network/spatial_analysis.h"
 
 #include <algorithm>
 #include <exception>

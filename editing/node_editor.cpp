@@ -15,11 +15,11 @@
 #include "model/class_registry.h"
 #include "model/tools.h"
 #include "model/worlds.h"
+#include "network/break_line_connections.h"
 #include "platform/application.h"
 #include "platform/date_time.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui_service.h"
-#include "network/break_line_connections.h"
 #include "symbology/label_points.h"
 
 #include <algorithm>

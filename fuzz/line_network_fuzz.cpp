@@ -11,11 +11,11 @@
 #include "model/property_access.h"
 #include "model/technologies.h"
 #include "model/worlds.h"
-#include "processing/lines/gravity_sync.h"
 #include "network/break_line_connections.h"
 #include "network/pseudo_node_joining.h"
 #include "network/singularities.h"
 #include "network/spatial_analysis.h"
+#include "processing/lines/gravity_sync.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Registration of the processing library's classes with the class registry.
 #include "processing/register_classes.h"
 
+#include "network/register_classes.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
@@ -10,7 +11,6 @@
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
 #include "processing/lines/gravity_sync.h"
-#include "network/register_classes.h"
 
 namespace kuv {
 

@@ -7,9 +7,9 @@
 #include "geometry/plane_geometry.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
+#include "network/break_line_connections.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
-#include "network/break_line_connections.h"
 
 namespace kuv {
 

@@ -6,9 +6,9 @@
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
+#include "network/spatial_analysis.h"
 #include "platform/application.h"
 #include "processing/checks/layer_quad_tree.h"
-#include "network/spatial_analysis.h"
 
 #include <memory>
 #include <unordered_set>

@@ -10,9 +10,9 @@
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
-#include "platform/application.h"
 #include "network/break_line_connections.h"
 #include "network/singularities.h"
+#include "platform/application.h"
 
 #include <cmath>
 #include <memory>
