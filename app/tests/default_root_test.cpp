@@ -186,6 +186,18 @@ TEST_F(DefaultRoot, HelpOfAFreshRootOpensTheEmbeddedGuide) {
   for (const char* mark : {"**", "\n- ", "\n#", "`"})
     EXPECT_EQ(page.find(mark), std::string::npos) << mark;
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+
+  // Without the page, help says so and starts no viewer.
+  fs::remove(guide);
+  openedOnDesktop.clear();
+  SetDesktopOpener(&recordDesktopOpen);
+  tool->PostMsg(tm_Help, nullptr, nullptr, false);
+  for (int i = 0; i < 20 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  SetDesktopOpener(nullptr);
+  EXPECT_TRUE(openedOnDesktop.empty());
+  EXPECT_EQ(ui.Texts(),
+            std::vector<std::string>{"Příručka KUV\\Napoveda\\first-steps.html v kořenové "
+                                     "složce programu neexistuje."});
 }
 
 // A fresh root with the screen's forms: the project dialog of a new project.
