@@ -309,8 +309,8 @@ TEST_F(KuvDump, ReadsEverySampleFile) {
   // Every data file of the folder has its case (side files and notes aside).
   for (const fs::directory_entry& entry : fs::directory_iterator(samples)) {
     const std::string extension = AsciiUpperCase(entry.path().extension().string());
-    if (extension == ".SHX" || extension == ".DBF" || extension == ".CPG" || extension == ".MD" ||
-        extension == ".TXT")
+    if (extension == ".SHX" || extension == ".DBF" || extension == ".CPG" || extension == ".PRJ" ||
+        extension == ".MD" || extension == ".TXT")
       continue;
     bool listed = false;
     for (const TSample& c : cases) listed = listed || c.File == entry.path().filename().string();
