@@ -4,7 +4,11 @@
 #include "app/default_root_files.h"
 #include "app/tests/test_files.h"
 #include "drawing/bitmap_devices.h"
+#include "drawing/interpret.h"
+#include "exchange/dired_elements.h"
+#include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
 #include "model/string_utils.h"
 #include "platform/code_pages.h"
 #include "platform/graphic_objects.h"
@@ -309,6 +313,104 @@ TEST_F(DefaultRootSymbols, CzechTextInSimplexAndTriplexMatchesTheReviewedPicture
   device.SetBitmap(nullptr);
   EXPECT_TRUE(ui.Texts().empty());
   test::ExpectGoldenPicture(picture, "czech_stroke_text.png");
+}
+
+// The DireD renderers of a fresh start draw texts, point, line and area
+// symbols from the default root without an error box.
+class DefaultRootRenderers : public DefaultRootSymbols {
+protected:
+  // The non-white pixels that a renderer draws of one feature on a picture
+  // of 200 x 200 metres at one pixel a metre and the symbol scale 1:5000.
+  int draw(const char* interpretClass, TElement* feature) {
+    TBitmap picture(200, 200);
+    picture.Clear(clWhite);
+    TBitmapDevice device;
+    device.SetBitmap(&picture);
+    device.GetPage()->SetColor(clWhite);
+    device.GetProjection()->ChangeProjection({100, 100}, device.GetPage()->GetHRes(),
+                                             device.GetPage());
+    device.GetProjection()->SetVirtualScale(5000);
+    auto* interpret = As<TInterpret>(CreateElementByClassName(interpretClass));
+    EXPECT_NE(interpret, nullptr) << interpretClass;
+    if (!interpret) return 0;
+    interpret->SetNoRect(true);
+    interpret->Reset(&device);
+    interpret->SetInput(feature);
+    interpret->DoIt();
+    interpret->Close();
+    delete interpret;
+    delete feature;
+    device.SetBitmap(nullptr);
+    int painted = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) painted += picture.Pixel(x, y) != clWhite;
+    return painted;
+  }
+
+  // A Windows-1250 text 12 metres high from (10, 100) in the simplex font.
+  static TDiredTextElement* text(const std::string& utf8) {
+    auto* geometry = new TTextElement;
+    geometry->SetMinX(10);
+    geometry->SetMinY(100);
+    geometry->SetMaxX(190);
+    geometry->SetMaxY(112);
+    geometry->SetText(utf8);
+    auto* t = new TDiredTextElement;
+    t->FBarva = 13;
+    t->SetGeometry(geometry);
+    t->FCodePage = TCodePage::cpWindows;
+    t->FDiredFont = 8;
+    t->FHeight = 12;
+    t->FWidthCoef = 1;
+    t->FTextMode = 1;
+    t->FTextAtrib = kTextT30;
+    t->SetStartPoint(new T2DCoordinate(10, 100));
+    return t;
+  }
+};
+
+TEST_F(DefaultRootRenderers, TextsAndSymbolsDrawWithoutAnErrorBox) {
+  // The accents of the Czech letters add to the letters' own strokes.
+  const int czech = draw("TInterpretTopTextu", text("Žluťoučký kůň"));
+  const int plain = draw("TInterpretTopTextu", text("Zlutoucky kun"));
+  EXPECT_GT(plain, 100);
+  EXPECT_GT(czech, plain + 20);
+
+  auto* point = new TDiredPointElement;
+  auto* at = new TPointElement;
+  at->SetMinX(100);
+  at->SetMinY(100);
+  point->SetGeometry(at);
+  point->FBarva = 13;
+  point->FZnacka = 1022; // the parcel boundary point
+  EXPECT_GT(draw("TInterpretTopBodu", point), 10);
+
+  auto* line = new TDiredLineElement;
+  auto* polyline = new TPolyLineElement;
+  polyline->AddXY(10, 50);
+  polyline->AddXY(190, 150);
+  polyline->ResetAndUpdate();
+  line->SetGeometry(polyline);
+  line->FBarva = 13;
+  line->FZnacka = 10592; // the compartment border
+  // 0.7 mm at 1:5000 is a pen of 3.5 pixels along some 200 pixels.
+  EXPECT_GT(draw("TInterpretTopLinii", line), 500);
+
+  auto* area = new TDiredAreaElement;
+  auto* square = new TAreaElement;
+  square->AddXY(50, 50);
+  square->AddXY(150, 50);
+  square->AddXY(150, 150);
+  square->AddXY(50, 150);
+  square->ResetAndUpdate();
+  area->SetGeometry(square);
+  area->FBarva = 9;
+  area->FZnacka = 10002; // a stand group of one storey, stocking 4 to 6
+  const int hatched = draw("TInterpretTopPloch", area);
+  EXPECT_GT(hatched, 1000);
+  EXPECT_LT(hatched, 100 * 100);
+
+  EXPECT_TRUE(ui.Texts().empty()) << ui.Texts().front();
 }
 
 // The committed fonts are what the generator writes from the Hershey data
