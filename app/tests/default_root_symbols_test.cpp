@@ -232,18 +232,38 @@ TEST_F(DefaultRootSymbols, EveryLineSymbolParsesAndDraws) {
   delete library;
 }
 
+// A white picture of width x height pixels drawn on by a device at one pixel
+// a metre, centred on the picture's middle, at the symbol scale 1:5000.
+struct TPictureDevice {
+  TPictureDevice(int width, int height) : picture(width, height) {
+    picture.Clear(clWhite);
+    device.SetBitmap(&picture);
+    device.GetPage()->SetColor(clWhite);
+    device.GetProjection()->ChangeProjection({width / 2.0, height / 2.0},
+                                             device.GetPage()->GetHRes(), device.GetPage());
+    device.GetProjection()->SetVirtualScale(5000);
+  }
+  ~TPictureDevice() { device.SetBitmap(nullptr); }
+
+  int painted() const {
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) count += picture.Pixel(x, y) != clWhite;
+    return count;
+  }
+
+  TBitmap picture;
+  TBitmapDevice device;
+};
+
 TEST_F(DefaultRootSymbols, EveryHatchParsesAndFills) {
   const std::vector<int32_t> codes = codesAfter("Srafy.txt", "PLOSNAZNACKA");
   // The hatches of stand groups by the stockings of their stand layers.
   for (int32_t named : {10002, 20002, 20052, 10025, 26026, 25081, 1000, 1003})
     EXPECT_NE(std::find(codes.begin(), codes.end(), named), codes.end()) << named;
-  TBitmap picture(60, 60);
-  TBitmapDevice device;
-  device.SetBitmap(&picture);
-  device.GetProjection()->ChangeProjection({30, 30}, device.GetPage()->GetHRes(), device.GetPage());
-  device.GetProjection()->SetVirtualScale(5000);
+  TPictureDevice drawing(60, 60);
   TPlosneZnacky* library = TPlosneZnacky::CreateAll(SymbolFilePath("Srafy.txt"));
-  library->Device = &device;
+  library->Device = &drawing.device;
   std::vector<std::string> listed;
   library->VratListKodu(listed);
   EXPECT_EQ(listed.size(), codes.size());
@@ -255,15 +275,12 @@ TEST_F(DefaultRootSymbols, EveryHatchParsesAndFills) {
     TPlosnaZnacka* symbol = library->VratZnackuDleKodu(code);
     ASSERT_NE(symbol, nullptr) << code;
     symbol->FExternalColor = clRed;
-    picture.Clear(clWhite);
-    symbol->VyplnPlochu(&device, square, lengths, 1, 30, 30);
-    int painted = 0;
-    for (int y = 0; y < 60; ++y)
-      for (int x = 0; x < 60; ++x) painted += picture.Pixel(x, y) != clWhite;
+    drawing.picture.Clear(clWhite);
+    symbol->VyplnPlochu(&drawing.device, square, lengths, 1, 30, 30);
+    const int painted = drawing.painted();
     EXPECT_GT(painted, 50) << code;
     EXPECT_LT(painted, 51 * 51 + 1) << code;
   }
-  device.SetBitmap(nullptr);
   delete library;
 }
 
@@ -281,15 +298,9 @@ TEST_F(DefaultRootSymbols, PaletteKeepsTheDefaultColoursAndAddsTheMapOnes) {
 // "Příliš žluťoučký kůň úpěl ďábelské ódy" in Simp and Trip, Windows-1250
 // text drawn through code page 852 as the text renderer draws it.
 TEST_F(DefaultRootSymbols, CzechTextInSimplexAndTriplexMatchesTheReviewedPicture) {
-  TBitmap picture(900, 110);
-  picture.Clear(clWhite);
-  TBitmapDevice device;
-  device.SetBitmap(&picture);
-  device.GetPage()->SetColor(clWhite);
-  device.GetProjection()->ChangeProjection({450, 55}, device.GetPage()->GetHRes(),
-                                           device.GetPage());
+  TPictureDevice drawing(900, 110);
   TBGIFont font;
-  font.SetDevice(&device);
+  font.SetDevice(&drawing.device);
   auto* text = new TBGIText;
   font.SetTextInfo(text);
   font.SetFreeTextInfo(true);
@@ -300,19 +311,18 @@ TEST_F(DefaultRootSymbols, CzechTextInSimplexAndTriplexMatchesTheReviewedPicture
   text->Vyska = 24;
   text->KoefSirky = 1;
   text->Rozestupy = 1;
-  TPen pen = *device.GetPen();
+  TPen pen = *drawing.device.GetPen();
   pen.Color = clBlack;
   pen.Width = 2;
-  device.SetPen(pen);
+  drawing.device.SetPen(pen);
   for (const auto& [type, y] : {std::pair{8, 70.0}, std::pair{9, 20.0}}) {
     text->Font = static_cast<uint8_t>(type);
     text->GetVychoziBod()->SetX(10);
     text->GetVychoziBod()->SetY(y);
     font.ZobrazText();
   }
-  device.SetBitmap(nullptr);
   EXPECT_TRUE(ui.Texts().empty());
-  test::ExpectGoldenPicture(picture, "czech_stroke_text.png");
+  test::ExpectGoldenPicture(drawing.picture, "czech_stroke_text.png");
 }
 
 // The DireD renderers of a fresh start draw texts, point, line and area
@@ -322,29 +332,18 @@ protected:
   // The non-white pixels that a renderer draws of one feature on a picture
   // of 200 x 200 metres at one pixel a metre and the symbol scale 1:5000.
   int draw(const char* interpretClass, TElement* feature) {
-    TBitmap picture(200, 200);
-    picture.Clear(clWhite);
-    TBitmapDevice device;
-    device.SetBitmap(&picture);
-    device.GetPage()->SetColor(clWhite);
-    device.GetProjection()->ChangeProjection({100, 100}, device.GetPage()->GetHRes(),
-                                             device.GetPage());
-    device.GetProjection()->SetVirtualScale(5000);
+    TPictureDevice drawing(200, 200);
     auto* interpret = As<TInterpret>(CreateElementByClassName(interpretClass));
     EXPECT_NE(interpret, nullptr) << interpretClass;
     if (!interpret) return 0;
     interpret->SetNoRect(true);
-    interpret->Reset(&device);
+    interpret->Reset(&drawing.device);
     interpret->SetInput(feature);
     interpret->DoIt();
     interpret->Close();
     delete interpret;
     delete feature;
-    device.SetBitmap(nullptr);
-    int painted = 0;
-    for (int y = 0; y < picture.Height(); ++y)
-      for (int x = 0; x < picture.Width(); ++x) painted += picture.Pixel(x, y) != clWhite;
-    return painted;
+    return drawing.painted();
   }
 
   // A Windows-1250 text 12 metres high from (10, 100) in the simplex font.
