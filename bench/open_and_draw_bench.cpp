@@ -227,6 +227,7 @@ void writeGeoPackage() {
 
 struct TPeer {
   std::vector<std::vector<double>> lines; // each line's x, y, x, y, ...
+  OGREnvelope extent;
   QImage image{kWidth, kHeight, QImage::Format_RGB32};
 };
 
@@ -239,14 +240,13 @@ TPeer& peer() {
   return *s;
 }
 
-// The GeoPackage read into memory and its lines drawn, fitted as the view fits the data.
-void peerOpenAndDraw(TPeer& s) {
+// The GeoPackage read into memory, and the extent of its layer.
+void peerOpen(TPeer& s) {
   s.lines.clear();
   GDALDatasetH ds = GDALOpenEx(geoPackage().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
                                nullptr, nullptr);
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-  OGREnvelope extent;
-  OGR_L_GetExtent(layer, &extent, TRUE);
+  OGR_L_GetExtent(layer, &s.extent, TRUE);
   OGR_L_ResetReading(layer);
   while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
     if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
@@ -258,9 +258,13 @@ void peerOpenAndDraw(TPeer& s) {
     OGR_F_Destroy(f);
   }
   GDALClose(ds);
-  const double scale =
-      std::max((extent.MaxX - extent.MinX) / kWidth, (extent.MaxY - extent.MinY) / kHeight);
-  const double cx = (extent.MinX + extent.MaxX) / 2, cy = (extent.MinY + extent.MaxY) / 2;
+}
+
+// The lines drawn as polylines, fitted to the extent as the view fits the data.
+void peerDraw(TPeer& s) {
+  const OGREnvelope& e = s.extent;
+  const double scale = std::max((e.MaxX - e.MinX) / kWidth, (e.MaxY - e.MinY) / kHeight);
+  const double cx = (e.MinX + e.MaxX) / 2, cy = (e.MinY + e.MaxY) / 2;
   s.image.fill(Qt::white);
   QPainter painter(&s.image);
   painter.setPen(QPen(Qt::black, 0));
@@ -272,6 +276,11 @@ void peerOpenAndDraw(TPeer& s) {
                           kHeight / 2.0 - (xy[i + 1] - cy) / scale);
     painter.drawPolyline(points.data(), static_cast<int>(points.size()));
   }
+}
+
+void peerOpenAndDraw(TPeer& s) {
+  peerOpen(s);
+  peerDraw(s);
 }
 
 TWork peerWork(TPeer& s) {
@@ -326,7 +335,7 @@ void BM_GdalOpenGeoPackageAndQPainterDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_GdalOpenGeoPackageAndQPainterDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Our two steps apart: the open alone, and the drawing of the data open.
+// The two steps of each side apart: the open alone, and the drawing of what is open.
 void BM_KuvOpenProject(benchmark::State& state) {
   checkBothSides();
   TOurs& s = ours();
@@ -341,5 +350,19 @@ void BM_KuvDrawView(benchmark::State& state) {
   for (auto _ : state) drawView(s);
 }
 BENCHMARK(BM_KuvDrawView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GdalOpenGeoPackage(benchmark::State& state) {
+  checkBothSides();
+  TPeer& s = peer();
+  for (auto _ : state) peerOpen(s);
+}
+BENCHMARK(BM_GdalOpenGeoPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QPainterDraw(benchmark::State& state) {
+  checkBothSides();
+  TPeer& s = peer();
+  for (auto _ : state) peerDraw(s);
+}
+BENCHMARK(BM_QPainterDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,7 +4,8 @@
 // them, gathered under an area layer and a line layer whose own colour (and plain line) replace
 // the features' symbols, so that the two pictures compare coverage, not colour.
 //
-// Both sides fill the pixels whose centres lie inside a polygon; a line is one pixel wide on
+// Both sides fill the pixels whose centres lie inside a polygon (our devices round the vertices
+// to whole pixels first, so a few pixels along a slanted edge differ); a line is one pixel wide on
 // both sides, though the two trace different pixels where a line runs between two, so a line
 // pixel of one side needs a line pixel of the other only within one pixel. A device's page has
 // its centre on a whole pixel (its size halved in whole numbers), so the view is centred on that
