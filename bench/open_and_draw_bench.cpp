@@ -1,11 +1,12 @@
 // A project of 100,000 lines of 30 vertices (DireD lines in ten line layers, in S-JTSK-like
-// coordinates) opened through the main tool and its first view drawn: the standard renderer table
-// run by a universal renderer on an 800 x 600 bitmap fitted to the whole data, as a view window
-// draws its first picture. Beside it GDAL opens a GeoPackage of the same lines, reads each line's
+// coordinates) opened through the main tool and its first view drawn whole: in the map window
+// "GW" of an editor built from a tool model (offscreen, a page of 800 x 600 pixels, the standard
+// renderer table), and apart from the window by a universal renderer with the same table on a
+// bitmap of that size. Beside it GDAL opens a GeoPackage of the same lines, reads each line's
 // vertices into memory (GetNextFeature, OGR_G_GetPoints) and QPainter draws them as polylines
-// into a QImage of the same size fitted to the layer's extent. Before anything is timed both
-// sides are checked: 100,000 lines and 3,000,000 vertices read, and pictures of about the same
-// coverage.
+// into a QImage of the same size fitted to the layer's extent. Before anything is timed every
+// side is checked: 100,000 lines and 3,000,000 vertices read, and pictures of about the same
+// coverage. The window's picture reaching the screen (one copy of the bitmap) is not timed.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/random_lines.h"
@@ -13,15 +14,18 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/universal_interpret.h"
+#include "editing/graphic_form.h"
 #include "exchange/dired_elements.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "model/meta_models.h"
 #include "model/string_utils.h"
+#include "model/technologies.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/graphics/graphics_app.h"
+#include "platform/gui/gui_application.h"
 #include "platform/ui_service.h"
 #include "shell/main_tool.h"
 #include "shell/options.h"
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,7 +91,8 @@ TOurs& ours() {
   static TOurs* s = [] {
     auto* made = new TOurs; // lives for the whole run
     RegisterAllClasses();
-    StartGraphics();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::RequireSame(StartGui(), "the windowing layer did not start");
     SetMainThread();
     SetUserInterface(&made->ui);
     made->tool = TMainTool::CreateWorld();
@@ -138,6 +144,10 @@ TOurs& ours() {
   return *s;
 }
 
+void runUntilIdle() {
+  for (int i = 0; i < 1000 && PendingMessageCount() > 0; ++i) ProcessMessages();
+}
+
 // The rectangle of the layers of DATA.
 TDoubleRect dataRect(TEntity* data) {
   TDoubleRect r{1e300, 1e300, -1e300, -1e300};
@@ -173,13 +183,56 @@ void drawView(TOurs& s) {
   ProcessMessages();
 }
 
+// The map window "GW" of an editor built from a tool model, as the program builds it, with the
+// standard renderer table, shown offscreen with a page of 800 x 600 pixels.
+TGraphicForm* mapWindow() {
+  static TGraphicForm* gw = [] {
+    TOurs& s = ours();
+    auto* model = new TToolModel;
+    model->SetName("EDITOR");
+    model->SetElementClassName("TTechnology");
+    model->SetNewToolName("GW");
+    model->GetLastTool()->SetElementClassName("TGraphicForm");
+    World()->GetSystemRegister()->AddElement(model);
+    auto* editor = As<TTechnology>(s.tool->CreateToolByModel(model));
+    auto* made = editor ? As<TGraphicForm>(editor->GetToolByName("GW")) : nullptr;
+    bench::RequireSame(made != nullptr, "no map window");
+    auto* creator = new TUniversalDiredScriptCreator;
+    creator->DoIt();
+    made->SetInterpretScript(As<TInterpretScript>(creator->GetOutput()));
+    delete creator;
+    made->Show();
+    runUntilIdle();
+    auto* device = As<TBitmapDevice>(made->GetDevice());
+    bench::RequireSame(device && device->GetBitmap(), "the map window has no bitmap");
+    device->GetBitmap()->SetSize(kWidth, kHeight);
+    device->SetupPage(nullptr);
+    return made;
+  }();
+  return gw;
+}
+
+// The project's data opened anew, given to the map window and shown whole, up to the end of the
+// window's pass.
+void openAndDrawInMapWindow() {
+  TGraphicForm* gw = mapWindow();
+  ours().tool->LoadProjectData();
+  gw->SetInput(projectData());
+  // The whole map: the rectangle of DATA's layers (DATA itself keeps none), as the editor's
+  // script of the whole map fits it.
+  TDevice* device = gw->GetDevice();
+  device->GetProjection()->ChangeProjectionByRect(dataRect(projectData()), device->GetPage());
+  gw->PostMsg(tm_Review, gw, nullptr, false);
+  runUntilIdle();
+}
+
 // The project's data opened anew and drawn.
 void openAndDraw(TOurs& s) {
   s.tool->LoadProjectData();
   drawView(s);
 }
 
-TWork ourWork(TOurs& s) {
+TWork ourWork(const TBitmap& bitmap, TColor page) {
   TWork work;
   std::vector<TEntity*> stack{projectData()};
   while (!stack.empty()) {
@@ -196,7 +249,7 @@ TWork ourWork(TOurs& s) {
     }
   }
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) work.Pixels += s.bitmap.Pixel(x, y) != clWhite;
+    for (int x = 0; x < kWidth; ++x) work.Pixels += bitmap.Pixel(x, y) != page;
   return work;
 }
 
@@ -304,22 +357,36 @@ void checkBothSides() {
   done = true;
   TOurs& o = ours();
   TPeer& p = peer();
+  openAndDrawInMapWindow();
+  TDevice* device = mapWindow()->GetDevice();
+  const TWork window =
+      ourWork(*As<TBitmapDevice>(device)->GetBitmap(), device->GetPage()->GetColor());
   openAndDraw(o);
+  const TWork view = ourWork(o.bitmap, clWhite);
   peerOpenAndDraw(p);
-  const TWork a = ourWork(o), b = peerWork(p);
-  std::fprintf(stderr,
-               "ours: %lld lines, %lld vertices, %lld pixels drawn; GDAL and QPainter: "
-               "%lld lines, %lld vertices, %lld pixels drawn\n",
-               static_cast<long long>(a.Lines), static_cast<long long>(a.Vertices),
-               static_cast<long long>(a.Pixels), static_cast<long long>(b.Lines),
-               static_cast<long long>(b.Vertices), static_cast<long long>(b.Pixels));
-  bench::RequireSame(a.Lines == kLines && b.Lines == kLines, "the lines read");
-  bench::RequireSame(a.Vertices == int64_t(kLines) * kVertices && b.Vertices == a.Vertices,
-                     "the vertices read");
-  bench::RequireSame(a.Pixels > 0 && b.Pixels > 0 && a.Pixels * 10 >= b.Pixels * 9 &&
-                         b.Pixels * 10 >= a.Pixels * 9,
-                     "the pixels drawn");
+  const TWork peer = peerWork(p);
+  for (const TWork* w : {&window, &view, &peer})
+    std::fprintf(stderr, "%s: %lld lines, %lld vertices, %lld pixels drawn\n",
+                 w == &window ? "the map window"
+                 : w == &view ? "the view's renderer"
+                              : "GDAL and QPainter",
+                 static_cast<long long>(w->Lines), static_cast<long long>(w->Vertices),
+                 static_cast<long long>(w->Pixels));
+  for (const TWork* w : {&window, &view}) {
+    bench::RequireSame(w->Lines == kLines && peer.Lines == kLines, "the lines read");
+    bench::RequireSame(w->Vertices == int64_t(kLines) * kVertices && peer.Vertices == w->Vertices,
+                       "the vertices read");
+    bench::RequireSame(w->Pixels > 0 && peer.Pixels > 0 && w->Pixels * 10 >= peer.Pixels * 9 &&
+                           peer.Pixels * 10 >= w->Pixels * 9,
+                       "the pixels drawn");
+  }
 }
+
+void BM_KuvOpenProjectAndDrawMapWindow(benchmark::State& state) {
+  checkBothSides();
+  for (auto _ : state) openAndDrawInMapWindow();
+}
+BENCHMARK(BM_KuvOpenProjectAndDrawMapWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_KuvOpenProjectAndDrawView(benchmark::State& state) {
   checkBothSides();
