@@ -216,6 +216,10 @@ TGraphicForm* mapWindow() {
 // window's pass.
 void openAndDrawInMapWindow() {
   TGraphicForm* gw = mapWindow();
+  // The window lets go of the data shown before, as when that project closed: its envelope of
+  // the input owns the input, so that the old data would otherwise live on beside the new until
+  // the new input is given.
+  gw->SetInput(nullptr);
   ours().tool->LoadProjectData();
   gw->SetInput(projectData());
   // The whole map: the rectangle of DATA's layers (DATA itself keeps none), as the editor's
