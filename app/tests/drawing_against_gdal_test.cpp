@@ -101,16 +101,8 @@ template <class Visit> void walk(TElement* root, Visit visit) {
   }
 }
 
-void savePicture(const TMask& mask, const TGrid& grid, const fs::path& path) {
-  TBitmap bitmap(grid.Width, grid.Height);
-  bitmap.Clear(clWhite);
-  for (int y = 0; y < grid.Height; ++y)
-    for (int x = 0; x < grid.Width; ++x)
-      if (mask[static_cast<size_t>(y) * grid.Width + x]) bitmap.Canvas().SetPixel(x, y, clBlack);
-  SaveBitmapAsPng(bitmap, path.string());
-}
-
-// Both pictures in one: black where both drew, red where only we did, blue where only GDAL did.
+// Both pictures in one: black where both drew, red where only we did, blue where only GDAL did
+// (one picture given twice: black where it drew).
 void saveDifference(const TMask& ours, const TMask& gdal, const TGrid& grid, const fs::path& path) {
   TBitmap bitmap(grid.Width, grid.Height);
   bitmap.Clear(clWhite);
@@ -232,7 +224,7 @@ protected:
     for (int y = 0; y < grid.Height; ++y)
       for (int x = 0; x < grid.Width; ++x)
         mask[static_cast<size_t>(y) * grid.Width + x] = bitmap.Pixel(x, y) != page;
-    savePicture(mask, grid, dir / (name + "_ours.png"));
+    saveDifference(mask, mask, grid, dir / (name + "_ours.png"));
     lastOurs = mask;
     return mask;
   }
@@ -252,7 +244,7 @@ protected:
     TMask mask((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(mask.size(), static_cast<size_t>(grid.Width) * grid.Height) << command;
     mask.resize(static_cast<size_t>(grid.Width) * grid.Height);
-    savePicture(mask, grid, dir / (name + "_gdal.png"));
+    saveDifference(mask, mask, grid, dir / (name + "_gdal.png"));
     if (lastOurs.size() == mask.size())
       saveDifference(lastOurs, mask, grid, dir / (name + "_difference.png"));
     return mask;
