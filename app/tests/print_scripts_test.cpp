@@ -1,0 +1,347 @@
+// The print scripts of the default root on a map window: TiskA4.PEX and TiskA3.PEX print the
+// window's view on a page template through the print dialog into a PDF file, Obrazek.PEX exports
+// the view to a picture of the window's size, and "Storno" prints nothing and loses nothing.
+#include "app/all_classes.h"
+#include "app/default_root_files.h"
+#include "app/tests/test_files.h"
+#include "app/tools/print_templates.h"
+#include "drawing/bitmap_devices.h"
+#include "drawing/desktop.h"
+#include "drawing/framework_printer.h"
+#include "drawing/page.h"
+#include "drawing/print_dialog.h"
+#include "drawing/text_block.h"
+#include "editing/graphic_form.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/page_layout.h"
+#include "model/meta_models.h"
+#include "model/store_tools.h"
+#include "model/technologies.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_printing.h"
+#include "platform/printing.h"
+#include "shell/default_root.h"
+#include "shell/tests/gui_test_support.h"
+#include "symbology/tests/golden_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a command prints; empty when it cannot run.
+std::string commandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+// The value of a line "Key: value" of pdfinfo's report.
+std::string pdfInfo(const fs::path& pdf, const std::string& key) {
+  const std::string info = commandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  const size_t at = info.find(key + ":");
+  if (at == std::string::npos) return "";
+  size_t from = info.find_first_not_of(' ', at + key.size() + 1);
+  return info.substr(from, info.find('\n', from) - from);
+}
+
+// The project's data and the map window over it: the lines of the drawing
+// in model metres, the window's centre (1000, 500) at 1:2000.
+class PrintScripts : public test::WindowTest {
+protected:
+  void SetUp() override {
+    test::WindowTest::SetUp();
+    RegisterAllClasses();
+    if (SystemPrintBackend().PrinterNames() != std::vector<std::string>{kFilePrinterName})
+      GTEST_SKIP() << "this system has printers";
+    FrameworkPrinter().SetBackend(nullptr);
+    FrameworkPrinter().SetFileName("");
+    PlatformPrinterChoice() = TPlatformPrinterChoice{};
+
+    const std::vector<TDefaultFile>& files = DefaultRootFiles();
+    SetDefaultRootFiles(files.data(), files.size());
+    ASSERT_TRUE(WriteDefaultRoot(folder.string() + "/", (folder / "kuv.ini").string()));
+    SetDefaultRootFiles(nullptr, 0);
+    tool->ReadOptions();
+
+    data = new TOwnerEntity;
+    data->SetName("DATA");
+    World()->GetObjectModel()->AddElement(data);
+    // A vertical line 100 m east of the centre and a horizontal one 100 m
+    // south of it, west of the centre.
+    addLine("SVISLA", {{1100, 450}, {1100, 550}});
+    addLine("VODOROVNA", {{900, 400}, {1000, 400}});
+  }
+
+  void TearDown() override {
+    settle();
+    FrameworkPrinter().SetBackend(nullptr);
+    PlatformPrinterChoice() = TPlatformPrinterChoice{};
+    std::error_code ec;
+    if (!pdf.empty()) fs::remove(pdf, ec);
+    test::WindowTest::TearDown();
+  }
+
+  void addLine(const std::string& name, const std::vector<std::pair<double, double>>& points) {
+    auto* line = new TPolyLineElement;
+    line->SetName(name);
+    for (const auto& [x, y] : points) line->AddXY(x, y);
+    data->AddElement(line);
+  }
+
+  // The editor with its map window GW of width x height pixels showing DATA.
+  void openEditor(int32_t width, int32_t height) {
+    auto* model = new TToolModel;
+    model->SetName("EDITOR");
+    model->SetElementClassName("TTechnology");
+    model->SetNewToolName("GW");
+    model->GetLastTool()->SetElementClassName("TGraphicForm");
+    World()->GetSystemRegister()->AddElement(model);
+    auto* editor = As<TTechnology>(tool->CreateToolByModel(model));
+    ASSERT_NE(editor, nullptr);
+    gw = As<TGraphicForm>(editor->GetToolByName("GW"));
+    ASSERT_NE(gw, nullptr);
+    gw->Show();
+    settle();
+    auto* device = As<TBitmapDevice>(gw->GetDevice());
+    ASSERT_NE(device, nullptr);
+    device->GetBitmap()->SetSize(width, height);
+    device->SetupPage(nullptr);
+    gw->SetInput(data);
+    device->GetProjection()->ChangeProjection({1000, 500}, 2000, device->GetPage());
+    settle();
+  }
+
+  static void settle() {
+    for (int i = 0; i < 50 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  }
+
+  // Runs a script of the root as the editor's menu does.
+  void run(const std::string& script) {
+    tool->SetExecuteScript(script);
+    settle();
+  }
+
+  // Page 1 of the PDF file at 100 dpi; the page stays empty when it cannot
+  // be read.
+  void pageOne(TBitmap& page) {
+    const fs::path png = folder / "strana";
+    commandOutput("pdftoppm -r 100 -f 1 -l 1 -singlefile -png '" + pdf.string() + "' '" +
+                  png.string() + "' 2>/dev/null");
+    if (!fs::exists(png.string() + ".png")) return;
+    TPicture picture;
+    picture.LoadFromFile(png.string() + ".png");
+    page.Assign(picture);
+  }
+
+  // Whether any pixel of the rectangle (millimetres from the page's
+  // top-left corner, 100 dpi) is darker than the limit.
+  static bool darkIn(const TBitmap& page, double left, double top, double right, double bottom,
+                     int limit = 200) {
+    auto px = [](double mm) { return static_cast<int>(mm / 25.4 * 100); };
+    for (int y = px(top); y <= px(bottom) && y < page.Height(); ++y)
+      for (int x = px(left); x <= px(right) && x < page.Width(); ++x) {
+        const TColor c = page.Pixel(x, y);
+        if ((c & 0xFF) < limit && ((c >> 8) & 0xFF) < limit && ((c >> 16) & 0xFF) < limit)
+          return true;
+      }
+    return false;
+  }
+
+  // The data still holds its two lines, in the object model and in the map
+  // window's input.
+  void expectDataKept() {
+    EXPECT_EQ(World()->GetObjectModel()->FindElementName("DATA"), data);
+    ASSERT_EQ(data->Count(), 2);
+    EXPECT_EQ(data->At(0)->GetName(), "SVISLA");
+    EXPECT_EQ(data->At(1)->GetName(), "VODOROVNA");
+    auto* envelope = As<TEntity>(gw->GetInput());
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_GE(envelope->IndexOf(data), 0);
+  }
+
+  TOwnerEntity* data = nullptr;
+  TGraphicForm* gw = nullptr;
+  fs::path pdf;
+};
+
+// The window's view on the template of the printer's paper: each sheet is one page of
+// the paper, the frame 10 mm inside its edge, the lines where the view's
+// centre and scale put them, the scale text in the title block.
+TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
+  const struct {
+    const char* script;
+    int32_t width, height;
+    const char* paper;
+    bool landscape;
+    const char* size;
+    double paperWidth, paperHeight;
+    // The page as it was looked at: the frame, the map with the two lines,
+    // the legend's heading, the title block with "Mapa" and "Měřítko 1:2000".
+    const char* golden;
+  } cases[] = {
+      {"KUV\\Tisk\\TiskA4.PEX", 600, 400, "A4", true, "842 x 595 pts (A4)", 297, 210, nullptr},
+      {"KUV\\Tisk\\TiskA4.PEX", 400, 600, "A4", false, "595 x 842 pts (A4)", 210, 297,
+       "tisk_a4.png"},
+      {"KUV\\Tisk\\TiskA3.PEX", 600, 400, "A3", true, "1191 x 842 pts (A3)", 420, 297, nullptr},
+  };
+  openEditor(cases[0].width, cases[0].height);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.width));
+    // The paper is chosen in the printer set-up, as a user does.
+    PlatformPrinterChoice() = TPlatformPrinterChoice{};
+    PlatformPrinterChoice().Chosen = true;
+    PlatformPrinterChoice().Device = kFilePrinterName;
+    PlatformPrinterChoice().Settings.Paper = c.paper;
+    PlatformPrinterChoice().Settings.Landscape = c.landscape;
+    SyncFrameworkPrinter();
+    auto* device = As<TBitmapDevice>(gw->GetDevice());
+    device->GetBitmap()->SetSize(c.width, c.height);
+    device->SetupPage(nullptr);
+    device->GetProjection()->ChangeProjection({1000, 500}, 2000, device->GetPage());
+
+    pdf = folder / (std::string(c.paper) + ".pdf");
+    ui.FileAnswers = {{pdf.string()}};
+    ui.ModalAnswers = {mrOk};
+    run(c.script);
+    ASSERT_EQ(ui.FileRequests.size(), 1u);
+    ui.FileRequests.clear();
+    EXPECT_EQ(pdfInfo(pdf, "Pages"), "1");
+    EXPECT_EQ(pdfInfo(pdf, "Page size"), c.size);
+    EXPECT_FALSE(FrameworkPrinter().GetPrinting());
+    expectDataKept();
+
+    TBitmap page;
+    pageOne(page);
+    ASSERT_GT(page.Width(), 0);
+    const double w = c.paperWidth, h = c.paperHeight;
+    // The frame: the desktop is the paper less 10 mm on every side.
+    EXPECT_TRUE(darkIn(page, 9.5, h / 2, 10.5, h / 2 + 1, 100));
+    EXPECT_TRUE(darkIn(page, w - 10.5, h / 2, w - 9.5, h / 2 + 1, 100));
+    EXPECT_FALSE(darkIn(page, 0, 0, 8, h));
+    // The view's centre: the middle of the map, which lies 5 mm inside the
+    // frame and 40 mm above its bottom edge; 100 m is 50 mm at 1:2000. The
+    // lines are one printer pixel wide, grey at 100 dpi.
+    const double cx = w / 2, cy = (10 + 5) + (h - 20 - 5 - 40) / 2;
+    const int line = 230;
+    EXPECT_TRUE(darkIn(page, cx + 49.5, cy - 20, cx + 50.5, cy - 19, line));
+    EXPECT_TRUE(darkIn(page, cx + 49.5, cy + 19, cx + 50.5, cy + 20, line));
+    EXPECT_FALSE(darkIn(page, cx + 51.5, cy - 20, cx + 55, cy + 20, line));
+    EXPECT_TRUE(darkIn(page, cx - 40, cy + 49.5, cx - 39, cy + 50.5, line));
+    EXPECT_FALSE(darkIn(page, cx + 5, cy + 49.5, cx + 30, cy + 50.5, line));
+    // The scale text in the title block at the right of the strip.
+    EXPECT_TRUE(darkIn(page, w - 100, h - 24, w - 60, h - 20));
+    if (c.golden) test::ExpectGoldenPicture(page, c.golden);
+    fs::remove(pdf);
+  }
+}
+
+// "Storno" in the print dialog: no file, the data and the window as they
+// were; printing again afterwards works.
+TEST_F(PrintScripts, StornoInThePrintDialogPrintsNothingAndLosesNothing) {
+  openEditor(600, 400);
+  pdf = folder / "storno.pdf";
+  ui.FileAnswers = {{pdf.string()}};
+  run("KUV\\Tisk\\TiskA4.PEX");
+  EXPECT_EQ(ui.ModalShows, 1);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_FALSE(FrameworkPrinter().GetPrinting());
+  expectDataKept();
+  EXPECT_NEAR(gw->GetProjection()->GetScale(), 2000, 1e-9);
+  EXPECT_NEAR(gw->GetProjection()->GetCenter_X(), 1000, 1e-9);
+
+  ui.FileAnswers = {{pdf.string()}};
+  ui.ModalAnswers = {mrOk};
+  run("KUV\\Tisk\\TiskA4.PEX");
+  EXPECT_EQ(pdfInfo(pdf, "Pages"), "1");
+  expectDataKept();
+}
+
+// The picture has the window's size; its format follows the file's
+// extension; cancelling the file dialog writes nothing.
+TEST_F(PrintScripts, ObrazekWritesThePictureOfTheView) {
+  openEditor(300, 200);
+  const struct {
+    const char* name;
+    std::string magic;
+  } cases[] = {
+      {"pohled.png", "\x89PNG"},
+      {"pohled.JPG", "\xFF\xD8\xFF"},
+      {"pohled.bmp", "BM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / c.name;
+    ui.FileAnswers = {{file.string()}};
+    run("KUV\\Tisk\\Obrazek.PEX");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(test::ReadTestFile(file).substr(0, c.magic.size()), c.magic);
+    TPicture picture;
+    picture.LoadFromFile(file.string());
+    EXPECT_EQ(picture.Width(), 300);
+    EXPECT_EQ(picture.Height(), 200);
+  }
+  ui.FileAnswers.clear();
+  const auto before = test::FolderState(folder);
+  run("KUV\\Tisk\\Obrazek.PEX");
+  EXPECT_EQ(test::FolderState(folder), before);
+  expectDataKept();
+}
+
+// The templates of the default root are what kuvsablony writes, and each
+// holds its layout elements by name inside its paper extent.
+TEST(PrintTemplates, TheDefaultRootHoldsWhatTheGeneratorWrites) {
+  RegisterAllClasses();
+  const fs::path work = fs::temp_directory_path() / ("kuv_sablony_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  ASSERT_TRUE(WritePrintTemplates(work.string()));
+  const fs::path committed = fs::path(KUV_TEST_DATA) / "../../default_root/KUV/Sablony";
+  for (const TPrintTemplate& spec : PrintTemplates()) {
+    SCOPED_TRACE(spec.FileName);
+    const std::string bytes = test::ReadTestFile(work / spec.FileName);
+    EXPECT_EQ(test::ReadTestFile(committed / spec.FileName), bytes);
+    bool embedded = false;
+    for (const TDefaultFile& file : DefaultRootFiles())
+      embedded |= file.Name == "KUV/Sablony/" + spec.FileName;
+    EXPECT_TRUE(embedded);
+
+    auto* desktop = As<TDesktop>(LoadElementFile((work / spec.FileName).string()));
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_NEAR(desktop->GetWidth(), spec.WidthMm / 1000, 1e-9);
+    EXPECT_NEAR(desktop->GetHeight(), spec.HeightMm / 1000, 1e-9);
+    for (const char* name : {"RAMEC", "MAPA", "MERITKO", "LEGENDA", "NAZEV", "POPIS", "RAZITKO"}) {
+      auto* element = As<TRectEntity>(desktop->FindElementName(name));
+      ASSERT_NE(element, nullptr) << name;
+      EXPECT_GE(element->GetMinX(), -1e-9) << name;
+      EXPECT_LE(element->GetMaxX(), desktop->GetMaxX() + 1e-9) << name;
+      EXPECT_GE(element->GetMinY(), -1e-9) << name;
+      EXPECT_LE(element->GetMaxY(), desktop->GetMaxY() + 1e-9) << name;
+    }
+    auto* view = As<TView>(desktop->FindElementName("MAPA"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NEAR(view->GetScale(), 5000, 1e-9);
+    EXPECT_NE(As<TGeometryElementTable>(desktop->FindElementName("LEGENDA")), nullptr);
+    auto* scale = As<TText>(desktop->FindElementName("MERITKO"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->FText, "Měřítko 1:5000");
+    delete desktop;
+  }
+  fs::remove_all(work);
+}
+
+} // namespace
+} // namespace kuv
