@@ -23,11 +23,12 @@
 #include "platform/printing.h"
 #include "shell/default_root.h"
 #include "shell/tests/gui_test_support.h"
-#include "symbology/tests/golden_picture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -57,6 +58,34 @@ std::string pdfInfo(const fs::path& pdf, const std::string& key) {
   if (at == std::string::npos) return "";
   size_t from = info.find_first_not_of(' ', at + key.size() + 1);
   return info.substr(from, info.find('\n', from) - from);
+}
+
+// Expects the page to look as the reviewed PNG of that name in the test data:
+// the antialiased edges of small print may differ by a few shades from one
+// run to the next (the glyphs at the printer's resolution), nothing more.
+// KUV_WRITE_GOLDEN=1 writes the page as the new file, to be looked at before
+// it is committed.
+void expectLooksAsReviewed(const TBitmap& page, const std::string& name) {
+  const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
+  if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(page, golden);
+  TPicture expected;
+  expected.LoadFromFile(golden);
+  ASSERT_EQ(expected.Width(), page.Width());
+  ASSERT_EQ(expected.Height(), page.Height());
+  int shaded = 0, different = 0;
+  for (int y = 0; y < page.Height(); ++y)
+    for (int x = 0; x < page.Width(); ++x) {
+      const TColor a = page.Pixel(x, y), b = expected.Pixel(x, y);
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
+      if (most > 32)
+        ++different;
+      else if (most > 0)
+        ++shaded;
+    }
+  EXPECT_EQ(different, 0) << name;
+  EXPECT_LE(shaded, 200) << name;
 }
 
 // The project's data and the map window over it: the lines of the drawing
@@ -179,29 +208,31 @@ protected:
   fs::path pdf;
 };
 
-// The window's view on the template of the printer's paper: each sheet is one page of
-// the paper, the frame 10 mm inside its edge, the lines where the view's
-// centre and scale put them, the scale text in the title block.
+// The window's view on the template of the printer's paper: each sheet is
+// one page of the paper, the frame 10 mm inside its edge, the lines where the
+// window's centre and scale put them, the scale text in the title block.
 TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
   const struct {
     const char* script;
-    int32_t width, height;
     const char* paper;
     bool landscape;
+    double centreX, centreY, scale;
     const char* size;
     double paperWidth, paperHeight;
     // The page as it was looked at: the frame, the map with the two lines,
     // the legend's heading, the title block with "Mapa" and "Měřítko 1:2000".
     const char* golden;
   } cases[] = {
-      {"KUV\\Tisk\\TiskA4.PEX", 600, 400, "A4", true, "842 x 595 pts (A4)", 297, 210, nullptr},
-      {"KUV\\Tisk\\TiskA4.PEX", 400, 600, "A4", false, "595 x 842 pts (A4)", 210, 297,
+      {"KUV\\Tisk\\TiskA4.PEX", "A4", true, 1000, 450, 1000, "842 x 595 pts (A4)", 297, 210,
+       nullptr},
+      {"KUV\\Tisk\\TiskA4.PEX", "A4", false, 1000, 500, 2000, "595 x 842 pts (A4)", 210, 297,
        "tisk_a4.png"},
-      {"KUV\\Tisk\\TiskA3.PEX", 600, 400, "A3", true, "1191 x 842 pts (A3)", 420, 297, nullptr},
+      {"KUV\\Tisk\\TiskA3.PEX", "A3", true, 1050, 480, 10000, "1191 x 842 pts (A3)", 420, 297,
+       nullptr},
   };
-  openEditor(cases[0].width, cases[0].height);
+  openEditor(600, 400);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.width));
+    SCOPED_TRACE(std::string(c.script) + " 1:" + std::to_string(c.scale));
     // The paper is chosen in the printer set-up, as a user does.
     PlatformPrinterChoice() = TPlatformPrinterChoice{};
     PlatformPrinterChoice().Chosen = true;
@@ -209,10 +240,8 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     PlatformPrinterChoice().Settings.Paper = c.paper;
     PlatformPrinterChoice().Settings.Landscape = c.landscape;
     SyncFrameworkPrinter();
-    auto* device = As<TBitmapDevice>(gw->GetDevice());
-    device->GetBitmap()->SetSize(c.width, c.height);
-    device->SetupPage(nullptr);
-    device->GetProjection()->ChangeProjection({1000, 500}, 2000, device->GetPage());
+    TDevice* device = gw->GetDevice();
+    device->GetProjection()->ChangeProjection({c.centreX, c.centreY}, c.scale, device->GetPage());
 
     pdf = folder / (std::string(c.paper) + ".pdf");
     ui.FileAnswers = {{pdf.string()}};
@@ -233,19 +262,21 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     EXPECT_TRUE(darkIn(page, 9.5, h / 2, 10.5, h / 2 + 1, 100));
     EXPECT_TRUE(darkIn(page, w - 10.5, h / 2, w - 9.5, h / 2 + 1, 100));
     EXPECT_FALSE(darkIn(page, 0, 0, 8, h));
-    // The view's centre: the middle of the map, which lies 5 mm inside the
-    // frame and 40 mm above its bottom edge; 100 m is 50 mm at 1:2000. The
-    // lines are one printer pixel wide, grey at 100 dpi.
-    const double cx = w / 2, cy = (10 + 5) + (h - 20 - 5 - 40) / 2;
+    // The window's centre is the middle of the map, which lies 5 mm inside
+    // the frame and 40 mm above its bottom edge. Millimetres from the page's
+    // top-left corner of a model point:
+    const double mapX = w / 2, mapY = (10 + 5) + (h - 20 - 5 - 40) / 2;
+    auto x = [&](double modelX) { return mapX + (modelX - c.centreX) / c.scale * 1000; };
+    auto y = [&](double modelY) { return mapY - (modelY - c.centreY) / c.scale * 1000; };
+    // The lines are one printer pixel wide, grey at 100 dpi.
     const int line = 230;
-    EXPECT_TRUE(darkIn(page, cx + 49.5, cy - 20, cx + 50.5, cy - 19, line));
-    EXPECT_TRUE(darkIn(page, cx + 49.5, cy + 19, cx + 50.5, cy + 20, line));
-    EXPECT_FALSE(darkIn(page, cx + 51.5, cy - 20, cx + 55, cy + 20, line));
-    EXPECT_TRUE(darkIn(page, cx - 40, cy + 49.5, cx - 39, cy + 50.5, line));
-    EXPECT_FALSE(darkIn(page, cx + 5, cy + 49.5, cx + 30, cy + 50.5, line));
+    EXPECT_TRUE(darkIn(page, x(1100) - 0.5, y(500) - 0.5, x(1100) + 0.5, y(500) + 0.5, line));
+    EXPECT_FALSE(darkIn(page, x(1100) + 1.5, y(500) - 1, x(1100) + 4.5, y(500) + 1, line));
+    EXPECT_TRUE(darkIn(page, x(950) - 0.5, y(400) - 0.5, x(950) + 0.5, y(400) + 0.5, line));
+    EXPECT_FALSE(darkIn(page, x(950) - 1, y(400) - 4.5, x(950) + 1, y(400) - 1.5, line));
     // The scale text in the title block at the right of the strip.
     EXPECT_TRUE(darkIn(page, w - 100, h - 24, w - 60, h - 20));
-    if (c.golden) test::ExpectGoldenPicture(page, c.golden);
+    if (c.golden) expectLooksAsReviewed(page, c.golden);
     fs::remove(pdf);
   }
 }
