@@ -12,6 +12,7 @@
 #include "drawing/print_dialog.h"
 #include "drawing/text_block.h"
 #include "editing/graphic_form.h"
+#include "exchange/dired_elements.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/page_layout.h"
 #include "model/meta_models.h"
@@ -130,6 +131,23 @@ protected:
     line->SetName(name);
     for (const auto& [x, y] : points) line->AddXY(x, y);
     data->AddElement(line);
+    names.push_back(name);
+  }
+
+  // A DireD area of that kind: a square of 20 m whose lower-left corner is
+  // (x, 300).
+  void addArea(const std::string& name, int16_t druh, double x) {
+    auto* square = new TAreaElement;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {20, 0}, {20, 20}, {0, 20}})
+      square->AddXY(x + dx, 300 + dy);
+    square->ResetAndUpdate();
+    auto* area = new TDiredAreaElement;
+    area->SetName(name);
+    area->FDruh = druh;
+    area->FBarva = 6;
+    area->SetGeometry(square);
+    data->AddElement(area);
+    names.push_back(name);
   }
 
   // The editor with its map window GW of width x height pixels showing DATA.
@@ -191,19 +209,21 @@ protected:
     return false;
   }
 
-  // The data still holds its two lines, in the object model and in the map
-  // window's input.
+  // The data still holds its lines and areas, in the object model and in the
+  // map window's input.
   void expectDataKept() {
     EXPECT_EQ(World()->GetObjectModel()->FindElementName("DATA"), data);
-    ASSERT_EQ(data->Count(), 2);
-    EXPECT_EQ(data->At(0)->GetName(), "SVISLA");
-    EXPECT_EQ(data->At(1)->GetName(), "VODOROVNA");
+    std::vector<std::string> held;
+    for (int i = 0; i < data->Count(); ++i) held.push_back(data->At(i)->GetName());
+    EXPECT_EQ(held, names);
     auto* envelope = As<TEntity>(gw->GetInput());
     ASSERT_NE(envelope, nullptr);
     EXPECT_GE(envelope->IndexOf(data), 0);
   }
 
   TOwnerEntity* data = nullptr;
+  // The names of DATA's children, in order.
+  std::vector<std::string> names;
   TGraphicForm* gw = nullptr;
   fs::path pdf;
 };
@@ -222,13 +242,16 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     // The page as it was looked at: the frame, the map with the two lines,
     // the legend's heading, the title block with "Mapa" and "Měřítko 1:2000".
     const char* golden;
+    // DATA holds two kinds of stand, which the legend lists (their symbols
+    // are left out of the reviewed page).
+    bool stands;
   } cases[] = {
       {"KUV\\Tisk\\TiskA4.PEX", "A4", true, 1000, 450, 1000, "842 x 595 pts (A4)", 297, 210,
-       nullptr},
+       nullptr, false},
       {"KUV\\Tisk\\TiskA4.PEX", "A4", false, 1000, 500, 2000, "595 x 842 pts (A4)", 210, 297,
-       "tisk_a4.png"},
+       "tisk_a4.png", false},
       {"KUV\\Tisk\\TiskA3.PEX", "A3", true, 1050, 480, 10000, "1191 x 842 pts (A3)", 420, 297,
-       nullptr},
+       nullptr, true},
   };
   openEditor(600, 400);
   for (const auto& c : cases) {
@@ -242,6 +265,10 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     SyncFrameworkPrinter();
     TDevice* device = gw->GetDevice();
     device->GetProjection()->ChangeProjection({c.centreX, c.centreY}, c.scale, device->GetPage());
+    if (c.stands) {
+      addArea("POROST_7", 7, 1200);
+      addArea("POROST_3", 3, 1150);
+    }
 
     pdf = folder / (std::string(c.paper) + ".pdf");
     ui.FileAnswers = {{pdf.string()}};
@@ -276,6 +303,14 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     EXPECT_FALSE(darkIn(page, x(950) - 1, y(400) - 4.5, x(950) + 1, y(400) - 1.5, line));
     // The scale text in the title block at the right of the strip.
     EXPECT_TRUE(darkIn(page, w - 100, h - 24, w - 60, h - 20));
+    // The legend at the left of the strip: a row a kind of stand, 4 mm high
+    // and 1 mm apart from its top edge down, a framed sample and its label;
+    // lines are no features and make no row.
+    for (const double top : {h - 10 - 29.5, h - 10 - 24.5}) {
+      EXPECT_EQ(darkIn(page, 15.5, top + 0.5, 16.5, top + 3.5, line), c.stands);
+      EXPECT_EQ(darkIn(page, 25, top + 0.5, 28, top + 3.5), c.stands);
+    }
+    EXPECT_FALSE(darkIn(page, 15, h - 10 - 19.5, 40, h - 10 - 12, line));
     if (c.golden) expectLooksAsReviewed(page, c.golden);
     fs::remove(pdf);
   }
