@@ -10,6 +10,7 @@
 #include "drawing/framework_printer.h"
 #include "drawing/page.h"
 #include "drawing/print_dialog.h"
+#include "drawing/tests/print_test_support.h"
 #include "drawing/text_block.h"
 #include "editing/graphic_form.h"
 #include "exchange/dired_elements.h"
@@ -316,24 +317,64 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
   }
 }
 
-// "Storno" in the print dialog: no file, the data and the window as they
-// were; printing again afterwards works.
+// A printer of the system with an A4 page at 100 dpi (200 x 287 mm), which
+// the framework printer uses while the test runs.
+class TA4Printer : public test::TFakePrintBackend {
+public:
+  TA4Printer() { FrameworkPrinter().SetBackend(this); }
+  ~TA4Printer() override {
+    if (FrameworkPrinter().GetPrinting()) FrameworkPrinter().Abort();
+    FrameworkPrinter().SetBackend(nullptr);
+  }
+  bool PageGeometry(const std::string&, const TPrintSettings&,
+                    TPrintPageGeometry& geometry) override {
+    geometry = {787, 1130, 100, 100};
+    return true;
+  }
+};
+
+// "Storno" in the print dialog: the job begun for the PDF file is aborted
+// with no sheet sent, the data and the window are as they were, and printing
+// again afterwards works.
 TEST_F(PrintScripts, StornoInThePrintDialogPrintsNothingAndLosesNothing) {
+  TA4Printer printer;
   openEditor(600, 400);
   pdf = folder / "storno.pdf";
   ui.FileAnswers = {{pdf.string()}};
   run("KUV\\Tisk\\TiskA4.PEX");
   EXPECT_EQ(ui.ModalShows, 1);
-  EXPECT_FALSE(fs::exists(pdf));
+  const std::string probe = "start Plotter '' '" + (folder / "0.prn").string() + "' copies 1";
+  const std::string job = "start Plotter ' storno.pdf' '" + pdf.string() + "' copies 1";
+  EXPECT_EQ(printer.log,
+            (std::vector<std::string>{probe, "abort", "freed", job, "abort", "freed"}));
   EXPECT_FALSE(FrameworkPrinter().GetPrinting());
   expectDataKept();
   EXPECT_NEAR(gw->GetProjection()->GetScale(), 2000, 1e-9);
   EXPECT_NEAR(gw->GetProjection()->GetCenter_X(), 1000, 1e-9);
 
+  printer.log.clear();
   ui.FileAnswers = {{pdf.string()}};
   ui.ModalAnswers = {mrOk};
   run("KUV\\Tisk\\TiskA4.PEX");
-  EXPECT_EQ(pdfInfo(pdf, "Pages"), "1");
+  EXPECT_EQ(printer.log,
+            (std::vector<std::string>{probe, "abort", "freed", job, "page", "finish", "freed"}));
+  expectDataKept();
+}
+
+// "Storno" in the file dialog prints on the printer: after the probe of the
+// printer's page (a job into a file, aborted), one job without a file and
+// with one sheet, named after the window's caption.
+TEST_F(PrintScripts, StornoInTheFileDialogPrintsOnThePrinter) {
+  TA4Printer printer;
+  openEditor(600, 400);
+  ui.ModalAnswers = {mrOk};
+  run("KUV\\Tisk\\TiskA4.PEX");
+  EXPECT_EQ(ui.FileRequests.size(), 1u);
+  EXPECT_EQ(ui.ModalShows, 1);
+  const std::string probe = "start Plotter '' '" + (folder / "0.prn").string() + "' copies 1";
+  EXPECT_EQ(printer.log, (std::vector<std::string>{probe, "abort", "freed",
+                                                   "start Plotter ' Tisk mapy A4' '' copies 1",
+                                                   "page", "finish", "freed"}));
   expectDataKept();
 }
 
