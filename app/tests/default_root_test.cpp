@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "platform/desktop_opener.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/regional_settings.h"
@@ -152,6 +153,51 @@ TEST_F(DefaultRoot, FilesOfTheUserAreKeptAndARootWithItsIniIsLeftAlone) {
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                             "Nelze nalézt soubor " + other.string() + "/Skripty\\SysReg.Pex",
                             "Nelze nalézt soubor " + other.string() + "/Skripty\\Model.Pex"}));
+}
+
+std::vector<std::string> openedOnDesktop;
+bool recordDesktopOpen(const std::string& target) {
+  openedOnDesktop.push_back(target);
+  return true;
+}
+
+TEST_F(DefaultRoot, HelpOfAFreshRootOpensTheEmbeddedGuide) {
+  TMainTool* tool = start(base / "root");
+  openedOnDesktop.clear();
+  SetDesktopOpener(&recordDesktopOpen);
+  tool->PostMsg(tm_Help, nullptr, nullptr, false);
+  for (int i = 0; i < 20 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  SetDesktopOpener(nullptr);
+  const fs::path guide = base / "root" / "KUV" / "Napoveda" / "first-steps.html";
+  EXPECT_EQ(openedOnDesktop, std::vector<std::string>{guide.string()});
+  EXPECT_TRUE(ui.Shown.empty()) << ui.Texts()[0];
+  // The page is the guide: the browser reads it as UTF-8, with its title and the places of
+  // its pictures.
+  const std::string page = test::ReadTestFile(guide);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"cs\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<title>KUV – první kroky</title>\n",
+                       0),
+            0u)
+      << page.substr(0, 200);
+  EXPECT_NE(page.find("<!-- screenshot: "), std::string::npos);
+  EXPECT_NE(page.find("<h2>Import ukázkových dat</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<li><code>bylany.vfk</code> – "), std::string::npos);
+  // No Markdown is left over: marks of bold text, list items and headings became tags.
+  for (const char* mark : {"**", "\n- ", "\n#", "`"})
+    EXPECT_EQ(page.find(mark), std::string::npos) << mark;
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+
+  // Without the page, help says so and starts no viewer.
+  fs::remove(guide);
+  openedOnDesktop.clear();
+  SetDesktopOpener(&recordDesktopOpen);
+  tool->PostMsg(tm_Help, nullptr, nullptr, false);
+  for (int i = 0; i < 20 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  SetDesktopOpener(nullptr);
+  EXPECT_TRUE(openedOnDesktop.empty());
+  EXPECT_EQ(ui.Texts(),
+            std::vector<std::string>{"Příručka KUV\\Napoveda\\first-steps.html v kořenové "
+                                     "složce programu neexistuje."});
 }
 
 // A fresh root with the screen's forms: the project dialog of a new project.

@@ -323,10 +323,11 @@ TEST_F(DialogsSession, TheSettingsMenuOpensTheOptionsAndThePalette) {
   clickIn(options, 364, 304);
   EXPECT_TRUE(test::WaitFor([&] { return windows("Možnosti").empty(); }, 20)) << errors();
 
-  const std::string palette = openFromMenu(main, "alt+n Down Down Down Return", "Color palette");
+  // The palette editor's caption is the palette file the default root names.
+  const std::string palette = openFromMenu(main, "alt+n Down Down Down Return", ".*PALETA.TXT");
   ASSERT_FALSE(palette.empty()) << errors();
   clickIn(palette, 372, 414);
-  EXPECT_TRUE(test::WaitFor([&] { return windows("Color palette").empty(); }, 20)) << errors();
+  EXPECT_TRUE(test::WaitFor([&] { return windows(".*PALETA.TXT").empty(); }, 20)) << errors();
   EXPECT_TRUE(program.running()) << errors();
   EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }

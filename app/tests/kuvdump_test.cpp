@@ -5,15 +5,18 @@
 #include "exchange/tests/dired_sample_block.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
+#include "platform/locale_text.h"
 #include "platform/ui_service.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,6 +261,86 @@ TEST_F(KuvDump, ReadsIslhFilesWithTheirForestUnits) {
   const TRun empty = runDump("'" + plan.substr(0, plan.rfind('/')) + "/empty.xml'", base / "e.txt");
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.out, "");
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// The sample data a new user imports: each file of samples/ is read by its reader, and holds
+// what the user guide promises of it.
+TEST_F(KuvDump, ReadsEverySampleFile) {
+  const fs::path samples = KUV_SAMPLES;
+  struct TSample {
+    std::string File;
+    std::vector<std::string> Headers; // the LAYER, UNIT and TOOL lines, counted
+    std::vector<std::string> Out;     // pieces of the output
+    int Holes = 0;                    // inner rings of polygons
+    int PolygonParts = 0;             // further parts of multi-polygons
+  };
+  const TSample cases[] = {
+      {"plochy.shp",
+       {"LAYER " + (samples / "plochy.shp").string() + " 4"},
+       {"  NAZEV = Lesík u Bylan\n  DRUH = les\n  VYMERA = 103250.00\n",
+        "  NAZEV = Louka u potoka\n", "POLYGON ((-651060 -1069450, -650880 -1069380,"},
+       3,
+       0},
+      {"lesni_plan.xml",
+       {"LAYER ARE_DET 238", "LAYER LIN_SLU 4", "LAYER TXT_TXT 11", "LAYER LIN_DET 272",
+        "UNIT Tgis_LHC 1", "UNIT Tgis_LS 1", "UNIT Tgis_Oddeleni 9", "UNIT Tgis_Dilec 36",
+        "UNIT Tgis_Porost 128", "UNIT Tgis_PorostniSkupina 238"},
+       {"UNIT Tgis_LHC 1 Ukázkový les Bylany\n", "  Text = Hájenka U Buku\n",
+        "F 0 Tgis_PorostniSkupina\n  Cislo = \n  Druh = \n  Barva = 6\n  Znacka = 10005\n"
+        "  POLYGON ((-653900 -1071000, -653800 -1071000, -653790.51 -1070889.86,"},
+       28,
+       6},
+      {"smalltest.dgn", {"LAYER Level 1 1", "LAYER Level 2 2"}, {"  Text = Demo Text\n"}, 0, 0},
+      {"AC1003_LINE_Example.dxf", {"LAYER ENTITIES 22"}, {"F 21 TDiredLineElement\n"}, 0, 0},
+      {"bylany.vfk",
+       {"LAYER ARE_PAR 0", "LAYER LIN_PAR 13", "LAYER LIN_PARSLU 0", "LAYER PNT 0", "LAYER TXTs 0",
+        "LAYER KATASTRY 2", "LAYER PARCELY 616567 1", "LAYER SKUPINY 616567 1", "LAYER SKUPINY 1 1",
+        "LAYER MAJITELE 0", "LAYER LIDE 0", "TOOL TCreateParcelModelFromISKN"},
+       {"  LINESTRING (-651244.47 -1069564.22, -651240.47 -1069564.11)\n"},
+       0,
+       0},
+  };
+  // Every data file of the folder has its case (side files and notes aside).
+  for (const fs::directory_entry& entry : fs::directory_iterator(samples)) {
+    const std::string extension = AsciiUpperCase(entry.path().extension().string());
+    if (extension == ".SHX" || extension == ".DBF" || extension == ".CPG" || extension == ".PRJ" ||
+        extension == ".MD" || extension == ".TXT")
+      continue;
+    bool listed = false;
+    for (const TSample& c : cases) listed = listed || c.File == entry.path().filename().string();
+    EXPECT_TRUE(listed) << entry.path();
+  }
+  for (const TSample& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TRun run = runDump("'" + (samples / c.File).string() + "'", base / "err.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> headers;
+    std::map<std::string, int> units;
+    int holes = 0, parts = 0;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("LAYER ", 0) == 0 || line.rfind("TOOL ", 0) == 0) headers.push_back(line);
+      if (line.rfind("UNIT ", 0) == 0) ++units[line.substr(0, line.find(' ', 5))];
+      if (line.find("POLYGON (") == std::string::npos) continue;
+      for (size_t at = line.find("), ("); at != std::string::npos; at = line.find("), (", at + 1))
+        (at > 0 && line[at - 1] == ')' ? parts : holes) += 1;
+    }
+    for (const auto& [unit, count] : units) headers.push_back(unit + " " + std::to_string(count));
+    std::sort(headers.begin(), headers.end());
+    std::vector<std::string> expected = c.Headers;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(headers, expected);
+    for (const std::string& piece : c.Out)
+      EXPECT_NE(run.out.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(holes, c.Holes);
+    EXPECT_EQ(parts, c.PolygonParts);
+  }
 }
 
 } // namespace
