@@ -5,12 +5,23 @@
 #include "model/element_store.h"
 #include "model/xml_store.h"
 #include "platform/application.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <climits>
 #include <functional>
 
 namespace kuv {
+
+namespace {
+
+// Where this system keeps a file that a script or a stored file names the
+// Windows way; an empty name stays empty (the readers report it).
+std::string storePath(const std::string& fileName) {
+  return fileName.empty() ? fileName : ResolvePath(fileName);
+}
+
+} // namespace
 
 namespace {
 
@@ -59,7 +70,7 @@ void TStreamSaver::DoIt() {
   writer.NoGandalf = FNoGandalf;
   writer.Comment = Comment;
   writer.FileName = FFileName;
-  writer.WriteFile(GetInput(), FFileName);
+  writer.WriteFile(GetInput(), storePath(FFileName));
 }
 
 KUV_IMPLEMENT_CLASS(TSave, TStreamSaver, "NelpaStream") {}
@@ -77,7 +88,7 @@ void TNelpaXMLSaver::DoIt() {
   TXmlStoreWriter writer(&report);
   writer.NoGandalf = FNoGandalf;
   writer.FileName = FFileName;
-  writer.WriteFile(GetInput(), FFileName);
+  writer.WriteFile(GetInput(), storePath(FFileName));
 }
 
 // --- loaders ---------------------------------------------------------------------------------
@@ -125,7 +136,7 @@ void TStreamLoader::DoIt() {
   reader.Hooks = &hooks;
   TElement* output = nullptr;
   try {
-    output = reader.LoadFile(FFileName);
+    output = reader.LoadFile(storePath(FFileName));
   } catch (...) {
     FContainer = nullptr;
     AdoptClassTable(reader.TakeClassTable());
@@ -170,7 +181,7 @@ void TNelpaXMLLoader::DoIt() {
   TXmlStoreReader reader(&report);
   reader.Input = GetInput();
   reader.ContainerEntity = FContainerEntity;
-  TElement* output = reader.LoadFile(FFileName);
+  TElement* output = reader.LoadFile(storePath(FFileName));
   FXMLSize = reader.XMLSize;
   SetOutput(output);
 }

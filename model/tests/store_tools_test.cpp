@@ -7,8 +7,10 @@
 #include "model/tests/tool_test_support.h"
 #include "platform/tests/test_folder.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kuv {
 namespace {
@@ -142,6 +144,47 @@ TEST_F(StoreTools, XmlToolsRoundTripIntoTheInput) {
   delete loader;
   target.FreeAll();
   delete root;
+}
+
+// Scripts and stored files name files the Windows way: "\" separators and
+// names in any case. The store tools write and read them where this system
+// keeps them.
+TEST_F(StoreTools, WindowsStylePathsAreWrittenAndReadWhereTheSystemKeepsThem) {
+  std::string windows = dir.string();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  const struct {
+    const char* name;
+    std::function<TNelpaSaver*()> saver;
+    std::function<TNelpaLoader*()> loader;
+  } cases[] = {
+      {"les.nel", [] { return new TSave; }, [] { return new TLoad; }},
+      {"les.xml", [] { return new TNelpaXMLSaver; }, [] { return new TNelpaXMLLoader; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* root = test::probe("kořen");
+    TNelpaSaver* saver = c.saver();
+    saver->SetFileName(windows + "\\" + c.name);
+    saver->SetInput(root);
+    saver->DoIt();
+    delete saver;
+    EXPECT_TRUE(std::filesystem::exists(dir / c.name));
+
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    TNelpaLoader* loader = c.loader();
+    loader->SetFileName(windows + "\\" + upper);
+    TOwnerEntity target;
+    loader->SetInput(&target);
+    loader->DoIt();
+    TElement* loaded = loader->GetOutput();
+    delete loader;
+    EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+    if (loaded && loaded->NoOwners()) delete loaded;
+    target.FreeAll();
+    delete root;
+  }
 }
 
 } // namespace
