@@ -46,11 +46,7 @@ inline void CheckPexScript(const std::filesystem::path& folder, const std::strin
       fs::temp_directory_path() / ("kuv_pex_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(copy);
   fs::copy(folder, copy, fs::copy_options::recursive);
-  // Relative file names of the script land in its copy, not where the tests run.
-  const fs::path here = fs::current_path();
-  fs::current_path(copy);
   const std::string actual = RunPexSession((copy / (name + ".pex")).string());
-  fs::current_path(here);
   std::error_code ec;
   fs::remove_all(copy, ec);
   const fs::path expectedFile = folder / (name + ".out");
