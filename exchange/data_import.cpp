@@ -1,12 +1,12 @@
 #include "exchange/data_import.h"
 
-#include "exchange/area_export.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_block_reader.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dired_export.h"
 #include "exchange/dxf_import.h"
 #include "exchange/islh_loader.h"
+#include "exchange/lhc_export.h"
 #include "exchange/shape_export.h"
 #include "exchange/shape_import.h"
 #include "geometry/features.h"
@@ -370,6 +370,25 @@ std::string fileNameOf(const std::string& name, int index) {
   return out;
 }
 
+// Writes the DireD lines and points gathered from the data into the block.
+void writeBlock(const std::string& folder, TPolyLineCollection* lines, TPointCollection* points) {
+  lines->ResetAndUpdate();
+  points->ResetAndUpdate();
+  if (lines->Count() > 0) {
+    TExportLinesToDired writer;
+    writer.SetInput(lines);
+    writer.SetBlockName(folder);
+    writer.SetNoTopology(true);
+    writer.DoIt();
+  }
+  if (points->Count() > 0) {
+    TExportPointsToDired writer;
+    writer.SetInput(points);
+    writer.SetBlockName(folder);
+    writer.DoIt();
+  }
+}
+
 } // namespace
 
 void TExportDataLayers::DoIt() {
@@ -408,6 +427,13 @@ void TExportDataLayers::DoIt() {
   std::error_code ec;
   fs::create_directories(FFolder, ec);
   const std::vector<TEntity*> layers = layersOf(data);
+  // The gathering layers live in a holder of their own, for the writers
+  // become their owners for a while and let go of them again.
+  auto* holder = new TOwnerEntity;
+  auto* lines = new TPolyLineCollection;
+  auto* points = new TPointCollection;
+  holder->AddElement(lines);
+  holder->AddElement(points);
   std::vector<std::string> used;
   int index = 0;
   for (TEntity* layer : layers) {
@@ -432,36 +458,25 @@ void TExportDataLayers::DoIt() {
         ++FCount;
         continue;
       }
-      // DireD: lines, points and areas by the kind of the layer's features.
-      bool lines = false, points = false, areas = false;
+      // DireD features are gathered from every layer: a block holds one
+      // set of lines, areas and points, each file written whole.
+      bool any = false, hasAreas = false;
       for (int32_t i = 0; i < layer->Count(); ++i) {
         TElement* child = layer->Get(i);
-        lines = lines || As<TDiredLineElement>(child);
-        points = points || As<TDiredPointElement>(child);
-        areas = areas || As<TDiredAreaElement>(child);
+        TEntity* into = nullptr;
+        if (As<TDiredAreaElement>(child))
+          hasAreas = true;
+        else if (As<TDiredLineElement>(child))
+          into = lines;
+        else if (As<TDiredPointElement>(child))
+          into = points;
+        if (!into) continue;
+        into->AddElement(child);
+        any = true;
       }
-      if (lines) {
-        TExportLinesToDired writer;
-        writer.SetInput(layer);
-        writer.SetBlockName(FFolder);
-        writer.SetNoTopology(true);
-        writer.DoIt();
-      }
-      if (points) {
-        TExportPointsToDired writer;
-        writer.SetInput(layer);
-        writer.SetBlockName(FFolder);
-        writer.DoIt();
-      }
-      if (areas) {
-        TExportAreasToDired writer;
-        writer.SetInput(layer);
-        writer.SetBlockName(FFolder);
-        writer.DoIt();
-      }
-      if (!lines && !points && !areas) {
-        protocol(this,
-                 "  vrstva " + title + " se do bloku DireD nezapisuje (nejsou to prvky DireD)");
+      if (!any) {
+        protocol(this, "  vrstva " + title + " se do bloku DireD nezapisuje (" +
+                           (hasAreas ? "plochy jen svými liniemi" : "nejsou to prvky DireD") + ")");
         continue;
       }
       protocol(this, "  vrstva " + title + " -> blok " + FFolder);
@@ -470,6 +485,19 @@ void TExportDataLayers::DoIt() {
       protocol(this, "  vrstva " + title + " nebyla zapsána: " + e.what());
     }
   }
+  if (kind == "BLK" && FCount > 0) {
+    try {
+      writeBlock(FFolder, lines, points);
+    } catch (const std::exception& e) {
+      FCount = 0;
+      protocol(this, "Blok " + FFolder + " nebyl zapsán: " + e.what());
+    }
+  }
+  // The gathering layers let go of the features, which stay in the data.
+  for (TRectEntity* gathered :
+       {static_cast<TRectEntity*>(lines), static_cast<TRectEntity*>(points)})
+    while (gathered->Count() > 0) gathered->RemoveElementIndex(gathered->Count() - 1);
+  DestroyElement(holder);
   if (FCount == 0) return fail("Export nezapsal žádnou vrstvu do " + FFolder + ".");
   protocol(this, "Export " + kind + ": " + std::to_string(FCount) + " vrstev do " + FFolder);
 }

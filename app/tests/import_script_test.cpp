@@ -448,7 +448,7 @@ std::vector<std::vector<std::pair<double, double>>> rings(TElement* root) {
   return out;
 }
 
-TEST_F(ImportScript, ExportedShapefilesAndBlocksReadBackTheSameFeatures) {
+TEST_F(ImportScript, ExportedShapefilesReadBackTheSameFeatures) {
   importFile(shapeFile(base / "in"));
   TRectEntity* shapes = imported();
   ASSERT_NE(shapes, nullptr);
@@ -460,39 +460,42 @@ TEST_F(ImportScript, ExportedShapefilesAndBlocksReadBackTheSameFeatures) {
   ASSERT_TRUE(fs::exists(base / "out" / "vystup_plochy.shp")) << protocol();
   importFile((base / "out" / "vystup_plochy.shp").string());
   EXPECT_EQ(rings(imported()), shapeRings);
+}
 
-  // The block's lines and points go out as a block and come back.
+// The layers of the collection class under the element, by their order.
+std::vector<TEntity*> layersOfClass(TEntity* root, const TClass& cls) {
+  std::vector<TEntity*> out;
+  std::vector<TEntity*> stack{root};
+  while (!stack.empty()) {
+    TEntity* entity = stack.back();
+    stack.pop_back();
+    if (entity != root && entity->ClassType() == &cls) out.push_back(entity);
+    for (int32_t i = entity->Count() - 1; i >= 0; --i)
+      if (auto* child = As<TEntity>(entity->Get(i)); child && !As<TGeometryElement>(child))
+        stack.push_back(child);
+  }
+  return out;
+}
+
+TEST_F(ImportScript, AnExportedBlockReadsBackItsLinesAndPoints) {
   importFile(blockFile(base / "in"));
   TRectEntity* block = imported();
-  TEntity* blockData = As<TEntity>(block->Get(0));
-  ASSERT_NE(blockData, nullptr);
-  auto* only = new TOwnerEntity;
-  only->SetName("DATA");
-  TEntity* lines = nullptr;
-  for (int32_t i = 0; i < blockData->Count(); ++i)
-    if (As<TPolyLineCollection>(blockData->Get(i))) lines = As<TEntity>(blockData->Get(i));
-  ASSERT_NE(lines, nullptr);
-  const auto lineRings = rings(lines);
-  auto* exporter = As<TTool>(CreateElementByClassName("TExportDataLayers"));
-  ASSERT_NE(exporter, nullptr);
-  auto* holder = new TOwnerEntity;
-  holder->AddElement(lines);
-  only->AddElement(holder);
-  exporter->SetInput(only);
-  exporter->SetPropertyStringByName("Kind", "BLK");
-  exporter->SetPropertyStringByName("Folder", (base / "out" / "BLK").string());
-  exporter->DoIt();
-  EXPECT_EQ(exporter->GetError(), 0) << exporter->GetPropertyStringByName("ErrorText");
-  DestroyElement(exporter);
-  holder->RemoveElement(lines);
-  DestroyElement(only);
+  ASSERT_NE(block, nullptr);
+  exportTo((base / "out" / "BLK" / "TN.LIN").string());
+  EXPECT_EQ(shownTexts(), "");
   importFile((base / "out" / "BLK" / "TN.LIN").string());
-  TEntity* back = nullptr;
-  if (auto* group = As<TEntity>(As<TEntity>(imported())->Get(0)))
-    for (int32_t i = 0; i < group->Count(); ++i)
-      if (As<TPolyLineCollection>(group->Get(i))) back = As<TEntity>(group->Get(i));
-  ASSERT_NE(back, nullptr) << protocol();
-  EXPECT_EQ(rings(back), lineRings);
+  TRectEntity* back = imported();
+  ASSERT_NE(back, block) << protocol();
+  for (const TClass* cls :
+       {&TPolyLineCollection::StaticClass(), &TPointCollection::StaticClass()}) {
+    SCOPED_TRACE(cls->Name());
+    const std::vector<TEntity*> before = layersOfClass(block, *cls);
+    const std::vector<TEntity*> after = layersOfClass(back, *cls);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u) << protocol();
+    EXPECT_EQ(after[0]->Count(), before[0]->Count()) << protocol();
+    EXPECT_EQ(rings(after[0]), rings(before[0]));
+  }
 }
 
 } // namespace
