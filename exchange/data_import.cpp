@@ -20,6 +20,7 @@
 #include "model/technologies.h"
 #include "model/worlds.h"
 #include "platform/exceptions.h"
+#include "platform/paths.h"
 #include "platform/ui_service.h"
 
 #include <algorithm>
@@ -135,9 +136,9 @@ std::string TImportDataFile::NumberToPropertyName(int32_t number) {
 
 std::string TImportDataFile::KindOf(const std::string& fileName) {
   if (fileName.empty()) return "";
+  const fs::path path(ResolvePath(fileName));
   std::error_code ec;
-  if (fs::is_directory(fileName, ec)) return "BLK";
-  const fs::path path(fileName);
+  if (fs::is_directory(path, ec)) return "BLK";
   const std::string stem = upper(path.stem().string());
   const std::string ext = upper(path.extension().string());
   if (stem == "TN" || upper(path.filename().string()) == "INFO.TXT") return "BLK";
@@ -162,7 +163,7 @@ void TImportDataFile::fail(const std::string& text) {
 }
 
 void TImportDataFile::read(TRectEntity* group) {
-  const std::string& file = FFileName;
+  const std::string file = ResolvePath(FFileName);
   if (FKind == "BLK") {
     std::error_code ec;
     std::string folder = fs::is_directory(file, ec) ? file : fs::path(file).parent_path().string();
@@ -291,13 +292,13 @@ void TImportDataFile::DoIt() {
                 " nelze importovat: neznámý druh souboru (čte se blok DireD, SHP, DXF, DGN, "
                 "VFK, VGI a XML ISLH).");
   std::error_code ec;
-  if (!fs::exists(FFileName, ec)) return fail("Soubor " + FFileName + " neexistuje.");
+  if (!fs::exists(ResolvePath(FFileName), ec)) return fail("Soubor " + FFileName + " neexistuje.");
   TEntity* data = TargetData();
   if (!data) return fail("Chybí datový model projektu (DATA).");
 
   auto* group = new TRectEntity;
   // A block is named by its folder, any other file by its name.
-  fs::path named(FFileName);
+  fs::path named(ResolvePath(FFileName));
   if (FKind == "BLK" && !fs::is_directory(named, ec)) named = named.parent_path();
   group->SetName(named.filename().string());
   std::string reason;
@@ -425,7 +426,8 @@ void TExportDataLayers::DoIt() {
   if (FFolder.empty()) return fail("Není zadána složka pro export.");
   if (kind != "SHP" && kind != "BLK") return fail("Neznámý druh exportu: " + FKind);
   std::error_code ec;
-  fs::create_directories(FFolder, ec);
+  const std::string folder = ResolvePath(FFolder);
+  fs::create_directories(folder, ec);
   const std::vector<TEntity*> layers = layersOf(data);
   // The gathering layers live in a holder of their own, for the writers
   // become their owners for a while and let go of them again.
@@ -448,7 +450,7 @@ void TExportDataLayers::DoIt() {
         TExportSHPFile writer;
         writer.SetLayer(layer);
         writer.SetComment("Export SHP " + title + ":");
-        writer.SetFileName((fs::path(FFolder) / (name + ".shp")).string());
+        writer.SetFileName((fs::path(folder) / (name + ".shp")).string());
         if (writer.FindShapeType() == 0) {
           protocol(this, "  vrstva " + title + " se do SHP nezapisuje (jiné prvky)");
           continue;
@@ -487,7 +489,7 @@ void TExportDataLayers::DoIt() {
   }
   if (kind == "BLK" && FCount > 0) {
     try {
-      writeBlock(FFolder, lines, points);
+      writeBlock(folder, lines, points);
     } catch (const std::exception& e) {
       FCount = 0;
       protocol(this, "Blok " + FFolder + " nebyl zapsán: " + e.what());

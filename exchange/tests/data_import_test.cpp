@@ -39,10 +39,20 @@ TEST_F(DataImportTest, TheKindComesFromTheNameWithoutRegardToCase) {
     const char* name;
     const char* kind;
   } cases[] = {
-      {"/a/b/mapa.SHP", "SHP"}, {"x.dxf", "DXF"},        {"x.Dgn", "DGN"},
-      {"k.vfk", "VFK"},         {"k.VGI", "VGI"},        {"plan.xml", "ISLH"},
-      {"/blok/TN.LIN", "BLK"},  {"/blok/tn.crd", "BLK"}, {"/blok/INFO.TXT", "BLK"},
-      {"obrazek.tif", ""},      {"bez_pripony", ""},     {"", ""},
+      {"/a/b/mapa.SHP", "SHP"},
+      {"x.dxf", "DXF"},
+      {"x.Dgn", "DGN"},
+      {"k.vfk", "VFK"},
+      {"k.VGI", "VGI"},
+      {"plan.xml", "ISLH"},
+      {"/blok/TN.LIN", "BLK"},
+      {"/blok/tn.crd", "BLK"},
+      {"/blok/INFO.TXT", "BLK"},
+      {"obrazek.tif", ""},
+      {"bez_pripony", ""},
+      {"", ""},
+      {"C:\\blok\\tn.lin", "BLK"},
+      {"D:\\data\\mapa.SHP", "SHP"},
   };
   for (const auto& c : cases) EXPECT_EQ(TImportDataFile::KindOf(c.name), c.kind) << c.name;
   // A folder is a block.
