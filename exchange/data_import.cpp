@@ -7,6 +7,7 @@
 #include "exchange/dxf_import.h"
 #include "exchange/islh_loader.h"
 #include "exchange/lhc_export.h"
+#include "exchange/registers.h"
 #include "exchange/shape_export.h"
 #include "exchange/shape_import.h"
 #include "geometry/features.h"
@@ -296,6 +297,9 @@ void TImportDataFile::DoIt() {
   TEntity* data = TargetData();
   if (!data) return fail("Chybí datový model projektu (DATA).");
 
+  // The register of imported objects, which importers make when it is
+  // missing: through it the areas of a block share their lines' polylines.
+  FindOrCreateRegister();
   auto* group = new TRectEntity;
   // A block is named by its folder, any other file by its name.
   fs::path named(ResolvePath(FFileName));
@@ -371,11 +375,22 @@ std::string fileNameOf(const std::string& name, int index) {
   return out;
 }
 
-// Writes the DireD lines and points gathered from the data into the block.
-void writeBlock(const std::string& folder, TPolyLineCollection* lines, TPointCollection* points) {
+// Writes the DireD features gathered from the data into the block: the
+// areas with the lines (each area over the lines that bound it), or the
+// lines alone; the points.
+void writeBlock(const std::string& folder, TPolyLineCollection* lines, TAreaCollection* areas,
+                TPointCollection* points) {
   lines->ResetAndUpdate();
+  areas->ResetAndUpdate();
   points->ResetAndUpdate();
-  if (lines->Count() > 0) {
+  if (areas->Count() > 0) {
+    TExportLHCLinesAndAreas writer;
+    writer.SetBlockName(folder);
+    writer.SetLinesEntity(lines);
+    writer.SetAreasEntity(areas);
+    writer.SetAllInOriginal(true);
+    writer.DoIt();
+  } else if (lines->Count() > 0) {
     TExportLinesToDired writer;
     writer.SetInput(lines);
     writer.SetBlockName(folder);
@@ -433,8 +448,10 @@ void TExportDataLayers::DoIt() {
   // become their owners for a while and let go of them again.
   auto* holder = new TOwnerEntity;
   auto* lines = new TPolyLineCollection;
+  auto* areas = new TAreaCollection;
   auto* points = new TPointCollection;
   holder->AddElement(lines);
+  holder->AddElement(areas);
   holder->AddElement(points);
   std::vector<std::string> used;
   int index = 0;
@@ -462,12 +479,12 @@ void TExportDataLayers::DoIt() {
       }
       // DireD features are gathered from every layer: a block holds one
       // set of lines, areas and points, each file written whole.
-      bool any = false, hasAreas = false;
+      bool any = false;
       for (int32_t i = 0; i < layer->Count(); ++i) {
         TElement* child = layer->Get(i);
         TEntity* into = nullptr;
         if (As<TDiredAreaElement>(child))
-          hasAreas = true;
+          into = areas;
         else if (As<TDiredLineElement>(child))
           into = lines;
         else if (As<TDiredPointElement>(child))
@@ -477,8 +494,8 @@ void TExportDataLayers::DoIt() {
         any = true;
       }
       if (!any) {
-        protocol(this, "  vrstva " + title + " se do bloku DireD nezapisuje (" +
-                           (hasAreas ? "plochy jen svými liniemi" : "nejsou to prvky DireD") + ")");
+        protocol(this,
+                 "  vrstva " + title + " se do bloku DireD nezapisuje (nejsou to prvky DireD)");
         continue;
       }
       protocol(this, "  vrstva " + title + " -> blok " + FFolder);
@@ -489,7 +506,7 @@ void TExportDataLayers::DoIt() {
   }
   if (kind == "BLK" && FCount > 0) {
     try {
-      writeBlock(folder, lines, points);
+      writeBlock(folder, lines, areas, points);
     } catch (const std::exception& e) {
       FCount = 0;
       protocol(this, "Blok " + FFolder + " nebyl zapsán: " + e.what());

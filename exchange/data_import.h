@@ -51,8 +51,8 @@ private:
 // Writes the layers of Input (the object model's "DATA" when unset) as
 // Kind: "SHP" writes each layer of one feature kind as a shapefile named
 // after the layer (after Prefix and "_" when one is set) into Folder, "BLK"
-// writes the DireD lines and points of every layer into the DireD block
-// Folder (areas go as the lines that bound them, not as area records). Without a Folder it asks for
+// writes the DireD lines, areas and points of every layer together into the
+// DireD block Folder (each area over the lines that bound it). Without a Folder it asks for
 // the file to write, with Caption: a ".shp" file gives the folder and the prefix of shapefiles, a
 // file "TN.*" the block's folder; Cancel writes nothing and leaves Error 0
 // and Count 0. Layers it cannot write are named in the protocol; Count is

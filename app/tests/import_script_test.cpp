@@ -477,12 +477,17 @@ std::vector<TEntity*> layersOfClass(TEntity* root, const TClass& cls) {
   return out;
 }
 
-TEST_F(ImportScript, AnExportedBlockReadsBackItsLinesAndPoints) {
+TEST_F(ImportScript, AnExportedBlockReadsBackItsLinesPointsAndAreas) {
   importFile(blockFile(base / "in"));
   TRectEntity* block = imported();
   ASSERT_NE(block, nullptr);
   exportTo((base / "out" / "BLK" / "TN.LIN").string());
   EXPECT_EQ(shownTexts(), "");
+  // Read back from the files, as in another session: without the register,
+  // which files the written features under the new block.
+  TEntity* model = World()->GetObjectModel();
+  ASSERT_NE(model->FindElementName("TRegister"), nullptr);
+  model->FreeElement(model->FindElementName("TRegister"));
   importFile((base / "out" / "BLK" / "TN.LIN").string());
   TRectEntity* back = imported();
   ASSERT_NE(back, block) << protocol();
@@ -495,6 +500,7 @@ TEST_F(ImportScript, AnExportedBlockReadsBackItsLinesAndPoints) {
     ASSERT_EQ(after.size(), 1u) << protocol();
     EXPECT_EQ(after[0]->Count(), before[0]->Count()) << protocol();
     EXPECT_EQ(rings(after[0]), rings(before[0]));
+    EXPECT_NE(after[0]->Get(0), before[0]->Get(0)) << "not read from the files";
   }
 }
 
