@@ -168,13 +168,11 @@ void TImportDataFile::read(TRectEntity* group) {
   if (FKind == "BLK") {
     std::error_code ec;
     std::string folder = fs::is_directory(file, ec) ? file : fs::path(file).parent_path().string();
-    if (!fs::exists(fs::path(folder) / "TN.LIN") && !fs::exists(fs::path(folder) / "tn.lin")) {
-      // The block's files may be named in any case.
-      bool found = false;
-      for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (upper(entry.path().stem().string()) == "TN") found = true;
-      if (!found) throw ENelpa("složka neobsahuje blok DireD (soubory TN.*)");
-    }
+    // The block's files may be named in any case.
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+      found = found || upper(entry.path().stem().string()) == "TN";
+    if (!found) throw ENelpa("složka neobsahuje blok DireD (soubory TN.*)");
     TDireDBlokReader reader;
     reader.CreateBlock(folder);
     if (TRectEntity* block = reader.ReadBlock()) group->AddElement(block);

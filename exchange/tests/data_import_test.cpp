@@ -99,6 +99,9 @@ TEST_F(DataImportTest, AFailureLeavesTheDataAndSaysWhy) {
     EXPECT_TRUE(ProtocolHas({error}));
   }
   EXPECT_NE(Import((folder / "chybi.dgn").string()).find("neexistuje"), std::string::npos);
+  // A folder without the files of a block.
+  std::filesystem::create_directories(folder / "prazdna");
+  EXPECT_NE(Import((folder / "prazdna").string()).find("neobsahuje blok DireD"), std::string::npos);
   EXPECT_EQ(data->Count(), 0);
 }
 
