@@ -3,6 +3,7 @@
 
 #include "exchange/area_export.h"
 #include "exchange/attribute_export.h"
+#include "exchange/data_import.h"
 #include "exchange/db_table_element.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_area_reader.h"
@@ -58,6 +59,7 @@ void RegisterExchangeClasses() {
   RegisterIslhLoaderClasses();
   RegisterNelpaExcelClasses();
   RegisterLayerImportDialogClasses();
+  RegisterDataImportClasses();
 }
 
 } // namespace kuv

@@ -203,6 +203,7 @@ void TGeometryAreaElementInterpret::ReadAllSymbols() {
 
 KUV_UNIT_INTERPRET_IMPLEMENTATION(Tgis_ForestUnitInterpret)
 KUV_UNIT_INTERPRET_IMPLEMENTATION(Tgis_KatastralElementInterpret)
+KUV_UNIT_INTERPRET_IMPLEMENTATION(TSHPAreaElementInterpret)
 
 #undef KUV_UNIT_INTERPRET_IMPLEMENTATION
 
@@ -351,7 +352,8 @@ void RegisterGeometryInterpretClasses() {
         &Tgis_UserAreaElementInterpret::StaticClass(), &Tgis_KatastrInterpret::StaticClass(),
         &Tgis_SkupinaParcelInterpret::StaticClass(), &Tgis_ParcelaInterpret::StaticClass(),
         &Tgis_ParcelaCastInterpret::StaticClass(), &TPolyLineElementInterpret::StaticClass(),
-        &TAreaElementInterpret::StaticClass(), &TAreaAsLineInterpret::StaticClass()})
+        &TAreaElementInterpret::StaticClass(), &TAreaAsLineInterpret::StaticClass(),
+        &TSHPAreaElementInterpret::StaticClass()})
     RegisterElementClass(cls);
 }
 

@@ -84,6 +84,9 @@ private:
 
 KUV_UNIT_INTERPRET(Tgis_ForestUnitInterpret, "Tgis_ForestUnit")
 KUV_UNIT_INTERPRET(Tgis_KatastralElementInterpret, "Tgis_KatastralElement")
+// The areas of imported shapefiles (of the exchange library), by the colour
+// and symbol codes the import gives them.
+KUV_UNIT_INTERPRET(TSHPAreaElementInterpret, "TSHPAreaElement")
 
 #undef KUV_UNIT_INTERPRET
 

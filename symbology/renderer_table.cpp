@@ -41,6 +41,9 @@ const TTableRow kRows[] = {
     {{"TTEZPlocha"}, "TTezPlochaInterpret"},
     {{"Tgis_LT"}, "Tgis_LTInterpret"},
     {{"TPolyLineElement"}, "TPolyLineElementInterpret"},
+    // Areas of imported shapefiles, and the error elements of the checks.
+    {{"TSHPAreaElement"}, "TSHPAreaElementInterpret"},
+    {{"TErrorGeometryElement"}, "TErrorGeometryElementInterpret"},
     {{"TDesktop"}, "TDesktopInterpret"},
     {{"TSMO_5"}, "TSMO_Interpret"},
     {{"TGis_NelpaTilesLayer"}, "TGis_NelpaTilesLayerInterpret"},

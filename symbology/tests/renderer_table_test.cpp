@@ -115,6 +115,8 @@ const TRow kTable[] = {
     {"TTEZPlocha", "TTezPlochaInterpret"},
     {"Tgis_LT", "Tgis_LTInterpret"},
     {"TPolyLineElement", "TPolyLineElementInterpret"},
+    {"TSHPAreaElement", "TSHPAreaElementInterpret"},
+    {"TErrorGeometryElement", "TErrorGeometryElementInterpret"},
     {"TDesktop", "TDesktopInterpret"},
     {"TSMO_5", "TSMO_Interpret"},
     {"TGis_NelpaTilesLayer", "TGis_NelpaTilesLayerInterpret"},
