@@ -23,9 +23,12 @@ void FitViewToElement(TDevice* device, TElement* element) {
   TPageProjection* projection = device ? device->GetProjection() : nullptr;
   if (!projection || !element) return;
   try {
-    if (auto* rect = As<TRectEntity>(element))
-      projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
-    else if (auto* point = As<TCoordinate>(element))
+    // A rectangle entity that holds nothing with an extent has no rectangle
+    // to fit: the view stays.
+    if (auto* rect = As<TRectEntity>(element)) {
+      if (rect->GetIsValid())
+        projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
+    } else if (auto* point = As<TCoordinate>(element))
       projection->ChangeProjectionByRect(point->GetRegion(), device->GetPage());
   } catch (...) {
   }

@@ -486,7 +486,7 @@ void FitViewWithMinScale(TDeviceTool* tool, TElement* element, double minScale) 
 bool FitViewAroundRect(TDevice* device, TElement* element) {
   auto* rect = As<TRectEntity>(element);
   TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!rect || !projection) return false;
+  if (!rect || !rect->GetIsValid() || !projection) return false;
   try {
     TDoubleRect r = rect->GetRect()->AsDoubleRect();
     r.MinX -= 10;

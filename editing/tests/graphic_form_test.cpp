@@ -244,6 +244,29 @@ TEST_F(GraphicForm, ShowAllMessageFitsTheWholeModelAndRedraws) {
   EXPECT_TRUE(posted(tm_BreakAndReview));
 }
 
+// A model without an extent of its own (a plain entity, an empty rectangle
+// entity) gives nothing to fit: every way of fitting leaves the view.
+TEST_F(GraphicForm, FittingToAModelWithoutExtentLeavesTheView) {
+  auto* plain = new TOwnerEntity;
+  plain->AddElement(box(0, 0, 10, 10));
+  World()->GetObjectModel()->AddElement(plain);
+  auto* empty = new TRectEntity;
+  World()->GetObjectModel()->AddElement(empty);
+  for (TEntity* input : {static_cast<TEntity*>(plain), static_cast<TEntity*>(empty)}) {
+    setView(500, 400, 2000);
+    gw->SetInput(input);
+    gw->SetViewAll(true);
+    gw->PostMsg(tm_ShowAll, gw, nullptr, false);
+    runUntilIdle();
+    EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+    gw->SetElementForProjection(empty);
+    gw->SetReViewByElement(empty);
+    runUntilIdle();
+    EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+  }
+  gw->SetInput(model);
+}
+
 TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
   TGuiImage* image = gw->GetForm()->Image;
   const int32_t refreshes = image->GetRefreshCount();
