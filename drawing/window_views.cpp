@@ -111,16 +111,26 @@ bool TViewMessages::DispatchViewMessage(TNelpaMessage*& message, bool& handled) 
 
 bool RendererBusy(const TInterpret* renderer) { return renderer && renderer->GetBusy(); }
 
+void ReleaseInputEnvelope(TDeviceTool* tool) {
+  auto* envelope = As<TEntity>(tool->GetInput());
+  if (!envelope || tool->IndexOf(envelope) < 0) return;
+  while (envelope->Count() > 0) envelope->RemoveElement(envelope->At(envelope->Count() - 1));
+}
+
 TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
                                   TRetiredChildren& retired, TElement* element,
                                   const std::function<void(TElement*)>& setInput) {
   if (TElement* old = tool->GetInput()) {
     setInput(nullptr);
     if (tool->IndexOf(old) >= 0) {
-      if (RendererBusy(renderer))
+      if (RendererBusy(renderer)) {
         retired.Retire(tool, old); // the pass may be walking it
-      else
+      } else {
+        if (auto* envelope = As<TEntity>(old))
+          while (envelope->Count() > 0)
+            envelope->RemoveElement(envelope->At(envelope->Count() - 1));
         tool->FreeElement(old);
+      }
     }
   }
   if (!element) {

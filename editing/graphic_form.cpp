@@ -231,6 +231,7 @@ TGraphicForm::TGraphicForm() : TExtendedFormTool(TNoForm{}) {
 }
 
 TGraphicForm::~TGraphicForm() {
+  ReleaseInputEnvelope(this);
   freeForm();
   FRetired.FreeAll();
   FPicture.Detach(GetDevice());

@@ -267,6 +267,31 @@ TEST_F(GraphicForm, FittingToAModelWithoutExtentLeavesTheView) {
   gw->SetInput(model);
 }
 
+// The window shows its input but does not own it: a new input and the
+// window's end let the shown element go, also one that is no owner entity
+// (which does not know that the window's envelope holds it too).
+TEST_F(GraphicForm, TheShownElementStaysWhereItBelongs) {
+  for (bool newInput : {true, false}) {
+    SCOPED_TRACE(newInput);
+    auto* shown = new TNameEntity;
+    shown->SetName("DATA");
+    World()->GetObjectModel()->AddElement(shown);
+    TElementRef<TNameEntity> kept = shown;
+    gw->SetInput(shown);
+    if (newInput) {
+      gw->SetInput(model);
+    } else {
+      editor->FreeTool(gw);
+      gw = nullptr;
+    }
+    runUntilIdle();
+    ASSERT_EQ(kept.Get(), shown);
+    EXPECT_EQ(World()->GetObjectModel()->IndexOf(shown), World()->GetObjectModel()->Count() - 1);
+    World()->GetObjectModel()->FreeElement(shown);
+    EXPECT_EQ(kept.Get(), nullptr);
+  }
+}
+
 TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
   TGuiImage* image = gw->GetForm()->Image;
   const int32_t refreshes = image->GetRefreshCount();
