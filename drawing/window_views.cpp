@@ -111,10 +111,27 @@ bool TViewMessages::DispatchViewMessage(TNelpaMessage*& message, bool& handled) 
 
 bool RendererBusy(const TInterpret* renderer) { return renderer && renderer->GetBusy(); }
 
+namespace {
+
+// The envelope lets go of what it holds: an element that knows its owners
+// goes as the envelope's FreeElement lets it (freed only when nothing else
+// holds it); one that does not is only removed, for the envelope cannot know
+// who else holds it.
+void letGoOfShown(TEntity* envelope) {
+  while (envelope->Count() > 0) {
+    TElement* shown = envelope->At(envelope->Count() - 1);
+    if (shown && shown->GetOwnersCount() > 0)
+      envelope->FreeElement(shown);
+    else
+      envelope->RemoveElement(shown);
+  }
+}
+
+} // namespace
+
 void ReleaseInputEnvelope(TDeviceTool* tool) {
   auto* envelope = As<TEntity>(tool->GetInput());
-  if (!envelope || tool->IndexOf(envelope) < 0) return;
-  while (envelope->Count() > 0) envelope->RemoveElement(envelope->At(envelope->Count() - 1));
+  if (envelope && tool->IndexOf(envelope) >= 0) letGoOfShown(envelope);
 }
 
 TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
@@ -126,9 +143,7 @@ TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
       if (RendererBusy(renderer)) {
         retired.Retire(tool, old); // the pass may be walking it
       } else {
-        if (auto* envelope = As<TEntity>(old))
-          while (envelope->Count() > 0)
-            envelope->RemoveElement(envelope->At(envelope->Count() - 1));
+        if (auto* envelope = As<TEntity>(old)) letGoOfShown(envelope);
         tool->FreeElement(old);
       }
     }

@@ -84,8 +84,9 @@ protected:
 bool RendererBusy(const TInterpret* renderer);
 
 // The tool's input envelope (its child, as ReplaceInputEnvelope made it) lets
-// go of what it holds without freeing it: the element shown stays where it
-// belongs, also when it is no owner entity, which does not know its owners.
+// go of what it holds: the element shown stays where it belongs, also when it
+// is no owner entity, which does not know its owners (such an element is
+// never freed by the envelope).
 void ReleaseInputEnvelope(TDeviceTool* tool);
 
 // Makes the tool's input the envelope of element: the previous input, when it
