@@ -277,6 +277,31 @@ TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
   }
 }
 
+// The model that the script built is written beside the program at every
+// check for save; the next start builds the same map window from that file.
+TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
+  const std::vector<std::string> built = walkTools();
+  SaveEditorModelFile();
+  ASSERT_TRUE(fs::is_regular_file(EditorModelFileName()));
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  ASSERT_EQ(FindEditor(tool), nullptr);
+  World()->GetSystemRegister()->FreeElement(EditorModel());
+  ASSERT_EQ(EditorModel(), nullptr);
+  // The script would build it again: it is not to run.
+  test::WriteTestFile(base / "root" / "KUV" / "Editor.PEX", "CHYBA(\r\n");
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  expectEditorOpen();
+  EXPECT_EQ(walkTools(), built);
+  TMenuGroup* menu = graphic()->GetMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->GetActionList().size(), 3u);
+  EXPECT_EQ(dynamic_cast<TScriptAction*>(menu->GetActionList()[2])->GetScript(),
+            "KUV\\Tisk\\Obrazek.PEX");
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
 // A project whose DATA has no layer yet: no tool finds its layer, and still
 // every tool can be chosen and left.
 class DefaultEditorOnEmptyData : public DefaultEditor {
