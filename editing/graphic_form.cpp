@@ -288,6 +288,9 @@ void TGraphicForm::dieNow() {
 
 void TGraphicForm::SetVisible(bool value) {
   TFormTool::SetVisible(value);
+  // Tool bars built while the window was hidden had not laid out their
+  // buttons: shown, the top bar arranges them at their real sizes.
+  if (TGraphic_Form* form = GetForm(); value && form && form->TopBar) form->TopBar->Arrange();
   SetupPageQuietly(GetDevice());
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "platform/application.h"
+#include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
@@ -332,6 +333,45 @@ TEST_F(GraphicForm, TheTopBarArrangesItsBarsOnceWhileItsAlignmentIsHeld) {
   EXPECT_EQ(top->ArrangeCount(), before);
   top->EnableAlign();
   EXPECT_EQ(top->ArrangeCount(), before + 1);
+}
+
+// Bars filled while their window was hidden take the size of their buttons,
+// and a bar that would pass the top bar's width goes on to a further row.
+TEST_F(GraphicForm, TheTopBarGivesItsBarsTheirButtonsAndWrapsThemIntoRows) {
+  TGraphic_Form* form = gw->GetForm();
+  TGuiCoolBar* top = form->TopBar;
+  std::vector<TGuiToolBar*> bars;
+  top->DisableAlign();
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = new TGuiToolBar;
+    bar->SetOwner(form->Window());
+    bar->SetShowCaptions(true);
+    for (int k = 0; k < 4; ++k) {
+      auto* action = new TGuiAction;
+      action->SetOwner(form->Window());
+      action->SetCaption("Tlačítko " + std::to_string(k));
+      bar->AddActionButton(action, true, 0, nullptr);
+    }
+    top->InsertBar(bar);
+    bars.push_back(bar);
+  }
+  top->EnableAlign();
+  const int32_t width = top->GetWidth();
+  ASSERT_GT(width, 0);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const TGuiToolBar* a = bars[i];
+    EXPECT_GT(a->GetWidth(), 100) << i; // four captions
+    EXPECT_LE(a->GetLeft() + a->GetWidth(), std::max(width, a->GetWidth())) << i;
+    for (size_t j = 0; j < i; ++j) {
+      const TGuiToolBar* b = bars[j];
+      const bool apart = a->GetLeft() >= b->GetLeft() + b->GetWidth() ||
+                         b->GetLeft() >= a->GetLeft() + a->GetWidth() ||
+                         a->GetTop() >= b->GetTop() + b->GetHeight() ||
+                         b->GetTop() >= a->GetTop() + a->GetHeight();
+      EXPECT_TRUE(apart) << i << " over " << j;
+    }
+  }
+  EXPECT_GT(top->GetHeight(), bars[0]->GetHeight()); // more than one row
 }
 
 TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {
