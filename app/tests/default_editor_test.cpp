@@ -178,8 +178,10 @@ protected:
     if (TTextProtocol* protocol = tool->GetProtocol())
       for (const std::string& line : protocol->Lines())
         for (const char* fault : {"Unknown class", "is not a Tool", "is not component",
-                                  "Has no model", "Neregistrovan", "nenalezen", "Chyba"})
-          if (line.find(fault) != std::string::npos) found.push_back(line);
+                                  "Has no model", "Neregistrovan", "nenalezen", "Chyba", "hladin"})
+          if (line.find(fault) != std::string::npos &&
+              (layersFound || line.find("hladin") == std::string::npos))
+            found.push_back(line);
     return found;
   }
 
@@ -213,8 +215,8 @@ protected:
       if (!bar) continue;
       ++groups;
       SCOPED_TRACE(bar->GetName());
-      // The menu group holds only the print buttons; every other bar its tools.
-      EXPECT_TRUE(bar == gw->GetMenu() || !bar->NoTools());
+      // The print bar holds only script buttons; every other bar its tools.
+      EXPECT_TRUE(!bar->NoTools() || !bar->GetActionList().empty());
       for (int t = 0; !bar->NoTools() && t < bar->GetTools()->Count(); ++t) {
         auto* item = As<TTool>(bar->GetTools()->At(t));
         if (!item) continue;
@@ -243,6 +245,8 @@ protected:
   }
 
   THeadlessUserInterface ui;
+  // Every tool finds its layer: a layer not found is a fault too.
+  bool layersFound = true;
   TMainTool* tool = nullptr;
   fs::path base;
   std::string savedExe;
@@ -258,7 +262,6 @@ TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
   ASSERT_NE(gw->GetMonitors(), nullptr);
   ASSERT_NE(gw->GetFrameSelectors(), nullptr);
   EXPECT_FALSE(gw->GetFrameSelectors()->NoTools());
-  ASSERT_NE(gw->GetMenu(), nullptr);
 
   const std::vector<std::string> walked = walkTools();
   std::cout << "Nástroje mapového okna (" << walked.size() << "):\n";
@@ -294,10 +297,10 @@ TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
   deliver();
   expectEditorOpen();
   EXPECT_EQ(walkTools(), built);
-  TMenuGroup* menu = graphic()->GetMenu();
-  ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->GetActionList().size(), 3u);
-  EXPECT_EQ(dynamic_cast<TScriptAction*>(menu->GetActionList()[2])->GetScript(),
+  TExtendedToolGroup* print = group("TISK");
+  ASSERT_NE(print, nullptr);
+  ASSERT_EQ(print->GetActionList().size(), 3u);
+  EXPECT_EQ(dynamic_cast<TScriptAction*>(print->GetActionList()[2])->GetScript(),
             "KUV\\Tisk\\Obrazek.PEX");
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
@@ -310,8 +313,11 @@ protected:
 };
 
 TEST_F(DefaultEditorOnEmptyData, EveryToolCanBeChosenAndLeft) {
+  // Handing over the data names no layer that is not there.
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
   expectEditorOpen();
+  // An editor chosen without its layer tells so; that is all.
+  layersFound = false;
   EXPECT_GE(walkTools().size(), 18u);
 }
 
@@ -351,15 +357,13 @@ TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
-TEST_F(DefaultEditor, MenuPrintsAndShortcutsRunTheirScripts) {
+TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
   TGraphicForm* gw = graphic();
   ASSERT_NE(gw, nullptr);
-  TMenuGroup* menu = gw->GetMenu();
-  ASSERT_NE(menu, nullptr);
-  ASSERT_NE(menu->GetMenuBar(), nullptr);
-  EXPECT_TRUE(menu->GetMenuBar()->GetVisible());
+  TExtendedToolGroup* print = group("TISK");
+  ASSERT_NE(print, nullptr);
   std::vector<std::string> scripts, captions;
-  for (TNelpaAction* action : menu->GetActionList())
+  for (TNelpaAction* action : print->GetActionList())
     if (auto* script = dynamic_cast<TScriptAction*>(action)) {
       scripts.push_back(script->GetScript());
       captions.push_back(script->GetCaption());
