@@ -9,6 +9,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "platform/application.h"
+#include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
@@ -335,8 +336,9 @@ TEST_F(GraphicForm, TheTopBarArrangesItsBarsOnceWhileItsAlignmentIsHeld) {
   EXPECT_EQ(top->ArrangeCount(), before + 1);
 }
 
-// Bars filled while their window was hidden take the size of their buttons,
-// and a bar that would pass the top bar's width goes on to a further row.
+// Bars filled while their window was hidden take the size of their buttons
+// and controls, and a bar that would pass the top bar's width goes on to a
+// further row.
 TEST_F(GraphicForm, TheTopBarGivesItsBarsTheirButtonsAndWrapsThemIntoRows) {
   TGraphic_Form* form = gw->GetForm();
   TGuiCoolBar* top = form->TopBar;
@@ -355,7 +357,14 @@ TEST_F(GraphicForm, TheTopBarGivesItsBarsTheirButtonsAndWrapsThemIntoRows) {
     top->InsertBar(bar);
     bars.push_back(bar);
   }
+  // A control placed on a bar (a monitor's frame, say) stands among its buttons.
+  auto* panel = new TGuiControl(TGuiControlKind::Panel);
+  panel->SetOwner(form->Window());
+  panel->SetBounds(0, 0, 150, 20);
+  ASSERT_TRUE(panel->SetParentControl(bars[0]));
   top->EnableAlign();
+  EXPECT_GE(bars[0]->GetWidth(), bars[1]->GetWidth() + 150);
+  EXPECT_GT(panel->GetLeft() + panel->GetWidth(), 150); // after the buttons
   const int32_t width = top->GetWidth();
   ASSERT_GT(width, 0);
   for (size_t i = 0; i < bars.size(); ++i) {

@@ -85,6 +85,13 @@ void TGuiToolBar::AddSeparator(bool divider) {
   FButtons.push_back(button);
 }
 
+void TGuiToolBar::childPlaced(void* widget) {
+  QWidget* w = barWidgetOf(widget);
+  if (!w) return;
+  w->setMinimumSize(w->size());
+  static_cast<QToolBar*>(FBar)->addWidget(w);
+}
+
 void TGuiToolBar::PopupButton(int index, int32_t screenX, int32_t screenY) {
   if (index < 0 || index >= ButtonCount()) return;
   if (auto& popup = FPopups[static_cast<size_t>(index)])
