@@ -6,6 +6,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_dialogs.h"
 #include "platform/ui_service.h"
+#include "shell/editor_hosting.h"
 #include "shell/file_version.h"
 #include "shell/main_form_window.h"
 #include "shell/main_tool.h"
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
           ProcessMessages();
       }
     }
+    // The editor goes first: its map window shows the project's data, which
+    // the object model holds and frees.
+    if (auto* mainTool = world ? As<TMainTool>(world->GetMainTool()) : nullptr)
+      if (TTool* editor = FindEditor(mainTool)) mainTool->FreeTool(editor);
     delete World();
     SetUserInterface(nullptr);
     return 0;

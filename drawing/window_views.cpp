@@ -23,9 +23,12 @@ void FitViewToElement(TDevice* device, TElement* element) {
   TPageProjection* projection = device ? device->GetProjection() : nullptr;
   if (!projection || !element) return;
   try {
-    if (auto* rect = As<TRectEntity>(element))
-      projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
-    else if (auto* point = As<TCoordinate>(element))
+    // A rectangle entity that holds nothing with an extent has no rectangle
+    // to fit: the view stays.
+    if (auto* rect = As<TRectEntity>(element)) {
+      if (rect->GetIsValid())
+        projection->ChangeProjectionByRectangle(rect->GetRect(), device->GetPage());
+    } else if (auto* point = As<TCoordinate>(element))
       projection->ChangeProjectionByRect(point->GetRegion(), device->GetPage());
   } catch (...) {
   }
@@ -108,16 +111,41 @@ bool TViewMessages::DispatchViewMessage(TNelpaMessage*& message, bool& handled) 
 
 bool RendererBusy(const TInterpret* renderer) { return renderer && renderer->GetBusy(); }
 
+namespace {
+
+// The envelope lets go of what it holds: an element that knows its owners
+// goes as the envelope's FreeElement lets it (freed only when nothing else
+// holds it); one that does not is only removed, for the envelope cannot know
+// who else holds it.
+void letGoOfShown(TEntity* envelope) {
+  while (envelope->Count() > 0) {
+    TElement* shown = envelope->At(envelope->Count() - 1);
+    if (shown && shown->GetOwnersCount() > 0)
+      envelope->FreeElement(shown);
+    else
+      envelope->RemoveElement(shown);
+  }
+}
+
+} // namespace
+
+void ReleaseInputEnvelope(TDeviceTool* tool) {
+  auto* envelope = As<TEntity>(tool->GetInput());
+  if (envelope && tool->IndexOf(envelope) >= 0) letGoOfShown(envelope);
+}
+
 TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
                                   TRetiredChildren& retired, TElement* element,
                                   const std::function<void(TElement*)>& setInput) {
   if (TElement* old = tool->GetInput()) {
     setInput(nullptr);
     if (tool->IndexOf(old) >= 0) {
-      if (RendererBusy(renderer))
+      if (RendererBusy(renderer)) {
         retired.Retire(tool, old); // the pass may be walking it
-      else
+      } else {
+        if (auto* envelope = As<TEntity>(old)) letGoOfShown(envelope);
         tool->FreeElement(old);
+      }
     }
   }
   if (!element) {

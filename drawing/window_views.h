@@ -83,6 +83,12 @@ protected:
 // True while the renderer runs a pass.
 bool RendererBusy(const TInterpret* renderer);
 
+// The tool's input envelope (its child, as ReplaceInputEnvelope made it) lets
+// go of what it holds: the element shown stays where it belongs, also when it
+// is no owner entity, which does not know its owners (such an element is
+// never freed by the envelope).
+void ReleaseInputEnvelope(TDeviceTool* tool);
+
 // Makes the tool's input the envelope of element: the previous input, when it
 // is the tool's child, leaves it (retired while the renderer draws, for the
 // pass may be walking it; else freed through the tool's FreeElement); a new

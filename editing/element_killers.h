@@ -44,6 +44,9 @@ private:
 class TSelectElementKiller : public TGraphicEditor {
   KUV_CLASS(TSelectElementKiller)
 public:
+  // It only waits for picks: never preparing, so the window may always
+  // switch to another tool.
+  TSelectElementKiller() { FEditorStatus = gesSelect; }
   void On_tm_ElementSelected(TNelpaMessage*& message, bool& handled) override;
 };
 

@@ -231,6 +231,7 @@ TGraphicForm::TGraphicForm() : TExtendedFormTool(TNoForm{}) {
 }
 
 TGraphicForm::~TGraphicForm() {
+  ReleaseInputEnvelope(this);
   freeForm();
   FRetired.FreeAll();
   FPicture.Detach(GetDevice());
@@ -287,6 +288,9 @@ void TGraphicForm::dieNow() {
 
 void TGraphicForm::SetVisible(bool value) {
   TFormTool::SetVisible(value);
+  // Tool bars built while the window was hidden had not laid out their
+  // buttons: shown, the top bar arranges them at their real sizes.
+  if (TGraphic_Form* form = GetForm(); value && form && form->TopBar) form->TopBar->Arrange();
   SetupPageQuietly(GetDevice());
 }
 
@@ -486,7 +490,7 @@ void FitViewWithMinScale(TDeviceTool* tool, TElement* element, double minScale) 
 bool FitViewAroundRect(TDevice* device, TElement* element) {
   auto* rect = As<TRectEntity>(element);
   TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!rect || !projection) return false;
+  if (!rect || !rect->GetIsValid() || !projection) return false;
   try {
     TDoubleRect r = rect->GetRect()->AsDoubleRect();
     r.MinX -= 10;

@@ -118,6 +118,7 @@ TNelpaGraphicFrame::TNelpaGraphicFrame() : TNelpaFrame(TNoFrame{}) {
 }
 
 TNelpaGraphicFrame::~TNelpaGraphicFrame() {
+  ReleaseInputEnvelope(this);
   if (TNelpaGraphic_Frame* frame = GetGFrame()) {
     frame->SetPicture(nullptr);
     frame->TNelpa_Frame::SetTool(nullptr);

@@ -132,6 +132,10 @@ void TPointEditor::On_Activate() {
   SetHighActivity(false);
 }
 
+bool TPointEditor::IsPossibleToDeactivate() {
+  return !FLevel || TGraphicEditor::IsPossibleToDeactivate();
+}
+
 // --- feedback ------------------------------------------------------------------------------------
 
 void TPointEditor::XORDraw() {

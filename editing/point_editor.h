@@ -36,6 +36,9 @@ public:
   void On_tm_DragDrop(TNelpaMessage*& message, bool& handled) override;
   void On_tm_Resize(TNelpaMessage*& message, bool& handled) override;
   void On_Activate() override;
+  // Without its layer the editor is not preparing anything: it may be left
+  // although it never became ready.
+  bool IsPossibleToDeactivate() override;
   void On_DeActivate() override;
   void XORDraw() override;
 

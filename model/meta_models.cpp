@@ -61,8 +61,8 @@ KUV_IMPLEMENT_CLASS(TPropertyModel, TOwnerEntity, unitName) {
   b.String<&T::GetAlias, &T::SetAlias>("Alias");
   b.String<&T::GetValue, &T::SetValue>("Value");
   b.Boolean<&T::GetLinkOnly, &T::SetLinkOnly>("LinkOnly");
-  b.Object<TOwnerEntity, &T::GetLinks, nullptr>("Links");
-  b.Boolean<&T::GetNoLinks, nullptr>("NoLinks");
+  b.Object<TOwnerEntity, &T::GetLinks, nullptr>("Links").Stored(false);
+  b.Boolean<&T::GetNoLinks, nullptr>("NoLinks").Stored(false);
   b.Object<TElement, nullptr, &T::SetNewSourceLink>("NewSourceLink").Stored(false);
   b.Object<TElement, nullptr, &T::SetNewDestinationLink>("NewDestinationLink").Stored(false);
 }
@@ -122,15 +122,15 @@ KUV_IMPLEMENT_CLASS(TElementModel, TPropertyModel, unitName) {
   b.String<&T::GetAttachToPropertyName, &T::SetAttachToPropertyName>("AttachToPropertyName");
   b.String<&T::GetComment, &T::SetComment>("Comment");
   b.Integer<&T::GetImageIndex, &T::SetImageIndex>("ImageIndex");
-  b.Object<TOwnerEntity, &T::GetModelProperties, nullptr>("ModelProperties");
-  b.Object<TOwnerEntity, &T::GetModelProperties, nullptr>("Properties");
-  b.Object<TOwnerEntity, &T::GetModelElements, nullptr>("ModelElements");
-  b.Object<TStringListElement, &T::GetImages, nullptr>("Images");
-  b.Boolean<&T::GetNoModelProperties, nullptr>("NoModelProperties");
-  b.Boolean<&T::GetNoModelElements, nullptr>("NoModelElements");
-  b.Boolean<&T::GetNoImages, nullptr>("NoImages");
+  b.Object<TOwnerEntity, &T::GetModelProperties, nullptr>("ModelProperties").Stored(false);
+  b.Object<TOwnerEntity, &T::GetModelProperties, nullptr>("Properties").Stored(false);
+  b.Object<TOwnerEntity, &T::GetModelElements, nullptr>("ModelElements").Stored(false);
+  b.Object<TStringListElement, &T::GetImages, nullptr>("Images").Stored(false);
+  b.Boolean<&T::GetNoModelProperties, nullptr>("NoModelProperties").Stored(false);
+  b.Boolean<&T::GetNoModelElements, nullptr>("NoModelElements").Stored(false);
+  b.Boolean<&T::GetNoImages, nullptr>("NoImages").Stored(false);
   b.String<nullptr, &T::SetNewPropertyName>("NewPropertyName").Stored(false);
-  b.Object<TPropertyModel, &T::GetLastPropertyModel, nullptr>("LastPropertyModel");
+  b.Object<TPropertyModel, &T::GetLastPropertyModel, nullptr>("LastPropertyModel").Stored(false);
   b.String<nullptr, &T::SetNewElementName>("NewElementName").Stored(false);
   b.String<nullptr, &T::SetNewImage>("NewImage").Stored(false);
 }
@@ -182,10 +182,10 @@ KUV_IMPLEMENT_CLASS(TToolModel, TElementModel, unitName) {
   using T = TToolModel;
   b.Boolean<&T::GetDynamicTool, &T::SetDynamicTool>("DynamicTool");
   b.String<&T::GetShortCut, &T::SetShortCut>("ShortCut");
-  b.Object<TOwnerEntity, &T::GetModelTools, nullptr>("ModelTools");
-  b.Boolean<&T::GetNoModelTools, nullptr>("NoModelTools");
+  b.Object<TOwnerEntity, &T::GetModelTools, nullptr>("ModelTools").Stored(false);
+  b.Boolean<&T::GetNoModelTools, nullptr>("NoModelTools").Stored(false);
   b.String<nullptr, &T::SetNewToolName>("NewToolName").Stored(false);
-  b.Object<TToolModel, &T::GetLastTool, nullptr>("LastTool");
+  b.Object<TToolModel, &T::GetLastTool, nullptr>("LastTool").Stored(false);
 }
 
 TOwnerEntity* TToolModel::GetModelTools() { return childList<TOwnerEntity>(this, toolsName, true); }
@@ -203,8 +203,8 @@ TToolModel* TToolModel::GetLastTool() {
 // -------------------------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TModelLink, TOwnerEntity, unitName) {
-  b.Object<TElement, &TModelLink::GetSource, nullptr>("Source");
-  b.Object<TElement, &TModelLink::GetDestination, nullptr>("Destination");
+  b.Object<TElement, &TModelLink::GetSource, nullptr>("Source").Stored(false);
+  b.Object<TElement, &TModelLink::GetDestination, nullptr>("Destination").Stored(false);
 }
 
 TElement* TModelLink::GetDestination() { return nullptr; }
@@ -279,8 +279,8 @@ bool inherits(const TClass* cls, const TClass* ancestor) {
 
 KUV_IMPLEMENT_CLASS(TInheritanceModel, TOwnerEntity, unitName) {
   using T = TInheritanceModel;
-  b.Object<TModelItems, &T::GetItems, nullptr>("Items");
-  b.Boolean<&T::GetNoItems, nullptr>("NoItems");
+  b.Object<TModelItems, &T::GetItems, nullptr>("Items").Stored(false);
+  b.Boolean<&T::GetNoItems, nullptr>("NoItems").Stored(false);
   b.Object<TInheritanceModel, nullptr, &T::SetNextItem>("NextItem").Stored(false);
   b.String<&T::GetElementClassName, &T::SetElementClassName>("ElementClassName");
 }
@@ -393,12 +393,12 @@ TInheritanceModel* TInheritanceModel::GetItem(int index) {
 KUV_IMPLEMENT_CLASS(TInheritanceModelEntity, TInheritanceModel, unitName) {
   using T = TInheritanceModelEntity;
   b.String<&T::GetItemClassName, &T::SetItemClassName>("ItemClassName");
-  b.Object<TInheritanceModel, &T::GetActualItem, nullptr>("ActualItem");
+  b.Object<TInheritanceModel, &T::GetActualItem, nullptr>("ActualItem").Stored(false);
   b.String<nullptr, &T::SetNewClassName>("NewClassName").Stored(false);
   b.String<nullptr, &T::SetFindClassName>("FindClassName").Stored(false);
   b.String<&T::GetActualClassName, &T::SetActualClassName>("ActualClassName");
   b.Boolean<nullptr, &T::SetDeleteActualItem>("DeleteActualItem").Stored(false);
-  b.Boolean<&T::GetIsError, nullptr>("IsError");
+  b.Boolean<&T::GetIsError, nullptr>("IsError").Stored(false);
   b.Integer<&T::GetError, &T::SetError>("Error").Stored(false);
 }
 
@@ -489,8 +489,8 @@ KUV_IMPLEMENT_CLASS(TRegisterClassModel, TInheritanceModel, unitName) {
   b.FieldString<&T::FEditor>("Editor");
   b.FieldString<&T::FInterpret>("Interpret");
   b.FieldString<&T::FSubClass>("SubClass");
-  b.Object<TOwnerEntity, &T::GetPropertyModels, nullptr>("PropertyModels");
-  b.Object<TOwnerEntity, &T::GetShell, nullptr>("Shell");
+  b.Object<TOwnerEntity, &T::GetPropertyModels, nullptr>("PropertyModels").Stored(false);
+  b.Object<TOwnerEntity, &T::GetShell, nullptr>("Shell").Stored(false);
 }
 
 TOwnerEntity* TRegisterClassModel::GetPropertyModels() {
@@ -524,7 +524,8 @@ void TRegisterClassModel::FreeAll() {
 
 KUV_IMPLEMENT_CLASS(TRegisterClassModels, TInheritanceModelEntity, unitName) {
   b.Object<TRegisterClassModel, &TRegisterClassModels::GetActualClassModel, nullptr>(
-      "ActualClassModel");
+       "ActualClassModel")
+      .Stored(false);
 }
 
 const TClass* TRegisterClassModels::GetItemClass() { return &TRegisterClassModel::StaticClass(); }
@@ -541,9 +542,9 @@ KUV_IMPLEMENT_CLASS(TRegisterPropertyModel, TOwnerEntity, unitName) {
 
 KUV_IMPLEMENT_CLASS(TSystemRegister, TOwnerEntity, unitName) {
   using T = TSystemRegister;
-  b.Object<TStringListElement, &T::GetImages, nullptr>("Images");
-  b.Object<TStringListElement, &T::GetCursors, nullptr>("Cursors");
-  b.Object<TRegisterClassModels, &T::GetClassModels, nullptr>("ClassModels");
+  b.Object<TStringListElement, &T::GetImages, nullptr>("Images").Stored(false);
+  b.Object<TStringListElement, &T::GetCursors, nullptr>("Cursors").Stored(false);
+  b.Object<TRegisterClassModels, &T::GetClassModels, nullptr>("ClassModels").Stored(false);
 }
 
 TStringListElement* TSystemRegister::GetImages() {

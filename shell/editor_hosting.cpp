@@ -40,6 +40,9 @@ void closeEditor(TMainTool* tool, TTool* editor) {
 }
 
 void openEditor(TMainTool* tool) {
+  // A run without the main window (a script run headless) has nowhere to
+  // dock the editor: it builds none and keeps the option for the next start.
+  if (!MainForm()) return;
   TOptions* options = tool->Options();
   if (!options->FNewEditor && !EditorModel()) LoadEditorModelFile();
   options->FNewEditor = false;

@@ -104,10 +104,10 @@ protected:
     setOption(ini, "StartScript", (prog / "KUV" / "Vyber.pex").string());
     setOption(ini, "DontViewProjectIntroDialog", "True");
     setOption(ini, "AutoSave", "False");
-    if (withEditor) {
-      setOption(ini, "EditorOn", "True");
-      writeEditorModel();
-    }
+    // The default root opens its editor at the start; these windows are tried
+    // without it unless the test asks for the editor.
+    setOption(ini, "EditorOn", withEditor ? "True" : "False");
+    if (withEditor) writeEditorModel();
     test::WriteTestFile(prog / "kuv.ini", ini);
 
     const std::string choices = (base / "run" / "choices.txt").string();

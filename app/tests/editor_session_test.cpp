@@ -100,11 +100,10 @@ protected:
     ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
     SetDefaultRootFiles(nullptr, 0);
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
-    const auto at = ini.find("EditorOn=False");
-    ASSERT_NE(at, std::string::npos);
-    const std::string newline = ini.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    // The editor's data script gives the map window the project's data.
-    ini.replace(at, 14, "EditorOn=True" + newline + "EditorDataScript=KUV\\EditorData.pex");
+    // The default root opens the editor at the start; its data script, which
+    // gives the map window the project's data, is replaced below.
+    ASSERT_NE(ini.find("EditorOn=True"), std::string::npos);
+    ASSERT_NE(ini.find("EditorDataScript=KUV\\EditorData.PEX"), std::string::npos);
     const auto autosave = ini.find("AutoSave=True");
     if (autosave != std::string::npos) ini.replace(autosave, 13, "AutoSave=False");
     test::WriteTestFile(prog / "kuv.ini", ini);
@@ -144,7 +143,7 @@ protected:
             "K:TElement = " + gwPath + ".MONITORS.KEYS\r\n" +
             "K.NewShortCutScriptName = 'Ctrl+S | ulozit'\r\n" + "K.ActualScript = '" +
             (prog / "KUV" / "Save.pex").string() + "'\r\n" + marker("ready"));
-    test::WriteTestFile(prog / "KUV" / "EditorData.pex", gwPath + ".Input = " + data + "\r\n");
+    test::WriteTestFile(prog / "KUV" / "EditorData.PEX", gwPath + ".Input = " + data + "\r\n");
     test::WriteTestFile(prog / "KUV" / "Store.pex",
                         data + ".LIN.NextElement = " + linePath + ".StoreTool.Input\r\n");
     test::WriteTestFile(prog / "KUV" / "Save.pex", data + ".TSave('" +

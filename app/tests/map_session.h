@@ -98,10 +98,10 @@ protected:
     ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
     SetDefaultRootFiles(nullptr, 0);
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
-    const auto at = ini.find("EditorOn=False");
-    ASSERT_NE(at, std::string::npos);
-    const std::string newline = ini.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    ini.replace(at, 14, "EditorOn=True" + newline + "EditorDataScript=KUV\\EditorData.pex");
+    // The default root opens the editor at the start; its data script, which
+    // gives the map window the project's data, is replaced below.
+    ASSERT_NE(ini.find("EditorOn=True"), std::string::npos);
+    ASSERT_NE(ini.find("EditorDataScript=KUV\\EditorData.PEX"), std::string::npos);
     const auto autosave = ini.find("AutoSave=True");
     if (autosave != std::string::npos) ini.replace(autosave, 13, "AutoSave=False");
     test::WriteTestFile(prog / "kuv.ini", ini);
@@ -123,7 +123,7 @@ protected:
                             "K.NewShortCutScriptName = 'Ctrl+I | pohled'\r\n" +
                             "K.ActualScript = '" + (prog / "KUV" / "View.pex").string() + "'\r\n" +
                             marker("ready"));
-    test::WriteTestFile(prog / "KUV" / "EditorData.pex",
+    test::WriteTestFile(prog / "KUV" / "EditorData.PEX",
                         gwPath + ".Input = WORLD.ObjectModel.DATA\r\n");
     test::WriteTestFile(prog / "KUV" / "View.pex",
                         "M:TElement = CREATE(TStringListElement, Pohled)\r\n"

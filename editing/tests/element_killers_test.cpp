@@ -199,5 +199,19 @@ TEST_F(SelectKiller, AsksThenDeletesWithATombstoneAndPostsChangeAndReview) {
   EXPECT_EQ(reached(tm_ReviewByElement), (std::vector<TElement*>{window}));
 }
 
+// The killer waits for a pick from its activation on: the window may always
+// switch to another tool, before a pick, after a declined one and after a
+// deletion.
+TEST_F(SelectKiller, ChosenKillerLetsTheWindowSwitchToAnotherTool) {
+  EXPECT_TRUE(killer->IsPossibleToDeactivate());
+  ui.ConfirmAnswers.push_back(crNe);
+  click(killer, 25, 70);
+  EXPECT_TRUE(killer->IsPossibleToDeactivate());
+  killer->On_Activate();
+  ui.ConfirmAnswers.push_back(crAno);
+  click(killer, 25, 70);
+  EXPECT_TRUE(killer->IsPossibleToDeactivate());
+}
+
 } // namespace
 } // namespace kuv

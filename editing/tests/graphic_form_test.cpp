@@ -9,6 +9,8 @@
 #include "geometry/coordinates.h"
 #include "geometry/rect_entity.h"
 #include "platform/application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
@@ -244,6 +246,54 @@ TEST_F(GraphicForm, ShowAllMessageFitsTheWholeModelAndRedraws) {
   EXPECT_TRUE(posted(tm_BreakAndReview));
 }
 
+// A model without an extent of its own (a plain entity, an empty rectangle
+// entity) gives nothing to fit: every way of fitting leaves the view.
+TEST_F(GraphicForm, FittingToAModelWithoutExtentLeavesTheView) {
+  auto* plain = new TOwnerEntity;
+  plain->AddElement(box(0, 0, 10, 10));
+  World()->GetObjectModel()->AddElement(plain);
+  auto* empty = new TRectEntity;
+  World()->GetObjectModel()->AddElement(empty);
+  for (TEntity* input : {static_cast<TEntity*>(plain), static_cast<TEntity*>(empty)}) {
+    setView(500, 400, 2000);
+    gw->SetInput(input);
+    gw->SetViewAll(true);
+    gw->PostMsg(tm_ShowAll, gw, nullptr, false);
+    runUntilIdle();
+    EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+    gw->SetElementForProjection(empty);
+    gw->SetReViewByElement(empty);
+    runUntilIdle();
+    EXPECT_EQ(view(), (std::vector<double>{500, 400, 2000}));
+  }
+  gw->SetInput(model);
+}
+
+// The window shows its input but does not own it: a new input and the
+// window's end let the shown element go, also one that is no owner entity
+// (which does not know that the window's envelope holds it too).
+TEST_F(GraphicForm, TheShownElementStaysWhereItBelongs) {
+  for (bool newInput : {true, false}) {
+    SCOPED_TRACE(newInput);
+    auto* shown = new TNameEntity;
+    shown->SetName("DATA");
+    World()->GetObjectModel()->AddElement(shown);
+    TElementRef<TNameEntity> kept = shown;
+    gw->SetInput(shown);
+    if (newInput) {
+      gw->SetInput(model);
+    } else {
+      editor->FreeTool(gw);
+      gw = nullptr;
+    }
+    runUntilIdle();
+    ASSERT_EQ(kept.Get(), shown);
+    EXPECT_EQ(World()->GetObjectModel()->IndexOf(shown), World()->GetObjectModel()->Count() - 1);
+    World()->GetObjectModel()->FreeElement(shown);
+    EXPECT_EQ(kept.Get(), nullptr);
+  }
+}
+
 TEST_F(GraphicForm, APatternIsDrawnAtOnceAndLeavesNothingBehind) {
   TGuiImage* image = gw->GetForm()->Image;
   const int32_t refreshes = image->GetRefreshCount();
@@ -284,6 +334,53 @@ TEST_F(GraphicForm, TheTopBarArrangesItsBarsOnceWhileItsAlignmentIsHeld) {
   EXPECT_EQ(top->ArrangeCount(), before);
   top->EnableAlign();
   EXPECT_EQ(top->ArrangeCount(), before + 1);
+}
+
+// Bars filled while their window was hidden take the size of their buttons
+// and controls, and a bar that would pass the top bar's width goes on to a
+// further row.
+TEST_F(GraphicForm, TheTopBarGivesItsBarsTheirButtonsAndWrapsThemIntoRows) {
+  TGraphic_Form* form = gw->GetForm();
+  TGuiCoolBar* top = form->TopBar;
+  std::vector<TGuiToolBar*> bars;
+  top->DisableAlign();
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = new TGuiToolBar;
+    bar->SetOwner(form->Window());
+    bar->SetShowCaptions(true);
+    for (int k = 0; k < 4; ++k) {
+      auto* action = new TGuiAction;
+      action->SetOwner(form->Window());
+      action->SetCaption("Tlačítko " + std::to_string(k));
+      bar->AddActionButton(action, true, 0, nullptr);
+    }
+    top->InsertBar(bar);
+    bars.push_back(bar);
+  }
+  // A control placed on a bar (a monitor's frame, say) stands among its buttons.
+  auto* panel = new TGuiControl(TGuiControlKind::Panel);
+  panel->SetOwner(form->Window());
+  panel->SetBounds(0, 0, 150, 20);
+  ASSERT_TRUE(panel->SetParentControl(bars[0]));
+  top->EnableAlign();
+  EXPECT_GE(bars[0]->GetWidth(), bars[1]->GetWidth() + 150);
+  EXPECT_GT(panel->GetLeft() + panel->GetWidth(), 150); // after the buttons
+  const int32_t width = top->GetWidth();
+  ASSERT_GT(width, 0);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const TGuiToolBar* a = bars[i];
+    EXPECT_GT(a->GetWidth(), 100) << i; // four captions
+    EXPECT_LE(a->GetLeft() + a->GetWidth(), std::max(width, a->GetWidth())) << i;
+    for (size_t j = 0; j < i; ++j) {
+      const TGuiToolBar* b = bars[j];
+      const bool apart = a->GetLeft() >= b->GetLeft() + b->GetWidth() ||
+                         b->GetLeft() >= a->GetLeft() + a->GetWidth() ||
+                         a->GetTop() >= b->GetTop() + b->GetHeight() ||
+                         b->GetTop() >= a->GetTop() + a->GetHeight();
+      EXPECT_TRUE(apart) << i << " over " << j;
+    }
+  }
+  EXPECT_GT(top->GetHeight(), bars[0]->GetHeight()); // more than one row
 }
 
 TEST_F(GraphicForm, ReviewByElementFitsToTheWidenedExtent) {

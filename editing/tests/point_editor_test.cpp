@@ -433,6 +433,10 @@ TEST_F(PointEditorTest, WithoutALayerTheEditorStaysUnprepared) {
   EXPECT_EQ(editor->GetEditorStatus(), gesPrepare);
   click(300, 60);
   EXPECT_EQ(layer->Count(), 0);
+  // Unprepared for want of a layer, not busy preparing: the window may
+  // switch to another tool.
+  select(editTool("PROBE"));
+  EXPECT_EQ(gw->GetActiveTool(), editTool("PROBE"));
 }
 
 } // namespace

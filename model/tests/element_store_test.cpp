@@ -2,6 +2,7 @@
 #include "model/element_store.h"
 
 #include "model/messages.h"
+#include "model/meta_models.h"
 #include "model/technologies.h"
 #include "model/tests/store_test_support.h"
 #include "model/worlds.h"
@@ -676,6 +677,33 @@ TEST_F(ElementStore, ReadOrWriteOnlyPropertiesAreReportedOncePerClass) {
   report = TRecordingReport();
   save(root);
   EXPECT_EQ(count("TReadOnlyProbe property \"Area\" is Read or Write Only!"), 1);
+  delete root;
+}
+
+// A tool model as an editor script builds it (sub-tools, named values, a
+// link, an image, an element model) is stored whole, and its read-only and
+// write-only properties are not told.
+TEST_F(ElementStore, ModelsAreStoredWithoutTellingTheirReadOnlyProperties) {
+  ForgetReportedClassFaults();
+  auto* root = new TOwnerEntity;
+  auto* editor = new TToolModel;
+  editor->SetName("EDITOR");
+  editor->SetElementClassName("TTechnology");
+  editor->SetNewToolName("GW");
+  TToolModel* window = editor->GetLastTool();
+  window->SetNewPropertyName("NewScriptAction");
+  window->GetLastPropertyModel()->SetValue("Tisk");
+  window->GetModelProperties()->SetPropertyStringByName("ShowCaptions", "True");
+  window->GetLastPropertyModel()->SetNewSourceLink(new TOwnerEntity);
+  window->SetNewImage("mapa.bmp");
+  window->SetNewElementName("PRVEK");
+  root->AddElement(editor);
+  TElement* loaded = load(save(root));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(TreeComparison().Compare(root, loaded).empty());
+  for (const std::string& text : report.Texts)
+    EXPECT_EQ(text.find("Read or Write Only!"), std::string::npos) << text;
+  delete loaded;
   delete root;
 }
 

@@ -448,6 +448,7 @@ bool TGuiControl::SetParentControl(TGuiControl* control) {
   FParentControl = control;
   FParentForm = nullptr;
   attach(control ? control->containerWidget() : nullptr);
+  if (control) control->childPlaced(FWidget);
   return true;
 }
 

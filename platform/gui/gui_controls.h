@@ -203,6 +203,9 @@ protected:
   // The widget that holds children (the control's own for containers; a
   // scroll box gives its scrolled area).
   virtual void* containerWidget() const;
+  // A child control has just been placed into this one (its widget given);
+  // a kind of control that lays out its children itself takes it in here.
+  virtual void childPlaced(void* /*widget*/) {}
   // The published properties a kind of control adds, tried before the
   // common ones; false for a name it does not publish.
   virtual bool GetOwnProperty(std::string_view, std::string&) const { return false; }

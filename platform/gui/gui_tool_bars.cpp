@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +85,13 @@ void TGuiToolBar::AddSeparator(bool divider) {
   FButtons.push_back(button);
 }
 
+void TGuiToolBar::childPlaced(void* widget) {
+  QWidget* w = barWidgetOf(widget);
+  if (!w) return;
+  w->setMinimumSize(w->size());
+  static_cast<QToolBar*>(FBar)->addWidget(w);
+}
+
 void TGuiToolBar::PopupButton(int index, int32_t screenX, int32_t screenY) {
   if (index < 0 || index >= ButtonCount()) return;
   if (auto& popup = FPopups[static_cast<size_t>(index)])
@@ -139,22 +147,37 @@ void TGuiCoolBar::InsertBar(TGuiControl* bar) {
 
 void TGuiCoolBar::Arrange() {
   ++FArrangeCount;
-  int32_t pos = 0, thickness = 0;
   QWidget* self = barWidgetOf(NativeWidget());
+  // Bars go in a row (a column when vertical) and on to a further row where
+  // the next would pass the bar's length, as long as the bar has one.
+  const int32_t length = FVertical ? self->height() : self->width();
+  int32_t pos = 0, row = 0, rowThickness = 0;
   for (QObject* child : self->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (!w || w->isHidden()) continue;
-    const QSize hint = w->sizeHint();
-    if (FVertical) {
-      w->setGeometry(0, pos, hint.width(), hint.height());
-      pos += hint.height();
-      thickness = std::max(thickness, hint.width());
-    } else {
-      w->setGeometry(pos, 0, hint.width(), hint.height());
-      pos += hint.width();
-      thickness = std::max(thickness, hint.height());
+    // A bar not shown yet has not laid out its buttons: its layouts are
+    // brought up to date first, the inner ones before the outer.
+    const QList<QWidget*> inner = w->findChildren<QWidget*>();
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+      if (QLayout* layout = (*it)->layout()) layout->activate();
+    if (QLayout* layout = w->layout()) layout->activate();
+    QSize hint = w->sizeHint();
+    if (hint.isEmpty()) hint = w->size(); // a bar that places its buttons itself
+    const int32_t along = FVertical ? hint.height() : hint.width();
+    const int32_t across = FVertical ? hint.width() : hint.height();
+    if (pos > 0 && length > 0 && pos + along > length) {
+      row += rowThickness;
+      pos = 0;
+      rowThickness = 0;
     }
+    if (FVertical)
+      w->setGeometry(row, pos, hint.width(), hint.height());
+    else
+      w->setGeometry(pos, row, hint.width(), hint.height());
+    pos += along;
+    rowThickness = std::max(rowThickness, across);
   }
+  const int32_t thickness = row + rowThickness;
   if (GetAutoSize() && thickness > 0) {
     if (FVertical)
       SetWidth(thickness);

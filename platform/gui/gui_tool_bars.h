@@ -65,6 +65,11 @@ public:
   bool GetAutoDock() const { return FAutoDock; }
   void SetAutoDock(bool value) { FAutoDock = value; }
 
+protected:
+  // A control or frame placed on the bar stands among its buttons, at the
+  // size it has.
+  void childPlaced(void* widget) override;
+
 private:
   void* FBar = nullptr; // owned by the control's widget
   std::vector<TButton> FButtons;

@@ -169,6 +169,21 @@ TEST_F(EditorHostingTest, NoEditorModelShowsTheScriptErrorAndChangesNothing) {
   EXPECT_EQ(events, (std::vector<std::string>{"main key 75", "main size-move"}));
 }
 
+// A run without a main window (a script run headless) has nowhere to dock the
+// editor: the message builds nothing, runs no script and keeps the option.
+TEST_F(EditorHostingTest, WithoutTheMainWindowNoEditorIsBuilt) {
+  addEditorModel();
+  tool->Options()->FEditorOn = true;
+  tool->Options()->FEditorScript = markerScript("editor.pex", "EditorScriptRan");
+  delete form;
+  form = nullptr;
+  toggle();
+  EXPECT_EQ(FindEditor(tool), nullptr);
+  EXPECT_TRUE(tool->Options()->FEditorOn);
+  EXPECT_EQ(marks("EditorScriptRan") + marks("ProjectionInfo") + marks("EditorStarted"), 0);
+  EXPECT_TRUE(shown().empty());
+}
+
 // The editor model comes from the file beside the program unless NewEditor
 // asks for a fresh one once; the file is written from the register.
 TEST_F(EditorHostingTest, EditorModelFileRoundTrip) {

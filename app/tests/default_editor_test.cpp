@@ -1,0 +1,441 @@
+// The editor of the default root: a fresh start opens the map window built by the root's editor
+// script over a small project with a line, an area and a point layer; every tool of every tool
+// bar can be chosen, the main menu shows in the map window, its shortcuts run their scripts and
+// message 117 closes and reopens it.
+#include "app/all_classes.h"
+#include "app/default_root_files.h"
+#include "app/tests/test_files.h"
+#include "drawing/bitmap_devices.h"
+#include "drawing/nelpa_form.h"
+#include "drawing/page.h"
+#include "editing/editor_window.h"
+#include "editing/graphic_form.h"
+#include "editing/snapping.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/quad_tree.h"
+#include "model/meta_models.h"
+#include "model/property_access.h"
+#include "model/store_tools.h"
+#include "model/string_utils.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_menus.h"
+#include "platform/gui/key_codes.h"
+#include "platform/regional_settings.h"
+#include "platform/ui_service.h"
+#include "shell/default_root.h"
+#include "shell/editor_hosting.h"
+#include "shell/main_form.h"
+#include "shell/main_form_window.h"
+#include "shell/main_tool.h"
+#include "shell/main_window_hook.h"
+#include "shell/options.h"
+#include "shell/project_records.h"
+#include "shell/text_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program folder "prog" whose Root.ini names the fresh root "root", the
+// project "projekt/P.NPR" given on the command line, and the main window
+// offscreen.
+class DefaultEditor : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(StartGui());
+  }
+
+  void SetUp() override {
+    RegisterAllClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    SetUserInterface(&ui);
+    base = fs::temp_directory_path() / ("kuv_default_editor_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "prog");
+    fs::create_directories(base / "projekt");
+    savedExe = Application().ExeName;
+    Application().ExeName = (base / "prog" / "kuv").string();
+    Application().Arguments = {(base / "projekt" / "P.NPR").string()};
+    const char* data = std::getenv("XDG_DATA_HOME");
+    savedData = data ? data : "";
+    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    const std::vector<TDefaultFile>& files = DefaultRootFiles();
+    SetDefaultRootFiles(files.data(), files.size());
+    SetMainWindowHook(&MakeMainFormWindow);
+    writeProject();
+    test::WriteTestFile(base / "prog" / "Root.ini",
+                        "[OPTIONS]\r\nRootDirectory=" + (base / "root").string() + "\r\n");
+    tool = TMainTool::CreateWorld();
+    tool->DoIt();
+    deliver();
+  }
+
+  void TearDown() override {
+    delete World();
+    ClearMessageQueue();
+    SetMainWindowHook(nullptr);
+    SetDefaultRootFiles(nullptr, 0);
+    SetRootFolder("");
+    Application().ExeName = savedExe;
+    Application().Arguments.clear();
+    if (savedData.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    SetUserInterface(nullptr);
+    fs::remove_all(base);
+  }
+
+  static void save(TElement* element, const fs::path& file) {
+    TSave* saver = TSave::CreateAll(file.string());
+    saver->SetInput(element);
+    saver->DoIt();
+    delete saver;
+  }
+
+  template <class T>
+  static T* shape(const std::string& name, const std::vector<std::pair<double, double>>& points) {
+    auto* element = new T;
+    element->SetName(name);
+    for (auto [x, y] : points) element->AddXY(x, y);
+    return element;
+  }
+
+  static TOwnerEntity* layer(TOwnerEntity* data, const std::string& name) {
+    auto* entity = new TOwnerEntity;
+    entity->SetName(name);
+    data->AddElement(entity);
+    return entity;
+  }
+
+  // Whether DATA has its layers.
+  virtual bool withLayers() { return true; }
+
+  // DATA: the lines of LINIE, the area of PLOCHY and the points of BODY.
+  void writeProject() {
+    auto* project = new TNELPALHCProject;
+    project->SetName("P");
+    save(project, base / "projekt" / "P.NPR");
+    DestroyElement(project);
+    auto* data = new TOwnerEntity;
+    data->SetName("DATA");
+    if (!withLayers()) {
+      save(data, base / "projekt" / "P.nel");
+      DestroyElement(data);
+      return;
+    }
+    TOwnerEntity* lines = layer(data, "LINIE");
+    lines->AddElement(shape<TPolyLineElement>("L1", {{0, 0}, {400, 0}, {400, 300}}));
+    lines->AddElement(shape<TPolyLineElement>("L2", {{0, 0}, {0, 300}, {400, 300}}));
+    layer(data, "PLOCHY")
+        ->AddElement(shape<TAreaElement>("A1", {{0, 0}, {400, 0}, {400, 300}, {0, 300}, {0, 0}}));
+    TOwnerEntity* points = layer(data, "BODY");
+    for (int i = 0; i < 2; ++i) {
+      auto* point = new TPointElement;
+      point->SetName("B" + std::to_string(i));
+      point->SetMinX(100 + 100 * i);
+      point->SetMinY(150);
+      points->AddElement(point);
+    }
+    save(data, base / "projekt" / "P.nel");
+    DestroyElement(data);
+  }
+
+  static void deliver() {
+    for (int i = 0; i < 500 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  }
+
+  TGraphicForm* graphic() {
+    auto* editor = As<TTechnology>(FindEditor(tool));
+    return editor ? As<TGraphicForm>(editor->GetToolByName("GW")) : nullptr;
+  }
+
+  TExtendedToolGroup* group(const std::string& name) {
+    TGraphicForm* gw = graphic();
+    return gw ? As<TExtendedToolGroup>(gw->GetToolByName(name)) : nullptr;
+  }
+
+  // The messages and errors shown, and the protocol lines that tell of a
+  // class, tool or script the editor could not take.
+  std::vector<std::string> faults() {
+    std::vector<std::string> found;
+    for (const TShownText& shown : ui.Shown)
+      if (shown.kind != TShownText::Question) found.push_back(shown.text);
+    if (TTextProtocol* protocol = tool->GetProtocol())
+      for (const std::string& line : protocol->Lines())
+        for (const char* fault : {"Unknown class", "is not a Tool", "is not component",
+                                  "Has no model", "Neregistrovan", "nenalezen", "Chyba", "hladin"})
+          if (line.find(fault) != std::string::npos &&
+              (layersFound || line.find("hladin") == std::string::npos))
+            found.push_back(line);
+    return found;
+  }
+
+  // Checks that the editor is open and docked, with the main menu in its menu bar.
+  void expectEditorOpen() {
+    TGraphicForm* gw = graphic();
+    ASSERT_NE(gw, nullptr);
+    auto* form = dynamic_cast<TGraphic_Form*>(gw->GetaForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(MainForm(), nullptr);
+    ASSERT_NE(form->MenuBar1, nullptr);
+    EXPECT_EQ(form->MenuBar1->GetMenu(), MainForm()->MainMenu1);
+    EXPECT_TRUE(tool->Options()->FEditorOn);
+  }
+
+  // Chooses every tool of every bar of the map window once, as its button
+  // does, checking that it becomes the active one (a command just runs) with
+  // nothing told; a status frame watches the window's messages instead.
+  // Answers "BAR.TOOL (class)" for each tool walked.
+  std::vector<std::string> walkTools() {
+    std::vector<std::string> walked;
+    TGraphicForm* gw = graphic();
+    if (!gw) {
+      ADD_FAILURE() << "no map window";
+      return walked;
+    }
+    int groups = 0;
+    TTools* tools = gw->GetGroups();
+    for (int g = 0; g < tools->Count(); ++g) {
+      auto* bar = As<TExtendedToolGroup>(tools->At(g));
+      if (!bar) continue;
+      ++groups;
+      SCOPED_TRACE(bar->GetName());
+      // The print bar holds only script buttons; every other bar its tools.
+      EXPECT_TRUE(!bar->NoTools() || !bar->GetActionList().empty());
+      for (int t = 0; !bar->NoTools() && t < bar->GetTools()->Count(); ++t) {
+        auto* item = As<TTool>(bar->GetTools()->At(t));
+        if (!item) continue;
+        walked.push_back(bar->GetName() + "." + item->GetName() + " (" + item->ClassName() + ")");
+        SCOPED_TRACE(item->GetName());
+        if (As<TNelpaFrame>(item)) {
+          EXPECT_GE(gw->GetMonitors()->GetTools()->IndexOf(item), 0);
+          continue;
+        }
+        TToolAction* action = bar->FindActionByTool(item);
+        EXPECT_NE(action, nullptr);
+        if (action) {
+          EXPECT_FALSE(action->GetCaption().empty());
+          EXPECT_FALSE(action->GetHint().empty());
+        }
+        gw->SetToolToSelect(item);
+        deliver();
+        if (As<TInterfaceTool>(item)) {
+          EXPECT_EQ(gw->GetActiveTool(), item);
+        }
+        EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+      }
+    }
+    EXPECT_EQ(groups, 6);
+    return walked;
+  }
+
+  THeadlessUserInterface ui;
+  // Every tool finds its layer: a layer not found is a fault too.
+  bool layersFound = true;
+  TMainTool* tool = nullptr;
+  fs::path base;
+  std::string savedExe;
+  std::string savedData;
+};
+
+TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  ASSERT_NE(EditorModel(), nullptr);
+  expectEditorOpen();
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  ASSERT_NE(gw->GetMonitors(), nullptr);
+  ASSERT_NE(gw->GetFrameSelectors(), nullptr);
+  EXPECT_FALSE(gw->GetFrameSelectors()->NoTools());
+
+  const std::vector<std::string> walked = walkTools();
+  std::cout << "Nástroje mapového okna (" << walked.size() << "):\n";
+  for (const std::string& name : walked) std::cout << "  " << name << "\n";
+  // The tools of the map window that a forester and a surveyor work with.
+  for (const char* cls :
+       {"TStandardViewer", "TShiftImage", "TGraphicSelectorNoFrame", "TAllElementKiller",
+        "TSelectElementKiller", "TPolyLineEditorNoFrame", "TPolyLineAreaEditorNoFrame",
+        "TPointEditor", "TNodeEditor", "TPolyLineDivider", "TLineBorderZip",
+        "TMultiParalelLineEditor", "TMeasureLengthTool", "TMeasureAreaTool", "TCoordMonitorFrame",
+        "TScaleMonitorFrame", "TProjectionsFrame", "TMeasureMonitorFrame"}) {
+    bool found = false;
+    for (const std::string& name : walked)
+      found = found || name.find(std::string("(") + cls + ")") != std::string::npos;
+    EXPECT_TRUE(found) << cls;
+  }
+}
+
+// The model that the script built is written beside the program at every
+// check for save; the next start builds the same map window from that file.
+TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
+  const std::vector<std::string> built = walkTools();
+  SaveEditorModelFile();
+  ASSERT_TRUE(fs::is_regular_file(EditorModelFileName()));
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  ASSERT_EQ(FindEditor(tool), nullptr);
+  World()->GetSystemRegister()->FreeElement(EditorModel());
+  ASSERT_EQ(EditorModel(), nullptr);
+  // The script would build it again: it is not to run.
+  test::WriteTestFile(base / "root" / "KUV" / "Editor.PEX", "CHYBA(\r\n");
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  expectEditorOpen();
+  EXPECT_EQ(walkTools(), built);
+  TExtendedToolGroup* print = group("TISK");
+  ASSERT_NE(print, nullptr);
+  ASSERT_EQ(print->GetActionList().size(), 3u);
+  EXPECT_EQ(dynamic_cast<TScriptAction*>(print->GetActionList()[2])->GetScript(),
+            "KUV\\Tisk\\Obrazek.PEX");
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// A project whose DATA has no layer yet: no tool finds its layer, and still
+// every tool can be chosen and left.
+class DefaultEditorOnEmptyData : public DefaultEditor {
+protected:
+  bool withLayers() override { return false; }
+};
+
+TEST_F(DefaultEditorOnEmptyData, EveryToolCanBeChosenAndLeft) {
+  // Handing over the data names no layer that is not there.
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  expectEditorOpen();
+  // An editor chosen without its layer tells so; that is all.
+  layersFound = false;
+  EXPECT_GE(walkTools().size(), 18u);
+}
+
+TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_NE(editing, nullptr);
+  const std::string data = "WORLD.ObjectModel.DATA.";
+  struct Case {
+    const char* tool;
+    const char* property;
+    std::string layer;
+  } cases[] = {{"LINIE", "LevelName", data + "LINIE"},
+               {"LINIE", "SnapLevels", data + "LINIE," + data + "PLOCHY"},
+               {"UPRAVA", "LevelName", data + "LINIE"},
+               {"PLOCHA", "LinesLevel", data + "LINIE"},
+               {"PLOCHA", "OldAreasLevel", data + "PLOCHY"},
+               {"BOD", "LevelName", data + "BODY"},
+               {"UZLY", "LevelName", data + "LINIE"},
+               {"DELIC", "LevelName", data + "LINIE"},
+               {"ZIP", "Level1Name", data + "LINIE"},
+               {"SOUBEZKY", "LevelName", data + "LINIE"}};
+  for (const Case& c : cases) {
+    TTool* item = editing->GetToolByName(c.tool);
+    ASSERT_NE(item, nullptr) << c.tool;
+    EXPECT_EQ(item->GetPropertyStringByName(c.property), c.layer) << c.tool << "." << c.property;
+  }
+  // The line editor, once chosen, snaps to the lines of the layers.
+  TGraphicForm* gw = graphic();
+  TTool* lineEditor = editing->GetToolByName("LINIE");
+  gw->SetToolToSelect(lineEditor);
+  deliver();
+  auto* snap = As<TPointLineSnapTool>(GetPropObjectByName(lineEditor, "SnapTool"));
+  ASSERT_NE(snap, nullptr);
+  ASSERT_NE(snap->GetSnapQT(), nullptr);
+  EXPECT_NE(snap->GetFrameQT(), nullptr);
+  EXPECT_GE(snap->GetSnapQT()->Count(), 1);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  TExtendedToolGroup* print = group("TISK");
+  ASSERT_NE(print, nullptr);
+  std::vector<std::string> scripts, captions;
+  for (TNelpaAction* action : print->GetActionList())
+    if (auto* script = dynamic_cast<TScriptAction*>(action)) {
+      scripts.push_back(script->GetScript());
+      captions.push_back(script->GetCaption());
+    }
+  EXPECT_EQ(scripts, (std::vector<std::string>{"KUV\\Tisk\\TiskA4.PEX", "KUV\\Tisk\\TiskA3.PEX",
+                                               "KUV\\Tisk\\Obrazek.PEX"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Tisk A4", "Tisk A3", "Obrázek"}));
+
+  // The view buttons run their scripts: zoom in, zoom out, all data.
+  TExtendedToolGroup* view = group("POHLED");
+  ASSERT_NE(view, nullptr);
+  std::vector<TScriptAction*> viewActions;
+  for (TNelpaAction* action : view->GetActionList())
+    if (auto* script = dynamic_cast<TScriptAction*>(action)) viewActions.push_back(script);
+  ASSERT_EQ(viewActions.size(), 3u);
+  EXPECT_EQ(viewActions[0]->GetCaption(), "Přiblížit");
+  // A page of a known size, the view of all data on it.
+  auto* device = As<TBitmapDevice>(gw->GetDevice());
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->GetBitmap(), nullptr);
+  device->GetBitmap()->SetSize(400, 300);
+  device->SetupPage(nullptr);
+  viewActions[2]->Execute();
+  deliver();
+  // All data: the extent of the three layers, (0, 0) to (400, 300).
+  TProjection* projection = gw->GetProjection();
+  EXPECT_NEAR(projection->GetCenter_X(), 200, 1e-6);
+  EXPECT_NEAR(projection->GetCenter_Y(), 150, 1e-6);
+  const double scale = gw->GetScale();
+  ASSERT_GT(scale, 0);
+  viewActions[0]->Execute();
+  deliver();
+  EXPECT_NEAR(gw->GetScale(), scale / 1.5, scale * 1e-9);
+  viewActions[1]->Execute();
+  viewActions[1]->Execute();
+  deliver();
+  EXPECT_NEAR(gw->GetScale(), scale * 1.5, scale * 1e-9);
+  viewActions[2]->Execute();
+  deliver();
+  EXPECT_NEAR(gw->GetScale(), scale, scale * 1e-9);
+
+  // Ctrl+S in the map window saves the changed data of the project.
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  auto* added = new TOwnerEntity;
+  added->SetName("NOVA");
+  data->AddElement(added);
+  tool->SetProjectChanged(true);
+  gw->PostKeyEvent(tm_Keydown, gw, 'S', kGuiCtrl);
+  deliver();
+  TElement* saved = LoadElementFile((base / "projekt" / "P.nel").string());
+  auto* savedData = As<TEntity>(saved);
+  ASSERT_NE(savedData, nullptr);
+  EXPECT_NE(savedData->FindElementName("NOVA"), nullptr);
+  DestroyElement(saved);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
+  expectEditorOpen();
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  EXPECT_EQ(FindEditor(tool), nullptr);
+  EXPECT_FALSE(tool->Options()->FEditorOn);
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  expectEditorOpen();
+  ASSERT_NE(group("EDITACE"), nullptr);
+  EXPECT_FALSE(group("EDITACE")->NoTools());
+  EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 5);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+} // namespace
+} // namespace kuv
