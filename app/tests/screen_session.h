@@ -113,4 +113,30 @@ inline std::string StartVirtualScreen(TestProcess& screen) {
   return "";
 }
 
+// Starts a window manager on the display as the process `manager`, as a
+// desktop runs one: windows get frames, stacking and focus from it, and are
+// shown, moved and raised through it. Answers whether it took the screen.
+inline bool StartWindowManager(const std::string& display, TestProcess& manager) {
+  if (!OnPath("openbox")) return false;
+  manager.pid = ::fork();
+  if (manager.pid == 0) {
+    ::setsid();
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // A manager announces itself on the root window once it runs.
+  return WaitFor(
+      [&] {
+        return manager.running() &&
+               CommandOutput("DISPLAY=" + display +
+                             " xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null")
+                       .find("window id") != std::string::npos;
+      },
+      10);
+}
+
 } // namespace kuv::test
