@@ -34,6 +34,8 @@ struct TOpenFileRequest {
   std::string InitialDir; // the folder the dialog opens in
   std::string FileName;   // the proposed file
   bool MultiSelect = false;
+  // Off: a name typed for a file that does not exist yet is accepted too.
+  bool FileMustExist = true;
 };
 
 // How a save-file dialog is set up.

@@ -70,6 +70,8 @@ void TSelectFileDialog::DoIt() {
   request.InitialDir = FInitialDir.empty() ? std::string() : ResolvePath(FInitialDir);
   request.FileName = FFileName.empty() ? std::string() : ResolvePath(FFileName);
   request.MultiSelect = FMultiSelect;
+  // Scripts ask with it for files to write as well as to read.
+  request.FileMustExist = false;
   TStringListElement* files = GetFiles();
   files->FreeAll();
   std::vector<std::string> chosen;

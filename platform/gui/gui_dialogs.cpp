@@ -120,7 +120,13 @@ bool TGuiUserInterface::AskOpenFile(const TOpenFileRequest& request,
   QString dir = toQ(request.InitialDir);
   if (!request.FileName.empty()) dir = toQ(request.FileName);
   QString filter = toQ(ToolkitFileFilter(request.Filter));
-  if (request.MultiSelect) {
+  if (!request.FileMustExist) {
+    QFileDialog dialog(QApplication::activeWindow(), toQ(request.Title), dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+  } else if (request.MultiSelect) {
     for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(),
                                                           toQ(request.Title), dir, filter))
       files.push_back(f.toStdString());

@@ -5,16 +5,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kuv {
@@ -99,6 +106,74 @@ TEST_F(GuiDialogsTest, LongTextShowsWhole) {
     });
     EXPECT_EQ(ui.AskYesNoCancel(text), TYesNoCancel::Cancel);
   }
+}
+
+// A file to write is chosen in the open dialog by typing its new name: the
+// choice is taken only when the request lets the file be missing, and an
+// existing file is taken either way.
+TEST_F(GuiDialogsTest, AnOpenDialogTakesATypedNewNameOnlyWhenTheFileNeedNotExist) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kuv_open_dialog_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "stary.pdf") << "x";
+  const struct {
+    const char* typed;
+    bool mustExist;
+    bool taken;
+  } cases[] = {{"novy.pdf", false, true},
+               {"novy.pdf", true, false},
+               {"stary.pdf", true, true},
+               {"stary.pdf", false, true}};
+  for (const auto& c : cases) {
+    TOpenFileRequest request;
+    request.Title = "Soubor PDF";
+    request.Filter = "PDF (*.pdf)|*.pdf";
+    request.InitialDir = dir.string();
+    request.FileMustExist = c.mustExist;
+    // Types the name and presses Open once the dialog lets it be pressed; a
+    // dialog still shown a second later (after its box saying the file is
+    // not found, if any) has refused the name and is closed.
+    bool typed = false;
+    int waited = 0;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &typed, &waited, &c] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box->accept();
+        return;
+      }
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      ASSERT_NE(edit, nullptr);
+      ASSERT_NE(buttons, nullptr);
+      if (!typed) {
+        edit->setText(QString::fromUtf8(c.typed));
+        typed = true;
+      } else if (++waited > 50) {
+        timer->stop();
+        timer->deleteLater();
+        dialog->reject();
+      } else if (buttons->button(QDialogButtonBox::Open)->isEnabled()) {
+        buttons->button(QDialogButtonBox::Open)->click();
+      }
+    });
+    timer->start();
+    std::vector<std::string> files;
+    const bool chosen = ui.AskOpenFile(request, files);
+    if (waited <= 50) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    EXPECT_EQ(chosen, c.taken) << c.typed << " " << c.mustExist;
+    if (c.taken) {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(fs::path(files.front()), dir / c.typed);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 } // namespace
