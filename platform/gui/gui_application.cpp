@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QObject>
+#include <QTranslator>
 
 #include <atomic>
 #include <cstdlib>
@@ -62,6 +65,12 @@ bool StartGui() {
   // Lives until the process ends, as the forms and fonts made from it may.
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The toolkit's own dialogs (files, colours, fonts, find) speak Czech like
+  // the rest of the program, where the toolkit's translations are installed.
+  auto* czech = new QTranslator(QCoreApplication::instance());
+  if (czech->load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"),
+                  QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(czech);
   StartGraphics(); // the event pump of ProcessMessages
   dispatcher = new TQueueDispatcher;
   SetQueueWakeup(&wakeDispatcher);

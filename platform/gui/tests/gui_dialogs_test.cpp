@@ -136,9 +136,10 @@ TEST_F(GuiDialogsTest, AnOpenDialogTakesATypedNewNameOnlyWhenTheFileNeedNotExist
     // not found, if any) has refused the name and is closed.
     bool typed = false;
     int waited = 0;
+    std::vector<std::string> captions;
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &typed, &waited, &c] {
+    QObject::connect(timer, &QTimer::timeout, [timer, &typed, &waited, &captions, &c] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         box->accept();
         return;
@@ -150,6 +151,8 @@ TEST_F(GuiDialogsTest, AnOpenDialogTakesATypedNewNameOnlyWhenTheFileNeedNotExist
       ASSERT_NE(edit, nullptr);
       ASSERT_NE(buttons, nullptr);
       if (!typed) {
+        captions = {buttons->button(QDialogButtonBox::Open)->text().toStdString(),
+                    buttons->button(QDialogButtonBox::Cancel)->text().toStdString()};
         edit->setText(QString::fromUtf8(c.typed));
         typed = true;
       } else if (++waited > 50) {
@@ -168,6 +171,8 @@ TEST_F(GuiDialogsTest, AnOpenDialogTakesATypedNewNameOnlyWhenTheFileNeedNotExist
       timer->deleteLater();
     }
     EXPECT_EQ(chosen, c.taken) << c.typed << " " << c.mustExist;
+    // The toolkit's dialog speaks the program's language.
+    EXPECT_EQ(captions, (std::vector<std::string>{"&Otevřít", "Zrušit"}));
     if (c.taken) {
       ASSERT_EQ(files.size(), 1u);
       EXPECT_EQ(fs::path(files.front()), dir / c.typed);
