@@ -10,12 +10,17 @@
 
 Coordinates are S-JTSK as the program holds them (both negative, x to the east). The output
 is the same on every run; run it again after changing this script and commit the files.
+
+With --geojson FOLDER it writes only the stand groups and the roads of the plan as GeoJSON into
+FOLDER (for programs that do not read the ISLH format) and leaves samples/ alone.
 """
 import csv
+import json
 import os
 import random
 import re
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -177,6 +182,16 @@ def grid_vertices(groups):
     return vx
 
 
+def plan_roads(vx):
+    """Forest roads on the borders of the compartments, and a branch into compartment 5."""
+    return [
+        [vx[6, j] for j in range(ROWS + 1)],
+        [vx[i, 4] for i in range(COLS + 1)],
+        [vx[i, 8] for i in range(6, 13)],
+        [vx[9, 4], vx[9, 5], vx[10, 6], vx[10, 7]],
+    ]
+
+
 def write_plan(path):
     groups = read_stand_map()
     vx = grid_vertices(groups)
@@ -213,14 +228,7 @@ def write_plan(path):
                 out.append("        </POR>\n")
             out.append("      </DIL>\n")
         out.append("    </ODD>\n")
-    # Forest roads on the borders of the compartments, and a branch into compartment 5.
-    roads = [
-        [vx[6, j] for j in range(ROWS + 1)],
-        [vx[i, 4] for i in range(COLS + 1)],
-        [vx[i, 8] for i in range(6, 13)],
-        [vx[9, 4], vx[9, 5], vx[10, 6], vx[10, 7]],
-    ]
-    for road in roads:
+    for road in plan_roads(vx):
         out.append('    <KLO LIN_DRUH="2" LIN_BARVA="5" LIN_ZNACKA="7">\n')
         out.append(line_xml(road, "      "))
         out.append("    </KLO>\n")
@@ -239,6 +247,35 @@ def write_plan(path):
     write(path, "".join(out).encode("utf-8"))
 
 
+# --- the plan's features for other programs -----------------------------------------------
+
+def write_plan_geojson(folder):
+    """The stand groups and the roads of lesni_plan.xml as GeoJSON, from the same source data and
+    with the same centimetres: lesni_plan_skupiny.json (a multipolygon a group; PSK "ODD DIL POR
+    PSK", CASTI its parts, DIRY its holes) and lesni_plan_cesty.json (a line a road)."""
+    def point(p):
+        return [float(fmt(p[0])), float(fmt(p[1]))]
+
+    def collection(features):
+        return {"type": "FeatureCollection", "features": features}
+
+    groups = read_stand_map()
+    skupiny = [{"type": "Feature",
+                "properties": {"PSK": "%d %s %s %s" % (odd, dil, por, psk),
+                               "CASTI": len(polygons),
+                               "DIRY": sum(len(rings) - 1 for rings in polygons)},
+                "geometry": {"type": "MultiPolygon",
+                             "coordinates": [[[point(p) for p in ring + [ring[0]]]
+                                              for ring in rings] for rings in polygons]}}
+               for odd, dil, por, psk, polygons in groups]
+    cesty = [{"type": "Feature", "properties": {},
+              "geometry": {"type": "LineString", "coordinates": [point(p) for p in road]}}
+             for road in plan_roads(grid_vertices(groups))]
+    os.makedirs(folder, exist_ok=True)
+    for name, features in (("lesni_plan_skupiny.json", skupiny), ("lesni_plan_cesty.json", cesty)):
+        write(os.path.join(folder, name), json.dumps(collection(features)).encode("utf-8"))
+
+
 def write(path, data):
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
@@ -247,6 +284,11 @@ def write(path, data):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--geojson":
+        write_plan_geojson(sys.argv[2])
+        return
+    if len(sys.argv) != 1:
+        sys.exit("usage: make_samples.py [--geojson FOLDER]")
     os.makedirs(SAMPLES, exist_ok=True)
     write_shapefile(os.path.join(SAMPLES, "plochy"))
     write_plan(os.path.join(SAMPLES, "lesni_plan.xml"))

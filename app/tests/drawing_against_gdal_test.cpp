@@ -1,13 +1,16 @@
 // What the standard renderer table draws of imported features, beside gdal_rasterize burning the
-// same features at the same extent and pixel size: a cadastre exchange file, a DXF and a DGN
-// drawing, and a shapefile of polygons with holes. The features are drawn as the import leaves
-// them, gathered under an area layer and a line layer whose own colour (and plain line) replace
-// the features' symbols, so that the two pictures compare coverage, not colour.
+// same features at the same extent and pixel size: cadastre exchange files, DXF and DGN drawings,
+// shapefiles of polygons with holes and a forest plan, among them each sample of samples/. The
+// features are drawn as the import leaves them, gathered under an area layer and a line layer whose
+// own colour (and plain line) replace the features' symbols, so that the two pictures compare
+// coverage, not colour; areas whose renderer does not meet the layer keep their own symbol.
 //
 // Both sides fill the pixels whose centres lie inside a polygon (our devices round the vertices
 // to whole pixels first, so a few pixels along a slanted edge differ); a line is one pixel wide on
 // both sides, though the two trace different pixels where a line runs between two, so a line
-// pixel of one side needs a line pixel of the other only within one pixel. A device's page has
+// pixel of one side needs a line pixel of the other only within one pixel. Our line leaves out
+// the pixel of its last vertex, rounded to a pixel corner first, where GDAL's covers the pixel
+// the vertex lies in: there GDAL's pixels need ours only within two pixels. A device's page has
 // its centre on a whole pixel (its size halved in whole numbers), so the view is centred on that
 // pixel's corner: centred on the middle of an extent of odd pixels, our picture would stand half a
 // pixel aside of GDAL's, and its fills a pixel off along two edges.
@@ -19,6 +22,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
 #include "drawing/universal_interpret.h"
+#include "exchange/data_import.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_elements.h"
 #include "exchange/dxf_import.h"
@@ -38,6 +42,7 @@
 #include "platform/process_switches.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
+#include "symbology/area_parts.h"
 #include "symbology/renderer_table.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +69,8 @@ fs::path libraryTestData(const char* library) {
   return fs::path(KUV_TEST_DATA) / ".." / ".." / ".." / library / "tests" / "data";
 }
 
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
 bool haveGdalRasterize() { return std::system("gdal_rasterize --version >/dev/null 2>&1") == 0; }
 
 // The pixels of both pictures: the extent's lower-left corner, the pixel size and the size in
@@ -78,10 +85,11 @@ struct TGrid {
 // A picture's coverage: one byte a pixel, non-zero where something was drawn.
 using TMask = std::vector<uint8_t>;
 
-// The grid around the rectangle with a margin of four pixels, its longer side about 400 pixels.
-TGrid gridAround(const TDoubleRect& r) {
+// The grid around the rectangle with a margin of four pixels, its longer side about that many
+// pixels.
+TGrid gridAround(const TDoubleRect& r, int pixels = 400) {
   TGrid grid;
-  grid.Pixel = std::max(r.MaxX - r.MinX, r.MaxY - r.MinY) / 400;
+  grid.Pixel = std::max(r.MaxX - r.MinX, r.MaxY - r.MinY) / pixels;
   grid.MinX = std::floor(r.MinX / grid.Pixel) * grid.Pixel - 4 * grid.Pixel;
   grid.MinY = std::floor(r.MinY / grid.Pixel) * grid.Pixel - 4 * grid.Pixel;
   grid.Width = static_cast<int>(std::ceil((r.MaxX - grid.MinX) / grid.Pixel)) + 4;
@@ -146,21 +154,22 @@ protected:
     if (!HasFailure()) fs::remove_all(dir); // the pictures stay for a look after a failure
   }
 
-  // The area features and the line features of the import below the root, each kind in a
+  // The area features and the line features of the import below the roots, each kind in a
   // layer of its own under DATA, filled or drawn in black with plain one-pixel lines.
-  void gather(TElement* imported) {
+  void gather(std::initializer_list<TElement*> imported) {
     areas = new TAreaCollection;
     lines = new TPolyLineCollection;
     std::vector<TElement*> areaFeatures, lineFeatures;
-    walk(imported, [&](TElement* element) {
-      auto* feature = As<TGeometryElement>(element);
-      if (!feature || !feature->GetGeometry()) return;
-      if (As<TAreaElement>(feature->GetGeometry()) ||
-          As<TPolyLineAreaElement>(feature->GetGeometry()))
-        areaFeatures.push_back(feature);
-      else if (As<TPolyLineElement>(feature->GetGeometry()))
-        lineFeatures.push_back(feature);
-    });
+    for (TElement* root : imported)
+      walk(root, [&](TElement* element) {
+        auto* feature = As<TGeometryElement>(element);
+        if (!feature || !feature->GetGeometry()) return;
+        if (As<TAreaElement>(feature->GetGeometry()) ||
+            As<TPolyLineAreaElement>(feature->GetGeometry()))
+          areaFeatures.push_back(feature);
+        else if (As<TPolyLineElement>(feature->GetGeometry()))
+          lineFeatures.push_back(feature);
+      });
     for (TGeometryElementCollection* layer : {static_cast<TGeometryElementCollection*>(areas),
                                               static_cast<TGeometryElementCollection*>(lines)}) {
       layer->FUseColor = true;
@@ -250,6 +259,49 @@ protected:
     return mask;
   }
 
+  // The pixels around the last vertex of each line of the line layer.
+  TMask lastVertices(const TGrid& grid) const {
+    TMask mask(static_cast<size_t>(grid.Width) * grid.Height);
+    for (int i = 0; i < lines->Count(); ++i) {
+      auto* feature = As<TGeometryElement>(lines->At(i));
+      auto* line = feature ? As<TPolyLineElement>(feature->GetGeometry()) : nullptr;
+      const int n = line ? line->GetCoordsCount() : 0;
+      if (n == 0) continue;
+      const int px = static_cast<int>(std::floor((line->GetX(n - 1) - grid.MinX) / grid.Pixel));
+      const int py = static_cast<int>(std::floor((grid.maxY() - line->GetY(n - 1)) / grid.Pixel));
+      for (int y = std::max(py - 1, 0); y <= std::min(py + 1, grid.Height - 1); ++y)
+        for (int x = std::max(px - 1, 0); x <= std::min(px + 1, grid.Width - 1); ++x)
+          mask[static_cast<size_t>(y) * grid.Width + x] = 1;
+    }
+    return mask;
+  }
+
+  // GDAL's picture of polygons as a renderer draws them that fills them and outlines them with
+  // a one-pixel pen: the polygons burnt, and their rings burnt as lines.
+  TMask gdalOutlined(const fs::path& source, const TGrid& grid, const std::string& name) {
+    const fs::path rings = dir / (name + "_rings.json");
+    EXPECT_EQ(std::system(("ogr2ogr -f GeoJSON -nlt MULTILINESTRING " + quoted(rings) + " " +
+                           quoted(source))
+                              .c_str()),
+              0);
+    TMask mask = gdal(quoted(source), grid, name);
+    const TMask outlines = gdal(quoted(rings), grid, name + "_rings");
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = mask[i] || outlines[i];
+    saveDifference(lastOurs, mask, grid, dir / (name + "_difference.png"));
+    return mask;
+  }
+
+  // The group of layers that "Import dat" makes of the file under DATA.
+  TRectEntity* importData(const fs::path& file) {
+    TImportDataFile tool;
+    tool.SetData(data);
+    tool.FFileName = file.string();
+    tool.DoIt();
+    ProcessMessages();
+    EXPECT_EQ(tool.GetError(), 0) << tool.FErrorText;
+    return As<TRectEntity>(tool.GetOutput());
+  }
+
   THeadlessUserInterface ui;
   TWCSWorld* world = nullptr;
   TOwnerEntity* data = nullptr;
@@ -270,12 +322,13 @@ void expectSameFill(const TMask& ours, const TMask& gdal, const std::string& wha
   EXPECT_GE(both, either * 0.99) << what << ": " << both << " of " << either << " pixels";
 }
 
-// Every line pixel of one side has a line pixel of the other at most one pixel away.
+// Every line pixel of one side has a line pixel of the other at most one pixel away; GDAL's
+// pixels around the last vertex of a line (lastVertices) at most two pixels away.
 void expectSameLines(const TMask& ours, const TMask& gdal, const TGrid& grid,
-                     const std::string& what) {
-  const auto near = [&](const TMask& mask, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
+                     const std::string& what, const TMask& lastVertices = {}) {
+  const auto near = [&](const TMask& mask, int x, int y, int reach = 1) {
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx) {
         const int nx = x + dx, ny = y + dy;
         if (nx >= 0 && ny >= 0 && nx < grid.Width && ny < grid.Height &&
             mask[static_cast<size_t>(ny) * grid.Width + nx])
@@ -291,7 +344,9 @@ void expectSameLines(const TMask& ours, const TMask& gdal, const TGrid& grid,
       for (int x = 0; x < grid.Width; ++x)
         if (mine[static_cast<size_t>(y) * grid.Width + x]) {
           ++pixels[side];
-          astray[side] += !near(other, x, y);
+          const bool last = side == 1 && !lastVertices.empty() &&
+                            lastVertices[static_cast<size_t>(y) * grid.Width + x];
+          astray[side] += !near(other, x, y, last ? 2 : 1);
         }
   }
   EXPECT_GT(pixels[0], 0u) << what;
@@ -299,7 +354,19 @@ void expectSameLines(const TMask& ours, const TMask& gdal, const TGrid& grid,
   EXPECT_EQ(astray[1], 0u) << what << ": GDAL's astray of " << pixels[1];
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+fs::path sample(const char* name) { return fs::path(KUV_SAMPLES) / name; }
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A sample that is a byte copy of a library's test file is compared through that file.
+void expectSameFile(const fs::path& copy, const fs::path& original) {
+  EXPECT_FALSE(fileBytes(original).empty()) << original;
+  EXPECT_TRUE(fileBytes(copy) == fileBytes(original))
+      << copy << " is no longer a copy of " << original << ": compare it on its own";
+}
 
 // The parcel parts and the map lines that the ISKN builder makes of the file, in layers under
 // DATA.
@@ -330,7 +397,9 @@ void readVfk(TEntity* data, const fs::path& vfk) {
 }
 
 // GDAL's test file, and the village of the builder's tests (parcels with an enclave and an arc).
+// The sample bylany.vfk is the same file byte for byte.
 TEST_F(DrawingAgainstGdal, CadastreExchangeFiles) {
+  expectSameFile(sample("bylany.vfk"), libraryTestData("cadastre") / "vfk" / "bylany.vfk");
   const fs::path village = dir / "village_iso.vfk";
   ASSERT_EQ(
       std::system(("python3 " + quoted(libraryTestData("cadastre") / ".." / "make_vfk_samples.py") +
@@ -344,7 +413,7 @@ TEST_F(DrawingAgainstGdal, CadastreExchangeFiles) {
     const std::string name = vfk.stem().string();
     data->FreeAll();
     readVfk(data, vfk);
-    gather(data);
+    gather({data});
     ASSERT_GT(lines->Count(), 0);
     const TGrid grid = gridAround(extent());
     const std::string env =
@@ -381,31 +450,35 @@ TEST_F(DrawingAgainstGdal, ShapefileOfPolygonsWithHoles) {
   TAreaCollection* read = tool.ReadAreas();
   ASSERT_NE(read, nullptr);
   data->AddElement(read);
-  gather(read);
+  gather({read});
   ASSERT_EQ(areas->Count(), 3);
   const TGrid grid{0, 0, 1, 200, 200};
   const TMask drawn = ours(areas, grid, "shape_areas");
   expectSameFill(drawn, gdal(quoted(dir / "areas.shp"), grid, "shape_areas"), "polygons");
 }
 
-// A DXF drawing of lines, and a DGN drawing of a shape and a line (its text left out).
+// DXF drawings of lines (the sample's among them), and a DGN drawing of a shape and a line (its
+// text left out); the sample smalltest.dgn is the same file byte for byte.
 TEST_F(DrawingAgainstGdal, CadDrawings) {
   const fs::path cad = libraryTestData("exchange") / "cad";
-  {
-    SCOPED_TRACE("small_r13.dxf");
+  for (const fs::path& dxf : {cad / "small_r13.dxf", sample("AC1003_LINE_Example.dxf")}) {
+    SCOPED_TRACE(dxf.filename().string());
+    data->FreeAll();
     auto* layer = new TRectEntity;
     data->AddElement(layer);
     TDxfImport tool;
-    tool.SetFileName((cad / "small_r13.dxf").string());
+    tool.SetFileName(dxf.string());
     tool.SetLines(layer);
     tool.DoIt();
-    gather(layer);
+    gather({layer});
     ASSERT_GT(lines->Count(), 0);
     const TGrid grid = gridAround(extent());
-    const TMask drawn = ours(lines, grid, "dxf_lines");
-    expectSameLines(drawn, gdal(quoted(cad / "small_r13.dxf"), grid, "dxf_lines"), grid, "lines");
+    const std::string name = dxf.stem().string() + "_lines";
+    const TMask drawn = ours(lines, grid, name);
+    expectSameLines(drawn, gdal(quoted(dxf), grid, name), grid, "lines", lastVertices(grid));
   }
   data->FreeAll();
+  expectSameFile(sample("smalltest.dgn"), cad / "smalltest.dgn");
   {
     SCOPED_TRACE("smalltest.dgn");
     TDGNImport tool;
@@ -414,7 +487,7 @@ TEST_F(DrawingAgainstGdal, CadDrawings) {
     TRectEntity* levels = tool.GetLevels();
     data->AddElement(levels);
     tool.RemoveElement(levels);
-    gather(levels);
+    gather({levels});
     ASSERT_GT(lines->Count(), 0);
     // The import reads the shape as a closed line and passes over the ellipse (it says so);
     // GDAL's reading of the line and of the shape's outline: the elements of types 3 and 6.
@@ -427,6 +500,73 @@ TEST_F(DrawingAgainstGdal, CadDrawings) {
     const TMask drawn = ours(lines, grid, "dgn_lines");
     expectSameLines(drawn, gdal(quoted(outlines), grid, "dgn_lines"), grid, "lines");
   }
+}
+
+// The sample shapefile of areas with holes, read as "Import dat" reads a shapefile: its areas are
+// drawn in their own symbol (the area layer's does not reach them), a solid fill with an outline.
+// The outline's pixels, where the rounded vertices make a few differ, are many beside the fill:
+// on a finer grid they stay well below a hundredth of the pixels.
+TEST_F(DrawingAgainstGdal, SampleShapefile) {
+  const fs::path shp = sample("plochy.shp");
+  TRectEntity* imported = importData(shp);
+  ASSERT_NE(imported, nullptr);
+  gather({imported});
+  ASSERT_EQ(areas->Count(), 4);
+  const TGrid grid = gridAround(extent(), 1600);
+  const TMask drawn = ours(areas, grid, "plochy_areas");
+  expectSameFill(drawn, gdalOutlined(shp, grid, "plochy_areas"), "areas");
+}
+
+// The sample forest plan, read as "Import dat" reads an ISLH file: its stand groups (with holes,
+// some in two parts) and its roads. GDAL does not read the format; it burns the same groups and
+// roads written as GeoJSON by the script that writes the plan, from the plan's source data. The
+// groups tile the plan's extent, their holes filled by other groups, so the groups with holes or
+// in several parts are compared once more on their own. A stand group is drawn in its own symbol
+// (the area layer's does not reach it), a hatch by its stand layers: each is given a solid fill.
+TEST_F(DrawingAgainstGdal, SampleForestPlan) {
+  ASSERT_EQ(std::system(("python3 " +
+                         quoted(fs::path(KUV_SAMPLES) / ".." / "scripts" / "make_samples.py") +
+                         " --geojson " + quoted(dir))
+                            .c_str()),
+            0);
+  TRectEntity* imported = importData(sample("lesni_plan.xml"));
+  ASSERT_NE(imported, nullptr);
+  auto* layers = As<TEntity>(imported->FindElementName("Vrstvy"));
+  ASSERT_NE(layers, nullptr);
+  TElement* groups = layers->FindElementName("ARE_DET");
+  TElement* roads = layers->FindElementName("LIN_SLU");
+  ASSERT_NE(groups, nullptr);
+  ASSERT_NE(roads, nullptr);
+  gather({groups, roads});
+  ASSERT_EQ(areas->Count(), 238);
+  ASSERT_EQ(lines->Count(), 4);
+  auto* special = new TAreaCollection;
+  data->AddElement(special);
+  for (int i = 0; i < areas->Count(); ++i) {
+    auto* group = As<TGeometryElement>(areas->At(i));
+    group->SetPropertyIntByName("Znacka", 1);
+    int parts = 0, holes = 0;
+    forEachArea(group->GetGeometry(), [&](TAreaElement* area) {
+      ++parts;
+      if (TRectEntity* inside = area->GetHoles()) holes += inside->Count();
+    });
+    if (parts > 1 || holes > 0) special->AddAndUpdateRect(group);
+  }
+  EXPECT_EQ(special->Count(), 34);
+  const fs::path json = dir / "lesni_plan_skupiny.json";
+  const TGrid grid = gridAround(extent());
+  const TMask filled = ours(areas, grid, "plan_groups");
+  expectSameFill(filled, gdal(quoted(json), grid, "plan_groups"), "stand groups");
+  // The groups are small: on a finer grid, so that the pixels along their edges (where the
+  // rounded vertices make a few differ) stay below a hundredth of the pixels.
+  const TGrid fine = gridAround(extent(), 1600);
+  const TMask parted = ours(special, fine, "plan_parted");
+  expectSameFill(parted,
+                 gdal("-where 'CASTI > 1 OR DIRY > 0' " + quoted(json), fine, "plan_parted"),
+                 "stand groups with holes or in parts");
+  const TMask drawn = ours(lines, grid, "plan_roads");
+  expectSameLines(drawn, gdal(quoted(dir / "lesni_plan_cesty.json"), grid, "plan_roads"), grid,
+                  "roads", lastVertices(grid));
 }
 
 } // namespace
