@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +330,40 @@ TEST_F(GuiTest, MenuBarHasOneButtonPerTopLevelItem) {
   delete two; // the bar's buttons stay until the menu is set again
   bar->SetMenu(nullptr);
   EXPECT_EQ(bar->ButtonCount(), 0);
+}
+
+// Alt and a letter drop the menu of that letter; two menus that share the
+// letter drop in turn, the first at the first press.
+TEST_F(GuiTest, MenuBarLettersDropTheirMenusAlsoWhenShared) {
+  TGuiForm form;
+  auto* menu = new TGuiMenu;
+  menu->SetOwner(&form);
+  for (const char* caption : {"&Soubor", "&Projekt", "Ná&pověda"})
+    menu->AddItem(menu->AddSubmenu(caption), "Položka", [] {});
+  auto* bar = new TMenuBar;
+  bar->SetOwner(&form);
+  bar->SetParentForm(&form);
+  bar->SetMenu(menu);
+  form.SetVisible(true);
+  auto* window = static_cast<QWidget*>(form.NativeWidget());
+  std::vector<void*> dropped;
+  auto press = [&](Qt::Key key) {
+    QApplication::setActiveWindow(window);
+    // The menu runs its own loop while it is open: it is noted and closed from there.
+    QTimer::singleShot(0, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        dropped.push_back(popup);
+        popup->close();
+      }
+    });
+    QTest::keyClick(window, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_S);
+  press(Qt::Key_P);
+  press(Qt::Key_P);
+  EXPECT_EQ(dropped, (std::vector<void*>{menu->NativeSubmenu(0), menu->NativeSubmenu(1),
+                                         menu->NativeSubmenu(2)}));
 }
 
 TEST_F(GuiTest, MenuItemsShowActionsPlainItemsAndSeparators) {
