@@ -5,7 +5,9 @@
 #include "platform/gui/gui_dialogs.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/gui/key_codes.h"
+#include "platform/ui_service.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +366,36 @@ TEST_F(GuiTest, MenuBarLettersDropTheirMenusAlsoWhenShared) {
   press(Qt::Key_P);
   EXPECT_EQ(dropped, (std::vector<void*>{menu->NativeSubmenu(0), menu->NativeSubmenu(1),
                                          menu->NativeSubmenu(2)}));
+}
+
+// Escape in a modal form presses its Storno; a form without one stays open.
+TEST_F(GuiTest, EscapeInAModalFormPressesItsStorno) {
+  for (bool withStorno : {true, false}) {
+    SCOPED_TRACE(withStorno);
+    TGuiForm form;
+    auto* ok = new TGuiControl(TGuiControlKind::Button);
+    ok->SetOwner(&form);
+    ok->SetParentForm(&form);
+    SetButtonModalResult(*ok, mrOk);
+    if (withStorno) {
+      auto* storno = new TGuiControl(TGuiControlKind::Button);
+      storno->SetOwner(&form);
+      storno->SetParentForm(&form);
+      storno->SetCaption("Storno");
+      SetButtonModalResult(*storno, mrCancel);
+    }
+    auto* window = static_cast<QWidget*>(form.NativeWidget());
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+      QApplication::setActiveWindow(window);
+      QTest::keyClick(window, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      stillOpen = form.GetModalResult() == mrNone;
+      if (stillOpen) form.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(RunFormModal(form), withStorno ? mrCancel : mrOk);
+    EXPECT_EQ(stillOpen, !withStorno);
+  }
 }
 
 TEST_F(GuiTest, MenuItemsShowActionsPlainItemsAndSeparators) {
