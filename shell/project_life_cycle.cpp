@@ -589,7 +589,8 @@ void TMainTool::On_tm_OpenProject(TNelpaMessage*&, bool&) {
   request.InitialDir = Options()->FProjectDirectory;
   std::vector<std::string> files;
   if (UI().AskOpenFile(request, files) && !files.empty()) LoadProjectFromFile(files.front());
-  if (Options()->FEditorOn && !FindElementName("EDITOR")) PostMsg(tm_Editor, this, nullptr, false);
+  // The editor is one of the main tool's tools: an open one stays as it is.
+  if (Options()->FEditorOn && !FindEditor(this)) PostMsg(tm_Editor, this, nullptr, false);
 }
 
 void TMainTool::on_tm_SetUpProject(TNelpaMessage*&, bool&) {

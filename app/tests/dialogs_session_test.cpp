@@ -34,20 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) result.push_back(line);
-    at = end + 1;
-  }
-  return result;
-}
-
 // The program folder is a fresh default root whose start script builds the
 // window "Výběr porostů" over the entity "Stands" (Smrk, Buk, Dub with Dub1)
 // of the object model: a list, a check list, a combo box, a tree and a
@@ -203,7 +189,7 @@ protected:
 
   // The visible windows of exactly that title.
   std::vector<std::string> windows(const std::string& title) {
-    return lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
+    return test::Lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
   }
 
   // Waits for a visible window of that title; answers the newest one's id.
@@ -285,7 +271,7 @@ TEST_F(DialogsSession, ChoicesMadeByHandAreReadBackAndTheExplorersOpenOnTheEntit
   ASSERT_TRUE(test::WaitFor([&] { return fs::exists(choices) || !program.running(); }, 30))
       << errors();
   // Each line is the value element's class and its value.
-  std::vector<std::string> chosen = lines(test::ReadTestFile(choices));
+  std::vector<std::string> chosen = test::Lines(test::ReadTestFile(choices));
   for (std::string& line : chosen) line.erase(0, line.find('=') + 1);
   EXPECT_EQ(chosen, (std::vector<std::string>{"Buk", "Smrk,Dub", "Dub", "Stands.Dub.Dub1", "Buk"}))
       << errors();

@@ -12,8 +12,24 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kuv::test {
+
+// The lines of a text that are not empty, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) result.push_back(line);
+    at = end + 1;
+  }
+  return result;
+}
 
 inline bool OnPath(const std::string& program) {
   return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;

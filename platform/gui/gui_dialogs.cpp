@@ -25,6 +25,27 @@ namespace {
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 QString title() { return toQ(Application().Title); }
 
+// A box or dialog stands above the windows that stay on top (the protocol
+// window, say): the window manager keeps those above every ordinary window,
+// and a modal window under one could be neither read nor answered.
+void keepAboveStayOnTop(QWidget& dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+}
+
+int runBox(QMessageBox& box) {
+  keepAboveStayOnTop(box);
+  return box.exec();
+}
+
+int runDialog(QDialog& dialog) {
+  keepAboveStayOnTop(dialog);
+  return dialog.exec();
+}
+
 } // namespace
 
 std::string ToolkitFileFilter(const std::string& filter) {
@@ -48,18 +69,22 @@ std::string ToolkitFileFilter(const std::string& filter) {
 }
 
 void TGuiUserInterface::ShowMessage(const std::string& text) {
-  QMessageBox::information(QApplication::activeWindow(), title(), toQ(text));
+  QMessageBox box(QMessageBox::Information, title(), toQ(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  runBox(box);
 }
 
 void TGuiUserInterface::ShowMessageAt(const std::string& text, int32_t screenX, int32_t screenY) {
   QMessageBox box(QMessageBox::Information, title(), toQ(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.move(screenX, screenY);
-  box.exec();
+  runBox(box);
 }
 
 void TGuiUserInterface::ShowError(const std::string& text) {
-  QMessageBox::critical(QApplication::activeWindow(), title(), toQ(text));
+  QMessageBox box(QMessageBox::Critical, title(), toQ(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  runBox(box);
 }
 
 namespace {
@@ -79,7 +104,7 @@ QMessageBox::StandardButton askQuestion(const std::string& text,
     if (QAbstractButton* button = box.button(c.button))
       button->setText(QString::fromUtf8(c.caption));
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return static_cast<QMessageBox::StandardButton>(runBox(box));
 }
 
 } // namespace
@@ -108,7 +133,7 @@ int TGuiUserInterface::AskConfirm(const std::string& caption, const std::string&
   QAbstractButton* storno = box.addButton(QStringLiteral("&Storno"), QMessageBox::RejectRole);
   QAbstractButton* ne = box.addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
   box.setEscapeButton(storno);
-  box.exec();
+  runBox(box);
   if (box.clickedButton() == ano) return crAno;
   if (box.clickedButton() == ne) return crNe;
   return crStorno;
@@ -119,22 +144,15 @@ bool TGuiUserInterface::AskOpenFile(const TOpenFileRequest& request,
   files.clear();
   QString dir = toQ(request.InitialDir);
   if (!request.FileName.empty()) dir = toQ(request.FileName);
-  QString filter = toQ(ToolkitFileFilter(request.Filter));
-  if (!request.FileMustExist) {
-    QFileDialog dialog(QApplication::activeWindow(), toQ(request.Title), dir, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
-  } else if (request.MultiSelect) {
-    for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(),
-                                                          toQ(request.Title), dir, filter))
-      files.push_back(f.toStdString());
-  } else {
-    QString f =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), toQ(request.Title), dir, filter);
+  QFileDialog dialog(QApplication::activeWindow(), toQ(request.Title), dir,
+                     toQ(ToolkitFileFilter(request.Filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.MultiSelect     ? QFileDialog::ExistingFiles
+                     : request.FileMustExist ? QFileDialog::ExistingFile
+                                             : QFileDialog::AnyFile);
+  if (runDialog(dialog) != QDialog::Accepted) return false;
+  for (const QString& f : dialog.selectedFiles())
     if (!f.isEmpty()) files.push_back(f.toStdString());
-  }
   return !files.empty();
 }
 
@@ -148,7 +166,7 @@ bool TGuiUserInterface::AskSaveFile(const TSaveFileRequest& request, std::string
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
   if (!ext.empty()) dialog.setDefaultSuffix(toQ(ext));
   if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   file = dialog.selectedFiles().front().toStdString();
   return true;
 }
@@ -187,7 +205,7 @@ bool TGuiUserInterface::AskFolder(const TFolderRequest& request, std::string& fo
   dialog.setOption(QFileDialog::ShowDirsOnly);
   // The toolkit's own dialog lets a new folder's name be typed.
   if (request.CreateMissing) dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const std::string chosen = dialog.selectedFiles().front().toStdString();
   if (!acceptChosenFolder(request, chosen)) return false;
   folder = chosen;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -20,6 +21,25 @@ namespace {
 
 QAction* actionOf(void* p) { return static_cast<QAction*>(p); }
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
+
+// A button of the menu bar. Its letter drops its menu also when another
+// button's caption has the same letter: the toolkit would then only move the
+// focus to it. Each further press of the letter drops the next such menu.
+class TMenuBarButton : public QToolButton {
+public:
+  using QToolButton::QToolButton;
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(e)->isAmbiguous() &&
+        isEnabled() && menu()) {
+      setFocus(Qt::ShortcutFocusReason);
+      showMenu();
+      return true;
+    }
+    return QToolButton::event(e);
+  }
+};
 
 std::string withoutAmpersands(const std::string& s) {
   std::string out;
@@ -218,7 +238,7 @@ void TMenuBar::SetMenu(TGuiMenu* menu) {
   auto* bar = static_cast<QWidget*>(NativeWidget());
   auto* layout = static_cast<QHBoxLayout*>(bar->layout());
   for (int i = 0; i < menu->GetCount(); ++i) {
-    auto* button = new QToolButton(bar);
+    auto* button = new TMenuBarButton(bar);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setPopupMode(QToolButton::InstantPopup);

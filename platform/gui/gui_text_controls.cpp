@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -369,7 +370,13 @@ void SetOnClick(TGuiControl& control, std::function<void()> handler) {
                    [handler = std::move(handler)] { GuardedGuiCall(handler); });
 }
 
+namespace {
+// The property of a button's widget that holds the modal result it gives.
+const char* const kModalResult = "kuvModalResult";
+} // namespace
+
 void SetButtonModalResult(TGuiControl& button, int32_t result) {
+  if (QWidget* w = widgetOf(button.NativeWidget())) w->setProperty(kModalResult, result);
   TGuiRef<TGuiControl> ref(&button);
   SetOnClick(button, [ref, result] {
     TGuiControl* b = ref.Get();
@@ -428,6 +435,16 @@ int32_t RunFormModal(TGuiForm& form) {
   form.SetModalResult(mrNone);
   QWidget* w = widgetOf(form.NativeWidget());
   w->setWindowModality(Qt::ApplicationModal);
+  // Escape presses the form's button that cancels (Storno), when it has one.
+  QShortcut escape(QKeySequence(Qt::Key_Escape), w);
+  QObject::connect(&escape, &QShortcut::activated, [w] {
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
+      if (button->property(kModalResult).toInt() == mrCancel && button->isVisible() &&
+          button->isEnabled()) {
+        button->click();
+        return;
+      }
+  });
   form.SetVisible(true);
   QEventLoop loop;
   QTimer poll;

@@ -133,7 +133,8 @@ void ClickControl(TGuiControl& control);
 
 // Shows the form modally: runs the toolkit's loop until the form gets a
 // modal result (from a button, or SetModalResult) or is closed (mrCancel),
-// then hides it. Posted messages keep being delivered meanwhile.
+// then hides it. Escape presses the button that gives mrCancel, when there is
+// one. Posted messages keep being delivered meanwhile.
 int32_t RunFormModal(TGuiForm& form);
 
 } // namespace kuv

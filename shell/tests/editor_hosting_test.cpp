@@ -158,6 +158,25 @@ TEST_F(EditorHostingTest, TwiceOpensDocksAndClosesTheEditor) {
   }
 }
 
+// Open project, cancelled, leaves an open editor open; with none open and
+// the option on, it opens one.
+TEST_F(EditorHostingTest, OpenProjectCancelledKeepsTheEditor) {
+  addEditorModel();
+  toggle();
+  TTool* editor = FindEditor(tool);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(tool->Options()->FEditorOn);
+  tool->PostMsg(tm_OpenProject, tool, nullptr, false);
+  deliverAll();
+  EXPECT_EQ(FindEditor(tool), editor);
+  toggle();
+  ASSERT_EQ(FindEditor(tool), nullptr);
+  tool->Options()->FEditorOn = true;
+  tool->PostMsg(tm_OpenProject, tool, nullptr, false);
+  deliverAll();
+  EXPECT_NE(FindEditor(tool), nullptr);
+}
+
 TEST_F(EditorHostingTest, NoEditorModelShowsTheScriptErrorAndChangesNothing) {
   tool->Options()->FEditorOn = true;
   toggle();

@@ -5,9 +5,16 @@
 #include "platform/gui/gui_dialogs.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/gui/key_codes.h"
+#include "platform/ui_service.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +332,70 @@ TEST_F(GuiTest, MenuBarHasOneButtonPerTopLevelItem) {
   delete two; // the bar's buttons stay until the menu is set again
   bar->SetMenu(nullptr);
   EXPECT_EQ(bar->ButtonCount(), 0);
+}
+
+// Alt and a letter drop the menu of that letter; two menus that share the
+// letter drop in turn, the first at the first press.
+TEST_F(GuiTest, MenuBarLettersDropTheirMenusAlsoWhenShared) {
+  TGuiForm form;
+  auto* menu = new TGuiMenu;
+  menu->SetOwner(&form);
+  for (const char* caption : {"&Soubor", "&Projekt", "Ná&pověda"})
+    menu->AddItem(menu->AddSubmenu(caption), "Položka", [] {});
+  auto* bar = new TMenuBar;
+  bar->SetOwner(&form);
+  bar->SetParentForm(&form);
+  bar->SetMenu(menu);
+  form.SetVisible(true);
+  auto* window = static_cast<QWidget*>(form.NativeWidget());
+  std::vector<void*> dropped;
+  auto press = [&](Qt::Key key) {
+    QApplication::setActiveWindow(window);
+    // The menu runs its own loop while it is open: it is noted and closed from there.
+    QTimer::singleShot(0, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        dropped.push_back(popup);
+        popup->close();
+      }
+    });
+    QTest::keyClick(window, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_S);
+  press(Qt::Key_P);
+  press(Qt::Key_P);
+  EXPECT_EQ(dropped, (std::vector<void*>{menu->NativeSubmenu(0), menu->NativeSubmenu(1),
+                                         menu->NativeSubmenu(2)}));
+}
+
+// Escape in a modal form presses its Storno; a form without one stays open.
+TEST_F(GuiTest, EscapeInAModalFormPressesItsStorno) {
+  for (bool withStorno : {true, false}) {
+    SCOPED_TRACE(withStorno);
+    TGuiForm form;
+    auto* ok = new TGuiControl(TGuiControlKind::Button);
+    ok->SetOwner(&form);
+    ok->SetParentForm(&form);
+    SetButtonModalResult(*ok, mrOk);
+    if (withStorno) {
+      auto* storno = new TGuiControl(TGuiControlKind::Button);
+      storno->SetOwner(&form);
+      storno->SetParentForm(&form);
+      storno->SetCaption("Storno");
+      SetButtonModalResult(*storno, mrCancel);
+    }
+    auto* window = static_cast<QWidget*>(form.NativeWidget());
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+      QApplication::setActiveWindow(window);
+      QTest::keyClick(window, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      stillOpen = form.GetModalResult() == mrNone;
+      if (stillOpen) form.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(RunFormModal(form), withStorno ? mrCancel : mrOk);
+    EXPECT_EQ(stillOpen, !withStorno);
+  }
 }
 
 TEST_F(GuiTest, MenuItemsShowActionsPlainItemsAndSeparators) {
