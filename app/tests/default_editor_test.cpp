@@ -432,6 +432,13 @@ TEST_F(DefaultEditor, TheEditorTheModelBuildsIsTheMainToolsEditor) {
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
+// The map is drawn on white paper, not on the black of a page left as made.
+TEST_F(DefaultEditor, TheMapWindowDrawsOnWhitePaper) {
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  EXPECT_EQ(gw->GetPageColor(), 0xFFFFFF);
+}
+
 TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   expectEditorOpen();
   tool->PostMsg(tm_Editor, tool, nullptr, false);
