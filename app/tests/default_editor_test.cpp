@@ -432,11 +432,15 @@ TEST_F(DefaultEditor, TheEditorTheModelBuildsIsTheMainToolsEditor) {
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
-// The map is drawn on white paper, not on the black of a page left as made.
-TEST_F(DefaultEditor, TheMapWindowDrawsOnWhitePaper) {
+// The map is drawn on white paper, not on the black of a page left as made,
+// by the renderer table of the data's elements: without one the window
+// draws nothing of the data.
+TEST_F(DefaultEditor, TheMapWindowDrawsTheDataOnWhitePaper) {
   TGraphicForm* gw = graphic();
   ASSERT_NE(gw, nullptr);
   EXPECT_EQ(gw->GetPageColor(), 0xFFFFFF);
+  EXPECT_NE(gw->GetInterpretScript(), nullptr);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
 TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
