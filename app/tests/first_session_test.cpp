@@ -1,7 +1,8 @@
 // A new user's first session, by real pointer and key events on a virtual screen under a window
 // manager: the program starts on a fresh root, the intro dialog makes a new project, "Import dat"
-// reads each sample through its file dialog, the project is saved with a group of layers a file,
-// the program ends and starts again on the last project.
+// reads each sample through its file dialog, the map window shows the last one read (a screen grab
+// compared with a reviewed picture), the project is saved with a group of layers a file, the
+// program ends and starts again on the last project.
 #include "app/all_classes.h"
 #include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -87,6 +89,64 @@ bool ReadXwd(const std::string& raw, TBitmap& picture) {
   }
   return true;
 }
+
+// A rectangle of the screen.
+struct Area {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The part of a picture within the area.
+void Crop(const TBitmap& from, const Area& area, TBitmap& into) {
+  into.SetSize(area.Width, area.Height);
+  for (int y = 0; y < area.Height; ++y) {
+    const uint8_t* row = from.ScanLine(area.Top + y) + area.Left * 3;
+    std::copy(row, row + area.Width * 3, into.ScanLine(y));
+  }
+}
+
+// The pixels of two pictures of one size whose colours differ by more than a
+// few shades.
+int DifferingPixels(const TBitmap& a, const TBitmap& b) {
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* p = a.ScanLine(y);
+    const uint8_t* q = b.ScanLine(y);
+    for (int x = 0; x < a.Width() * 3; x += 3) {
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int{p[x + c]} - int{q[x + c]}));
+      if (most > 40) ++differing;
+    }
+  }
+  return differing;
+}
+
+// Expects the picture to look as the reviewed PNG of that name in the test
+// data: a few pixels in a thousand may differ (an edge drawn a pixel aside).
+// KUV_WRITE_GOLDEN=1 writes the picture as the new file, to be looked at
+// before it is committed.
+void ExpectLooksAsReviewed(const TBitmap& picture, const std::string& name) {
+  const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
+  if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(picture, golden);
+  TPicture expected;
+  expected.LoadFromFile(golden);
+  ASSERT_EQ(expected.Width(), picture.Width()) << name;
+  ASSERT_EQ(expected.Height(), picture.Height()) << name;
+  TBitmap reviewed;
+  reviewed.SetSize(expected.Width(), expected.Height());
+  for (int y = 0; y < expected.Height(); ++y) {
+    uint8_t* row = reviewed.ScanLine(y);
+    for (int x = 0; x < expected.Width(); ++x) {
+      const TColor c = expected.Pixel(x, y);
+      row[x * 3] = static_cast<uint8_t>(c >> 16);
+      row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(c);
+    }
+  }
+  EXPECT_LE(DifferingPixels(picture, reviewed), picture.Width() * picture.Height() / 500) << name;
+}
+
+// Part of the map window's drawing area, the main window at the top left.
+constexpr Area kMapArea{10, 160, 640, 370};
 
 // The program folder is empty but for the program: its first start writes
 // the default root there. The samples are copied to short names in "data".
@@ -196,6 +256,30 @@ protected:
                    picture);
   }
 
+  // Waits until the area of the screen has stopped changing (the window
+  // drew what it was given); answers its last picture.
+  bool settled(const Area& area, TBitmap& picture) {
+    TBitmap screenNow, previous;
+    int same = 0;
+    return test::WaitFor(
+        [&] {
+          if (!grab(screenNow)) return false;
+          Crop(screenNow, area, picture);
+          same = previous.Width() == picture.Width() && DifferingPixels(previous, picture) == 0
+                     ? same + 1
+                     : 0;
+          Crop(screenNow, area, previous);
+          return same >= 4;
+        },
+        90);
+  }
+
+  // Moves the protocol window off the map.
+  void protocolAside() {
+    for (const std::string& window : windows("StdtxtForm"))
+      xdotool("windowmove --sync " + window + " 700 600");
+  }
+
   // Answers the file dialog of that title with the path typed into its name.
   bool answerFileDialog(const std::string& title, const fs::path& file) {
     const std::string dialog = awaitWindow(title);
@@ -298,6 +382,15 @@ TEST_F(FirstSession, NewProjectImportSaveAndReopenTheLastProject) {
     ASSERT_TRUE(answerFileDialog("Import dat", base / "data" / sample)) << sample << "\n"
                                                                         << errors();
   }
+  // The map window shows the last file read: the forest plan's stand
+  // groups and their boundaries, the holes open, the texts in the stroke font.
+  protocolAside();
+  focus(main);
+  xdotool("mousemove 1200 1000");
+  TBitmap view;
+  ASSERT_TRUE(settled(kMapArea, view)) << errors();
+  ExpectLooksAsReviewed(view, "first_session_imported.png");
+
   // Soubor, Uložit Projekt writes the data: a group of layers a file.
   const fs::path dataFile = base / "projekty" / "Bylany.nel";
   focus(main);
