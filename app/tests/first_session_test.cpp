@@ -1,8 +1,9 @@
 // A new user's first session, by real pointer and key events on a virtual screen under a window
 // manager: the program starts on a fresh root, the intro dialog makes a new project, "Import dat"
 // reads each sample through its file dialog, the map window shows the last one read (a screen grab
-// compared with a reviewed picture), the project is saved with a group of layers a file, the
-// program ends and starts again on the last project.
+// compared with a reviewed picture), the project is saved with a group of layers a file, the view
+// is printed on the A4 template into a PDF file of one A4 page (compared with a reviewed picture),
+// the program ends and starts again on the last project.
 #include "app/all_classes.h"
 #include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
@@ -143,6 +144,15 @@ void ExpectLooksAsReviewed(const TBitmap& picture, const std::string& name) {
     }
   }
   EXPECT_LE(DifferingPixels(picture, reviewed), picture.Width() * picture.Height() / 500) << name;
+}
+
+// The value of a line "Key: value" of pdfinfo's report.
+std::string PdfInfo(const fs::path& pdf, const std::string& key) {
+  const std::string info = test::CommandOutput("pdfinfo '" + pdf.string() + "' 2> /dev/null");
+  const size_t at = info.find(key + ":");
+  if (at == std::string::npos) return "";
+  const size_t from = info.find_first_not_of(' ', at + key.size() + 1);
+  return info.substr(from, info.find('\n', from) - from);
 }
 
 // Part of the map window's drawing area, the main window at the top left.
@@ -344,7 +354,7 @@ protected:
   std::string main;
 };
 
-TEST_F(FirstSession, NewProjectImportSaveAndReopenTheLastProject) {
+TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   ASSERT_TRUE(startScreen()) << "the virtual screen or its window manager did not start";
   startProgram();
 
@@ -398,6 +408,56 @@ TEST_F(FirstSession, NewProjectImportSaveAndReopenTheLastProject) {
   ASSERT_TRUE(test::WaitFor([&] { return fs::exists(dataFile); }, 120)) << errors();
   std::vector<std::string> groups = savedGroups(dataFile);
   EXPECT_EQ(groups, std::vector<std::string>(std::begin(samples), std::end(samples)));
+
+  // "Tisk A4" prints the map's view on the A4 template into a PDF file:
+  // the file named in the first dialog, the print started by "Tisk".
+  if (!test::CommandOutput("lpstat -a 2> /dev/null").empty())
+    GTEST_SKIP() << "this system has printers: the print goes to one of them";
+  focus(main);
+  xdotool("windowmove --sync " + main + " 0 0");
+  protocolAside();
+  // The print script names its PDF file through a dialog that opens files:
+  // it takes only a file that is there, so an empty one is made first.
+  const fs::path pdf = base / "run" / "mapa.pdf";
+  test::WriteTestFile(pdf, "");
+  // The button "Tisk A4" of the print bar, beside the menu.
+  clickAt(382, 34);
+  ASSERT_TRUE(answerFileDialog("Tisk A4 do souboru PDF .*", pdf)) << errors();
+  const std::string print = awaitWindow("Příprava tisku: .*");
+  ASSERT_FALSE(print.empty()) << errors();
+  clickIn(print, 290, 274);
+  // The file is there: the program asks before it writes over it.
+  const std::string overwrite = awaitWindow("KUV64", 60);
+  ASSERT_FALSE(overwrite.empty()) << errors();
+  focus(overwrite);
+  keys("Return");
+  ASSERT_TRUE(test::WaitFor([&] { return PdfInfo(pdf, "Pages") == "1"; }, 120)) << errors();
+  // The end of the print is told in a message.
+  const std::string done = awaitWindow("KUV64", 60);
+  ASSERT_FALSE(done.empty()) << errors();
+  focus(done);
+  keys("Return");
+  ASSERT_TRUE(awaitGone("KUV64", 30)) << errors();
+  EXPECT_NE(PdfInfo(pdf, "Page size").find("595"), std::string::npos) << PdfInfo(pdf, "Page size");
+  EXPECT_NE(PdfInfo(pdf, "Page size").find("842"), std::string::npos) << PdfInfo(pdf, "Page size");
+  const fs::path page = base / "run" / "strana";
+  ASSERT_EQ(
+      std::system(("pdftoppm -r 30 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'")
+                      .c_str()),
+      0);
+  TPicture printed;
+  printed.LoadFromFile(page.string() + ".png");
+  TBitmap pageBitmap;
+  pageBitmap.SetSize(printed.Width(), printed.Height());
+  for (int y = 0; y < printed.Height(); ++y)
+    for (int x = 0; x < printed.Width(); ++x) {
+      const TColor c = printed.Pixel(x, y);
+      uint8_t* px = pageBitmap.ScanLine(y) + x * 3;
+      px[0] = static_cast<uint8_t>(c >> 16);
+      px[1] = static_cast<uint8_t>(c >> 8);
+      px[2] = static_cast<uint8_t>(c);
+    }
+  ExpectLooksAsReviewed(pageBitmap, "first_session_page.png");
 
   // Soubor, Konec aplikace ends the program; started again, the intro
   // dialog opens the last project.
