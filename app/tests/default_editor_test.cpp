@@ -422,6 +422,27 @@ TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
+// The editor the model builds is the main tool's Editor, through which the
+// import script reaches the map window to show what it read.
+TEST_F(DefaultEditor, TheEditorTheModelBuildsIsTheMainToolsEditor) {
+  expectEditorOpen();
+  TTool* editor = FindEditor(tool);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(GetPropObjectByName(tool, "Editor"), editor);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// The map is drawn on white paper, not on the black of a page left as made,
+// by the renderer table of the data's elements: without one the window
+// draws nothing of the data.
+TEST_F(DefaultEditor, TheMapWindowDrawsTheDataOnWhitePaper) {
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  EXPECT_EQ(gw->GetPageColor(), 0xFFFFFF);
+  EXPECT_NE(gw->GetInterpretScript(), nullptr);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
 TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   expectEditorOpen();
   tool->PostMsg(tm_Editor, tool, nullptr, false);

@@ -365,20 +365,38 @@ void ClickGuiControl(TGuiControl& control) {
 
 // --- radio button, check-box caption side, edit changes ---
 
-TGuiRadioButton::TGuiRadioButton() : TGuiControl(TGuiControlKind::Panel) {
-  auto* button = new QRadioButton;
-  // A button of its own: radio buttons of one parent exclude each other
-  // through the panel's exclusive group.
-  FillGuiControl(*this, button);
-}
-
 namespace {
 QAbstractButton* buttonIn(const TGuiControl& control) {
   QWidget* w = widgetOf(control.NativeWidget());
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b;
   return w->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
+
+// Unchecks the radio buttons that share the parent of the panel holding the
+// one given.
+void uncheckOtherRadioButtons(QAbstractButton* mine) {
+  QWidget* panel = mine->parentWidget();
+  QWidget* parent = panel ? panel->parentWidget() : nullptr;
+  if (!parent) return;
+  for (QRadioButton* other : parent->findChildren<QRadioButton*>()) {
+    if (other == mine || other->parentWidget()->parentWidget() != parent) continue;
+    other->setAutoExclusive(false);
+    other->setChecked(false);
+    other->setAutoExclusive(true);
+  }
+}
 } // namespace
+
+TGuiRadioButton::TGuiRadioButton() : TGuiControl(TGuiControlKind::Panel) {
+  auto* button = new QRadioButton;
+  FillGuiControl(*this, button);
+  // Each button fills a panel of its own, so the exclusion Qt keeps among
+  // the buttons of one parent does not reach the others: a button the user
+  // checks unchecks the radio buttons of its parent here.
+  QObject::connect(button, &QAbstractButton::toggled, button, [button](bool on) {
+    if (on) uncheckOtherRadioButtons(button);
+  });
+}
 
 bool TGuiRadioButton::GetChecked() const { return buttonIn(*this)->isChecked(); }
 
@@ -387,16 +405,8 @@ void TGuiRadioButton::SetChecked(bool value) {
   mine->setAutoExclusive(false);
   mine->setChecked(value);
   mine->setAutoExclusive(true);
-  if (!value) return;
   // The other radio buttons of the parent are unchecked.
-  QWidget* parent = widgetOf(NativeWidget())->parentWidget();
-  if (!parent) return;
-  for (QRadioButton* other : parent->findChildren<QRadioButton*>()) {
-    if (other == mine || other->parentWidget()->parentWidget() != parent) continue;
-    other->setAutoExclusive(false);
-    other->setChecked(false);
-    other->setAutoExclusive(true);
-  }
+  if (value) uncheckOtherRadioButtons(mine);
 }
 
 TGuiCaptionSide GetCaptionSide(const TGuiControl& button) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +105,32 @@ TEST_F(GuiItemTest, ButtonsFillingAControlShowItsCaption) {
     ASSERT_TRUE(button->GetProperty("Caption", caption));
     EXPECT_EQ(caption, "Otevřít");
   }
+}
+
+// Radio buttons of one window exclude each other when the user checks one,
+// as when the code does: the intro dialog's choice is the one clicked.
+TEST_F(GuiItemTest, RadioButtonCheckedByTheUserUnchecksTheOthers) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 300, 200);
+  TGuiRadioButton first, second, third;
+  int32_t top = 0;
+  for (TGuiRadioButton* radio : {&first, &second, &third}) {
+    radio->SetParentForm(&form);
+    radio->SetBounds(10, top += 30, 200, 20);
+  }
+  first.SetChecked(true);
+  auto click = [](TGuiRadioButton& radio) {
+    static_cast<QWidget*>(radio.NativeWidget())->findChild<QRadioButton*>()->click();
+  };
+  click(third);
+  EXPECT_FALSE(first.GetChecked());
+  EXPECT_FALSE(second.GetChecked());
+  EXPECT_TRUE(third.GetChecked());
+  click(second);
+  EXPECT_FALSE(third.GetChecked());
+  EXPECT_TRUE(second.GetChecked());
+  second.SetChecked(false);
+  EXPECT_FALSE(second.GetChecked());
 }
 
 // A word-wrapped label needs more lines for a text longer than its width.

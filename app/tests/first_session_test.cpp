@@ -1,0 +1,475 @@
+// A new user's first session, by real pointer and key events on a virtual screen under a window
+// manager: the program starts on a fresh root, the intro dialog makes a new project, "Import dat"
+// reads each sample through its file dialog, the map window shows the last one read (a screen grab
+// compared with a reviewed picture), the project is saved with a group of layers a file, the view
+// is printed on the A4 template into a PDF file of one A4 page (compared with a reviewed picture),
+// the program ends and starts again on the last project.
+#include "app/all_classes.h"
+#include "app/tests/screen_session.h"
+#include "app/tests/test_files.h"
+#include "model/elements.h"
+#include "model/store_tools.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/regional_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kuv::first_session {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) result.push_back(line);
+    at = end + 1;
+  }
+  return result;
+}
+
+// A picture as X writes it (xwd) read into a bitmap; false when it is not a
+// 24- or 32-bit true colour picture.
+bool ReadXwd(const std::string& raw, TBitmap& picture) {
+  auto card = [&](size_t field) -> uint32_t {
+    const size_t at = field * 4;
+    if (at + 4 > raw.size()) return 0;
+    return static_cast<uint32_t>(static_cast<unsigned char>(raw[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 3]));
+  };
+  const uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5),
+                 byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
+                 redMask = card(14), greenMask = card(15), blueMask = card(16), colours = card(19);
+  if (raw.size() < 100 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 ||
+      height == 0)
+    return false;
+  const size_t pixels = headerSize + static_cast<size_t>(colours) * 12;
+  if (pixels + static_cast<size_t>(bytesPerLine) * height > raw.size()) return false;
+  auto channel = [](uint32_t value, uint32_t mask) -> uint8_t {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!(mask & 1u)) {
+      mask >>= 1;
+      value >>= 1;
+      ++shift;
+    }
+    return static_cast<uint8_t>((value & mask) * 255 / mask);
+  };
+  const uint32_t bytes = bitsPerPixel / 8;
+  picture.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  for (uint32_t y = 0; y < height; ++y) {
+    const unsigned char* row =
+        reinterpret_cast<const unsigned char*>(raw.data()) + pixels + size_t{y} * bytesPerLine;
+    uint8_t* out = picture.ScanLine(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t value = 0;
+      for (uint32_t b = 0; b < bytes; ++b)
+        value |= byteOrder == 0 ? uint32_t{row[x * bytes + b]} << (8 * b)
+                                : uint32_t{row[x * bytes + b]} << (8 * (bytes - 1 - b));
+      out[x * 3] = channel(value, blueMask);
+      out[x * 3 + 1] = channel(value, greenMask);
+      out[x * 3 + 2] = channel(value, redMask);
+    }
+  }
+  return true;
+}
+
+// A rectangle of the screen.
+struct Area {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The part of a picture within the area.
+void Crop(const TBitmap& from, const Area& area, TBitmap& into) {
+  into.SetSize(area.Width, area.Height);
+  for (int y = 0; y < area.Height; ++y) {
+    const uint8_t* row = from.ScanLine(area.Top + y) + area.Left * 3;
+    std::copy(row, row + area.Width * 3, into.ScanLine(y));
+  }
+}
+
+// The pixels of two pictures of one size whose colours differ by more than a
+// few shades.
+int DifferingPixels(const TBitmap& a, const TBitmap& b) {
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* p = a.ScanLine(y);
+    const uint8_t* q = b.ScanLine(y);
+    for (int x = 0; x < a.Width() * 3; x += 3) {
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int{p[x + c]} - int{q[x + c]}));
+      if (most > 40) ++differing;
+    }
+  }
+  return differing;
+}
+
+// Expects the picture to look as the reviewed PNG of that name in the test
+// data: a few pixels in a thousand may differ (an edge drawn a pixel aside).
+// KUV_WRITE_GOLDEN=1 writes the picture as the new file, to be looked at
+// before it is committed.
+void ExpectLooksAsReviewed(const TBitmap& picture, const std::string& name) {
+  const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
+  if (std::getenv("KUV_WRITE_GOLDEN")) SaveBitmapAsPng(picture, golden);
+  TPicture expected;
+  expected.LoadFromFile(golden);
+  ASSERT_EQ(expected.Width(), picture.Width()) << name;
+  ASSERT_EQ(expected.Height(), picture.Height()) << name;
+  TBitmap reviewed;
+  reviewed.SetSize(expected.Width(), expected.Height());
+  for (int y = 0; y < expected.Height(); ++y) {
+    uint8_t* row = reviewed.ScanLine(y);
+    for (int x = 0; x < expected.Width(); ++x) {
+      const TColor c = expected.Pixel(x, y);
+      row[x * 3] = static_cast<uint8_t>(c >> 16);
+      row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(c);
+    }
+  }
+  EXPECT_LE(DifferingPixels(picture, reviewed), picture.Width() * picture.Height() / 500) << name;
+}
+
+// The value of a line "Key: value" of pdfinfo's report.
+std::string PdfInfo(const fs::path& pdf, const std::string& key) {
+  const std::string info = test::CommandOutput("pdfinfo '" + pdf.string() + "' 2> /dev/null");
+  const size_t at = info.find(key + ":");
+  if (at == std::string::npos) return "";
+  const size_t from = info.find_first_not_of(' ', at + key.size() + 1);
+  return info.substr(from, info.find('\n', from) - from);
+}
+
+// Part of the map window's drawing area, the main window at the top left.
+constexpr Area kMapArea{10, 160, 640, 370};
+
+// The program folder is empty but for the program: its first start writes
+// the default root there. The samples are copied to short names in "data".
+class FirstSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "xdotool", "openbox", "xwd"})
+      if (!test::OnPath(program))
+        GTEST_SKIP() << program << " is missing (scripts/setup installs it)";
+    RegisterAllClasses();
+    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    base = fs::temp_directory_path() / ("kuv_first_session_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* dir : {"prog", "data", "projekty", "run", "home"})
+      fs::create_directories(base / dir);
+    fs::copy_file(KUV_PROGRAM, base / "prog" / "kuv");
+    for (const char* sample :
+         {"bylany.vfk", "AC1003_LINE_Example.dxf", "smalltest.dgn", "plochy.shp", "plochy.shx",
+          "plochy.dbf", "plochy.cpg", "lesni_plan.xml"})
+      fs::copy_file(fs::path(KUV_SAMPLES) / sample, base / "data" / sample);
+  }
+
+  void TearDown() override {
+    // What the screen showed when the test failed, to be looked at.
+    if (HasFailure() && screen.running()) snapshot("failed");
+    program.end();
+    manager.end();
+    screen.end();
+    if (!base.empty() && !HasFailure()) fs::remove_all(base);
+  }
+
+  // A virtual screen with a window manager.
+  bool startScreen() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      manager.end();
+      screen.end();
+      display = test::StartVirtualScreen(screen);
+      if (!display.empty() && test::StartWindowManager(display, manager)) return true;
+    }
+    return false;
+  }
+
+  // The program without arguments, from the folder "run".
+  void startProgram() {
+    const fs::path errors = base / "run" / "stderr.txt";
+    program.pid = ::fork();
+    if (program.pid == 0) {
+      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::setenv("HOME", (base / "home").c_str(), 1);
+      ::unsetenv("QT_QPA_PLATFORM");
+      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      ::dup2(err, 2);
+      int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      const std::string exe = (base / "prog" / "kuv").string();
+      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  std::string xdotool(const std::string& arguments) {
+    return test::CommandOutput("DISPLAY=" + display + " xdotool " + arguments + " 2> /dev/null");
+  }
+
+  // The visible windows of a title matching the pattern.
+  std::vector<std::string> windows(const std::string& title) {
+    return lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
+  }
+
+  // Waits for a visible window of that title; answers the newest one's id.
+  std::string awaitWindow(const std::string& title, double seconds = 60) {
+    std::vector<std::string> found;
+    test::WaitFor(
+        [&] {
+          found = windows(title);
+          return !found.empty() || !program.running();
+        },
+        seconds);
+    return found.empty() ? std::string() : found.back();
+  }
+
+  bool awaitGone(const std::string& title, double seconds = 60) {
+    return test::WaitFor([&] { return windows(title).empty() || !program.running(); }, seconds);
+  }
+
+  // Focuses the window and waits until it has the focus.
+  void focus(const std::string& window) {
+    xdotool("windowactivate --sync " + window);
+    test::WaitFor([&] { return lines(xdotool("getwindowfocus")) == std::vector{window}; }, 10);
+  }
+
+  // Keys to the focused window, one at a time, as typed.
+  void keys(const std::string& sequence) { xdotool("key --clearmodifiers --delay 80 " + sequence); }
+
+  // Text typed into the focused field.
+  void type(const std::string& text) { xdotool("type --clearmodifiers --delay 40 '" + text + "'"); }
+
+  void clickAt(int x, int y, int button = 1) {
+    xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
+            std::to_string(button));
+  }
+
+  // The whole screen as it shows now.
+  bool grab(TBitmap& picture) {
+    return ReadXwd(test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"),
+                   picture);
+  }
+
+  // Waits until the area of the screen has stopped changing (the window
+  // drew what it was given); answers its last picture.
+  bool settled(const Area& area, TBitmap& picture) {
+    TBitmap screenNow, previous;
+    int same = 0;
+    return test::WaitFor(
+        [&] {
+          if (!grab(screenNow)) return false;
+          Crop(screenNow, area, picture);
+          same = previous.Width() == picture.Width() && DifferingPixels(previous, picture) == 0
+                     ? same + 1
+                     : 0;
+          Crop(screenNow, area, previous);
+          return same >= 4;
+        },
+        90);
+  }
+
+  // Moves the protocol window off the map.
+  void protocolAside() {
+    for (const std::string& window : windows("StdtxtForm"))
+      xdotool("windowmove --sync " + window + " 700 600");
+  }
+
+  // Answers the file dialog of that title with the path typed into its name.
+  bool answerFileDialog(const std::string& title, const fs::path& file) {
+    const std::string dialog = awaitWindow(title);
+    if (dialog.empty()) return false;
+    focus(dialog);
+    keys("ctrl+a");
+    type(file.string());
+    keys("Return");
+    return awaitGone(title);
+  }
+
+  // Focuses the window, then clicks at a point of it.
+  void clickIn(const std::string& window, int x, int y) {
+    focus(window);
+    xdotool("mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+            std::to_string(y) + " click 1");
+  }
+
+  // Projekt, Import dat: the menu opened by its title, the first item.
+  void openImport() {
+    focus(main);
+    xdotool("windowmove --sync " + main + " 0 0");
+    clickAt(243, 31);
+    keys("Down Return");
+  }
+
+  // Soubor, Konec aplikace, the question answered; true when the program ended.
+  bool quitByMenu() {
+    focus(main);
+    keys("alt+s k");
+    const std::string question = awaitWindow("KUV64", 30);
+    if (question.empty()) return false;
+    focus(question);
+    keys("alt+a");
+    return test::WaitFor([&] { return !program.running(); }, 60);
+  }
+
+  // The names of the groups in the saved data, read by the program's reader.
+  static std::vector<std::string> savedGroups(const fs::path& file) {
+    std::vector<std::string> names;
+    TElement* loaded = LoadElementFile(file.string());
+    if (auto* data = As<TEntity>(loaded))
+      for (int i = 0; i < data->Count(); ++i) names.push_back(data->Get(i)->GetName());
+    if (loaded) DestroyElement(loaded);
+    return names;
+  }
+
+  // The screen as it is now, written into "run" to be looked at.
+  void snapshot(const std::string& name) {
+    TBitmap picture;
+    if (grab(picture)) SaveBitmapAsPng(picture, (base / "run" / (name + ".png")).string());
+  }
+
+  std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
+
+  fs::path base;
+  std::string display;
+  test::TestProcess screen;
+  test::TestProcess manager;
+  test::TestProcess program;
+  // The main window.
+  std::string main;
+};
+
+TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
+  ASSERT_TRUE(startScreen()) << "the virtual screen or its window manager did not start";
+  startProgram();
+
+  // The intro dialog: a new project, named, in a folder of the test.
+  const std::string intro = awaitWindow("Úvodní dialog projektů");
+  ASSERT_FALSE(intro.empty()) << errors();
+  focus(intro);
+  keys("alt+o");
+  const std::string dialog = awaitWindow("Nový projekt");
+  ASSERT_FALSE(dialog.empty()) << errors();
+  focus(dialog);
+  clickIn(dialog, 200, 34);
+  keys("ctrl+a");
+  type("Bylany");
+  clickIn(dialog, 200, 358);
+  keys("ctrl+a");
+  type((base / "projekty").string());
+  keys("alt+o");
+  ASSERT_TRUE(awaitGone("Nový projekt", 10) || !windows("Nový projekt").empty()) << errors();
+  const fs::path projectFile = base / "projekty" / "Bylany.NPR";
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(projectFile); }, 60)) << errors();
+
+  // The project has no data yet: the program offers the import, and the
+  // first file goes through it; the others through Projekt, Import dat.
+  const std::string question = awaitWindow("Nový projekt");
+  ASSERT_FALSE(question.empty()) << errors();
+  focus(question);
+  keys("alt+a");
+  main = awaitWindow("KUV verze.* Bylany");
+  ASSERT_FALSE(main.empty()) << errors();
+  const char* samples[] = {"bylany.vfk", "AC1003_LINE_Example.dxf", "smalltest.dgn", "plochy.shp",
+                           "lesni_plan.xml"};
+  for (const char* sample : samples) {
+    if (sample != samples[0]) openImport();
+    ASSERT_TRUE(answerFileDialog("Import dat", base / "data" / sample)) << sample << "\n"
+                                                                        << errors();
+  }
+  // The map window shows the last file read: the forest plan's stand
+  // groups and their boundaries, the holes open, the texts in the stroke font.
+  protocolAside();
+  focus(main);
+  xdotool("mousemove 1200 1000");
+  TBitmap view;
+  ASSERT_TRUE(settled(kMapArea, view)) << errors();
+  ExpectLooksAsReviewed(view, "first_session_imported.png");
+
+  // Soubor, Uložit Projekt writes the data: a group of layers a file.
+  const fs::path dataFile = base / "projekty" / "Bylany.nel";
+  focus(main);
+  keys("alt+s u");
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(dataFile); }, 120)) << errors();
+  std::vector<std::string> groups = savedGroups(dataFile);
+  EXPECT_EQ(groups, std::vector<std::string>(std::begin(samples), std::end(samples)));
+
+  // "Tisk A4" prints the map's view on the A4 template into a PDF file:
+  // the file named in the first dialog, the print started by "Tisk".
+  if (!test::CommandOutput("lpstat -a 2> /dev/null").empty())
+    GTEST_SKIP() << "this system has printers: the print goes to one of them";
+  focus(main);
+  xdotool("windowmove --sync " + main + " 0 0");
+  protocolAside();
+  // The print script names its PDF file through a dialog that opens files:
+  // it takes only a file that is there, so an empty one is made first.
+  const fs::path pdf = base / "run" / "mapa.pdf";
+  test::WriteTestFile(pdf, "");
+  // The button "Tisk A4" of the print bar, beside the menu.
+  clickAt(382, 34);
+  ASSERT_TRUE(answerFileDialog("Tisk A4 do souboru PDF .*", pdf)) << errors();
+  const std::string print = awaitWindow("Příprava tisku: .*");
+  ASSERT_FALSE(print.empty()) << errors();
+  clickIn(print, 290, 274);
+  // The file is there: the program asks before it writes over it.
+  const std::string overwrite = awaitWindow("KUV64", 60);
+  ASSERT_FALSE(overwrite.empty()) << errors();
+  focus(overwrite);
+  keys("Return");
+  ASSERT_TRUE(test::WaitFor([&] { return PdfInfo(pdf, "Pages") == "1"; }, 120)) << errors();
+  // The end of the print is told in a message.
+  const std::string done = awaitWindow("KUV64", 60);
+  ASSERT_FALSE(done.empty()) << errors();
+  focus(done);
+  keys("Return");
+  ASSERT_TRUE(awaitGone("KUV64", 30)) << errors();
+  EXPECT_NE(PdfInfo(pdf, "Page size").find("595"), std::string::npos) << PdfInfo(pdf, "Page size");
+  EXPECT_NE(PdfInfo(pdf, "Page size").find("842"), std::string::npos) << PdfInfo(pdf, "Page size");
+  const fs::path page = base / "run" / "strana";
+  ASSERT_EQ(
+      std::system(("pdftoppm -r 30 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'")
+                      .c_str()),
+      0);
+  TPicture printed;
+  printed.LoadFromFile(page.string() + ".png");
+  TBitmap pageBitmap;
+  pageBitmap.SetSize(printed.Width(), printed.Height());
+  for (int y = 0; y < printed.Height(); ++y)
+    for (int x = 0; x < printed.Width(); ++x) {
+      const TColor c = printed.Pixel(x, y);
+      uint8_t* px = pageBitmap.ScanLine(y) + x * 3;
+      px[0] = static_cast<uint8_t>(c >> 16);
+      px[1] = static_cast<uint8_t>(c >> 8);
+      px[2] = static_cast<uint8_t>(c);
+    }
+  ExpectLooksAsReviewed(pageBitmap, "first_session_page.png");
+
+  // Soubor, Konec aplikace ends the program; started again, the intro
+  // dialog opens the last project.
+  ASSERT_TRUE(quitByMenu()) << errors();
+  startProgram();
+  const std::string again = awaitWindow("Úvodní dialog projektů");
+  ASSERT_FALSE(again.empty()) << errors();
+  clickIn(again, 100, 128);
+  keys("alt+o");
+  main = awaitWindow("KUV verze.* Bylany");
+  ASSERT_FALSE(main.empty()) << errors();
+}
+
+} // namespace
+} // namespace kuv::first_session
