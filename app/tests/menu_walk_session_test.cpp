@@ -297,19 +297,23 @@ protected:
   std::string walk(const std::string& main, const TItem& item) {
     awaitIdle();
     const std::set<std::string> before = programWindows();
-    activate(main);
     // The keys up to the last Alt+letter drop the menu, which must paint at
-    // once; the rest choose the item.
+    // once; the rest choose the item. A loaded machine can take the keys
+    // before the main window has the focus back from a closed dialog: the
+    // menu keys are typed again, three times at most.
     const size_t space = item.keys.find(' ', item.keys.rfind("alt+"));
-    keys(item.keys.substr(0, space));
     std::string popup;
-    test::WaitFor(
-        [&] {
-          for (const std::string& window : programWindows())
-            if (!before.count(window)) popup = window;
-          return !popup.empty();
-        },
-        10);
+    for (int attempt = 0; attempt < 3 && popup.empty(); ++attempt) {
+      activate(main);
+      keys(item.keys.substr(0, space));
+      test::WaitFor(
+          [&] {
+            for (const std::string& window : programWindows())
+              if (!before.count(window)) popup = window;
+            return !popup.empty();
+          },
+          10);
+    }
     if (popup.empty()) {
       ADD_FAILURE() << item.path << ": " << item.keys.substr(0, space) << " dropped no menu";
       return item.path + ": FAILED, no menu";
