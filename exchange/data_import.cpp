@@ -302,7 +302,11 @@ void TImportDataFile::DoIt() {
   // A block is named by its folder, any other file by its name.
   fs::path named(ResolvePath(FFileName));
   if (FKind == "BLK" && !fs::is_directory(named, ec)) named = named.parent_path();
-  group->SetName(named.filename().string());
+  // Element paths part names at dots: the file's dots become underscores,
+  // so that tools and scripts can name the group's layers by a path.
+  std::string name = named.filename().string();
+  std::replace(name.begin(), name.end(), '.', '_');
+  group->SetName(name);
   std::string reason;
   try {
     read(group);

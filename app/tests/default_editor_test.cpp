@@ -25,6 +25,7 @@
 #include "platform/gui/key_codes.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
+#include "script/command_line.h"
 #include "shell/default_root.h"
 #include "shell/editor_hosting.h"
 #include "shell/main_form.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -354,6 +356,46 @@ TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
   ASSERT_NE(snap->GetSnapQT(), nullptr);
   EXPECT_NE(snap->GetFrameQT(), nullptr);
   EXPECT_GE(snap->GetSnapQT()->Count(), 1);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// Imports put a file's layers in a group of their own, a block or a forest
+// plan a level deeper: after "Import dat" the tools take the layers found
+// there, by paths that lead to them.
+TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
+  const struct {
+    const char* file;
+    const char* tool;
+    const char* property;
+    const char* layer;
+  } cases[] = {{"AC1003_LINE_Example.dxf", "LINIE", "LevelName",
+                "AC1003_LINE_Example_dxf.AC1003_LINE_Example"},
+               {"plochy.shp", "PLOCHA", "OldAreasLevel", "plochy_shp.plochy"},
+               {"lesni_plan.xml", "PLOCHA", "OldAreasLevel", "plochy_shp.plochy"},
+               {"lesni_plan.xml", "LINIE", "SnapLevels", "lesni_plan_xml.Vrstvy."}};
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_NE(editing, nullptr);
+  std::set<std::string> imported;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (imported.insert(c.file).second) {
+      ui.FileAnswers.push_back({(fs::path(KUV_SAMPLES) / c.file).string()});
+      tool->PostMsg(tm_Import, tool, nullptr, false);
+      deliver();
+    }
+    const std::string value = editing->GetToolByName(c.tool)->GetPropertyStringByName(c.property);
+    EXPECT_NE(value.find("WORLD.ObjectModel.DATA." + std::string(c.layer)), std::string::npos)
+        << value;
+    // Each path leads to its layer.
+    for (size_t at = 0; at < value.size();) {
+      size_t end = value.find(',', at);
+      if (end == std::string::npos) end = value.size();
+      EXPECT_NE(GetElementByPath(value.substr(at, end - at)), nullptr)
+          << value.substr(at, end - at);
+      at = end + 1;
+    }
+  }
+  layersFound = true;
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 

@@ -407,7 +407,9 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   keys("alt+s u");
   ASSERT_TRUE(test::WaitFor([&] { return fs::exists(dataFile); }, 120)) << errors();
   std::vector<std::string> groups = savedGroups(dataFile);
-  EXPECT_EQ(groups, std::vector<std::string>(std::begin(samples), std::end(samples)));
+  std::vector<std::string> files(std::begin(samples), std::end(samples));
+  for (std::string& file : files) std::replace(file.begin(), file.end(), '.', '_');
+  EXPECT_EQ(groups, files);
 
   // "Tisk A4" prints the map's view on the A4 template into a PDF file:
   // the file named in the first dialog, the print started by "Tisk".
@@ -416,20 +418,19 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   focus(main);
   xdotool("windowmove --sync " + main + " 0 0");
   protocolAside();
-  // The print script names its PDF file through a dialog that opens files:
-  // it takes only a file that is there, so an empty one is made first.
+  // The print script asks for a new PDF file by name.
   const fs::path pdf = base / "run" / "mapa.pdf";
-  test::WriteTestFile(pdf, "");
   // The button "Tisk A4" of the print bar, beside the menu.
   clickAt(382, 34);
   ASSERT_TRUE(answerFileDialog("Tisk A4 do souboru PDF .*", pdf)) << errors();
   const std::string print = awaitWindow("Příprava tisku: .*");
   ASSERT_FALSE(print.empty()) << errors();
   clickIn(print, 290, 274);
-  // The file is there: the program asks before it writes over it.
-  const std::string overwrite = awaitWindow("KUV64", 60);
-  ASSERT_FALSE(overwrite.empty()) << errors();
-  focus(overwrite);
+  // The program shows a box while the print runs; the page is written once
+  // it is answered.
+  const std::string during = awaitWindow("KUV64", 60);
+  ASSERT_FALSE(during.empty()) << errors();
+  focus(during);
   keys("Return");
   ASSERT_TRUE(test::WaitFor([&] { return PdfInfo(pdf, "Pages") == "1"; }, 120)) << errors();
   // The end of the print is told in a message.

@@ -293,7 +293,10 @@ TEST_F(ImportScript, EachKindIsReadIntoDataNamedInTheProtocolAndDrawn) {
     ASSERT_NE(group, nullptr);
     const fs::path named =
         std::string(kind.Kind) == "BLK" ? fs::path(file).parent_path() : fs::path(file);
-    EXPECT_EQ(group->GetName(), named.filename().string());
+    // Named by the file, its dots (which part element paths) as underscores.
+    std::string name = named.filename().string();
+    std::replace(name.begin(), name.end(), '.', '_');
+    EXPECT_EQ(group->GetName(), name);
     EXPECT_NE(protocol().find("Import " + std::string(kind.Kind) + ": " + file), std::string::npos)
         << protocol();
     if (*kind.Layer) {

@@ -68,7 +68,7 @@ TEST_F(DataImportTest, TheSameShapefileReadTwiceGivesTwoWholeGroups) {
   for (int i = 0; i < 2; ++i) {
     auto* group = As<TRectEntity>(data->Get(i));
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->GetName(), "ctverce.shp");
+    EXPECT_EQ(group->GetName(), "ctverce_shp");
     auto* layer = As<TEntity>(group->Get(0));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->Count(), 2) << i;

@@ -179,47 +179,48 @@ TEST_F(GuiDialogsTest, AnOpenDialogTakesATypedNewNameOnlyWhenTheFileNeedNotExist
     }
   }
   fs::remove_all(dir);
+}
 
-  // While a window that stays on top shows, boxes and file dialogs stay on top
-  // too: the window manager would keep them under it. Without one they are
-  // ordinary windows.
-  TEST_F(GuiDialogsTest, BoxesAndFileDialogsStandAboveWindowsThatStayOnTop) {
-    std::vector<bool> onTop;
-    // Notes whether the next modal window stays on top, then closes it.
-    auto noteNext = [&onTop] {
-      auto* timer = new QTimer;
-      timer->setInterval(5);
-      QObject::connect(timer, &QTimer::timeout, [timer, &onTop] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        onTop.push_back(modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-      });
-      timer->start();
-    };
-    auto askAll = [&] {
-      noteNext();
-      ui.ShowMessage("Zpráva");
-      noteNext();
-      ui.AskYesNo("Otázka?");
-      noteNext();
-      std::vector<std::string> files;
-      ui.AskOpenFile(TOpenFileRequest{}, files);
-      noteNext();
-      std::string file;
-      ui.AskSaveFile(TSaveFileRequest{}, file);
-    };
-    askAll();
-    EXPECT_EQ(onTop, (std::vector<bool>{false, false, false, false}));
-    onTop.clear();
-    QWidget protocol;
-    protocol.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    protocol.show();
-    askAll();
-    EXPECT_EQ(onTop, (std::vector<bool>{true, true, true, true}));
-  }
+// While a window that stays on top shows, boxes and file dialogs stay on top
+// too: the window manager would keep them under it. Without one they are
+// ordinary windows.
+TEST_F(GuiDialogsTest, BoxesAndFileDialogsStandAboveWindowsThatStayOnTop) {
+  std::vector<bool> onTop;
+  // Notes whether the next modal window stays on top, then closes it.
+  auto noteNext = [&onTop] {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, &onTop] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      onTop.push_back(modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    timer->start();
+  };
+  auto askAll = [&] {
+    noteNext();
+    ui.ShowMessage("Zpráva");
+    noteNext();
+    ui.AskYesNo("Otázka?");
+    noteNext();
+    std::vector<std::string> files;
+    ui.AskOpenFile(TOpenFileRequest{}, files);
+    noteNext();
+    std::string file;
+    ui.AskSaveFile(TSaveFileRequest{}, file);
+  };
+  askAll();
+  EXPECT_EQ(onTop, (std::vector<bool>{false, false, false, false}));
+  onTop.clear();
+  QWidget protocol;
+  protocol.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  protocol.show();
+  askAll();
+  EXPECT_EQ(onTop, (std::vector<bool>{true, true, true, true}));
+}
 
 } // namespace
 } // namespace kuv
