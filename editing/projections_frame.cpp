@@ -44,9 +44,12 @@ TGuiSpeedButton* addButton(TGuiComponent* owner, TGuiControl* parent, int32_t le
 
 TProjections_Frame::TProjections_Frame() {
   SetBounds(0, 0, 104, 23);
+  // Arrows back and forth, as the hints say: the buttons show no picture of their own.
   b_Previous = addButton(this, this, 0, "Předchozí výřez");
+  b_Previous->SetCaption("◄");
   b_Previous->SetEnabled(false);
   b_Next = addButton(this, this, 24, "Následující výřez");
+  b_Next->SetCaption("►");
   b_Next->SetEnabled(false);
   b_UserProjections = addButton(this, this, 48, "Uložené pohledy");
   b_UserProjections->SetCaption("Aa");

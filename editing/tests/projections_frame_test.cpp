@@ -10,6 +10,7 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_test_input.h"
 
 namespace kuv::test {
 namespace {
@@ -73,6 +74,14 @@ TEST_F(ViewHistoryInWindow, RecordsStepsAndCutsTheNewerViews) {
   viewAt(400, 100);
   EXPECT_EQ(historyX(), (std::vector<double>{400, 100}));
   EXPECT_EQ(model->GetProjections()->GetActualInfoIndex(), 0);
+}
+
+// The step buttons show arrows: without them the two buttons look empty.
+TEST_F(ViewHistoryInWindow, StepButtonsShowWhichWayTheyGo) {
+  TProjections_Frame* buttons = frame->GetPFrame();
+  EXPECT_EQ(ShownControlText(*buttons->b_Previous), "◄");
+  EXPECT_EQ(ShownControlText(*buttons->b_Next), "►");
+  EXPECT_EQ(ShownControlText(*buttons->b_UserProjections), "Aa");
 }
 
 TEST_F(ViewHistoryInWindow, AStoredEntryWithoutCentreIsNeverApplied) {

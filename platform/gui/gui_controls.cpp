@@ -139,6 +139,14 @@ public:
           [&] { taken = form->PreviewKey(vk, ShiftStateOfToolkit(key->modifiers(), held)); });
       return taken;
     }
+    case QEvent::Enter: {
+      // The pointer entering a control that has a hint makes it the
+      // application's hint, which the main window's status bar shows.
+      auto* w = qobject_cast<QWidget*>(receiver);
+      if (w && controlOfWidget(w) && !w->toolTip().isEmpty())
+        ShowApplicationHint(w->toolTip().toStdString());
+      return false;
+    }
     case QEvent::MouseButtonPress:
       held |= static_cast<QMouseEvent*>(event)->button();
       return false;

@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/key_codes.h"
 
 #include <QAction>
@@ -106,10 +107,12 @@ std::function<void()>& ApplicationHintEvent() {
   return event;
 }
 
-void TGuiAction::Hover() {
-  Application().Hint = GetHint();
+void ShowApplicationHint(const std::string& hint) {
+  Application().Hint = hint;
   if (ApplicationHintEvent()) GuardedGuiCall(ApplicationHintEvent());
 }
+
+void TGuiAction::Hover() { ShowApplicationHint(GetHint()); }
 
 bool TGuiAction::Execute() {
   if (!GetEnabled() || !OnExecute) return false;
@@ -234,16 +237,22 @@ void TMenuBar::SetMenu(TGuiMenu* menu) {
   if (menu == FMenu.Get() && (menu || FButtons.empty())) return;
   freeButtons();
   FMenu = menu;
-  if (!menu) return;
+  if (menu) makeButtons(*menu);
+  // The bar took another length: the bars beside it on a cool bar move.
+  if (auto* cool = dynamic_cast<TGuiCoolBar*>(GetParentControl()); cool && !cool->AlignHeld())
+    cool->Arrange();
+}
+
+void TMenuBar::makeButtons(TGuiMenu& menu) {
   auto* bar = static_cast<QWidget*>(NativeWidget());
   auto* layout = static_cast<QHBoxLayout*>(bar->layout());
-  for (int i = 0; i < menu->GetCount(); ++i) {
+  for (int i = 0; i < menu.GetCount(); ++i) {
     auto* button = new TMenuBarButton(bar);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setText(toQ(menu->GetCaption(i)));
-    button->setMenu(static_cast<QMenu*>(menu->NativeSubmenu(i)));
+    button->setText(toQ(menu.GetCaption(i)));
+    button->setMenu(static_cast<QMenu*>(menu.NativeSubmenu(i)));
     layout->insertWidget(i, button);
     FButtons.push_back(button);
   }

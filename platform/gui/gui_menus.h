@@ -56,6 +56,9 @@ private:
 
 // The application's hint event: runs when the application's hint changes.
 std::function<void()>& ApplicationHintEvent();
+// Makes the text the application's hint and runs the hint event: the pointer
+// entered an action's button or item, or a control that has a hint.
+void ShowApplicationHint(const std::string& hint);
 
 // A main menu: top-level items, each with a submenu of items that show an
 // action (its caption unless the item has its own), plain items with a
@@ -119,6 +122,7 @@ public:
 
 private:
   void freeButtons();
+  void makeButtons(TGuiMenu& menu);
 
   TGuiRef<TGuiMenu> FMenu;
   std::vector<void*> FButtons; // the bar's widgets own them
