@@ -33,11 +33,11 @@ KUV_IMPLEMENT_CLASS(TRectEntity, TOwnerEntity, "Coordinates") {
   b.Float<&T::GetMinY, &T::SetMinY>("MinY");
   b.Float<&T::GetMaxX, &T::SetMaxX>("MaxX").Stored(false);
   b.Float<&T::GetMaxY, &T::SetMaxY>("MaxY").Stored(false);
-  b.Boolean<&T::GetIsValid, nullptr>("IsValid");
+  b.Boolean<&T::GetIsValid, nullptr>("IsValid").Stored(false);
   b.Float<&T::GetWidth, &T::SetWidth>("Width");
   b.Float<&T::GetHeight, &T::SetHeight>("Height");
-  b.Float<&T::GetCenterX, nullptr>("CenterX");
-  b.Float<&T::GetCenterY, nullptr>("CenterY");
+  b.Float<&T::GetCenterX, nullptr>("CenterX").Stored(false);
+  b.Float<&T::GetCenterY, nullptr>("CenterY").Stored(false);
   b.Float<&T::GetX, &T::SetX>("X").Stored(false);
   b.Float<&T::GetY, &T::SetY>("Y").Stored(false);
   b.Float<&T::GetRelRefX, &T::SetRelRefX>("RelRefX").Stored(false);

@@ -3,6 +3,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/test_files.h"
+#include "geometry/rect_entity.h"
 #include "model/element_store.h"
 #include "model/messages.h"
 #include "model/meta_models.h"
@@ -231,12 +232,30 @@ TEST_F(FreshRootProject, StartAndTheSaveOfANewProjectTellNoReadOrWriteOnlyProper
   auto* data = new TOwnerEntity;
   data->SetName("DATA");
   data->AddElement(new TOwnerEntity);
+  // A group of layers with an extent, as an import makes.
+  auto* group = new TRectEntity;
+  group->SetName("plochy_shp");
+  data->AddElement(group);
   World()->GetObjectModel()->AddElement(data);
   tool->SetProjectChanged(true);
   tool->PostMsg(tm_SaveProject, nullptr, nullptr, false);
   deliver();
   EXPECT_TRUE(fs::is_regular_file(base / "projekty" / "Novy.NPR"));
   EXPECT_TRUE(fs::is_regular_file(base / "projekty" / "Novy.nel"));
+  // Neither the saved data nor the root's page templates tell of such a
+  // property when they are read again.
+  for (const fs::path& file :
+       {base / "projekty" / "Novy.nel", base / "root" / "KUV" / "Sablony" / "A4_na_vysku.nel"}) {
+    SCOPED_TRACE(file.string());
+    ASSERT_TRUE(fs::is_regular_file(file));
+    ForgetReportedClassFaults();
+    TLoad* loader = TLoad::CreateAll(file.string());
+    loader->DoIt();
+    EXPECT_NE(loader->GetOutput(), nullptr);
+    DestroyElement(loader->GetOutput());
+    delete loader;
+    deliver();
+  }
   if (TTextProtocol* protocol = tool->GetProtocol()) {
     for (const std::string& line : protocol->Lines())
       EXPECT_EQ(line.find("Read or Write Only!"), std::string::npos) << line;
