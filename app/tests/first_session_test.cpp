@@ -3,7 +3,8 @@
 // reads each sample through its file dialog, the map window shows the last one read (a screen grab
 // compared with a reviewed picture), the project is saved with a group of layers a file, the view
 // is printed on the A4 template into a PDF file of one A4 page (compared with a reviewed picture),
-// the program ends and starts again on the last project.
+// the view is panned, zoomed into a rectangle and shown whole by the view bar's buttons, the
+// program ends and starts again on the last project.
 #include "app/all_classes.h"
 #include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
@@ -146,6 +147,17 @@ void ExpectLooksAsReviewed(const TBitmap& picture, const std::string& name) {
   EXPECT_LE(DifferingPixels(picture, reviewed), picture.Width() * picture.Height() / 500) << name;
 }
 
+// The pixels where the picture differs from the one before shifted by
+// (dx, dy), over the part both show.
+int DifferingShifted(const TBitmap& before, const TBitmap& after, int dx, int dy) {
+  const Area common{std::max(0, dx), std::max(0, dy), before.Width() - std::abs(dx),
+                    before.Height() - std::abs(dy)};
+  TBitmap moved, kept;
+  Crop(before, {common.Left - dx, common.Top - dy, common.Width, common.Height}, kept);
+  Crop(after, common, moved);
+  return DifferingPixels(kept, moved);
+}
+
 // The value of a line "Key: value" of pdfinfo's report.
 std::string PdfInfo(const fs::path& pdf, const std::string& key) {
   const std::string info = test::CommandOutput("pdfinfo '" + pdf.string() + "' 2> /dev/null");
@@ -157,6 +169,12 @@ std::string PdfInfo(const fs::path& pdf, const std::string& key) {
 
 // Part of the map window's drawing area, the main window at the top left.
 constexpr Area kMapArea{10, 160, 640, 370};
+
+// Buttons of the map window's view bar, the main window at the top left.
+struct Point {
+  int X = 0, Y = 0;
+};
+constexpr Point kWholeMap{167, 63}, kZoom{238, 63}, kPan{288, 63};
 
 // The program folder is empty but for the program: its first start writes
 // the default root there. The samples are copied to short names in "data".
@@ -260,6 +278,17 @@ protected:
             std::to_string(button));
   }
 
+  // A drag with the left button from one point of the screen to another, in
+  // a few steps as a hand moves.
+  void dragFromTo(int x0, int y0, int x1, int y1) {
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    xdotool("mousemove --sync " + at(x0, y0) + " mousedown 1");
+    for (int step = 1; step <= 4; ++step)
+      xdotool("mousemove --sync " + at(x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4) +
+              " sleep 0.1");
+    xdotool("mouseup 1");
+  }
+
   // The whole screen as it shows now.
   bool grab(TBitmap& picture) {
     return ReadXwd(test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"),
@@ -282,6 +311,16 @@ protected:
           return same >= 4;
         },
         90);
+  }
+
+  // A click on a button of the main window, then what the pointer does on
+  // the map; answers the map's view once it has settled, the pointer off it.
+  bool viewAfter(const Point& button, TBitmap& picture, const std::function<void()>& pointer = {}) {
+    focus(main);
+    clickAt(button.X, button.Y);
+    if (pointer) pointer();
+    xdotool("mousemove 1200 1000");
+    return settled(kMapArea, picture);
   }
 
   // Moves the protocol window off the map.
@@ -459,6 +498,32 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
       px[2] = static_cast<uint8_t>(c);
     }
   ExpectLooksAsReviewed(pageBitmap, "first_session_page.png");
+
+  // The view bar: "Posun" drags the map, what was shown moves with the
+  // pointer; "Lupa" zooms into the dragged rectangle; "Celá mapa" shows all
+  // the data, a small spot of it, the samples lying far apart.
+  focus(main);
+  xdotool("windowmove --sync " + main + " 0 0");
+  protocolAside();
+  const int pixels = kMapArea.Width * kMapArea.Height;
+  const int cx = kMapArea.Left + kMapArea.Width / 2, cy = kMapArea.Top + kMapArea.Height / 2;
+  TBitmap before, panned, zoomed, whole;
+  ASSERT_TRUE(viewAfter(kPan, before)) << errors();
+  ASSERT_TRUE(viewAfter(kPan, panned, [&] { dragFromTo(cx, cy, cx + 100, cy + 60); })) << errors();
+  EXPECT_GT(DifferingPixels(before, panned), pixels / 100);
+  // The map follows the pointer once the drag has started: it moved along
+  // the drag, by less than the whole drag (texts at the edges drawn anew).
+  int leastDiffering = pixels;
+  for (int part = 1; part <= 10; ++part)
+    leastDiffering =
+        std::min(leastDiffering, DifferingShifted(before, panned, 10 * part, 6 * part));
+  EXPECT_LE(leastDiffering, pixels / 40);
+  ASSERT_TRUE(viewAfter(kZoom, zoomed, [&] { dragFromTo(cx - 60, cy - 40, cx + 60, cy + 40); }))
+      << errors();
+  EXPECT_GT(DifferingPixels(panned, zoomed), pixels / 100);
+  ASSERT_TRUE(viewAfter(kWholeMap, whole)) << errors();
+  EXPECT_GT(DifferingPixels(zoomed, whole), pixels / 100);
+  EXPECT_GT(DifferingPixels(before, whole), pixels / 100);
 
   // Soubor, Konec aplikace ends the program; started again, the intro
   // dialog opens the last project.
