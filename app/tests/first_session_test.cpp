@@ -11,6 +11,7 @@
 #include "model/elements.h"
 #include "model/store_tools.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/gui/gui_application.h"
 #include "platform/regional_settings.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,9 @@ protected:
         GTEST_SKIP() << program << " is missing (scripts/setup installs it)";
     RegisterAllClasses();
     SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+    // The pictures compared here need the toolkit; started as the other
+    // tests of this process start it, so that it serves them too.
+    StartGui();
     base = fs::temp_directory_path() / ("kuv_first_session_" + std::to_string(::getpid()));
     fs::remove_all(base);
     for (const char* dir : {"prog", "data", "projekty", "run", "home"})
