@@ -68,8 +68,8 @@ TEST_F(GeometryRegistration, PublishedPropertiesInDeclarationOrder) {
       {"T3DCoordinate", "Z:f+"},
       {"TRectangle", "MinX:f+ MinY:f+ MaxX:f+ MaxY:f+ Width:f- Height:f- DoubleRect:r+W"},
       {"TRectEntity",
-       "Index:i+ MinX:f+ MinY:f+ MaxX:f- MaxY:f- IsValid:b+R Width:f+ Height:f+ CenterX:f+R "
-       "CenterY:f+R X:f- Y:f- RelRefX:f- RelRefY:f- DeltaRefX:f- DeltaRefY:f- AbsRefX:f+ "
+       "Index:i+ MinX:f+ MinY:f+ MaxX:f- MaxY:f- IsValid:b-R Width:f+ Height:f+ CenterX:f-R "
+       "CenterY:f-R X:f- Y:f- RelRefX:f- RelRefY:f- DeltaRefX:f- DeltaRefY:f- AbsRefX:f+ "
        "AbsRefY:f+ HorizAllign:u- VertAllign:u- RefPosition:i- DeltaX:f-W DeltaY:f-W "
        "UpdateNoReset:b-W UpdateByElement:o-W"},
       {"TDrawRectangle", "PenColor:i+ PenStyle:e+ PenWidth:f+ BrushColor:i+ BrushStyle:e+"},
