@@ -31,63 +31,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) result.push_back(line);
-    at = end + 1;
-  }
-  return result;
-}
-
-// A picture as X writes it (xwd) read into a bitmap; false when it is not a
-// 24- or 32-bit true colour picture.
-bool ReadXwd(const std::string& raw, TBitmap& picture) {
-  auto card = [&](size_t field) -> uint32_t {
-    const size_t at = field * 4;
-    if (at + 4 > raw.size()) return 0;
-    return static_cast<uint32_t>(static_cast<unsigned char>(raw[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(raw[at + 3]));
-  };
-  const uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5),
-                 byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
-                 redMask = card(14), greenMask = card(15), blueMask = card(16), colours = card(19);
-  if (raw.size() < 100 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 ||
-      height == 0)
-    return false;
-  const size_t pixels = headerSize + static_cast<size_t>(colours) * 12;
-  if (pixels + static_cast<size_t>(bytesPerLine) * height > raw.size()) return false;
-  auto channel = [](uint32_t value, uint32_t mask) -> uint8_t {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!(mask & 1u)) {
-      mask >>= 1;
-      value >>= 1;
-      ++shift;
-    }
-    return static_cast<uint8_t>((value & mask) * 255 / mask);
-  };
-  const uint32_t bytes = bitsPerPixel / 8;
-  picture.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  for (uint32_t y = 0; y < height; ++y) {
-    const unsigned char* row =
-        reinterpret_cast<const unsigned char*>(raw.data()) + pixels + size_t{y} * bytesPerLine;
-    uint8_t* out = picture.ScanLine(static_cast<int32_t>(y));
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t value = 0;
-      for (uint32_t b = 0; b < bytes; ++b)
-        value |= byteOrder == 0 ? uint32_t{row[x * bytes + b]} << (8 * b)
-                                : uint32_t{row[x * bytes + b]} << (8 * (bytes - 1 - b));
-      out[x * 3] = channel(value, blueMask);
-      out[x * 3 + 1] = channel(value, greenMask);
-      out[x * 3 + 2] = channel(value, redMask);
+// A picture of the screen read into a bitmap; false when it cannot be read.
+bool ReadXwd(const std::string& raw, TBitmap& bitmap) {
+  const test::TScreenPicture picture = test::ReadXwd(raw);
+  if (picture.pixels.empty()) return false;
+  bitmap.SetSize(picture.width, picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    uint8_t* out = bitmap.ScanLine(y);
+    for (int x = 0; x < picture.width; ++x) {
+      const uint32_t pixel = picture.at(x, y);
+      out[x * 3] = static_cast<uint8_t>(pixel);
+      out[x * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+      out[x * 3 + 2] = static_cast<uint8_t>(pixel >> 16);
     }
   }
   return true;
@@ -246,7 +201,7 @@ protected:
 
   // The visible windows of a title matching the pattern.
   std::vector<std::string> windows(const std::string& title) {
-    return lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
+    return test::Lines(xdotool("search --onlyvisible --name '^" + title + "$'"));
   }
 
   // Waits for a visible window of that title; answers the newest one's id.
@@ -268,7 +223,8 @@ protected:
   // Focuses the window and waits until it has the focus.
   void focus(const std::string& window) {
     xdotool("windowactivate --sync " + window);
-    test::WaitFor([&] { return lines(xdotool("getwindowfocus")) == std::vector{window}; }, 10);
+    test::WaitFor([&] { return test::Lines(xdotool("getwindowfocus")) == std::vector{window}; },
+                  10);
   }
 
   // Keys to the focused window, one at a time, as typed.

@@ -44,65 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) result.push_back(line);
-    at = end + 1;
-  }
-  return result;
-}
-
-// A picture of the screen as xwd writes it: pixels of 24-bit colour in 4 bytes.
-struct TScreenPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels; // 0xRRGGBB
-
-  uint32_t at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-  }
-};
-
-uint32_t bigEndian(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0;
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-TScreenPicture readXwd(const std::string& bytes) {
-  TScreenPicture picture;
-  const uint32_t headerSize = bigEndian(bytes, 0);
-  const uint32_t width = bigEndian(bytes, 4 * 4), height = bigEndian(bytes, 5 * 4);
-  const uint32_t byteOrder = bigEndian(bytes, 7 * 4), bitsPerPixel = bigEndian(bytes, 11 * 4);
-  const uint32_t bytesPerLine = bigEndian(bytes, 12 * 4), colours = bigEndian(bytes, 19 * 4);
-  const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-  // Xvfb's 24-bit colour comes in 4 bytes a pixel, whatever the header's bits say.
-  if (bitsPerPixel < 24 || width == 0 || height == 0 || bytesPerLine < 4 * width ||
-      start + static_cast<size_t>(bytesPerLine) * height > bytes.size())
-    return picture;
-  picture.width = static_cast<int>(width);
-  picture.height = static_cast<int>(height);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = start + static_cast<size_t>(y) * bytesPerLine + x * 4;
-      uint32_t value = 0;
-      for (size_t i = 0; i < 4; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[at + i]);
-        value |= static_cast<uint32_t>(byte) << (byteOrder == 0 ? 8 * i : 8 * (3 - i));
-      }
-      picture.pixels[static_cast<size_t>(y) * width + x] = value & 0xFFFFFF;
-    }
-  return picture;
-}
+using test::TScreenPicture;
 
 // The samples the project is made of.
 const char* const kSamples[] = {"bylany.vfk", "smalltest.dgn", "AC1003_LINE_Example.dxf",
@@ -275,18 +217,19 @@ protected:
 
   // The visible windows of the program.
   std::vector<std::string> programWindows() {
-    return lines(xdotool("search --onlyvisible --pid " + std::to_string(program.pid)));
+    return test::Lines(xdotool("search --onlyvisible --pid " + std::to_string(program.pid)));
   }
 
   std::string windowName(const std::string& window) {
-    const auto found = lines(xdotool("getwindowname " + window));
+    const auto found = test::Lines(xdotool("getwindowname " + window));
     return found.empty() ? std::string() : found.front();
   }
 
   std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
 
   TScreenPicture screenPicture() {
-    return readXwd(test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"));
+    return test::ReadXwd(
+        test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"));
   }
 
   void moveTo(int x, int y) {
@@ -319,7 +262,7 @@ protected:
     test::WaitFor(
         [&] {
           // The script writes in the ANSI code page.
-          values = lines(DecodeTextFileBytes(test::ReadTestFile(file)));
+          values = test::Lines(DecodeTextFileBytes(test::ReadTestFile(file)));
           return (!values.empty() && values.back().find("konec") != std::string::npos) ||
                  !program.running();
         },
@@ -577,7 +520,7 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
   ASSERT_TRUE(startAndAwaitEditor()) << "the editor did not open\n" << errors();
   ASSERT_TRUE(test::WaitFor(
       [&] {
-        const auto found = lines(xdotool("search --onlyvisible --name '^KUV verze'"));
+        const auto found = test::Lines(xdotool("search --onlyvisible --name '^KUV verze'"));
         if (!found.empty()) main = found.front();
         return !main.empty();
       },
@@ -598,7 +541,7 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
   auto windowGeometry = [&] {
     std::map<std::string, int> values;
     for (const std::string& line :
-         lines(test::CommandOutput("DISPLAY=" + display + " xwininfo -id " + main))) {
+         test::Lines(test::CommandOutput("DISPLAY=" + display + " xwininfo -id " + main))) {
       const auto colon = line.find(':');
       if (colon == std::string::npos) continue;
       std::string name = line.substr(0, colon);
@@ -786,9 +729,9 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
   if (!protocol.empty()) {
     const std::string text = protocolText(protocol);
     std::cout << "Protokol:\n" << text << "\n";
-    for (const std::string& line : lines(text)) texts.push_back(line);
+    for (const std::string& line : test::Lines(text)) texts.push_back(line);
   }
-  for (const std::string& line : lines(errors())) texts.push_back(line);
+  for (const std::string& line : test::Lines(errors())) texts.push_back(line);
   EXPECT_TRUE(faultsIn(texts).empty()) << ::testing::PrintToString(faultsIn(texts));
   EXPECT_TRUE(program.running()) << errors();
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,37 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint32_t bigEndian(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-// The share of a window dump's pixels (the X window dump format of 24 or 32
-// bits a pixel) that are not black; -1 when the dump cannot be read.
+// The share of a window dump's pixels that are not black; -1 when the dump
+// cannot be read.
 double LitShare(const std::string& dump) {
-  if (dump.size() < 100) return -1;
-  const uint32_t headerSize = bigEndian(dump, 0), width = bigEndian(dump, 16),
-                 height = bigEndian(dump, 20), byteOrder = bigEndian(dump, 28),
-                 bitsPerPixel = bigEndian(dump, 44), bytesPerLine = bigEndian(dump, 48),
-                 colours = bigEndian(dump, 76);
-  const uint32_t mask = bigEndian(dump, 56) | bigEndian(dump, 60) | bigEndian(dump, 64);
-  const size_t start = headerSize + size_t{colours} * 12;
-  if (bitsPerPixel != 32 || width == 0 || height == 0 ||
-      dump.size() < start + size_t{bytesPerLine} * height)
-    return -1;
-  size_t lit = 0;
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = start + size_t{y} * bytesPerLine + size_t{x} * 4;
-      uint32_t pixel = 0;
-      for (size_t i = 0; i < 4; ++i) {
-        const uint32_t byte = static_cast<unsigned char>(dump[at + i]);
-        pixel |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (3 - i));
-      }
-      if (pixel & mask) ++lit;
-    }
-  return static_cast<double>(lit) / (static_cast<double>(width) * height);
+  const test::TScreenPicture picture = test::ReadXwd(dump);
+  if (picture.pixels.empty()) return -1;
+  const auto lit = std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                 [](uint32_t pixel) { return pixel != 0; });
+  return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
 }
 
 TEST(WindowDump, BlackAndLitPixelsAreCounted) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -33,6 +34,65 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 inline bool OnPath(const std::string& program) {
   return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// A picture of the screen or of a window as xwd writes it (the X window dump
+// format, true colour of 24 or 32 bits a pixel): its pixels as 0xRRGGBB.
+// Empty when the dump cannot be read.
+struct TScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+};
+
+inline TScreenPicture ReadXwd(const std::string& raw) {
+  auto card = [&](size_t field) -> uint32_t {
+    const size_t at = field * 4;
+    if (at + 4 > raw.size()) return 0;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(raw[at + i]);
+    return value;
+  };
+  const uint32_t headerSize = card(0), width = card(4), height = card(5), byteOrder = card(7),
+                 bitsPerPixel = card(11), bytesPerLine = card(12), redMask = card(14),
+                 greenMask = card(15), blueMask = card(16), colours = card(19);
+  TScreenPicture picture;
+  const uint32_t bytes = bitsPerPixel / 8;
+  if (raw.size() < 100 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 ||
+      bytesPerLine < bytes * width)
+    return picture;
+  const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+  if (start + static_cast<size_t>(bytesPerLine) * height > raw.size()) return picture;
+  // A channel's value scaled to 8 bits.
+  auto channel = [](uint32_t value, uint32_t mask) -> uint32_t {
+    if (mask == 0) return 0;
+    while (!(mask & 1u)) {
+      mask >>= 1;
+      value >>= 1;
+    }
+    return (value & mask) * 255 / mask;
+  };
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto* row =
+        reinterpret_cast<const unsigned char*>(raw.data()) + start + size_t{y} * bytesPerLine;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t value = 0;
+      for (uint32_t b = 0; b < bytes; ++b)
+        value |= byteOrder == 0 ? uint32_t{row[x * bytes + b]} << (8 * b)
+                                : uint32_t{row[x * bytes + b]} << (8 * (bytes - 1 - b));
+      picture.pixels[size_t{y} * width + x] =
+          channel(value, redMask) << 16 | channel(value, greenMask) << 8 | channel(value, blueMask);
+    }
+  }
+  return picture;
 }
 
 // Polls until the condition holds or the time is up.
