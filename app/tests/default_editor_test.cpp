@@ -361,7 +361,8 @@ TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
 
 // Imports put a file's layers in a group of their own, a block or a forest
 // plan a level deeper: after "Import dat" the tools take the layers found
-// there, by paths that lead to them.
+// there, by paths that lead to them; a kind that the file lacks stays with
+// the layer of an earlier file.
 TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
   const struct {
     const char* file;
@@ -371,8 +372,13 @@ TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
   } cases[] = {{"AC1003_LINE_Example.dxf", "LINIE", "LevelName",
                 "AC1003_LINE_Example_dxf.AC1003_LINE_Example"},
                {"plochy.shp", "PLOCHA", "OldAreasLevel", "plochy_shp.plochy"},
-               {"lesni_plan.xml", "PLOCHA", "OldAreasLevel", "plochy_shp.plochy"},
-               {"lesni_plan.xml", "LINIE", "SnapLevels", "lesni_plan_xml.Vrstvy."}};
+               {"lesni_plan.xml", "PLOCHA", "OldAreasLevel", "lesni_plan_xml.Vrstvy.ARE_DET"},
+               {"lesni_plan.xml", "LINIE", "LevelName", "lesni_plan_xml.Vrstvy.LIN_DET"},
+               {"lesni_plan.xml", "LINIE", "SnapLevels", "plochy_shp.plochy"},
+               {"lesni_plan.xml", "LINIE", "SnapLevels", "lesni_plan_xml.Vrstvy."},
+               {"bylany.vfk", "UZLY", "LevelName", "bylany_vfk.LIN_PAR"},
+               {"bylany.vfk", "PLOCHA", "OldAreasLevel", "bylany_vfk.ARE_PAR"},
+               {"bylany.vfk", "BOD", "LevelName", "bylany_vfk.PNT"}};
   TExtendedToolGroup* editing = group("EDITACE");
   ASSERT_NE(editing, nullptr);
   std::set<std::string> imported;
