@@ -3,11 +3,14 @@
 // reads each sample through its file dialog, the map window shows the last one read (a screen grab
 // compared with a reviewed picture), the project is saved with a group of layers a file, the view
 // is printed on the A4 template into a PDF file of one A4 page (compared with a reviewed picture),
-// the view is panned, zoomed into a rectangle and shown whole by the view bar's buttons, the
-// program ends and starts again on the last project.
+// the view is panned and zoomed into a rectangle by the view bar's buttons, a vertex of a stand
+// group border is moved with the node editor and a new border line drawn whose end snaps onto a
+// vertex, the map is shown whole, the data saved, the program ends and starts again on the last
+// project, which holds both changes.
 #include "app/all_classes.h"
 #include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
+#include "geometry/geometry_elements.h"
 #include "model/elements.h"
 #include "model/store_tools.h"
 #include "platform/graphics/bitmap.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -336,6 +340,39 @@ protected:
     return names;
   }
 
+  using Line = std::vector<std::pair<double, double>>;
+
+  // The stand group borders of the forest plan in the saved data, read by
+  // the program's reader: the layer that the editing tools take after the
+  // plan's import.
+  static std::vector<Line> savedBorders(const fs::path& file) {
+    std::vector<Line> lines;
+    TElement* loaded = LoadElementFile(file.string());
+    TEntity* layer = As<TEntity>(loaded);
+    for (const char* name : {"lesni_plan_xml", "Vrstvy", "LIN_DET"})
+      layer = layer ? As<TEntity>(layer->FindElementName(name)) : nullptr;
+    for (int i = 0; layer && i < layer->Count(); ++i) {
+      TElement* e = layer->Get(i);
+      if (auto* feature = As<TGeometryElement>(e)) e = feature->GetGeometry();
+      if (auto* poly = As<TPolyElement>(e)) {
+        lines.emplace_back();
+        for (int k = 0; k < poly->GetCoordsCount(); ++k)
+          lines.back().emplace_back(poly->GetX(k), poly->GetY(k));
+      }
+    }
+    if (loaded) DestroyElement(loaded);
+    return lines;
+  }
+
+  // Soubor, Uložit Projekt; true once the data file has been written anew.
+  bool saveByMenu(const fs::path& dataFile) {
+    const auto before = fs::exists(dataFile) ? fs::last_write_time(dataFile) : fs::file_time_type{};
+    focus(main);
+    keys("alt+s u");
+    return test::WaitFor(
+        [&] { return fs::exists(dataFile) && fs::last_write_time(dataFile) != before; }, 120);
+  }
+
   // The screen as it is now, written into "run" to be looked at.
   void snapshot(const std::string& name) {
     TBitmap picture;
@@ -481,6 +518,173 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   ASSERT_TRUE(viewAfter(kZoom, zoomed, [&] { dragFromTo(cx - 60, cy - 40, cx + 60, cy + 40); }))
       << errors();
   EXPECT_GT(DifferingPixels(panned, zoomed), pixels / 100);
+
+  // Editing in the zoomed view; the tools take the layers of the file read
+  // last, the plan's stand group borders. "Nová linie" (F2) draws a first
+  // line of three free clicks, stored by Ctrl+Return without its dialog; read
+  // back from the saved data it shows where the pixels lie in the model. A
+  // click that snapped onto a border spoils the measure: then it is drawn
+  // elsewhere.
+  std::vector<Line> borders = savedBorders(dataFile);
+  ASSERT_FALSE(borders.empty());
+  // The lines of the data that the borders before did not hold.
+  auto added = [](const std::vector<Line>& before, const std::vector<Line>& now) {
+    std::vector<Line> lines;
+    for (const Line& line : now)
+      if (std::find(before.begin(), before.end(), line) == before.end()) lines.push_back(line);
+    return lines;
+  };
+  double perPixel = 0, originX = 0, originY = 0;
+  focus(main);
+  xdotool("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
+  keys("F2");
+  for (int attempt = 0; attempt < 4 && perPixel == 0; ++attempt) {
+    const int x0 = kMapArea.Left + 60 + 100 * attempt, y0 = kMapArea.Top + 40 + 40 * attempt;
+    const Point probe[] = {{x0, y0}, {x0 + 200, y0}, {x0 + 200, y0 + 150}};
+    focus(main);
+    for (const Point& p : probe) clickAt(p.X, p.Y);
+    keys("ctrl+Return");
+    ASSERT_TRUE(saveByMenu(dataFile)) << errors();
+    std::vector<Line> now = savedBorders(dataFile);
+    std::vector<Line> drawn = added(borders, now);
+    borders = now;
+    ASSERT_EQ(drawn.size(), 1u) << errors();
+    const Line& line = drawn[0];
+    ASSERT_EQ(line.size(), 3u);
+    const double sx = (line[1].first - line[0].first) / 200;
+    const double sy = (line[1].second - line[2].second) / 150;
+    if (sx > 0 && std::fabs(sx - sy) < sx / 100 &&
+        std::fabs(line[1].second - line[0].second) < sx / 2 &&
+        std::fabs(line[2].first - line[1].first) < sx / 2) {
+      perPixel = sx;
+      originX = line[0].first - perPixel * x0;
+      originY = line[0].second + perPixel * y0;
+    }
+  }
+  ASSERT_GT(perPixel, 0) << "every measuring line snapped onto a border";
+  auto toScreen = [&](double x, double y) {
+    return Point{static_cast<int>(std::lround((x - originX) / perPixel)),
+                 static_cast<int>(std::lround((originY - y) / perPixel))};
+  };
+  auto toModel = [&](const Point& p) {
+    return std::pair{originX + perPixel * p.X, originY - perPixel * p.Y};
+  };
+  auto inView = [&](const Point& p, int margin) {
+    return p.X >= kMapArea.Left + margin && p.X < kMapArea.Left + kMapArea.Width - margin &&
+           p.Y >= kMapArea.Top + margin && p.Y < kMapArea.Top + kMapArea.Height - margin;
+  };
+  // The distance from the point to the nearest vertex of the borders other
+  // than the one given; with `elsewhere`, to the nearest that lies elsewhere
+  // than the one given (borders meeting at a node each have a vertex there).
+  auto nearestVertex = [&](double x, double y, size_t skipLine, size_t skipVertex,
+                           bool elsewhere = false) {
+    double d = 1e300;
+    const std::pair<double, double> skipped = borders[skipLine][skipVertex];
+    for (size_t l = 0; l < borders.size(); ++l)
+      for (size_t k = 0; k < borders[l].size(); ++k)
+        if ((l != skipLine || k != skipVertex) && (!elsewhere || borders[l][k] != skipped))
+          d = std::min(d, std::hypot(borders[l][k].first - x, borders[l][k].second - y));
+    return d;
+  };
+  auto nearestBorder = [&](double x, double y) {
+    double d = 1e300;
+    for (const Line& line : borders)
+      for (size_t k = 0; k + 1 < line.size(); ++k) {
+        const double ax = line[k].first, ay = line[k].second;
+        const double bx = line[k + 1].first - ax, by = line[k + 1].second - ay;
+        const double len = bx * bx + by * by;
+        const double t = len > 0 ? std::clamp(((x - ax) * bx + (y - ay) * by) / len, 0.0, 1.0) : 0;
+        d = std::min(d, std::hypot(ax + t * bx - x, ay + t * by - y));
+      }
+    return d;
+  };
+
+  // "Uzly" (F10): a click on an inner vertex of a border takes it, a second
+  // click puts it down in open ground away from every border.
+  const Point offsets[] = {{16, 12}, {-16, 12}, {16, -12}, {-16, -12}};
+  size_t movedLine = 0, movedVertex = 0;
+  Point from, to;
+  for (size_t l = 0; l < borders.size() && from.X == 0; ++l)
+    for (size_t k = 1; k + 1 < borders[l].size() && from.X == 0; ++k) {
+      const Point at = toScreen(borders[l][k].first, borders[l][k].second);
+      if (!inView(at, 40) || nearestVertex(borders[l][k].first, borders[l][k].second, l, k) <
+                                 std::max(20 * perPixel, 4.0))
+        continue;
+      for (const Point& offset : offsets) {
+        const Point target{at.X + offset.X, at.Y + offset.Y};
+        const auto [tx, ty] = toModel(target);
+        if (nearestBorder(tx, ty) >= std::max(5 * perPixel, 4.0) &&
+            nearestVertex(tx, ty, l, k) >= std::max(8 * perPixel, 4.0)) {
+          movedLine = l;
+          movedVertex = k;
+          from = at;
+          to = target;
+          break;
+        }
+      }
+    }
+  ASSERT_NE(from.X, 0) << "no inner vertex of a border to move in the view";
+  const Line beforeMove = borders[movedLine];
+  focus(main);
+  keys("F10");
+  xdotool("mousemove --sync " + std::to_string(from.X + 3) + " " + std::to_string(from.Y + 3));
+  clickAt(from.X, from.Y);
+  xdotool("mousemove --sync " + std::to_string((from.X + to.X) / 2) + " " +
+          std::to_string((from.Y + to.Y) / 2));
+  clickAt(to.X, to.Y);
+  ASSERT_TRUE(saveByMenu(dataFile)) << errors();
+  std::vector<Line> now = savedBorders(dataFile);
+  ASSERT_EQ(now.size(), borders.size()) << errors();
+  const auto [movedX, movedY] = toModel(to);
+  Line afterMove = now[movedLine];
+  ASSERT_EQ(afterMove.size(), beforeMove.size());
+  EXPECT_NEAR(afterMove[movedVertex].first, movedX, 1.5 * perPixel);
+  EXPECT_NEAR(afterMove[movedVertex].second, movedY, 1.5 * perPixel);
+  for (size_t k = 0; k < beforeMove.size(); ++k)
+    if (k != movedVertex) {
+      EXPECT_EQ(afterMove[k], beforeMove[k]) << k;
+    }
+  borders = now;
+
+  // "Nová linie" (F2) again: two free clicks, the third a metre and a half
+  // from a vertex of a border; the line's end snaps onto the vertex.
+  std::pair<double, double> vertex;
+  Point snapClick;
+  for (size_t l = 0; l < borders.size() && snapClick.X == 0; ++l)
+    for (size_t k = 0; k < borders[l].size() && snapClick.X == 0; ++k) {
+      const auto [vx, vy] = borders[l][k];
+      const Point at = toScreen(vx, vy);
+      if (!inView(at, 80) || l == movedLine ||
+          nearestVertex(vx, vy, l, k, true) < std::max(12 * perPixel, 5.0))
+        continue;
+      for (const auto& [ux, uy] : {std::pair{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}}) {
+        const Point click = toScreen(vx + 1.5 * ux, vy + 1.5 * uy);
+        const auto [clickX, clickY] = toModel(click);
+        const double off = std::hypot(clickX - vx, clickY - vy);
+        if (off >= 0.7 && off <= 1.8) {
+          vertex = {vx, vy};
+          snapClick = click;
+          break;
+        }
+      }
+    }
+  ASSERT_NE(snapClick.X, 0) << "no vertex of a border to snap onto in the view, " << perPixel
+                            << " m a pixel";
+  focus(main);
+  keys("F2");
+  clickAt(snapClick.X - 50, snapClick.Y - 60);
+  clickAt(snapClick.X + 40, snapClick.Y - 50);
+  clickAt(snapClick.X, snapClick.Y);
+  keys("ctrl+Return");
+  ASSERT_TRUE(saveByMenu(dataFile)) << errors();
+  now = savedBorders(dataFile);
+  std::vector<Line> drawn = added(borders, now);
+  ASSERT_EQ(drawn.size(), 1u) << errors();
+  ASSERT_EQ(drawn[0].size(), 3u);
+  EXPECT_EQ(drawn[0][2], vertex);
+  const Line newLine = drawn[0];
+  borders = now;
+
   ASSERT_TRUE(viewAfter(kWholeMap, whole)) << errors();
   EXPECT_GT(DifferingPixels(zoomed, whole), pixels / 100);
   EXPECT_GT(DifferingPixels(before, whole), pixels / 100);
@@ -495,6 +699,18 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   keys("alt+o");
   main = awaitWindow("KUV verze.* Bylany");
   ASSERT_FALSE(main.empty()) << errors();
+  focus(main);
+  xdotool("windowmove --sync " + main + " 0 0");
+  protocolAside();
+  xdotool("mousemove 1200 1000");
+  ASSERT_TRUE(settled(kMapArea, whole)) << errors();
+  // The project opened again holds the moved vertex and the new line: saved
+  // once more, its data have them.
+  ASSERT_TRUE(saveByMenu(dataFile)) << errors();
+  now = savedBorders(dataFile);
+  EXPECT_EQ(now.size(), borders.size());
+  EXPECT_NE(std::find(now.begin(), now.end(), afterMove), now.end());
+  EXPECT_NE(std::find(now.begin(), now.end(), newLine), now.end());
 }
 
 } // namespace
