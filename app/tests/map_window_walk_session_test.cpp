@@ -333,6 +333,9 @@ protected:
       const std::string w = fresh.back();
       std::string name = windowName(w);
       std::string text;
+      // The question of a line editor whether to store what was drawn
+      // carries the editor's name.
+      const bool question = name == "LINIE" || name == "UPRAVA" || name == "SOUBEZKY";
       if (name == "KUV64") {
         text = boxText(w);
         const auto at = text.find("KUV64");
@@ -342,7 +345,13 @@ protected:
       dialogTexts.push_back(name);
       seen += (seen.empty() ? "" : "; ") + collapse(name);
       xdotool("windowactivate --sync " + w);
-      key("Escape");
+      // An editor's question whether to store what was drawn is answered
+      // "Ne": the drawing is dropped and the editor is free for the next
+      // tool. Any other window is left by Escape.
+      if (question)
+        key("alt+n");
+      else
+        key("Escape");
       if (!test::WaitFor([&] { return !windowShown(w); }, 5)) {
         xdotool("windowclose " + w);
         if (!test::WaitFor([&] { return !windowShown(w); }, 5))
