@@ -2,6 +2,7 @@
 #include "forest/register_classes.h"
 
 #include "forest/balancing.h"
+#include "forest/create_hrk.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
@@ -21,6 +22,7 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterBalancingClasses();
+  RegisterCreateHRKClasses();
 }
 
 } // namespace kuv
