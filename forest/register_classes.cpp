@@ -3,6 +3,7 @@
 
 #include "forest/balancing.h"
 #include "forest/forest_areas.h"
+#include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
@@ -21,6 +22,7 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterBalancingClasses();
+  RegisterForestLineTestClasses();
 }
 
 } // namespace kuv
