@@ -82,7 +82,7 @@ protected:
   // `lines`: square i is given to owner(i) as its geometry. Answers the
   // vertical lines, the one at x = 10 i at index i.
   std::vector<TPolyLineElement*> row(TEntity* lines, double y, int count,
-                                     const std::function<TElement*(int)>& owner) {
+                                     const std::function<TGeometryElement*(int)>& owner) {
     std::vector<TPolyLineElement*> verticals;
     for (int i = 0; i <= count; ++i) verticals.push_back(line(lines, 10 * i, y, 10 * i, y + 10));
     for (int i = 0; i < count; ++i) {
@@ -91,16 +91,9 @@ protected:
       area->AddPolyLine(verticals[i + 1], true);
       area->AddPolyLine(line(lines, 10 * i + 10, y + 10, 10 * i, y + 10), true);
       area->AddPolyLine(verticals[i], false);
-      giveArea(owner(i), area);
+      owner(i)->SetGeometry(area);
     }
     return verticals;
-  }
-
-  static void giveArea(TElement* owner, TAreaElement* area) {
-    if (auto* unit = As<TGeometryElement>(owner))
-      unit->SetGeometry(area);
-    else
-      As<TEntity>(owner)->AddElement(area);
   }
 
   ForestBorderMap forestMap();
@@ -151,7 +144,7 @@ ForestBorderMap ForestLineTestsTest::forestMap() {
   m.g5->Set_Porost(m.p1);
   m.g3->Set_Porost(m.p2);
   m.lines = layer("LIN_DET");
-  TElement* owners[] = {m.g1, m.g2, m.g3, m.dB, m.dA};
+  TGeometryElement* owners[] = {m.g1, m.g2, m.g3, m.dB, m.dA};
   m.v = row(m.lines, 0, 5, [&](int i) { return owners[i]; });
   m.bottom0 = As<TPolyLineElement>(As<TGeometryElement>(m.edge(0, 0))->GetGeometry());
 
@@ -413,7 +406,7 @@ TEST_F(ForestLineTestsTest, HatchAndFellingBorders) {
     hatched.push_back(area);
   }
   std::vector<TPolyLineElement*> h =
-      row(srfLines, 0, 3, [&](int i) -> TElement* { return hatched[size_t(i)]; });
+      row(srfLines, 0, 3, [&](int i) -> TGeometryElement* { return hatched[size_t(i)]; });
 
   // Felling areas: group, method, urgency, hatch.
   auto* stand = new Tgis_Porost;
@@ -437,7 +430,7 @@ TEST_F(ForestLineTestsTest, HatchAndFellingBorders) {
     felled.push_back(area);
   }
   std::vector<TPolyLineElement*> t =
-      row(tezLines, 100, 6, [&](int i) -> TElement* { return felled[size_t(i)]; });
+      row(tezLines, 100, 6, [&](int i) -> TGeometryElement* { return felled[size_t(i)]; });
   TPolyLineElement* bare = line(nullptr, 0, 50, 10, 50);
 
   struct Case {
