@@ -4,6 +4,7 @@
 #include "forest/balancing.h"
 #include "forest/create_hrk.h"
 #include "forest/forest_areas.h"
+#include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
@@ -22,6 +23,7 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterBalancingClasses();
+  RegisterForestLineTestClasses();
   RegisterCreateHRKClasses();
 }
 
