@@ -2,7 +2,7 @@
 #include "forest/create_hrk.h"
 
 #include "exchange/dired_elements.h"
-#include "forest/forest_units.h"
+#include "forest/forest_line_tests.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -32,7 +32,7 @@ namespace {
 // Calls visit(area) for each area next to the line (the areas built of lines
 // among its owners, a hole replaced by the area that owns it) until visit
 // answers true.
-template <class Visit> void forEachAreaNextTo(TPolyLineElement* line, Visit visit) {
+template <class Visit> void hrkVisitAreasBeside(TPolyLineElement* line, Visit visit) {
   for (int i = 0; i < line->GetOwnersCount(); ++i) {
     auto* owner = As<TPolyLineAreaElement>(line->GetOwnerEntity(i));
     if (!owner) continue;
@@ -41,13 +41,13 @@ template <class Visit> void forEachAreaNextTo(TPolyLineElement* line, Visit visi
   }
 }
 
-TPolyLineElement* polyLineOf(TElement* element) {
+TPolyLineElement* hrkPolyLineOf(TElement* element) {
   auto* feature = As<TDiredLineElement>(element);
   return feature ? As<TPolyLineElement>(feature->GetGeometry()) : nullptr;
 }
 
 // Takes every child out of the list without freeing any.
-void detachAll(TEntity* list) {
+void hrkDetachAll(TEntity* list) {
   for (int i = list->Count() - 1; i >= 0; --i) list->RemoveElementIndex(i);
 }
 
@@ -103,42 +103,16 @@ void TCreateHRK::DoIt() {
   FinishAndGoHome();
 }
 
-// The forest border test over a line layer with the frame class named and
-// the reference class of the tool: a line whose areas give two different
-// frame units, or one only, is a border.
+// Runs the border selection for the frame class over the line layer; the
+// units are found from the areas through the reference class.
 void TCreateHRK::selectBorders(const char* frameClassName, TEntity* input, TEntity* output) {
-  const TClass* frameClass = GetRegisteredClass(frameClassName);
-  const TClass* refClass = FReferenceClass;
-  if (!input || !output || !frameClass || !refClass) return;
-  const TClass* groupClass = &Tgis_PorostniSkupina::StaticClass();
-  auto unitOf = [&](TAreaElement* area) -> TElement* {
-    TElement* unit = nullptr;
-    if (refClass == groupClass)
-      unit = area->FindClassInOwners(groupClass);
-    else if (!area->FindClassInOwners(groupClass))
-      unit = area->FindClassInOwners(refClass);
-    if (unit && refClass != frameClass) unit = unit->FindClassInOwners(frameClass);
-    return unit;
-  };
-  for (int i = 0; i < input->Count(); ++i) {
-    TElement* feature = input->At(i);
-    TPolyLineElement* line = polyLineOf(feature);
-    if (!line) continue;
-    TElement* first = nullptr;
-    TElement* second = nullptr;
-    forEachAreaNextTo(line, [&](TAreaElement* area) {
-      TElement* unit = unitOf(area);
-      if (!unit) return false;
-      if (!first) {
-        first = unit;
-        return false;
-      }
-      second = unit;
-      return true;
-    });
-    if (first && first != second) output->AddElement(feature);
-  }
-  if (auto* rect = As<TRectEntity>(output)) rect->ResetAndUpdate();
+  if (!input || !output) return;
+  auto* select = new TSelectForestBorderLines;
+  select->SetFrameClassName(frameClassName);
+  select->SetRefFrameClassName(FReferenceClassName);
+  select->SetInput(input);
+  select->SetOutput(output);
+  RunAndFree(select);
 }
 
 void TCreateHRK::SelectDilec() {
@@ -167,7 +141,7 @@ void TCreateHRK::SelectForest() {
     step50(i);
     if (i >= oddeleni->Count()) continue;
     TElement* feature = oddeleni->At(i);
-    TPolyLineElement* line = polyLineOf(feature);
+    TPolyLineElement* line = hrkPolyLineOf(feature);
     if (!line || TestLine(line)) continue;
     oddeleni->RemoveElementIndex(i);
     forest->AddElement(feature);
@@ -178,7 +152,7 @@ void TCreateHRK::SelectForest() {
 bool TCreateHRK::TestLine(TPolyLineElement* line) {
   if (!line || !FReferenceClass) return true;
   int found = 0;
-  forEachAreaNextTo(line, [&](TAreaElement* area) {
+  hrkVisitAreasBeside(line, [&](TAreaElement* area) {
     if (area->FindClassInOwners(FReferenceClass)) ++found;
     return found == 2;
   });
@@ -355,7 +329,7 @@ void TCreateHRK::FinishAndGoHome() {
     TFindRectEntityInQTreeByXY* finder;
     TRectEntityQTree*& tree;
     ~TCleanUp() {
-      detachAll(matched);
+      hrkDetachAll(matched);
       DestroyElement(matched);
       DestroyElement(finder);
       DestroyElement(tree);

@@ -72,8 +72,7 @@ public:
   void SetLin_HRKNew(TEntity* value) { FLin_HRKNew = value; }
 
 private:
-  // The source features of Input whose lines border units of the frame class
-  // (found from the areas on either side through the reference class) go to Output.
+  // The features of Input whose lines border units of the frame class go to Output.
   void selectBorders(const char* frameClassName, TEntity* input, TEntity* output);
   // Progress and message pump when the index is a multiple of 50.
   void step50(int index);

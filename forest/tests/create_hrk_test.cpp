@@ -269,6 +269,7 @@ TEST_F(CreateHrkSmallMap, RanksAttributesAndJoins) {
     EXPECT_EQ(got, want);
   }
   EXPECT_EQ(static_cast<size_t>(hrk->Count()), expected);
+  EXPECT_TRUE(ui.Shown.empty());
   // The source layer is as it was.
   EXPECT_EQ(source->Count(), 16);
   for (TElement* e : source->Elements()) EXPECT_EQ(As<TDiredLineElement>(e)->FDruh, 1);
