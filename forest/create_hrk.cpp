@@ -109,7 +109,7 @@ void TCreateHRK::selectBorders(const char* frameClassName, TEntity* input, TEnti
   if (!input || !output) return;
   auto* select = new TSelectForestBorderLines;
   select->SetFrameClassName(frameClassName);
-  select->SetRefFrameClassName(FReferenceClassName);
+  select->SetRefFrameClass(FReferenceClass);
   select->SetInput(input);
   select->SetOutput(output);
   RunAndFree(select);
