@@ -2,7 +2,9 @@
 #include "forest/register_classes.h"
 
 #include "forest/balancing.h"
+#include "forest/create_hrk.h"
 #include "forest/forest_areas.h"
+#include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
@@ -21,6 +23,8 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterBalancingClasses();
+  RegisterForestLineTestClasses();
+  RegisterCreateHRKClasses();
 }
 
 } // namespace kuv
