@@ -6,6 +6,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
+#include "forest/join_lhc_lines.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
 #include "forest/taxators.h"
@@ -21,6 +22,7 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterBalancingClasses();
+  RegisterJoinLHCLinesClasses();
 }
 
 } // namespace kuv
