@@ -12,6 +12,8 @@
 #include "geometry/tests/geos_faces.h"
 #include "geometry/topology_nodes.h"
 #include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/technologies.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -298,6 +300,64 @@ TEST_F(JoinLHCLinesTest, WithoutMasterLinesOnlyTheMessage) {
   EXPECT_EQ(tool->GetLSlave(), nullptr);
   EXPECT_EQ(linesOf(slaves), (Lines{{{5, 0.1}, {5, 3}}}));
   delete tool;
+  delete slaves;
+}
+
+// What the main tool heard from the joining tool: the caption it started with, its progress
+// texts in order, and whether it ended the run.
+struct TJoinHeard {
+  uint64_t tool = 0;
+  std::vector<std::string> captions, texts;
+  bool ended = false;
+};
+TJoinHeard& joinHeard() {
+  static TJoinHeard heard;
+  return heard;
+}
+
+class TJoinMainTool : public TTechnology {
+  KUV_CLASS(TJoinMainTool)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    if (message && message->SenderHandle() == joinHeard().tool) {
+      if (auto* start = As<TProgressMessage>(message);
+          start && start->GetMessage() == tm_StartProgress)
+        joinHeard().captions.push_back(start->FProcessName);
+      if (auto* text = As<TNelpaTextMessage>(message);
+          text && text->GetMessage() == tm_ProgressText)
+        joinHeard().texts.push_back(text->GetText());
+      if (message->GetMessage() == tm_EndProgress) joinHeard().ended = true;
+    }
+    TTechnology::HandleMessage(message, handled);
+  }
+};
+KUV_IMPLEMENT_CLASS(TJoinMainTool, TTechnology, "tests") {}
+
+TEST_F(JoinLHCLinesTest, ProgressNamesEachPass) {
+  world->SetMainTool(new TJoinMainTool);
+  TRectEntity* masters = layerOf({{{0, 0}, {10, 0}}, {{3, 5}, {4, 0.1}, {5, 5}}});
+  TRectEntity* slaves = layerOf({{{5, 0.1}, {5, 3}}});
+  auto* tool = new TJoinLHCLines;
+  joinHeard() = {};
+  joinHeard().tool = tool->Handle();
+  tool->SetComment("Spojování linií");
+  tool->SetMasterLines(masters);
+  tool->SetSlaveLines(slaves);
+  tool->SetMasterSnapDistance(0.2);
+  tool->SetSlaveSnapDistance(0.2);
+  tool->SetSingularities(true);
+  tool->DoIt();
+  ProcessMessages();
+  EXPECT_EQ(joinHeard().captions, std::vector<std::string>{"Spojování linií"});
+  EXPECT_EQ(joinHeard().texts,
+            (std::vector<std::string>{"Příprava vrstev...", "Hledání singularit...",
+                                      "Připojování Master Lines", "Připojování Singularit",
+                                      "Připojování Slave Lines"}));
+  EXPECT_EQ(pointsOf(tool->GetLSing()), (Points{{4, 0.1}}));
+  EXPECT_EQ(pointsOf(tool->GetLSlave()), (Points{{5, 0.1}}));
+  EXPECT_TRUE(joinHeard().ended) << "the run ends its progress display";
+  delete tool;
+  delete masters;
   delete slaves;
 }
 
