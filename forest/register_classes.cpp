@@ -8,6 +8,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
+#include "forest/join_lhc_lines.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
 #include "forest/taxators.h"
@@ -25,6 +26,7 @@ void RegisterForestClasses() {
   RegisterBalancingClasses();
   RegisterForestLineTestClasses();
   RegisterCreateHRKClasses();
+  RegisterJoinLHCLinesClasses();
 }
 
 } // namespace kuv

@@ -1,6 +1,7 @@
 // The areas built from generated line sets agree with the faces GEOS finds in the same lines.
 #include "geometry/areas_from_lines.h"
 
+#include "geometry/tests/built_faces.h"
 #include "geometry/tests/geometry_test_support.h"
 #include "geometry/tests/geos_faces.h"
 #include "model/worlds.h"
@@ -77,27 +78,6 @@ Lines islands(std::mt19937& random) {
 
 class AreasOracleTest : public WorldGeometryTest {};
 
-std::vector<double> builtAreas(const Lines& lines) {
-  auto* layer = new TPolyLineString;
-  for (const LinePoints& points : lines) {
-    auto* line = new TPolyLineElement;
-    for (auto [x, y] : points) line->AddXY(x, y);
-    layer->AddAndUpdateRect(line);
-  }
-  auto* tool = new TCreateAreasFromLinesTool;
-  tool->SetInput(layer);
-  tool->DoIt();
-  auto* list = As<TEntity>(tool->GetOutput());
-  delete tool;
-  std::vector<double> areas;
-  if (list)
-    for (TElement* e : list->Elements()) areas.push_back(static_cast<TAreaElement*>(e)->GetArea());
-  delete list;
-  delete layer;
-  std::sort(areas.begin(), areas.end());
-  return areas;
-}
-
 TEST_F(AreasOracleTest, AreasAgreeWithTheFacesOfNodedLines) {
   struct Case {
     const char* name;
@@ -111,7 +91,7 @@ TEST_F(AreasOracleTest, AreasAgreeWithTheFacesOfNodedLines) {
       std::mt19937 random(seed);
       const Lines lines = c.generate(random);
       const std::vector<double> expected = GeosFaceAreas(lines);
-      const std::vector<double> built = builtAreas(lines);
+      const std::vector<double> built = BuiltFaceAreas(lines);
       ASSERT_GT(expected.size(), 3u) << c.name;
       ASSERT_EQ(built.size(), expected.size()) << c.name << " seed " << seed;
       for (size_t i = 0; i < built.size(); ++i)
