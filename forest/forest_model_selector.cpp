@@ -18,6 +18,14 @@ KUV_IMPLEMENT_CLASS(TForestModelSelector, TFrameSelector, "gis_ForestSelector") 
   b.Object<Tgis_ForestUnit, &T::GetActualReferenceFrame, &T::SetActualReferenceFrame>(
        "ActualReferenceFrame")
       .Stored(false);
+  b.Object<Tgis_LHC, &T::GetActualLHC, &T::SetActualLHC>("ActualLHC").Stored(false);
+  b.Object<Tgis_LS, &T::GetActualLS, &T::SetActualLS>("ActualLS").Stored(false);
+  b.Object<Tgis_Oddeleni, &T::GetActualOddeleni, &T::SetActualOddeleni>("ActualOddeleni")
+      .Stored(false);
+  b.Object<Tgis_Dilec, &T::GetActualDilec, &T::SetActualDilec>("ActualDilec").Stored(false);
+  b.Object<Tgis_Porost, &T::GetActualPorost, &T::SetActualPorost>("ActualPorost").Stored(false);
+  b.Object<Tgis_PorostniSkupina, &T::GetActualSkupina, &T::SetActualSkupina>("ActualSkupina")
+      .Stored(false);
 }
 
 TForestModelSelector::TForestModelSelector() { TForestModelSelector::FindInput(); }
@@ -36,6 +44,28 @@ void TForestModelSelector::SetForestModel(Tgis_ForestModel* value) { FForestMode
 
 void TForestModelSelector::SetActualReferenceFrame(Tgis_ForestUnit* value) {
   FActualReferenceFrame = value;
+}
+
+// Each level of the chain clears the levels below it.
+void TForestModelSelector::SetActualLHC(Tgis_LHC* value) {
+  FLHC = value;
+  SetActualLS(nullptr);
+}
+void TForestModelSelector::SetActualLS(Tgis_LS* value) {
+  FLS = value;
+  SetActualOddeleni(nullptr);
+}
+void TForestModelSelector::SetActualOddeleni(Tgis_Oddeleni* value) {
+  FOddeleni = value;
+  SetActualDilec(nullptr);
+}
+void TForestModelSelector::SetActualDilec(Tgis_Dilec* value) {
+  FDilec = value;
+  SetActualPorost(nullptr);
+}
+void TForestModelSelector::SetActualPorost(Tgis_Porost* value) {
+  FPorost = value;
+  FSkupina = nullptr;
 }
 
 Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {

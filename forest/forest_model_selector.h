@@ -10,13 +10,22 @@ namespace kuv {
 class Tgis_ForestModel;
 class Tgis_ForestUnit;
 class Tgis_ItemsForestUnit;
+class Tgis_LHC;
+class Tgis_LS;
+class Tgis_Oddeleni;
+class Tgis_Dilec;
+class Tgis_Porost;
+class Tgis_PorostniSkupina;
 
 // Walks the model from the top, entering only units whose extent holds the
 // point (units of the reference class always), and answers the first unit
 // of FrameClass whose own geometry is hit; the unit of the reference class
 // passed on the way is kept as ActualReferenceFrame. The result is Output
 // (ActualFrame), a reference that the selector does not own. The model is
-// found by FindInput when the selector is created.
+// found by FindInput when the selector is created. The chain of current
+// units (ActualLHC ... ActualSkupina) is kept for scripts only: writing one
+// level clears the levels below it, and a selection neither reads nor
+// changes it.
 class TForestModelSelector : public TFrameSelector {
   KUV_CLASS(TForestModelSelector)
 public:
@@ -40,9 +49,28 @@ public:
   Tgis_ForestUnit* GetActualReferenceFrame() const { return FActualReferenceFrame.Get(); }
   void SetActualReferenceFrame(Tgis_ForestUnit* value);
 
+  Tgis_LHC* GetActualLHC() const { return FLHC.Get(); }
+  void SetActualLHC(Tgis_LHC* value);
+  Tgis_LS* GetActualLS() const { return FLS.Get(); }
+  void SetActualLS(Tgis_LS* value);
+  Tgis_Oddeleni* GetActualOddeleni() const { return FOddeleni.Get(); }
+  void SetActualOddeleni(Tgis_Oddeleni* value);
+  Tgis_Dilec* GetActualDilec() const { return FDilec.Get(); }
+  void SetActualDilec(Tgis_Dilec* value);
+  Tgis_Porost* GetActualPorost() const { return FPorost.Get(); }
+  void SetActualPorost(Tgis_Porost* value);
+  Tgis_PorostniSkupina* GetActualSkupina() const { return FSkupina.Get(); }
+  void SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+
 private:
   TElementRef<Tgis_ForestModel> FForestModel;
   TElementRef<Tgis_ForestUnit> FActualReferenceFrame;
+  TElementRef<Tgis_LHC> FLHC;
+  TElementRef<Tgis_LS> FLS;
+  TElementRef<Tgis_Oddeleni> FOddeleni;
+  TElementRef<Tgis_Dilec> FDilec;
+  TElementRef<Tgis_Porost> FPorost;
+  TElementRef<Tgis_PorostniSkupina> FSkupina;
   std::string FFrameClassName, FReferenceFrameClassName;
   const TClass* FFrameClass = nullptr;
   const TClass* FReferenceFrameClass = nullptr;
