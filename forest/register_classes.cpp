@@ -8,6 +8,8 @@
 #include "forest/forest_units.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
+#include "forest/side_builders.h"
+#include "forest/stand_group_links.h"
 #include "forest/taxators.h"
 
 namespace kuv {
@@ -20,6 +22,8 @@ void RegisterForestClasses() {
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
+  RegisterSideBuilderClasses();
+  RegisterStandGroupLinkClasses();
   RegisterBalancingClasses();
 }
 
