@@ -3,10 +3,15 @@
 
 #include "editing/frame_tools.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kuv {
 
+class TGeometryElement;
 class Tgis_ForestModel;
 class Tgis_ForestUnit;
 class Tgis_ItemsForestUnit;
@@ -63,6 +68,34 @@ public:
   void SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
 
 private:
+  // The walk reads the extents of many units at every point: it keeps them, in a tree that
+  // follows the hierarchy, while no extent or element list changes (the quad tree keeps the
+  // boxes of its entries the same way). A node holds a unit's sub-units in collection order.
+  struct TUnitNode;
+  struct TUnitBox {
+    double minX, minY, maxX, maxY;
+    TElement* unit;
+    TGeometryElement* feature;        // the sub-unit when it has a geometry of its own; else nil
+    Tgis_ItemsForestUnit* inner;      // the sub-unit as a unit with sub-units; nil when it is none
+    std::unique_ptr<TUnitNode> below; // made when the walk first enters the sub-unit
+  };
+  struct TUnitNode {
+    uint64_t at = UINT64_MAX; // the count of extent changes the node was read at
+    const TClass* unitClass = nullptr;
+    const TClass* itemClass = nullptr;
+    bool noItems = true;
+    std::vector<TUnitBox> boxes;
+  };
+  // The node of aUnit read again when anything changed since it was read.
+  void refresh(Tgis_ItemsForestUnit* aUnit, TUnitNode& node);
+  Tgis_ForestUnit* walk(Tgis_ItemsForestUnit* aUnit, TUnitNode& node, double X, double Y);
+  void keepReferenceFrame(Tgis_ForestUnit* unit);
+  // The found unit as Output.
+  void keepOutput(Tgis_ForestUnit* unit);
+
+  // The nodes of the units a walk started at; emptied between walks after a change.
+  std::unordered_map<const Tgis_ItemsForestUnit*, TUnitNode> FRoots;
+  uint64_t FRootsAt = UINT64_MAX;
   TElementRef<Tgis_ForestModel> FForestModel;
   TElementRef<Tgis_ForestUnit> FActualReferenceFrame;
   TElementRef<Tgis_LHC> FLHC;

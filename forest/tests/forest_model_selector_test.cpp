@@ -170,6 +170,40 @@ TEST_F(ForestModelSelectorTest, WithoutAClassOrAModelTheRunDoesNothing) {
   EXPECT_EQ(selector.GetFrameClassName(), "Tgis_PorostniSkupina");
 }
 
+TEST_F(ForestModelSelectorTest, RunsFollowChangesOfTheModel) {
+  probe(25, 5);
+  ASSERT_EQ(selector.GetActualFrame(), nullptr);
+  probe(35, 5);
+  ASSERT_EQ(selector.GetActualFrame(), g4);
+  // A new group in the gap, in a new compartment.
+  Tgis_PorostniSkupina* g5 = group(9, "A", "1", 20, 10);
+  model.UpdateAllUnits();
+  probe(25, 5);
+  EXPECT_EQ(selector.GetActualFrame(), g5);
+  // A group given another area is no longer found where it was.
+  g5->SetGeometry(squareArea(120, 10));
+  model.UpdateAllUnits();
+  probe(25, 6);
+  EXPECT_EQ(selector.GetActualFrame(), nullptr);
+  probe(125, 5);
+  EXPECT_EQ(selector.GetActualFrame(), g5);
+  // A group freed is not answered (nor read).
+  Tgis_Porost* stand = g4->Get_Porost();
+  probe(35, 5);
+  ASSERT_EQ(selector.GetActualFrame(), g4);
+  stand->GetItems()->FreeElement(g4);
+  g4 = nullptr;
+  EXPECT_EQ(selector.GetActualFrame(), nullptr);
+  probe(35, 5);
+  EXPECT_EQ(selector.GetActualFrame(), nullptr);
+  // Its stand given a group again over the same place.
+  model.CreateSkupina(1, 1, 8, "A", "1", "7")->AddGeometry(squareArea(30, 10));
+  model.UpdateAllUnits();
+  probe(35, 5);
+  ASSERT_NE(selector.GetActualFrame(), nullptr);
+  EXPECT_EQ(selector.GetActualFrame()->GetName(), "7");
+}
+
 TEST_F(ForestModelSelectorTest, ChainOfCurrentUnitsClearsBelowAndIsLeftAloneBySelection) {
   for (const char* name :
        {"ActualLHC", "ActualLS", "ActualOddeleni", "ActualDilec", "ActualPorost", "ActualSkupina"})
