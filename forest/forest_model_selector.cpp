@@ -4,6 +4,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "model/class_registry.h"
+#include "model/extent_changes.h"
 #include "model/worlds.h"
 
 namespace kuv {
@@ -17,6 +18,14 @@ KUV_IMPLEMENT_CLASS(TForestModelSelector, TFrameSelector, "gis_ForestSelector") 
   b.Object<Tgis_ForestUnit, &T::GetActualFrame, &T::SetActualFrame>("ActualFrame").Stored(false);
   b.Object<Tgis_ForestUnit, &T::GetActualReferenceFrame, &T::SetActualReferenceFrame>(
        "ActualReferenceFrame")
+      .Stored(false);
+  b.Object<Tgis_LHC, &T::GetActualLHC, &T::SetActualLHC>("ActualLHC").Stored(false);
+  b.Object<Tgis_LS, &T::GetActualLS, &T::SetActualLS>("ActualLS").Stored(false);
+  b.Object<Tgis_Oddeleni, &T::GetActualOddeleni, &T::SetActualOddeleni>("ActualOddeleni")
+      .Stored(false);
+  b.Object<Tgis_Dilec, &T::GetActualDilec, &T::SetActualDilec>("ActualDilec").Stored(false);
+  b.Object<Tgis_Porost, &T::GetActualPorost, &T::SetActualPorost>("ActualPorost").Stored(false);
+  b.Object<Tgis_PorostniSkupina, &T::GetActualSkupina, &T::SetActualSkupina>("ActualSkupina")
       .Stored(false);
 }
 
@@ -36,6 +45,28 @@ void TForestModelSelector::SetForestModel(Tgis_ForestModel* value) { FForestMode
 
 void TForestModelSelector::SetActualReferenceFrame(Tgis_ForestUnit* value) {
   FActualReferenceFrame = value;
+}
+
+// Each level of the chain clears the levels below it.
+void TForestModelSelector::SetActualLHC(Tgis_LHC* value) {
+  FLHC = value;
+  SetActualLS(nullptr);
+}
+void TForestModelSelector::SetActualLS(Tgis_LS* value) {
+  FLS = value;
+  SetActualOddeleni(nullptr);
+}
+void TForestModelSelector::SetActualOddeleni(Tgis_Oddeleni* value) {
+  FOddeleni = value;
+  SetActualDilec(nullptr);
+}
+void TForestModelSelector::SetActualDilec(Tgis_Dilec* value) {
+  FDilec = value;
+  SetActualPorost(nullptr);
+}
+void TForestModelSelector::SetActualPorost(Tgis_Porost* value) {
+  FPorost = value;
+  FSkupina = nullptr;
 }
 
 Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {
@@ -72,9 +103,51 @@ bool hit(TElement* element, double x, double y) {
 
 } // namespace
 
+void TForestModelSelector::refresh(Tgis_ItemsForestUnit* aUnit, TUnitNode& node) {
+  const uint64_t now = ExtentChanges();
+  if (node.at == now) return;
+  node.boxes.clear();
+  node.unitClass = aUnit->ClassType();
+  node.itemClass = aUnit->GetItemClass();
+  Tgis_ForestModelCollection* items = aUnit->GetItems();
+  node.noItems = !items || items->Count() == 0;
+  for (int i = 0; items && i < items->Count(); ++i) {
+    TElement* sub = items->At(i);
+    if (!sub) continue;
+    // An element that is no rectangle entity holds no point.
+    auto* feature = As<TGeometryElement>(sub);
+    if (feature && feature->GetNoGeometry()) feature = nullptr;
+    TUnitBox box{1, 1, 0, 0, sub, feature, As<Tgis_ItemsForestUnit>(sub), nullptr};
+    if (auto* rect = As<TRectEntity>(sub)) rect->GetExtent(box.minX, box.minY, box.maxX, box.maxY);
+    node.boxes.push_back(std::move(box));
+  }
+  // Reading changed something: the node is read again next time.
+  node.at = ExtentChanges() == now ? now : UINT64_MAX;
+}
+
+// A forest unit knows its handle: naming it needs no look-up.
+void TForestModelSelector::keepReferenceFrame(Tgis_ForestUnit* unit) {
+  if (unit && !(unit->Flags() & TElement::flagRetired))
+    FActualReferenceFrame.SetKnown(unit, unit->KeptHandle());
+  else
+    FActualReferenceFrame = unit;
+}
+
+void TForestModelSelector::keepOutput(Tgis_ForestUnit* unit) {
+  if (unit && !(unit->Flags() & TElement::flagRetired))
+    FOutput.SetKnown(unit, unit->KeptHandle());
+  else
+    SetOutput(unit);
+}
+
 void TForestModelSelector::DoIt() {
   Tgis_ForestModel* model = FForestModel.Get();
   if (GetBusy() || !model || !FFrameClass) return;
+  // Nodes of units that may be gone are let go between walks.
+  if (const uint64_t now = ExtentChanges(); FRootsAt != now) {
+    FRoots.clear();
+    FRootsAt = now;
+  }
   if (Tgis_ForestUnit* frame = GetActualFrame();
       frame && holds(frame, FX, FY) && hit(frame, FX, FY))
     return;
@@ -86,7 +159,7 @@ void TForestModelSelector::DoIt() {
     if (!lhc) continue;
     if (lhc->ClassType() == FReferenceFrameClass || holds(lhc, FX, FY))
       if (Tgis_ForestUnit* found = GetFrameByXY(lhc, FX, FY)) {
-        SetOutput(found);
+        keepOutput(found);
         SetBusy(false);
         return;
       }
@@ -99,19 +172,25 @@ void TForestModelSelector::DoIt() {
 // sub-compartment, stand, group), which bounds the recursion.
 Tgis_ForestUnit* TForestModelSelector::GetFrameByXY(Tgis_ItemsForestUnit* aUnit, double X,
                                                     double Y) {
-  if (!aUnit || aUnit->GetNoItems()) return nullptr;
-  if (aUnit->ClassType() == FReferenceFrameClass) FActualReferenceFrame = aUnit;
-  const TClass* itemClass = aUnit->GetItemClass();
-  Tgis_ForestModelCollection* items = aUnit->GetItems();
-  for (int i = 0; i < items->Count(); ++i) {
-    TElement* sub = items->At(i);
-    if (!sub || !(itemClass == FReferenceFrameClass || holds(sub, X, Y))) continue;
+  if (!aUnit) return nullptr;
+  return walk(aUnit, FRoots[aUnit], X, Y);
+}
+
+Tgis_ForestUnit* TForestModelSelector::walk(Tgis_ItemsForestUnit* aUnit, TUnitNode& node, double X,
+                                            double Y) {
+  refresh(aUnit, node);
+  if (node.noItems) return nullptr;
+  if (node.unitClass == FReferenceFrameClass) keepReferenceFrame(aUnit);
+  const TClass* itemClass = node.itemClass;
+  const bool enterAll = itemClass == FReferenceFrameClass;
+  for (TUnitBox& box : node.boxes) {
+    if (!enterAll && !(X >= box.minX && X <= box.maxX && Y >= box.minY && Y <= box.maxY)) continue;
     if (itemClass != FFrameClass) {
-      auto* inner = As<Tgis_ItemsForestUnit>(sub);
-      if (!inner) return nullptr;
-      if (Tgis_ForestUnit* found = GetFrameByXY(inner, X, Y)) return found;
-    } else if (hit(sub, X, Y)) {
-      return As<Tgis_ForestUnit>(sub);
+      if (!box.inner) return nullptr;
+      if (!box.below) box.below = std::make_unique<TUnitNode>();
+      if (Tgis_ForestUnit* found = walk(box.inner, *box.below, X, Y)) return found;
+    } else if (box.feature && box.feature->IsHitByXY(X, Y, 0)) {
+      return As<Tgis_ForestUnit>(box.unit);
     }
   }
   return nullptr;

@@ -11,6 +11,8 @@
 #include "forest/join_lhc_lines.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
+#include "forest/side_builders.h"
+#include "forest/stand_group_links.h"
 #include "forest/taxators.h"
 
 namespace kuv {
@@ -23,6 +25,8 @@ void RegisterForestClasses() {
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
+  RegisterSideBuilderClasses();
+  RegisterStandGroupLinkClasses();
   RegisterBalancingClasses();
   RegisterForestLineTestClasses();
   RegisterCreateHRKClasses();
