@@ -667,7 +667,7 @@ void TStoreLoading::addClassProperty(TClassEntry& entry, TNelpaClass* table,
     if (c != TCompat::Incompatible && info.IsStoredByClass() && kind == tkClass &&
         !(info.PropClass && info.PropClass->IsElementClass()))
       reportClassFault(R, entry.Name, info.Name, kNotElement);
-    if (c != TCompat::Incompatible && info.IsStoredByClass() &&
+    if (c != TCompat::Incompatible && info.IsFiledByClass() &&
         (!info.HasGetter() || !info.HasSetter()))
       reportClassFault(R, entry.Name, info.Name, kReadOrWriteOnly);
     if (!info.HasGetter() || !info.HasSetter()) {

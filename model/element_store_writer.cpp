@@ -372,7 +372,7 @@ void TStoreSaving::writeClassRecord(TElement* e, const std::string& name, const 
   for (const TPropInfo& info : cls->Props()) {
     bool stored = false;
     try {
-      stored = info.IsStored(e);
+      stored = info.IsFiledByClass() && info.IsStored(e);
     } catch (...) {
     }
     if (!stored) continue;

@@ -103,6 +103,8 @@ struct TPropInfo {
   const std::vector<std::string>* EnumNames = {}; // tkEnumeration: member names by ordinal
   int SetCount = 0;                               // tkSet: number of members (bits)
   TStoredMode Stored = TStoredMode::Always;
+  // Set when the class says whether it is stored.
+  bool StoredDeclared = false;
   bool (*StoredFn)(const TObject*) = nullptr;
 
   // ordinal kinds (integer, char, wchar, enumeration, set) and tkInt64
@@ -124,6 +126,11 @@ struct TPropInfo {
   bool IsStored(const TObject* object) const;
   // The stored flag as the class declares it: false only for a constant false.
   bool IsStoredByClass() const { return Stored != TStoredMode::Never; }
+  // Whether files hold the property: a property without a getter or a setter
+  // only when the class declares it stored.
+  bool IsFiledByClass() const {
+    return IsStoredByClass() && (StoredDeclared || (HasGetter() && HasSetter()));
+  }
 };
 
 template <class C> class TClassBuilder;
@@ -467,11 +474,13 @@ public:
   // The stored flag of the property declared last.
   TClassBuilder& Stored(bool stored) {
     last().Stored = stored ? TStoredMode::Always : TStoredMode::Never;
+    last().StoredDeclared = true;
     last().StoredFn = nullptr;
     return *this;
   }
   template <auto F> TClassBuilder& StoredBy() {
     last().Stored = TStoredMode::Predicate;
+    last().StoredDeclared = true;
     last().StoredFn = &detail::storedFn<C, F>;
     return *this;
   }

@@ -3,6 +3,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/test_files.h"
+#include "exchange/data_import.h"
 #include "geometry/rect_entity.h"
 #include "model/element_store.h"
 #include "model/messages.h"
@@ -214,7 +215,7 @@ protected:
   }
 };
 
-TEST_F(FreshRootProject, StartAndTheSaveOfANewProjectTellNoReadOrWriteOnlyProperty) {
+TEST_F(FreshRootProject, StartAndTheSaveOfANewProjectWithTheSamplesTellNoReadOrWriteOnlyProperty) {
   // Told once in a run: forgotten, whatever ran before in this process.
   ForgetReportedClassFaults();
   TMainTool* tool = start(base / "root");
@@ -232,11 +233,17 @@ TEST_F(FreshRootProject, StartAndTheSaveOfANewProjectTellNoReadOrWriteOnlyProper
   auto* data = new TOwnerEntity;
   data->SetName("DATA");
   data->AddElement(new TOwnerEntity);
-  // A group of layers with an extent, as an import makes.
-  auto* group = new TRectEntity;
-  group->SetName("plochy_shp");
-  data->AddElement(group);
   World()->GetObjectModel()->AddElement(data);
+  // The samples imported: the layers, the forest and the parcel models.
+  for (const char* sample :
+       {"bylany.vfk", "AC1003_LINE_Example.dxf", "smalltest.dgn", "plochy.shp", "lesni_plan.xml"}) {
+    auto* import = new TImportDataFile;
+    import->SetData(data);
+    import->FFileName = std::string(KUV_SAMPLES) + "/" + sample;
+    import->DoIt();
+    EXPECT_EQ(import->GetError(), 0) << sample;
+    DestroyElement(import);
+  }
   tool->SetProjectChanged(true);
   tool->PostMsg(tm_SaveProject, nullptr, nullptr, false);
   deliver();

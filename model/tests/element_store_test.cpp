@@ -105,7 +105,8 @@ public:
   int32_t GetArea() const { return 7; }
 };
 KUV_IMPLEMENT_CLASS(TReadOnlyProbe, TNameElement, "tests") {
-  b.Integer<&TReadOnlyProbe::GetArea, nullptr>("Area");
+  // Declared stored though it has no setter: what the store reports.
+  b.Integer<&TReadOnlyProbe::GetArea, nullptr>("Area").Stored(true);
 }
 
 void RegisterStoreTestClasses() {
