@@ -287,6 +287,42 @@ protected:
     return settled(kMapArea, picture);
   }
 
+  // The part of the screen that a window covers, within the screen.
+  Area windowArea(const std::string& window) {
+    Area area;
+    for (const std::string& line : test::Lines(xdotool("getwindowgeometry --shell " + window))) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") area.Left = std::max(value, 0);
+      if (key == "Y") area.Top = std::max(value, 0);
+      if (key == "WIDTH") area.Width = value;
+      if (key == "HEIGHT") area.Height = value;
+    }
+    area.Width = std::min(area.Width, 1280 - area.Left);
+    area.Height = std::min(area.Height, 1024 - area.Top);
+    return area;
+  }
+
+  // Every window paints its content when it first shows, before anything
+  // moves it: the protocol window, once settled, is not left black.
+  void expectProtocolPainted() {
+    for (const std::string& window : windows("StdtxtForm")) {
+      const Area area = windowArea(window);
+      if (area.Width <= 0 || area.Height <= 0) continue;
+      TBitmap picture;
+      ASSERT_TRUE(settled(area, picture));
+      int black = 0;
+      for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width() * 3; x += 3)
+          if (row[x] < 16 && row[x + 1] < 16 && row[x + 2] < 16) ++black;
+      }
+      EXPECT_LT(black, picture.Width() * picture.Height() / 4) << "the protocol window is black";
+    }
+  }
+
   // Moves the protocol window off the map.
   void protocolAside() {
     for (const std::string& window : windows("StdtxtForm"))
@@ -428,6 +464,7 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
     ASSERT_TRUE(answerFileDialog("Import dat", base / "data" / sample)) << sample << "\n"
                                                                         << errors();
   }
+  expectProtocolPainted();
   // The map window shows the last file read: the forest plan's stand
   // groups and their boundaries, the holes open, the texts in the stroke font.
   protocolAside();
@@ -699,10 +736,11 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   keys("alt+o");
   main = awaitWindow("KUV verze.* Bylany");
   ASSERT_FALSE(main.empty()) << errors();
+  xdotool("mousemove 1200 1000");
+  expectProtocolPainted();
   focus(main);
   xdotool("windowmove --sync " + main + " 0 0");
   protocolAside();
-  xdotool("mousemove 1200 1000");
   ASSERT_TRUE(settled(kMapArea, whole)) << errors();
   // The project opened again holds the moved vertex and the new line: saved
   // once more, its data have them.

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -138,6 +139,21 @@ public:
       GuardedGuiCall(
           [&] { taken = form->PreviewKey(vk, ShiftStateOfToolkit(key->modifiers(), held)); });
       return taken;
+    }
+    case QEvent::Show:
+    case QEvent::WindowActivate: {
+      // When a window shows or is raised, the window manager may restack
+      // the windows after they painted, and a part that comes uncovered can
+      // stay empty (black, or what covered it) until something exposes it
+      // again: once the windows have settled, each paints itself anew.
+      auto* w = qobject_cast<QWidget*>(receiver);
+      if (w && w->isWindow())
+        for (int ms : {150, 600})
+          QTimer::singleShot(ms, qApp, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+              if (window->isVisible()) window->update();
+          });
+      return false;
     }
     case QEvent::Enter: {
       // The pointer entering a control that has a hint makes it the
