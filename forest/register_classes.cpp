@@ -2,6 +2,7 @@
 #include "forest/register_classes.h"
 
 #include "forest/balancing.h"
+#include "forest/create_forest_model.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
@@ -20,6 +21,7 @@ void RegisterForestClasses() {
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
+  RegisterCreateForestModelClasses();
   RegisterBalancingClasses();
 }
 
