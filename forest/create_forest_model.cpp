@@ -24,16 +24,6 @@ namespace kuv {
 
 namespace {
 
-// The first child of the data's layer aKind when it is a non-empty entity whose first child is
-// of the collection class.
-TEntity* standMapLayer(TEntity* data, const char* aKind, const TClass& aCollectionClass) {
-  auto* layer = As<TEntity>(data->FindElementName(aKind));
-  if (!layer || layer->Count() == 0) return nullptr;
-  TElement* first = layer->At(0);
-  if (!first || !first->InheritsFrom(&aCollectionClass)) return nullptr;
-  return static_cast<TEntity*>(first);
-}
-
 bool startsWithAsciiLetter(const std::string& text) {
   return !text.empty() &&
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
@@ -43,18 +33,6 @@ std::string asciiLower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-// A published property takes only plain data (no element reference, event or command): values
-// read from outside files never pick an element. Other names go to the attribute set when the
-// unit has one; else the value is dropped.
-void writeUnitValue(TElement* unit, const std::string& name, const std::string& value) {
-  if (GetPropIndexByName(unit, name) >= 0) {
-    SetPublishedDataProperty(unit, name, value);
-    return;
-  }
-  if (auto* attributed = As<TPropertyGeometryElement>(unit))
-    if (TElement* set = attributed->GetProperties()) set->SetPropertyStringByName(name, value);
 }
 
 void growBy(TElement* unit, TElement* by) {
@@ -125,7 +103,7 @@ TEntity* TCreateForestModel::ErrorGroup(const std::string& aName) {
 }
 
 bool TCreateForestModel::TransferLines() {
-  TEntity* lines = standMapLayer(GetData(), "LIN", TPolyLineCollection::StaticClass());
+  TEntity* lines = LayerCollection(GetData(), "LIN", TPolyLineCollection::StaticClass());
   if (!lines) return false;
   TEntity* target = GetLinesLayer();
   if (!target) {
@@ -151,8 +129,8 @@ bool TCreateForestModel::TransferLines() {
       for (int k = 0; k < transfer->Count(); ++k) {
         if (auto* item = As<TStringElement>(transfer->At(k)))
           if (auto* feature = As<TGeometryElement>(line))
-            writeUnitValue(feature, item->GetAsString(),
-                           feature->GetPropertyStringByName(item->GetName()));
+            WriteFeatureValue(feature, item->GetAsString(),
+                              feature->GetPropertyStringByName(item->GetName()));
         ProcessMessages();
       }
       if (rectTarget)
@@ -164,6 +142,21 @@ bool TCreateForestModel::TransferLines() {
   SetProgress(0);
   ProcessMessages();
   return true;
+}
+
+Tgis_ForestUnit* TCreateForestModel::CreatePath(int32_t aLHC, int32_t aLS, int32_t aOddeleni,
+                                                const std::string& aDilec,
+                                                const std::string& aPorost,
+                                                const std::string* aSkupina) {
+  Tgis_ForestModel* model = GetForestModel();
+  model->CreateLHCCislo(aLHC);
+  model->CreateLSCislo(aLS);
+  model->CreateOddeleniCislo(aOddeleni);
+  model->CreateDilecName(aDilec);
+  model->CreatePorostName(aPorost);
+  if (!aSkupina) return model->GetActualPorost();
+  model->CreateSkupinaName(*aSkupina);
+  return model->GetActualSkupina();
 }
 
 void TCreateForestModel::GrowExtents(Tgis_ForestUnit* aUnit, bool aGroup) {
@@ -207,7 +200,7 @@ TCreateForestModel::TParcelValues TCreateForestModel::TransferToUnit(TGeometryEl
     } else if (target == "KATPAR_KOD") {
       values.KATPAR_KOD = aSource->GetPropertyStringByName(name);
     } else {
-      writeUnitValue(aUnit, target, aSource->GetPropertyStringByName(name));
+      WriteFeatureValue(aUnit, target, aSource->GetPropertyStringByName(name));
     }
   }
   return values;
@@ -249,7 +242,7 @@ void TCreateForestModel::CreateModel() {
   TEntity* data = GetData();
   if (!data || data->Count() == 0) return;
   if (!TransferLines()) return;
-  TEntity* areas = standMapLayer(data, "ARE", TAreaCollection::StaticClass());
+  TEntity* areas = LayerCollection(data, "ARE", TAreaCollection::StaticClass());
   Tgis_ForestModel* model = GetForestModel();
   if (!areas || !model) return;
   const bool fillParcels = FParcelModel && FParcelModel->Count() == 0;
@@ -298,21 +291,16 @@ void TCreateForestModel::CreateModel() {
     } else if (!startsWithAsciiLetter(dilec)) {
       dilec = LocaleUpperCase(porost);
     }
-    model->CreateLHCCislo(lhc);
-    model->CreateLSCislo(ls);
-    model->CreateOddeleniCislo(oddeleni);
-    model->CreateDilecName(dilec);
-    model->CreatePorostName(porost);
-    Tgis_ForestUnit* unit = model->GetActualPorost();
+    std::string skupina;
     if (isGroup) {
-      std::string skupina = text(FSkupinaPropertyName);
+      skupina = text(FSkupinaPropertyName);
       if (FJPRL_Translate_SK) {
         skupina = TrimSpaces(skupina);
         if (skupina.empty()) skupina = "0";
       }
-      model->CreateSkupinaName(skupina);
-      unit = model->GetActualSkupina();
     }
+    Tgis_ForestUnit* unit =
+        CreatePath(lhc, ls, oddeleni, dilec, porost, isGroup ? &skupina : nullptr);
     if (!unit) continue;
     // An area without a unit number still builds its unit 0, and is reported.
     if (lhc == 0) ErrorGroup("LHC0")->AddElement(feature);
@@ -337,7 +325,7 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
     UI().ShowMessage(MessageText("Vrstva linií chybí nebo je prázdná!"));
   SetProgress(0);
   ProcessMessages();
-  TEntity* points = standMapLayer(data, "PNT", TPointCollection::StaticClass());
+  TEntity* points = LayerCollection(data, "PNT", TPointCollection::StaticClass());
   Tgis_ForestModel* model = GetForestModel();
   if (!points || !model) return;
   // The working elements are the tool's children during the run and are freed after it; the
@@ -410,16 +398,9 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
     if (porost.empty()) porost = "a";
     if (!startsWithAsciiLetter(dilec)) dilec = LocaleUpperCase(porost);
     porost = asciiLower(porost);
-    model->CreateLHCCislo(lhc);
-    model->CreateLSCislo(ls);
-    model->CreateOddeleniCislo(oddeleni);
-    model->CreateDilecName(dilec);
-    model->CreatePorostName(porost);
-    Tgis_ForestUnit* unit = model->GetActualPorost();
-    if (isGroup) {
-      model->CreateSkupinaName(text(FSkupinaPropertyName));
-      unit = model->GetActualSkupina();
-    }
+    const std::string skupina = isGroup ? text(FSkupinaPropertyName) : std::string();
+    Tgis_ForestUnit* unit =
+        CreatePath(lhc, ls, oddeleni, dilec, porost, isGroup ? &skupina : nullptr);
     if (!unit) continue;
     unit->AddGeometry(area);
     GrowExtents(unit, isGroup);

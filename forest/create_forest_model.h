@@ -67,6 +67,12 @@ protected:
   // with aFill the group also receives the values and the geometry.
   void LinkParcelGroup(TGeometryElement* aSource, Tgis_ForestUnit* aUnit, bool aFill,
                        const TParcelValues& aValues, TGeometry* aGeometry);
+  // Finds or creates the path in ForestModel, level by level, and answers
+  // the unit to receive the area: the stand, or with aSkupina the stand
+  // group of that designation in it.
+  Tgis_ForestUnit* CreatePath(int32_t aLHC, int32_t aLS, int32_t aOddeleni,
+                              const std::string& aDilec, const std::string& aPorost,
+                              const std::string* aSkupina);
   // Grows the rectangles from the current stand (for a group) or
   // sub-compartment up to the model so that they hold the unit.
   void GrowExtents(Tgis_ForestUnit* aUnit, bool aGroup);
