@@ -7,6 +7,7 @@
 #include "forest/forest_units.h"
 #include "forest/parcel_side.h"
 #include "geometry/areas_from_lines.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/quad_tree.h"
 #include "geometry/rect_entity.h"
@@ -33,6 +34,21 @@ std::string asciiLower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+// Writes a fixed area or fixed-area index to an area. A multi-part area reads both from its
+// parts (the sum of the fixed areas, the index of the first part), so the parts take the
+// value: the fixed area the first part alone, the index every part.
+void writeFixedValue(TGeometry* area, const char* name, const std::string& value, bool firstOnly) {
+  if (!area) return;
+  auto* multi = As<TMultiAreaElement>(area);
+  if (!multi || multi->Count() == 0) {
+    area->SetPropertyStringByName(name, value);
+    return;
+  }
+  for (int i = 0; i < multi->Count(); ++i)
+    if (TElement* part = multi->At(i))
+      part->SetPropertyStringByName(name, i == 0 || !firstOnly ? value : "0");
 }
 
 void growBy(TElement* unit, TElement* by) {
@@ -193,10 +209,10 @@ TCreateForestModel::TParcelValues TCreateForestModel::TransferToUnit(TGeometryEl
                                                       aSource->GetPropertyStringByName(target));
     } else if (target == "FIXEDAREA") {
       values.FixedArea = aSource->GetPropertyStringByName(name);
-      if (aGeometry) aGeometry->SetPropertyStringByName("FixedArea", values.FixedArea);
+      writeFixedValue(aGeometry, "FixedArea", values.FixedArea, true);
     } else if (target == "FIXEDAREAINDEX") {
       values.FixedAreaIndex = aSource->GetPropertyStringByName(name);
-      if (aGeometry) aGeometry->SetPropertyStringByName("FixedAreaIndex", values.FixedAreaIndex);
+      writeFixedValue(aGeometry, "FixedAreaIndex", values.FixedAreaIndex, false);
     } else if (target == "KATPAR_KOD") {
       values.KATPAR_KOD = aSource->GetPropertyStringByName(name);
     } else {

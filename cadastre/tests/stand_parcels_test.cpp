@@ -11,6 +11,8 @@
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
 #include "forest/taxators.h"
+#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/geometry_elements.h"
@@ -37,12 +39,8 @@ namespace {
 
 class StandParcelsTest : public ::testing::Test {
 protected:
+  TForestTestWorld env;
   void SetUp() override {
-    RegisterModelClasses();
-    RegisterScriptClasses();
-    RegisterGeometryClasses();
-    RegisterExchangeClasses();
-    RegisterForestClasses();
     RegisterCadastreClasses();
     area = new Tgis_Katastr;
     area->SetCislo(690);
@@ -201,28 +199,12 @@ TEST_F(StandParcelsTest, ValuesAreReadThroughTheParcelGroup) {
 
 class StandParcelsBuildTest : public ::testing::Test {
 protected:
+  TForestTestWorld env;
   void SetUp() override {
-    RegisterModelClasses();
-    RegisterScriptClasses();
-    RegisterGeometryClasses();
-    RegisterExchangeClasses();
-    RegisterForestClasses();
     RegisterCadastreClasses();
-    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
-    SetUserInterface(&ui);
-    SetMainThread();
-    world = new TWCSWorld;
-    world->AttachToApplication();
-    SetWorld(world);
     parcels = new Tgis_ParcelModel;
   }
-  void TearDown() override {
-    DestroyElement(parcels);
-    ClearMessageQueue();
-    SetWorld(nullptr);
-    delete world;
-    SetUserInterface(nullptr);
-  }
+  void TearDown() override { DestroyElement(parcels); }
   // One build of the areas (stand group PSK of stand 1 of sub-compartment a, compartment 3,
   // on parcel group SKP of cadastral area KU) into a new forest model.
   Tgis_ForestModel* build(const std::vector<std::map<std::string, std::string>>& rows) {
@@ -231,13 +213,7 @@ protected:
     tool->SetForestModel(model);
     tool->SetParcelModel(parcels);
     tool->SetSkupinaGroup(110);
-    tool->FLHCPropertyName = "LHC";
-    tool->FOddeleniPropertyName = "ODD";
-    tool->FDilecPropertyName = "DIL";
-    tool->FPorostPropertyName = "POR";
-    tool->FSkupinaPropertyName = "PSK";
-    tool->FKatastrPropertyName = "KU";
-    tool->FSkupinaParcelPropertyName = "SKP";
+    nameStandMapAttributes(tool);
     TStringListElement* transfer = tool->GetTransferModel();
     transfer->AddNameString("PLOCHA", "FIXEDAREA");
     transfer->AddNameString("KVAL", "FIXEDAREAINDEX");
@@ -278,8 +254,6 @@ protected:
             {"KU", ku},   {"SKP", skp}, {"PLOCHA", plocha}, {"KVAL", "2"}, {"KP", "10"}};
   }
 
-  THeadlessUserInterface ui;
-  TWCSWorld* world = nullptr;
   Tgis_ParcelModel* parcels = nullptr;
 };
 

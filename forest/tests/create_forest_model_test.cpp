@@ -9,6 +9,8 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
+#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/features.h"
@@ -63,18 +65,8 @@ TPolyLineElement* line(std::initializer_list<std::pair<double, double>> points) 
 
 class CreateForestModelTest : public ::testing::Test {
 protected:
+  TForestTestWorld env;
   void SetUp() override {
-    RegisterModelClasses();
-    RegisterScriptClasses();
-    RegisterGeometryClasses();
-    RegisterExchangeClasses();
-    RegisterForestClasses();
-    SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
-    SetUserInterface(&ui);
-    SetMainThread();
-    world = new TWCSWorld;
-    world->AttachToApplication();
-    SetWorld(world);
     tool = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
     ASSERT_NE(tool, nullptr);
     model = new Tgis_ForestModel;
@@ -86,20 +78,11 @@ protected:
     tool->SetAreasLayer(areas);
     tool->SetSkupinaGroup(110);
     tool->SetPorostGroup(100);
-    tool->FLHCPropertyName = "LHC";
-    tool->FLSPropertyName = "LS";
-    tool->FOddeleniPropertyName = "ODD";
-    tool->FDilecPropertyName = "DIL";
-    tool->FPorostPropertyName = "POR";
-    tool->FSkupinaPropertyName = "PSK";
+    nameStandMapAttributes(tool);
     tool->SetData(new TRectEntity);
   }
   void TearDown() override {
     for (TElement* e : std::vector<TElement*>{tool, model, lines, areas}) DestroyElement(e);
-    ClearMessageQueue();
-    SetWorld(nullptr);
-    delete world;
-    SetUserInterface(nullptr);
   }
   // The collection of layer aKind in the data, made on first use.
   TEntity* layer(const char* aKind, const char* aCollection) {
@@ -142,37 +125,10 @@ protected:
   }
   Tgis_PorostniSkupina* group(int32_t lhc, int32_t ls, int32_t odd, const std::string& dil,
                               const std::string& por, const std::string& psk) {
-    Tgis_LHC* unit = model->GetLHCCislo(lhc);
-    Tgis_LS* district = unit ? model->GetLSCislo(ls) : nullptr;
-    Tgis_Oddeleni* compartment = district ? model->GetOddeleniCislo(odd) : nullptr;
-    Tgis_Dilec* dilec = compartment ? model->GetDilecName(dil) : nullptr;
-    Tgis_Porost* stand = dilec ? model->GetPorostName(por) : nullptr;
-    return stand ? model->GetSkupinaName(psk) : nullptr;
+    return forestGroupAt(model, lhc, ls, odd, dil, por, psk);
   }
-  // The paths of every stand group of the model, "LHC/LS/ODD/DIL/POR/PSK".
-  std::vector<std::string> paths() {
-    std::vector<std::string> result;
-    auto items = [](Tgis_ItemsForestUnit* unit) {
-      std::vector<TElement*> children;
-      if (Tgis_ForestModelCollection* list = unit->GetItems())
-        for (int i = 0; i < list->Count(); ++i) children.push_back(list->At(i));
-      return children;
-    };
-    for (int i = 0; i < model->Count(); ++i) {
-      auto* lhc = As<Tgis_LHC>(model->At(i));
-      for (TElement* ls : items(lhc))
-        for (TElement* odd : items(As<Tgis_LS>(ls)))
-          for (TElement* dil : items(As<Tgis_Oddeleni>(odd)))
-            for (TElement* por : items(As<Tgis_Dilec>(dil)))
-              for (TElement* psk : items(As<Tgis_Porost>(por)))
-                result.push_back(lhc->GetName() + "/" + ls->GetName() + "/" + odd->GetName() + "/" +
-                                 dil->GetName() + "/" + por->GetName() + "/" + psk->GetName());
-    }
-    return result;
-  }
+  std::vector<std::string> paths() { return forestGroupPaths(model); }
 
-  THeadlessUserInterface ui;
-  TWCSWorld* world = nullptr;
   TCreateForestModel* tool = nullptr;
   Tgis_ForestModel* model = nullptr;
   TRectEntity* lines = nullptr;
@@ -222,7 +178,7 @@ TEST_F(CreateForestModelTest, AreasFindTheirPathByTheDesignationRules) {
     EXPECT_EQ(tool->GetError(), 0);
     EXPECT_EQ(paths(), std::vector<std::string>{c.path});
   }
-  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(env.UI.Shown.empty());
 }
 
 TEST_F(CreateForestModelTest, UnitNumbersGoThroughTheTranslationList) {
@@ -377,8 +333,8 @@ TEST_F(CreateForestModelTest, LinesLayerDecidesWhetherAreasAreBuilt) {
   tool->SetLinesLayer(nullptr);
   model->FreeAll();
   tool->CreateModel();
-  ASSERT_EQ(ui.Shown.size(), 1u);
-  EXPECT_EQ(ui.Shown[0].text, "Mapa: Není nastavena entita pro linie");
+  ASSERT_EQ(env.UI.Shown.size(), 1u);
+  EXPECT_EQ(env.UI.Shown[0].text, "Mapa: Není nastavena entita pro linie");
   EXPECT_EQ(model->Count(), 1);
 }
 
@@ -411,7 +367,7 @@ TEST_F(CreateFromLinesAndPointsTest, PointsTakeTheirFacesAndStrayPointsAreCollec
   addPoint(110, label("8", "D", "4", "1"), 150, 150); // outside: "A0"
   tool->CreateModel();
   EXPECT_EQ(tool->GetError(), 0);
-  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(env.UI.Shown.empty());
   EXPECT_EQ(paths(), (std::vector<std::string>{"3/1/12/B/1/1", "3/1/12/B/b/1"}));
   EXPECT_NEAR(group(3, 1, 12, "B", "1", "1")->GetPlocha(), 1.0, 1e-9);
   EXPECT_NEAR(group(3, 1, 12, "B", "b", "1")->GetPlocha(), 1.0, 1e-9);
@@ -457,8 +413,8 @@ TEST_F(CreateFromLinesAndPointsTest, MissingLinesAndPoints) {
   lines->FreeAll();
   addPoint(110, label("1", "A", "1", "1"), 50, 50);
   tool->CreateModel();
-  ASSERT_EQ(ui.Shown.size(), 1u);
-  EXPECT_EQ(ui.Shown[0].text, "Mapa: Vrstva linií chybí nebo je prázdná!");
+  ASSERT_EQ(env.UI.Shown.size(), 1u);
+  EXPECT_EQ(env.UI.Shown[0].text, "Mapa: Vrstva linií chybí nebo je prázdná!");
   EXPECT_EQ(errors("A0"), std::vector<std::string>{"1A1"});
   EXPECT_EQ(tool->GetError(), 0);
   // Without a point layer the build stops.
