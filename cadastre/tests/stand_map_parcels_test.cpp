@@ -32,32 +32,21 @@ class StandMapParcelsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterCadastreClasses();
-    geos = GEOS_init_r();
-    reader = GEOSWKTReader_create_r(geos);
-    rows = standMapRows(std::string(KUV_TEST_DATA) + "/../../../forest/tests/data/stand_map.csv");
-    ASSERT_GE(rows.size(), 150u);
-    for (const TStandMapRow& row : rows)
-      shapes.push_back(GEOSWKTReader_read_r(geos, reader, row.wkt.c_str()));
-    files = std::make_unique<TStandMapFiles>(geos, rows, shapes);
+    map = std::make_unique<TStandMapShapes>(std::string(KUV_TEST_DATA) +
+                                            "/../../../forest/tests/data/stand_map.csv");
+    ASSERT_GE(rows().size(), 150u);
+    files = std::make_unique<TStandMapFiles>(map->Geos, map->Rows, map->Shapes);
     if (!files->Written) GTEST_SKIP() << "ogr2ogr could not write the shapefiles";
   }
   void TearDown() override {
     files.reset();
-    for (GEOSGeometry* g : shapes) GEOSGeom_destroy_r(geos, g);
-    GEOSWKTReader_destroy_r(geos, reader);
-    GEOS_finish_r(geos);
+    map.reset();
   }
-  double geosArea(const GEOSGeometry* g) {
-    double area = 0;
-    GEOSArea_r(geos, g, &area);
-    return area;
-  }
+  double geosArea(const GEOSGeometry* g) { return map->Area(g); }
+  const std::vector<TStandMapRow>& rows() const { return map->Rows; }
 
   TForestTestWorld env;
-  GEOSContextHandle_t geos = nullptr;
-  GEOSWKTReader* reader = nullptr;
-  std::vector<TStandMapRow> rows;
-  std::vector<GEOSGeometry*> shapes;
+  std::unique_ptr<TStandMapShapes> map;
   std::unique_ptr<TStandMapFiles> files;
 };
 
@@ -97,15 +86,15 @@ TEST_F(StandMapParcelsTest, StandsLieOnTheParcelGroupsOfTheirAreas) {
   std::map<TKey, TParcelSum> sums;
   std::map<std::string, TKey> standOn;    // by stand path: the first group's parcel group
   std::map<std::string, bool> standMulti; // a later group lies elsewhere
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TStandMapParcel p = standMapParcel(rows[i], i);
+  for (size_t i = 0; i < rows().size(); ++i) {
+    const TStandMapParcel p = standMapParcel(rows()[i], i);
     const TKey key{p.ku, p.skp};
     TParcelSum& sum = sums[key];
-    sum.vymera += rows[i].vymera;
-    sum.area += geosArea(shapes[i]);
+    sum.vymera += rows()[i].vymera;
+    sum.area += geosArea(map->Shapes[i]);
     sum.kval = p.kval;
     sum.katpar = p.katpar;
-    const std::string stand = standMapPaths(rows[i])[4];
+    const std::string stand = standMapPaths(rows()[i])[4];
     if (!standOn.count(stand)) standOn[stand] = key;
     standMulti[stand] = standMulti[stand] || standOn[stand] != key;
   }
@@ -113,8 +102,8 @@ TEST_F(StandMapParcelsTest, StandsLieOnTheParcelGroupsOfTheirAreas) {
   for (const auto& [stand, marked] : standMulti) multi += marked;
   ASSERT_GT(multi, 3u) << "the made map has stands on several parcel groups";
 
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TStandMapRow& r = rows[i];
+  for (size_t i = 0; i < rows().size(); ++i) {
+    const TStandMapRow& r = rows()[i];
     SCOPED_TRACE(standMapPaths(r).back());
     const TStandMapParcel p = standMapParcel(r, i);
     Tgis_PorostniSkupina* group = forestGroupAt(forest, r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);

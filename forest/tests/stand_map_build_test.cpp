@@ -40,13 +40,9 @@ class StandMapBuildTest : public ::testing::Test {
 protected:
   TForestTestWorld env;
   void SetUp() override {
-    geos = GEOS_init_r();
-    reader = GEOSWKTReader_create_r(geos);
-    rows = standMapRows(std::string(KUV_TEST_DATA) + "/stand_map.csv");
-    ASSERT_GE(rows.size(), 150u);
-    for (const TStandMapRow& row : rows)
-      shapes.push_back(GEOSWKTReader_read_r(geos, reader, row.wkt.c_str()));
-    files = std::make_unique<TStandMapFiles>(geos, rows, shapes);
+    map = std::make_unique<TStandMapShapes>(std::string(KUV_TEST_DATA) + "/stand_map.csv");
+    ASSERT_GE(rows().size(), 150u);
+    files = std::make_unique<TStandMapFiles>(map->Geos, map->Rows, map->Shapes);
     if (!files->Written) GTEST_SKIP() << "ogr2ogr could not write the shapefiles";
     model = new Tgis_ForestModel;
     lines = new TRectEntity;
@@ -55,15 +51,10 @@ protected:
   void TearDown() override {
     for (TElement* e : std::vector<TElement*>{model, lines, areas}) DestroyElement(e);
     files.reset();
-    for (GEOSGeometry* g : shapes) GEOSGeom_destroy_r(geos, g);
-    GEOSWKTReader_destroy_r(geos, reader);
-    GEOS_finish_r(geos);
+    map.reset();
   }
-  double geosArea(const GEOSGeometry* g) {
-    double area = 0;
-    GEOSArea_r(geos, g, &area);
-    return area;
-  }
+  double geosArea(const GEOSGeometry* g) { return map->Area(g); }
+  const std::vector<TStandMapRow>& rows() const { return map->Rows; }
   // A stand-map builder over the made files; the shapefile features have no group (-1).
   TCreateForestModel*
   newBuilder(std::initializer_list<std::pair<const char*, const char*>> layers) {
@@ -84,7 +75,7 @@ protected:
   }
   std::vector<std::string> expectedPaths() {
     std::vector<std::string> paths;
-    for (const TStandMapRow& r : rows) paths.push_back(standMapPaths(r).back());
+    for (const TStandMapRow& r : rows()) paths.push_back(standMapPaths(r).back());
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -100,10 +91,7 @@ protected:
     return names;
   }
 
-  GEOSContextHandle_t geos = nullptr;
-  GEOSWKTReader* reader = nullptr;
-  std::vector<TStandMapRow> rows;
-  std::vector<GEOSGeometry*> shapes;
+  std::unique_ptr<TStandMapShapes> map;
   std::unique_ptr<TStandMapFiles> files;
   Tgis_ForestModel* model = nullptr;
   TRectEntity* lines = nullptr;
@@ -119,23 +107,23 @@ TEST_F(StandMapBuildTest, AreasBuildTheHierarchyWithTheirAreasAndValues) {
   EXPECT_EQ(tool->GetError(), 0);
   EXPECT_TRUE(env.UI.Shown.empty());
   EXPECT_EQ(builtPaths(), expectedPaths());
-  EXPECT_EQ(lines->Count(), GEOSGetNumGeometries_r(geos, files->Lines));
-  EXPECT_EQ(areas->Count(), static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TStandMapRow& r = rows[i];
+  EXPECT_EQ(lines->Count(), GEOSGetNumGeometries_r(map->Geos, files->Lines));
+  EXPECT_EQ(areas->Count(), static_cast<int>(rows().size()));
+  for (size_t i = 0; i < rows().size(); ++i) {
+    const TStandMapRow& r = rows()[i];
     SCOPED_TRACE(standMapPaths(r).back());
     Tgis_PorostniSkupina* group = forestGroupAt(model, r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
     ASSERT_NE(group, nullptr);
-    EXPECT_NEAR(group->GetPlocha(), geosArea(shapes[i]) / 10000, 1e-9);
+    EXPECT_NEAR(group->GetPlocha(), geosArea(map->Shapes[i]) / 10000, 1e-9);
     EXPECT_NEAR(group->GetVymera(), r.vymera, 1e-9);
     EXPECT_EQ(group->GetKVAL_P(), standMapParcel(r, i).kval);
     auto* multi = As<TMultiAreaElement>(group->GetGeometry());
-    EXPECT_EQ(multi ? multi->Count() : 1, GEOSGetNumGeometries_r(geos, shapes[i]));
+    EXPECT_EQ(multi ? multi->Count() : 1, GEOSGetNumGeometries_r(map->Geos, map->Shapes[i]));
   }
   // Every unit holds the extent of its groups.
   double minX = 0, maxY = 0;
-  GEOSGeom_getXMin_r(geos, files->Lines, &minX);
-  GEOSGeom_getYMax_r(geos, files->Lines, &maxY);
+  GEOSGeom_getXMin_r(map->Geos, files->Lines, &minX);
+  GEOSGeom_getYMax_r(map->Geos, files->Lines, &maxY);
   EXPECT_NEAR(model->GetMinX(), minX, 1e-6);
   EXPECT_NEAR(model->GetMaxY(), maxY, 1e-6);
   DestroyElement(tool);
@@ -152,7 +140,7 @@ TEST_F(StandMapBuildTest, LinesAndLabelPointsBuildTheFacesOfTheirPoints) {
   reading->SetLinesLayer(lines);
   reading->DoIt();
   DestroyElement(reading);
-  ASSERT_EQ(lines->Count(), GEOSGetNumGeometries_r(geos, files->Lines));
+  ASSERT_EQ(lines->Count(), GEOSGetNumGeometries_r(map->Geos, files->Lines));
 
   TCreateForestModel* tool = newBuilder({{"PNT", "points.shp"}});
   tool->FCreateByLinesAndPoints = true;
@@ -161,14 +149,14 @@ TEST_F(StandMapBuildTest, LinesAndLabelPointsBuildTheFacesOfTheirPoints) {
   EXPECT_EQ(tool->GetError(), 0);
   EXPECT_TRUE(env.UI.Shown.empty());
   EXPECT_EQ(builtPaths(), expectedPaths());
-  std::vector<double> expected(rows.size(), 0);
+  std::vector<double> expected(rows().size(), 0);
   for (const TStandMapFiles::TLabel& label : files->Labels) {
     const GEOSGeometry* face = files->FaceAt(label.x, label.y);
     ASSERT_NE(face, nullptr);
     expected[label.row] += geosArea(face);
   }
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TStandMapRow& r = rows[i];
+  for (size_t i = 0; i < rows().size(); ++i) {
+    const TStandMapRow& r = rows()[i];
     SCOPED_TRACE(standMapPaths(r).back());
     Tgis_PorostniSkupina* group = forestGroupAt(model, r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
     ASSERT_NE(group, nullptr);
@@ -180,8 +168,8 @@ TEST_F(StandMapBuildTest, LinesAndLabelPointsBuildTheFacesOfTheirPoints) {
   // Nothing of the run's working elements stays with the tool.
   EXPECT_EQ(tool->FindElementName("SolvedA"), nullptr);
   DestroyElement(tool);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TStandMapRow& r = rows[i];
+  for (size_t i = 0; i < rows().size(); ++i) {
+    const TStandMapRow& r = rows()[i];
     Tgis_PorostniSkupina* group = forestGroupAt(model, r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
     ASSERT_NE(group, nullptr);
     EXPECT_NEAR(group->GetPlocha() * 10000, expected[i], 1e-4);

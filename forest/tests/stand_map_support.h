@@ -82,6 +82,35 @@ inline TStandMapParcel standMapParcel(const TStandMapRow& r, size_t index) {
           static_cast<int32_t>(1 + index % 4), 10 + r.odd};
 }
 
+// The fixture's rows with their shapes as GEOS reads them, in a GEOS context of their own;
+// all freed with it.
+class TStandMapShapes {
+public:
+  explicit TStandMapShapes(const std::string& csvPath)
+      : Geos(GEOS_init_r()), Rows(standMapRows(csvPath)) {
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(Geos);
+    for (const TStandMapRow& row : Rows)
+      Shapes.push_back(GEOSWKTReader_read_r(Geos, reader, row.wkt.c_str()));
+    GEOSWKTReader_destroy_r(Geos, reader);
+  }
+  ~TStandMapShapes() {
+    for (GEOSGeometry* g : Shapes) GEOSGeom_destroy_r(Geos, g);
+    GEOS_finish_r(Geos);
+  }
+  TStandMapShapes(const TStandMapShapes&) = delete;
+  TStandMapShapes& operator=(const TStandMapShapes&) = delete;
+
+  double Area(const GEOSGeometry* g) const {
+    double area = 0;
+    GEOSArea_r(Geos, g, &area);
+    return area;
+  }
+
+  GEOSContextHandle_t Geos;
+  std::vector<TStandMapRow> Rows;
+  std::vector<GEOSGeometry*> Shapes;
+};
+
 // The stand map made from the fixture at test time in a folder of its own.
 class TStandMapFiles {
 public:
