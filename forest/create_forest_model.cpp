@@ -118,6 +118,18 @@ TEntity* TCreateForestModel::ErrorGroup(const std::string& aName) {
   return group;
 }
 
+void TCreateForestModel::StartItems(int aCount) {
+  if (aCount <= 50) return;
+  SetMaxProgress(aCount - 1);
+  ProcessMessages();
+}
+
+void TCreateForestModel::NextItem(int aIndex) {
+  if (aIndex % 50 != 0) return;
+  SetProgress(aIndex);
+  ProcessMessages();
+}
+
 bool TCreateForestModel::TransferLines() {
   TEntity* lines = LayerCollection(GetData(), "LIN", TPolyLineCollection::StaticClass());
   if (!lines) return false;
@@ -130,16 +142,10 @@ bool TCreateForestModel::TransferLines() {
   } else {
     TStringListElement* transfer = GetLineTransferModel();
     const int count = lines->Count();
-    if (count > 50) {
-      SetMaxProgress(count - 1);
-      ProcessMessages();
-    }
+    StartItems(count);
     auto* rectTarget = As<TRectEntity>(target);
     for (int i = 0; i < count; ++i) {
-      if (i % 50 == 0) {
-        SetProgress(i);
-        ProcessMessages();
-      }
+      NextItem(i);
       TElement* line = lines->At(i);
       if (!line) continue;
       for (int k = 0; k < transfer->Count(); ++k) {
@@ -263,10 +269,7 @@ void TCreateForestModel::CreateModel() {
   if (!areas || !model) return;
   const bool fillParcels = FParcelModel && FParcelModel->Count() == 0;
   const int count = areas->Count();
-  if (count > 50) {
-    SetMaxProgress(count - 1);
-    ProcessMessages();
-  }
+  StartItems(count);
   TStringListElement* translate = nullptr;
   if (FLHCTranslate) {
     translate = new TStringListElement;
@@ -275,10 +278,7 @@ void TCreateForestModel::CreateModel() {
   }
   const bool transfer = !GetNoTransferModel();
   for (int i = 0; i < count; ++i) {
-    if (i % 50 == 0) {
-      SetProgress(i);
-      ProcessMessages();
-    }
+    NextItem(i);
     auto* feature = As<TGeometryElement>(areas->At(i));
     if (!feature) continue;
     const int32_t g = feature->GetGroup();
@@ -377,15 +377,9 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
   finder->SetTolerance(0);
   const bool transfer = !GetNoTransferModel();
   const int count = points->Count();
-  if (count > 50) {
-    SetMaxProgress(count - 1);
-    ProcessMessages();
-  }
+  StartItems(count);
   for (int i = 0; i < count; ++i) {
-    if (i % 50 == 0) {
-      SetProgress(i);
-      ProcessMessages();
-    }
+    NextItem(i);
     auto* point = As<TGeometryElement>(points->At(i));
     if (!point) continue;
     auto text = [point](const std::string& name) { return point->GetPropertyStringByName(name); };

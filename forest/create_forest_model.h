@@ -78,6 +78,11 @@ protected:
   void GrowExtents(Tgis_ForestUnit* aUnit, bool aGroup);
   // Adds the unit to AreasLayer unless it is there already.
   void AddToAreasLayer(Tgis_ForestUnit* aUnit);
+  // The progress of a pass over aCount items: the maximum is set for more
+  // than 50 items, the position at every 50th item; pending messages are
+  // processed after each.
+  void StartItems(int aCount);
+  void NextItem(int aIndex);
   // Moves the lines of LIN into LinesLayer; false when the data has no line layer.
   bool TransferLines();
 

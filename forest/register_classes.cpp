@@ -6,6 +6,7 @@
 #include "forest/forest_areas.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
+#include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
@@ -22,6 +23,7 @@ void RegisterForestClasses() {
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
   RegisterCreateForestModelClasses();
+  RegisterForestSideBuilderClasses();
   RegisterBalancingClasses();
 }
 

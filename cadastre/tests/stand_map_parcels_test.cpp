@@ -9,7 +9,7 @@
 #include "forest/create_forest_model.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
-#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "forest/tests/stand_map_support.h"
 #include "geometry/rect_entity.h"

@@ -11,7 +11,7 @@
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
 #include "forest/taxators.h"
-#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"

@@ -9,7 +9,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
-#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
@@ -35,27 +35,6 @@
 
 namespace kuv {
 namespace {
-
-using TAttributes = std::map<std::string, std::string>;
-
-// A DireD feature of the group with the attributes in a set of its own.
-TGeometryElement* newFeature(const char* cls, int32_t group, const TAttributes& attributes) {
-  auto* feature = As<TPropertyGeometryElement>(CreateElementByClassName(cls));
-  feature->SetGroup(group);
-  feature->SetProperties(new TDynamicProperties);
-  for (const auto& [name, value] : attributes)
-    feature->GetProperties()->SetPropertyStringByName(name, value);
-  return feature;
-}
-
-TAreaElement* square(double x, double y, double side) {
-  auto* area = new TAreaElement;
-  area->AddXY(x, y);
-  area->AddXY(x + side, y);
-  area->AddXY(x + side, y + side);
-  area->AddXY(x, y + side);
-  return area;
-}
 
 TPolyLineElement* line(std::initializer_list<std::pair<double, double>> points) {
   auto* result = new TPolyLineElement;
@@ -86,28 +65,19 @@ protected:
   }
   // The collection of layer aKind in the data, made on first use.
   TEntity* layer(const char* aKind, const char* aCollection) {
-    TEntity* data = tool->GetData();
-    auto* named = As<TEntity>(data->FindElementName(aKind));
-    if (!named) {
-      named = new TRectEntity;
-      named->SetName(aKind);
-      data->AddElement(named);
-      named->AddElement(CreateElementByClassName(aCollection));
-    }
-    return As<TEntity>(named->At(0));
+    return dataCollection(tool, aKind, aCollection);
   }
   TGeometryElement* addArea(int32_t group, const TAttributes& attributes, TAreaElement* area) {
-    TGeometryElement* feature = newFeature("TDiredAreaElement", group, attributes);
-    feature->SetGeometry(area);
+    TGeometryElement* feature = newAttributedFeature("TDiredAreaElement", group, attributes, area);
     layer("ARE", "TAreaCollection")->AddElement(feature);
     return feature;
   }
   TGeometryElement* addPoint(int32_t group, const TAttributes& attributes, double x, double y) {
-    TGeometryElement* feature = newFeature("TDiredPointElement", group, attributes);
     auto* point = new TPointElement;
     point->SetMinX(x);
     point->SetMinY(y);
-    feature->SetGeometry(point);
+    TGeometryElement* feature =
+        newAttributedFeature("TDiredPointElement", group, attributes, point);
     layer("PNT", "TPointCollection")->AddElement(feature);
     return feature;
   }
@@ -116,13 +86,7 @@ protected:
     feature->SetGeometry(geometry);
     layer("LIN", "TPolyLineCollection")->AddElement(feature);
   }
-  // The names of the error group's members; empty without the group.
-  std::vector<std::string> errors(const char* aGroup) {
-    std::vector<std::string> names;
-    if (auto* group = As<TEntity>(tool->GetErrs()->FindElementName(aGroup)))
-      for (int i = 0; i < group->Count(); ++i) names.push_back(group->At(i)->GetName());
-    return names;
-  }
+  std::vector<std::string> errors(const char* aGroup) { return errorNames(tool, aGroup); }
   Tgis_PorostniSkupina* group(int32_t lhc, int32_t ls, int32_t odd, const std::string& dil,
                               const std::string& por, const std::string& psk) {
     return forestGroupAt(model, lhc, ls, odd, dil, por, psk);
@@ -173,7 +137,7 @@ TEST_F(CreateForestModelTest, AreasFindTheirPathByTheDesignationRules) {
     tool->GetData()->FreeAll();
     tool->FJPRL_Translate_SK = c.jprl;
     addLine(line({{0, 0}, {10, 0}}));
-    addArea(110, c.attributes, square(0, 0, 10));
+    addArea(110, c.attributes, squareArea(0, 0, 10));
     tool->CreateModel();
     EXPECT_EQ(tool->GetError(), 0);
     EXPECT_EQ(paths(), std::vector<std::string>{c.path});
@@ -196,7 +160,7 @@ TEST_F(CreateForestModelTest, UnitNumbersGoThroughTheTranslationList) {
     addArea(
         110,
         {{"LHC", c.lhc}, {"ODD", "1"}, {"DIL", "a"}, {"POR", "1"}, {"PSK", std::to_string(++psk)}},
-        square(psk * 10, 0, 10));
+        squareArea(psk * 10, 0, 10));
   tool->CreateModel();
   EXPECT_EQ(tool->GetError(), 0);
   psk = 0;
@@ -220,8 +184,8 @@ TEST_F(CreateForestModelTest, UnitNumbersGoThroughTheTranslationList) {
 TEST_F(CreateForestModelTest, WithoutTranslationAnAreaWithoutUnitNumberIsReported) {
   addLine(line({{0, 0}, {10, 0}}));
   TGeometryElement* stray =
-      addArea(110, {{"LHC", "abc"}, {"ODD", "1"}, {"POR", "1"}, {"PSK", "1"}}, square(0, 0, 5));
-  addArea(110, {{"LHC", "4"}, {"ODD", "1"}, {"POR", "1"}, {"PSK", "1"}}, square(5, 0, 5));
+      addArea(110, {{"LHC", "abc"}, {"ODD", "1"}, {"POR", "1"}, {"PSK", "1"}}, squareArea(0, 0, 5));
+  addArea(110, {{"LHC", "4"}, {"ODD", "1"}, {"POR", "1"}, {"PSK", "1"}}, squareArea(5, 0, 5));
   tool->CreateModel();
   EXPECT_EQ(tool->GetError(), 0);
   EXPECT_EQ(paths(), (std::vector<std::string>{"0/1/1/1/1/1", "4/1/1/1/1/1"}));
@@ -237,10 +201,10 @@ TEST_F(CreateForestModelTest, WithoutTranslationAnAreaWithoutUnitNumberIsReporte
 TEST_F(CreateForestModelTest, TwoAreasOfOnePathGiveATwoPartGroup) {
   addLine(line({{0, 0}, {10, 0}}));
   const TAttributes path{{"LHC", "1"}, {"ODD", "2"}, {"DIL", "a"}, {"POR", "1"}, {"PSK", "1"}};
-  addArea(110, path, square(0, 0, 100));
-  addArea(110, path, square(300, 0, 100));
-  addArea(100, {{"LHC", "1"}, {"ODD", "2"}, {"DIL", "a"}, {"POR", "2"}}, square(0, 200, 100));
-  addArea(7, path, square(600, 0, 100)); // another group: skipped
+  addArea(110, path, squareArea(0, 0, 100));
+  addArea(110, path, squareArea(300, 0, 100));
+  addArea(100, {{"LHC", "1"}, {"ODD", "2"}, {"DIL", "a"}, {"POR", "2"}}, squareArea(0, 200, 100));
+  addArea(7, path, squareArea(600, 0, 100)); // another group: skipped
   tool->GetTransferModel()->AddNameString("PLOCHA", "FIXEDAREA");
   tool->CreateModel();
   Tgis_PorostniSkupina* found = group(1, 1, 2, "a", "1", "1");
@@ -276,7 +240,7 @@ TEST_F(CreateForestModelTest, TransferItemsReachUnitGeometryAndAttributes) {
            {"VEK", "6"},
            {"POZN", "na"},
            {"SKP", "9"}},
-          square(0, 0, 100));
+          squareArea(0, 0, 100));
   TStringListElement* transfer = tool->GetTransferModel();
   transfer->AddNameString("PLOCHA", "FIXEDAREA");
   transfer->AddNameString("KVAL", "FIXEDAREAINDEX");
@@ -299,7 +263,7 @@ TEST_F(CreateForestModelTest, TransferItemsReachUnitGeometryAndAttributes) {
 
 TEST_F(CreateForestModelTest, EmptyTransferListBuildsUnitsOutsideTheAreasLayer) {
   addLine(line({{0, 0}, {10, 0}}));
-  addArea(110, {{"LHC", "1"}, {"ODD", "2"}, {"POR", "1"}, {"PSK", "1"}}, square(0, 0, 100));
+  addArea(110, {{"LHC", "1"}, {"ODD", "2"}, {"POR", "1"}, {"PSK", "1"}}, squareArea(0, 0, 100));
   tool->CreateModel();
   Tgis_PorostniSkupina* found = group(1, 1, 2, "1", "1", "1");
   ASSERT_NE(found, nullptr);
@@ -310,7 +274,7 @@ TEST_F(CreateForestModelTest, EmptyTransferListBuildsUnitsOutsideTheAreasLayer) 
 
 TEST_F(CreateForestModelTest, LinesLayerDecidesWhetherAreasAreBuilt) {
   // No line layer in the data: nothing is built.
-  addArea(110, {{"LHC", "1"}, {"ODD", "2"}, {"POR", "1"}, {"PSK", "1"}}, square(0, 0, 100));
+  addArea(110, {{"LHC", "1"}, {"ODD", "2"}, {"POR", "1"}, {"PSK", "1"}}, squareArea(0, 0, 100));
   tool->CreateModel();
   EXPECT_EQ(tool->GetError(), 1);
   EXPECT_EQ(model->Count(), 0);

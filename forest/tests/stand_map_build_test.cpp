@@ -8,7 +8,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
-#include "forest/tests/forest_paths.h"
+#include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "forest/tests/stand_map_support.h"
 #include "geometry/composite_geometries.h"
@@ -83,12 +83,6 @@ protected:
     std::vector<std::string> paths = forestGroupPaths(model);
     std::sort(paths.begin(), paths.end());
     return paths;
-  }
-  std::vector<std::string> errorNames(TCreateForestModel* tool, const char* group) {
-    std::vector<std::string> names;
-    if (auto* errors = As<TEntity>(tool->GetErrs()->FindElementName(group)))
-      for (int i = 0; i < errors->Count(); ++i) names.push_back(errors->At(i)->GetName());
-    return names;
   }
 
   std::unique_ptr<TStandMapShapes> map;
