@@ -7,6 +7,7 @@
 #include "cadastre/parcel_model.h"
 #include "forest/create_forest_model.h"
 #include "forest/forest_model.h"
+#include "forest/tests/forest_build_support.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/rect_entity.h"
 #include "model/typed_values.h"
@@ -91,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tool->SetSkupinaGroup(-1);
     tool->SetPorostGroup(-2);
     tool->FCreateByLinesAndPoints = byPoints;
-    tool->FLHCPropertyName = "LHC";
-    tool->FLSPropertyName = "LS";
-    tool->FOddeleniPropertyName = "ODD";
-    tool->FDilecPropertyName = "DIL";
-    tool->FPorostPropertyName = "POR";
-    tool->FSkupinaPropertyName = "PSK";
-    tool->FKatastrPropertyName = "KU";
-    tool->FSkupinaParcelPropertyName = "SKP";
+    nameStandMapAttributes(tool);
     TStringListElement* transfer = tool->GetTransferModel();
     transfer->AddNameString("PLOCHA", "FIXEDAREA");
     transfer->AddNameString("KVAL", "FIXEDAREAINDEX");
