@@ -8,6 +8,7 @@
 #include "exchange/register_classes.h"
 #include "forest/create_forest_model.h"
 #include "forest/forest_model.h"
+#include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
 #include "forest/register_classes.h"
 #include "forest/taxators.h"
@@ -293,6 +294,19 @@ TEST_F(StandParcelsBuildTest, AnEmptyParcelModelIsFilledAndAFullOneOnlyLinked) {
   EXPECT_EQ(one->GetPorosty()->Count(), 2);
   DestroyElement(model);
   DestroyElement(again);
+}
+
+TEST_F(StandParcelsBuildTest, SelectorsAreMadeOnFirstUseAndOwnedByTheBuilder) {
+  auto* tool = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
+  TForestModelSelector* forest = tool->GetFMSelector();
+  ASSERT_NE(forest, nullptr);
+  EXPECT_EQ(tool->GetFMSelector(), forest);
+  TElement* parcel = tool->GetPMSelector();
+  ASSERT_NE(As<TParcelModelSelector>(parcel), nullptr);
+  EXPECT_EQ(tool->GetPMSelector(), parcel);
+  EXPECT_GE(tool->IndexOf(forest), 0);
+  EXPECT_GE(tool->IndexOf(parcel), 0);
+  DestroyElement(tool);
 }
 
 } // namespace
