@@ -4,6 +4,7 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
+#include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
@@ -21,6 +22,7 @@ void RegisterCadastreClasses() {
   RegisterDgnParcelClasses();
   RegisterDkmImportClasses();
   RegisterIsknBuilderClasses();
+  InstallForestParcelSide();
 }
 
 } // namespace kuv

@@ -574,6 +574,14 @@ KUV_IMPLEMENT_CLASS(Tgis_Porost, Tgis_ItemsForestUnit, "gis_Forest") {
   b.String<nullptr, &T::SetNextZVL_STATUT>("NextZVL_STATUT");
   b.FieldString<&T::FKAT_Poznamka>("KAT_Poznamka");
   DeclareTaxatorProperties(b);
+  b.Object<TElement, &T::GetSkupinaParcel, &T::SetSkupinaParcel>("SkupinaParcel").Stored(false);
+  b.Integer<&T::GetSK_PARC, &T::IgnoreInteger>("SK_PARC").Stored(false);
+  b.Integer<&T::GetKU_KOD, &T::IgnoreInteger>("KU_KOD").Stored(false);
+  b.Integer<&T::GetKATPAR_KOD, &T::IgnoreByte>("KATPAR_KOD", TOrdType::otUByte).Stored(false);
+  b.Object<TElement, &T::GetMajitel, nullptr>("Majitel").Stored(false);
+  b.String<&T::GetVLASTNIK, &T::IgnoreString>("VLASTNIK").Stored(false);
+  b.Object<TElement, &T::GetOLH, nullptr>("OLH").Stored(false);
+  b.FieldBoolean<&T::FMultiKatastr>("MultiKatastr");
 }
 const TClass* Tgis_Porost::CollectionClass() const {
   return &Tgis_PorostniSkupinaCollection::StaticClass();
@@ -669,6 +677,29 @@ KUV_IMPLEMENT_CLASS(Tgis_PorostniSkupina, Tgis_ForestUnit, "gis_Forest") {
   b.String<&T::GetKAT_Poznamka, &T::SetKAT_Poznamka>("KAT_Poznamka");
   b.Float<&T::GetVymera, &T::SetVymera>("Vymera");
   DeclareTaxatorProperties(b);
+  b.Object<TElement, &T::GetSkupinaParcel, &T::SetSkupinaParcel>("SkupinaParcel").Stored(false);
+  b.Integer<&T::GetSK_PARC, &T::IgnoreInteger>("SK_PARC").Stored(false);
+  b.Integer<&T::GetKU_KOD, &T::IgnoreInteger>("KU_KOD").Stored(false);
+  b.Integer<&T::GetKATPAR_KOD, &T::IgnoreByte>("KATPAR_KOD", TOrdType::otUByte).Stored(false);
+  b.Integer<&T::GetKU_KOD_, nullptr>("KU_KOD_").Stored(false);
+  b.String<&T::GetKU_Nazev, nullptr>("KU_Nazev").Stored(false);
+  b.Integer<&T::GetORP, nullptr>("ORP").Stored(false);
+  b.String<&T::GetORP_Nazev, nullptr>("ORP_Nazev").Stored(false);
+  b.String<&T::GetKraj, nullptr>("Kraj").Stored(false);
+  b.String<&T::GetKraj_Nazev, nullptr>("Kraj_Nazev").Stored(false);
+  b.Integer<&T::GetLV, nullptr>("LV").Stored(false);
+  b.Integer<&T::GetLVc, nullptr>("LVc").Stored(false);
+  b.Object<TElement, &T::GetMajitel, nullptr>("Majitel").Stored(false);
+  b.Object<TElement, &T::GetOLH, nullptr>("OLH").Stored(false);
+  b.String<&T::GetVLASTNIK, &T::IgnoreString>("VLASTNIK");
+  b.Integer<&T::GetMAJ_DRUH, nullptr>("MAJ_DRUH").Stored(false);
+  b.String<&T::GetMAJ_KOD, nullptr>("MAJ_KOD").Stored(false);
+  b.String<&T::GetMAJ_Name, nullptr>("MAJ_Name").Stored(false);
+  b.String<&T::GetMAJ_Adresa, nullptr>("MAJ_Adresa").Stored(false);
+  b.String<&T::GetOLH_ID, nullptr>("OLH_ID").Stored(false);
+  b.String<&T::GetOLH_PR_TIT, nullptr>("OLH_PR_TIT").Stored(false);
+  b.String<&T::GetOLH_Name, nullptr>("OLH_Name").Stored(false);
+  b.String<&T::GetOLH_Adresa, nullptr>("OLH_Adresa").Stored(false);
 }
 
 std::string Tgis_PorostniSkupina::GetPropertyStringByName(std::string_view name) {

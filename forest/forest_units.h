@@ -45,6 +45,8 @@ public:
   void IgnoreChar(char) {}
   void IgnoreSmallInt(int16_t) {}
   void IgnoreInteger(int32_t) {}
+  void IgnoreByte(uint8_t) {}
+  void IgnoreString(const std::string&) {}
 
   // The taxator values (forest/taxators.cpp): the effective taxator, its
   // name ("-" without one), its PIN (0 without one) and the level code of
@@ -282,7 +284,24 @@ public:
   void SetNextKAT(const std::string& value);
   void SetNextZVL_STATUT(const std::string& value);
 
+  // The parcel group on which the stand lies (forest/stand_parcels.cpp):
+  // the group holding the stand in its stand list; nil without one.
+  // Writing moves the stand to the new group's list; anything but a parcel
+  // group or nil is ignored.
+  TElement* GetSkupinaParcel();
+  void SetSkupinaParcel(TElement* value);
+  // The group's number, cadastral area code and KATPAR_KOD (0 without a group).
+  int32_t GetSK_PARC();
+  int32_t GetKU_KOD();
+  uint8_t GetKATPAR_KOD();
+  // The group's owner and its number ("0" without an owner), forest manager.
+  TElement* GetMajitel();
+  std::string GetVLASTNIK();
+  TElement* GetOLH();
+
   uint8_t FKVAL_P = 0;
+  // Set when stand groups of the stand lie on parcel groups other than the stand's.
+  bool FMultiKatastr = false;
   std::string FKATS;
   std::string FZVL_STATUT;
   std::string FKAT_Poznamka;
@@ -333,6 +352,37 @@ public:
   void SetNextZVL_STATUT(const std::string& value);
   std::string GetKAT_Poznamka();
   void SetKAT_Poznamka(const std::string& value);
+
+  // The parcel group to which the group itself is linked, else the stand's
+  // (forest/stand_parcels.cpp). Writing keeps the stand on the first group
+  // it was given and links the group itself only when it lies elsewhere,
+  // marking the stand MultiKatastr then.
+  TElement* GetSkupinaParcel();
+  void SetSkupinaParcel(TElement* value);
+  // Values of that parcel group, its cadastral area, owner and forest
+  // manager: 0, "0" or empty without them.
+  int32_t GetSK_PARC();
+  int32_t GetKU_KOD();
+  uint8_t GetKATPAR_KOD();
+  int32_t GetKU_KOD_();
+  std::string GetKU_Nazev();
+  int32_t GetORP();
+  std::string GetORP_Nazev();
+  std::string GetKraj();
+  std::string GetKraj_Nazev();
+  int32_t GetLV();
+  int32_t GetLVc();
+  TElement* GetMajitel();
+  TElement* GetOLH();
+  std::string GetVLASTNIK();
+  int32_t GetMAJ_DRUH();
+  std::string GetMAJ_KOD();
+  std::string GetMAJ_Name();
+  std::string GetMAJ_Adresa();
+  std::string GetOLH_ID();
+  std::string GetOLH_PR_TIT();
+  std::string GetOLH_Name();
+  std::string GetOLH_Adresa();
 
   uint8_t FVEK_ST = 0; // age class
   uint8_t FLVS = 0;

@@ -44,28 +44,6 @@ bool filedIn(TElement* feature, TRegister* reg) {
   return false;
 }
 
-// The first child of the entity named aKind when it is a non-empty entity whose first child is
-// of the collection class.
-TEntity* layerCollection(TEntity* data, const char* aKind, const TClass& aCollectionClass) {
-  auto* layer = As<TEntity>(data->FindElementName(aKind));
-  if (!layer || layer->Count() == 0) return nullptr;
-  TElement* first = layer->At(0);
-  if (!first || !first->InheritsFrom(&aCollectionClass)) return nullptr;
-  return static_cast<TEntity*>(first);
-}
-
-// A published property takes only plain data: values read from outside files never pick the
-// element a reference points to nor the handler of an event. Other names go to the attribute
-// set when the feature has one; else the value is dropped.
-void writeProperty(TGeometryElement* feature, const std::string& name, const std::string& value) {
-  if (GetPropIndexByName(feature, name) >= 0) {
-    SetPublishedDataProperty(feature, name, value);
-    return;
-  }
-  if (auto* attributed = As<TPropertyGeometryElement>(feature))
-    if (TElement* set = attributed->GetProperties()) set->SetPropertyStringByName(name, value);
-}
-
 void addAllTo(TEntity* source, TEntity* target) {
   for (int i = 0; i < source->Count(); ++i) target->AddElement(source->At(i));
   if (auto* rect = As<TRectEntity>(target)) rect->ResetAndUpdate();
@@ -202,6 +180,25 @@ void TCreateModelFromLayer::ForgetChild(TElement* child) {
   if (child == FData.Get()) FData = nullptr;
 }
 
+TEntity* TCreateModelFromLayer::LayerCollection(TEntity* aData, const char* aKind,
+                                                const TClass& aCollectionClass) {
+  auto* layer = aData ? As<TEntity>(aData->FindElementName(aKind)) : nullptr;
+  if (!layer || layer->Count() == 0) return nullptr;
+  TElement* first = layer->At(0);
+  if (!first || !first->InheritsFrom(&aCollectionClass)) return nullptr;
+  return static_cast<TEntity*>(first);
+}
+
+void TCreateModelFromLayer::WriteFeatureValue(TGeometryElement* aFeature, const std::string& aName,
+                                              const std::string& aValue) {
+  if (GetPropIndexByName(aFeature, aName) >= 0) {
+    SetPublishedDataProperty(aFeature, aName, aValue);
+    return;
+  }
+  if (auto* attributed = As<TPropertyGeometryElement>(aFeature))
+    if (TElement* set = attributed->GetProperties()) set->SetPropertyStringByName(aName, aValue);
+}
+
 // ---- the run ------------------------------------------------------------------------------
 
 void TCreateModelFromLayer::DoIt() {
@@ -284,7 +281,7 @@ bool TCreateModelFromLayer::transferLayer(const char* aKind, const TClass& aColl
                                           TEntity* aTarget, const char* aNoTargetText,
                                           const TElementRef<TStringListElement>& aTransfer,
                                           const TElementRef<TStringListElement>& aGroupTransfer) {
-  TEntity* source = layerCollection(FData.Get(), aKind, aCollectionClass);
+  TEntity* source = LayerCollection(FData.Get(), aKind, aCollectionClass);
   if (!source) return true;
   ++FLayersPresent;
   if (!aTarget) {
@@ -317,7 +314,7 @@ void TCreateModelFromLayer::CreateModel() {
   all &= transferLayer("PNT", TPointCollection::StaticClass(), FPointsLayer.Get(),
                        "Není nastavena entita pro body", FPointTransferModel,
                        FPointGroupTransferModel);
-  if (TEntity* texts = layerCollection(data, "TXT", TTextCollection::StaticClass())) {
+  if (TEntity* texts = LayerCollection(data, "TXT", TTextCollection::StaticClass())) {
     ++FLayersPresent;
     if (TEntity* target = FTextsLayer.Get()) {
       addAllTo(texts, target);
@@ -356,7 +353,7 @@ void TCreateModelFromLayer::transferFeature(TGeometryElement* aFeature, TStringL
       const std::string text = aFeature->GetPropertyStringByName(name.substr(1));
       if (TElement* set = attributes()) set->SetPropertyStringByName(value, text);
     } else {
-      writeProperty(aFeature, value, aFeature->GetPropertyStringByName(name));
+      WriteFeatureValue(aFeature, value, aFeature->GetPropertyStringByName(name));
     }
   }
 }

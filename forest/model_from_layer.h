@@ -31,6 +31,17 @@ public:
                          TEntity* aGroupTransfer);
   // The list in aTransfer named aValue (ignoring case); nil when there is none.
   static TStringListElement* GetGroupTransferModel(TEntity* aTransfer, const std::string& aValue);
+  // The collection that is the first child of the data's layer aKind, when
+  // that layer is a non-empty entity whose first child is of the collection
+  // class; nil otherwise.
+  static TEntity* LayerCollection(TEntity* aData, const char* aKind,
+                                  const TClass& aCollectionClass);
+  // Writes a value read from outside into a feature: a published property
+  // takes only plain data (never an element reference, event or command);
+  // other names go to the attribute set when the feature has one, else the
+  // value is dropped.
+  static void WriteFeatureValue(TGeometryElement* aFeature, const std::string& aName,
+                                const std::string& aValue);
   // Frees the register of imported objects unless a feature of a target layer is filed in it;
   // a kept register is reported once (message 8). True when it was freed.
   bool FreeRegister();

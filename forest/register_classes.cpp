@@ -2,11 +2,13 @@
 #include "forest/register_classes.h"
 
 #include "forest/balancing.h"
+#include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
+#include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
 #include "forest/join_lhc_lines.h"
 #include "forest/model_from_layer.h"
@@ -25,6 +27,8 @@ void RegisterForestClasses() {
   RegisterForestModelSelectorClasses();
   RegisterModelJoinClasses();
   RegisterModelFromLayerClasses();
+  RegisterCreateForestModelClasses();
+  RegisterForestSideBuilderClasses();
   RegisterSideBuilderClasses();
   RegisterStandGroupLinkClasses();
   RegisterBalancingClasses();

@@ -8,6 +8,7 @@
 #include "forest/forest_units.h"
 #include "forest/model_from_layer.h"
 #include "forest/register_classes.h"
+#include "forest/tests/stand_map_support.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
@@ -38,56 +39,6 @@
 namespace kuv {
 namespace {
 
-// One row of the fixture: the group's path, its official area and its polygons as GEOS
-// reads them.
-struct TStandMapRow {
-  int32_t lhc = 0, ls = 0, odd = 0;
-  std::string dil, por, psk;
-  double vymera = 0, standVymera = 0;
-  std::string wkt;
-};
-
-// Splits a CSV line whose only quoted field is the first (the WKT).
-std::vector<std::string> standMapFields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t pos = 0;
-  if (!line.empty() && line[0] == '"') {
-    const size_t end = line.find('"', 1);
-    fields.push_back(line.substr(1, end - 1));
-    pos = end + 2;
-  }
-  while (pos <= line.size()) {
-    const size_t comma = line.find(',', pos);
-    const size_t end = comma == std::string::npos ? line.size() : comma;
-    fields.push_back(line.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return fields;
-}
-
-std::vector<TStandMapRow> standMapRows() {
-  std::ifstream in(std::string(KUV_TEST_DATA) + "/stand_map.csv");
-  std::vector<TStandMapRow> rows;
-  std::string line;
-  std::getline(in, line); // header
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = standMapFields(line);
-    if (f.size() != 9) continue;
-    rows.push_back({std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), f[4],
-                    f[5], f[6], std::strtod(f[7].c_str(), nullptr),
-                    std::strtod(f[8].c_str(), nullptr), f[0]});
-  }
-  return rows;
-}
-
-// The path of a unit: "1/1/3/b/2/1" for a group, its first parts for the units above.
-std::vector<std::string> standMapPaths(const TStandMapRow& r) {
-  std::vector<std::string> paths{std::to_string(r.lhc)};
-  for (const std::string& part : {std::to_string(r.ls), std::to_string(r.odd), r.dil, r.por, r.psk})
-    paths.push_back(paths.back() + "/" + part);
-  return paths;
-}
-
 // The area parts of a unit's geometry in order.
 std::vector<TAreaElement*> standMapParts(Tgis_ForestUnit* unit) {
   std::vector<TAreaElement*> parts;
@@ -111,7 +62,7 @@ protected:
     SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
     geos = GEOS_init_r();
     reader = GEOSWKTReader_create_r(geos);
-    rows = standMapRows();
+    rows = standMapRows(std::string(KUV_TEST_DATA) + "/stand_map.csv");
     for (const TStandMapRow& row : rows)
       shapes.push_back(GEOSWKTReader_read_r(geos, reader, row.wkt.c_str()));
     ASSERT_GE(rows.size(), 150u) << KUV_TEST_DATA << "/stand_map.csv: the stand map fixture";
