@@ -19,33 +19,12 @@ namespace {
 
 const char* const kNoData = "Nebyla nalezena žádná data která by stála za import";
 
-// The first child of the layer of Data named aKind when that layer is a non-empty entity whose
-// first child is of the collection class.
-TEntity* sourceCollection(TEntity* data, const char* aKind, const TClass& aCollectionClass) {
-  auto* layer = data ? As<TEntity>(data->FindElementName(aKind)) : nullptr;
-  if (!layer || layer->Count() == 0) return nullptr;
-  TElement* first = layer->At(0);
-  if (!first || !first->InheritsFrom(&aCollectionClass)) return nullptr;
-  return static_cast<TEntity*>(first);
-}
-
 // Adds the element to the layer, growing the layer's rectangle when it is a rectangle entity.
 void addWithRect(TEntity* layer, TElement* element) {
   if (auto* rect = As<TRectEntity>(layer))
     rect->AddAndUpdateRect(element);
   else
     layer->AddElement(element);
-}
-
-// A value read from a source file reaches only a plain published property of the new element,
-// or its attribute set when it has one.
-void writeValue(TElement* target, const std::string& name, const std::string& value) {
-  if (GetPropIndexByName(target, name) >= 0) {
-    SetPublishedDataProperty(target, name, value);
-    return;
-  }
-  if (auto* attributed = As<TPropertyGeometryElement>(target))
-    if (TElement* set = attributed->GetProperties()) set->SetPropertyStringByName(name, value);
 }
 
 } // namespace
@@ -63,7 +42,8 @@ void TCreateSRFModel::PlainTransfer(TGeometryElement* aSource, TGeometryElement*
   for (int i = 0; i < list->Count(); ++i) {
     auto* item = As<TStringElement>(list->At(i));
     if (!item) continue;
-    writeValue(aTarget, item->GetAsString(), aSource->GetPropertyStringByName(item->GetName()));
+    WriteFeatureValue(aTarget, item->GetAsString(),
+                      aSource->GetPropertyStringByName(item->GetName()));
   }
 }
 
@@ -79,7 +59,7 @@ void TCreateSRFModel::CreateModel() {
   // of the target class sharing its geometry.
   auto build = [&](const char* aKind, const TClass& aCollectionClass, TEntity* aTarget,
                    const char* aNoTargetText, const TClass& aNewClass, bool aGroup) {
-    TEntity* source = sourceCollection(data, aKind, aCollectionClass);
+    TEntity* source = LayerCollection(data, aKind, aCollectionClass);
     if (!source) return;
     found = true;
     if (!aTarget) {
@@ -117,7 +97,7 @@ void TCreateTYPModel::CreateModel() {
   if (!data || data->Count() == 0) return;
 
   // The lines first; without a line layer nothing is built.
-  TEntity* lines = sourceCollection(data, "LIN", TPolyLineCollection::StaticClass());
+  TEntity* lines = LayerCollection(data, "LIN", TPolyLineCollection::StaticClass());
   if (!lines) return;
   if (TEntity* target = GetLinesLayer()) {
     const bool noTransfer = GetNoLineTransferModel();
@@ -129,7 +109,7 @@ void TCreateTYPModel::CreateModel() {
   SetProgress(0);
   ProcessMessages();
 
-  TEntity* areas = sourceCollection(data, "ARE", TAreaCollection::StaticClass());
+  TEntity* areas = LayerCollection(data, "ARE", TAreaCollection::StaticClass());
   if (!areas) return;
   const int count = areas->Count();
   if (count > 50) {
@@ -157,7 +137,7 @@ void TCreateTYPModel::CreateModel() {
           typology->GetProperties()->SetPropertyStringByName(value,
                                                              area->GetPropertyStringByName(value));
         } else {
-          writeValue(typology, value, area->GetPropertyStringByName(name));
+          WriteFeatureValue(typology, value, area->GetPropertyStringByName(name));
         }
       }
       if (target && target->IndexOf(typology) < 0) addWithRect(target, typology);

@@ -18,7 +18,8 @@
 namespace kuv {
 namespace {
 
-TAreaElement* squareArea(double x0, double width) {
+// A 10 m high strip along the X axis.
+TAreaElement* stripArea(double x0, double width) {
   auto* area = new TAreaElement;
   for (auto [x, y] : {std::pair{x0, 0.0}, {x0 + width, 0.0}, {x0 + width, 10.0}, {x0, 10.0}})
     area->AddXY(x, y);
@@ -45,7 +46,7 @@ protected:
   }
   Tgis_PorostniSkupina* group(int odd, const char* dil, const char* sk, double x0, double w) {
     Tgis_PorostniSkupina* g = model.CreateSkupina(1, 1, odd, dil, "1", sk);
-    g->AddGeometry(squareArea(x0, w));
+    g->AddGeometry(stripArea(x0, w));
     return g;
   }
   void probe(double x, double y) {
@@ -133,7 +134,7 @@ TEST_F(ForestModelSelectorTest, UnitsWithoutOwnGeometryAreNeverFound) {
   }
   // A compartment given an area of its own (as the coarse builder gives it) is found.
   Tgis_Oddeleni* eight = g4->Get_Oddeleni();
-  eight->AddGeometry(squareArea(28, 14));
+  eight->AddGeometry(stripArea(28, 14));
   model.UpdateAllUnits();
   selector.SetFrameClassName("Tgis_Oddeleni");
   probe(29, 5);
@@ -181,7 +182,7 @@ TEST_F(ForestModelSelectorTest, RunsFollowChangesOfTheModel) {
   probe(25, 5);
   EXPECT_EQ(selector.GetActualFrame(), g5);
   // A group given another area is no longer found where it was.
-  g5->SetGeometry(squareArea(120, 10));
+  g5->SetGeometry(stripArea(120, 10));
   model.UpdateAllUnits();
   probe(25, 6);
   EXPECT_EQ(selector.GetActualFrame(), nullptr);
@@ -197,7 +198,7 @@ TEST_F(ForestModelSelectorTest, RunsFollowChangesOfTheModel) {
   probe(35, 5);
   EXPECT_EQ(selector.GetActualFrame(), nullptr);
   // Its stand given a group again over the same place.
-  model.CreateSkupina(1, 1, 8, "A", "1", "7")->AddGeometry(squareArea(30, 10));
+  model.CreateSkupina(1, 1, 8, "A", "1", "7")->AddGeometry(stripArea(30, 10));
   model.UpdateAllUnits();
   probe(35, 5);
   ASSERT_NE(selector.GetActualFrame(), nullptr);
