@@ -2,7 +2,8 @@
 #include "mapsheets/register_classes.h"
 
 #include "mapsheets/cadastre_sheets.h"
-#include "mapsheets/smo_sheets.h"
+#include "mapsheets/production/template_generator.h"
+#include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
 
@@ -11,6 +12,7 @@ namespace kuv {
 void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
+  RegisterTemplateGeneratorClasses();
   RegisterCadastreSheetClasses();
   RegisterTextRectangleClasses();
 }
