@@ -3,6 +3,7 @@
 
 #include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/production/template_generator.h"
+#include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
@@ -13,6 +14,7 @@ void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
+  RegisterTextDialogClasses();
   RegisterCadastreSheetClasses();
   RegisterTextRectangleClasses();
 }
