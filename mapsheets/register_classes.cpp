@@ -2,6 +2,7 @@
 #include "mapsheets/register_classes.h"
 
 #include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/production/map_sheet_filler.h"
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/smo_sheets.h"
@@ -15,6 +16,7 @@ void RegisterMapsheetsClasses() {
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();
+  RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
   RegisterTextRectangleClasses();
 }

@@ -2,7 +2,6 @@
 // children, prefixes, expressions and lists, tools run by name, the
 // question dialog and the reports with their line numbers.
 #include "drawing/desktop.h"
-#include "drawing/register_classes.h"
 #include "drawing/text_block.h"
 #include "geometry/page_layout.h"
 #include "mapsheets/production/sheet_file_interpreter.h"
@@ -36,7 +35,6 @@ class SheetFileInterpreter : public test::SheetTest {
 protected:
   void SetUp() override {
     SheetTest::SetUp();
-    RegisterDrawingClasses();
     RegisterElementClass(&TMSCEcho::StaticClass());
     TMSCEcho::Seen().clear();
     desktop = new TDesktop;

@@ -2,6 +2,8 @@
 // whose S-JTSK places the sheet lists.
 #pragma once
 
+#include "drawing/register_classes.h"
+#include "exchange/register_classes.h"
 #include "geometry/coordinate_systems.h"
 #include "geometry/register_classes.h"
 #include "geometry/tests/geometry_test_support.h"
@@ -12,6 +14,7 @@
 #include "model/worlds.h"
 #include "model/xml_store.h"
 #include "platform/tests/test_folder.h"
+#include "symbology/register_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,9 @@ class SheetTest : public GeometryTest {
 protected:
   void SetUp() override {
     GeometryTest::SetUp();
+    RegisterDrawingClasses();
+    RegisterSymbologyClasses();
+    RegisterExchangeClasses();
     RegisterMapsheetsClasses();
     world = new TWCSWorld;
     SetWorld(world);
@@ -41,6 +47,18 @@ protected:
   void writeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream out(path(name), std::ios::binary);
     out << bytes;
+  }
+  // The fixtures of a folder of the test data copied here, with @DIR@
+  // standing for this folder.
+  void copyFixtures(const std::string& folder) const {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KUV_TEST_DATA) + "/" + folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (size_t at; (at = bytes.find("@DIR@")) != std::string::npos;)
+        bytes.replace(at, 5, dir.string());
+      writeFile(entry.path().filename().string(), bytes);
+    }
   }
   // The tree written in the old stream format: the file's bytes.
   std::string saveOld(TElement* root) {

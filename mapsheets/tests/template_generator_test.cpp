@@ -1,14 +1,8 @@
 // Map-sheet templates: sections into desktop elements, includes with their
 // own offsets, the .MSI side file and the templates that yield no desktop.
-#include "drawing/register_classes.h"
 #include "exchange/model_scripts.h"
-#include "exchange/register_classes.h"
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/tests/sheet_test_support.h"
-#include "symbology/register_classes.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace kuv {
 namespace {
@@ -17,21 +11,7 @@ class TemplateGenerator : public test::SheetTest {
 protected:
   void SetUp() override {
     SheetTest::SetUp();
-    RegisterDrawingClasses();
-    RegisterSymbologyClasses();
-    RegisterExchangeClasses();
-    RegisterMapsheetsClasses();
-    // The fixtures, with @DIR@ standing for the folder they are copied to.
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(KUV_TEST_DATA) + "/templates")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string bytes = text.str();
-      for (size_t at; (at = bytes.find("@DIR@")) != std::string::npos;)
-        bytes.replace(at, 5, dir.string());
-      writeFile(entry.path().filename().string(), bytes);
-    }
+    copyFixtures("templates");
   }
   // The template's desktop (nil when there is none); the caller owns it.
   TDesktop* generate(const std::string& name, double deltaX = 0, double deltaY = 0) {

@@ -1,6 +1,5 @@
 // The text dialogs: the grid of variable texts and the memo of a text
 // block, answered through the modal call of the user interface.
-#include "drawing/register_classes.h"
 #include "drawing/text_block.h"
 #include "geometry/page_layout.h"
 #include "mapsheets/production/text_dialogs.h"
@@ -15,10 +14,6 @@ namespace {
 
 class TextDialogs : public test::SheetTest {
 protected:
-  void SetUp() override {
-    SheetTest::SetUp();
-    RegisterDrawingClasses();
-  }
   static TEntity* texts(int count) {
     auto* entity = new TOwnerEntity;
     for (int i = 0; i < count; ++i) {
