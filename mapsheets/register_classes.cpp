@@ -2,7 +2,10 @@
 #include "mapsheets/register_classes.h"
 
 #include "mapsheets/cadastre_sheets.h"
-#include "mapsheets/smo_sheets.h"
+#include "mapsheets/production/map_sheet_filler.h"
+#include "mapsheets/production/template_generator.h"
+#include "mapsheets/production/text_dialogs.h"
+#include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
 
@@ -11,6 +14,9 @@ namespace kuv {
 void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
   RegisterSmoSheetClasses();
+  RegisterTemplateGeneratorClasses();
+  RegisterTextDialogClasses();
+  RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
   RegisterTextRectangleClasses();
 }

@@ -1,5 +1,5 @@
 // The SMO sheet classes: their places in the class tree, their scales and published fields.
-#include "mapsheets/smo_sheets.h"
+#include "mapsheets/sheets/smo_sheets.h"
 
 #include "geometry/register_classes.h"
 #include "mapsheets/register_classes.h"
@@ -22,9 +22,9 @@ TEST(SmoSheets, ClassTreeAndScales) {
     const char* scale;
   };
   const Case cases[] = {
-      {"TMapSpace", "TRectEntity", "0"}, {"TSMO_2", "TMapSpace", "2000"},
-      {"TSMO_5", "TSMO_2", "5000"},      {"TSMO_10", "TSMO_5", "10000"},
-      {"TSMO_25", "TSMO_5", "25000"},    {"TSMO_50", "TSMO_10", "50000"},
+      {"TMapSpace", "TSpaceTree", "0"}, {"TSMO_2", "TMapSpace", "2000"},
+      {"TSMO_5", "TSMO_2", "5000"},     {"TSMO_10", "TSMO_5", "10000"},
+      {"TSMO_25", "TSMO_5", "25000"},   {"TSMO_50", "TSMO_10", "50000"},
       {"TSMO", "TSMO_50", "50000"},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 #include "app/all_classes.h"
 #include "drawing/device.h"
 #include "drawing/page.h"
-#include "mapsheets/smo_sheets.h"
+#include "mapsheets/sheets/smo_sheets.h"
 #include "model/class_registry.h"
 
 #include <gtest/gtest.h>

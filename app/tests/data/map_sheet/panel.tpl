@@ -1,0 +1,15 @@
+[TMAPA]
+Name=Panel
+MinX=0
+MinY=0
+Width=0.06
+Height=0.18
+END
+[TText]
+Name=Poznamka
+Text=SMO
+MinX=0.005
+MinY=0.1
+Width=0.05
+Height=0.01
+END

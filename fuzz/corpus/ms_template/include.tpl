@@ -1,0 +1,7 @@
+[TMAPA]
+Name=A
+END
+[TDeskTopFile]
+FileName=x.tpl
+DeltaX=1
+END

@@ -1,0 +1,6 @@
+[TMAPA]
+Name=A
+END
+[TDeskTopFile]
+FileName=@DIR@/loop_b.tpl
+END

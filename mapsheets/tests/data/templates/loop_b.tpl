@@ -1,0 +1,9 @@
+[TMAPA]
+Name=B
+END
+[TDeskTopFile]
+FileName=@DIR@/./loop_a.tpl
+END
+[TDeskTopFile]
+FileName=@DIR@/loop_b.tpl
+END

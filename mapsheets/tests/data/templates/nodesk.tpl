@@ -1,0 +1,3 @@
+[TText]
+Name=Sam
+END

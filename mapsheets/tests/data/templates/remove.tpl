@@ -1,0 +1,12 @@
+[TMAPA]
+Name=List
+END
+[TText]
+Name=Prvni
+END
+[TText]
+Name=Druhy
+END
+[TText]
+Name=Treti
+END
