@@ -5,6 +5,7 @@
 #include "drawing/device.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
+#include "drawing/print_device.h"
 #include "drawing/timer_elements.h"
 #include "geometry/coordinates.h"
 #include "model/class_registry.h"
@@ -314,7 +315,9 @@ void TUniversalInterpret::Process(TElement* element) {
     if (TInterpret* interpret = FInterpret.Get()) drawWith(interpret, element);
   }
   TTickElement* timer = GetTimer();
-  if (timer->GetAlarm()) {
+  // The timed repaint shows a long drawing on the screen as it grows; a
+  // page being printed is drawn once, whole, and nothing else draws on it.
+  if (!As<TPrintDevice>(GetDevice()) && timer->GetAlarm()) {
     timer->SetPause(true);
     if (FTile && FTilePart)
       if (TTileDevice* tiles = heldChild(FTileDevice)) tiles->ReFreshDevice();

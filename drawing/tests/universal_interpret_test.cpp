@@ -3,6 +3,8 @@
 
 #include "drawing/device.h"
 #include "drawing/interpret_script.h"
+#include "drawing/print_device.h"
+#include "drawing/tests/print_test_support.h"
 #include "drawing/tests/world_test_support.h"
 #include "drawing/timer_elements.h"
 #include "geometry/coordinates.h"
@@ -438,6 +440,50 @@ TEST_F(Universal, ScriptReplacedIsFreed) {
   universal->SetScript(new TInterpretScript);
   EXPECT_EQ(universal->Count(), 1); // only the new script (no device yet)
   EXPECT_EQ(universal->GetTimer()->GetInterval(), 200u);
+}
+
+// An owner that counts the repaints asked of it.
+class TRepaintCounter : public TOwnerEntity {
+  KUV_CLASS(TRepaintCounter)
+public:
+  int repaints = 0;
+  void HandleMessage(TNelpaMessage*& message, bool&) override {
+    if (message->GetMessage() == tm_RePaint) ++repaints;
+  }
+};
+KUV_IMPLEMENT_CLASS(TRepaintCounter, TOwnerEntity, "tests") {}
+
+uint64_t clockTick = 0;
+// A clock a second later at every reading: every element drawn is late.
+uint64_t slowTick() { return clockTick += 1000; }
+
+// A long drawing shows on the screen as it grows, its owners asked to
+// repaint now and then; a page being printed is drawn once, whole, and no
+// repaint draws on it in the middle.
+TEST_F(Universal, TimedRepaintsOnTheScreenButNotOnAPrintedPage) {
+  for (const char* name : {"a", "b", "c"}) named(root, name);
+  scriptOf({"p"});
+  passRenderer(0)->goInside = true;
+  auto* counter = new TRepaintCounter;
+  counter->AddElement(universal);
+  SetTickCountSource(&slowTick);
+  draw();
+  ProcessMessages();
+  EXPECT_GT(counter->repaints, 0);
+  counter->repaints = 0;
+  test::TFakePrinterScope printer;
+  auto* page = new TPrintDevice(TPrintDevice::TExternalPrint{});
+  world->AddElement(page);
+  page->GetPage()->SetRect(0, 0, 800, 600);
+  page->GetProjection()->ChangeProjection({1000, 1000}, 5000, page->GetPage());
+  universal->Reset(page);
+  universal->DoIt();
+  universal->Close();
+  ProcessMessages();
+  EXPECT_EQ(counter->repaints, 0);
+  EXPECT_EQ(drawn.size(), 8u); // both drawings walked every element
+  universal->Reset(device);
+  delete counter;
 }
 
 } // namespace
