@@ -134,7 +134,12 @@ void TGeometryElement::on_tm_DivideGeometry(TNelpaMessage* message) {
   copy->FTimeStamp = now;
   PostMsgToOwners(tm_DivideGeometry, copy, false);
   ProcessMessages();
-  if (copy->NoOwners()) delete copy; // no layer took it
+  if (copy->NoOwners()) {
+    // No layer took it. The piece stays the divider's: it was only lent to
+    // the copy, and the divider goes on using it (or frees it itself).
+    copy->RemoveElement(piece);
+    delete copy;
+  }
 }
 
 void TGeometryElement::HandleMessage(TNelpaMessage*& message, bool& handled) {

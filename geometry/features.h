@@ -23,7 +23,8 @@ class TSortedEntity;
 // feature under the owner-list rules (a geometry shared with other owners
 // survives). When its geometry is divided (message 64), the feature copies
 // itself for the new piece and passes the copy on to its owners; the copy
-// gets an identity of its own, and a copy that no owner adopts is freed.
+// gets an identity of its own, and a copy that no owner adopts is freed
+// without the piece, which stays with the divider.
 class TGeometryElement : public TRectEntity {
   KUV_CLASS(TGeometryElement)
 public:

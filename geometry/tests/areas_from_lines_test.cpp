@@ -3,6 +3,7 @@
 #include "geometry/areas_from_lines.h"
 
 #include "geometry/composite_geometries.h"
+#include "geometry/features.h"
 #include "geometry/line_joining.h"
 #include "geometry/quad_tree.h"
 #include "geometry/tests/geometry_test_support.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kuv::test {
@@ -53,6 +55,21 @@ public:
     if (!areas) return result;
     for (TElement* e : areas->Elements())
       result.push_back(static_cast<TAreaElement*>(e)->GetArea());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+  // The areas that TAreasFromClearLines builds from the clean lines, ascending.
+  static std::vector<double> BuildFromClean(TEntity* lines) {
+    auto* build = new TAreasFromClearLines;
+    build->SetInput(lines);
+    build->DoIt();
+    auto* built = As<TEntity>(build->GetOutput());
+    delete build;
+    std::vector<double> result;
+    if (built)
+      for (TElement* e : built->Elements())
+        result.push_back(static_cast<TAreaElement*>(e)->GetArea());
+    delete built;
     std::sort(result.begin(), result.end());
     return result;
   }
@@ -127,6 +144,96 @@ TEST_F(AreasFromLinesTest, LayersGiveTheirFacesWithIslandsAsHoles) {
     for (TElement* e : areas->Elements())
       EXPECT_EQ(static_cast<TAreaElement*>(e)->GetFixedArea(), 0) << c.name;
   }
+}
+
+// A line that ends on the body of another, away from its vertices: the other is cut there.
+// The lines are held bare or as the geometries of features, in a layer or in a plain list
+// (which takes in no pieces), and are cleaned and built by the whole tool or by its two steps.
+TEST_F(AreasFromLinesTest, LinesEndingOnTheBodyOfOthersGiveTheirFacesHoweverHeld) {
+  struct Case {
+    const char* name;
+    std::vector<Points> lines;
+  } cases[] = {
+      {"ring halved by a line ending on two of its sides",
+       {{{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 0}}, {{10, 0}, {10, 10}}}},
+      {"the same, the halving line first",
+       {{{10, 0}, {10, 10}}, {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 0}}}},
+      {"T closed by a bow",
+       {{{0, 0}, {20, 0}}, {{10, 0}, {10, 10}}, {{0, 0}, {0, 10}, {20, 10}, {20, 0}}}},
+      {"T closed by a bow, the stem first",
+       {{{10, 0}, {10, 10}}, {{0, 0}, {0, 10}, {20, 10}, {20, 0}}, {{0, 0}, {20, 0}}}},
+  };
+  // A plain list takes in no pieces, so no faces are asked of it: the pieces of the lines it
+  // alone holds are not kept, those of features that a layer holds as well go to the layer.
+  struct Holder {
+    const char* name;
+    TRectEntity* (*list)();
+    TGeometryElement* (*feature)(); // nil: the line is held bare
+    bool alsoInLayer;
+    bool faces;
+  } holders[] = {
+      {"geometries in a layer", []() -> TRectEntity* { return new TPolyLineString; },
+       []() -> TGeometryElement* { return nullptr; }, false, true},
+      {"features in a layer", []() -> TRectEntity* { return new TPolyLineCollection; },
+       [] { return new TGeometryElement; }, false, true},
+      {"attributed features in a layer", []() -> TRectEntity* { return new TPolyLineCollection; },
+       []() -> TGeometryElement* { return new TPropertyGeometryElement; }, false, true},
+      {"features in a plain list and a layer", [] { return new TRectEntity; },
+       [] { return new TGeometryElement; }, true, false},
+      {"features in a plain list alone", [] { return new TRectEntity; },
+       [] { return new TGeometryElement; }, false, false},
+      {"geometries in a plain list alone", [] { return new TRectEntity; },
+       []() -> TGeometryElement* { return nullptr; }, false, false},
+  };
+  for (bool inSteps : {false, true})
+    for (const Holder& holder : holders)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(holder.name) + (inSteps ? ", in steps: " : ": ") + c.name);
+        TRectEntity* lines = holder.list();
+        TPolyLineCollection layer;
+        for (const Points& points : c.lines) {
+          auto* line = new TPolyLineElement;
+          for (auto [x, y] : points) line->AddXY(x, y);
+          line->RecalculateRect();
+          if (TGeometryElement* feature = holder.feature()) {
+            feature->SetGeometry(line);
+            lines->AddAndUpdateRect(feature);
+            if (holder.alsoInLayer) layer.AddAndUpdateRect(feature);
+          } else {
+            lines->AddAndUpdateRect(line);
+          }
+        }
+        std::vector<double> faces;
+        if (inSteps) {
+          auto* clear = new TClearLines;
+          clear->SetInput(lines);
+          clear->DoIt();
+          delete clear;
+          faces = BuildFromClean(lines);
+        } else {
+          auto* tool = new TCreateAreasFromLinesTool;
+          tool->SetInput(lines);
+          tool->DoIt();
+          auto* built = As<TEntity>(tool->GetOutput());
+          delete tool;
+          if (built)
+            for (TElement* e : built->Elements())
+              faces.push_back(static_cast<TAreaElement*>(e)->GetArea());
+          delete built;
+          std::sort(faces.begin(), faces.end());
+        }
+        if (holder.faces) {
+          EXPECT_EQ(faces, std::vector<double>({100, 100}));
+        }
+        if (holder.alsoInLayer) {
+          // The plain list took in no pieces, the layer took a feature for every piece: the
+          // cleaned layer gives the faces without another cleaning.
+          for (TElement* e : layer.Elements())
+            EXPECT_NE(static_cast<TGeometryElement*>(e)->GetGeometry(), nullptr);
+          EXPECT_EQ(BuildFromClean(&layer), std::vector<double>({100, 100}));
+        }
+        delete lines;
+      }
 }
 
 TEST_F(AreasFromLinesTest, CleaningSnapsWithinOneCentimetreWhenGivenZero) {

@@ -276,10 +276,15 @@ TEST_F(Features, DivisionCopyThatNoLayerTakesIsFreed) {
   auto* line = makePoly({{0, 0}, {2, 0}});
   feature->SetGeometry(line);
   group->AddElement(feature);
-  line->PostMsgToOwners(tm_DivideGeometry, makePoly({{0, 0}, {1, 0}}), false);
+  TElementRef<TPolyLineElement> piece = makePoly({{0, 0}, {1, 0}});
+  line->PostMsgToOwners(tm_DivideGeometry, piece.Get(), false);
   ProcessMessages();
   EXPECT_EQ(group->Count(), 1);
   EXPECT_EQ(TCountedFeature::alive, 1);
+  // The piece is still the divider's, to keep or to free.
+  ASSERT_NE(piece.Get(), nullptr);
+  EXPECT_TRUE(piece->NoOwners());
+  delete piece.Get();
 
   // A message from another element, or without a piece, changes nothing.
   TPolyLineElement stranger;
