@@ -2,14 +2,17 @@
 #include "processing/register_classes.h"
 
 #include "network/register_classes.h"
+#include "processing/areas/spatial_selection.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
+#include "processing/checks/code_page_checks.h"
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
+#include "processing/checks/record_checks.h"
 #include "processing/lines/gravity_sync.h"
 
 namespace kuv {
@@ -25,6 +28,9 @@ void RegisterProcessingClasses() {
   RegisterNodeAngleCheckClasses();
   RegisterGravitySyncClasses();
   RegisterAreaBoundaryCheckClasses();
+  RegisterRecordCheckClasses();
+  RegisterCodePageCheckClasses();
+  RegisterSpatialSelectionClasses();
 }
 
 } // namespace kuv
