@@ -13,6 +13,7 @@
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
 #include "processing/checks/record_checks.h"
+#include "processing/lines/attribute_transfer.h"
 #include "processing/lines/gravity_sync.h"
 
 namespace kuv {
@@ -31,6 +32,7 @@ void RegisterProcessingClasses() {
   RegisterRecordCheckClasses();
   RegisterCodePageCheckClasses();
   RegisterSpatialSelectionClasses();
+  RegisterAttributeTransferClasses();
 }
 
 } // namespace kuv
