@@ -15,6 +15,7 @@
 #include "processing/checks/record_checks.h"
 #include "processing/lines/attribute_transfer.h"
 #include "processing/lines/gravity_sync.h"
+#include "processing/lines/line_selections.h"
 
 namespace kuv {
 
@@ -33,6 +34,7 @@ void RegisterProcessingClasses() {
   RegisterCodePageCheckClasses();
   RegisterSpatialSelectionClasses();
   RegisterAttributeTransferClasses();
+  RegisterLineSelectionClasses();
 }
 
 } // namespace kuv
