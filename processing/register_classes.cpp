@@ -14,6 +14,7 @@
 #include "processing/checks/overlay_check.h"
 #include "processing/checks/record_checks.h"
 #include "processing/lines/attribute_transfer.h"
+#include "processing/lines/generalize_lines.h"
 #include "processing/lines/gravity_sync.h"
 #include "processing/lines/line_selections.h"
 
@@ -35,6 +36,7 @@ void RegisterProcessingClasses() {
   RegisterSpatialSelectionClasses();
   RegisterAttributeTransferClasses();
   RegisterLineSelectionClasses();
+  RegisterGeneralizeLinesClasses();
 }
 
 } // namespace kuv

@@ -147,11 +147,21 @@ TEST_F(LineSelections, AreaOfALineInALayer) {
     tool.SetInput(features[c.line]->GetGeometry());
     tool.SetLayer(c.layer);
     tool.DoIt();
-    if (c.line == 6)
-      EXPECT_TRUE(tool.GetOutput() == left || tool.GetOutput() == right);
-    else
-      EXPECT_EQ(tool.GetOutput(), c.expected) << c.line;
+    EXPECT_EQ(tool.GetOutput(), c.expected) << c.line;
   }
+  // A line between two areas of the layer: the first of its owners.
+  TLineFindAreaForLayer between;
+  TGeometry* middle = features[6]->GetGeometry();
+  between.SetInput(middle);
+  between.SetLayer(a.get());
+  between.DoIt();
+  TAreaElement* first = nullptr;
+  for (int k = 0; k < middle->GetOwnersCount() && !first; ++k) {
+    TEntity* owner = middle->GetOwnerEntity(k);
+    if (owner == left || owner == right) first = As<TAreaElement>(owner);
+  }
+  EXPECT_EQ(between.GetOutput(), first);
+  EXPECT_NE(first, nullptr);
   TLineFindAreaForLayer noLayer;
   noLayer.SetInput(features[0]->GetGeometry());
   noLayer.DoIt();
