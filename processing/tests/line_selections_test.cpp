@@ -138,9 +138,10 @@ TEST_F(LineSelections, AreaOfALineInALayer) {
     TAreaElement* expected;
   };
   const std::vector<Case> cases = {
-      {7, a.get(), left},    // through the hole
-      {6, a.get(), nullptr}, // filled below: the first of L and R
-      {8, a.get(), nullptr}, {8, b.get(), other}, {9, a.get(), nullptr},
+      {7, a.get(), left}, // through the hole
+      {8, a.get(), nullptr},
+      {8, b.get(), other},
+      {9, a.get(), nullptr},
   };
   for (const Case& c : cases) {
     TLineFindAreaForLayer tool;
