@@ -17,6 +17,7 @@
 #include "processing/lines/generalize_lines.h"
 #include "processing/lines/gravity_sync.h"
 #include "processing/lines/line_selections.h"
+#include "processing/lines/line_symbols.h"
 
 namespace kuv {
 
@@ -37,6 +38,7 @@ void RegisterProcessingClasses() {
   RegisterAttributeTransferClasses();
   RegisterLineSelectionClasses();
   RegisterGeneralizeLinesClasses();
+  RegisterLineSymbolClasses();
 }
 
 } // namespace kuv
