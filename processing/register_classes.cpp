@@ -2,6 +2,7 @@
 #include "processing/register_classes.h"
 
 #include "network/register_classes.h"
+#include "processing/areas/island_areas.h"
 #include "processing/areas/spatial_selection.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
@@ -18,6 +19,7 @@
 #include "processing/lines/gravity_sync.h"
 #include "processing/lines/line_selections.h"
 #include "processing/lines/line_symbols.h"
+#include "processing/lines/line_transfer.h"
 
 namespace kuv {
 
@@ -39,6 +41,8 @@ void RegisterProcessingClasses() {
   RegisterLineSelectionClasses();
   RegisterGeneralizeLinesClasses();
   RegisterLineSymbolClasses();
+  RegisterLineTransferClasses();
+  RegisterIslandAreaClasses();
 }
 
 } // namespace kuv
