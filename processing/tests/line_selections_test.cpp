@@ -7,6 +7,7 @@
 #include "geometry/geometry_elements.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
+#include "processing/tests/line_feature_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -42,22 +43,7 @@ protected:
         {{20, 0}, {30, 0}, {30, 10}, {20, 10}},   // 8 O alone
         {{50, 50}, {60, 60}},                     // 9 no area
     };
-    auto* network = new TRectEntity;
-    for (const Points& p : points) {
-      auto* line = new TPolyLineElement;
-      for (auto [x, y] : p) line->AddXY(x, y);
-      auto* feature = new TDiredLineElement;
-      feature->SetGeometry(line);
-      lin->AddElement(feature);
-      features.push_back(feature);
-      network->AddAndUpdateRect(line);
-    }
-    TAreasFromClearLines builder;
-    builder.SetInput(network);
-    builder.DoIt();
-    areas.reset(As<TEntity>(builder.GetOutput()));
-    builder.SetOutput(nullptr);
-    DestroyElement(network);
+    areas.reset(test::LineFeatureAreas(points, lin.get(), features));
     ASSERT_TRUE(areas);
     left = areaAt(1, 1);
     right = areaAt(15, 5);

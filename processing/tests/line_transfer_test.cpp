@@ -8,6 +8,7 @@
 #include "geometry/geometry_elements.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
+#include "processing/tests/line_feature_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,7 @@ protected:
     // A closed square (the boundary of a reference area) and two loose lines.
     const std::vector<std::vector<std::pair<double, double>>> points = {
         {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, {{20, 0}, {30, 0}}, {{20, 5}, {30, 5}}};
-    auto* network = new TRectEntity;
-    for (const auto& p : points) {
-      auto* line = new TPolyLineElement;
-      for (auto [x, y] : p) line->AddXY(x, y);
-      auto* feature = new TDiredLineElement;
-      feature->SetGeometry(line);
-      source->AddElement(feature);
-      lines.push_back(feature);
-      network->AddAndUpdateRect(line);
-    }
-    TAreasFromClearLines builder;
-    builder.SetInput(network);
-    builder.DoIt();
-    areas.reset(As<TEntity>(builder.GetOutput()));
-    builder.SetOutput(nullptr);
-    DestroyElement(network);
+    areas.reset(test::LineFeatureAreas(points, source.get(), lines));
     ASSERT_TRUE(areas && areas->Count() == 1);
     auto* area = new TDiredAreaElement;
     area->SetGeometry(As<TGeometry>(areas->At(0)));
