@@ -36,6 +36,11 @@ KUV_IMPLEMENT_CLASS(TGeometryTool, TTool, "t_GeometryOperations") {
   b.Object<TGeometry, &T::GetGeometry2, &T::SetGeometry2>("Geometry2").Stored(false);
 }
 
+TGeometry* TGeometryTool::GetGeometry1() const { return FGeometry1; }
+void TGeometryTool::SetGeometry1(TGeometry* value) { FGeometry1 = value; }
+TGeometry* TGeometryTool::GetGeometry2() const { return FGeometry2; }
+void TGeometryTool::SetGeometry2(TGeometry* value) { FGeometry2 = value; }
+
 std::string TGeometryTool::NumberToPropertyName(int32_t number) {
   switch (number) {
   case 1:

@@ -26,10 +26,10 @@ public:
   virtual bool CHeckParameters();
   void SetOutput(TElement* element) override;
 
-  TGeometry* GetGeometry1() const { return FGeometry1; }
-  void SetGeometry1(TGeometry* value) { FGeometry1 = value; }
-  TGeometry* GetGeometry2() const { return FGeometry2; }
-  void SetGeometry2(TGeometry* value) { FGeometry2 = value; }
+  TGeometry* GetGeometry1() const;
+  void SetGeometry1(TGeometry* value);
+  TGeometry* GetGeometry2() const;
+  void SetGeometry2(TGeometry* value);
 
 protected:
   void ForgetChild(TElement* child) override;

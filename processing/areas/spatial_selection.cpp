@@ -10,7 +10,8 @@
 #include "platform/application.h"
 #include "platform/ui_service.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 namespace kuv {
 
@@ -122,7 +123,11 @@ void TSelectGeometryElementsByAreas::DoIt() {
   TSpatialAnalysisTool relation;
   TEntity* result = GetResultElements();
   TElementRef<TEntity> heldResult = result;
-  std::unordered_set<TElement*> seen;
+  // The features met are added after the walk: a change of a child list
+  // makes the tree's walks read its leaves anew. A feature freed meanwhile
+  // (while messages run) reads nil and is left out.
+  std::vector<TElementRef<TElement>> selected;
+  std::vector<TElement*> seen;
   for (int i = 0; heldInput && heldTree && heldResult && i < heldInput->Count(); ++i) {
     if (i % 50 == 0) {
       SetProgress(i);
@@ -138,13 +143,17 @@ void TSelectGeometryElementsByAreas::DoIt() {
     TQTreeWalker walker;
     for (TElement* found = walker.GetFirstElementForRectangle(heldTree, minX, minY, maxX, maxY, 0);
          found; found = walker.GetNextElement()) {
-      if (!seen.insert(found).second) continue;
+      if (std::find(seen.begin(), seen.end(), found) != seen.end()) continue;
+      seen.push_back(found);
       auto* areaFeature = As<TGeometryElement>(found);
       if (!areaFeature || !meets(geometry, areaFeature->GetGeometry(), relation)) continue;
-      heldResult->AddElement(feature);
+      selected.emplace_back(feature);
       break;
     }
   }
+  if (heldResult)
+    for (TElementRef<TElement>& feature : selected)
+      if (feature) heldResult->AddElement(feature);
   if (auto* rect = As<TRectEntity>(heldResult.Get())) rect->ResetAndUpdate();
 }
 

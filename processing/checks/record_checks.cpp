@@ -4,6 +4,7 @@
 
 #include "cadastre/cadastre_elements.h"
 #include "exchange/dired_kinds.h"
+#include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"

@@ -53,11 +53,14 @@ int TGeneralizeLines::GeneralizeLine(TPolyLineElement* line, double tolerance) {
     for (int j = anchor - 1; j > k; --j) removed.push_back(j);
     anchor = k;
   }
-  for (int index : removed) {
-    T2DCoordinate* vertex = line->GetCoordElement(index);
-    const int child =
-        index < line->Count() && line->At(index) == vertex ? index : line->IndexOf(vertex);
-    if (child >= 0) line->FreeElementIndex(child);
+  std::vector<char> drop(static_cast<size_t>(count), 0);
+  for (int index : removed) drop[static_cast<size_t>(index)] = 1;
+  // The children from the last back, each vertex met in its turn.
+  int vertex = count - 1;
+  for (int i = line->Count() - 1; i >= 0 && vertex >= 0; --i) {
+    if (line->At(i) != line->GetCoordElement(vertex)) continue;
+    if (drop[static_cast<size_t>(vertex)]) line->FreeElementIndex(i);
+    --vertex;
   }
   return static_cast<int>(removed.size());
 }

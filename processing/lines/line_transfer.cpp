@@ -2,6 +2,7 @@
 #include "processing/lines/line_transfer.h"
 
 #include "geometry/features.h"
+#include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
