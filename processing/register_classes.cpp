@@ -11,6 +11,7 @@
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/geometric_checks.h"
 #include "processing/checks/geometric_checks_near.h"
+#include "processing/checks/geometry_list_form.h"
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
 #include "processing/checks/record_checks.h"
@@ -43,6 +44,7 @@ void RegisterProcessingClasses() {
   RegisterLineSymbolClasses();
   RegisterLineTransferClasses();
   RegisterIslandAreaClasses();
+  RegisterGeometryListFormClasses();
 }
 
 } // namespace kuv
