@@ -6,6 +6,7 @@
 #include "geometry/areas_from_lines.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/geometry_elements.h"
+#include "platform/application.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
 #include "processing/tests/line_feature_areas.h"
@@ -121,15 +122,20 @@ TEST_F(LineTransfer, EntryOutsideTheSourceAndAnUnknownClass) {
 }
 
 TEST_F(LineTransfer, MissingSettingsAndEmptySelection) {
+  ClearMessageQueue();
   TSafeTransferLinesFromTo tool;
   tool.DoIt();
   tool.SetInput(selection.get());
   tool.DoIt();
   tool.SetSourceLayer(source.get());
   tool.DoIt();
+  // Nothing changed: no model-changed message.
+  EXPECT_EQ(PendingMessageCount(), 0u);
   tool.SetDestinationLayer(destination.get());
-  tool.DoIt(); // empty selection: no progress, no box
+  tool.DoIt(); // empty selection: no progress, no box, the model-changed message
   EXPECT_FALSE(tool.GetInProgress());
+  EXPECT_EQ(PendingMessageCount(), 1u);
+  ClearMessageQueue();
   std::vector<std::string> shown;
   for (const auto& s : ui.Shown) shown.push_back(s.text);
   EXPECT_EQ(shown, (std::vector<std::string>{"Bohužel, Chybí vstupní entita linií",
