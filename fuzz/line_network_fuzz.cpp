@@ -1,10 +1,12 @@
 // Fuzz target of the line-network tools and the checks: the input bytes build a moving and a
 // fixed line layer (equal vertices, vertices 1e-12 apart, 1e300, NaN, empty lines), a layer of
 // DireD line features and one of area features; every check, the relations, the node and spike
-// finders, both joiners and the gravity synchronisation run over them. Nothing may crash, hang
-// or leak.
+// finders, both joiners, the gravity synchronisation, the union of the areas the lines enclose
+// and the generalisation run over them. Nothing may crash, hang or leak.
 #include "fuzz/fuzz_support.h"
 
+#include "geometry/areas_from_lines.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
@@ -12,9 +14,11 @@
 #include "model/technologies.h"
 #include "model/worlds.h"
 #include "network/break_line_connections.h"
+#include "network/geometry_operations.h"
 #include "network/pseudo_node_joining.h"
 #include "network/singularities.h"
 #include "network/spatial_analysis.h"
+#include "processing/lines/generalize_lines.h"
 #include "processing/lines/gravity_sync.h"
 
 #include <cmath>
@@ -182,6 +186,36 @@ void runChecks(TEntity* features, TEntity* lines, TEntity* refLines, double tole
   }
 }
 
+// The areas that the lines enclose, united pair by pair (the first few of them).
+void uniteSome(TEntity* lines) {
+  auto* network = new TRectEntity;
+  for (TElement* e : lines->Elements()) network->AddElement(e);
+  network->ResetAndUpdate();
+  TEntity* areas = nullptr;
+  {
+    TAreasFromClearLines builder;
+    builder.SetInput(network);
+    try {
+      builder.DoIt();
+    } catch (const std::exception&) {
+    }
+    areas = As<TEntity>(builder.GetOutput());
+    builder.SetOutput(nullptr);
+  }
+  for (int i = 0; areas && i < areas->Count() && i < 12; ++i)
+    for (int k = 0; k < areas->Count() && k < 12; ++k) {
+      TGeometryUnion tool;
+      tool.SetGeometry1(As<TGeometry>(areas->At(i)));
+      tool.SetGeometry2(As<TGeometry>(areas->At(k)));
+      try {
+        tool.DoIt();
+      } catch (const std::exception&) {
+      }
+    }
+  delete areas;
+  delete network;
+}
+
 template <class T> void runTool(T* tool, TElement* input) {
   tool->SetInput(input);
   try {
@@ -205,6 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   buildLayers(in, moving, fixed, dired);
 
   relateSome(moving, fixed, gravity);
+  uniteSome(fixed);
   auto* features = new TGeometryElementCollection;
   buildFeatures(moving, features);
   runChecks(features, moving, fixed, gravity);
@@ -220,6 +255,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runTool(spikes, fixed);
   delete spikes->GetOutput();
   delete spikes;
+
+  auto* generalize = new TGeneralizeLines;
+  generalize->SetTolerance(gravity - 1);
+  runTool(generalize, dired);
+  runTool(generalize, moving);
+  delete generalize;
 
   auto* sync = new TSynchronizeLinesByGravity;
   sync->SetFixedLines(fixed);

@@ -1,12 +1,15 @@
 // Fuzz target of the layer checks over imported geometry: the bytes make a line layer and an
 // area layer (plain areas and areas of the lines), with coordinates that may repeat, lie
 // 1e-12 apart, reach 1e300 or be NaN or infinite, and every check of the check framework, the
-// approach, overlay, node-angle and area-boundary checks runs over them.
+// approach, overlay, node-angle and area-boundary checks runs over them, and so do the
+// selections by areas and by a rectangle and the island areas.
 #include "fuzz/fuzz_support.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "processing/areas/island_areas.h"
+#include "processing/areas/spatial_selection.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
@@ -156,6 +159,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TCheck_ARE_LIN_OpenShape open;
       open.SetAreas(&areas);
       runLayerCheck(open);
+    }
+    for (bool strictly : {false, true}) {
+      TOwnerEntity selected;
+      TSelectGeometryElementsByAreas byAreas;
+      byAreas.SetNoProgress(true);
+      byAreas.SetAreas(&areas);
+      byAreas.SetStrictlyInside(strictly);
+      byAreas.SetOutput(&selected);
+      byAreas.SetInput(&lines);
+      byAreas.DoIt();
+      byAreas.SetInput(&areas);
+      byAreas.DoIt();
+    }
+    {
+      TOwnerEntity selected;
+      TSelectGeometryElementsByRect byRect;
+      byRect.SetOutput(&selected);
+      byRect.SetInput(&lines);
+      byRect.SetRectElement(areas.Count() > 0 ? areas.At(0) : nullptr);
+      byRect.DoIt();
+      byRect.SetRectElement(nullptr);
+      byRect.SetMinX(-10);
+      byRect.SetMaxX(10);
+      byRect.SetMaxY(0);
+      byRect.SetInput(&areas);
+      byRect.DoIt();
+    }
+    {
+      TCreateIslandAreas islands;
+      islands.SetRefAreaClassName("TGeometryElement");
+      islands.SetInput(&areas);
+      try {
+        islands.DoIt();
+      } catch (const std::exception&) {
+      }
+      DestroyElement(islands.GetOutput());
     }
   }
   SetUserInterface(nullptr);

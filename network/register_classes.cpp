@@ -2,6 +2,7 @@
 #include "network/register_classes.h"
 
 #include "network/break_line_connections.h"
+#include "network/geometry_operations.h"
 #include "network/pseudo_node_joining.h"
 #include "network/singularities.h"
 #include "network/spatial_analysis.h"
@@ -13,6 +14,7 @@ void RegisterNetworkClasses() {
   RegisterBreakLineConnectionClasses();
   RegisterSingularityClasses();
   RegisterPseudoNodeJoiningClasses();
+  RegisterGeometryOperationClasses();
 }
 
 } // namespace kuv

@@ -15,12 +15,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -811,6 +813,15 @@ void TGuiForm::SetAlphaBlend(bool value) {
 void TGuiForm::SetAlphaBlendValue(int32_t value) {
   FAlphaBlendValue = std::clamp(value, 0, 255);
   SetAlphaBlend(FAlphaBlend);
+}
+
+void TGuiForm::CentreOnScreen() {
+  QWidget* w = widgetOf(FWidget);
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  SetBounds(area.x() + (area.width() - GetWidth()) / 2,
+            area.y() + (area.height() - GetHeight()) / 2, GetWidth(), GetHeight());
 }
 
 void TGuiForm::SetStayOnTop(bool value) {

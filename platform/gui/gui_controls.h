@@ -253,6 +253,8 @@ public:
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   bool GetVisible() const;
   void SetVisible(bool value);
+  // Moves the form to the centre of the screen's work area, its size kept.
+  void CentreOnScreen();
   // The close box: OnCloseQuery decides; an allowed close hides the form.
   // True when the form closed.
   bool Close();
