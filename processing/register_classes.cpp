@@ -6,6 +6,7 @@
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
+#include "processing/checks/error_solvers.h"
 #include "processing/checks/geometric_checks.h"
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/checks/node_angle_check.h"
@@ -25,6 +26,7 @@ void RegisterProcessingClasses() {
   RegisterNodeAngleCheckClasses();
   RegisterGravitySyncClasses();
   RegisterAreaBoundaryCheckClasses();
+  RegisterErrorSolverClasses();
 }
 
 } // namespace kuv
