@@ -11,6 +11,7 @@
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
+#include "processing/checks/short_line_solver.h"
 #include "processing/lines/gravity_sync.h"
 
 namespace kuv {
@@ -27,6 +28,7 @@ void RegisterProcessingClasses() {
   RegisterGravitySyncClasses();
   RegisterAreaBoundaryCheckClasses();
   RegisterErrorSolverClasses();
+  RegisterShortLineSolverClasses();
 }
 
 } // namespace kuv
