@@ -4,6 +4,7 @@
 #include "network/register_classes.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
+#include "processing/checks/area_presence_checks.h"
 #include "processing/checks/check_framework.h"
 #include "processing/checks/error_interpret.h"
 #include "processing/checks/error_solvers.h"
@@ -29,6 +30,7 @@ void RegisterProcessingClasses() {
   RegisterAreaBoundaryCheckClasses();
   RegisterErrorSolverClasses();
   RegisterShortLineSolverClasses();
+  RegisterAreaPresenceCheckClasses();
 }
 
 } // namespace kuv
