@@ -2,6 +2,8 @@
 #include "processing/register_classes.h"
 
 #include "network/register_classes.h"
+#include "processing/areas/duplicate_cleanup.h"
+#include "processing/areas/line_cleanup.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/area_presence_checks.h"
@@ -31,6 +33,8 @@ void RegisterProcessingClasses() {
   RegisterErrorSolverClasses();
   RegisterShortLineSolverClasses();
   RegisterAreaPresenceCheckClasses();
+  RegisterLineCleanupClasses();
+  RegisterDuplicateCleanupClasses();
 }
 
 } // namespace kuv

@@ -11,24 +11,13 @@
 #include "platform/application.h"
 #include "platform/ui_service.h"
 #include "processing/checks/area_boundary_checks.h"
+#include "processing/checks/layer_quad_tree.h"
 
 #include <string>
 
 namespace kuv {
 
 namespace {
-
-// A new quad tree named `name` filled with the rectangle entities of the layer.
-TRectEntityQTree* layerTree(TEntity* layer, const char* name) {
-  auto* tree = new TRectEntityQTree;
-  tree->SetName(name);
-  TAddEntityToQTree adder;
-  adder.SetNoProgress(true);
-  adder.SetInput(layer);
-  adder.SetOutput(tree);
-  adder.DoIt();
-  return tree;
-}
 
 // Replaces the tool's child held in the field: the old one is freed, the new one adopted.
 template <class T> void adoptChild(TTool* tool, TElementRef<T>& field, T* value) {
@@ -66,7 +55,7 @@ void TCheck_LIN_ARE::DoIt() {
   StartProgress(GetName(), 0, lines->GetLastIndex());
   SetProgressText("Pracovní struktura ploch");
   ProcessMessages();
-  SetLevelQT(layerTree(areas, "LEVEL QT"));
+  SetLevelQT(NewLayerQTree(areas, "LEVEL QT"));
   SetProgressText("Line Checking...");
   for (int i = 0; lines && i < lines->Count(); ++i) {
     if (i % 50 == 0) {
@@ -184,8 +173,8 @@ void TCHeckAreaExists::DoIt() {
   StartProgress(GetName(), 0, 0);
   SetProgressText("Pracovní struktura ploch");
   ProcessMessages();
-  if (areas) SetLevelQT(layerTree(areas, "LEVEL QT"));
-  if (refAreas && refAreas->Count() > 0) SetRefQT(layerTree(refAreas, "Ref QT"));
+  if (areas) SetLevelQT(NewLayerQTree(areas, "LEVEL QT"));
+  if (refAreas && refAreas->Count() > 0) SetRefQT(NewLayerQTree(refAreas, "Ref QT"));
   GetGE();
   if (!FRefCompareOnly) {
     SetProgressText("Pracovní přeplochování...");

@@ -32,4 +32,17 @@ private:
   TRectEntityQTree* FTree = nullptr;
 };
 
+// A new rectangle-entity quad tree named `name`, filled with the features of
+// the layer without progress; it belongs to the caller.
+inline TRectEntityQTree* NewLayerQTree(TEntity* layer, const std::string& name) {
+  auto* tree = new TRectEntityQTree;
+  tree->SetName(name);
+  TAddEntityToQTree adder;
+  adder.SetNoProgress(true);
+  adder.SetInput(layer);
+  adder.SetOutput(tree);
+  adder.DoIt();
+  return tree;
+}
+
 } // namespace kuv
