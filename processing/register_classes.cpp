@@ -2,6 +2,7 @@
 #include "processing/register_classes.h"
 
 #include "network/register_classes.h"
+#include "processing/areas/area_reconstruction.h"
 #include "processing/areas/duplicate_cleanup.h"
 #include "processing/areas/line_cleanup.h"
 #include "processing/checks/approach_check.h"
@@ -35,6 +36,7 @@ void RegisterProcessingClasses() {
   RegisterAreaPresenceCheckClasses();
   RegisterLineCleanupClasses();
   RegisterDuplicateCleanupClasses();
+  RegisterAreaReconstructionClasses();
 }
 
 } // namespace kuv

@@ -12,22 +12,13 @@
 #include "platform/ui_service.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/layer_quad_tree.h"
+#include "processing/checks/tool_children.h"
 
 #include <string>
 
 namespace kuv {
 
-namespace {
-
-// Replaces the tool's child held in the field: the old one is freed, the new one adopted.
-template <class T> void adoptChild(TTool* tool, TElementRef<T>& field, T* value) {
-  if (value == field.Get()) return;
-  if (T* old = field) tool->FreeElement(old);
-  field = value;
-  if (value) tool->AddElement(value);
-}
-
-} // namespace
+namespace {} // namespace
 
 // --- lines against areas -------------------------------------------------------------------------
 
@@ -38,7 +29,7 @@ KUV_IMPLEMENT_CLASS(TCheck_LIN_ARE, TCheckTool, "AreaPresenceChecks") {
   b.Boolean<&T::GetInside, &T::SetInside>("Inside");
 }
 
-void TCheck_LIN_ARE::SetLevelQT(TRectEntityQTree* value) { adoptChild(this, FLevelQT, value); }
+void TCheck_LIN_ARE::SetLevelQT(TRectEntityQTree* value) { AdoptToolChild(this, FLevelQT, value); }
 
 void TCheck_LIN_ARE::DoIt() {
   TTool::DoIt();
@@ -58,11 +49,7 @@ void TCheck_LIN_ARE::DoIt() {
   SetLevelQT(NewLayerQTree(areas, "LEVEL QT"));
   SetProgressText("Line Checking...");
   for (int i = 0; lines && i < lines->Count(); ++i) {
-    if (i % 50 == 0) {
-      SetProgress(i);
-      ProcessMessages();
-      if (!lines || i >= lines->Count()) break;
-    }
+    if (!ProgressEvery50(this, lines, i)) break;
     TElement* child = lines->At(i);
     SetInput(child);
     if (auto* feature = As<TGeometryElement>(child)) judge(feature);
@@ -111,9 +98,11 @@ KUV_IMPLEMENT_CLASS(TCHeckAreaExists, TCheckTool, "AreaPresenceChecks") {
   b.Boolean<&T::GetRefCompareOnly, &T::SetRefCompareOnly>("RefCompareOnly");
 }
 
-void TCHeckAreaExists::SetLevelQT(TRectEntityQTree* value) { adoptChild(this, FLevelQT, value); }
-void TCHeckAreaExists::SetRefQT(TRectEntityQTree* value) { adoptChild(this, FRefQT, value); }
-void TCHeckAreaExists::SetNewAreas(TAreaString* value) { adoptChild(this, FNewAreas, value); }
+void TCHeckAreaExists::SetLevelQT(TRectEntityQTree* value) {
+  AdoptToolChild(this, FLevelQT, value);
+}
+void TCHeckAreaExists::SetRefQT(TRectEntityQTree* value) { AdoptToolChild(this, FRefQT, value); }
+void TCHeckAreaExists::SetNewAreas(TAreaString* value) { AdoptToolChild(this, FNewAreas, value); }
 
 TFindRectEntityInQTreeByXY* TCHeckAreaExists::GetQTFinder() {
   if (!FQTFinder) {
@@ -143,14 +132,7 @@ std::string TCHeckAreaExists::GetErrorMsg() {
 }
 
 TElement* TCHeckAreaExists::hit(TRectEntityQTree* tree, double x, double y) {
-  if (!tree) return nullptr;
-  TFindRectEntityInQTreeByXY* finder = GetQTFinder();
-  finder->SetInput(tree);
-  finder->SetX(x);
-  finder->SetY(y);
-  finder->SetTolerance(0);
-  finder->DoIt();
-  return finder->GetOutput();
+  return FindInQTreeAt(GetQTFinder(), tree, x, y);
 }
 
 void TCHeckAreaExists::record() {
@@ -190,11 +172,7 @@ void TCHeckAreaExists::DoIt() {
     SetMaxProgress(built->GetLastIndex());
     SetProgressText("Hledání chybějících ploch ...");
     for (int i = 0; built && i < built->Count(); ++i) {
-      if (i % 50 == 0) {
-        SetProgress(i);
-        ProcessMessages();
-        if (!built || i >= built->Count()) break;
-      }
+      if (!ProgressEvery50(this, built, i)) break;
       auto* area = As<TAreaElement>(built->At(i));
       if (!area) continue;
       GetGE()->SetGeometry(area);
@@ -253,11 +231,7 @@ void TCHeckAreaExists::compare(TEntity* layer, TRectEntityQTree* tree) {
     SetProgressText(FNote + " " + std::to_string(GetErrors()->Count()));
   };
   for (int i = 0; walked && i < walked->Count(); ++i) {
-    if (i % 50 == 0) {
-      SetProgress(i);
-      ProcessMessages();
-      if (!walked || i >= walked->Count()) break;
-    }
+    if (!ProgressEvery50(this, walked, i)) break;
     auto* feature = As<TGeometryElement>(walked->At(i));
     auto* area = feature ? As<TAreaElement>(feature->GetGeometry()) : nullptr;
     if (!area) continue;

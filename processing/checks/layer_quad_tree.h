@@ -45,4 +45,17 @@ inline TRectEntityQTree* NewLayerQTree(TEntity* layer, const std::string& name) 
   return tree;
 }
 
+// The element that the search finds at the point in the tree with tolerance 0
+// (the first of the point's leaf that holds it); nil without a tree.
+inline TElement* FindInQTreeAt(TFindRectEntityInQTreeByXY* finder, TRectEntityQTree* tree, double x,
+                               double y) {
+  if (!tree) return nullptr;
+  finder->SetInput(tree);
+  finder->SetX(x);
+  finder->SetY(y);
+  finder->SetTolerance(0);
+  finder->DoIt();
+  return finder->GetOutput();
+}
+
 } // namespace kuv
