@@ -5,6 +5,7 @@
 #include "processing/areas/area_reconstruction.h"
 #include "processing/areas/duplicate_cleanup.h"
 #include "processing/areas/line_cleanup.h"
+#include "processing/areas/overlay_areas.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/area_presence_checks.h"
@@ -37,6 +38,7 @@ void RegisterProcessingClasses() {
   RegisterLineCleanupClasses();
   RegisterDuplicateCleanupClasses();
   RegisterAreaReconstructionClasses();
+  RegisterOverlayAreaClasses();
 }
 
 } // namespace kuv
