@@ -16,6 +16,7 @@
 #include "processing/checks/geometric_checks_near.h"
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
+#include "processing/checks/paired_sign_check.h"
 #include "processing/checks/short_line_solver.h"
 #include "processing/lines/gravity_sync.h"
 
@@ -39,6 +40,7 @@ void RegisterProcessingClasses() {
   RegisterDuplicateCleanupClasses();
   RegisterAreaReconstructionClasses();
   RegisterOverlayAreaClasses();
+  RegisterPairedSignCheckClasses();
 }
 
 } // namespace kuv
