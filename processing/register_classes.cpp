@@ -4,6 +4,7 @@
 #include "network/register_classes.h"
 #include "processing/areas/area_reconstruction.h"
 #include "processing/areas/duplicate_cleanup.h"
+#include "processing/areas/hatch_repair.h"
 #include "processing/areas/line_cleanup.h"
 #include "processing/areas/overlay_areas.h"
 #include "processing/checks/approach_check.h"
@@ -41,6 +42,7 @@ void RegisterProcessingClasses() {
   RegisterAreaReconstructionClasses();
   RegisterOverlayAreaClasses();
   RegisterPairedSignCheckClasses();
+  RegisterHatchRepairClasses();
 }
 
 } // namespace kuv

@@ -2,12 +2,12 @@
 // together thinned out, the kind of a feature set from its colour and symbol.
 #pragma once
 
+#include "exchange/dired_kinds.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 
 namespace kuv {
 
-class TDiredDruhCollection;
 class TEntity;
 class TErrorGeometryElement;
 
