@@ -11,6 +11,7 @@
 #include "model/typed_values.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
+#include "processing/areas/area_building.h"
 #include "processing/areas/duplicate_cleanup.h"
 #include "processing/areas/line_cleanup.h"
 #include "processing/checks/layer_quad_tree.h"
@@ -55,16 +56,6 @@ namespace {
 void runOn(TTool* tool, TElement* input) {
   tool->SetInput(input);
   RunAndFree(tool);
-}
-
-// Builds the areas of the lines; the list is the caller's.
-TEntity* buildAreas(TEntity* lines) {
-  TAreasFromClearLines builder;
-  builder.SetInput(lines);
-  builder.DoIt();
-  auto* areas = As<TEntity>(builder.GetOutput());
-  builder.SetOutput(nullptr);
-  return areas;
 }
 
 } // namespace
@@ -129,7 +120,7 @@ bool TAreaLayerReconstruction::ReconstructAreas() {
   if (!lines || !areas) return false;
   const std::string prefix = "Rekonstrukce ploch ";
   SetProgressText(prefix + "...přeplochování");
-  TEntity* built = buildAreas(lines);
+  TEntity* built = BuildAreasFromLines(lines);
   if (!built) return false;
   AddElement(built);
   SetProgressText(prefix + "...tvorba QTree");
@@ -339,7 +330,7 @@ void TCreateAreasFromLinesAndPoints::DoIt() {
   if (FComment.empty()) FComment = GetName();
   StartProgress(FComment, 0, points->GetLastIndex());
   SetProgressText(FCommentAreas.empty() ? "Areas" : FCommentAreas);
-  SetAreas(buildAreas(lines));
+  SetAreas(BuildAreasFromLines(lines));
   TEntity* areas = FAreas;
   if (!areas) return;
   SetProgressText(FCommentModel.empty() ? "Model" : FCommentModel);

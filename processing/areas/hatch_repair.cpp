@@ -11,6 +11,7 @@
 #include "model/class_registry.h"
 #include "network/pseudo_node_joining.h"
 #include "platform/application.h"
+#include "processing/areas/area_building.h"
 #include "processing/checks/error_solvers.h"
 #include "processing/checks/layer_quad_tree.h"
 
@@ -55,15 +56,6 @@ void runJoin(TEntity* lines) {
   TJoinSimpleLines join;
   join.SetInput(lines);
   join.DoIt();
-}
-
-TEntity* buildAreas(TEntity* lines) {
-  TAreasFromClearLines builder;
-  builder.SetInput(lines);
-  builder.DoIt();
-  auto* areas = As<TEntity>(builder.GetOutput());
-  builder.SetOutput(nullptr);
-  return areas;
 }
 
 } // namespace
@@ -184,7 +176,7 @@ void TRepairSRF::MakeNewAreas() {
   FErr1 = errorList(errors, "Malé plochy");
   FErr3 = errorList(errors, "Malé neplochy");
   FErr2 = errorList(errors, "Ztracené plochy");
-  TEntity* built = buildAreas(lines);
+  TEntity* built = BuildAreasFromLines(lines);
   if (built) AddElement(built);
   auto* newAreas = new TAreaCollection;
   AddElement(newAreas);
@@ -232,7 +224,7 @@ void TRepairSRF::MakeClearAreas() {
   auto* layer = GetSRFAre();
   TPolyLineCollection* lines = FLines;
   if (!layer || !lines || !FErr1 || !FErr2 || !FErr3) return;
-  TEntity* built = buildAreas(lines);
+  TEntity* built = BuildAreasFromLines(lines);
   if (!built) return;
   AddElement(built);
   TRectEntityQTree* tree = NewLayerQTree(layer, "SRF QT");

@@ -8,6 +8,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
+#include "processing/areas/area_building.h"
 #include "processing/areas/line_cleanup.h"
 #include "processing/checks/layer_quad_tree.h"
 #include "processing/checks/tool_children.h"
@@ -205,11 +206,7 @@ void TCreateOverlayAreas::MakeNewAreas() {
     cleaner.DoIt();
   }
   SetProgressText("... Tvorba překryvných ploch");
-  TAreasFromClearLines builder;
-  builder.SetInput(lines);
-  builder.DoIt();
-  SetAreas(As<TAreaString>(builder.GetOutput()));
-  builder.SetOutput(nullptr);
+  SetAreas(As<TAreaString>(BuildAreasFromLines(lines)));
 }
 
 void TCreateOverlayAreas::MakeFinalAreas() {

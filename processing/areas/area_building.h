@@ -1,0 +1,19 @@
+// The areas of a line layer, as the layer tools build them.
+#pragma once
+
+#include "geometry/areas_from_lines.h"
+
+namespace kuv {
+
+// Builds the areas of the faces of the clean lines under the entity; the
+// list (a TAreaString) is the caller's, nil when nothing was built.
+inline TEntity* BuildAreasFromLines(TEntity* lines) {
+  TAreasFromClearLines builder;
+  builder.SetInput(lines);
+  builder.DoIt();
+  auto* areas = As<TEntity>(builder.GetOutput());
+  builder.SetOutput(nullptr);
+  return areas;
+}
+
+} // namespace kuv
