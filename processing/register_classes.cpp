@@ -7,6 +7,7 @@
 #include "processing/areas/hatch_repair.h"
 #include "processing/areas/line_cleanup.h"
 #include "processing/areas/overlay_areas.h"
+#include "processing/areas/vs1_layer.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
 #include "processing/checks/area_presence_checks.h"
@@ -43,6 +44,7 @@ void RegisterProcessingClasses() {
   RegisterOverlayAreaClasses();
   RegisterPairedSignCheckClasses();
   RegisterHatchRepairClasses();
+  RegisterVS1LayerClasses();
 }
 
 } // namespace kuv

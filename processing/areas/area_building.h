@@ -16,4 +16,21 @@ inline TEntity* BuildAreasFromLines(TEntity* lines) {
   return areas;
 }
 
+// Cleans the lines under the entity and builds their areas (the sequence of
+// TCreateAreasFromLinesTool); the list is the caller's, nil when none.
+inline TEntity* CleanAndBuildAreas(TEntity* lines) {
+  auto* tool = new TCreateAreasFromLinesTool;
+  tool->SetInput(lines);
+  try {
+    tool->DoIt();
+  } catch (...) {
+    DestroyElement(tool);
+    throw;
+  }
+  auto* areas = As<TEntity>(tool->GetOutput());
+  tool->SetOutput(nullptr);
+  DestroyElement(tool);
+  return areas;
+}
+
 } // namespace kuv

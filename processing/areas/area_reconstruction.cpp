@@ -253,20 +253,7 @@ void TIntegrateAreaLayers::makeAreas() {
   TRectEntityQTree* tree2 = NewLayerQTree(FAreas2, "QT 2");
   AddElement(tree2);
   SetProgressText("Sofistikovaná tvorba ploch...");
-  {
-    auto* tool = new TCreateAreasFromLinesTool;
-    tool->SetInput(lines);
-    try {
-      tool->DoIt();
-    } catch (...) {
-      DestroyElement(tool);
-      throw;
-    }
-    auto* built = As<TEntity>(tool->GetOutput());
-    tool->SetOutput(nullptr);
-    DestroyElement(tool);
-    SetAreas(built);
-  }
+  SetAreas(CleanAndBuildAreas(lines));
   TElementRef<TEntity> built = FAreas.Get();
   if (!built) return;
   SetProgressText("Sofistikovaná tvorba ploch ... FINÁLE");
