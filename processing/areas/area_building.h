@@ -2,8 +2,22 @@
 #pragma once
 
 #include "geometry/areas_from_lines.h"
+#include "geometry/line_extractor.h"
 
 namespace kuv {
+
+// Appends copies (new vertices) of the polylines under the source, holes
+// included, to the lines; with noDuplicates a line met again is copied once.
+inline void CopyLinesInto(TEntity* source, TEntity* lines, bool noDuplicates) {
+  if (!source || !lines) return;
+  TLineExtractor extractor;
+  extractor.SetCopyLines(true);
+  extractor.SetNoDuplicates(noDuplicates);
+  extractor.SetInput(source);
+  extractor.SetOutput(lines);
+  extractor.DoIt();
+  extractor.SetOutput(nullptr);
+}
 
 // Builds the areas of the faces of the clean lines under the entity; the
 // list (a TAreaString) is the caller's, nil when nothing was built.

@@ -193,15 +193,8 @@ void TIntegrateAreaLayers::copyLines(TEntity* first, TEntity* second) {
   lines->SetName("Lines");
   AddElement(lines);
   FLines = lines;
-  for (TEntity* source : {first, second}) {
-    if (!source) continue;
-    TLineExtractor extractor;
-    extractor.SetCopyLines(true);
-    extractor.SetInput(source);
-    extractor.SetOutput(lines);
-    extractor.DoIt();
-    extractor.SetOutput(nullptr);
-  }
+  CopyLinesInto(first, lines, false);
+  CopyLinesInto(second, lines, false);
   lines->ResetAndUpdate();
 }
 

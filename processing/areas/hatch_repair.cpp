@@ -90,13 +90,7 @@ TPolyLineCollection* TRepairSRF::copiedLines(TEntity* source, const char* name) 
   lines->SetName(name);
   AddElement(lines);
   if (source && source->Count() > 0) {
-    TLineExtractor extractor;
-    extractor.SetCopyLines(true);
-    extractor.SetNoDuplicates(true);
-    extractor.SetInput(source);
-    extractor.SetOutput(lines);
-    extractor.DoIt();
-    extractor.SetOutput(nullptr);
+    CopyLinesInto(source, lines, true);
     lines->ResetAndUpdate();
   }
   return lines;

@@ -156,12 +156,7 @@ void TCreateOverlayAreas::PrepareQTree() {
     auto* list = new TPolyLineCollection;
     list->SetName(name);
     scratch->AddElement(list);
-    TLineExtractor extractor;
-    extractor.SetCopyLines(true);
-    extractor.SetInput(source);
-    extractor.SetOutput(list);
-    extractor.DoIt();
-    extractor.SetOutput(nullptr);
+    CopyLinesInto(source, list, false);
     list->ResetAndUpdate();
   };
   copyInto(FA1_Lines, "A1L");

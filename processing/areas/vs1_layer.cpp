@@ -153,15 +153,8 @@ void TCreate1VSLayer::FindLines() {
   lines->SetName("Lines");
   AddElement(lines);
   FLines = lines;
-  for (TEntity* source : {static_cast<TEntity*>(FL1.Get()), static_cast<TEntity*>(FL1_SRF.Get())}) {
-    if (!source) continue;
-    TLineExtractor extractor;
-    extractor.SetCopyLines(true);
-    extractor.SetInput(source);
-    extractor.SetOutput(lines);
-    extractor.DoIt();
-    extractor.SetOutput(nullptr);
-  }
+  CopyLinesInto(FL1, lines, false);
+  CopyLinesInto(FL1_SRF, lines, false);
   lines->ResetAndUpdate();
 }
 
