@@ -9,6 +9,7 @@
 #include "model/typed_values.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
+#include "processing/tests/grid_partitions.h"
 #include "symbology/label_points.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,79 @@ TEST_F(AreaReconstruction, FeaturesFromLinesAndPoints) {
   wrongClass.SetPointsEntity(&noPoints);
   wrongClass.DoIt();
   EXPECT_EQ(wrongClass.GetError(), 2);
+  points.FreeAll();
+}
+
+// Two generated partitions integrated: every feature of the second keeps its area, every
+// feature of the first gets what GEOS leaves of it outside the second.
+TEST_F(AreaReconstruction, IntegrationAsGeosMeasuresIt) {
+  std::mt19937 random(157);
+  test::Partition first, second;
+  first.grid("a", random, 5, 100, 3);
+  second.grid("b", random, 4, 80, 5);
+  TIntegrateAreaLayers tool;
+  tool.SetAreas1(&first.areas);
+  tool.SetAreas2(&second.areas);
+  tool.DoIt();
+  ASSERT_TRUE(ui.Shown.empty());
+  auto* output = As<TEntity>(tool.GetOutput());
+  ASSERT_NE(output, nullptr);
+  std::map<std::string, double> ours;
+  for (int i = 0; i < output->Count(); ++i)
+    ours[output->At(i)->GetName()] += area(As<TGeometryElement>(output->At(i)));
+  test::GeosShapes g;
+  std::map<std::string, double> theirs;
+  GEOSGeometry* union2 = g.unionOf(second.boxes);
+  for (const auto& [name, boxes] : second.boxes) theirs[name] = g.area(g.shape(boxes));
+  for (const auto& [name, boxes] : first.boxes)
+    if (double a = g.difference(g.shape(boxes), union2); a > 1e-9) theirs[name] = a;
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (const auto& [name, a] : theirs) EXPECT_NEAR(ours[name], a, 1e-6 * a) << name;
+}
+
+// The features of a generated partition rebuilt from its lines keep every area; features made
+// from lines and points get the areas at their points.
+TEST_F(AreaReconstruction, RebuiltPartitionKeepsEveryArea) {
+  std::mt19937 random(11);
+  test::Partition layer;
+  layer.grid("r", random, 5, 100, -1);
+  std::map<std::string, double> before;
+  for (int i = 0; i < layer.areas.Count(); ++i)
+    before[layer.areas.At(i)->GetName()] = area(As<TGeometryElement>(layer.areas.At(i)));
+  TPointCollection points;
+  for (const auto& [name, boxes] : layer.boxes)
+    for (const auto& b : boxes) {
+      auto* p = new TPointElement;
+      p->SetMinX((b[0] + b[2]) / 2);
+      p->SetMinY((b[1] + b[3]) / 2);
+      p->SetName(name);
+      points.AddElement(p);
+    }
+  TCreateAreasFromLinesAndPoints fromPoints;
+  fromPoints.SetAreaClassName("TDiredAreaElement");
+  fromPoints.SetPointsEntity(&points);
+  fromPoints.GetTransferModel()->AddNameString("Name", "Name");
+  fromPoints.SetInput(&layer.lines);
+  fromPoints.DoIt();
+  ASSERT_EQ(fromPoints.GetError(), 0);
+  std::map<std::string, double> made;
+  auto* output = As<TEntity>(fromPoints.GetOutput());
+  for (int i = 0; i < output->Count(); ++i)
+    made[output->At(i)->GetName()] += area(As<TGeometryElement>(output->At(i)));
+
+  TAreaLayerReconstruction tool;
+  tool.SetLines(&layer.lines);
+  tool.SetAreas(&layer.areas);
+  tool.DoIt();
+  std::map<std::string, double> after;
+  for (int i = 0; i < layer.areas.Count(); ++i)
+    after[layer.areas.At(i)->GetName()] = area(As<TGeometryElement>(layer.areas.At(i)));
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(made.size(), before.size());
+  for (const auto& [name, a] : before) {
+    EXPECT_NEAR(after[name], a, 1e-9 * a) << name;
+    EXPECT_NEAR(made[name], a, 1e-9 * a) << name;
+  }
   points.FreeAll();
 }
 
