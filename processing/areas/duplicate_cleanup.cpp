@@ -220,7 +220,11 @@ TRectEntityQTree* TFreeDuplicateGeometryBase::levelTree(TEntity* layer) {
   return tree;
 }
 
-void TFreeDuplicateGeometryBase::destroyMarked(TOwnerEntity* marked, int count) {
+void TFreeDuplicateGeometryBase::destroyMarked(TEntity* layer, TOwnerEntity* marked, int count) {
+  // Taken out of a large layer one by one, each would be looked for in it.
+  if (layer && marked->Count() > 0)
+    for (int i = layer->Count() - 1; i >= 0; --i)
+      if (layer->At(i)->IsMyOwner(marked)) layer->RemoveElementIndex(i);
   SetProgress(0);
   SetMaxProgress(marked->GetLastIndex());
   SetProgressText("Rušení duplicit: " + std::to_string(count));
@@ -344,7 +348,7 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     }
   }
   detachAll(internalErr);
-  destroyMarked(err, external);
+  destroyMarked(layer, err, external);
   const int unsolved = errN->Count();
   FreeElement(err);
   FreeElement(tree);
@@ -412,7 +416,7 @@ void TFreeDuplicateGeometryPoints::DoIt() {
       }
     }
   }
-  destroyMarked(err, removable);
+  destroyMarked(layer, err, removable);
   FreeElement(err);
   FreeElement(tree);
   for (int i = errN->Count() - 1; i >= 0; --i) errN->RemoveElementIndex(i);

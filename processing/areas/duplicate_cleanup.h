@@ -60,8 +60,9 @@ protected:
   // A new owner entity of that name, a child of the tool.
   TOwnerEntity* workList(const char* name);
   TRectEntityQTree* levelTree(TEntity* layer);
-  // Destroys the members of ERR from the last to the first, with progress.
-  void destroyMarked(TOwnerEntity* marked, int count);
+  // Destroys the members of ERR from the last to the first, with progress;
+  // they leave the layer first, in one walk over it.
+  void destroyMarked(TEntity* layer, TOwnerEntity* marked, int count);
 
   bool FWithoutPrompt = false;
   std::string FParams;
