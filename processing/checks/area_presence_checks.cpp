@@ -18,8 +18,6 @@
 
 namespace kuv {
 
-namespace {} // namespace
-
 // --- lines against areas -------------------------------------------------------------------------
 
 KUV_IMPLEMENT_CLASS(TCheck_LIN_ARE, TCheckTool, "AreaPresenceChecks") {
