@@ -229,6 +229,26 @@ TEST_F(AreaReconstruction, FeaturesFromLinesAndPoints) {
   points.FreeAll();
 }
 
+TEST_F(AreaReconstruction, AreaWithAHoleKeepsIt) {
+  line(lines, {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}});
+  line(lines, {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+  TAreaElement* outerOld = plain(0, 0, 30, 30, 5, 5);
+  outerOld->AddHole(plain(10, 10, 10, 10, 15, 15));
+  TGeometryElement* outer = feature(areas, outerOld, "outer");
+  TGeometryElement* inner = feature(areas, plain(10, 10, 10, 10, 15, 15), "inner");
+  TAreaLayerReconstruction tool;
+  tool.SetLines(&lines);
+  tool.SetAreas(&areas);
+  tool.DoIt();
+  ASSERT_NE(outer->GetGeometry(), outerOld);
+  auto* rebuilt = As<TAreaElement>(outer->GetGeometry());
+  ASSERT_NE(rebuilt, nullptr);
+  ASSERT_NE(rebuilt->GetHoles(), nullptr);
+  EXPECT_EQ(rebuilt->GetHoles()->Count(), 1);
+  EXPECT_EQ(area(outer), 800);
+  EXPECT_EQ(area(inner), 100);
+}
+
 // Two generated partitions integrated: every feature of the second keeps its area, every
 // feature of the first gets what GEOS leaves of it outside the second.
 TEST_F(AreaReconstruction, IntegrationAsGeosMeasuresIt) {
