@@ -245,6 +245,31 @@ TEST_F(AreaPresence, MissingFacesAsGeosFindsThem) {
   }
 }
 
+TEST_F(AreaPresence, ReferenceAreasOnly) {
+  line({{0, 0}, {10, 0}});
+  line({{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+  line({{10, 10}, {0, 10}, {0, 0}});
+  line({{10, 0}, {10, 10}});
+  TAreaElement* reference = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  feature(refAreas, reference);
+  TCHeckAreaExists check;
+  check.SetLines(&lines);
+  check.SetRefAreas(&refAreas);
+  check.SetCreateErrorElements(true);
+  check.DoIt();
+  ASSERT_TRUE(check.GetHasErrors());
+  std::vector<std::string> names;
+  for (int i = 0; i < check.GetErrors()->Count(); ++i) {
+    auto* e = As<TGeometryElement>(check.GetErrors()->At(i));
+    names.push_back(e->GetName().substr(0, e->GetName().find(':') + 1));
+    if (names.back() == "Exists Are:") {
+      EXPECT_EQ(e->GetGeometry(), reference);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Exists Are:", "Hole  Are:"}));
+}
+
 TEST_F(AreaPresence, TwoLayersCompared) {
   auto square = [](double x, double y, double side) {
     return polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
