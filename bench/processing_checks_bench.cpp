@@ -3,6 +3,7 @@
 // overlaps in the same walking order. Before the times, both sides must report the same
 // features; the program ends with a failure when they do not.
 #include "bench/bench_support.h"
+#include "bench/geos_tree_walk.h"
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -124,55 +125,18 @@ Peer& peer() {
   return p;
 }
 
-struct TQueryState {
-  std::vector<int>* hits;
-};
-
-void collect(void* item, void* data) {
-  static_cast<TQueryState*>(data)->hits->push_back(
-      static_cast<int>(reinterpret_cast<intptr_t>(item)));
-}
-
 // The same walk: each feature not yet reported is the reference, and every
 // other feature not yet reported whose polygon meets it is reported. Touching
 // pairs are counted apart.
 std::set<int> runPeer(int* touching = nullptr) {
   Peer& p = peer();
-  GEOSSTRtree* tree = GEOSSTRtree_create_r(p.context, 10);
-  for (int i = 0; i < kAreas; ++i)
-    GEOSSTRtree_insert_r(p.context, tree, p.polygons[static_cast<size_t>(i)],
-                         reinterpret_cast<void*>(static_cast<intptr_t>(i)));
-  std::vector<char> reported(kAreas, 0);
-  std::vector<int> hits;
-  TQueryState state{&hits};
-  std::set<int> found;
-  for (int i = 0; i < kAreas; ++i) {
-    if (reported[static_cast<size_t>(i)]) continue;
-    GEOSGeometry* polygon = p.polygons[static_cast<size_t>(i)];
-    double minX, minY, maxX, maxY;
-    GEOSGeom_getXMin_r(p.context, polygon, &minX);
-    GEOSGeom_getYMin_r(p.context, polygon, &minY);
-    GEOSGeom_getXMax_r(p.context, polygon, &maxX);
-    GEOSGeom_getYMax_r(p.context, polygon, &maxY);
-    GEOSGeometry* box =
-        GEOSGeom_createRectangle_r(p.context, minX - 1, minY - 1, maxX + 1, maxY + 1);
-    hits.clear();
-    GEOSSTRtree_query_r(p.context, tree, box, collect, &state);
-    GEOSGeom_destroy_r(p.context, box);
-    const GEOSPreparedGeometry* prepared = nullptr;
-    for (int j : hits) {
-      if (j == i || reported[static_cast<size_t>(j)]) continue;
-      if (!prepared) prepared = GEOSPrepare_r(p.context, polygon);
-      GEOSGeometry* other = p.polygons[static_cast<size_t>(j)];
-      if (GEOSPreparedIntersects_r(p.context, prepared, other) != 1) continue;
-      if (touching && GEOSPreparedTouches_r(p.context, prepared, other) == 1) ++*touching;
-      reported[static_cast<size_t>(j)] = 1;
-      found.insert(j);
-    }
-    if (prepared) GEOSPreparedGeom_destroy_r(p.context, prepared);
-  }
-  GEOSSTRtree_destroy_r(p.context, tree);
-  return found;
+  return bench::GeosPreparedTreeWalk(
+      p.context, p.polygons, [&p, touching](const GEOSPreparedGeometry* prepared, int j) {
+        GEOSGeometry* other = p.polygons[static_cast<size_t>(j)];
+        if (GEOSPreparedIntersects_r(p.context, prepared, other) != 1) return false;
+        if (touching && GEOSPreparedTouches_r(p.context, prepared, other) == 1) ++*touching;
+        return true;
+      });
 }
 
 void BM_OverlayCheckRelations(benchmark::State& state) {

@@ -1,24 +1,34 @@
 // Fuzz target of the layer checks over imported geometry: the bytes make a line layer and an
 // area layer (plain areas and areas of the lines), with coordinates that may repeat, lie
 // 1e-12 apart, reach 1e300 or be NaN or infinite, and every check of the check framework, the
-// approach, overlay, node-angle and area-boundary checks runs over them, and so do the
-// selections by areas and by a rectangle and the island areas.
+// approach, overlay, node-angle, area-boundary, lines-against-areas and missing-area checks runs
+// over them, and so do the selections by areas and by a rectangle and the island areas; then the
+// solvers, the clean-ups, the reconstruction and both overlays.
 #include "fuzz/fuzz_support.h"
 
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "model/element_ref.h"
+#include "processing/areas/area_reconstruction.h"
+#include "processing/areas/duplicate_cleanup.h"
 #include "processing/areas/island_areas.h"
+#include "processing/areas/line_cleanup.h"
+#include "processing/areas/overlay_areas.h"
 #include "processing/areas/spatial_selection.h"
 #include "processing/checks/approach_check.h"
 #include "processing/checks/area_boundary_checks.h"
+#include "processing/checks/area_presence_checks.h"
 #include "processing/checks/check_framework.h"
+#include "processing/checks/error_solvers.h"
 #include "processing/checks/node_angle_check.h"
 #include "processing/checks/overlay_check.h"
+#include "processing/checks/short_line_solver.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -65,6 +75,15 @@ template <class Check> void runLayerCheck(Check& check) {
   check.SetFullCheck(true);
   check.DoIt();
   check.DoIt();
+}
+
+// A tool of the geometry library refuses coordinates it cannot place (an
+// ENelpa); the run goes on with the next tool.
+template <class Work> void guarded(Work work) {
+  try {
+    work();
+  } catch (const std::exception&) {
+  }
 }
 
 } // namespace
@@ -196,6 +215,104 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       DestroyElement(islands.GetOutput());
     }
+    for (bool inside : {false, true}) {
+      TCheck_LIN_ARE check;
+      check.SetLines(&lines);
+      check.SetAreas(&areas);
+      check.SetInside(inside);
+      guarded([&] { runLayerCheck(check); });
+    }
+    for (bool compare : {false, true}) {
+      TCHeckAreaExists check;
+      check.SetLines(&lines);
+      check.SetAreas(&areas);
+      check.SetRefAreas(&areas);
+      check.SetRefCompareOnly(compare);
+      check.SetMaxArea(compare ? 0 : 10);
+      guarded([&] { runLayerCheck(check); });
+    }
+    {
+      TCreateOverlayAreas overlay;
+      overlay.SetNoProgress(true);
+      overlay.SetA1_Areas(&areas);
+      overlay.SetA1_Lines(&lines);
+      overlay.SetA2_Areas(&areas);
+      overlay.SetA2_Lines(&lines);
+      overlay.SetCreateEmpty(true);
+      guarded([&] { overlay.DoIt(); });
+      TCreateOverlayAreas one;
+      one.SetNoProgress(true);
+      one.SetA1_Areas(&areas);
+      one.SetA1_Lines(&lines);
+      one.SetOneLayer(true);
+      guarded([&] { one.DoIt(); });
+      TIntegrateAreaLayers integration;
+      integration.SetNoProgress(true);
+      integration.SetAreas1(&areas);
+      integration.SetAreas2(&areas);
+      guarded([&] { integration.DoIt(); });
+    }
+    {
+      // The solvers change the layers: each line is taken while it lives.
+      std::vector<TElementRef<TElement>> snapshot;
+      for (int i = 0; i < lines.Count(); ++i) snapshot.emplace_back(lines.At(i));
+      TSolveShortLine shortLine;
+      shortLine.SetNoProgress(true);
+      shortLine.SetLines(&lines);
+      TSolveCriticalLinePointDistances thinning;
+      thinning.SetTolerance(0.5);
+      TSolveZeroLine zero;
+      int shortRuns = 0;
+      for (const TElementRef<TElement>& held : snapshot) {
+        auto* feature = As<TGeometryElement>(held.Get());
+        if (!feature || !feature->GetGeometry()) continue;
+        if (shortRuns++ < 8) {
+          shortLine.SetInput(feature->GetGeometry());
+          guarded([&] { shortLine.DoIt(); });
+        }
+        if (!held || !feature->GetGeometry()) continue;
+        thinning.SetInput(feature->GetGeometry());
+        guarded([&] { thinning.DoIt(); });
+        zero.SetInput(feature->GetGeometry());
+        guarded([&] { zero.DoIt(); });
+      }
+    }
+    {
+      TClearNoValidLines invalid;
+      invalid.SetNoProgress(true);
+      invalid.SetWithoutPrompt(true);
+      invalid.SetInput(&lines);
+      guarded([&] { invalid.DoIt(); });
+      TFindAreaPseudoBorders borders;
+      borders.SetNoProgress(true);
+      borders.SetRefAreasLayer(&areas);
+      borders.SetRefAreaClassName("TGeometryElement");
+      borders.SetInput(&lines);
+      guarded([&] { borders.DoIt(); });
+      DestroyElement(borders.GetOutput());
+      TFreeDuplicateGeometryAreas duplicates;
+      duplicates.SetNoProgress(true);
+      duplicates.SetWithoutPrompt(true);
+      duplicates.SetInput(&areas);
+      guarded([&] { duplicates.DoIt(); });
+      TFreeDuplicateGeometryLines lineDuplicates;
+      lineDuplicates.SetNoProgress(true);
+      lineDuplicates.SetWithoutPrompt(true);
+      lineDuplicates.SetInput(&lines);
+      guarded([&] { lineDuplicates.DoIt(); });
+      TFreeNoGeometryElements noGeometry;
+      noGeometry.SetInput(&areas);
+      guarded([&] { noGeometry.DoIt(); });
+    }
+    {
+      TAreaLayerReconstruction reconstruction;
+      reconstruction.SetNoProgress(true);
+      reconstruction.SetLines(&lines);
+      reconstruction.SetAreas(&areas);
+      guarded([&] { reconstruction.DoIt(); });
+    }
+    areas.FreeAll();
+    lines.FreeAll();
   }
   SetUserInterface(nullptr);
   return 0;

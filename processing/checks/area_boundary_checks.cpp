@@ -24,14 +24,13 @@ TGeometryElement* newCarrier(TTool* check) {
   return carrier;
 }
 
-// The area itself, or the area whose hole it is; nil for anything else.
-TAreaElement* owningArea(TElement* element) {
+} // namespace
+
+TAreaElement* OwningArea(TElement* element) {
   auto* area = As<TAreaElement>(element);
   if (area && area->GetIsHole()) return area->GetHoleOwnerArea();
   return area;
 }
-
-} // namespace
 
 // --- the line checks -----------------------------------------------------------------------------
 
@@ -110,11 +109,11 @@ void TCheck_ARE_LIN_SameAre::ProcessLine(TElement* line) {
   const int n = line->GetOwnersCount();
   if (n < 2) return;
   for (int i = 0; i + 1 < n; ++i) {
-    TAreaElement* a = owningArea(line->GetOwnerEntity(i));
+    TAreaElement* a = OwningArea(line->GetOwnerEntity(i));
     if (!a || !areaFeature(a)) continue;
     for (int k = i + 1; k < n; ++k) {
       TEntity* other = line->GetOwnerEntity(k);
-      if (!As<TAreaElement>(other) || owningArea(other) != a) continue;
+      if (!As<TAreaElement>(other) || OwningArea(other) != a) continue;
       record(line);
       return;
     }

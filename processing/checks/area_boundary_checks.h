@@ -6,7 +6,11 @@
 
 namespace kuv {
 
+class TAreaElement;
 class TEntity;
+
+// The area itself, or the area whose hole it is; nil for anything else.
+TAreaElement* OwningArea(TElement* element);
 
 // Layer checks: one DoIt examines a whole layer; Input is not read. Each
 // failure is recorded through a carrier feature (made by every run as a

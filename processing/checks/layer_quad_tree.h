@@ -32,4 +32,30 @@ private:
   TRectEntityQTree* FTree = nullptr;
 };
 
+// A new rectangle-entity quad tree named `name`, filled with the features of
+// the layer without progress; it belongs to the caller.
+inline TRectEntityQTree* NewLayerQTree(TEntity* layer, const std::string& name) {
+  auto* tree = new TRectEntityQTree;
+  tree->SetName(name);
+  TAddEntityToQTree adder;
+  adder.SetNoProgress(true);
+  adder.SetInput(layer);
+  adder.SetOutput(tree);
+  adder.DoIt();
+  return tree;
+}
+
+// The element that the search finds at the point in the tree with tolerance 0
+// (the first of the point's leaf that holds it); nil without a tree.
+inline TElement* FindInQTreeAt(TFindRectEntityInQTreeByXY* finder, TRectEntityQTree* tree, double x,
+                               double y) {
+  if (!tree) return nullptr;
+  finder->SetInput(tree);
+  finder->SetX(x);
+  finder->SetY(y);
+  finder->SetTolerance(0);
+  finder->DoIt();
+  return finder->GetOutput();
+}
+
 } // namespace kuv
