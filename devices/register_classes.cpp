@@ -2,9 +2,15 @@
 #include "devices/register_classes.h"
 
 #include "devices/raster_elements.h"
+#include "devices/serial/serial_port.h"
+#include "devices/serial/tablet.h"
 
 namespace kuv {
 
-void RegisterDevicesClasses() { RegisterRasterElementClasses(); }
+void RegisterDevicesClasses() {
+  RegisterRasterElementClasses();
+  RegisterSerialPortClasses();
+  RegisterTabletClasses();
+}
 
 } // namespace kuv
