@@ -4,6 +4,7 @@
 #include "devices/raster_elements.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
+#include "devices/serial/tablet_manager.h"
 
 namespace kuv {
 
@@ -11,6 +12,7 @@ void RegisterDevicesClasses() {
   RegisterRasterElementClasses();
   RegisterSerialPortClasses();
   RegisterTabletClasses();
+  RegisterTabletManagerClasses();
 }
 
 } // namespace kuv

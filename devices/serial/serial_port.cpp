@@ -638,8 +638,9 @@ void TSerialPort::SetCommPort(const std::string& value) {
 }
 
 void TSerialPort::SetBaudRate(uint32_t value) {
+  bool changed = value != FBaudRate;
   FBaudRate = value;
-  if (FXTOAuto) XTODefault();
+  if (changed && FXTOAuto) XTODefault();
   if (FActive) ApplyCommState();
 }
 

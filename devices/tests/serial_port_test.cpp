@@ -102,10 +102,20 @@ TEST_F(SerialPortTest, CharacterTimesFollowTheBaudRate) {
   for (Case c : {Case{9600, 1100}, Case{10000, 760}, Case{110, 100000}, Case{50, 100000},
                  Case{300000, 1100}, Case{115200, 95}}) {
     TSerialPort port;
+    port.SetXTOAuto(false);
     port.SetBaudRate(c.baud);
+    port.SetRTOCharDelayTime(1);
+    port.XTODefault();
     EXPECT_EQ(port.GetRTOCharDelayTime(), c.time) << c.baud;
     EXPECT_EQ(port.GetWTOCharDelayTime(), c.time) << c.baud;
   }
+  // With XTOAuto a changed rate sets the times; the same rate again keeps them.
+  TSerialPort automatic;
+  automatic.SetBaudRate(110);
+  EXPECT_EQ(automatic.GetWTOCharDelayTime(), 100000u);
+  automatic.SetRTOCharDelayTime(7);
+  automatic.SetBaudRate(110);
+  EXPECT_EQ(automatic.GetRTOCharDelayTime(), 7u);
   TSerialPort manual;
   manual.SetXTOAuto(false);
   manual.SetBaudRate(110);
