@@ -2,6 +2,7 @@
 #include "devices/register_classes.h"
 
 #include "devices/raster_elements.h"
+#include "devices/serial/gps_tools.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
 #include "devices/serial/tablet_manager.h"
@@ -13,6 +14,7 @@ void RegisterDevicesClasses() {
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();
+  RegisterGpsClasses();
 }
 
 } // namespace kuv

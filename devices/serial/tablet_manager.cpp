@@ -1,6 +1,8 @@
 // The tablet manager, its toolbar frame and its two dialogs.
 #include "devices/serial/tablet_manager.h"
 
+#include "devices/serial/map_cross.h"
+
 #include "drawing/device.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
@@ -29,7 +31,6 @@ namespace kuv {
 
 namespace {
 
-constexpr int32_t tm_ExternalDevice = 80;
 // A sign, then three decimals.
 const char* const residualPattern = "+0.000;-0.000";
 
@@ -464,7 +465,7 @@ void TTabletManagerFrame::TabletProcedure(double aX, double aY, int32_t Button,
       UI().Beep();
       for (int i = 0, n = GetOwnersCount(); i < n; ++i)
         if (auto* owner = dynamic_cast<TElement*>(GetOwnerEntity(i)))
-          PostExternalDeviceEvent(tm_ExternalDevice, owner, action, mx, my);
+          PostExternalDeviceEvent(tm_ExternalDeviceDown, owner, action, mx, my);
     }
     TDevice* device = GetDevice();
     TPageProjection* projection = device ? device->GetProjection() : nullptr;
@@ -572,16 +573,7 @@ void TTabletManagerFrame::On_tm_MouseDown(TNelpaMessage*& message, bool&) {
 }
 
 void TTabletManagerFrame::drawTabletCursor() {
-  TDevice* device = GetDevice();
-  if (TCanvas* canvas = device ? device->GetHandle() : nullptr) {
-    TPen saved = canvas->Pen();
-    canvas->SetPen(TPen{clSilver, psSolid, 1, pmXor});
-    canvas->MoveTo(FLastX - 5, FLastY);
-    canvas->LineTo(FLastX + 6, FLastY);
-    canvas->MoveTo(FLastX, FLastY - 5);
-    canvas->LineTo(FLastX, FLastY + 6);
-    canvas->SetPen(saved);
-  }
+  DrawXorCross(GetDevice(), FLastX, FLastY, 5);
   if (OnCursorDrawn) OnCursorDrawn();
 }
 

@@ -1,5 +1,6 @@
 #include "devices/serial/tablet_manager.h"
 
+#include "devices/tests/device_owner.h"
 #include "devices/tests/pty_pair.h"
 #include "drawing/input_events.h"
 #include "geometry/transformations.h"
@@ -16,26 +17,6 @@
 
 namespace kuv::test {
 namespace {
-
-struct TDeviceMessage {
-  TElement* receiver;
-  int32_t button;
-  double x, y;
-};
-std::vector<TDeviceMessage> deviceMessages;
-
-// An owner that records the external-device messages reaching it.
-class TDeviceOwner : public TOwnerEntity {
-  KUV_CLASS(TDeviceOwner)
-public:
-  void HandleMessage(TNelpaMessage*& message, bool&) override {
-    if (auto* event = As<TNelpaExternalDeviceEvent>(message))
-      deviceMessages.push_back({this, event->GetButton(), event->GetX(), event->GetY()});
-    else
-      RecordDelivery(this, message);
-  }
-};
-KUV_IMPLEMENT_CLASS(TDeviceOwner, TOwnerEntity, "tests") {}
 
 struct TPointPair {
   double zx, zy, cx, cy;
@@ -86,7 +67,7 @@ class TabletManagerTest : public ToolTest {
 protected:
   void SetUp() override {
     ToolTest::SetUp();
-    deviceMessages.clear();
+    DeviceMessages().clear();
     RegisterElementClass(&TDeviceOwner::StaticClass());
     RegisterTransformationClasses();
     folder = MakeTestFolder("tablet_manager");
@@ -171,16 +152,16 @@ TEST_F(TabletManagerTest, ReportsThroughTheTabletPostMapPositionsToEachOwner) {
   PumpFor(250);
   pty.Write("05000,05000,0\r\n05000,05000,1\r\n");
   tool->GetTablet()->SetReadRequest(true);
-  ASSERT_TRUE(PumpUntil([] { return deviceMessages.size() == 2; }, 2000));
+  ASSERT_TRUE(PumpUntil([] { return DeviceMessages().size() == 2; }, 2000));
   double mx = 0, my = 0;
   independentFit(5000, 5000, mx, my);
-  for (const TDeviceMessage& m : deviceMessages) {
+  for (const TDeviceMessage& m : DeviceMessages()) {
     EXPECT_EQ(m.button, 2); // button 1 does action 2
     EXPECT_NEAR(m.x, mx, 1e-9);
     EXPECT_NEAR(m.y, my, 1e-9);
   }
-  EXPECT_EQ(deviceMessages[0].receiver, first);
-  EXPECT_EQ(deviceMessages[1].receiver, second);
+  EXPECT_EQ(DeviceMessages()[0].receiver, first);
+  EXPECT_EQ(DeviceMessages()[1].receiver, second);
   EXPECT_EQ(ui.Beeps, 1);
   tool->SetAction_Run(true);
   EXPECT_FALSE(tool->GetTablet()->GetActive());
@@ -204,12 +185,12 @@ TEST_F(TabletManagerTest, TheLastActionRemovesTheCrossBeforePosting) {
   EXPECT_EQ(pendingAtCross, before);
   EXPECT_EQ(PendingMessageCount(), before + 1);
   ProcessMessages();
-  ASSERT_EQ(deviceMessages.size(), 1u);
-  EXPECT_EQ(deviceMessages[0].button, 4);
+  ASSERT_EQ(DeviceMessages().size(), 1u);
+  EXPECT_EQ(DeviceMessages()[0].button, 4);
   // A released button posts nothing.
   tool->TabletProcedure(5000, 5000, 0, true);
   ProcessMessages();
-  EXPECT_EQ(deviceMessages.size(), 1u);
+  EXPECT_EQ(DeviceMessages().size(), 1u);
   delete tool;
   delete owner;
 }
