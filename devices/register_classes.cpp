@@ -6,6 +6,7 @@
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
 #include "devices/serial/tablet_manager.h"
+#include "devices/terrain/tin.h"
 
 namespace kuv {
 
@@ -15,6 +16,7 @@ void RegisterDevicesClasses() {
   RegisterTabletClasses();
   RegisterTabletManagerClasses();
   RegisterGpsClasses();
+  RegisterTinClasses();
 }
 
 } // namespace kuv
