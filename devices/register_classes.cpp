@@ -6,6 +6,7 @@
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
 #include "devices/serial/tablet_manager.h"
+#include "devices/terrain/terrain_triangle.h"
 #include "devices/terrain/tin.h"
 
 namespace kuv {
@@ -17,6 +18,7 @@ void RegisterDevicesClasses() {
   RegisterTabletManagerClasses();
   RegisterGpsClasses();
   RegisterTinClasses();
+  RegisterTerrainTriangleClasses();
 }
 
 } // namespace kuv
