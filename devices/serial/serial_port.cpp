@@ -211,6 +211,8 @@ void TWorkThread::Execute() {
         modemFailed = false;
         countersKnown = false;
         markCarry.clear();
+        pending.clear();
+        pendingMarks = 0;
         errorFlags = 0;
       }
     }
@@ -221,18 +223,17 @@ void TWorkThread::Execute() {
   port.FHandOver->Notify();
 }
 
-// Waits at most 75 ms: for input while none waits, for room while a write
-// is pending, else for the silence that closes the waiting bytes.
+// Waits at most 75 ms for input (and, while a write is pending, for room),
+// no longer than until the silence that closes the bytes taken so far.
 void TWorkThread::Wait() {
   TSerialPort& port = *Owner;
   int timeout = waitBoundMs;
   bool output = port.FSendInProgress.load();
-  if (inCount > 0) {
-    // Input waits unread: poll would answer at once, so sleep in short steps
-    // and look again (more bytes may fill a cluster meanwhile).
-    port.FHandOver->Sleep(output ? 1 : 2);
-    if (!output) return;
-    timeout = 0;
+  if (!pending.empty()) {
+    uint64_t elapsed = TickCount64() - lastEmpty;
+    uint64_t silence = silenceOf(pending.size());
+    uint64_t left = elapsed > silence ? 0 : silence - elapsed + 1;
+    timeout = static_cast<int>(std::min<uint64_t>(left, waitBoundMs));
   }
   bool readable = false, writable = false;
   int error = port.FLine.Wait(timeout, output, readable, writable);
@@ -241,6 +242,10 @@ void TWorkThread::Wait() {
     Report(9911, static_cast<uint32_t>(error), "Error getting Overlappedresult");
     port.FHandOver->Sleep(waitBoundMs);
   }
+}
+
+uint64_t TWorkThread::silenceOf(size_t n) const {
+  return static_cast<uint64_t>(n) * Owner->FRTOCharDelayTime / 1000 + Owner->FRTOExtraDelayTime;
 }
 
 void TWorkThread::CheckStatus() {
@@ -295,6 +300,8 @@ void TWorkThread::CheckStatus() {
   if (out == 0 && outCount > 0) events |= evTxEmpty;
   inCount = in;
   outCount = out;
+  // The bytes taken from the driver and not yet handed over wait too.
+  in += static_cast<uint32_t>(pending.size());
   if (errorFlags == port.FCommError && holdFlags == port.FCommStateFlags &&
       in == port.FCommStateInQueue && out == port.FCommStateOutQueue)
     return;
@@ -344,32 +351,42 @@ void TWorkThread::CheckWrite() {
   }
 }
 
+// Takes what the driver holds at once (so that the next wait sees new
+// input), and hands the bytes taken over as one cluster once ReadRequest is
+// set, ClusterSize bytes wait, the silence since the queue was last empty has
+// passed, or the line reported an error.
 void TWorkThread::TryRead() {
   TSerialPort& port = *Owner;
+  if (inCount > 0) {
+    std::vector<uint8_t> bytes(inCount);
+    size_t done = 0;
+    int error = port.FLine.Read(bytes.data(), bytes.size(), done);
+    inCount = 0;
+    if (error != 0) {
+      port.FReadRequest = false;
+      lastError = error;
+      Report(9804, static_cast<uint32_t>(error), "Error reading Data");
+      return;
+    }
+    bytes.resize(done);
+    pendingMarks |= Unmark(bytes);
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+  }
   uint64_t now = TickCount64();
-  uint32_t n = inCount;
-  if (n == 0) {
+  size_t n = pending.size();
+  if (n == 0 && markCarry.empty()) {
     lastEmpty = now;
     return;
   }
-  uint64_t silence =
-      static_cast<uint64_t>(n) * port.FRTOCharDelayTime / 1000 + port.FRTOExtraDelayTime;
-  bool go = port.FReadRequest || n >= port.FClusterSize || now - lastEmpty > silence ||
+  bool go = port.FReadRequest || n >= port.FClusterSize || now - lastEmpty > silenceOf(n) ||
+            pendingMarks != 0 ||
             (errorFlags & (ceRxOver | ceOverrun | ceRxParity | ceFrame | ceBreak)) != 0;
   if (!go) return;
-  std::vector<uint8_t> bytes(n);
-  size_t done = 0;
-  int error = port.FLine.Read(bytes.data(), n, done);
   port.FReadRequest = false;
-  if (error != 0) {
-    lastError = error;
-    Report(9804, static_cast<uint32_t>(error), "Error reading Data");
-    return;
-  }
-  bytes.resize(done);
-  uint32_t marks = Unmark(bytes);
-  DeliverCluster(std::move(bytes), marks);
-  inCount = 0;
+  uint32_t marks = pendingMarks;
+  pendingMarks = 0;
+  DeliverCluster(std::move(pending), marks);
+  pending.clear();
   lastEmpty = TickCount64();
 }
 

@@ -145,6 +145,8 @@ private:
   // Runs the event (a member of the port) on the main thread when assigned.
   void Fire(TMethod TSerialPort::*event);
   void Wait();
+  // The silence in milliseconds after which n waiting bytes form a cluster.
+  uint64_t silenceOf(size_t n) const;
   // Takes the driver's parity and framing marks out of the bytes just read;
   // answers the error flags they carried.
   uint32_t Unmark(std::vector<uint8_t>& bytes);
@@ -164,6 +166,10 @@ private:
   TSerialCounters counters;
   // A mark cut off at the end of the last read (0xFF, or 0xFF 0x00).
   std::vector<uint8_t> markCarry;
+  // Bytes taken from the driver that wait to form a cluster, and the error
+  // flags of the marks among them.
+  std::vector<uint8_t> pending;
+  uint32_t pendingMarks = 0;
   std::thread FThread;
 };
 
