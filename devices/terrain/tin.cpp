@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/tick_count.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -55,6 +56,13 @@ KUV_IMPLEMENT_CLASS(TEdge3DElement, TRectEntity, "TIN") {
   using T = TEdge3DElement;
   b.Float<&T::GetLength, &T::SetLength>("Length");
   b.Boolean<&T::GetSO, &T::SetSO>("SO");
+}
+
+void TPoint3DElement::Place(double x, double y) {
+  SetMinX(x);
+  SetMinY(y);
+  FPX = x;
+  FPY = y;
 }
 
 TPoint3DElement* TEdge3DElement::End(int index) {
@@ -141,6 +149,10 @@ void TCreate_TIN::DoIt() {
   FreeVertexes();
   ProcessEdges();
   FJoined.clear();
+  FCells.clear();
+  FSegments.clear();
+  FSegmentStamp.clear();
+  FCell = 0;
 }
 
 void TCreate_TIN::CreateEntities() {
@@ -181,8 +193,7 @@ void TCreate_TIN::CreateVertexes() {
   };
   auto newPoint = [&](double x, double y, double z, TElement* origin, bool end) {
     auto* point = new TPoint3DElement;
-    point->SetMinX(x);
-    point->SetMinY(y);
+    point->Place(x, y);
     point->SetZ(z);
     point->SetOrigin(origin);
     point->SetaEnd(end);
@@ -257,6 +268,11 @@ void TCreate_TIN::CreateQTree() {
   fill("VertexesQTree", Vertexes());
   SetProgressText("* Edges QTree");
   fill("RealEdgesQTree", RealEdges());
+  FCell = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
+  TRectEntity* realEdges = RealEdges();
+  for (int i = 0; i < realEdges->Count(); ++i)
+    if (auto* edge = As<TEdge3DElement>(realEdges->At(i)); edge && edge->Count() >= 2)
+      indexSegment(edge->End(0), edge->End(1));
 }
 
 void TCreate_TIN::ProcessVertexes() {
@@ -270,7 +286,10 @@ void TCreate_TIN::ProcessVertexes() {
   SetProgress(0);
   if (FTolerance < 10) FTolerance = 1000;
   if (FEdgeTolerance < 1) FEdgeTolerance = 100;
-  std::vector<TEdge3DElement*> toEdges, toSameOrigin;
+  // The candidates, made into edges after the search: a new edge's extent
+  // would make the trees take their entries' boxes anew at every walk, and
+  // the search consults only the contour segments.
+  std::vector<std::pair<TPoint3DElement*, TPoint3DElement*>> found;
   for (int i = 0; i < vertexes->Count(); ++i) {
     SetProgress(i);
     ProcessMessages();
@@ -278,21 +297,25 @@ void TCreate_TIN::ProcessVertexes() {
     if (!p || !tree) continue;
     double px = p->PX(), py = p->PY();
     TQTreeWalker walker;
-    for (TElement* found = walker.GetFirstElementForRectangle(
+    for (TElement* element = walker.GetFirstElementForRectangle(
              tree, px - FTolerance, py - FTolerance, px + FTolerance, py + FTolerance, 0);
-         found; found = walker.GetNextElement()) {
-      auto* r = As<TPoint3DElement>(found);
+         element; element = walker.GetNextElement()) {
+      auto* r = As<TPoint3DElement>(element);
       if (!r || r == p || joined(p, r)) continue;
       if (r->PX() == px && r->PY() == py) continue;
       if (!TestEdges(p, r, nullptr)) continue;
-      TEdge3DElement* edge = newEdge(p, r);
-      if (p->GetZ() != r->GetZ() ||
-          (p->GetaEnd() && r->GetaEnd() && edge->GetLength() < 2 * FEdgeTolerance)) {
-        edges->AddElement(edge);
-      } else {
-        edge->SetSO(true);
-        sameOrigin->AddElement(edge);
-      }
+      markJoined(p, r);
+      found.emplace_back(p, r);
+    }
+  }
+  for (auto [p, r] : found) {
+    TEdge3DElement* edge = newEdge(p, r);
+    if (p->GetZ() != r->GetZ() ||
+        (p->GetaEnd() && r->GetaEnd() && edge->GetLength() < 2 * FEdgeTolerance)) {
+      edges->AddElement(edge);
+    } else {
+      edge->SetSO(true);
+      sameOrigin->AddElement(edge);
     }
   }
   FVertexesTime = static_cast<uint32_t>(TickCount64() - start);
@@ -309,17 +332,44 @@ bool TCreate_TIN::TestEdges(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DEle
   }
   auto* tree = As<TQTree>(child("RealEdgesQTree"));
   if (!tree) return true;
+  double edgeTolerance = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
   double x1 = P1->PX(), y1 = P1->PY();
   double dx = P2->PX() - x1, dy = P2->PY() - y1;
   double m = std::fmax(std::fabs(dx), std::fabs(dy));
-  double steps = std::floor(m / FEdgeTolerance);
+  double steps = std::floor(m / edgeTolerance);
   if (!(steps < 1e7)) steps = 1e7;
   int64_t n = static_cast<int64_t>(steps);
   double sx = dx / static_cast<double>(n + 1), sy = dy / static_cast<double>(n + 1);
   double half = m / static_cast<double>(n + 1) + 1;
+  // During a run the network's segments are also in a grid of its own, which
+  // answers the same edges as the tree (the tree's entries take their boxes
+  // anew after every change of an extent, which the run makes by the
+  // hundred thousand).
+  bool grid = FCell > 0;
+  if (grid) ++FStamp;
+  double minX = std::min(x1, P2->PX()), maxX = std::max(x1, P2->PX());
+  double minY = std::min(y1, P2->PY()), maxY = std::max(y1, P2->PY());
   for (int64_t k = 0; k <= n; ++k) {
     double t = static_cast<double>(k) + 0.5;
     double cx = x1 + t * sx, cy = y1 + t * sy;
+    if (grid) {
+      for (int64_t gx = cellOf(cx - half); gx <= cellOf(cx + half); ++gx)
+        for (int64_t gy = cellOf(cy - half); gy <= cellOf(cy + half); ++gy) {
+          auto cell = FCells.find(cellKey(gx, gy));
+          if (cell == FCells.end()) continue;
+          for (int32_t index : cell->second) {
+            if (FSegmentStamp[static_cast<size_t>(index)] == FStamp) continue;
+            FSegmentStamp[static_cast<size_t>(index)] = FStamp;
+            const TSegment& segment = FSegments[static_cast<size_t>(index)];
+            // Apart from the segment's box it can neither cross nor touch it.
+            if (segment.maxX < minX || segment.minX > maxX || segment.maxY < minY ||
+                segment.minY > maxY)
+              continue;
+            if (!passes(P1, P2, segment.a, segment.b)) return false;
+          }
+        }
+      continue;
+    }
     TQTreeWalker walker;
     for (TElement* found = walker.GetFirstElementForRectangle(tree, cx - half, cy - half, cx + half,
                                                               cy + half, 0);
@@ -334,20 +384,47 @@ bool TCreate_TIN::TestEdge(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DElem
   TPoint3DElement* a = F->End(0);
   TPoint3DElement* b = F->End(1);
   if (!a || !b) return false;
-  double x1 = P1->PX(), y1 = P1->PY(), x2 = P2->PX(), y2 = P2->PY();
+  return passes(P1, P2, a, b);
+}
+
+bool TCreate_TIN::passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DElement* a,
+                         TPoint3DElement* b) const {
   // An edge that ends in the segment's end passes, unless it runs along the
   // segment from there (a straight contour through a middle vertex).
-  auto along = [&](TPoint3DElement* shared, TPoint3DElement* own, TPoint3DElement* other) {
-    return alongFrom(shared->PX(), shared->PY(), own->PX(), own->PY(), other->PX(), other->PY());
-  };
   if (a == P1 || b == P1 || a == P2 || b == P2) {
     TPoint3DElement* shared = (a == P1 || b == P1) ? P1 : P2;
     TPoint3DElement* ownOther = shared == P1 ? P2 : P1;
     TPoint3DElement* edgeOther = a == shared ? b : a;
     if (edgeOther == ownOther) return true;
-    return !along(shared, ownOther, edgeOther);
+    return !alongFrom(shared->PX(), shared->PY(), ownOther->PX(), ownOther->PY(), edgeOther->PX(),
+                      edgeOther->PY());
   }
-  return !SegmentsIntersect(x1, y1, x2, y2, a->PX(), a->PY(), b->PX(), b->PY());
+  return !SegmentsIntersect(P1->PX(), P1->PY(), P2->PX(), P2->PY(), a->PX(), a->PY(), b->PX(),
+                            b->PY());
+}
+
+// --- the network's own index of its segments, for the crossing tests ---
+
+int64_t TCreate_TIN::cellOf(double v) const { return static_cast<int64_t>(std::floor(v / FCell)); }
+
+uint64_t TCreate_TIN::cellKey(int64_t cx, int64_t cy) {
+  return (static_cast<uint64_t>(cx) << 32) ^ static_cast<uint64_t>(cy & 0xFFFFFFFF);
+}
+
+void TCreate_TIN::indexSegment(TPoint3DElement* a, TPoint3DElement* b) {
+  auto index = static_cast<int32_t>(FSegments.size());
+  TSegment segment{std::min(a->PX(), b->PX()),
+                   std::min(a->PY(), b->PY()),
+                   std::max(a->PX(), b->PX()),
+                   std::max(a->PY(), b->PY()),
+                   a,
+                   b};
+  FSegments.push_back(segment);
+  FSegmentStamp.push_back(0);
+  int64_t x0 = cellOf(segment.minX), x1 = cellOf(segment.maxX);
+  int64_t y0 = cellOf(segment.minY), y1 = cellOf(segment.maxY);
+  for (int64_t cx = x0; cx <= x1; ++cx)
+    for (int64_t cy = y0; cy <= y1; ++cy) FCells[cellKey(cx, cy)].push_back(index);
 }
 
 void TCreate_TIN::FreeVertexes() {
@@ -377,6 +454,7 @@ void TCreate_TIN::processEdgeSet(TRectEntity* set, const std::string& name) {
       set->RemoveElementIndex(i);
       realEdges->AddElement(edge);
       if (tree) tree->Extend(edge);
+      if (FCell > 0) indexSegment(edge->End(0), edge->End(1));
     } else {
       set->FreeElementIndex(i);
     }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -27,15 +29,17 @@ public:
   void SetOrigin(TElement* value) { FOrigin = value; }
   bool GetaEnd() const { return FaEnd; }
   void SetaEnd(bool value) { FaEnd = value; }
-  // Plane position.
-  double PX() { return GetMinX(); }
-  double PY() { return GetMinY(); }
+  // The plane position the run gave the point (points do not move during a run).
+  double PX() const { return FPX; }
+  double PY() const { return FPY; }
+  void Place(double x, double y);
 
   // The index among the run's points (not stored).
   int32_t Number = -1;
 
 private:
   double FZ = 0;
+  double FPX = 0, FPY = 0;
   TElement* FOrigin = nullptr; // not owned
   bool FaEnd = false;
 };
@@ -105,10 +109,26 @@ private:
   bool joined(TPoint3DElement* a, TPoint3DElement* b) const;
   void markJoined(TPoint3DElement* a, TPoint3DElement* b);
   TEdge3DElement* newEdge(TPoint3DElement* a, TPoint3DElement* b);
+  bool passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DElement* a,
+              TPoint3DElement* b) const;
+  int64_t cellOf(double v) const;
+  static uint64_t cellKey(int64_t cx, int64_t cy);
+  void indexSegment(TPoint3DElement* a, TPoint3DElement* b);
 
   TElementRef<TEntity> FLines;
   TElementRef<TEntity> FPoints;
   std::unordered_set<uint64_t> FJoined;
+  // The grid of the network's segments during a run (cell size 0 outside one).
+  double FCell = 0;
+  std::unordered_map<uint64_t, std::vector<int32_t>> FCells;
+  struct TSegment {
+    double minX, minY, maxX, maxY;
+    TPoint3DElement* a;
+    TPoint3DElement* b;
+  };
+  std::vector<TSegment> FSegments;
+  std::vector<uint64_t> FSegmentStamp;
+  uint64_t FStamp = 0;
 };
 
 void RegisterTinClasses();
