@@ -357,6 +357,11 @@ void TWorkThread::CheckWrite() {
 // passed, or the line reported an error.
 void TWorkThread::TryRead() {
   TSerialPort& port = *Owner;
+  if (port.FDiscardInput.exchange(false)) {
+    pending.clear();
+    pendingMarks = 0;
+    markCarry.clear();
+  }
   if (inCount > 0) {
     std::vector<uint8_t> bytes(inCount);
     size_t done = 0;
@@ -776,6 +781,7 @@ void TSerialPort::SendString(const std::string& s) {
 
 void TSerialPort::ClearRxDQueue() {
   if (!FActive) return;
+  FDiscardInput = true;
   if (int error = FLine.FlushInput())
     ProcessError(301, static_cast<uint32_t>(error), "Error clearing RxD Queue", 0);
 }

@@ -333,6 +333,8 @@ private:
   std::atomic<bool> FReadRequest{false};
   std::atomic<bool> FSendInProgress{false};
   std::atomic<bool> FShutdownInProgress{false};
+  // Set by ClearRxDQueue: the worker drops the bytes it took and holds.
+  std::atomic<bool> FDiscardInput{false};
   std::atomic<bool> FWorkThreadIsRunning{false};
   std::atomic<bool> FWorkThreadIsTerminated{false};
   std::atomic<uint32_t> FCommError{0};

@@ -184,6 +184,22 @@ TEST_F(SerialPortTest, AFullClusterOrAReadRequestGoesAtOnce) {
   EXPECT_FALSE(port->GetReadRequest());
 }
 
+TEST_F(SerialPortTest, ClearingTheInputDropsWhatWaits) {
+  FakeTick() = 8000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  pty.Write("old");
+  PumpFor(200);
+  EXPECT_EQ(port->NextClusterSize(), -1);
+  port->ClearRxDQueue();
+  PumpFor(100);
+  pty.Write("new");
+  PumpFor(100);
+  port->SetReadRequest(true);
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->ReadNextClusterAsString(), "new");
+}
+
 TEST_F(SerialPortTest, MarkedBytesPassUnchangedAndNullsAreStrippedOnRequest) {
   auto port = openPort();
   port->SetStripNullChars(true);
