@@ -170,9 +170,25 @@ void TWorkThread::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
 
+void TWorkThread::HandOver(std::function<void()> work) { FBatch.push_back(std::move(work)); }
+
+// The pass's hand-overs go to the main thread in one turn, in their order.
+void TWorkThread::Flush() {
+  if (FBatch.empty()) return;
+  std::vector<std::function<void()>> batch;
+  batch.swap(FBatch);
+  Owner->FHandOver->Call([&batch] {
+    for (auto& work : batch) try {
+        work();
+      } catch (...) {
+        // A handler's failure stays on the main thread; the others still run.
+      }
+  });
+}
+
 void TWorkThread::Report(uint32_t place, uint32_t code, const std::string& msg) {
   TSerialPort* port = Owner;
-  Owner->FHandOver->Call([this, port, place, code, msg] {
+  HandOver([this, port, place, code, msg] {
     Place = place;
     Code = code;
     Msg = msg;
@@ -183,7 +199,7 @@ void TWorkThread::Report(uint32_t place, uint32_t code, const std::string& msg) 
 
 void TWorkThread::Fire(TMethod TSerialPort::*event) {
   TSerialPort* port = Owner;
-  Owner->FHandOver->Call([port, event] {
+  HandOver([port, event] {
     if (!port->FShutdownInProgress) port->fire(port->*event);
   });
 }
@@ -198,8 +214,10 @@ void TWorkThread::Execute() {
       CheckStatus();
       CheckWrite();
       if (port.FActive) TryRead();
+      Flush();
       if (port.FActive || port.FSendInProgress) Wait();
       if (events != 0) ProcessCommEvents(events);
+      Flush();
       if (!port.FActive && !port.FSendInProgress) working = false;
     } else {
       if (port.FWorkThreadIsRunning.exchange(false)) port.FHandOver->Notify();
@@ -449,10 +467,11 @@ void TWorkThread::DeliverCluster(std::vector<uint8_t> bytes, uint32_t marks) {
   if (!bytes.empty()) events |= evRxChar;
   uint32_t flags = errorFlags | marks;
   errorFlags = 0;
-  auto cluster = std::make_unique<TSerialCluster>(std::move(bytes), flags);
-  port.FHandOver->Call([this, &port, &cluster] {
+  auto cluster = std::make_shared<std::unique_ptr<TSerialCluster>>(
+      std::make_unique<TSerialCluster>(std::move(bytes), flags));
+  HandOver([this, &port, cluster] {
     if (port.FShutdownInProgress) return;
-    Cluster = std::move(cluster);
+    Cluster = std::move(*cluster);
     port.FRxDClusterList.push_back(std::move(Cluster));
     port.fire(port.OnRxClusterEvent);
   });
@@ -462,7 +481,7 @@ void TWorkThread::ProcessCommEvents(uint32_t mask) {
   TSerialPort* port = Owner;
   if (port->FShutdownInProgress) return;
   uint32_t modem = modemBits;
-  Owner->FHandOver->Call([port, mask, modem] {
+  HandOver([port, mask, modem] {
     if (port->FShutdownInProgress) return;
     port->FCommEvent = mask;
     if (mask & evBreak) port->fire(port->OnBreakEvent);

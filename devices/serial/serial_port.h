@@ -142,6 +142,9 @@ private:
   void DeliverCluster(std::vector<uint8_t> bytes, uint32_t marks);
   void ProcessCommEvents(uint32_t mask);
   void Report(uint32_t place, uint32_t code, const std::string& msg);
+  // Queues work for the main thread; Flush hands the queue over and waits.
+  void HandOver(std::function<void()> work);
+  void Flush();
   // Runs the event (a member of the port) on the main thread when assigned.
   void Fire(TMethod TSerialPort::*event);
   void Wait();
@@ -152,6 +155,7 @@ private:
   uint32_t Unmark(std::vector<uint8_t>& bytes);
 
   std::atomic<bool> FTerminated{false};
+  std::vector<std::function<void()>> FBatch;
   bool working = false;
   uint32_t errorFlags = 0;
   uint32_t holdFlags = 0;
