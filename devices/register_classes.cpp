@@ -2,9 +2,23 @@
 #include "devices/register_classes.h"
 
 #include "devices/raster_elements.h"
+#include "devices/serial/gps_tools.h"
+#include "devices/serial/serial_port.h"
+#include "devices/serial/tablet.h"
+#include "devices/serial/tablet_manager.h"
+#include "devices/terrain/terrain_triangle.h"
+#include "devices/terrain/tin.h"
 
 namespace kuv {
 
-void RegisterDevicesClasses() { RegisterRasterElementClasses(); }
+void RegisterDevicesClasses() {
+  RegisterRasterElementClasses();
+  RegisterSerialPortClasses();
+  RegisterTabletClasses();
+  RegisterTabletManagerClasses();
+  RegisterGpsClasses();
+  RegisterTinClasses();
+  RegisterTerrainTriangleClasses();
+}
 
 } // namespace kuv

@@ -1,0 +1,477 @@
+// A triangulated irregular network from contour lines and spot heights.
+#include "devices/terrain/tin.h"
+
+#include "geometry/features.h"
+#include "geometry/plane_geometry.h"
+#include "geometry/quad_tree.h"
+#include "model/class_registry.h"
+#include "platform/application.h"
+#include "platform/tick_count.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace kuv {
+
+namespace {
+
+// A height as the features hold it: "." or "," as decimal separator; 0 when no number.
+double heightOf(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  for (char& c : text)
+    if (c == ',') c = '.';
+  double value = 0;
+  auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || rest != text.data() + text.size() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+uint64_t pairKey(int32_t a, int32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+// The ends of a segment that lies along another from their shared end.
+bool alongFrom(double sx, double sy, double ax, double ay, double bx, double by) {
+  double ux = ax - sx, uy = ay - sy, vx = bx - sx, vy = by - sy;
+  double cross = ux * vy - uy * vx;
+  double scale = std::hypot(ux, uy) * std::hypot(vx, vy);
+  return std::fabs(cross) <= 1e-12 * scale && ux * vx + uy * vy > 0;
+}
+
+} // namespace
+
+// --- TPoint3DElement, TEdge3DElement, TSortEdges3D -----------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TPoint3DElement, TPointElement, "TIN") {
+  using T = TPoint3DElement;
+  b.Float<&T::GetZ, &T::SetZ>("Z");
+}
+
+KUV_IMPLEMENT_CLASS(TEdge3DElement, TRectEntity, "TIN") {
+  using T = TEdge3DElement;
+  b.Float<&T::GetLength, &T::SetLength>("Length");
+  b.Boolean<&T::GetSO, &T::SetSO>("SO");
+}
+
+void TPoint3DElement::Place(double x, double y) {
+  SetMinX(x);
+  SetMinY(y);
+  FPX = x;
+  FPY = y;
+}
+
+TPoint3DElement* TEdge3DElement::End(int index) {
+  return index < Count() ? static_cast<TPoint3DElement*>(As<TPoint3DElement>(At(index))) : nullptr;
+}
+
+KUV_IMPLEMENT_CLASS(TSortEdges3D, TSortElements, "TIN") {}
+
+int32_t TSortEdges3D::CompareElements(TElement* E1, TElement* E2) {
+  auto* a = As<TEdge3DElement>(E1);
+  auto* b = As<TEdge3DElement>(E2);
+  double la = a ? a->GetLength() : NAN, lb = b ? b->GetLength() : NAN;
+  if (la > lb) return 1;
+  if (la == lb) return 0;
+  return -1;
+}
+
+// --- TCreate_TIN ---------------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TCreate_TIN, TTool, "TIN") {
+  using T = TCreate_TIN;
+  b.Object<TEntity, &T::GetLines, &T::SetLines>("Lines");
+  b.Object<TEntity, &T::GetPoints, &T::SetPoints>("Points");
+  b.FieldString<&T::FZ_LIN>("Z_LIN");
+  b.FieldString<&T::FZ_PNT>("Z_PNT");
+  b.FieldFloat<&T::FTolerance>("Tolerance");
+  b.FieldFloat<&T::FEdgeTolerance>("EdgeTolerance");
+  b.FieldString<&T::FComment>("Comment");
+  b.FieldBoolean<&T::FUseRectFilter>("UseRectFilter");
+  b.FieldFloat<&T::FFilterMinX>("FilterMinX");
+  b.FieldFloat<&T::FFilterMinY>("FilterMinY");
+  b.FieldFloat<&T::FFilterMaxX>("FilterMaxX");
+  b.FieldFloat<&T::FFilterMaxY>("FilterMaxY");
+  b.FieldFloat<&T::FMinZ>("MinZ");
+  b.FieldInteger<&T::FNVertexes>("NVertexes");
+  b.FieldInteger<&T::FNEdges>("NEdges");
+  b.FieldInteger<&T::FNSOEdges>("NSOEdges");
+  b.FieldInteger<&T::FNRealEdges>("NRealEdges");
+  b.FieldInteger<&T::FVertexesTime>("VertexesTime", TOrdType::otULong);
+}
+
+TElement* TCreate_TIN::child(const std::string& name) const {
+  for (TElement* element : Elements())
+    if (element && element->GetName() == name) return element;
+  return nullptr;
+}
+
+template <class T> T* TCreate_TIN::replaceChild(const std::string& name) {
+  if (TElement* old = child(name)) FreeElement(old);
+  auto* entity = new T;
+  entity->SetName(name);
+  AddElement(entity);
+  return entity;
+}
+
+TRectEntity* TCreate_TIN::Vertexes() const { return As<TRectEntity>(child("VERTEXES")); }
+TRectEntity* TCreate_TIN::RealEdges() const { return As<TRectEntity>(child("RealEdges")); }
+TRectEntity* TCreate_TIN::Edges() const { return As<TRectEntity>(child("Edges")); }
+TRectEntity* TCreate_TIN::SameOriginEdges() const {
+  return As<TRectEntity>(child("SameOriginEdges"));
+}
+
+void TCreate_TIN::DoIt() {
+  SetError(0);
+  if (!FLines || FLines->Count() == 0) {
+    SetError(1);
+    return;
+  }
+  if (FZ_LIN.empty()) {
+    SetError(2);
+    return;
+  }
+  if (FPoints && FPoints->Count() > 0 && FZ_PNT.empty()) {
+    SetError(3);
+    return;
+  }
+  if (FComment.empty()) FComment = GetName();
+  StartProgress(FComment, 0, 0);
+  FJoined.clear();
+  CreateEntities();
+  CreateVertexes();
+  CreateQTree();
+  ProcessVertexes();
+  FreeVertexes();
+  ProcessEdges();
+  FJoined.clear();
+  FCells.clear();
+  FSegments.clear();
+  FSegmentStamp.clear();
+  FCell = 0;
+}
+
+void TCreate_TIN::CreateEntities() {
+  replaceChild<TRectEntity>("SameOriginEdges");
+  replaceChild<TRectEntity>("Edges");
+  replaceChild<TRectEntity>("RealEdges");
+  replaceChild<TRectEntity>("VERTEXES");
+}
+
+bool TCreate_TIN::joined(TPoint3DElement* a, TPoint3DElement* b) const {
+  return FJoined.count(pairKey(a->Number, b->Number)) != 0;
+}
+
+void TCreate_TIN::markJoined(TPoint3DElement* a, TPoint3DElement* b) {
+  FJoined.insert(pairKey(a->Number, b->Number));
+}
+
+TEdge3DElement* TCreate_TIN::newEdge(TPoint3DElement* a, TPoint3DElement* b) {
+  auto* edge = new TEdge3DElement;
+  edge->AddElement(a);
+  edge->AddElement(b);
+  edge->ResetAndUpdate();
+  edge->SetLength(std::hypot(b->PX() - a->PX(), b->PY() - a->PY()));
+  markJoined(a, b);
+  return edge;
+}
+
+void TCreate_TIN::CreateVertexes() {
+  TRectEntity* vertexes = Vertexes();
+  TRectEntity* realEdges = RealEdges();
+  if (FMinZ == 0) FMinZ = 1;
+  int32_t count = 0;
+  // The points by position: a spot height on a contour vertex is that vertex.
+  std::map<std::pair<double, double>, TPoint3DElement*> byPosition;
+  auto inFilter = [&](double x, double y) {
+    return !FUseRectFilter ||
+           (x >= FFilterMinX && x <= FFilterMaxX && y >= FFilterMinY && y <= FFilterMaxY);
+  };
+  auto newPoint = [&](double x, double y, double z, TElement* origin, bool end) {
+    auto* point = new TPoint3DElement;
+    point->Place(x, y);
+    point->SetZ(z);
+    point->SetOrigin(origin);
+    point->SetaEnd(end);
+    point->Number = count++;
+    vertexes->AddElement(point);
+    byPosition.emplace(std::make_pair(x, y), point);
+    return point;
+  };
+
+  SetProgressText("* Vertexes LIN");
+  SetMaxProgress(FLines->Count() - 1);
+  for (int i = 0; i < FLines->Count(); ++i) {
+    SetProgress(i);
+    ProcessMessages();
+    auto* feature = As<TGeometryElement>(FLines->At(i));
+    auto* line = feature ? As<TPolyLineElement>(feature->GetGeometry()) : nullptr;
+    if (!line) continue;
+    double z = heightOf(feature->GetPropertyStringByName(FZ_LIN));
+    if (z < FMinZ) continue;
+    int last = line->GetCoordsCount() - 1;
+    TPoint3DElement* prev = nullptr;
+    TPoint3DElement* first = nullptr;
+    for (int k = 0; k <= last; ++k) {
+      double x = line->GetX(k), y = line->GetY(k);
+      if (!inFilter(x, y)) {
+        prev = nullptr;
+        continue;
+      }
+      TPoint3DElement* point = nullptr;
+      if (k == last && first && first->PX() == x && first->PY() == y)
+        point = first;
+      else
+        point = newPoint(x, y, z, feature, k == 0 || k == last);
+      if (k == 0) first = point;
+      if (prev && prev != point) realEdges->AddElement(newEdge(prev, point));
+      prev = point;
+    }
+  }
+  if (FPoints && FPoints->Count() > 0) {
+    SetProgressText("* Vertexes PNT");
+    SetProgress(0);
+    SetMaxProgress(FPoints->Count() - 1);
+    for (int i = 0; i < FPoints->Count(); ++i) {
+      SetProgress(i);
+      ProcessMessages();
+      auto* feature = As<TGeometryElement>(FPoints->At(i));
+      auto* geometry = feature ? As<TPointElement>(feature->GetGeometry()) : nullptr;
+      if (!geometry) continue;
+      double z = heightOf(feature->GetPropertyStringByName(FZ_PNT));
+      double x = geometry->GetMinX(), y = geometry->GetMinY();
+      if (z < FMinZ || !inFilter(x, y)) continue;
+      if (byPosition.count({x, y})) continue;
+      newPoint(x, y, z, feature, false);
+    }
+  }
+  FNVertexes = count;
+}
+
+void TCreate_TIN::CreateQTree() {
+  SetProgress(0);
+  SetProgressText("* Vertexes QTree");
+  auto fill = [this](const std::string& name, TRectEntity* input) {
+    auto* tree = replaceChild<TRectEntityQTree>(name);
+    auto* filler = new TAddEntityToQTree;
+    filler->SetInput(input);
+    filler->SetOutput(tree);
+    filler->DoIt();
+    filler->SetInput(nullptr);
+    filler->SetOutput(nullptr);
+    delete filler;
+  };
+  fill("VertexesQTree", Vertexes());
+  SetProgressText("* Edges QTree");
+  fill("RealEdgesQTree", RealEdges());
+  FCell = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
+  TRectEntity* realEdges = RealEdges();
+  for (int i = 0; i < realEdges->Count(); ++i)
+    if (auto* edge = As<TEdge3DElement>(realEdges->At(i)); edge && edge->Count() >= 2)
+      indexSegment(edge->End(0), edge->End(1));
+}
+
+void TCreate_TIN::ProcessVertexes() {
+  uint64_t start = TickCount64();
+  TRectEntity* vertexes = Vertexes();
+  auto* tree = As<TQTree>(child("VertexesQTree"));
+  TRectEntity* edges = Edges();
+  TRectEntity* sameOrigin = SameOriginEdges();
+  SetProgressText("Vertex processing ");
+  SetMaxProgress(vertexes->Count() - 1);
+  SetProgress(0);
+  if (FTolerance < 10) FTolerance = 1000;
+  if (FEdgeTolerance < 1) FEdgeTolerance = 100;
+  // The candidates, made into edges after the search: a new edge's extent
+  // would make the trees take their entries' boxes anew at every walk, and
+  // the search consults only the contour segments.
+  std::vector<std::pair<TPoint3DElement*, TPoint3DElement*>> found;
+  for (int i = 0; i < vertexes->Count(); ++i) {
+    SetProgress(i);
+    ProcessMessages();
+    auto* p = As<TPoint3DElement>(vertexes->At(i));
+    if (!p || !tree) continue;
+    double px = p->PX(), py = p->PY();
+    TQTreeWalker walker;
+    for (TElement* element = walker.GetFirstElementForRectangle(
+             tree, px - FTolerance, py - FTolerance, px + FTolerance, py + FTolerance, 0);
+         element; element = walker.GetNextElement()) {
+      auto* r = As<TPoint3DElement>(element);
+      if (!r || r == p || joined(p, r)) continue;
+      if (r->PX() == px && r->PY() == py) continue;
+      if (!TestEdges(p, r, nullptr)) continue;
+      markJoined(p, r);
+      found.emplace_back(p, r);
+    }
+  }
+  for (auto [p, r] : found) {
+    TEdge3DElement* edge = newEdge(p, r);
+    if (p->GetZ() != r->GetZ() ||
+        (p->GetaEnd() && r->GetaEnd() && edge->GetLength() < 2 * FEdgeTolerance)) {
+      edges->AddElement(edge);
+    } else {
+      edge->SetSO(true);
+      sameOrigin->AddElement(edge);
+    }
+  }
+  FVertexesTime = static_cast<uint32_t>(TickCount64() - start);
+  FNEdges = edges->Count();
+  FNSOEdges = sameOrigin->Count();
+}
+
+bool TCreate_TIN::TestEdges(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DElement* E1) {
+  if (!P1 || !P2) {
+    if (!E1 || E1->Count() < 2) return false;
+    P1 = E1->End(0);
+    P2 = E1->End(1);
+    if (!P1 || !P2) return false;
+  }
+  auto* tree = As<TQTree>(child("RealEdgesQTree"));
+  if (!tree) return true;
+  double edgeTolerance = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
+  double x1 = P1->PX(), y1 = P1->PY();
+  double dx = P2->PX() - x1, dy = P2->PY() - y1;
+  double m = std::fmax(std::fabs(dx), std::fabs(dy));
+  double steps = std::floor(m / edgeTolerance);
+  if (!(steps < 1e7)) steps = 1e7;
+  int64_t n = static_cast<int64_t>(steps);
+  double sx = dx / static_cast<double>(n + 1), sy = dy / static_cast<double>(n + 1);
+  double half = m / static_cast<double>(n + 1) + 1;
+  // During a run the network's segments are also in a grid of its own, which
+  // answers the same edges as the tree (the tree's entries take their boxes
+  // anew after every change of an extent, which the run makes by the
+  // hundred thousand).
+  bool grid = FCell > 0;
+  if (grid) ++FStamp;
+  double minX = std::min(x1, P2->PX()), maxX = std::max(x1, P2->PX());
+  double minY = std::min(y1, P2->PY()), maxY = std::max(y1, P2->PY());
+  for (int64_t k = 0; k <= n; ++k) {
+    double t = static_cast<double>(k) + 0.5;
+    double cx = x1 + t * sx, cy = y1 + t * sy;
+    if (grid) {
+      for (int64_t gx = cellOf(cx - half); gx <= cellOf(cx + half); ++gx)
+        for (int64_t gy = cellOf(cy - half); gy <= cellOf(cy + half); ++gy) {
+          auto cell = FCells.find(cellKey(gx, gy));
+          if (cell == FCells.end()) continue;
+          for (int32_t index : cell->second) {
+            if (FSegmentStamp[static_cast<size_t>(index)] == FStamp) continue;
+            FSegmentStamp[static_cast<size_t>(index)] = FStamp;
+            const TSegment& segment = FSegments[static_cast<size_t>(index)];
+            // Apart from the segment's box it can neither cross nor touch it.
+            if (segment.maxX < minX || segment.minX > maxX || segment.maxY < minY ||
+                segment.minY > maxY)
+              continue;
+            if (!passes(P1, P2, segment.a, segment.b)) return false;
+          }
+        }
+      continue;
+    }
+    TQTreeWalker walker;
+    for (TElement* found = walker.GetFirstElementForRectangle(tree, cx - half, cy - half, cx + half,
+                                                              cy + half, 0);
+         found; found = walker.GetNextElement())
+      if (auto* f = As<TEdge3DElement>(found); f && !TestEdge(P1, P2, f)) return false;
+  }
+  return true;
+}
+
+bool TCreate_TIN::TestEdge(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DElement* F) {
+  if (F->Count() < 2) return false;
+  TPoint3DElement* a = F->End(0);
+  TPoint3DElement* b = F->End(1);
+  if (!a || !b) return false;
+  return passes(P1, P2, a, b);
+}
+
+bool TCreate_TIN::passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DElement* a,
+                         TPoint3DElement* b) const {
+  // An edge that ends in the segment's end passes, unless it runs along the
+  // segment from there (a straight contour through a middle vertex).
+  if (a == P1 || b == P1 || a == P2 || b == P2) {
+    TPoint3DElement* shared = (a == P1 || b == P1) ? P1 : P2;
+    TPoint3DElement* ownOther = shared == P1 ? P2 : P1;
+    TPoint3DElement* edgeOther = a == shared ? b : a;
+    if (edgeOther == ownOther) return true;
+    return !alongFrom(shared->PX(), shared->PY(), ownOther->PX(), ownOther->PY(), edgeOther->PX(),
+                      edgeOther->PY());
+  }
+  return !SegmentsIntersect(P1->PX(), P1->PY(), P2->PX(), P2->PY(), a->PX(), a->PY(), b->PX(),
+                            b->PY());
+}
+
+// --- the network's own index of its segments, for the crossing tests ---
+
+int64_t TCreate_TIN::cellOf(double v) const { return static_cast<int64_t>(std::floor(v / FCell)); }
+
+uint64_t TCreate_TIN::cellKey(int64_t cx, int64_t cy) {
+  return (static_cast<uint64_t>(cx) << 32) ^ static_cast<uint64_t>(cy & 0xFFFFFFFF);
+}
+
+void TCreate_TIN::indexSegment(TPoint3DElement* a, TPoint3DElement* b) {
+  auto index = static_cast<int32_t>(FSegments.size());
+  TSegment segment{std::min(a->PX(), b->PX()),
+                   std::min(a->PY(), b->PY()),
+                   std::max(a->PX(), b->PX()),
+                   std::max(a->PY(), b->PY()),
+                   a,
+                   b};
+  FSegments.push_back(segment);
+  FSegmentStamp.push_back(0);
+  int64_t x0 = cellOf(segment.minX), x1 = cellOf(segment.maxX);
+  int64_t y0 = cellOf(segment.minY), y1 = cellOf(segment.maxY);
+  for (int64_t cx = x0; cx <= x1; ++cx)
+    for (int64_t cy = y0; cy <= y1; ++cy) FCells[cellKey(cx, cy)].push_back(index);
+}
+
+void TCreate_TIN::FreeVertexes() {
+  SetProgressText("Vertexes free");
+  if (TElement* tree = child("VertexesQTree")) FreeElement(tree);
+  if (TElement* vertexes = child("VERTEXES")) FreeElement(vertexes);
+}
+
+void TCreate_TIN::processEdgeSet(TRectEntity* set, const std::string& name) {
+  SetProgressText(name + " Sorting");
+  auto* sorter = new TSortEdges3D;
+  sorter->SetInput(set);
+  sorter->SetDown(true);
+  sorter->DoIt();
+  sorter->SetInput(nullptr);
+  delete sorter;
+  SetProgressText(name + " processing");
+  SetMaxProgress(set->Count() - 1);
+  SetProgress(0);
+  TRectEntity* realEdges = RealEdges();
+  auto* tree = As<TQTree>(child("RealEdgesQTree"));
+  for (int i = set->Count() - 1; i >= 0; --i) {
+    SetProgress(i);
+    ProcessMessages();
+    auto* edge = As<TEdge3DElement>(set->At(i));
+    if (edge && TestEdges(nullptr, nullptr, edge)) {
+      set->RemoveElementIndex(i);
+      realEdges->AddElement(edge);
+      if (tree) tree->Extend(edge);
+      if (FCell > 0) indexSegment(edge->End(0), edge->End(1));
+    } else {
+      set->FreeElementIndex(i);
+    }
+  }
+}
+
+void TCreate_TIN::ProcessEdges() {
+  processEdgeSet(Edges(), "Edges");
+  processEdgeSet(SameOriginEdges(), "S.O.Edges");
+  FNRealEdges = RealEdges()->Count();
+}
+
+void RegisterTinClasses() {
+  RegisterElementClass(&TPoint3DElement::StaticClass());
+  RegisterElementClass(&TEdge3DElement::StaticClass());
+  RegisterElementClass(&TSortEdges3D::StaticClass());
+  RegisterElementClass(&TCreate_TIN::StaticClass());
+}
+
+} // namespace kuv

@@ -1,0 +1,136 @@
+// A triangulated irregular network from contour lines and spot heights: its points, its edges and
+// the tool that builds it.
+#pragma once
+
+#include "geometry/geometry_elements.h"
+#include "model/element_ref.h"
+#include "model/sorted_entities.h"
+#include "model/tools.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+class TQTree;
+class TRectEntityQTree;
+
+// A vertex of the network with its height.
+class TPoint3DElement : public TPointElement {
+  KUV_CLASS(TPoint3DElement)
+public:
+  double GetZ() const { return FZ; }
+  void SetZ(double value) { FZ = value; }
+  TElement* GetOrigin() const { return FOrigin; }
+  void SetOrigin(TElement* value) { FOrigin = value; }
+  bool GetaEnd() const { return FaEnd; }
+  void SetaEnd(bool value) { FaEnd = value; }
+  // The plane position the run gave the point (points do not move during a run).
+  double PX() const { return FPX; }
+  double PY() const { return FPY; }
+  void Place(double x, double y);
+
+  // The index among the run's points (not stored).
+  int32_t Number = -1;
+
+private:
+  double FZ = 0;
+  double FPX = 0, FPY = 0;
+  TElement* FOrigin = nullptr; // not owned
+  bool FaEnd = false;
+};
+
+// An edge: its two children are its end points.
+class TEdge3DElement : public TRectEntity {
+  KUV_CLASS(TEdge3DElement)
+public:
+  double GetLength() const { return FLength; }
+  void SetLength(double value) { FLength = value; }
+  bool GetSO() const { return FSO; }
+  void SetSO(bool value) { FSO = value; }
+  TPoint3DElement* End(int index);
+
+private:
+  double FLength = 0;
+  bool FSO = false;
+};
+
+// Sorts edges by Length.
+class TSortEdges3D : public TSortElements {
+  KUV_CLASS(TSortEdges3D)
+public:
+  int32_t CompareElements(TElement* E1, TElement* E2) override;
+};
+
+class TCreate_TIN : public TTool {
+  KUV_CLASS(TCreate_TIN)
+public:
+  void DoIt() override;
+
+  void CreateEntities();
+  void CreateVertexes();
+  void CreateQTree();
+  void ProcessVertexes();
+  void FreeVertexes();
+  void ProcessEdges();
+  // The segment P1-P2 (or the ends of E1 when a point is not given) crosses
+  // no edge of the network.
+  bool TestEdges(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DElement* E1);
+  // The segment P1-P2 passes edge F: F ends in P1 or P2 without lying along
+  // the segment, or the two segments do not meet.
+  bool TestEdge(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DElement* F);
+
+  TEntity* GetLines() const { return FLines.Get(); }
+  void SetLines(TEntity* value) { FLines = value; }
+  TEntity* GetPoints() const { return FPoints.Get(); }
+  void SetPoints(TEntity* value) { FPoints = value; }
+  std::string FZ_LIN, FZ_PNT, FComment;
+  double FTolerance = 0, FEdgeTolerance = 0;
+  bool FUseRectFilter = false;
+  double FFilterMinX = 0, FFilterMinY = 0, FFilterMaxX = 0, FFilterMaxY = 0;
+  double FMinZ = 0;
+  int32_t FNVertexes = 0, FNEdges = 0, FNSOEdges = 0, FNRealEdges = 0;
+  uint32_t FVertexesTime = 0;
+
+  // The named children of the run (nil before it).
+  TRectEntity* Vertexes() const;
+  TRectEntity* RealEdges() const;
+  TRectEntity* Edges() const;
+  TRectEntity* SameOriginEdges() const;
+
+private:
+  TElement* child(const std::string& name) const;
+  template <class T> T* replaceChild(const std::string& name);
+  void processEdgeSet(TRectEntity* set, const std::string& name);
+  bool joined(TPoint3DElement* a, TPoint3DElement* b) const;
+  void markJoined(TPoint3DElement* a, TPoint3DElement* b);
+  TEdge3DElement* newEdge(TPoint3DElement* a, TPoint3DElement* b);
+  bool passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DElement* a,
+              TPoint3DElement* b) const;
+  int64_t cellOf(double v) const;
+  static uint64_t cellKey(int64_t cx, int64_t cy);
+  void indexSegment(TPoint3DElement* a, TPoint3DElement* b);
+
+  TElementRef<TEntity> FLines;
+  TElementRef<TEntity> FPoints;
+  std::unordered_set<uint64_t> FJoined;
+  // The grid of the network's segments during a run (cell size 0 outside one).
+  double FCell = 0;
+  std::unordered_map<uint64_t, std::vector<int32_t>> FCells;
+  struct TSegment {
+    double minX, minY, maxX, maxY;
+    TPoint3DElement* a;
+    TPoint3DElement* b;
+  };
+  std::vector<TSegment> FSegments;
+  std::vector<uint64_t> FSegmentStamp;
+  uint64_t FStamp = 0;
+};
+
+void RegisterTinClasses();
+
+} // namespace kuv

@@ -1,0 +1,307 @@
+#include "devices/serial/serial_port.h"
+
+#include "devices/tests/pty_pair.h"
+#include "model/host_events.h"
+#include "model/tests/tool_test_support.h"
+#include "platform/tests/test_folder.h"
+#include "platform/tick_count.h"
+
+#include <sys/ioctl.h>
+
+namespace kuv::test {
+namespace {
+
+struct TReport {
+  uint32_t place, code;
+  std::string msg;
+};
+std::vector<TReport> reports;
+std::vector<std::string> portEvents;
+
+void onError(TObject*, TObject*, uint32_t place, uint32_t code, const std::string& msg) {
+  reports.push_back({place, code, msg});
+}
+TMethodCode onErrorCode{"SerialTest.Error", &onError};
+void onWriteDone(TObject*, TObject*) { portEvents.push_back("WriteDone"); }
+TMethodCode onWriteDoneCode{"SerialTest.WriteDone", &onWriteDone};
+void onCluster(TObject*, TObject*) { portEvents.push_back("Cluster"); }
+TMethodCode onClusterCode{"SerialTest.Cluster", &onCluster};
+
+bool reported(uint32_t place) {
+  for (const TReport& r : reports)
+    if (r.place == place) return true;
+  return false;
+}
+
+class SerialPortTest : public ToolTest {
+protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    reports.clear();
+    portEvents.clear();
+    ASSERT_TRUE(pty.Ok());
+    RegisterMethodCode(onErrorCode);
+    RegisterMethodCode(onWriteDoneCode);
+    RegisterMethodCode(onClusterCode);
+  }
+  void TearDown() override {
+    SetTickCountSource(nullptr);
+    ToolTest::TearDown();
+  }
+  // A port on the pseudo-terminal; its clusters stay queued unless keepOwn.
+  std::unique_ptr<TSerialPort> openPort(bool ownHandler = false) {
+    auto port = std::make_unique<TSerialPort>();
+    port->OnProcessError = TMethod{&onErrorCode, nullptr};
+    port->SetCommPort(pty.Path());
+    port->SetActive(true);
+    if (!ownHandler) port->OnRxClusterEvent = TMethod{&onClusterCode, nullptr};
+    // The worker notices the opening within its idle sleep.
+    PumpFor(250);
+    return port;
+  }
+
+  TPtyPair pty;
+};
+
+TEST_F(SerialPortTest, NewPortHasItsDefaultsAndAMissingPortStaysClosed) {
+  TSerialPort port;
+  EXPECT_EQ(port.GetCommPort(), "COM2");
+  EXPECT_EQ(port.GetBaudRate(), 9600u);
+  EXPECT_EQ(port.GetDataBits(), 8);
+  EXPECT_EQ(port.GetParityType(), 0);
+  EXPECT_EQ(port.GetStopBits(), 0);
+  EXPECT_FALSE(port.GetActive());
+  EXPECT_EQ(port.GetComHandle(), -1);
+  port.OnProcessError = TMethod{&onErrorCode, nullptr};
+  port.SetCommPort("/dev/kuv-no-such-port");
+  port.SetActive(true);
+  EXPECT_FALSE(port.GetActive());
+  EXPECT_EQ(port.GetComHandle(), -1);
+  ASSERT_TRUE(reported(112));
+  EXPECT_EQ(reports.back().msg, "Error reopening Port");
+  // Queue reads on an empty queue.
+  int32_t size = 0, error = 0;
+  EXPECT_TRUE(port.ReadNextCluster(size, error).empty());
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(error, -1);
+  EXPECT_EQ(port.ReadNextClusterAsString(), "");
+}
+
+TEST_F(SerialPortTest, DevicePathsOfPortNames) {
+  EXPECT_EQ(SerialDevicePath("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(SerialDevicePath("com12"), "/dev/ttyS11");
+  EXPECT_EQ(SerialDevicePath("/dev/pts/3"), "/dev/pts/3");
+  EXPECT_EQ(SerialDevicePath("COM0"), "");
+  EXPECT_EQ(SerialDevicePath("LPT1"), "");
+}
+
+TEST_F(SerialPortTest, CharacterTimesFollowTheBaudRate) {
+  struct Case {
+    uint32_t baud, time;
+  };
+  for (Case c : {Case{9600, 1100}, Case{10000, 760}, Case{110, 100000}, Case{50, 100000},
+                 Case{300000, 1100}, Case{115200, 95}}) {
+    TSerialPort port;
+    port.SetXTOAuto(false);
+    port.SetBaudRate(c.baud);
+    port.SetRTOCharDelayTime(1);
+    port.XTODefault();
+    EXPECT_EQ(port.GetRTOCharDelayTime(), c.time) << c.baud;
+    EXPECT_EQ(port.GetWTOCharDelayTime(), c.time) << c.baud;
+  }
+  // With XTOAuto a changed rate sets the times; the same rate again keeps them.
+  TSerialPort automatic;
+  automatic.SetBaudRate(110);
+  EXPECT_EQ(automatic.GetWTOCharDelayTime(), 100000u);
+  automatic.SetRTOCharDelayTime(7);
+  automatic.SetBaudRate(110);
+  EXPECT_EQ(automatic.GetRTOCharDelayTime(), 7u);
+  TSerialPort manual;
+  manual.SetXTOAuto(false);
+  manual.SetBaudRate(110);
+  EXPECT_EQ(manual.GetRTOCharDelayTime(), 1100u);
+}
+
+TEST_F(SerialPortTest, LimitAboveHundredIsClampedWithAWarning) {
+  TSerialPort port;
+  port.OnProcessError = TMethod{&onErrorCode, nullptr};
+  port.SetXONLimDiv(150);
+  EXPECT_EQ(port.GetXONLimDiv(), 100);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].place, 100u);
+  EXPECT_EQ(reports[0].code, 150u);
+  EXPECT_EQ(reports[0].msg, "Warning XOnLimDef set to 100");
+  port.SetErrorNoise(0);
+  port.SetXOFFLimDiv(101);
+  EXPECT_EQ(port.GetXOFFLimDiv(), 100);
+  EXPECT_EQ(reports.size(), 1u); // a warning is above noise 0
+}
+
+TEST_F(SerialPortTest, SentBytesReachTheOtherSide) {
+  auto port = openPort();
+  ASSERT_TRUE(port->GetActive());
+  port->OnWriteDone = TMethod{&onWriteDoneCode, nullptr};
+  port->SendString("AB");
+  EXPECT_EQ(pty.Read(2, 1000), std::string("\x41\x42"));
+  EXPECT_EQ(port->GetWrittenBytes(), 2u);
+  EXPECT_EQ(portEvents, std::vector<std::string>{"WriteDone"});
+  port->SendString("");
+  EXPECT_EQ(pty.Read(1, 100), "");
+}
+
+TEST_F(SerialPortTest, WaitingBytesBecomeAClusterAfterTheSilence) {
+  FakeTick() = 5000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  pty.Write("0123456789");
+  // Time stands still: the bytes wait.
+  PumpFor(300);
+  EXPECT_EQ(port->NextClusterSize(), -1);
+  FakeTick() += 250;
+  PumpFor(150);
+  EXPECT_EQ(port->NextClusterSize(), -1);
+  FakeTick() += 12; // 10 × 1.1 ms + 250 ms is 261 ms
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->ReadNextClusterAsString(), "0123456789");
+  EXPECT_EQ(portEvents, std::vector<std::string>{"Cluster"});
+}
+
+TEST_F(SerialPortTest, AFullClusterOrAReadRequestGoesAtOnce) {
+  FakeTick() = 7000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  port->SetClusterSize(16);
+  pty.Write(std::string(16, 'x'));
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->NextClusterSize(), 16);
+  port->ReadNextClusterAsString();
+  pty.Write("abc");
+  PumpFor(200);
+  EXPECT_EQ(port->NextClusterSize(), -1);
+  port->SetReadRequest(true);
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->ReadNextClusterAsString(), "abc");
+  EXPECT_FALSE(port->GetReadRequest());
+}
+
+TEST_F(SerialPortTest, ClearingTheInputDropsWhatWaits) {
+  FakeTick() = 8000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  pty.Write("old");
+  PumpFor(200);
+  EXPECT_EQ(port->NextClusterSize(), -1);
+  port->ClearRxDQueue();
+  PumpFor(100);
+  pty.Write("new");
+  PumpFor(100);
+  port->SetReadRequest(true);
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->ReadNextClusterAsString(), "new");
+}
+
+TEST_F(SerialPortTest, MarkedBytesPassUnchangedAndNullsAreStrippedOnRequest) {
+  auto port = openPort();
+  port->SetStripNullChars(true);
+  pty.Write(std::string("a\xff\0b", 4));
+  port->SetReadRequest(true);
+  ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+  EXPECT_EQ(port->NextClusterCCError(), 0);
+  EXPECT_EQ(port->ReadNextClusterAsString(), "a\xff"
+                                             "b");
+}
+
+TEST_F(SerialPortTest, AStuckWriteIsGivenUpAfterItsTimeOut) {
+  FakeTick() = 9000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  port->OnWriteDone = TMethod{&onWriteDoneCode, nullptr};
+  // Output stopped: the line takes nothing.
+  ASSERT_EQ(tcflow(port->GetComHandle(), TCOOFF), 0);
+  port->SendData(std::string(100, 'w').data(), 100);
+  ASSERT_TRUE(port->GetSendInProgress());
+  port->SendString("x");
+  EXPECT_TRUE(reported(901));
+  FakeTick() += 360; // 100 × 1.1 ms + 250 ms
+  PumpFor(200);
+  EXPECT_TRUE(port->GetSendInProgress());
+  FakeTick() += 1;
+  ASSERT_TRUE(PumpUntil([&] { return !port->GetSendInProgress(); }, 1000));
+  PumpUntil([&] { return !portEvents.empty(); }, 500);
+  EXPECT_TRUE(reported(9701));
+  EXPECT_EQ(portEvents, std::vector<std::string>{"WriteDone"});
+  tcflow(port->GetComHandle(), TCOON);
+}
+
+TEST_F(SerialPortTest, ClosingEndsTheActiveLoopWithinAPass) {
+  auto port = openPort();
+  auto start = std::chrono::steady_clock::now();
+  port->SetActive(false);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(150));
+  EXPECT_FALSE(reported(104));
+  EXPECT_EQ(port->GetComHandle(), -1);
+  // A pseudo-terminal has no modem lines: said once, not at every pass.
+  int modemReports = 0;
+  for (const TReport& r : reports) modemReports += r.place == 9905;
+  EXPECT_EQ(modemReports, 1);
+  EXPECT_EQ(port->GetModemState(), 0u);
+}
+
+TEST_F(SerialPortTest, TheOwnHandlerLogsEachCluster) {
+  auto port = openPort(true);
+  port->SetErrorNoise(0);
+  pty.Write("hello");
+  port->SetReadRequest(true);
+  ASSERT_TRUE(PumpUntil([] { return !DeliveredTexts(tm_AddToProtocol).empty(); }, 1000));
+  EXPECT_EQ(DeliveredTexts(tm_AddToProtocol), std::vector<std::string>{"Rec:hello"});
+  EXPECT_EQ(port->NextClusterSize(), -1);
+}
+
+TEST_F(SerialPortTest, DestroyingAPortWhileDataStreamsInEndsSoon) {
+  auto port = openPort();
+  port->SetClusterSize(8);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop) {
+      pty.Write("streaming data ");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  PumpFor(100);
+  auto start = std::chrono::steady_clock::now();
+  port.reset();
+  auto took = std::chrono::steady_clock::now() - start;
+  stop = true;
+  writer.join();
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST_F(SerialPortTest, SettingsAreSavedAndRestored) {
+  std::string folder = MakeTestFolder("serial_settings").string();
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  {
+    TSerialPort port;
+    port.OnProcessError = TMethod{&onErrorCode, nullptr};
+    port.SetCommPort("COM7");
+    port.SetBaudRate(19200);
+    port.SetEventChar('*');
+    port.SetClusterSize(99);
+    port.WriteSettings("Software\\Kuv\\Tablet", "Port");
+    EXPECT_TRUE(reported(501));
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/kuv/Software/Kuv/Tablet.ini"));
+  TSerialPort port;
+  port.OnProcessError = TMethod{&onErrorCode, nullptr};
+  port.ReadSettings("Software\\Kuv\\Tablet", "Port");
+  EXPECT_EQ(port.GetCommPort(), "COM7");
+  EXPECT_EQ(port.GetBaudRate(), 19200u);
+  EXPECT_EQ(port.GetEventChar(), '*');
+  EXPECT_EQ(port.GetClusterSize(), 99);
+  EXPECT_EQ(port.GetXONChar(), 17);
+  EXPECT_FALSE(port.GetActive());
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+} // namespace kuv::test

@@ -1,0 +1,245 @@
+#include "devices/terrain/tin.h"
+
+#include "geometry/features.h"
+#include "model/property_sets.h"
+#include "model/tests/tool_test_support.h"
+
+#include <geos_c.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+namespace kuv::test {
+namespace {
+
+class TinTest : public ToolTest {
+protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    RegisterTinClasses();
+    lines = new TEntity;
+    points = new TEntity;
+    tin = new TCreate_TIN;
+    tin->SetLines(lines);
+    tin->SetPoints(points);
+    tin->FZ_LIN = "Z";
+    tin->FZ_PNT = "Z";
+    tin->FTolerance = 50;
+    tin->FEdgeTolerance = 100;
+  }
+  void TearDown() override {
+    delete tin;
+    delete lines;
+    delete points;
+    ToolTest::TearDown();
+  }
+  TPropertyGeometryElement* feature(TGeometry* geometry, const std::string& z) {
+    auto* f = new TPropertyGeometryElement;
+    f->SetProperties(new TDynamicProperties);
+    if (!z.empty()) f->SetPropertyStringByName("Z", z);
+    f->SetGeometry(geometry);
+    return f;
+  }
+  void line(const std::vector<std::pair<double, double>>& xy, const std::string& z) {
+    auto* poly = new TPolyLineElement;
+    for (auto [x, y] : xy) poly->AddXY(x, y);
+    lines->AddElement(feature(poly, z));
+  }
+  void spot(double x, double y, const std::string& z) {
+    auto* point = new TPointElement;
+    point->SetMinX(x);
+    point->SetMinY(y);
+    points->AddElement(feature(point, z));
+  }
+  // The network's edges as pairs of end positions.
+  std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> network() {
+    std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> edges;
+    TRectEntity* real = tin->RealEdges();
+    for (int i = 0; i < real->Count(); ++i) {
+      auto* edge = As<TEdge3DElement>(real->At(i));
+      std::pair<double, double> a{edge->End(0)->PX(), edge->End(0)->PY()};
+      std::pair<double, double> b{edge->End(1)->PX(), edge->End(1)->PY()};
+      edges.insert(std::minmax(a, b));
+    }
+    return edges;
+  }
+  bool hasEdge(double x1, double y1, double x2, double y2) {
+    return network().count(std::minmax(std::make_pair(x1, y1), std::make_pair(x2, y2))) != 0;
+  }
+
+  TEntity* lines = nullptr;
+  TEntity* points = nullptr;
+  TCreate_TIN* tin = nullptr;
+};
+
+TEST_F(TinTest, MissingInputsAreErrors) {
+  tin->DoIt();
+  EXPECT_EQ(tin->GetError(), 1);
+  line({{0, 0}, {10, 0}}, "100");
+  tin->FZ_LIN.clear();
+  tin->DoIt();
+  EXPECT_EQ(tin->GetError(), 2);
+  EXPECT_FALSE(tin->RealEdges());
+  tin->FZ_LIN = "Z";
+  spot(5, 5, "110");
+  tin->FZ_PNT.clear();
+  tin->DoIt();
+  EXPECT_EQ(tin->GetError(), 3);
+}
+
+TEST_F(TinTest, DefaultsLowHeightsAndAClosedContour) {
+  tin->FTolerance = 5;
+  tin->FEdgeTolerance = 0.5;
+  line({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, "200");
+  line({{40, 40}, {60, 60}}, "0");   // below MinZ 1
+  line({{40, 60}, {60, 40}}, "");    // no height at all
+  line({{30, 50}, {70, 50.5}}, "x"); // not a number
+  tin->DoIt();
+  EXPECT_EQ(tin->GetError(), 0);
+  EXPECT_EQ(tin->FTolerance, 1000);
+  EXPECT_EQ(tin->FEdgeTolerance, 100);
+  EXPECT_EQ(tin->FMinZ, 1);
+  EXPECT_EQ(tin->FNVertexes, 4);
+  EXPECT_TRUE(hasEdge(0, 100, 0, 0)); // the closing segment ends in the first point
+  // Four contour segments and one diagonal.
+  EXPECT_EQ(tin->FNRealEdges, 5);
+  EXPECT_EQ(tin->Edges()->Count(), 0);
+  EXPECT_EQ(tin->SameOriginEdges()->Count(), 0);
+  EXPECT_FALSE(tin->Vertexes());
+}
+
+TEST_F(TinTest, CloseLineEndsOfOneHeightAreJoinedAsDifferentHeights) {
+  line({{0, 0}, {100, 0}}, "100");
+  line({{130, 5}, {230, 5}}, "100");
+  tin->FTolerance = 1000;
+  tin->DoIt();
+  // Ends 30 and 130 apart are joined like edges of different height; the
+  // ends 230 apart are an edge of one origin.
+  EXPECT_EQ(tin->FNEdges, 3);
+  EXPECT_EQ(tin->FNSOEdges, 1);
+  EXPECT_TRUE(hasEdge(100, 0, 130, 5));
+}
+
+TEST_F(TinTest, CrossingCandidatesAndTheOrderOfTheSets) {
+  line({{5000, 5000}, {5010, 5000}}, "100"); // far away: only Lines must not be empty
+  // A contour segment between two spot heights: they are never joined, but
+  // the candidates that touch its ends are.
+  line({{0, -10}, {0, 10}}, "150");
+  spot(-5, 0, "140");
+  spot(5, 0, "160");
+  // A longer candidate of different heights against a shorter one of one height.
+  spot(100, 0, "10");
+  spot(130, 0, "10");
+  spot(115, -20, "20");
+  spot(115, 20, "30");
+  tin->DoIt();
+  EXPECT_FALSE(hasEdge(-5, 0, 5, 0));
+  EXPECT_TRUE(hasEdge(-5, 0, 0, 10));
+  EXPECT_TRUE(hasEdge(5, 0, 0, -10));
+  EXPECT_TRUE(hasEdge(115, -20, 115, 20));
+  EXPECT_FALSE(hasEdge(100, 0, 130, 0));
+  EXPECT_EQ(tin->Edges()->Count(), 0);
+}
+
+TEST_F(TinTest, OfTwoCrossingCandidatesTheShorterWins) {
+  line({{5000, 5000}, {5010, 5000}}, "100");
+  spot(0, 0, "10");
+  spot(40, 0, "20");
+  spot(20, -10, "30");
+  spot(20, 10, "40");
+  tin->DoIt();
+  EXPECT_TRUE(hasEdge(20, -10, 20, 10));
+  EXPECT_FALSE(hasEdge(0, 0, 40, 0));
+}
+
+TEST_F(TinTest, NoEdgeAlongAStraightContourNorOfLengthZero) {
+  line({{0, 0}, {50, 0}, {100, 0}}, "100");
+  spot(50, 40, "120");
+  spot(50, 0, "130"); // on the middle vertex: that vertex
+  tin->DoIt();
+  EXPECT_EQ(tin->FNVertexes, 4);
+  EXPECT_FALSE(hasEdge(0, 0, 100, 0));
+  EXPECT_EQ(network().size(), 5u);
+  for (const auto& [a, b] : network()) EXPECT_NE(a, b);
+}
+
+// Concentric closed contours with spot heights between them, against GEOS.
+TEST_F(TinTest, AFullNetworkHasTheEdgesOfEveryTriangulation) {
+  std::mt19937_64 random(68);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  std::vector<std::vector<std::pair<double, double>>> contours;
+  const int rings = 16, perRing = 100, spots = 400;
+  for (int k = 0; k < rings; ++k) {
+    double radius = 100 + 60 * k;
+    std::vector<std::pair<double, double>> xy;
+    for (int i = 0; i < perRing; ++i) {
+      double angle = 2 * M_PI * (i + jitter(random)) / perRing;
+      double r = radius + 5 * jitter(random);
+      xy.push_back({std::round(r * std::cos(angle) * 1000) / 1000,
+                    std::round(r * std::sin(angle) * 1000) / 1000});
+    }
+    xy.push_back(xy.front());
+    line(xy, std::to_string(100 + 10 * k));
+    contours.push_back(xy);
+  }
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<std::pair<double, double>> spotXY;
+  for (int i = 0; i < spots; ++i) {
+    int ring = static_cast<int>(unit(random) * (rings - 1));
+    double r = 100 + 60 * ring + 15 + 30 * unit(random);
+    double angle = 2 * M_PI * unit(random);
+    double x = std::round(r * std::cos(angle) * 1000) / 1000;
+    double y = std::round(r * std::sin(angle) * 1000) / 1000;
+    spot(x, y, std::to_string(105 + 10 * ring));
+    spotXY.push_back({x, y});
+  }
+  tin->FTolerance = 5000;
+  tin->FEdgeTolerance = 100;
+  tin->DoIt();
+  ASSERT_EQ(tin->GetError(), 0);
+  int n = rings * perRing + spots;
+  ASSERT_EQ(tin->FNVertexes, n);
+
+  GEOSContextHandle_t geos = GEOS_init_r();
+  std::vector<GEOSGeometry*> all;
+  for (const auto& c : contours)
+    for (size_t i = 0; i + 1 < c.size(); ++i)
+      all.push_back(GEOSGeom_createPointFromXY_r(geos, c[i].first, c[i].second));
+  for (auto [x, y] : spotXY) all.push_back(GEOSGeom_createPointFromXY_r(geos, x, y));
+  GEOSGeometry* cloud = GEOSGeom_createCollection_r(geos, GEOS_MULTIPOINT, all.data(),
+                                                    static_cast<unsigned>(all.size()));
+  GEOSGeometry* delaunay = GEOSDelaunayTriangulation_r(geos, cloud, 0, 1);
+  ASSERT_TRUE(delaunay);
+  EXPECT_EQ(tin->FNRealEdges, GEOSGetNumGeometries_r(geos, delaunay));
+
+  // No two edges cross: noding splits none of them.
+  std::vector<GEOSGeometry*> segments;
+  for (const auto& [a, b] : network()) {
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos, 2, 2);
+    GEOSCoordSeq_setXY_r(geos, seq, 0, a.first, a.second);
+    GEOSCoordSeq_setXY_r(geos, seq, 1, b.first, b.second);
+    segments.push_back(GEOSGeom_createLineString_r(geos, seq));
+  }
+  size_t edgeCount = segments.size();
+  EXPECT_EQ(edgeCount, static_cast<size_t>(tin->FNRealEdges));
+  GEOSGeometry* collection = GEOSGeom_createCollection_r(
+      geos, GEOS_MULTILINESTRING, segments.data(), static_cast<unsigned>(segments.size()));
+  GEOSGeometry* noded = GEOSNode_r(geos, collection);
+  ASSERT_TRUE(noded);
+  EXPECT_EQ(static_cast<size_t>(GEOSGetNumGeometries_r(geos, noded)), edgeCount);
+  GEOSGeom_destroy_r(geos, noded);
+  GEOSGeom_destroy_r(geos, collection);
+  GEOSGeom_destroy_r(geos, delaunay);
+  GEOSGeom_destroy_r(geos, cloud);
+  GEOS_finish_r(geos);
+
+  // Every contour segment is an edge.
+  for (const auto& c : contours)
+    for (size_t i = 0; i + 1 < c.size(); ++i)
+      EXPECT_TRUE(hasEdge(c[i].first, c[i].second, c[i + 1].first, c[i + 1].second));
+}
+
+} // namespace
+} // namespace kuv::test
