@@ -69,6 +69,8 @@ void TForestModelSelector::SetActualPorost(Tgis_Porost* value) {
   FSkupina = nullptr;
 }
 
+void TForestModelSelector::SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+
 Tgis_ForestUnit* TForestModelSelector::GetActualFrame() const {
   return As<Tgis_ForestUnit>(GetOutput());
 }

@@ -65,7 +65,7 @@ public:
   Tgis_Porost* GetActualPorost() const { return FPorost.Get(); }
   void SetActualPorost(Tgis_Porost* value);
   Tgis_PorostniSkupina* GetActualSkupina() const { return FSkupina.Get(); }
-  void SetActualSkupina(Tgis_PorostniSkupina* value) { FSkupina = value; }
+  void SetActualSkupina(Tgis_PorostniSkupina* value);
 
 private:
   // The walk reads the extents of many units at every point: it keeps them, in a tree that
