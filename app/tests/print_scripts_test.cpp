@@ -29,10 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -119,6 +121,14 @@ protected:
   }
 
   void TearDown() override {
+    // A print dialog closes itself at its timer's next tick after the print
+    // ended (every half second): it closes here, not in the next test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until) {
+      ProcessGuiEvents();
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     settle();
     FrameworkPrinter().SetBackend(nullptr);
     PlatformPrinterChoice() = TPlatformPrinterChoice{};
@@ -281,6 +291,20 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
     EXPECT_EQ(pdfInfo(pdf, "Page size"), c.size);
     EXPECT_FALSE(FrameworkPrinter().GetPrinting());
     expectDataKept();
+    // The print dialog tells the end of the print once it closes.
+    auto told = [&] {
+      for (const TShownText& shown : ui.Shown)
+        if (shown.text.find("Ukončen tisk na \"PDF\"") != std::string::npos) return true;
+      return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!told() && std::chrono::steady_clock::now() < until) {
+      ProcessGuiEvents();
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(told());
+    ui.Shown.clear();
 
     TBitmap page;
     pageOne(page);
