@@ -4,6 +4,7 @@
 // are warm: the model's extents, the tree and the prepared polygons are made before the timing,
 // and so are GEOS's points.
 #include "bench/bench_support.h"
+#include "bench/stand_group_grid.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
@@ -26,63 +27,11 @@
 namespace kuv {
 namespace {
 
-// 250 x 200 cells of 100 m, each a stand group: compartments of 10 x 10 cells (500), ten
-// districts of 50 x 100 cells, sub-compartments the quarters of a compartment, stands the rows
-// of a quarter and stand groups its cells.
-constexpr int kColumns = 250, kRows = 200;
-constexpr double kCell = 100;
+using bench::kGridCell;
+using bench::kGridColumns;
+using bench::kGridRows;
+using bench::TRing;
 constexpr int kProbes = 1'000'000;
-constexpr int kEdgePoints = 3; // inner vertices on each side of a cell
-
-using TRing = std::vector<std::pair<double, double>>;
-
-// A number in [-1, 1) fixed by the key: the same jitter wherever a shared vertex is made.
-double jitter(uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdull;
-  key ^= key >> 33;
-  key *= 0xc4ceb9fe1a85ec53ull;
-  key ^= key >> 33;
-  return double(key >> 11) / 4503599627370496.0 - 1;
-}
-
-std::pair<double, double> corner(int i, int j) {
-  const uint64_t key = uint64_t(i) * 1000003u + uint64_t(j);
-  return {i * kCell + 20 * jitter(key * 2), j * kCell + 20 * jitter(key * 2 + 1)};
-}
-
-// The inner vertices of the lattice edge from corner (i, j) to (i + 1, j) (horizontal) or to
-// (i, j + 1), in that direction, moved across the edge by up to 10 m.
-TRing edgePoints(int i, int j, bool horizontal) {
-  const auto [x0, y0] = corner(i, j);
-  const auto [x1, y1] = horizontal ? corner(i + 1, j) : corner(i, j + 1);
-  TRing points;
-  for (int k = 1; k <= kEdgePoints; ++k) {
-    const double t = double(k) / (kEdgePoints + 1);
-    const uint64_t key = (uint64_t(i) * 1000003u + uint64_t(j)) * 8 + (horizontal ? 0 : 4) +
-                         uint64_t(k) + 7'000'000'000ull;
-    const double offset = 10 * jitter(key);
-    points.push_back({x0 + t * (x1 - x0) + (horizontal ? 0 : offset),
-                      y0 + t * (y1 - y0) + (horizontal ? offset : 0)});
-  }
-  return points;
-}
-
-// The cell's ring, counter-clockwise, without the closing vertex; neighbours share every vertex
-// of their common side.
-TRing cellRing(int i, int j) {
-  TRing ring{corner(i, j)};
-  for (auto p : edgePoints(i, j, true)) ring.push_back(p);
-  ring.push_back(corner(i + 1, j));
-  for (auto p : edgePoints(i + 1, j, false)) ring.push_back(p);
-  ring.push_back(corner(i + 1, j + 1));
-  TRing top = edgePoints(i, j + 1, true);
-  ring.insert(ring.end(), top.rbegin(), top.rend());
-  ring.push_back(corner(i, j + 1));
-  TRing left = edgePoints(i, j, false);
-  ring.insert(ring.end(), left.rbegin(), left.rend());
-  return ring;
-}
 
 void registerAll() {
   static const bool done = [] {
@@ -105,14 +54,11 @@ struct TSelectorWorld {
   TSelectorWorld() {
     registerAll();
     model = std::make_unique<Tgis_ForestModel>();
-    for (int j = 0; j < kRows; ++j)
-      for (int i = 0; i < kColumns; ++i) {
-        const int ls = 1 + (i / 50) + 5 * (j / 100);
-        const int odd = 1 + (j / 10) * (kColumns / 10) + i / 10;
-        const char dil[2] = {char('a' + (i % 10) / 5 + 2 * ((j % 10) / 5)), 0};
-        const std::string por = std::to_string(j % 5 + 1), sk = std::to_string(i % 5 + 1);
-        Tgis_PorostniSkupina* group = model->CreateSkupina(1, ls, odd, dil, por, sk);
-        rings.push_back(cellRing(i, j));
+    for (int j = 0; j < kGridRows; ++j)
+      for (int i = 0; i < kGridColumns; ++i) {
+        const bench::TGridPath p = bench::gridPath(i, j);
+        Tgis_PorostniSkupina* group = model->CreateSkupina(1, p.ls, p.odd, p.dil, p.por, p.sk);
+        rings.push_back(bench::gridCellRing(i, j));
         auto* area = new TAreaElement;
         for (auto [x, y] : rings.back()) area->AddXY(x, y);
         group->AddGeometry(area);
@@ -121,8 +67,8 @@ struct TSelectorWorld {
     model->UpdateAllUnits();
     bench::TUnitRandom random(20261217);
     for (int k = 0; k < kProbes; ++k)
-      probes.push_back(
-          {-50 + random() * (kColumns * kCell + 100), -50 + random() * (kRows * kCell + 100)});
+      probes.push_back({-50 + random() * (kGridColumns * kGridCell + 100),
+                        -50 + random() * (kGridRows * kGridCell + 100)});
   }
 };
 

@@ -190,13 +190,20 @@ void TCreateForestModel::GrowExtents(Tgis_ForestUnit* aUnit, bool aGroup) {
     if (level) growBy(level, aUnit);
 }
 
-void TCreateForestModel::AddToAreasLayer(Tgis_ForestUnit* aUnit) {
+void TCreateForestModel::AddToAreasLayer(Tgis_ForestUnit* aUnit, TAreasLayerUnits& aUnits) {
   TEntity* layer = GetAreasLayer();
-  if (!layer || layer->IndexOf(aUnit) >= 0) return;
+  if (!layer) return;
+  if (layer->Count() != aUnits.Count) {
+    aUnits.Units.clear();
+    for (int i = 0; i < layer->Count(); ++i) aUnits.Units.insert(layer->At(i));
+    aUnits.Count = layer->Count();
+  }
+  if (!aUnits.Units.insert(aUnit).second) return;
   if (auto* rect = As<TRectEntity>(layer))
     rect->AddAndUpdateRect(aUnit);
   else
     layer->AddElement(aUnit);
+  aUnits.Count = layer->Count();
 }
 
 TCreateForestModel::TParcelValues TCreateForestModel::TransferToUnit(TGeometryElement* aSource,
@@ -277,6 +284,7 @@ void TCreateForestModel::CreateModel() {
     translate->SetNameIsValueString(FLHCTranslateString);
   }
   const bool transfer = !GetNoTransferModel();
+  TAreasLayerUnits layerUnits;
   for (int i = 0; i < count; ++i) {
     NextItem(i);
     auto* feature = As<TGeometryElement>(areas->At(i));
@@ -325,7 +333,7 @@ void TCreateForestModel::CreateModel() {
     GrowExtents(unit, isGroup);
     if (!transfer) continue;
     const TParcelValues values = TransferToUnit(feature, unit, geometry);
-    AddToAreasLayer(unit);
+    AddToAreasLayer(unit, layerUnits);
     LinkParcelGroup(feature, unit, fillParcels, values, geometry);
   }
   model->UpdateAllUnits();
@@ -376,6 +384,9 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
   finder->SetInput(tree);
   finder->SetTolerance(0);
   const bool transfer = !GetNoTransferModel();
+  TAreasLayerUnits layerUnits;
+  // The faces taken by a point so far (those in solved).
+  std::unordered_set<const TGeometry*> taken;
   const int count = points->Count();
   StartItems(count);
   for (int i = 0; i < count; ++i) {
@@ -389,14 +400,14 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
     finder->SetY(point->GetAbsRefY());
     finder->DoIt();
     auto* area = As<TGeometry>(finder->GetOutput());
-    const bool taken = area && solved->IndexOf(area) >= 0;
-    if (!area || taken) {
+    if (!area || taken.count(area)) {
       point->SetName(text(FOddeleniPropertyName) + text(FDilecPropertyName) +
                      text(FPorostPropertyName));
       ErrorGroup(area ? "Ax" : "A0")->AddElement(point);
       continue;
     }
     solved->AddElement(area);
+    taken.insert(area);
     const int32_t g = point->GetGroup();
     const bool isGroup = g == FSkupinaGroup;
     if (!isGroup && g != FPorostGroup) continue;
@@ -416,7 +427,7 @@ void TCreateForestModel::CreateModelFromLinesAndPoints() {
     GrowExtents(unit, isGroup);
     TParcelValues values;
     if (transfer) values = TransferToUnit(point, unit, area);
-    AddToAreasLayer(unit);
+    AddToAreasLayer(unit, layerUnits);
     LinkParcelGroup(point, unit, false, values, area);
   }
   FreeElement(finder);

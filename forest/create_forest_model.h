@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace kuv {
 
@@ -76,8 +77,14 @@ protected:
   // Grows the rectangles from the current stand (for a group) or
   // sub-compartment up to the model so that they hold the unit.
   void GrowExtents(Tgis_ForestUnit* aUnit, bool aGroup);
+  // The units of AreasLayer during a run, for telling at once whether a unit is there already;
+  // read again from the layer when its count shows a change made elsewhere.
+  struct TAreasLayerUnits {
+    std::unordered_set<const TElement*> Units;
+    int Count = -1;
+  };
   // Adds the unit to AreasLayer unless it is there already.
-  void AddToAreasLayer(Tgis_ForestUnit* aUnit);
+  void AddToAreasLayer(Tgis_ForestUnit* aUnit, TAreasLayerUnits& aUnits);
   // The progress of a pass over aCount items: the maximum is set for more
   // than 50 items, the position at every 50th item; pending messages are
   // processed after each.

@@ -361,6 +361,8 @@ TEST_F(CreateFromLinesAndPointsTest, WorkingElementsAreFreedAndTheFacesLiveInThe
     tool->CreateModel();
     EXPECT_EQ(tool->Count(), children) << "run " << run;
     EXPECT_EQ(tool->FindElementName("SolvedA"), nullptr);
+    // The group is in the areas layer once, though both runs gave it faces.
+    EXPECT_EQ(areas->Count(), 1) << "run " << run;
   }
   // The second run gave the group the faces again: four parts.
   Tgis_PorostniSkupina* found = group(3, 1, 1, "A", "1", "1");
