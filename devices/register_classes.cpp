@@ -12,6 +12,9 @@
 namespace kuv {
 
 void RegisterDevicesClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   RegisterRasterElementClasses();
   RegisterSerialPortClasses();
   RegisterTabletClasses();
