@@ -6,6 +6,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/screen_session.h"
+#include "app/tests/session_program.h"
 #include "app/tests/test_files.h"
 #include "model/elements.h"
 #include "model/meta_models.h"
@@ -58,13 +59,6 @@ protected:
     if (!base.empty() && !HasFailure()) fs::remove_all(base);
   }
 
-  static void setOption(std::string& ini, const std::string& key, const std::string& value) {
-    const auto at = ini.find("\n" + key + "=");
-    ASSERT_NE(at, std::string::npos) << key;
-    const auto end = ini.find('\n', at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  }
-
   // The editor model: the technology "EDITOR" with the map window "GW",
   // whose menu bar shows the main window's menu once it is docked.
   void writeEditorModel() {
@@ -82,17 +76,14 @@ protected:
 
   void writeProgramFolder(bool withEditor = false) {
     const fs::path prog = base / "prog";
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
+    ASSERT_TRUE(test::WriteFreshRoot(prog));
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
-    setOption(ini, "StartScript", (prog / "KUV" / "Vyber.pex").string());
-    setOption(ini, "DontViewProjectIntroDialog", "True");
-    setOption(ini, "AutoSave", "False");
+    test::SetIniOption(ini, "StartScript", (prog / "KUV" / "Vyber.pex").string());
+    test::SetIniOption(ini, "DontViewProjectIntroDialog", "True");
+    test::SetIniOption(ini, "AutoSave", "False");
     // The default root opens its editor at the start; these windows are tried
     // without it unless the test asks for the editor.
-    setOption(ini, "EditorOn", withEditor ? "True" : "False");
+    test::SetIniOption(ini, "EditorOn", withEditor ? "True" : "False");
     if (withEditor) writeEditorModel();
     test::WriteTestFile(prog / "kuv.ini", ini);
 
@@ -167,20 +158,12 @@ protected:
 
   // The program without arguments, from the folder "run".
   void startProgram() {
-    const fs::path errors = base / "run" / "stderr.txt";
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::ProgramOnScreen run;
+    run.Program = (base / "prog" / "kuv").string();
+    run.Folder = (base / "run").string();
+    run.Errors = (base / "run" / "stderr.txt").string();
+    run.Display = display;
+    test::StartProgramOnScreen(program, run);
   }
 
   std::string xdotool(const std::string& arguments) {

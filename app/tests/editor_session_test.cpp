@@ -4,6 +4,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/screen_session.h"
+#include "app/tests/session_program.h"
 #include "app/tests/test_files.h"
 #include "geometry/geometry_elements.h"
 #include "model/elements.h"
@@ -95,10 +96,7 @@ protected:
   void writeProgramFolder() {
     const fs::path prog = base / "prog";
     // The program's default root first, as a fresh root receives it.
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
+    ASSERT_TRUE(test::WriteFreshRoot(prog));
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
     // The default root opens the editor at the start; its data script, which
     // gives the map window the project's data, is replaced below.
@@ -181,21 +179,13 @@ protected:
   std::string startScreen() { return test::StartVirtualScreen(screen); }
 
   void startProgram(const std::string& display) {
-    const fs::path errors = base / "run" / "stderr.txt";
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      const std::string project = (base / "projekt" / "P.NPR").string();
-      ::execl(exe.c_str(), exe.c_str(), project.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::ProgramOnScreen run;
+    run.Program = (base / "prog" / "kuv").string();
+    run.Arguments = {(base / "projekt" / "P.NPR").string()};
+    run.Folder = (base / "run").string();
+    run.Errors = (base / "run" / "stderr.txt").string();
+    run.Display = display;
+    test::StartProgramOnScreen(program, run);
   }
 
   // Runs xdotool on the screen; answers its output.

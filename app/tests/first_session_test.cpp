@@ -182,21 +182,14 @@ protected:
 
   // The program without arguments, from the folder "run".
   void startProgram() {
-    const fs::path errors = base / "run" / "stderr.txt";
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::setenv("HOME", (base / "home").c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::ProgramOnScreen run;
+    run.Program = (base / "prog" / "kuv").string();
+    run.Folder = (base / "run").string();
+    run.Errors = (base / "run" / "stderr.txt").string();
+    run.AppendErrors = true;
+    run.Display = display;
+    run.Environment.push_back({"HOME", (base / "home").string()});
+    test::StartProgramOnScreen(program, run);
   }
 
   std::string xdotool(const std::string& arguments) {

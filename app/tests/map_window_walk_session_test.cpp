@@ -6,6 +6,7 @@
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "app/tests/screen_session.h"
+#include "app/tests/session_program.h"
 #include "app/tests/test_files.h"
 #include "exchange/data_import.h"
 #include "model/elements.h"
@@ -84,13 +85,6 @@ protected:
     if (!base.empty() && !HasFailure()) fs::remove_all(base);
   }
 
-  static void setOption(std::string& ini, const std::string& key, const std::string& value) {
-    const auto at = ini.find("\n" + key + "=");
-    ASSERT_NE(at, std::string::npos) << key;
-    const auto end = ini.find('\n', at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  }
-
   // The program folder is a fresh default root. The only addition is a
   // probe: once the editor is open, Ctrl+Shift+K in the map window runs a
   // script that writes the application's hint (the status text, which shows
@@ -98,14 +92,11 @@ protected:
   // the number of selected elements into run/probe.txt, then clears the hint.
   void writeProgramFolder() {
     const fs::path prog = base / "prog";
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
+    ASSERT_TRUE(test::WriteFreshRoot(prog));
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
     ASSERT_NE(ini.find("EditorOn=True"), std::string::npos);
-    setOption(ini, "AutoSave", "False");
-    setOption(ini, "DontViewProjectIntroDialog", "True");
+    test::SetIniOption(ini, "AutoSave", "False");
+    test::SetIniOption(ini, "DontViewProjectIntroDialog", "True");
     test::WriteTestFile(prog / "kuv.ini", ini);
 
     const std::string probe = (prog / "KUV" / "Sonda.pex").string();
@@ -175,21 +166,13 @@ protected:
   }
 
   void startProgram() {
-    const fs::path errors = base / "run" / "stderr.txt";
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      const std::string project = (base / "projekt" / "P.NPR").string();
-      ::execl(exe.c_str(), exe.c_str(), project.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::ProgramOnScreen run;
+    run.Program = (base / "prog" / "kuv").string();
+    run.Arguments = {(base / "projekt" / "P.NPR").string()};
+    run.Folder = (base / "run").string();
+    run.Errors = (base / "run" / "stderr.txt").string();
+    run.Display = display;
+    test::StartProgramOnScreen(program, run);
   }
 
   // A fresh screen with its window manager and the program on it, until the

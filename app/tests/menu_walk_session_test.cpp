@@ -6,6 +6,7 @@
 // above the windows that stay on top, and nothing opened is left behind.
 #include "app/default_root_files.h"
 #include "app/tests/screen_session.h"
+#include "app/tests/session_program.h"
 #include "app/tests/test_files.h"
 #include "shell/default_root.h"
 
@@ -99,25 +100,15 @@ protected:
     if (!base.empty() && !HasFailure()) fs::remove_all(base);
   }
 
-  static void setOption(std::string& ini, const std::string& key, const std::string& value) {
-    const auto at = ini.find("\n" + key + "=");
-    ASSERT_NE(at, std::string::npos) << key;
-    const auto end = ini.find('\n', at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  }
-
   // A fresh default root with its own kuv.ini; only the project folder lies
   // in the test's folder and autosave is off.
   void writeProgramFolder() {
     const fs::path prog = base / "prog";
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(prog.string() + "/", (prog / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
+    ASSERT_TRUE(test::WriteFreshRoot(prog));
     std::string ini = test::ReadTestFile(prog / "kuv.ini");
     ASSERT_NE(ini.find("EditorOn=True"), std::string::npos);
-    setOption(ini, "ProjectDirectory", (base / "projekty").string());
-    setOption(ini, "AutoSave", "False");
+    test::SetIniOption(ini, "ProjectDirectory", (base / "projekty").string());
+    test::SetIniOption(ini, "AutoSave", "False");
     test::WriteTestFile(prog / "kuv.ini", ini);
   }
 
@@ -137,23 +128,15 @@ protected:
   }
 
   void startProgram() {
-    const fs::path errors = base / "run" / "stderr.txt";
     const char* path = std::getenv("PATH");
     const std::string searched = (base / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
-    program.pid = ::fork();
-    if (program.pid == 0) {
-      if (::chdir((base / "run").c_str()) != 0) ::_exit(127);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::setenv("PATH", searched.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      const std::string exe = (base / "prog" / "kuv").string();
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::ProgramOnScreen run;
+    run.Program = (base / "prog" / "kuv").string();
+    run.Folder = (base / "run").string();
+    run.Errors = (base / "run" / "stderr.txt").string();
+    run.Display = display;
+    run.Environment.push_back({"PATH", searched});
+    test::StartProgramOnScreen(program, run);
   }
 
   std::string onDisplay(const std::string& command) {

@@ -3,6 +3,7 @@
 // the view to a picture of the window's size, and "Storno" prints nothing and loses nothing.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/session_program.h"
 #include "app/tests/test_files.h"
 #include "app/tools/print_templates.h"
 #include "drawing/bitmap_devices.h"
@@ -105,10 +106,7 @@ protected:
     FrameworkPrinter().SetFileName("");
     PlatformPrinterChoice() = TPlatformPrinterChoice{};
 
-    const std::vector<TDefaultFile>& files = DefaultRootFiles();
-    SetDefaultRootFiles(files.data(), files.size());
-    ASSERT_TRUE(WriteDefaultRoot(folder.string() + "/", (folder / "kuv.ini").string()));
-    SetDefaultRootFiles(nullptr, 0);
+    ASSERT_TRUE(test::WriteFreshRoot(folder));
     tool->ReadOptions();
 
     data = new TOwnerEntity;
@@ -123,12 +121,7 @@ protected:
   void TearDown() override {
     // A print dialog closes itself at its timer's next tick after the print
     // ended (every half second): it closes here, not in the next test.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    while (std::chrono::steady_clock::now() < until) {
-      ProcessGuiEvents();
-      settle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
     settle();
     FrameworkPrinter().SetBackend(nullptr);
     PlatformPrinterChoice() = TPlatformPrinterChoice{};
@@ -182,6 +175,19 @@ protected:
     gw->SetInput(data);
     device->GetProjection()->ChangeProjection({1000, 500}, 2000, device->GetPage());
     settle();
+  }
+
+  // Runs the window system's events and the program's messages until the
+  // condition holds or the time is up; answers the condition.
+  template <class Condition, class Duration>
+  static bool pumpUntil(const Condition& condition, Duration time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!condition() && std::chrono::steady_clock::now() < until) {
+      ProcessGuiEvents();
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
   }
 
   static void settle() {
@@ -297,13 +303,7 @@ TEST_F(PrintScripts, TheViewIsPrintedOnOnePageOfTheTemplate) {
         if (shown.text.find("Ukončen tisk na \"PDF\"") != std::string::npos) return true;
       return false;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!told() && std::chrono::steady_clock::now() < until) {
-      ProcessGuiEvents();
-      settle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(told());
+    EXPECT_TRUE(pumpUntil(told, std::chrono::seconds(10)));
     ui.Shown.clear();
 
     TBitmap page;

@@ -1,5 +1,5 @@
 // The program tried on a virtual screen: programs on the path, polling, the output of a command,
-// processes the test starts and ends, and the virtual screen itself.
+// processes the test starts and ends, the virtual screen itself and a program started on it.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kuv::test {
@@ -213,6 +214,43 @@ inline bool StartWindowManager(const std::string& display, TestProcess& manager)
                        .find("window id") != std::string::npos;
       },
       10);
+}
+
+// A program started on a virtual screen: the program and its arguments, the
+// folder it runs in, the file its error output goes to (appended to, or
+// started anew) and the variables set for it besides DISPLAY.
+struct ProgramOnScreen {
+  std::string Program;
+  std::vector<std::string> Arguments;
+  std::string Folder;
+  std::string Errors;
+  bool AppendErrors = false;
+  std::string Display;
+  std::vector<std::pair<std::string, std::string>> Environment;
+};
+
+// Starts the program as `process`, its input empty, without the toolkit's
+// platform setting of the tests (it draws on the screen).
+inline void StartProgramOnScreen(TestProcess& process, const ProgramOnScreen& run) {
+  // Everything the child needs is made before the fork.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(run.Program.c_str()));
+  for (const std::string& argument : run.Arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int errorFlags = O_WRONLY | O_CREAT | (run.AppendErrors ? O_APPEND : O_TRUNC);
+  process.pid = ::fork();
+  if (process.pid != 0) return;
+  if (::chdir(run.Folder.c_str()) != 0) ::_exit(127);
+  ::setenv("DISPLAY", run.Display.c_str(), 1);
+  for (const auto& [name, value] : run.Environment) ::setenv(name.c_str(), value.c_str(), 1);
+  ::unsetenv("QT_QPA_PLATFORM");
+  int err = ::open(run.Errors.c_str(), errorFlags, 0644);
+  ::dup2(err, 2);
+  int null = ::open("/dev/null", O_RDONLY);
+  ::dup2(null, 0);
+  ::execv(run.Program.c_str(), argv.data());
+  ::_exit(127);
 }
 
 } // namespace kuv::test

@@ -4,6 +4,7 @@
 
 #include "geometry/composite_geometries.h"
 #include "geometry/tests/geometry_test_support.h"
+#include "network/tests/random_star.h"
 
 #include <geos_c.h>
 
@@ -363,26 +364,7 @@ protected:
   }
   // A polygon star-shaped around its centre, which is its reference point.
   Points randomStar(double& cx, double& cy) {
-    std::uniform_real_distribution<double> c(3, 17), r(0.5, 6), a(0, 2 * M_PI);
-    std::uniform_int_distribution<int> n(3, 9);
-    cx = c(random);
-    cy = c(random);
-    // Angles without a gap of half a turn: the centre lies inside.
-    std::vector<double> angles;
-    for (bool centred = false; !centred;) {
-      angles.clear();
-      for (int i = n(random); i > 0; --i) angles.push_back(a(random));
-      std::sort(angles.begin(), angles.end());
-      centred = angles.front() + 2 * M_PI - angles.back() < 0.9 * M_PI;
-      for (size_t i = 1; i < angles.size(); ++i)
-        centred = centred && angles[i] - angles[i - 1] < 0.9 * M_PI;
-    }
-    Points p;
-    for (double t : angles) {
-      const double radius = r(random);
-      p.emplace_back(cx + radius * std::cos(t), cy + radius * std::sin(t));
-    }
-    return p;
+    return test::RandomStar(random, {3, 17, 0.5, 6, 3, 9}, cx, cy);
   }
   TPolyLineElement* ourLine(const Points& p) {
     auto* l = keep(new TPolyLineElement);

@@ -4,6 +4,7 @@
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "network/tests/random_star.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
 
@@ -234,25 +235,7 @@ protected:
     return inside;
   }
   Points star(double size, double& cx, double& cy) {
-    std::uniform_real_distribution<double> c(0, 200), r(0.3 * size, size), a(0, 2 * M_PI);
-    std::uniform_int_distribution<int> n(3, 8);
-    cx = c(random);
-    cy = c(random);
-    std::vector<double> angles;
-    for (bool centred = false; !centred;) {
-      angles.clear();
-      for (int i = n(random); i > 0; --i) angles.push_back(a(random));
-      std::sort(angles.begin(), angles.end());
-      centred = angles.front() + 2 * M_PI - angles.back() < 0.9 * M_PI;
-      for (size_t i = 1; i < angles.size(); ++i)
-        centred = centred && angles[i] - angles[i - 1] < 0.9 * M_PI;
-    }
-    Points p;
-    for (double t : angles) {
-      const double radius = r(random);
-      p.emplace_back(cx + radius * std::cos(t), cy + radius * std::sin(t));
-    }
-    return p;
+    return test::RandomStar(random, {0, 200, 0.3 * size, size, 3, 8}, cx, cy);
   }
 
   GEOSContextHandle_t ctx = nullptr;
