@@ -2,6 +2,7 @@
 #include "app/tools/pex_session.h"
 
 #include "app/all_classes.h"
+#include "drawing/input_events.h"
 #include "geometry/coordinate_systems.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -14,7 +15,10 @@
 #include "platform/ui_service.h"
 #include "script/command_line.h"
 
+#include <charconv>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace kuv {
@@ -105,6 +109,71 @@ KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
 
 namespace {
 
+// A number in the shortest form that reads back the same, with a decimal point whatever the
+// regional settings say: 1000 as "1000.0", 0.25 as "0.25".
+std::string withDecimalPoint(double value) {
+  char buffer[400];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  if (text.find_first_of(".an") == std::string::npos) text += ".0";
+  return text;
+}
+
+} // namespace
+
+std::string ProtocolSpyLine(const TNelpaMessage& message) {
+  std::string line = "spy " + std::to_string(message.GetMessage()) + ":";
+  if (auto* text = As<TNelpaTextMessage>(&message))
+    line += " " + text->GetText();
+  else if (auto* device = As<TNelpaExternalDeviceEvent>(&message))
+    line += " " + std::to_string(device->GetButton()) + " " + withDecimalPoint(device->GetX()) +
+            " " + withDecimalPoint(device->GetY());
+  else if (auto* mouse = As<TNelpaMouseEvent>(&message))
+    line += " " + std::to_string(mouse->GetButton()) + " " + std::to_string(mouse->GetX()) + " " +
+            std::to_string(mouse->GetY());
+  return line;
+}
+
+// A probe entity for scripts: every message it receives goes into the protocol (message 8) as
+// ProtocolSpyLine writes it. Made the owner of a tool, it shows what the tool tells its owners.
+class TProtocolSpy : public TOwnerEntity {
+  KUV_CLASS(TProtocolSpy)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
+    TOwnerEntity::HandleMessage(message, handled);
+    if (message) PostTextMsg(tm_AddToProtocol, ProtocolSpyLine(*message), nullptr);
+  }
+};
+
+KUV_IMPLEMENT_CLASS(TProtocolSpy, TOwnerEntity, "PexSession") {}
+
+// A probe tool for scripts: its DoIt delivers the application's messages for Milliseconds (at
+// least one round), so that what tools, timers and worker threads post meanwhile arrives.
+class TWaitTool : public TTool {
+  KUV_CLASS(TWaitTool)
+public:
+  int32_t GetMilliseconds() const { return FMilliseconds; }
+  void SetMilliseconds(int32_t value) { FMilliseconds = value; }
+  void DoIt() override {
+    TTool::DoIt();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FMilliseconds);
+    do {
+      ProcessMessages();
+      if (PendingMessageCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < end);
+  }
+
+private:
+  int32_t FMilliseconds = 0;
+};
+
+KUV_IMPLEMENT_CLASS(TWaitTool, TTool, "PexSession") {
+  b.Integer<&TWaitTool::GetMilliseconds, &TWaitTool::SetMilliseconds>("Milliseconds");
+}
+
+namespace {
+
 // The main tool of a session: keeps the protocol of the messages it gets
 // (2, 8 and 10 to 14), in one order with the message boxes. (The shell's
 // TMainTool belongs to a library above this one, keeps the texts of message
@@ -137,6 +206,8 @@ void RegisterPexSessionClasses() {
   if (done) return;
   done = true;
   RegisterElementClass(&TEchoTool::StaticClass());
+  RegisterElementClass(&TProtocolSpy::StaticClass());
+  RegisterElementClass(&TWaitTool::StaticClass());
 }
 
 std::string RunPexSession(const std::string& file) {

@@ -5,6 +5,8 @@
 
 namespace kuv {
 
+class TNelpaMessage;
+
 // Runs the script file against a fresh world (a TWCSWorld, so with the
 // reset colour palette and the coordinate systems) in which every class is
 // registered, with a protocol-keeping main tool (it records the text
@@ -20,7 +22,16 @@ namespace kuv {
 std::string RunPexSession(const std::string& file);
 
 // Registers the classes that pexrun offers scripts: every class of every
-// library (RegisterAllClasses) and the probe tool TEchoTool (idempotent).
+// library (RegisterAllClasses) and the probes (idempotent): the tool
+// TEchoTool, the entity TProtocolSpy, which writes every message it receives
+// into the protocol as message 8 (ProtocolSpyLine), and the tool TWaitTool,
+// whose DoIt delivers the application's messages for its Milliseconds.
 void RegisterPexSessionClasses();
+
+// What TProtocolSpy writes of a message: "spy N:", then the text of a text
+// message, or the button and X, Y of an external-device event (numbers with
+// a decimal point whatever the regional settings) or of a mouse event (the
+// pixel); nothing more for other messages.
+std::string ProtocolSpyLine(const TNelpaMessage& message);
 
 } // namespace kuv
