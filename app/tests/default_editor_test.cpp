@@ -1,22 +1,29 @@
 // The editor of the default root: a fresh start opens the map window built by the root's editor
 // script over a small project with a line, an area and a point layer; every tool of every tool
-// bar can be chosen, the main menu shows in the map window, its shortcuts run their scripts and
-// message 117 closes and reopens it.
+// bar can be chosen, the main menu shows in the map window, its shortcuts run their scripts,
+// its device frames send their points to the active tool and message 117 closes and reopens it.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
+#include "devices/serial/gps_tools.h"
+#include "devices/tests/pty_pair.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/nelpa_form.h"
 #include "drawing/page.h"
 #include "editing/editor_window.h"
 #include "editing/graphic_form.h"
+#include "editing/polyline_editor.h"
 #include "editing/snapping.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
+#include "geometry/wgs84_jtsk.h"
+#include "model/class_registry.h"
 #include "model/meta_models.h"
 #include "model/property_access.h"
 #include "model/store_tools.h"
 #include "model/string_utils.h"
+#include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/graphics/bitmap.h"
@@ -38,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -225,7 +234,14 @@ protected:
         walked.push_back(bar->GetName() + "." + item->GetName() + " (" + item->ClassName() + ")");
         SCOPED_TRACE(item->GetName());
         if (As<TNelpaFrame>(item)) {
-          EXPECT_GE(gw->GetMonitors()->GetTools()->IndexOf(item), 0);
+          // The status frames watch the window; the device frames send it points and, while
+          // one builds its transformation, take the mouse as the active tool: a monitor too,
+          // it would take each click twice.
+          const int monitor = gw->GetMonitors()->GetTools()->IndexOf(item);
+          if (bar->GetName() == "ZARIZENI")
+            EXPECT_LT(monitor, 0);
+          else
+            EXPECT_GE(monitor, 0);
           continue;
         }
         TToolAction* action = bar->FindActionByTool(item);
@@ -242,7 +258,7 @@ protected:
         EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
       }
     }
-    EXPECT_EQ(groups, 6);
+    EXPECT_EQ(groups, 7);
     return walked;
   }
 
@@ -269,12 +285,26 @@ TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
   std::cout << "Nástroje mapového okna (" << walked.size() << "):\n";
   for (const std::string& name : walked) std::cout << "  " << name << "\n";
   // The tools of the map window that a forester and a surveyor work with.
-  for (const char* cls :
-       {"TStandardViewer", "TShiftImage", "TGraphicSelectorNoFrame", "TAllElementKiller",
-        "TSelectElementKiller", "TPolyLineEditorNoFrame", "TPolyLineAreaEditorNoFrame",
-        "TPointEditor", "TNodeEditor", "TPolyLineDivider", "TLineBorderZip",
-        "TMultiParalelLineEditor", "TMeasureLengthTool", "TMeasureAreaTool", "TCoordMonitorFrame",
-        "TScaleMonitorFrame", "TProjectionsFrame", "TMeasureMonitorFrame"}) {
+  for (const char* cls : {"TStandardViewer",
+                          "TShiftImage",
+                          "TGraphicSelectorNoFrame",
+                          "TAllElementKiller",
+                          "TSelectElementKiller",
+                          "TPolyLineEditorNoFrame",
+                          "TPolyLineAreaEditorNoFrame",
+                          "TPointEditor",
+                          "TNodeEditor",
+                          "TPolyLineDivider",
+                          "TLineBorderZip",
+                          "TMultiParalelLineEditor",
+                          "TMeasureLengthTool",
+                          "TMeasureAreaTool",
+                          "TCoordMonitorFrame",
+                          "TScaleMonitorFrame",
+                          "TProjectionsFrame",
+                          "TMeasureMonitorFrame",
+                          "TTabletManagerFrame",
+                          "TGPSManagerFrame"}) {
     bool found = false;
     for (const std::string& name : walked)
       found = found || name.find(std::string("(") + cls + ")") != std::string::npos;
@@ -320,7 +350,7 @@ TEST_F(DefaultEditorOnEmptyData, EveryToolCanBeChosenAndLeft) {
   expectEditorOpen();
   // An editor chosen without its layer tells so; that is all.
   layersFound = false;
-  EXPECT_GE(walkTools().size(), 18u);
+  EXPECT_GE(walkTools().size(), 20u);
 }
 
 TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
@@ -488,6 +518,91 @@ TEST_F(DefaultEditor, TheMapWindowDrawsTheDataOnWhitePaper) {
   ASSERT_NE(gw, nullptr);
   EXPECT_EQ(gw->GetPageColor(), 0xFFFFFF);
   EXPECT_NE(gw->GetInterpretScript(), nullptr);
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// The device frames of the map window: each entry of the editor's model stands in its bar and
+// is made of the class it names, which the program registers, with the window's drawing device
+// (the crosses on the map) and its frame shown on the bar.
+TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  struct Entry {
+    const char* bar;
+    const char* tool;
+    const char* cls;
+  };
+  for (const Entry& entry : {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
+                             Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}}) {
+    SCOPED_TRACE(entry.tool);
+    EXPECT_NE(GetRegisteredClass(entry.cls), nullptr);
+    TExtendedToolGroup* bar = group(entry.bar);
+    ASSERT_NE(bar, nullptr);
+    auto* frame = As<TNelpaFrame>(bar->GetToolByName(entry.tool));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->ClassName(), entry.cls);
+    ASSERT_NE(frame->GetSelfModel(), nullptr);
+    EXPECT_EQ(frame->GetSelfModel()->GetElementClassName(), entry.cls);
+    EXPECT_NE(frame->GetaFrame(), nullptr);
+    EXPECT_EQ(frame->GetDevice(), gw->GetDevice());
+  }
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// The GPS frame of the map window on a receiver (a pseudo-terminal named by the system
+// register's list "GPS"): each "+" after a fix gives the active line editor a vertex at the
+// receiver's position, through the bar and the window.
+TEST_F(DefaultEditor, GpsFrameGivesTheActiveLineEditorTheReceiversPositions) {
+  test::TPtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  auto* list = new TStringListElement;
+  list->SetName("GPS");
+  list->AddString("Port=" + pty.Path());
+  list->AddString("BaudRate=4800");
+  World()->GetSystemRegister()->AddElement(list);
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  TExtendedToolGroup* devices = group("ZARIZENI");
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_TRUE(devices && editing);
+  auto* gps = As<TGPSManagerFrame>(devices->GetToolByName("GPS"));
+  auto* editor = As<TPolyElementEditor>(editing->GetToolByName("LINIE"));
+  ASSERT_TRUE(gps && editor);
+  gw->SetToolToSelect(editor);
+  deliver();
+  ASSERT_EQ(gw->GetActiveTool(), editor);
+
+  gps->SetRunning(true);
+  const std::pair<double, double> fixes[] = {{49.75, 15.5}, {49.7505, 15.501}};
+  std::vector<std::pair<double, double>> expected;
+  for (auto [latitude, longitude] : fixes) {
+    TDoubleCoord jtsk;
+    ASSERT_TRUE(Wgs84ToJtsk(latitude, longitude, jtsk));
+    expected.emplace_back(-jtsk.X, -jtsk.Y);
+    // The receiver repeats its fix every 400 ms until the frame has it (the port makes a
+    // cluster of what came once the line is still).
+    auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+          if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(400)) {
+            pty.Write(test::GgaSentence(latitude, longitude));
+            sent = std::chrono::steady_clock::now();
+          }
+          return gps->GetFixed() && std::abs(gps->GetLastRX() + jtsk.X) < 0.05;
+        },
+        5000));
+    gps->SetSendPoint(true);
+    deliver();
+  }
+  gps->SetRunning(false);
+
+  TPolyElement* line = editor->GetPolyElement();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->GetCoordsCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(line->GetX(i), expected[i].first, 0.05) << i;
+    EXPECT_NEAR(line->GetY(i), expected[i].second, 0.05) << i;
+  }
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 

@@ -1,6 +1,7 @@
 // The probes that pexrun offers scripts: what the protocol spy writes of each kind of message,
 // and a script that follows a GPS receiver on a pseudo-terminal, waits for its fixes and sends
 // the position to the spy that owns the receiver's frame.
+#include "app/tests/gga_sentence.h"
 #include "app/tools/pex_session.h"
 #include "devices/tests/pty_pair.h"
 #include "drawing/input_events.h"
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,21 +52,6 @@ TEST(ProtocolSpyTest, WritesTheTextOrTheButtonAndPlaceOfEachMessage) {
   }
 }
 
-// A GGA sentence of a fix at the latitude and longitude (degrees north and east).
-std::string ggaSentence(double latitude, double longitude) {
-  char body[160];
-  const auto degrees = [](double value) { return static_cast<int>(value); };
-  std::snprintf(body, sizeof body,
-                "GPGGA,120000.00,%02d%08.5f,N,%03d%08.5f,E,1,08,0.9,300.0,M,45.0,M,,",
-                degrees(latitude), (latitude - degrees(latitude)) * 60, degrees(longitude),
-                (longitude - degrees(longitude)) * 60);
-  uint8_t sum = 0;
-  for (const char* c = body; *c; ++c) sum = static_cast<uint8_t>(sum ^ static_cast<uint8_t>(*c));
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + std::string(body) + tail;
-}
-
 // The numbers after "spy 80: " in the protocol's lines.
 std::vector<std::vector<double>> deviceEvents(const std::string& protocol) {
   std::vector<std::vector<double>> events;
@@ -92,8 +77,9 @@ TEST(PexProbesTest, ScriptWaitsForTheReceiverAndTheSpyHearsTheSentPoint) {
   std::atomic<bool> writing{true};
   std::thread receiver([&] {
     while (writing) {
-      pty.Write(ggaSentence(latitude, longitude));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pty.Write(test::GgaSentence(latitude, longitude));
+      // A receiver's second: the port makes a cluster of what came once the line is still.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
   });
   const fs::path folder =
@@ -110,7 +96,7 @@ TEST(PexProbesTest, ScriptWaitsForTheReceiverAndTheSpyHearsTheSentPoint) {
                            "Spy.CREATEELEMENT(TGPSManagerFrame, GPS)\n"
                            "Spy.GPS.Running = 'True'\n"
                            "Spy.GPS.SendPoint = 'True'\n"
-                           "TWaitTool(Milliseconds:'1000')\n"
+                           "TWaitTool(Milliseconds:'1500')\n"
                            "Spy.GPS.SendPoint = 'True'\n"
                            "Spy.GPS.Running = 'False'\n";
   const auto start = std::chrono::steady_clock::now();
@@ -120,7 +106,7 @@ TEST(PexProbesTest, ScriptWaitsForTheReceiverAndTheSpyHearsTheSentPoint) {
   receiver.join();
   fs::remove_all(folder);
 
-  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
   TDoubleCoord jtsk;
   ASSERT_TRUE(Wgs84ToJtsk(latitude, longitude, jtsk));
   const std::vector<std::vector<double>> events = deviceEvents(protocol);
