@@ -21,8 +21,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -505,7 +507,23 @@ TElementWatch* SetElementWatch(TElementWatch* watch) {
   return previous;
 }
 
+namespace {
+
+// Holds beyond the first of plain elements that more than one entity holds
+// (rare: an element is normally held by one entity only).
+std::mutex extraHoldsLock;
+std::unordered_map<const TElement*, int>& extraHolds() {
+  static auto* holds = new std::unordered_map<const TElement*, int>;
+  return *holds;
+}
+
+} // namespace
+
 TElement::~TElement() {
+  if (FFlags & flagHeldMore) {
+    std::lock_guard lock(extraHoldsLock);
+    extraHolds().erase(this);
+  }
   if ((FFlags & flagWatched) && elementWatch) elementWatch->ElementDestroyed(this);
   if (FFlags & flagHasHandle) DropElementHandle(this);
 }
@@ -777,8 +795,31 @@ TElement* TElement::CreateEnvelope() {
 
 void TElement::HandleMessage(TNelpaMessage*&, bool&) {}
 void TElement::OnTimer() {}
-void TElement::AddOwner(TEntity*) {}
-void TElement::RemoveOwner(TEntity*) {}
+// A plain element keeps no owner list, only how often it is held, so that
+// an entity freeing its children frees it only when no other still holds
+// it (IsPossibleToFree). An entity that drops it without RemoveOwner (Put,
+// Clear) still counts as holding it.
+void TElement::AddOwner(TEntity*) {
+  if (!(FFlags & flagHeld)) {
+    FFlags |= flagHeld;
+    return;
+  }
+  std::lock_guard lock(extraHoldsLock);
+  ++extraHolds()[this];
+  FFlags |= flagHeldMore;
+}
+
+void TElement::RemoveOwner(TEntity*) {
+  if (!(FFlags & flagHeldMore)) {
+    FFlags &= ~flagHeld;
+    return;
+  }
+  std::lock_guard lock(extraHoldsLock);
+  auto found = extraHolds().find(this);
+  if (found != extraHolds().end() && --found->second > 0) return;
+  if (found != extraHolds().end()) extraHolds().erase(found);
+  FFlags &= ~flagHeldMore;
+}
 bool TElement::IsMyOwner(const TEntity*) const { return false; }
 bool TElement::NoOwners() const { return GetOwnersCount() <= 0; }
 TEntity* TElement::FindOwnerClass(const TClass*) { return nullptr; }
@@ -806,6 +847,7 @@ TElement* TElement::FindFirstClassWithOwnerInOwners(const TClass* cls, const TEn
 }
 
 bool TElement::IsPossibleToFree() {
+  if (FFlags & flagHeldMore) return false;
   int n = GetOwnersCount();
   if (n <= 1) return true;
   if (refusedByFreeingOwner(this)) return false;

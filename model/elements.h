@@ -310,17 +310,22 @@ public:
   // flagWatched (made by a load: the destructor tells the thread's
   // TElementWatch, when one is on; the flag stays after the load) and
   // flagOwnerEntity (set by TOwnerEntity's constructor, so that freeing
-  // finds an owner entity's lists without asking for its class). The
-  // geometry keeps bits 1, 2, 8 to 10 and 18 to 31 (see the static checks at
-  // its flags); bits 5 and 7 are free.
+  // finds an owner entity's lists without asking for its class), and the
+  // holds of a plain element without an owner list: flagHeld while an
+  // entity holds it, flagHeldMore while more than one does (their number is
+  // kept aside), so that the last of them frees it and the others only let
+  // go. The geometry keeps bits 1, 2, 8 to 10 and 18 to 31 (see the static
+  // checks at its flags).
   enum : uint32_t {
     flagHasHandle = 1u,
     flagRetired = 1u << 3,
     flagOwnerEntity = 1u << 4,
-    flagWatched = 1u << 6
+    flagHeld = 1u << 5,
+    flagWatched = 1u << 6,
+    flagHeldMore = 1u << 7
   };
   static constexpr uint32_t ModelFlags =
-      flagHasHandle | flagRetired | flagOwnerEntity | flagWatched;
+      flagHasHandle | flagRetired | flagOwnerEntity | flagHeld | flagWatched | flagHeldMore;
   uint32_t Flags() const { return FFlags; }
   void SetFlag(uint32_t flag, bool on) const {
     if (on)

@@ -170,8 +170,7 @@ void TCompareNode::releaseUnownedModels() {
   for (TElement** field : {&FModel1, &FModel2}) {
     TElement* element = *field;
     if (!element || element->IsMyOwner(this)) continue;
-    while (FElements.Remove(element)) {
-    }
+    while (FElements.Remove(element)) element->RemoveOwner(this);
     ForgetChild(element);
   }
 }

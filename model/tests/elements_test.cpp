@@ -234,6 +234,49 @@ TEST_F(Elements, FreeingSharedEntityKeepsItForTheOtherOwner) {
   EXPECT_EQ(TProbe::alive, 1);
 }
 
+// A plain element (no owner list) that counts its live instances.
+class TPlainProbe : public TNameElement {
+  KUV_CLASS(TPlainProbe)
+public:
+  TPlainProbe() { ++alive; }
+  ~TPlainProbe() override { --alive; }
+  static inline int alive = 0;
+};
+KUV_IMPLEMENT_CLASS(TPlainProbe, TNameElement, "tests") {}
+
+TEST_F(Elements, PlainElementHeldByTwoEntitiesIsFreedByTheLastOnly) {
+  // Each way an entity lets go of its children: the element stays while the
+  // other entity holds it, and the other's freeing frees it once.
+  enum How { Destroyed, FreeAll, FreeElement, Removed };
+  for (How how : {Destroyed, FreeAll, FreeElement, Removed}) {
+    SCOPED_TRACE(how);
+    auto* keeper = new TEntity;
+    auto* plain = new TPlainProbe;
+    {
+      TEntity first;
+      first.AddElement(plain);
+      keeper->AddElement(plain);
+      if (how == FreeAll) first.FreeAll();
+      if (how == FreeElement) first.FreeElement(plain);
+      if (how == Removed) first.RemoveElement(plain);
+    }
+    EXPECT_EQ(TPlainProbe::alive, 1);
+    ASSERT_EQ(keeper->GetCount(), 1);
+    EXPECT_EQ(keeper->Get(0), plain);
+    delete keeper;
+    EXPECT_EQ(TPlainProbe::alive, 0);
+  }
+  // Held twice by one entity: the second free frees it.
+  TEntity a;
+  auto* plain = new TPlainProbe;
+  a.AddElement(plain);
+  a.AddElement(plain);
+  a.FreeElement(plain);
+  EXPECT_EQ(TPlainProbe::alive, 1);
+  a.FreeElement(plain);
+  EXPECT_EQ(TPlainProbe::alive, 0);
+}
+
 TEST_F(Elements, RemoveElementDetachesWithoutFreeing) {
   TEntity a;
   auto* probe = new TProbe;
