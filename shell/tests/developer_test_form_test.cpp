@@ -149,6 +149,16 @@ TEST_F(DeveloperTestForm, TheThreadTestMakesItsWindowOnTheMainThread) {
   EXPECT_EQ(LiveThreadCount(), 0u);
 }
 
+TEST_F(DeveloperTestForm, AResizeIsToldToTheMainTool) {
+  TForm1* form = open();
+  form->Window()->SetBounds(100, 100, 600, 450);
+  deliverAll();
+  TTextProtocol* protocol = tool->GetProtocol();
+  ASSERT_NE(protocol, nullptr);
+  const std::vector<std::string> lines = protocol->Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Resize"), lines.end());
+}
+
 TEST_F(DeveloperTestForm, TheCountingTestEndsWithHotovo) {
   TForm1* form = open();
   ClickControl(*form->Button("Button1"));
