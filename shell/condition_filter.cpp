@@ -216,6 +216,8 @@ void TConditionFilterDialog::FillGrid() {
   grid->SetColCount(columns);
   auto* first = columns > 0 ? As<TStringListElement>(model->At(0)) : nullptr;
   if (first && first->Count() > 0) grid->SetRowCount(first->Count() + 1);
+  // The header row stays fixed (a grid of the header alone has none).
+  grid->SetFixedRows(1);
   TStringListElement* size = sizeList();
   for (int c = 0; c < columns; ++c) {
     auto* list = As<TStringListElement>(model->At(c));

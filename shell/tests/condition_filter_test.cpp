@@ -114,7 +114,7 @@ TEST_F(ConditionFilter, ReopeningRestoresTheTableTheWindowAndTheWidths) {
   ASSERT_TRUE(std::filesystem::exists(folder / "ConditionFilter.nel"));
 
   Rows shown;
-  int32_t left = 0, top = 0, width = 0, height = 0, kodWidth = 0;
+  int32_t left = 0, top = 0, width = 0, height = 0, kodWidth = 0, fixedRows = 0;
   dialog = newDialog("DRUH, KOD");
   run(dialog, {{"1", "A"}}, mrCancel, &shown, [&](TConditionFilterForm* form) {
     left = form->Window()->GetLeft();
@@ -122,8 +122,10 @@ TEST_F(ConditionFilter, ReopeningRestoresTheTableTheWindowAndTheWidths) {
     width = form->Window()->GetWidth();
     height = form->Window()->GetHeight();
     kodWidth = form->SG()->GetColWidth(1);
+    fixedRows = form->SG()->GetFixedRows();
   });
   EXPECT_EQ(shown, (Rows{{"Druh", "Kod"}, {"1", "A"}, {"3", "C"}}));
+  EXPECT_EQ(fixedRows, 1) << "the header row";
   EXPECT_EQ(std::vector<int32_t>({left, top, width, height, kodWidth}),
             std::vector<int32_t>({40, 50, 500, 320, 133}));
   tool->FreeTool(dialog);
