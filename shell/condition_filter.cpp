@@ -92,6 +92,7 @@ TConditionFilterForm::TConditionFilterForm() {
   FGrid->SetFixedCols(0);
   FGrid->SetFixedRows(1);
   FGrid->SetEditing(true);
+  FGrid->SetColSizing(true);
   FGrid->OnSetEditText = [this](int32_t, int32_t, const std::string&) { FModified = true; };
 
   FPopup = new TGuiMenu;

@@ -5,6 +5,7 @@
 #include "model/typed_values.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_test_input.h"
 #include "platform/ui_service.h"
 #include "shell/tests/gui_test_support.h"
 #include "shell/text_protocol.h"
@@ -106,9 +107,17 @@ TEST_F(ConditionFilter, ConditionFromTheAcceptedRows) {
 
 TEST_F(ConditionFilter, ReopeningRestoresTheTableTheWindowAndTheWidths) {
   TConditionFilterDialog* dialog = newDialog("Druh, Kod");
-  run(dialog, {{"1", "A"}, {"2", ""}, {"3", "C"}}, mrOk, nullptr, [](TConditionFilterForm* form) {
+  int32_t dragged = 0;
+  run(dialog, {{"1", "A"}, {"2", ""}, {"3", "C"}}, mrOk, nullptr, [&](TConditionFilterForm* form) {
     form->Window()->SetBounds(40, 50, 500, 320);
-    form->SG()->SetColWidth(1, 133);
+    form->Window()->SetVisible(true);
+    // The user drags the right edge of Kod in the header 69 pixels right.
+    TGuiStringGrid* grid = form->SG();
+    const int32_t edge = grid->GetColWidth(0) + grid->GetColWidth(1) + 1;
+    const int32_t before = grid->GetColWidth(1);
+    SendMouseDragToControl(*grid, edge, 8, edge + 69, 8);
+    dragged = grid->GetColWidth(1);
+    EXPECT_EQ(dragged, before + 69);
   });
   tool->FreeTool(dialog);
   ASSERT_TRUE(std::filesystem::exists(folder / "ConditionFilter.nel"));
@@ -127,7 +136,7 @@ TEST_F(ConditionFilter, ReopeningRestoresTheTableTheWindowAndTheWidths) {
   EXPECT_EQ(shown, (Rows{{"Druh", "Kod"}, {"1", "A"}, {"3", "C"}}));
   EXPECT_EQ(fixedRows, 1) << "the header row";
   EXPECT_EQ(std::vector<int32_t>({left, top, width, height, kodWidth}),
-            std::vector<int32_t>({40, 50, 500, 320, 133}));
+            std::vector<int32_t>({40, 50, 500, 320, dragged}));
   tool->FreeTool(dialog);
 
   // Storno kept the file; another property list starts empty and, after
