@@ -18,6 +18,7 @@
 #include "shell/main_tool.h"
 #include "shell/nelpa_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -128,15 +129,21 @@ TForm1::TForm1() {
   };
   FWindow->OnConstrainedResize = [tell] { tell("ConstrainedResize"); };
   FWindow->OnResize = [tell] { tell("Resize"); };
-  // Closing frees the window, once the close is over.
+  // Closing frees the window, once the close is over (unless it is gone by
+  // then, or a close before has already asked for it).
   FWindow->OnCloseQuery = [this] {
     struct TFree : TMainThreadCall {
       TForm1* form;
       explicit TFree(TForm1* f) : form(f) {}
-      void Run() override { delete form; }
-      void Drop() override { delete form; }
+      void Run() override { free(); }
+      void Drop() override { free(); }
+      void free() {
+        if (std::find(openForms().begin(), openForms().end(), form) != openForms().end())
+          delete form;
+      }
     };
-    PostMainThreadCall(std::make_unique<TFree>(this));
+    if (!FClosing) PostMainThreadCall(std::make_unique<TFree>(this));
+    FClosing = true;
     return true;
   };
 }

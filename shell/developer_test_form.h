@@ -75,6 +75,7 @@ private:
   TGuiSpinEdit* FSpinEdit1 = nullptr;
   TGuiMemo* FMemo1 = nullptr;
   TGuiItemComboBox* FComboBox1 = nullptr;
+  bool FClosing = false; // its end is asked for
 };
 
 // Opens a new test window (not modal); the main window's "tst" calls it.

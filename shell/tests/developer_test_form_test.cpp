@@ -51,6 +51,7 @@ TEST_F(DeveloperTestForm, TstOpensForm1AndClosingFreesIt) {
   EXPECT_TRUE(window->GetVisible());
   EXPECT_FALSE(shownText("Destroj"));
   EXPECT_TRUE(window->Close());
+  window->Close(); // twice before the end comes: freed once
   deliverAll();
   EXPECT_TRUE(OpenDeveloperTestForms().empty());
   EXPECT_TRUE(shownText("Destroj"));
