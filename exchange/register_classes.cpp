@@ -5,6 +5,7 @@
 #include "exchange/attribute_export.h"
 #include "exchange/data_import.h"
 #include "exchange/db_table_element.h"
+#include "exchange/developer_test_services.h"
 #include "exchange/dgn_import.h"
 #include "exchange/dired_area_reader.h"
 #include "exchange/dired_block_reader.h"
@@ -58,6 +59,7 @@ void RegisterExchangeClasses() {
   RegisterDynamicModelClasses();
   RegisterIslhLoaderClasses();
   RegisterNelpaExcelClasses();
+  InstallDeveloperTestServices();
   RegisterLayerImportDialogClasses();
   RegisterDataImportClasses();
 }

@@ -64,10 +64,15 @@ void openEditor(TMainTool* tool) {
     for (const char* bar : {"LeftBar", "RightBar"})
       if (auto* control = dynamic_cast<TGuiControl*>(window->FindComponent(bar)))
         control->SetVisible(false);
-    // The task bars float beside the main window.
-    for (const char* group : {"Tasks", "TaskTools"})
-      if (auto* bars = As<TControlTool>(GetPropObjectByName(graphic, group)))
-        if (TGuiControl* bar = bars->GetControl()) bar->Float();
+    // The task bars float beside the main window, each with its top-left
+    // corner at its place (screen coordinates) and its own size.
+    const struct {
+      const char* group;
+      int32_t left, top;
+    } places[] = {{"Tasks", 100, 200}, {"TaskTools", 200, 200}};
+    for (const auto& place : places)
+      if (auto* bars = As<TControlTool>(GetPropObjectByName(graphic, place.group)))
+        if (TGuiControl* bar = bars->GetControl()) bar->FloatAt(place.left, place.top);
     if (auto* menuBar = dynamic_cast<TMenuBar*>(window->FindComponent("MenuBar1")))
       menuBar->SetMenu(main->MainMenu1);
     main->RouteEventsTo(form);

@@ -14,6 +14,7 @@
 #include "platform/gui/gui_menus.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "shell/developer_test_form.h"
 #include "shell/file_version.h"
 #include "shell/main_tool.h"
 #include "shell/plugin_dialog.h"
@@ -109,6 +110,7 @@ TMainForm::TMainForm(TMainTool* tool) {
   createActions();
   createMenu();
   ShowPlugInDialog = [] { RunPlugInDialog(); };
+  ShowTestForm = [] { ShowDeveloperTestForm(); };
   Window()->SetBounds(302, 163, 664, 565);
   Window()->OnCloseQuery = [this] { return FormCloseQuery(); };
   theMainForm = this;

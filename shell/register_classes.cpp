@@ -2,6 +2,7 @@
 
 #include "shell/register_classes.h"
 #include "model/class_registry.h"
+#include "shell/condition_filter.h"
 #include "shell/element_tree_view.h"
 #include "shell/explorer.h"
 #include "shell/export_dialog.h"
@@ -40,6 +41,7 @@ void RegisterShellClasses() {
   RegisterProjectDialogClasses();
   RegisterSelectDirClasses();
   RegisterExportDialogClasses();
+  RegisterConditionFilterClasses();
 }
 
 } // namespace kuv

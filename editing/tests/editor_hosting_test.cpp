@@ -8,6 +8,7 @@
 #include "model/meta_models.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "shell/main_form.h"
+#include "shell/options.h"
 #include "shell/tests/gui_test_support.h"
 
 namespace kuv::test {
@@ -36,25 +37,63 @@ protected:
     delete form;
     WindowTest::TearDown();
   }
+  // Message 117 to the main tool, then what is pending.
+  void toggle() {
+    TNelpaMessage* message = nullptr;
+    bool handled = false;
+    On_tm_Editor(tool, message, handled);
+    deliverAll();
+  }
+  // The editor's GW, nil when there is no editor.
+  TGraphicForm* graphicWindow() {
+    auto* editor = As<TTechnology>(FindEditor(tool));
+    return editor ? As<TGraphicForm>(editor->GetToolByName("GW")) : nullptr;
+  }
   TMainForm* form = nullptr;
 };
 
 TEST_F(HostedEditor, TheTaskBarsFloatAndTheOtherGroupsStayDocked) {
-  TNelpaMessage* message = nullptr;
-  bool handled = false;
-  On_tm_Editor(tool, message, handled);
-  deliverAll();
-  auto* editor = As<TTechnology>(FindEditor(tool));
-  ASSERT_NE(editor, nullptr);
-  auto* gw = As<TGraphicForm>(editor->GetToolByName("GW"));
+  toggle();
+  TGraphicForm* gw = graphicWindow();
   ASSERT_NE(gw, nullptr);
   EXPECT_EQ(gw->GetForm()->Window()->GetHost(), form->Window());
-  EXPECT_TRUE(gw->GetTasks()->GetToolBar()->GetFloating());
-  EXPECT_TRUE(gw->GetTaskTools()->GetToolBar()->GetFloating());
+  const struct {
+    TExtendedToolGroup* group;
+    int32_t left, top;
+  } places[] = {{gw->GetTasks(), 100, 200}, {gw->GetTaskTools(), 200, 200}};
+  for (const auto& place : places) {
+    TGuiControl* bar = place.group->GetToolBar();
+    EXPECT_TRUE(bar->GetFloating());
+    EXPECT_EQ(bar->GetLeft(), place.left);
+    EXPECT_EQ(bar->GetTop(), place.top);
+    EXPECT_GT(bar->GetWidth(), 0);
+    EXPECT_GT(bar->GetHeight(), 0);
+  }
   auto* edit = As<TExtendedToolGroup>(gw->GetToolByName("EDIT"));
   EXPECT_FALSE(edit->GetToolBar()->GetFloating());
   EXPECT_FALSE(gw->GetForm()->LeftBar->GetVisible());
   EXPECT_EQ(gw->GetForm()->MenuBar1->GetMenu(), form->MainMenu1);
+}
+
+TEST_F(HostedEditor, OneHundredSeventeenTwiceOpensAndClosesAndTheMainWindowGetsItsLayoutBack) {
+  form->ControlBar1->SetVisible(true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    toggle();
+    TGraphicForm* gw = graphicWindow();
+    ASSERT_NE(gw, nullptr);
+    EXPECT_TRUE(gw->GetTasks()->GetToolBar()->GetFloating());
+    EXPECT_FALSE(form->ControlBar1->GetVisible());
+    EXPECT_TRUE(form->Action("a_GraphicEditor")->GetChecked());
+    EXPECT_TRUE(tool->Options()->FEditorOn);
+
+    toggle();
+    EXPECT_EQ(FindEditor(tool), nullptr);
+    EXPECT_TRUE(form->ControlBar1->GetVisible());
+    EXPECT_EQ(form->MenuBar->GetMenu(), form->MainMenu1);
+    EXPECT_FALSE(form->Action("a_GraphicEditor")->GetChecked());
+    EXPECT_FALSE(tool->Options()->FEditorOn);
+  }
 }
 
 } // namespace

@@ -222,5 +222,44 @@ TEST_F(MapSheetFiller, IndexStates) {
   }
 }
 
+TEST_F(MapSheetFiller, ViewsKeepTheirOwnNoMINDAndReadAfter) {
+  // Two views in the sheet's folder (one read later) and one in another
+  // folder, which has no index; the sheet's folder has a sound one.
+  const struct {
+    const char* what;
+    const char* otherView; // the extra lines of the view in the other folder
+    std::vector<std::string> questions;
+  } cases[] = {
+      {"the view's NoMIND", "NoMIND=True\n", {}},
+      {"without it",
+       "",
+       {"Složka " + path("jinde") + " nemá ještě úžasný super index - vytvořit?"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("views.tpl", "[TMAPA]\nName=List\nEND\n"
+                           "[TView]\nName=Hned\nLIN=*.lin\nEND\n"
+                           "[TView]\nName=Pozdeji\nReadAfter=True\nLIN=*.lin\nEND\n"
+                           "[TView]\nName=Jinde\nDataDirectory=" +
+                               path("jinde") + "\n" + c.otherView + "LIN=*.lin\nEND\n");
+    writeFile("views.M3C", "");
+    writeIndex(folder(), LocaleUpperCase(folder()), GetFolderCheckSum(folder()) + 1);
+    ui.Shown.clear();
+    ui.Answers.assign(1, false);
+    auto* filler = new TMapSheetFiller;
+    filler->SetInput(TStringElement::CreateAll("TEMPLATE", path("views.tpl")));
+    filler->SetInput(TStringElement::CreateAll("DATADIR", folder()));
+    filler->SetFillGraphics(true);
+    filler->DoIt();
+    auto* desktop = As<TDesktop>(filler->GetOutput());
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(ui.Texts(), c.questions);
+    EXPECT_NE(view(desktop, "Hned")->GetModel(), nullptr) << "read with the sheet";
+    EXPECT_EQ(view(desktop, "Pozdeji")->GetModel(), nullptr) << "left for later";
+    DestroyElement(filler);
+    delete desktop;
+  }
+}
+
 } // namespace
 } // namespace kuv

@@ -493,6 +493,11 @@ void TGuiControl::Float() {
   if (old) realignChildren(old);
 }
 
+void TGuiControl::FloatAt(int32_t screenX, int32_t screenY) {
+  Float();
+  widgetOf(FWidget)->move(screenX, screenY);
+}
+
 bool TGuiControl::GetFloating() const {
   QWidget* w = widgetOf(FWidget);
   return w->isWindow() && w->windowFlags().testFlag(Qt::Tool);

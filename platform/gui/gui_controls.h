@@ -130,6 +130,9 @@ public:
   // Takes the control out of its parent into a small floating window of its
   // own at the same screen place (as a tool bar dragged off its dock).
   void Float();
+  // Floats the control as Float does, its top-left corner at the screen
+  // point and its size kept; a floating control just moves there.
+  void FloatAt(int32_t screenX, int32_t screenY);
   bool GetFloating() const;
   TGuiForm* GetParentForm() const { return FParentForm.Get(); }
   TGuiControl* GetParentControl() const { return FParentControl.Get(); }

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMetaProperty>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kuv {
@@ -24,6 +26,26 @@ namespace {
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 
 QColor qColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Hands the mouse over the grid's cells to its column sizing first.
+class TColumnSizer : public QObject {
+public:
+  TColumnSizer(TGuiStringGrid* grid, QObject* parent) : QObject(parent), FGrid(grid) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    int kind = -1;
+    if (event->type() == QEvent::MouseButtonPress) kind = 0;
+    if (event->type() == QEvent::MouseMove) kind = 1;
+    if (event->type() == QEvent::MouseButtonRelease) kind = 2;
+    if (kind < 0) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (kind != 1 && mouse->button() != Qt::LeftButton) return false;
+    const QPoint at = mouse->position().toPoint();
+    return FGrid->sizingMouse(kind, at.x(), at.y());
+  }
+
+private:
+  TGuiStringGrid* FGrid;
+};
 
 // The grid limits its size so that a script cannot ask for billions of cells.
 constexpr int32_t kMaxGridLines = 1000000;
@@ -101,6 +123,7 @@ TGuiStringGrid::TGuiStringGrid() : TGuiControl(TGuiControlKind::Panel) {
   table->horizontalHeader()->setDefaultSectionSize(64);
   FillGuiControl(*this, table);
   FTable = table;
+  table->viewport()->installEventFilter(new TColumnSizer(this, table));
   QObject::connect(table, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
     if (OnDblClick) GuardedGuiCall([&] { OnDblClick(col, row); });
   });
@@ -162,6 +185,43 @@ void TGuiStringGrid::SetCell(int32_t col, int32_t row, const std::string& text) 
     TABLE->setItem(row, col, item);
   }
   item->setText(toQ(text));
+}
+
+void TGuiStringGrid::SetColSizing(bool value) {
+  FColSizing = value;
+  TABLE->viewport()->setMouseTracking(value);
+}
+
+bool TGuiStringGrid::sizingMouse(int kind, int32_t x, int32_t y) {
+  QWidget* viewport = TABLE->viewport();
+  if (FSizedCol >= 0) {
+    if (kind == 1) TABLE->setColumnWidth(FSizedCol, std::max(4, FSizeStartWidth + x - FSizeStartX));
+    if (kind == 2) {
+      FSizedCol = -1;
+      viewport->unsetCursor();
+    }
+    return true;
+  }
+  if (!FColSizing) return false;
+  // The column whose right edge lies within 3 pixels, in a fixed row.
+  int32_t edge = -1;
+  const int row = TABLE->rowAt(y);
+  if (row >= 0 && row < FFixedRows)
+    for (int32_t col = 0; col < GetColCount() && edge < 0; ++col)
+      if (std::abs(TABLE->columnViewportPosition(col) + TABLE->columnWidth(col) - x) <= 3)
+        edge = col;
+  if (kind == 1) {
+    if (edge >= 0)
+      viewport->setCursor(Qt::SplitHCursor);
+    else
+      viewport->unsetCursor();
+    return false;
+  }
+  if (kind != 0 || edge < 0) return false;
+  FSizedCol = edge;
+  FSizeStartX = x;
+  FSizeStartWidth = TABLE->columnWidth(edge);
+  return true;
 }
 
 int32_t TGuiStringGrid::GetColWidth(int32_t col) const { return TABLE->columnWidth(col); }

@@ -61,6 +61,10 @@ public:
 
   bool GetEditing() const { return FEditing; }
   void SetEditing(bool value);
+  // With column sizing on, the user drags the right edge of a column in a
+  // fixed row to give the column a new width.
+  bool GetColSizing() const { return FColSizing; }
+  void SetColSizing(bool value);
   // The user's in-place edit of a cell, committed: OnSetEditText, then the
   // cell's text.
   void EditCell(int32_t col, int32_t row, const std::string& text);
@@ -77,6 +81,9 @@ public:
   // Used by the grid's widget.
   void drawCell(int32_t col, int32_t row, TGuiCellStyle& style) const;
   void committed(int32_t col, int32_t row, const std::string& text);
+  // A mouse press (0), move (1) or release (2) of the left button at a point
+  // of the cells' area; true when the column sizing took it.
+  bool sizingMouse(int kind, int32_t x, int32_t y);
 
 protected:
   bool GetOwnProperty(std::string_view name, std::string& value) const override;
@@ -88,6 +95,9 @@ private:
   int32_t FFixedCols = 0, FFixedRows = 0;
   bool FEditing = false;
   bool FByCode = false;
+  bool FColSizing = false;
+  int32_t FSizedCol = -1; // the column being sized, -1 while none is
+  int32_t FSizeStartX = 0, FSizeStartWidth = 0;
 };
 
 // A row of header sections, each with a caption and a width; clicking a

@@ -57,6 +57,22 @@ void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& pa
   sendFiles(static_cast<QWidget*>(control.NativeWidget()), paths);
 }
 
+void SendMouseDragToControl(TGuiControl& control, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  auto* w = static_cast<QWidget*>(control.NativeWidget());
+  QWidget* target = w->childAt(x1, y1);
+  if (!target) target = w;
+  const QPoint from = target->mapFrom(w, QPoint(x1, y1)), to = target->mapFrom(w, QPoint(x2, y2));
+  QMouseEvent press(QEvent::MouseButtonPress, from, target->mapToGlobal(from), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, target->mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
 void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height) {
   QWidget* w = windowOf(form);
   QPointF at(1, 1);

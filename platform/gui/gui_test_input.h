@@ -21,6 +21,10 @@ void SendFilesToControl(TGuiControl& control, const std::vector<std::string>& pa
 // A mouse button pressed on the form, the form moved and resized to the
 // bounds, the button released.
 void SendSizeMoveToForm(TGuiForm& form, int32_t left, int32_t top, int32_t width, int32_t height);
+// The left button pressed at a point of the control, the mouse moved to
+// another and the button released there; each event goes to the widget of
+// the control under the press, as from the screen.
+void SendMouseDragToControl(TGuiControl& control, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Another window became the active one.
 void SendDeactivateToForm(TGuiForm& form);
 // The window's close box; true when the form closed.

@@ -292,6 +292,25 @@ TEST_F(GuiTest, AlignedControlsShareTheClientArea) {
   EXPECT_EQ(client->GetTop(), 0);
 }
 
+TEST_F(GuiTest, ABarFloatsAtAScreenPointWithItsOwnSize) {
+  TGuiForm form;
+  form.SetBounds(300, 300, 400, 300);
+  form.SetVisible(true);
+  auto* bar = new TGuiControl(TGuiControlKind::ToolBar);
+  bar->SetOwner(&form);
+  bar->SetParentForm(&form);
+  bar->SetBounds(10, 20, 120, 30);
+  bar->FloatAt(100, 200);
+  EXPECT_TRUE(bar->GetFloating());
+  EXPECT_EQ(
+      std::vector<int32_t>({bar->GetLeft(), bar->GetTop(), bar->GetWidth(), bar->GetHeight()}),
+      std::vector<int32_t>({100, 200, 120, 30}));
+  bar->FloatAt(200, 250); // already floating: it moves
+  EXPECT_EQ(
+      std::vector<int32_t>({bar->GetLeft(), bar->GetTop(), bar->GetWidth(), bar->GetHeight()}),
+      std::vector<int32_t>({200, 250, 120, 30}));
+}
+
 TEST_F(GuiTest, DockedFormFillsTheHostAndLeavesAsItsOwnWindow) {
   TGuiForm host;
   host.SetBounds(0, 0, 500, 400);

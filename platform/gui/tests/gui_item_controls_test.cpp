@@ -169,6 +169,38 @@ TEST_F(GuiItemTest, GridKeepsCellsAndAnswersItsSizeByName) {
   EXPECT_LE(grid.GetRowCount(), 1000000);
 }
 
+TEST_F(GuiItemTest, ColumnEdgesInTheFixedRowSizeTheColumnsWhenAllowed) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto* grid = new TGuiStringGrid;
+  PlaceControl(grid, &form, nullptr, "SG", 0, 0, 400, 300);
+  grid->SetColCount(3);
+  grid->SetRowCount(3);
+  grid->SetFixedRows(1);
+  for (int col = 0; col < 3; ++col) grid->SetColWidth(col, 80);
+  form.SetVisible(true);
+  const struct {
+    const char* what;
+    bool sizing;
+    int32_t y;
+    std::vector<int32_t> widths;
+  } cases[] = {
+      {"in the fixed row", true, 10, {80, 110, 80}},
+      {"in a cell row", true, 40, {80, 80, 80}},
+      {"not allowed", false, 10, {80, 80, 80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int col = 0; col < 3; ++col) grid->SetColWidth(col, 80);
+    grid->SetColSizing(c.sizing);
+    // The edge between the second and the third column, 30 pixels right.
+    SendMouseDragToControl(*grid, 161, c.y, 191, c.y);
+    EXPECT_EQ(
+        std::vector<int32_t>({grid->GetColWidth(0), grid->GetColWidth(1), grid->GetColWidth(2)}),
+        c.widths);
+  }
+}
+
 TEST_F(GuiItemTest, GridEditsGoThroughTheHandlerAndRefusedCellsStay) {
   TGuiStringGrid grid;
   grid.SetColCount(3);
