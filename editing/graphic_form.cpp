@@ -182,8 +182,10 @@ void TGraphic_Form::PanelResized() {
     if (TBitmap* bitmap = Image->GetBitmap()) bitmap->SetSize(std::max(w, 1), std::max(h, 1));
     TDeviceTool* tool = deviceTool();
     if (GetSizeMove() || !tool || tool->GetIdle()) return;
+    // Posted, not processed here: the resize comes from inside the window
+    // system's layout of this window, which a message processed now could
+    // free (closing the editor does) while the layout still runs over it.
     tool->PostMsg(tm_Resize, tool, nullptr, false);
-    ProcessMessages();
     FImageWidth = w;
     FImageHeight = h;
   } catch (...) {
@@ -598,7 +600,9 @@ void TGraphicForm::redraw(TNelpaMessage*& message, bool& handled, bool byElement
   if (actOnPending()) return;
   if (!byElement)
     if (TTool* active = GetActiveTool()) PostMsg(tm_Review, active, nullptr, false);
+  const TElementRef<TGraphicForm> self = this;
   ProcessMessages();
+  if (!self.Get()) return;
   PostMsg(tm_Done, nullptr, this, false);
 }
 
