@@ -2,6 +2,7 @@
 #include "cadastre/register_classes.h"
 
 #include "cadastre/cadastre_elements.h"
+#include "cadastre/copy_lines.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
 #include "cadastre/forest_parcel_side.h"
@@ -22,6 +23,7 @@ void RegisterCadastreClasses() {
   RegisterDgnParcelClasses();
   RegisterDkmImportClasses();
   RegisterIsknBuilderClasses();
+  RegisterCopyLinesClasses();
   InstallForestParcelSide();
 }
 
