@@ -8,6 +8,7 @@
 #include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
+#include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
 #include "cadastre/parcel_part_props.h"
@@ -24,6 +25,7 @@ void RegisterCadastreClasses() {
   RegisterDkmImportClasses();
   RegisterIsknBuilderClasses();
   RegisterCopyLinesClasses();
+  RegisterParcelListClasses();
   InstallForestParcelSide();
 }
 
