@@ -12,6 +12,7 @@
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
 #include "cadastre/parcel_part_props.h"
+#include "cadastre/table_sync.h"
 
 namespace kuv {
 
@@ -26,6 +27,7 @@ void RegisterCadastreClasses() {
   RegisterIsknBuilderClasses();
   RegisterCopyLinesClasses();
   RegisterParcelListClasses();
+  RegisterTableSyncClasses();
   InstallForestParcelSide();
 }
 
