@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/number_text.h"
 #include "platform/ui_service.h"
+#include "script/selectors.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,24 +37,6 @@ template <class T> T* dataElement() {
   for (int i = 0; data && i < data->Count(); ++i)
     if (auto* found = As<T>(data->At(i))) return found;
   return nullptr;
-}
-
-// Every part of the model, each once, in model order.
-void collectParts(TEntity* entity, std::vector<Tgis_ParcelaCast*>& parts) {
-  std::vector<TEntity*> stack{entity};
-  std::set<const TElement*> seen;
-  while (!stack.empty()) {
-    TEntity* e = stack.back();
-    stack.pop_back();
-    for (int i = e->Count() - 1; i >= 0; --i) {
-      TElement* child = e->At(i);
-      if (auto* part = As<Tgis_ParcelaCast>(child)) {
-        if (seen.insert(part).second) parts.push_back(part);
-      } else if (auto* sub = As<TEntity>(child); sub && !sub->Is<TGeometry>()) {
-        stack.push_back(sub);
-      }
-    }
-  }
 }
 
 } // namespace
@@ -230,9 +213,22 @@ void TSynchronize_Table_ParcelModel_Form::DoIt() {
 
   if (run.byID) {
     tool->PostTextMsg(8, "Příprava parcel podle aID ...", nullptr);
-    std::vector<Tgis_ParcelaCast*> parts;
-    collectParts(model, parts);
-    for (Tgis_ParcelaCast* part : parts) {
+    // The parts, found by the topmost-match selector, in a sorted list without duplicates.
+    auto* sorted = new TSortedEntity;
+    sorted->SetNoDuplicates(true);
+    {
+      auto* selector = new TFirstSelector;
+      selector->FCond = "CLASS(TGis_ParcelaCast)";
+      selector->SetInput(model);
+      selector->DoIt();
+      TOwnerEntity* selected = selector->GetSelectedElements();
+      for (int i = 0; i < selected->Count(); ++i) sorted->AddElement(selected->At(i));
+      DestroyElement(selector);
+      DestroyElement(selected);
+    }
+    for (int i = 0; i < sorted->Count(); ++i) {
+      auto* part = As<Tgis_ParcelaCast>(sorted->At(i));
+      if (!part) continue;
       auto* group = As<TOwnerEntity>(run.pars->FindElementName(part->FaID));
       if (!group) {
         group = new TOwnerEntity;
@@ -241,6 +237,7 @@ void TSynchronize_Table_ParcelModel_Form::DoIt() {
       }
       group->AddElement(part);
     }
+    DestroyElement(sorted);
     run.oneKU = false;
   }
   if (GetProtocol()) {
