@@ -12,6 +12,7 @@
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
 #include "cadastre/parcel_part_props.h"
+#include "cadastre/parcel_tools.h"
 #include "cadastre/table_sync.h"
 
 namespace kuv {
@@ -28,6 +29,7 @@ void RegisterCadastreClasses() {
   RegisterCopyLinesClasses();
   RegisterParcelListClasses();
   RegisterTableSyncClasses();
+  RegisterParcelToolsClasses();
   InstallForestParcelSide();
 }
 

@@ -3,16 +3,10 @@
 // outside reader sees it, and the checks and refusals of the tool.
 #include "cadastre/parcel_list.h"
 
-#include "cadastre/cadastre_elements.h"
-#include "cadastre/iskn_builder.h"
-#include "cadastre/owners.h"
-#include "cadastre/parcel_model.h"
-#include "cadastre/register_classes.h"
+#include "cadastre/tests/village_fixture.h"
 #include "exchange/dired_elements.h"
-#include "exchange/tests/cad_test_support.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
-#include "forest/register_classes.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -25,7 +19,6 @@
 #include "platform/exceptions.h"
 #include "platform/number_text.h"
 #include "platform/workbook.h"
-#include "symbology/register_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +43,8 @@ bool recordOpened(const std::string& target) {
   return true;
 }
 
-// Village coordinates (metres east and north of its corner) in the model.
-double modelX(double x) { return -(700000.0 + x); }
-double modelY(double y) { return -(1100000.0 + y); }
+double modelX(double x) { return cadtest::VillageX(x); }
+double modelY(double y) { return cadtest::VillageY(y); }
 
 TAreaElement* villageRectangle(double x0, double y0, double x1, double y1) {
   auto* area = new TAreaElement;
@@ -110,65 +102,21 @@ std::vector<std::string> workbookCells(const std::string& python, const std::str
   return lines;
 }
 
-class ParcelListTest : public cadtest::CadImportTest {
+class ParcelListTest : public cadtest::VillageTest {
 protected:
   void SetUp() override {
-    cadtest::CadImportTest::SetUp();
-    RegisterForestClasses();
-    RegisterSymbologyClasses(); // the label points of rebuilt areas
-    RegisterCadastreClasses();
+    cadtest::VillageTest::SetUp();
     SetDesktopOpener(&recordOpened);
     gOpened.clear();
-    data = new TOwnerEntity;
-    data->SetName("Data");
-    world->GetObjectModel()->AddElement(data);
-    model = new Tgis_ParcelModel;
-    forest = new Tgis_ForestModel;
-    majitele = new Tgis_Majitele;
-    lide = new Tgis_People;
-    arePar = new TAreaCollection;
-    arePar->SetName("ARE_PAR");
-    linPar = new TPolyLineCollection;
-    linPar->SetName("LIN_PAR");
-    linParSlu = new TPolyLineCollection;
-    linParSlu->SetName("LIN_PARSLU");
     linDet = new TPolyLineCollection;
     linDet->SetName("LIN_DET");
-    for (TElement* e : std::initializer_list<TElement*>{model, forest, majitele, lide, arePar,
-                                                        linPar, linParSlu, linDet})
-      data->AddElement(e);
-    readVillage();
+    data->AddElement(linDet);
     buildStandGroups();
   }
   void TearDown() override {
     DestroyElement(tool);
     SetDesktopOpener(nullptr);
-    cadtest::CadImportTest::TearDown();
-  }
-  void readVillage() {
-    const std::string script =
-        std::string(KUV_TEST_DATA).substr(0, std::string(KUV_TEST_DATA).rfind("/data")) +
-        "/make_vfk_samples.py";
-    ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder.string() + "'").c_str()), 0);
-    auto* reader = new TCreateParcelModelFromISKN;
-    reader->SetParcelModel(model);
-    reader->SetMajitele(majitele);
-    reader->SetLide(lide);
-    reader->SetARE_PAR(arePar);
-    reader->SetLIN_PAR(linPar);
-    reader->SetLIN_PARSLU(linParSlu);
-    reader->FFileName = (folder / "village_iso.vfk").string();
-    reader->FWithOutDialog = true;
-    reader->DoIt();
-    DestroyElement(reader);
-    ProcessMessages();
-    // The import also leaves an area "1" with an empty group and no parcels; the village is
-    // the two named areas.
-    if (Tgis_Katastr* stray = model->GetKatastrCislo(1); stray && stray->GetNoParcela())
-      model->FreeElement(stray);
-    model->SetUpdateAll(true);
-    ASSERT_EQ(model->Count(), 2);
-    ASSERT_GT(linPar->Count(), 10);
+    cadtest::VillageTest::TearDown();
   }
   // Stand group 5 A over x -20..150 and 6 B over x 150..250, both from y -20 to 120: their
   // borders cross the parcels of both cadastral areas.
@@ -195,11 +143,8 @@ protected:
     tool->SetDETLines(linDet);
     return tool;
   }
-  // Parcel 1 of the second area keeps its former area's code.
   Tgis_Parcela* parcel(int32_t area, int32_t number, int32_t sub) {
-    Tgis_Katastr* k = model->GetKatastrCislo(area);
-    const int32_t former = area == 600002 && number == 1 ? 600001 : 0;
-    return k ? k->GetParcelaCislo(number, sub, former) : nullptr;
+    return Parcel(area, number, sub);
   }
   // "5 A,6 B" for the stands found on the parcel.
   std::string divisionOf(Tgis_Parcela* p, bool* castP = nullptr, double* difP = nullptr) {
@@ -220,14 +165,6 @@ protected:
     return text;
   }
 
-  TOwnerEntity* data = nullptr;
-  Tgis_ParcelModel* model = nullptr;
-  Tgis_ForestModel* forest = nullptr;
-  Tgis_Majitele* majitele = nullptr;
-  Tgis_People* lide = nullptr;
-  TAreaCollection* arePar = nullptr;
-  TPolyLineCollection* linPar = nullptr;
-  TPolyLineCollection* linParSlu = nullptr;
   TPolyLineCollection* linDet = nullptr;
   Tgis_PorostniSkupina* g5 = nullptr;
   Tgis_PorostniSkupina* g6 = nullptr;
