@@ -8,6 +8,7 @@
 #include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
+#include "cadastre/parcel_groups.h"
 #include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
@@ -30,6 +31,7 @@ void RegisterCadastreClasses() {
   RegisterParcelListClasses();
   RegisterTableSyncClasses();
   RegisterParcelToolsClasses();
+  RegisterParcelGroupClasses();
   InstallForestParcelSide();
 }
 
