@@ -7,6 +7,7 @@
 #include "platform/dbase_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,13 +84,17 @@ public:
   void Close() { FModalResult = 1; }
   virtual bool Check();
   virtual void DoIt() = 0;
-  // Shows the form modally (headless: through the user interface, where
-  // the caller drives it).
-  int32_t ShowModal();
+  // Shows the form modally: a window of the controls when the windowing
+  // layer runs, else through the user interface, where the caller drives
+  // it.
+  virtual int32_t ShowModal();
+  // Told when the run's counts or progress changed (the window follows).
+  std::function<void()> OnRunChanged;
 
-protected:
   // The columns this form offers, in the order FillFieldList fills them.
   virtual std::vector<std::string> columnNames() const = 0;
+
+protected:
   bool requireColumn(const std::string& control, const std::string& name);
   void refuse(const std::string& message, const std::string& focus);
   // A protocol line (message 8 with the tool as sender).
@@ -106,10 +111,14 @@ protected:
   }
   void setVisible(const std::string& name, bool visible) { FVisible[name] = visible; }
   void setEnabled(const std::string& name, bool enabled) { FEnabled[name] = enabled; }
-  void setErr(const std::string& text) { FErr = text; }
+  void setErr(const std::string& text) {
+    FErr = text;
+    if (OnRunChanged) OnRunChanged();
+  }
   void setGauge(int32_t max, int32_t position) {
     FGaugeMax = max;
     FGaugePosition = position;
+    if (OnRunChanged) OnRunChanged();
   }
 
   std::map<std::string, bool> FChecks;
@@ -150,6 +159,7 @@ public:
   void SetParcelModel(Tgis_ParcelModel* value);
   const std::vector<std::string>& KatastrItems() const { return FKatastrTexts; }
   // combo_KU's chosen item (-1: none).
+  int32_t GetKatastrIndex() const { return FKatastrIndex; }
   void SetKatastrIndex(int32_t index) { FKatastrIndex = index; }
   Tgis_Katastr* GetOneKU() const { return FOneKU.Get(); }
   TEntity* GetLayerForSelect() const { return FLayerForSelect.Get(); }
@@ -158,6 +168,7 @@ public:
   void SetChecked(const std::string& name, bool value) override;
   bool Check() override;
   void DoIt() override;
+  int32_t ShowModal() override;
 
 protected:
   std::vector<std::string> columnNames() const override;

@@ -7,8 +7,13 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/register_classes.h"
+#include "cadastre/table_sync_window.h"
 #include "exchange/tests/cad_test_support.h"
 #include "forest/register_classes.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_view_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -397,6 +405,48 @@ TEST_F(TableSyncTest, ToolShowsItsFormOnTheModelOfData) {
   EXPECT_EQ(tool->GetParcelModel(), nullptr);
   data->AddElement(model);
   EXPECT_EQ(CreateElementByClassName("TSynchronize_Table_Model"), nullptr);
+}
+
+// The window runs in a child process, so that the windowing layer started there leaves the other
+// tests headless. The child's exit code names the first check that failed.
+TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!StartGui()) ::_exit(10);
+    form->SetParcelModel(model);
+    TSyncWindow window(*form);
+    TGuiForm* f = window.Form();
+    auto* edit = dynamic_cast<TGuiControl*>(f->FindComponent("ed_TableName"));
+    auto* lamp = dynamic_cast<TGuiControl*>(f->FindComponent("p_Dioda"));
+    if (!edit || !lamp) ::_exit(11);
+    if (lamp->GetColor() != 0x0000FF) ::_exit(12); // red
+    edit->SetCaption(table("parcely.dbf"));
+    if (!form->LampLime() || lamp->GetColor() != 0x00FF00) ::_exit(13);
+    auto* vymera = dynamic_cast<TGuiComboBox*>(f->FindComponent("ed_Vymera"));
+    if (!vymera || vymera->GetItems() != form->FieldList()) ::_exit(14);
+    for (auto& c : kParcelColumns)
+      if (auto* combo = dynamic_cast<TGuiComboBox*>(f->FindComponent(c.first)))
+        combo->SetText(c.second);
+    auto* kat = dynamic_cast<TGuiControl*>(f->FindComponent("cb_Kat"));
+    auto* testOnly = dynamic_cast<TGuiControl*>(f->FindComponent("cb_TestOnly"));
+    if (!kat || !testOnly) ::_exit(15);
+    ClickControl(*kat);
+    if (!form->Checked("cb_Kat") || testOnly->GetEnabled()) ::_exit(16);
+    ClickControl(*kat);
+    auto* start = dynamic_cast<TGuiControl*>(f->FindComponent("BitBtn1"));
+    if (!start) ::_exit(17);
+    ClickControl(*start);
+    if (std::abs(parcel(k1, 101)->FVymera - 12.3459) > 1e-9) ::_exit(18);
+    auto* err = dynamic_cast<TGuiControl*>(f->FindComponent("l_Err"));
+    if (!err || err->GetCaption() != "Nenalezeno 1 parcel") ::_exit(19);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
