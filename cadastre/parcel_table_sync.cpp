@@ -53,6 +53,9 @@ struct TSynchronize_Table_ParcelModel_Form::TRun {
   bool kindGiven = false, formerGiven = false, pkGiven = false, dilOnly = false, pkAndDil = false;
   TOwnerEntity *nown = nullptr, *nownPK = nullptr, *multiPK = nullptr, *pcs = nullptr;
   TSortedEntity* pars = nullptr;
+  // The aID group of the parts without aID: a list without a name of its own
+  // reads as its class name, so it is kept here.
+  TOwnerEntity* emptyAID = nullptr;
   std::set<std::string> countedKeys;
   int32_t elementMisses = 0, partMisses = 0;
   // The record under way.
@@ -229,11 +232,12 @@ void TSynchronize_Table_ParcelModel_Form::DoIt() {
     for (int i = 0; i < sorted->Count(); ++i) {
       auto* part = As<Tgis_ParcelaCast>(sorted->At(i));
       if (!part) continue;
-      auto* group = As<TOwnerEntity>(run.pars->FindElementName(part->FaID));
+      TOwnerEntity* group = aIDGroup(run, part->FaID);
       if (!group) {
         group = new TOwnerEntity;
         group->SetName(part->FaID);
         run.pars->AddElement(group);
+        if (part->FaID.empty()) run.emptyAID = group;
       }
       group->AddElement(part);
     }
@@ -335,6 +339,11 @@ void TSynchronize_Table_ParcelModel_Form::recordOfAreas(TRun& run) {
   if (given("ed_KATUZE_KOD_PUV")) area->FPoznamka = columnText("ed_KATUZE_KOD_PUV");
 }
 
+TOwnerEntity* TSynchronize_Table_ParcelModel_Form::aIDGroup(TRun& run, const std::string& aID) {
+  if (aID.empty()) return run.emptyAID;
+  return As<TOwnerEntity>(run.pars->FindElementName(aID));
+}
+
 void TSynchronize_Table_ParcelModel_Form::select(TRun& run, TElement* element) {
   if (!run.layer || run.layer->IndexOf(element) >= 0) return;
   run.layer->AddElement(element);
@@ -351,7 +360,7 @@ void TSynchronize_Table_ParcelModel_Form::elementMissing(TRun& run, const char* 
 
 void TSynchronize_Table_ParcelModel_Form::recordByID(TRun& run) {
   const std::string aID = columnText("ed_aID");
-  auto* group = As<TOwnerEntity>(run.pars->FindElementName(aID));
+  TOwnerEntity* group = aIDGroup(run, aID);
   if (!group) {
     elementMissing(run, " parcel dle aID", " aID chybí v KUVu: " + aID);
     return;
@@ -452,7 +461,8 @@ void TSynchronize_Table_ParcelModel_Form::endReport(TRun& run) {
   const std::string missing = " chybí v DB: ";
   if (run.byID) {
     for (int i = 0; i < run.pars->Count(); ++i)
-      if (run.nown->IndexOf(run.pars->At(i)) < 0) protocol(missing + run.pars->At(i)->GetName());
+      if (TElement* group = run.pars->At(i); run.nown->IndexOf(group) < 0)
+        protocol(missing + (group->StoreName() ? group->GetName() : std::string()));
     return;
   }
   const bool skp = Checked("cb_SKP");

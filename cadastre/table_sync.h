@@ -181,6 +181,8 @@ private:
   void recordOfParcel(TRun& run);
   void endReport(TRun& run);
   void select(TRun& run, TElement* element);
+  // The aID group of "PARS" (the empty aID's group too), nil when none.
+  static TOwnerEntity* aIDGroup(TRun& run, const std::string& aID);
   // An aID or parcel that the model lacks: counted, shown in l_Err as
   // "Nenalezeno <n><what>" and (unless cb_NoKUV) written to the protocol.
   void elementMissing(TRun& run, const char* what, const std::string& line);

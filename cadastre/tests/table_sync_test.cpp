@@ -306,6 +306,7 @@ TEST_F(TableSyncTest, ByIDMovesAPartToAnotherArea) {
            {"ed_LV", "LV"}});
   form->SetChecked("cb_Protocol", true);
   Tgis_ParcelaCast* moving = firstPart(parcel(k1, 125));
+  firstPart(parcel(k1, 101))->FaID = ""; // a part without aID has a group of its own
   const std::vector<std::string> lines = run();
   Tgis_Parcela* target = parcel(k2, 125);
   ASSERT_NE(target, nullptr);
@@ -318,9 +319,9 @@ TEST_F(TableSyncTest, ByIDMovesAPartToAnotherArea) {
   const std::vector<std::string> expected = {"Příprava parcel podle aID ...",
                                              "START****",
                                              " aID chybí v KUVu: CHYBI",
-                                             " chybí v DB: A2",
                                              " chybí v DB: A3",
                                              " chybí v DB: A4",
+                                             " chybí v DB: ",
                                              "    ****",
                                              "END ****",
                                              "konec Synchronizace parcel"};
