@@ -4,6 +4,8 @@
 #include "cadastre/parcel_list.h"
 
 #include "cadastre/tests/village_fixture.h"
+
+#include "app/tools/pex_session.h"
 #include "exchange/dired_elements.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
@@ -18,6 +20,7 @@
 #include "platform/desktop_opener.h"
 #include "platform/exceptions.h"
 #include "platform/number_text.h"
+#include "platform/regional_settings.h"
 #include "platform/workbook.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace kuv {
 namespace {
@@ -606,6 +611,37 @@ TEST_F(ParcelListTest, WrongAndVanishingLayersDoNotBreakTheRun) {
   tool->PrepareQTree();
   linDet->FreeAll();
   EXPECT_EQ(divisionOf(parcel(600001, 2, 1)), "5 A,6 B");
+}
+
+// The report made and run by a script: the file the script names is written, and a tool without
+// a model says so in a message box.
+TEST(ParcelListScript, ScriptNamesTheHtmlFile) {
+  RegisterPexSessionClasses();
+  SetRegionalSettings(TRegionalSettings{',', "cs_CZ"});
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kuv_parcel_list_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path tests = std::filesystem::path(KUV_TEST_DATA).parent_path();
+  ASSERT_EQ(std::system(("python3 '" + (tests / "make_vfk_samples.py").string() + "' '" +
+                         folder.string() + "'")
+                            .c_str()),
+            0);
+  std::string script =
+      fileText((std::filesystem::path(KUV_TEST_DATA) / "scripts" / "parcel_list.pex").string());
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, folder.string());
+  std::ofstream(folder / "parcel_list.pex", std::ios::binary) << script;
+  const std::string protocol = RunPexSession((folder / "parcel_list.pex").string());
+  const std::string html = fileText((folder / "Soupis parcel.htm").string());
+  EXPECT_EQ(html.rfind("<html>\r\n", 0), 0u) << protocol;
+  EXPECT_NE(html.find("Katastr: 600001 Horn\xED Lhota"), std::string::npos);
+  // The file name as the script gave it, and Error 0 (the session writes the folder as $DIR).
+  EXPECT_NE(protocol.find("echo Text=$DIR/Soupis parcel.htm Count=0"), std::string::npos)
+      << protocol;
+  EXPECT_NE(protocol.find("box: Model parcel neni definován nebo neobsahuje katastry!"),
+            std::string::npos)
+      << protocol;
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace
