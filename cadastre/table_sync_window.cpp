@@ -194,14 +194,30 @@ void TSyncWindow::take() {
 void TSyncWindow::show() {
   TControls& c = *FControls;
   c.lamp->SetColor(FState.LampLime() ? clLime : clRed);
+  // The property panel (Panel3) and the panel of the earlier-register keys (pkpanel) hide
+  // their choices with them.
+  const bool properties = FState.ControlVisible("Panel3");
+  const bool pk = FState.ControlVisible("pkpanel");
+  auto panelOf = [&](const std::string& name) {
+    for (const auto& p : kPropertyLabels)
+      if (name == p[0]) return properties;
+    if (name == "ed_1" || name == "ed_2" || name == "ed_3") return properties;
+    if (name == "ed_PKCIS" || name == "ed_PKPOD" || name == "ed_PK_Dil") return pk;
+    return true;
+  };
   for (const auto& [name, combo] : c.combos) {
     combo->SetItems(FState.ColumnItems(name));
     combo->SetText(FState.Column(name));
-    combo->SetVisible(FState.ControlVisible(name));
+    combo->SetVisible(panelOf(name) && FState.ControlVisible(name));
   }
+  for (const auto& [name, edit] : c.edits) edit->SetVisible(properties);
+  for (const auto& p : kPropertyLabels)
+    if (auto* label = dynamic_cast<TGuiControl*>(c.form->FindComponent(std::string("l_") + p[0])))
+      label->SetVisible(properties);
   for (const auto& [name, label] : c.labels) {
     if (!FState.ControlCaption(name).empty()) label->SetCaption(FState.ControlCaption(name));
-    label->SetVisible(FState.ControlVisible(name));
+    const bool onPk = name == "Label15" || name == "Label16" || name == "Label18";
+    label->SetVisible((!onPk || pk) && FState.ControlVisible(name));
     label->SetFontColor(name == "Label5" ? clBlack : clRed);
   }
   for (const auto& [name, box] : c.checks) {

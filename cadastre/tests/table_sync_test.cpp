@@ -435,6 +435,7 @@ TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
     if (!kat || !testOnly) ::_exit(15);
     ClickControl(*kat);
     if (!form->Checked("cb_Kat") || testOnly->GetEnabled()) ::_exit(16);
+    if (vymera->GetVisible()) ::_exit(20); // the property panel hides in area mode
     ClickControl(*kat);
     auto* start = dynamic_cast<TGuiControl*>(f->FindComponent("BitBtn1"));
     if (!start) ::_exit(17);
