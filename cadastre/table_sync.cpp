@@ -218,6 +218,11 @@ void TSynchronize_Table_ParcelModel::DoIt() {
   FForm->ShowModal();
 }
 
+TSynchronize_Table_ForestModel::TSynchronize_Table_ForestModel()
+    : FForm(std::make_unique<TSynchronize_TABLE_ForestModel_Form>(this)) {}
+
+TSynchronize_Table_ForestModel::~TSynchronize_Table_ForestModel() = default;
+
 void TSynchronize_Table_ForestModel::SetForestModel(Tgis_ForestModel* value) {
   FForestModel = value;
 }
@@ -227,8 +232,15 @@ void TSynchronize_Table_ForestModel::DoIt() {
   TElement* model = dataChild(Tgis_ForestModel::StaticClass(), hasData);
   if (hasData) FForestModel = As<Tgis_ForestModel>(model);
   if (!FForestModel) return;
-  UI().ShowMessage("Synchronizace modelu LHC s tabulkou zatím není k dispozici!");
+  FForm->SetForestModel(FForestModel.Get());
+  FForm->SetChecked("cb_Protocol", FErrorsToProtocol);
+  FForm->ShowModal();
 }
+
+TSynchronize_Table_Majitele::TSynchronize_Table_Majitele()
+    : FForm(std::make_unique<TSynchronize_TABLE_Majitele_Form>(this)) {}
+
+TSynchronize_Table_Majitele::~TSynchronize_Table_Majitele() = default;
 
 void TSynchronize_Table_Majitele::SetMajitele(Tgis_Majitele* value) { FMajitele = value; }
 
@@ -239,6 +251,60 @@ void TSynchronize_Table_Majitele::DoIt() {
     if (hasData) FMajitele = As<Tgis_Majitele>(owners);
   }
   if (!FMajitele) return;
+  FForm->SetMajitele(FMajitele.Get());
+  FForm->SetChecked("cb_Protocol", FErrorsToProtocol);
+  FForm->ShowModal();
+}
+
+// --- The forest and owner forms ----------------------------------------------------------------
+
+TSynchronize_TABLE_ForestModel_Form::TSynchronize_TABLE_ForestModel_Form(TTool* tool)
+    : TSynchronizeTableForm(tool, "Synchronize_TABLE_ForestModel_Form") {
+  for (const auto& [control, caption] :
+       std::vector<std::pair<const char*, const char*>>{{"ed_LHC", "Položka LHC"},
+                                                        {"ed_ODD", "Položka Oddělení"},
+                                                        {"ed_DIL", "Položka Dílec"},
+                                                        {"ed_POR", "Položka Porost"},
+                                                        {"ed_PSK", "Položka Porostní skupina"}})
+    setCaption(std::string("l_") + control, caption);
+}
+
+std::vector<std::string> TSynchronize_TABLE_ForestModel_Form::columnNames() const {
+  return {"ed_LHC", "ed_ODD", "ed_DIL", "ed_POR", "ed_PSK", "ed_1", "ed_2", "ed_3", "ed_4", "ed_5"};
+}
+
+bool TSynchronize_TABLE_ForestModel_Form::Check() {
+  return TSynchronizeTableForm::Check() && requireColumn("ed_ODD", "Položka pro Oddělení") &&
+         requireColumn("ed_DIL", "Položka pro Dílec");
+}
+
+void TSynchronize_TABLE_ForestModel_Form::DoIt() {
+  UI().ShowMessage("Synchronizace modelu LHC s tabulkou zatím není k dispozici!");
+}
+
+TSynchronize_TABLE_Majitele_Form::TSynchronize_TABLE_Majitele_Form(TTool* tool)
+    : TSynchronizeTableForm(tool, "Synchronize_TABLE_Majitele_Form") {
+  for (const auto& [control, caption] : std::vector<std::pair<const char*, const char*>>{
+           {"ed_Vlastnik", "Položka čísla Majitele:  (VLASTNIK)..........."},
+           {"ed_MAJ_DRUH", "Položka pro MAJ_DRUH:"},
+           {"ed_MAJ_KOD", "Položka pro MAJ_KOD:"},
+           {"ed_JMENO", "Položka Jméno:"},
+           {"ed_PRIJMENI", "Položka Příjmení:"},
+           {"ed_ADRESA", "Položka Adresa:"},
+           {"ed_COMMENT", "Položka Komentář:"}})
+    setCaption(std::string("l_") + control, caption);
+}
+
+std::vector<std::string> TSynchronize_TABLE_Majitele_Form::columnNames() const {
+  return {"ed_Vlastnik", "ed_MAJ_DRUH", "ed_MAJ_KOD", "ed_JMENO",
+          "ed_PRIJMENI", "ed_ADRESA",   "ed_COMMENT"};
+}
+
+bool TSynchronize_TABLE_Majitele_Form::Check() {
+  return TSynchronizeTableForm::Check() && requireColumn("ed_Vlastnik", "Položka pro č.Vlastníka");
+}
+
+void TSynchronize_TABLE_Majitele_Form::DoIt() {
   UI().ShowMessage("Synchronizace vlastníků s tabulkou zatím není k dispozici!");
 }
 

@@ -212,6 +212,37 @@ private:
   int32_t FKatastrIndex = -1;
 };
 
+// The forms of the forest model and of the owner list: the frame with their
+// column choices and checks. Their runs are not written yet: starting one
+// says so and changes nothing.
+class TSynchronize_TABLE_ForestModel_Form : public TSynchronizeTableForm {
+public:
+  explicit TSynchronize_TABLE_ForestModel_Form(TTool* tool);
+  Tgis_ForestModel* GetForestModel() const { return FForestModel.Get(); }
+  void SetForestModel(Tgis_ForestModel* value) { FForestModel = value; }
+  bool Check() override;
+  void DoIt() override;
+  int32_t ShowModal() override;
+  std::vector<std::string> columnNames() const override;
+
+private:
+  TElementRef<Tgis_ForestModel> FForestModel;
+};
+
+class TSynchronize_TABLE_Majitele_Form : public TSynchronizeTableForm {
+public:
+  explicit TSynchronize_TABLE_Majitele_Form(TTool* tool);
+  Tgis_Majitele* GetMajitele() const { return FMajitele.Get(); }
+  void SetMajitele(Tgis_Majitele* value) { FMajitele = value; }
+  bool Check() override;
+  void DoIt() override;
+  int32_t ShowModal() override;
+  std::vector<std::string> columnNames() const override;
+
+private:
+  TElementRef<Tgis_Majitele> FMajitele;
+};
+
 // The script tools: each owns its form, made with the tool and freed with
 // it, so that the table and the choices stay between two runs.
 class TSynchronize_Table_Model : public TTool {
@@ -254,27 +285,33 @@ private:
   TElementRef<TEntity> FLayerForSelect;
 };
 
-// The forest and owner tools find their model and keep it; their forms' runs
-// are not written yet, so DoIt says so.
 class TSynchronize_Table_ForestModel : public TSynchronize_Table_Model {
   KUV_CLASS(TSynchronize_Table_ForestModel)
 public:
+  TSynchronize_Table_ForestModel();
+  ~TSynchronize_Table_ForestModel() override;
   void DoIt() override;
+  TSynchronize_TABLE_ForestModel_Form* Form() const { return FForm.get(); }
   Tgis_ForestModel* GetForestModel() const { return FForestModel.Get(); }
   void SetForestModel(Tgis_ForestModel* value);
 
 private:
+  std::unique_ptr<TSynchronize_TABLE_ForestModel_Form> FForm;
   TElementRef<Tgis_ForestModel> FForestModel;
 };
 
 class TSynchronize_Table_Majitele : public TSynchronize_Table_Model {
   KUV_CLASS(TSynchronize_Table_Majitele)
 public:
+  TSynchronize_Table_Majitele();
+  ~TSynchronize_Table_Majitele() override;
   void DoIt() override;
+  TSynchronize_TABLE_Majitele_Form* Form() const { return FForm.get(); }
   Tgis_Majitele* GetMajitele() const { return FMajitele.Get(); }
   void SetMajitele(Tgis_Majitele* value);
 
 private:
+  std::unique_ptr<TSynchronize_TABLE_Majitele_Form> FForm;
   TElementRef<Tgis_Majitele> FMajitele;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ui_service.h"
 #include "shell/nelpa_dialog.h"
 
+#include <cctype>
 #include <exception>
 #include <map>
 
@@ -238,6 +239,116 @@ int32_t TSynchronize_Table_ParcelModel_Form::ShowModal() {
   if (!GuiRunning()) return TSynchronizeTableForm::ShowModal();
   TSyncWindow window(*this);
   return window.ShowModal();
+}
+
+namespace {
+
+// The window of a form that has the frame and its column choices only: the
+// table row, a labelled choice per column (a free pair's name edit before
+// its choice), the protocol switch, the counts, the gauge and the buttons.
+int32_t showFrameWindow(TSynchronizeTableForm& state) {
+  TGuiForm form;
+  form.SetCaption(state.Caption());
+  const std::vector<std::string> columns = state.columnNames();
+  const int32_t height = 140 + 26 * static_cast<int32_t>(columns.size());
+  form.SetBounds(form.GetLeft(), form.GetTop(), 560, height);
+  PlaceNewControl(&form, nullptr, TGuiControlKind::Label, "Label1", 8, 12, 60, 16, "Tabulka:");
+  TGuiControl* tableName =
+      PlaceNewControl(&form, nullptr, TGuiControlKind::Edit, "ed_TableName", 70, 8, 400, 22);
+  tableName->SetCaption(state.GetTableName());
+  TGuiControl* choose = PlaceNewControl(&form, nullptr, TGuiControlKind::Button, "SpeedButton1",
+                                        476, 8, 26, 22, "...");
+  TGuiControl* lamp =
+      PlaceNewControl(&form, nullptr, TGuiControlKind::Panel, "p_Dioda", 508, 8, 22, 22, "°");
+  lamp->SetFontColor(clWhite);
+  std::map<std::string, TGuiComboBox*> combos;
+  std::map<std::string, TGuiControl*> edits;
+  int32_t top = 40;
+  for (const std::string& name : columns) {
+    const bool pair = name.size() == 4 && std::isdigit(static_cast<unsigned char>(name[3]));
+    if (pair) {
+      const std::string edit = "Edit" + name.substr(3);
+      edits[edit] = PlaceNewControl(&form, nullptr, TGuiControlKind::Edit, edit, 8, top, 200, 22);
+      edits[edit]->SetCaption(state.EditText(edit));
+    } else {
+      PlaceNewControl(&form, nullptr, TGuiControlKind::Label, "l_" + name, 8, top, 300, 16,
+                      state.ControlCaption("l_" + name));
+    }
+    auto* combo = new TGuiComboBox;
+    PlaceControl(combo, &form, nullptr, name, 320, top - 2, 220, 22);
+    combos[name] = combo;
+    top += 26;
+  }
+  TGuiControl* protocol = PlaceNewControl(&form, nullptr, TGuiControlKind::CheckBox, "cb_Protocol",
+                                          8, top, 200, 20, "Protokol");
+  TGuiControl* err =
+      PlaceNewControl(&form, nullptr, TGuiControlKind::Label, "l_Err", 220, top, 320, 16);
+  err->SetFontColor(clRed);
+  SetLabelCentred(*err);
+  auto* gauge = new TGuiGauge;
+  PlaceControl(gauge, &form, nullptr, "Gauge", 8, top + 26, 532, 16);
+  TGuiControl* start = PlaceNewControl(&form, nullptr, TGuiControlKind::Button, "BitBtn1", 330,
+                                       top + 50, 100, 28, "Hobluj!");
+  TGuiControl* close = PlaceNewControl(&form, nullptr, TGuiControlKind::Button, "BitBtn2", 440,
+                                       top + 50, 100, 28, "Zavřít");
+  SetButtonModalResult(*close, 1);
+
+  auto take = [&] {
+    for (const auto& [name, combo] : combos) state.SetColumn(name, combo->GetText());
+    for (const auto& [name, edit] : edits) state.SetEditText(name, edit->GetCaption());
+  };
+  auto show = [&] {
+    lamp->SetColor(state.LampLime() ? clLime : clRed);
+    for (const auto& [name, combo] : combos) {
+      combo->SetItems(state.ColumnItems(name));
+      combo->SetText(state.Column(name));
+    }
+    SetChecked(*protocol, state.GetProtocol());
+    err->SetCaption(state.ErrText());
+  };
+  auto guarded = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      UI().ShowError(e.what());
+    }
+  };
+  SetOnTextChange(*tableName, [&] {
+    take();
+    guarded([&] { state.SetTableName(tableName->GetCaption()); });
+    show();
+  });
+  SetOnClick(*choose, [&] {
+    take();
+    guarded([&] { state.ChooseTable(); });
+    tableName->SetCaption(state.GetTableName());
+    show();
+  });
+  SetOnClick(*protocol, [&] { state.SetChecked("cb_Protocol", GetChecked(*protocol)); });
+  SetOnClick(*start, [&] {
+    take();
+    guarded([&] { state.Hobluj(); });
+    show();
+  });
+  state.OnRunChanged = [&] {
+    err->SetCaption(state.ErrText());
+    gauge->SetMaxValue(state.GaugeMax());
+    gauge->SetProgress(state.GaugePosition());
+  };
+  show();
+  const int32_t result = RunFormModal(form);
+  state.OnRunChanged = nullptr;
+  return result;
+}
+
+} // namespace
+
+int32_t TSynchronize_TABLE_ForestModel_Form::ShowModal() {
+  return GuiRunning() ? showFrameWindow(*this) : TSynchronizeTableForm::ShowModal();
+}
+
+int32_t TSynchronize_TABLE_Majitele_Form::ShowModal() {
+  return GuiRunning() ? showFrameWindow(*this) : TSynchronizeTableForm::ShowModal();
 }
 
 } // namespace kuv

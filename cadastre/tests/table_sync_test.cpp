@@ -9,6 +9,7 @@
 #include "cadastre/register_classes.h"
 #include "cadastre/table_sync_window.h"
 #include "exchange/tests/cad_test_support.h"
+#include "forest/forest_model.h"
 #include "forest/register_classes.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
@@ -449,6 +450,54 @@ TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
+  auto* forestModel = new Tgis_ForestModel;
+  data->AddElement(forestModel);
+  struct Case {
+    const char* tool;
+    std::vector<std::string> columns;
+    std::vector<std::pair<const char*, const char*>> choices;
+    const char* refusal;
+    const char* noRun;
+  } const cases[] = {
+      {"TSynchronize_Table_ForestModel",
+       {"ed_LHC", "ed_ODD", "ed_DIL", "ed_POR", "ed_PSK", "ed_1", "ed_2", "ed_3", "ed_4", "ed_5"},
+       {{"ed_ODD", "KU_KOD"}},
+       "Položka pro Dílec je povinná(jako všechno co je červeně)... znova!",
+       "Synchronizace modelu LHC s tabulkou zatím není k dispozici!"},
+      {"TSynchronize_Table_Majitele",
+       {"ed_Vlastnik", "ed_MAJ_DRUH", "ed_MAJ_KOD", "ed_JMENO", "ed_PRIJMENI", "ed_ADRESA",
+        "ed_COMMENT"},
+       {},
+       "Položka pro č.Vlastníka je povinná(jako všechno co je červeně)... znova!",
+       "Synchronizace vlastníků s tabulkou zatím není k dispozici!"},
+  };
+  for (const Case& c : cases) {
+    auto* made = As<TSynchronize_Table_Model>(CreateElementByClassName(c.tool));
+    ASSERT_NE(made, nullptr) << c.tool;
+    TSynchronizeTableForm* frame = nullptr;
+    if (auto* f = As<TSynchronize_Table_ForestModel>(made)) frame = f->Form();
+    if (auto* o = As<TSynchronize_Table_Majitele>(made)) frame = o->Form();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->columnNames(), c.columns);
+    ui.Clear();
+    ui.OnShowModal = [&](TGuiForm*) {
+      frame->SetTableName(table("parcely.dbf"));
+      for (const std::string& column : c.columns)
+        EXPECT_EQ(frame->ColumnItems(column), frame->FieldList()) << column;
+      for (auto [control, field] : c.choices) frame->SetColumn(control, field);
+      frame->Hobluj();
+      frame->SetColumn("ed_DIL", "PARCIS");
+      frame->SetColumn("ed_Vlastnik", "VLASTNIK");
+      frame->Hobluj();
+    };
+    made->DoIt();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{c.refusal, c.noRun})) << c.tool;
+    DestroyElement(made);
+  }
+  ui.OnShowModal = nullptr;
 }
 
 } // namespace
