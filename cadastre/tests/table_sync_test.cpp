@@ -500,5 +500,36 @@ TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
   ui.OnShowModal = nullptr;
 }
 
+TEST_F(TableSyncTest, ByIDCompareOnlyListsPartDifferencesAndMovesNothing) {
+  form->SetTableName(table("aid.dbf"));
+  form->SetChecked("cb_ByID", true);
+  form->SetChecked("cb_TestOnly", true);
+  columns({{"ed_aID", "AID"},
+           {"ed_Katastr", "KU_KOD"},
+           {"ed_PARCIS", "PARCIS"},
+           {"ed_PARPOD", "PARPOD"},
+           {"ed_Vymera", "VYMERA"},
+           {"ed_LV", "LV"}});
+  Tgis_ParcelaCast* part = firstPart(parcel(k1, 125));
+  run();
+  std::vector<std::string> got = CadProtocol();
+  ASSERT_GT(got.size(), 3u);
+  got.erase(got.begin(), got.begin() + 3); // the preparation, the title and START
+  const std::vector<std::string> expected = {" Vlastnosti pro aID : A5",
+                                             "   KU_KOD: PC DB 600002 KUV 600001",
+                                             "   Vymera: PC DB 2 KUV 12,34562",
+                                             "   LV: P DB 21 KUV 11",
+                                             " aID chybí v KUVu: CHYBI",
+                                             " chybí v DB: A2",
+                                             " chybí v DB: A3",
+                                             " chybí v DB: A4",
+                                             "    ****",
+                                             "END ****",
+                                             "konec Synchronizace parcel"};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(part->GetParcela(), parcel(k1, 125));
+  EXPECT_EQ(k2->GetParcelaCislo(125, 0, -1), nullptr);
+}
+
 } // namespace
 } // namespace kuv
