@@ -2,14 +2,19 @@
 #include "cadastre/register_classes.h"
 
 #include "cadastre/cadastre_elements.h"
+#include "cadastre/copy_lines.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
 #include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
+#include "cadastre/parcel_groups.h"
+#include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
 #include "cadastre/parcel_part_props.h"
+#include "cadastre/parcel_tools.h"
+#include "cadastre/table_sync.h"
 
 namespace kuv {
 
@@ -22,6 +27,11 @@ void RegisterCadastreClasses() {
   RegisterDgnParcelClasses();
   RegisterDkmImportClasses();
   RegisterIsknBuilderClasses();
+  RegisterCopyLinesClasses();
+  RegisterParcelListClasses();
+  RegisterTableSyncClasses();
+  RegisterParcelToolsClasses();
+  RegisterParcelGroupClasses();
   InstallForestParcelSide();
 }
 

@@ -40,6 +40,7 @@ std::string freeSheetName(const TWorkbookData& book) {
 std::string shownText(const TWorkbookCell& cell) {
   switch (cell.Kind) {
   case TWorkbookValueKind::Number:
+  case TWorkbookValueKind::Formula:
     return FloatToStrGeneral(cell.Number);
   case TWorkbookValueKind::Text:
     return cell.Text;

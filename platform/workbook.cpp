@@ -164,6 +164,10 @@ private:
       result = cell.Text.empty() ? worksheet_write_blank(ws, r, c, format)
                                  : worksheet_write_string(ws, r, c, cell.Text.c_str(), format);
       break;
+    case TWorkbookValueKind::Formula:
+      result = worksheet_write_formula_num(ws, r, c, cell.Text.c_str(), format,
+                                           std::isfinite(cell.Number) ? cell.Number : 0);
+      break;
     }
     if (result == LXW_NO_ERROR) return true;
     error = "cell " + ColumnLetters(column) + std::to_string(row + 1) + " of sheet " + sheet +

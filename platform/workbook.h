@@ -18,7 +18,9 @@ inline constexpr double kWorkbookDefaultFontSize = 11;
 // Text rotation of a stacked (vertical) text.
 inline constexpr int32_t kWorkbookStackedText = 255;
 
-enum class TWorkbookValueKind : uint8_t { Empty, Number, Text };
+// A formula cell holds its formula in Text ("=SUM(C4:C9)") and its result as
+// last computed in Number; spreadsheet programs compute it anew on opening.
+enum class TWorkbookValueKind : uint8_t { Empty, Number, Text, Formula };
 
 struct TWorkbookCell {
   TWorkbookValueKind Kind = TWorkbookValueKind::Empty;

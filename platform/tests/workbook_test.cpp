@@ -133,6 +133,32 @@ TEST(Workbook, WrittenFileReadsBackWithValuesFontsAndFormats) {
   EXPECT_NEAR(back.ColumnWidths.at(3), 20.5, 1);
 }
 
+TEST(Workbook, FormulaCellsAreWrittenWithTheirResult) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_");
+  TWorkbookData book;
+  book.Sheets.resize(1);
+  book.Sheets[0].Name = "List1";
+  TWorksheetData& sheet = book.Sheets[0];
+  for (int32_t row = 0; row < 2; ++row) {
+    sheet.At(row, 0).Kind = TWorkbookValueKind::Number;
+    sheet.At(row, 0).Number = row + 2;
+  }
+  TWorkbookCell& sum = sheet.At(2, 0);
+  sum.Kind = TWorkbookValueKind::Formula;
+  sum.Text = "=SUM(A1:A2)";
+  sum.Number = 5;
+  sum.Bold = true;
+  const std::string file = (folder / "vzorec.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(WriteWorkbookFile(book, file, error)) << error;
+  TWorkbookData read;
+  ASSERT_TRUE(ReadWorkbookFile(file, read, error)) << error;
+  const TWorkbookCell* back = read.Sheets.at(0).Find(2, 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Number, 5);
+  EXPECT_TRUE(back->Bold);
+}
+
 TEST(Workbook, FailedWriteKeepsThePreviousFile) {
   const auto folder = test::MakeTestFolder("kuv_workbook_");
   const auto file = folder / "kniha.xlsx";

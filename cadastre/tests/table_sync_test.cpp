@@ -1,0 +1,535 @@
+// Synchronising the cadastre model with dBase tables written by make_sync_tables.py: the frame's
+// table choice and checks, compare-only difference lines, the normal run, the part matches, the
+// aID moves, the parcel-group and cadastral-area modes, and a run that stops on a missing field.
+#include "cadastre/table_sync.h"
+
+#include "cadastre/cadastre_elements.h"
+#include "cadastre/owners.h"
+#include "cadastre/parcel_model.h"
+#include "cadastre/register_classes.h"
+#include "cadastre/table_sync_window.h"
+#include "exchange/tests/cad_test_support.h"
+#include "forest/forest_model.h"
+#include "forest/register_classes.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_view_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kuv {
+namespace {
+
+using cadtest::CadProtocol;
+
+class TableSyncTest : public cadtest::CadImportTest {
+protected:
+  void SetUp() override {
+    cadtest::CadImportTest::SetUp();
+    RegisterForestClasses();
+    RegisterCadastreClasses();
+    const std::string script =
+        std::string(KUV_TEST_DATA).substr(0, std::string(KUV_TEST_DATA).rfind("/data")) +
+        "/make_sync_tables.py";
+    ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder.string() + "'").c_str()), 0);
+    data = new TOwnerEntity;
+    data->SetName("Data");
+    world->GetObjectModel()->AddElement(data);
+    model = new Tgis_ParcelModel;
+    owners = new Tgis_Majitele;
+    data->AddElement(model);
+    data->AddElement(owners);
+    // Area 600001 "Horní Lhota": parcels 100, 101, 125 and the building parcel -125 of one part
+    // each, and 300 of three parts with the earlier-register number 900.
+    k1 = model->CreateKatastrCislo(600001);
+    k1->FNazev = "Horní Lhota";
+    model->CreateSkupinaParcelCislo(1);
+    struct Parcel {
+      int32_t number;
+      int parts;
+      const char* aID;
+    } const parcels[] = {
+        {100, 1, "A1"}, {101, 1, "A2"}, {-125, 1, "A3"}, {300, 3, "A4"}, {125, 1, "A5"}};
+    for (const Parcel& p : parcels) {
+      Tgis_Parcela* parcel = model->CreateParcelaCislo(p.number, 0, 0);
+      parcel->FVymera = 12.34562;
+      parcel->FLV = 11;
+      parcel->FKultura = 10;
+      parcel->FPUPFL = true;
+      for (int i = 0; i < p.parts; ++i) {
+        Tgis_ParcelaCast* part = model->CreateParCast();
+        part->FaID = p.aID;
+        part->FVymera = 12.34562;
+        if (p.number == 300) part->FPKCIS = 900;
+      }
+    }
+    k2 = model->CreateKatastrCislo(600002);
+    k2->FNazev = "Dolní Lhota";
+    model->CreateSkupinaParcelCislo(1);
+    tool = new TSynchronize_Table_ParcelModel;
+    form = tool->Form();
+    form->SetParcelModel(model);
+    CadProtocol().clear();
+  }
+  void TearDown() override {
+    DestroyElement(tool);
+    cadtest::CadImportTest::TearDown();
+  }
+  std::string table(const char* name) { return (folder / name).string(); }
+  void columns(std::initializer_list<std::pair<const char*, const char*>> choices) {
+    for (auto [control, field] : choices) form->SetColumn(control, field);
+  }
+  // The protocol of the run without its title line.
+  std::vector<std::string> run() {
+    CadProtocol().clear();
+    form->Hobluj();
+    ProcessMessages();
+    std::vector<std::string> lines = CadProtocol();
+    if (!lines.empty() && lines.front().rfind("Synchronizace", 0) == 0) lines.erase(lines.begin());
+    return lines;
+  }
+  Tgis_Parcela* parcel(Tgis_Katastr* k, int32_t number) {
+    return k->GetParcelaCislo(number, 0, -1);
+  }
+  Tgis_ParcelaCast* firstPart(Tgis_Parcela* p) { return As<Tgis_ParcelaCast>(p->At(0)); }
+  int toolLists() {
+    int n = 0;
+    for (int i = 0; i < tool->Count(); ++i)
+      for (const char* name : {"Nown", "Nown PK", "Multi PK", "PCs", "PARS"})
+        if (tool->At(i)->GetName() == name) ++n;
+    return n;
+  }
+
+  TOwnerEntity* data = nullptr;
+  Tgis_ParcelModel* model = nullptr;
+  Tgis_Majitele* owners = nullptr;
+  Tgis_Katastr *k1 = nullptr, *k2 = nullptr;
+  TSynchronize_Table_ParcelModel* tool = nullptr;
+  TSynchronize_Table_ParcelModel_Form* form = nullptr;
+};
+
+const std::vector<std::pair<const char*, const char*>> kParcelColumns = {
+    {"ed_Katastr", "KU_KOD"},  {"ed_PARCIS", "PARCIS"}, {"ed_PARPOD", "PARPOD"},
+    {"ed_Parskukn", "DRUH"},   {"ed_Vymera", "VYMERA"}, {"ed_LV", "LV"},
+    {"ed_Kultura", "KULTURA"}, {"ed_PUPFL", "PUPFL"}};
+
+TEST_F(TableSyncTest, TableChoiceLampAndColumns) {
+  const std::string path = table("parcely.dbf");
+  for (size_t n = 1; n < path.size(); n += 7) {
+    form->SetTableName(path.substr(0, n));
+    EXPECT_FALSE(form->LampLime()) << path.substr(0, n);
+  }
+  form->SetTableName(path);
+  EXPECT_TRUE(form->LampLime());
+  EXPECT_EQ(form->FieldList().front(), "KU_KOD");
+  EXPECT_EQ(form->ColumnItems("ed_3"), form->FieldList());
+  ui.FileAnswers.push_back({table("skupiny.dbf")});
+  form->ChooseTable();
+  ASSERT_EQ(ui.FileRequests.size(), 1u);
+  EXPECT_EQ(ui.FileRequests[0].Filter, "DB tabulky|*.DBF;*.DB");
+  EXPECT_EQ(form->ColumnItems("ed_Katastr"),
+            (std::vector<std::string>{"KU_KOD", "SKP", "VLASTNIK"}));
+  // A text naming no file leaves the table open with a red lamp.
+  form->SetTableName(table("nic.dbf"));
+  EXPECT_FALSE(form->LampLime());
+  EXPECT_TRUE(form->Table().Active());
+}
+
+TEST_F(TableSyncTest, ChecksRefuseMissingChoices) {
+  struct Case {
+    std::vector<std::pair<const char*, bool>> switches;
+    std::vector<std::pair<const char*, const char*>> choices;
+    bool withTable;
+    const char* message; // nullptr: the run may start
+    const char* focus;
+  } const cases[] = {
+      {{},
+       {},
+       false,
+       "DB Tabulka není nastavena nebo nejde otevřít ... Další pokus !",
+       "ed_TableName"},
+      {{},
+       {},
+       true,
+       "Položka pro č.Katastru je povinná(jako všechno co je červeně)... znova!",
+       "ed_Katastr"},
+      {{},
+       {{"ed_Katastr", "KU_KOD"}},
+       true,
+       "Položka pro číslo parcely je povinná(jako všechno co je červeně)... znova!",
+       "ed_PARCIS"},
+      {{{"cb_SKP", true}},
+       {{"ed_Katastr", "KU_KOD"}},
+       true,
+       "Položka pro číslo SKP je povinná(jako všechno co je červeně)... znova!",
+       "ed_PARCIS"},
+      {{{"cb_Kat", true}}, {{"ed_Katastr", "KU_KOD"}}, true, nullptr, ""},
+      {{{"cb_ByID", true}},
+       {},
+       true,
+       "Položka pro aID je povinná(jako všechno co je červeně)... znova!",
+       "ed_aID"},
+      {{},
+       {{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "PARCIS"}},
+       true,
+       "Položka pro podlomení je povinná(jako všechno co je červeně)... znova!",
+       "ed_PARPOD"},
+      {{},
+       {{"ed_Katastr", "KU_KOD"},
+        {"ed_PARCIS", "PARCIS"},
+        {"ed_PARPOD", "PARPOD"},
+        {"ed_PKCIS", "PKCIS"}},
+       true,
+       "Položky pro PK číslo a PK podlomení musí být vyplněny obě nebo žádná!",
+       "ed_PKCIS"},
+      {{{"cb_OneKU", true}},
+       {},
+       true,
+       "Musíte vybrat aspoň jeden katastr !(nebo nezaškrtávat jeden KU)",
+       "combo_KU"},
+  };
+  for (const Case& c : cases) {
+    DestroyElement(tool);
+    tool = new TSynchronize_Table_ParcelModel;
+    form = tool->Form();
+    form->SetParcelModel(model);
+    if (c.withTable) form->SetTableName(table("parcely.dbf"));
+    for (auto [name, on] : c.switches) form->SetChecked(name, on);
+    for (auto [control, field] : c.choices) form->SetColumn(control, field);
+    ui.Clear();
+    const bool agreed = form->Check();
+    EXPECT_EQ(agreed, c.message == nullptr) << (c.message ? c.message : "");
+    EXPECT_EQ(ui.Texts(),
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    if (c.message) {
+      EXPECT_EQ(form->Focused(), c.focus);
+    }
+  }
+  // The one-area limit takes the chosen area.
+  EXPECT_EQ(form->KatastrItems(),
+            (std::vector<std::string>{"600001 Horní Lhota", "600002 Dolní Lhota"}));
+}
+
+TEST_F(TableSyncTest, CompareOnlyListsDifferencesAndWritesNothing) {
+  form->SetTableName(table("parcely.dbf"));
+  for (auto& c : kParcelColumns) form->SetColumn(c.first, c.second);
+  form->SetChecked("cb_TestOnly", true);
+  EXPECT_TRUE(form->GetProtocol()); // compare-only switches the protocol on
+  const std::vector<std::string> lines = run();
+  const std::vector<std::string> expected = {"START****",
+                                             " Vlastnosti: 600001,101/0",
+                                             "   Vymera: P DB 12,3459 KUV 12,34562",
+                                             "   LV: P DB 12 KUV 11",
+                                             "   PUPFL: P DB NE KUV ANO",
+                                             " Vlastnosti: 600001,-125/0",
+                                             "   Vymera: P DB 0,5 KUV 12,34562",
+                                             "   LV: P DB 13 KUV 11",
+                                             "   Kultura: P DB 13 KUV 10",
+                                             "   PUPFL: P DB NE KUV ANO",
+                                             " chybí v KUVu: 600001,7/0",
+                                             " Vlastnosti: 600001,300/0",
+                                             "   Vymera: P DB 500 KUV 12,34562",
+                                             "   LV: P DB 15 KUV 11",
+                                             " chybí v DB: 600001 Horní Lhota,125",
+                                             "    ****",
+                                             "END ****",
+                                             "konec Synchronizace parcel"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(parcel(k1, 101)->FVymera, 12.34562);
+  EXPECT_EQ(parcel(k1, -125)->FLV, 11);
+  EXPECT_EQ(form->ErrText(), "Nenalezeno 1 parcel");
+  EXPECT_EQ(toolLists(), 0);
+  EXPECT_FALSE(model->GetFullTest());
+}
+
+TEST_F(TableSyncTest, NormalRunWritesTheParcels) {
+  form->SetTableName(table("parcely.dbf"));
+  for (auto& c : kParcelColumns) form->SetColumn(c.first, c.second);
+  form->SetColumn("ed_Vlastnik", "VLASTNIK");
+  EXPECT_TRUE(run().empty()); // the protocol is off
+  EXPECT_DOUBLE_EQ(parcel(k1, 101)->FVymera, 12.3459);
+  EXPECT_EQ(parcel(k1, 101)->FLV, 12);
+  EXPECT_FALSE(parcel(k1, 101)->FPUPFL);
+  EXPECT_DOUBLE_EQ(parcel(k1, -125)->FVymera, 0.5); // kind 4: the building parcel
+  EXPECT_EQ(parcel(k1, -125)->FKultura, 13);
+  EXPECT_DOUBLE_EQ(parcel(k1, 125)->FVymera, 12.34562);
+  EXPECT_EQ(parcel(k1, 100)->GetVlastnik(), "77");
+  ASSERT_NE(owners->GetMajitelCislo("77"), nullptr);
+  EXPECT_EQ(parcel(k1, 101)->GetVlastnik(), "0"); // "0" changes no owner
+  EXPECT_EQ(owners->GetMajitelCislo("0"), nullptr);
+}
+
+TEST_F(TableSyncTest, OnePKNumberMatchingThreePartsIsListedAsMultiple) {
+  form->SetTableName(table("parcely.dbf"));
+  columns({{"ed_Katastr", "KU_KOD"},
+           {"ed_PARCIS", "PARCIS"},
+           {"ed_PARPOD", "PARPOD"},
+           {"ed_PKCIS", "PKCIS"},
+           {"ed_PKPOD", "PKPOD"},
+           {"ed_Vymera", "VYMERA"}});
+  form->SetChecked("cb_Protocol", true);
+  const std::vector<std::string> lines = run();
+  Tgis_Parcela* p300 = parcel(k1, 300);
+  for (int i = 0; i < p300->Count(); ++i)
+    EXPECT_DOUBLE_EQ(As<Tgis_ParcelaCast>(p300->At(i))->FVymera, 500) << i;
+  EXPECT_DOUBLE_EQ(p300->FVymera, 1500); // the sum of its parts
+  // Parcel 125 (kind not given, so 125 itself) is matched by PK 0/0 through cb_PK0.
+  EXPECT_DOUBLE_EQ(firstPart(parcel(k1, 125))->FVymera, 0.5);
+  const std::vector<std::string> expected = {
+      "START****",
+      " chybí v KUVu: 600001,7/0",
+      " chybí v DB: 600001 Horní Lhota,-125",
+      " Násobné části: 600001 Horní Lhota,300 PK: 900 Dil: 0",
+      "    ****",
+      "END ****",
+      "konec Synchronizace parcel"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(TableSyncTest, ByIDMovesAPartToAnotherArea) {
+  form->SetTableName(table("aid.dbf"));
+  form->SetChecked("cb_ByID", true);
+  columns({{"ed_aID", "AID"},
+           {"ed_Katastr", "KU_KOD"},
+           {"ed_PARCIS", "PARCIS"},
+           {"ed_PARPOD", "PARPOD"},
+           {"ed_Vymera", "VYMERA"},
+           {"ed_LV", "LV"}});
+  form->SetChecked("cb_Protocol", true);
+  Tgis_ParcelaCast* moving = firstPart(parcel(k1, 125));
+  firstPart(parcel(k1, 101))->FaID = ""; // a part without aID has a group of its own
+  const std::vector<std::string> lines = run();
+  Tgis_Parcela* target = parcel(k2, 125);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(moving->GetParcela(), target);
+  EXPECT_EQ(target->FLV, 21);
+  EXPECT_EQ(target->FKultura, 10); // taken from the old parcel
+  EXPECT_DOUBLE_EQ(moving->FVymera, 2.0);
+  EXPECT_DOUBLE_EQ(target->FVymera, 2.0);
+  EXPECT_EQ(parcel(k1, 125)->PartCount(), 0);
+  const std::vector<std::string> expected = {"Příprava parcel podle aID ...",
+                                             "START****",
+                                             " aID chybí v KUVu: CHYBI",
+                                             " chybí v DB: A3",
+                                             " chybí v DB: A4",
+                                             " chybí v DB: ",
+                                             "    ****",
+                                             "END ****",
+                                             "konec Synchronizace parcel"};
+  EXPECT_EQ(CadProtocol().size(), expected.size() + 1);
+  std::vector<std::string> got = CadProtocol();
+  got.erase(got.begin() + 1); // the title with the table's path
+  EXPECT_EQ(got, expected);
+  (void)lines;
+}
+
+TEST_F(TableSyncTest, GroupsOwnersAndAMissingGroupCountedOnce) {
+  form->SetTableName(table("skupiny.dbf"));
+  form->SetChecked("cb_SKP", true);
+  form->SetChecked("cb_Protocol", true);
+  columns({{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "SKP"}, {"ed_Parskukn", "VLASTNIK"}});
+  const std::vector<std::string> lines = run();
+  EXPECT_EQ(k1->GetSkupinaParcelCislo(1)->GetVlastnik(), "55"); // the second record writes nothing
+  EXPECT_EQ(form->ErrText(), "Nenalezeno 1 Skupin parcel");
+  const std::vector<std::string> expected = {
+      "START****", " Chybí v KUVu: 600001, 9",  " chybí v DB: 600002 Dolní Lhota, 1", "    ****",
+      "END ****",  "konec Synchronizace parcel"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(TableSyncTest, AreasAreWrittenButNotInCompareOnlyMode) {
+  form->SetTableName(table("katastry.dbf"));
+  columns({{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "NAZEV"}, {"ed_PARPOD", "NOVY"}});
+  form->SetChecked("cb_TestOnly", true);
+  form->SetChecked("cb_Kat", true);
+  EXPECT_FALSE(form->ControlEnabled("cb_TestOnly"));
+  EXPECT_EQ(form->ControlCaption("Label3"), "Položka názvu katastru");
+  run();
+  EXPECT_EQ(k1->FNazev, "Horní Lhota");
+  EXPECT_EQ(k1->GetCislo_(), 0);
+  form->SetChecked("cb_TestOnly", false);
+  run();
+  EXPECT_EQ(k1->FNazev, "Horní Lhota nová");
+  EXPECT_EQ(k1->GetCislo_(), 610001);
+  EXPECT_EQ(form->ErrText(), "Nenalezeno 1 Katastrů");
+  form->SetChecked("cb_Kat", false);
+  EXPECT_EQ(form->ControlCaption("Label3"), "Položka čísla parcely:   (PARCIS).............");
+  EXPECT_TRUE(form->ControlEnabled("cb_ByID"));
+}
+
+TEST_F(TableSyncTest, MissingFieldStopsTheRunWhichStillEnds) {
+  form->SetTableName(table("parcely.dbf"));
+  for (auto& c : kParcelColumns) form->SetColumn(c.first, c.second);
+  form->SetColumn("ed_Vymera", "NEEXISTUJE");
+  EXPECT_THROW(form->Hobluj(), EDbfFieldNotFound);
+  ProcessMessages();
+  EXPECT_FALSE(model->GetFullTest());
+  EXPECT_EQ(toolLists(), 0);
+  ASSERT_FALSE(CadProtocol().empty());
+  EXPECT_EQ(CadProtocol().back().rfind("Chyba v záznamu 1: ", 0), 0u) << CadProtocol().back();
+}
+
+TEST_F(TableSyncTest, ToolShowsItsFormOnTheModelOfData) {
+  auto* other = new Tgis_ParcelModel;
+  data->AddElement(other);
+  data->RemoveElement(other);
+  tool->SetParcelModel(other);
+  tool->SetErrorsToProtocol(true);
+  int shown = 0;
+  ui.OnShowModal = [&](TGuiForm*) {
+    ++shown;
+    form->SetTableName(table("parcely.dbf"));
+    for (auto& c : kParcelColumns) form->SetColumn(c.first, c.second);
+    // The table's file goes while it is open: the run still reads it.
+    std::filesystem::remove(table("parcely.dbf"));
+    form->Hobluj();
+  };
+  tool->DoIt();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(tool->GetParcelModel(), model);
+  EXPECT_TRUE(form->GetProtocol());
+  EXPECT_DOUBLE_EQ(parcel(k1, 101)->FVymera, 12.3459);
+  DestroyElement(other);
+  // Without a parcel model in "Data" nothing is shown.
+  data->RemoveElement(model);
+  ui.OnShowModal = nullptr;
+  tool->DoIt();
+  EXPECT_EQ(tool->GetParcelModel(), nullptr);
+  data->AddElement(model);
+  EXPECT_EQ(CreateElementByClassName("TSynchronize_Table_Model"), nullptr);
+}
+
+// The window runs in a child process, so that the windowing layer started there leaves the other
+// tests headless. The child's exit code names the first check that failed.
+TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!StartGui()) ::_exit(10);
+    form->SetParcelModel(model);
+    TSyncWindow window(*form);
+    TGuiForm* f = window.Form();
+    auto* edit = dynamic_cast<TGuiControl*>(f->FindComponent("ed_TableName"));
+    auto* lamp = dynamic_cast<TGuiControl*>(f->FindComponent("p_Dioda"));
+    if (!edit || !lamp) ::_exit(11);
+    if (lamp->GetColor() != 0x0000FF) ::_exit(12); // red
+    edit->SetCaption(table("parcely.dbf"));
+    if (!form->LampLime() || lamp->GetColor() != 0x00FF00) ::_exit(13);
+    auto* vymera = dynamic_cast<TGuiComboBox*>(f->FindComponent("ed_Vymera"));
+    if (!vymera || vymera->GetItems() != form->FieldList()) ::_exit(14);
+    for (auto& c : kParcelColumns)
+      if (auto* combo = dynamic_cast<TGuiComboBox*>(f->FindComponent(c.first)))
+        combo->SetText(c.second);
+    auto* kat = dynamic_cast<TGuiControl*>(f->FindComponent("cb_Kat"));
+    auto* testOnly = dynamic_cast<TGuiControl*>(f->FindComponent("cb_TestOnly"));
+    if (!kat || !testOnly) ::_exit(15);
+    ClickControl(*kat);
+    if (!form->Checked("cb_Kat") || testOnly->GetEnabled()) ::_exit(16);
+    if (vymera->GetVisible()) ::_exit(20); // the property panel hides in area mode
+    ClickControl(*kat);
+    auto* start = dynamic_cast<TGuiControl*>(f->FindComponent("BitBtn1"));
+    if (!start) ::_exit(17);
+    ClickControl(*start);
+    if (std::abs(parcel(k1, 101)->FVymera - 12.3459) > 1e-9) ::_exit(18);
+    auto* err = dynamic_cast<TGuiControl*>(f->FindComponent("l_Err"));
+    if (!err || err->GetCaption() != "Nenalezeno 1 parcel") ::_exit(19);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
+  auto* forestModel = new Tgis_ForestModel;
+  data->AddElement(forestModel);
+  struct Case {
+    const char* tool;
+    std::vector<std::string> columns;
+    std::vector<std::pair<const char*, const char*>> choices;
+    const char* refusal;
+    const char* noRun;
+  } const cases[] = {
+      {"TSynchronize_Table_ForestModel",
+       {"ed_LHC", "ed_ODD", "ed_DIL", "ed_POR", "ed_PSK", "ed_1", "ed_2", "ed_3", "ed_4", "ed_5"},
+       {{"ed_ODD", "KU_KOD"}},
+       "Položka pro Dílec je povinná(jako všechno co je červeně)... znova!",
+       "Synchronizace modelu LHC s tabulkou zatím není k dispozici!"},
+      {"TSynchronize_Table_Majitele",
+       {"ed_Vlastnik", "ed_MAJ_DRUH", "ed_MAJ_KOD", "ed_JMENO", "ed_PRIJMENI", "ed_ADRESA",
+        "ed_COMMENT"},
+       {},
+       "Položka pro č.Vlastníka je povinná(jako všechno co je červeně)... znova!",
+       "Synchronizace vlastníků s tabulkou zatím není k dispozici!"},
+  };
+  for (const Case& c : cases) {
+    auto* made = As<TSynchronize_Table_Model>(CreateElementByClassName(c.tool));
+    ASSERT_NE(made, nullptr) << c.tool;
+    TSynchronizeTableForm* frame = nullptr;
+    if (auto* f = As<TSynchronize_Table_ForestModel>(made)) frame = f->Form();
+    if (auto* o = As<TSynchronize_Table_Majitele>(made)) frame = o->Form();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->columnNames(), c.columns);
+    ui.Clear();
+    ui.OnShowModal = [&](TGuiForm*) {
+      frame->SetTableName(table("parcely.dbf"));
+      for (const std::string& column : c.columns)
+        EXPECT_EQ(frame->ColumnItems(column), frame->FieldList()) << column;
+      for (auto [control, field] : c.choices) frame->SetColumn(control, field);
+      frame->Hobluj();
+      frame->SetColumn("ed_DIL", "PARCIS");
+      frame->SetColumn("ed_Vlastnik", "VLASTNIK");
+      frame->Hobluj();
+    };
+    made->DoIt();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{c.refusal, c.noRun})) << c.tool;
+    DestroyElement(made);
+  }
+  ui.OnShowModal = nullptr;
+}
+
+TEST_F(TableSyncTest, ByIDCompareOnlyListsPartDifferencesAndMovesNothing) {
+  form->SetTableName(table("aid.dbf"));
+  form->SetChecked("cb_ByID", true);
+  form->SetChecked("cb_TestOnly", true);
+  columns({{"ed_aID", "AID"},
+           {"ed_Katastr", "KU_KOD"},
+           {"ed_PARCIS", "PARCIS"},
+           {"ed_PARPOD", "PARPOD"},
+           {"ed_Vymera", "VYMERA"},
+           {"ed_LV", "LV"}});
+  Tgis_ParcelaCast* part = firstPart(parcel(k1, 125));
+  run();
+  std::vector<std::string> got = CadProtocol();
+  ASSERT_GT(got.size(), 3u);
+  got.erase(got.begin(), got.begin() + 3); // the preparation, the title and START
+  const std::vector<std::string> expected = {" Vlastnosti pro aID : A5",
+                                             "   KU_KOD: PC DB 600002 KUV 600001",
+                                             "   Vymera: PC DB 2 KUV 12,34562",
+                                             "   LV: P DB 21 KUV 11",
+                                             " aID chybí v KUVu: CHYBI",
+                                             " chybí v DB: A2",
+                                             " chybí v DB: A3",
+                                             " chybí v DB: A4",
+                                             "    ****",
+                                             "END ****",
+                                             "konec Synchronizace parcel"};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(part->GetParcela(), parcel(k1, 125));
+  EXPECT_EQ(k2->GetParcelaCislo(125, 0, -1), nullptr);
+}
+
+} // namespace
+} // namespace kuv
