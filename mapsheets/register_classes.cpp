@@ -6,8 +6,8 @@
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/smo_sheets.h"
-#include "mapsheets/text_annotations.h"
-#include "mapsheets/text_rectangles.h"
+#include "mapsheets/annotations/text_annotations.h"
+#include "mapsheets/annotations/text_rectangles.h"
 
 namespace kuv {
 

@@ -4,7 +4,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "mapsheets/register_classes.h"
-#include "mapsheets/text_annotations.h"
+#include "mapsheets/annotations/text_annotations.h"
 #include "model/class_registry.h"
 #include "model/register_classes.h"
 

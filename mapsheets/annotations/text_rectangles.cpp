@@ -1,6 +1,6 @@
 // Fitting the rectangles of DireD texts: the text's settings given to the stroke font, the
 // style of its kind applied on request, the enclosing box stored on the geometry.
-#include "mapsheets/text_rectangles.h"
+#include "mapsheets/annotations/text_rectangles.h"
 
 #include "drawing/device.h"
 #include "geometry/coordinates.h"

@@ -1,5 +1,5 @@
 // Text annotations, their layers and their leader segments.
-#include "mapsheets/text_annotations.h"
+#include "mapsheets/annotations/text_annotations.h"
 
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
