@@ -27,11 +27,14 @@ bool isDiredText(TElement* element) {
   return element && textClass && element->InheritsFrom(textClass);
 }
 
-// Measures one text with the font and writes the box back.
-void checkRectangle(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh) {
+} // namespace
+
+bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh,
+                      bool colorByDruh) {
   auto* feature = As<TGeometryElement>(element);
   TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
-  if (!geometry) return;
+  if (!geometry) return false;
+  font.SetTextInfo(&info);
   const TDiredFeatureFields f = ReadDiredFeatureFields(element);
   const TDiredTextFields t = ReadDiredTextFields(element);
   info.Druh = f.Druh;
@@ -65,15 +68,15 @@ void checkRectangle(TBGIFont& font, TBGIText& info, TElement* element, bool info
     setReal("WidthCoef", info.KoefSirky);
     setReal("Slope", info.Sklon);
     setReal("Distance", info.Rozestupy);
+    if (colorByDruh) SetPropStringByName(element, "Barva", std::to_string(info.Barva));
   }
   font.CalculateOpsanyObdelnik();
   TRectangle* box = info.GetRect();
   geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
   geometry->SetAbsRefX(t.StartX);
   geometry->SetAbsRefY(t.StartY);
+  return true;
 }
-
-} // namespace
 
 KUV_IMPLEMENT_CLASS(TCheckDiredTextRectangle, TTool, "t_TextRectangles") {
   using T = TCheckDiredTextRectangle;
@@ -108,7 +111,7 @@ void TCheckDiredTextRectangle::DoIt() {
   font->SetDevice(device);
   font->SetTextInfo(info.get());
   if (isDiredText(input)) {
-    checkRectangle(*font, *info, input, FInfoByDruh);
+    MeasureDiredText(*font, *info, input, FInfoByDruh, false);
     return;
   }
   auto* entity = As<TEntity>(input);
@@ -124,7 +127,7 @@ void TCheckDiredTextRectangle::DoIt() {
       if (GetInput() != input) break; // freed or replaced by a handler
     }
     if (TElement* child = entity->At(i); isDiredText(child))
-      checkRectangle(*font, *info, child, FInfoByDruh);
+      MeasureDiredText(*font, *info, child, FInfoByDruh, false);
   }
 }
 

@@ -8,7 +8,18 @@
 
 namespace kuv {
 
+class TBGIFont;
+class TBGIText;
 class TDevice;
+
+// Measures a DireD text with the font: the settings take the text's own
+// (a text of the Windows code page as CP852 in Latin 2, others as stored);
+// with infoByDruh the style of its kind is applied and written back into
+// the text (with colorByDruh its colour too); the geometry takes the box
+// around the lettering and the start point as its reference point. False
+// when the text has no geometry.
+bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* text, bool infoByDruh,
+                      bool colorByDruh);
 
 // A tool made by scripts and importers: Input is a DireD text or an entity
 // of them; each text's geometry takes the box around its lettering as its
