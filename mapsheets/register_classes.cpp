@@ -1,6 +1,7 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/annotations/annotation_export.h"
 #include "mapsheets/annotations/annotation_tools.h"
 #include "mapsheets/annotations/annotations_from_texts.h"
 #include "mapsheets/annotations/polyline_device.h"
@@ -19,6 +20,7 @@ void RegisterMapsheetsClasses() {
   RegisterPolyLineDeviceClasses();
   RegisterAnnotationToolClasses();
   RegisterAnnotationsFromTextsClasses();
+  RegisterAnnotationExportClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();

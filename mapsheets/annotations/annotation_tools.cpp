@@ -20,7 +20,7 @@ namespace kuv {
 
 namespace {
 
-const char* const unitName = "t_TextAnnotations";
+const char* const toolsUnitName = "t_TextAnnotations";
 
 // The first label among the owners of `anchor`, or above them, that is a child of `layer`.
 TGeometryTextAnnotation* labelIn(TElement* anchor, const TEntity* layer) {
@@ -54,7 +54,7 @@ TRectEntityQTree* QTreeOver(TEntity* source) {
 
 // --- TBGIFTool -------------------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TBGIFTool, TTool, unitName) {
+KUV_IMPLEMENT_CLASS(TBGIFTool, TTool, toolsUnitName) {
   using T = TBGIFTool;
   b.Object<TDevice, &T::GetDevice, &T::SetDevice>("Device").Stored(false);
   b.String<&T::GetComment, &T::SetComment>("Comment");
@@ -98,7 +98,7 @@ TBGIText* TBGIFTool::GetTextInfo() {
 
 // --- TCreateTextAnnotation ---------------------------------------------------------------------
 
-KUV_IMPLEMENT_CLASS(TCreateTextAnnotation, TBGIFTool, unitName) {
+KUV_IMPLEMENT_CLASS(TCreateTextAnnotation, TBGIFTool, toolsUnitName) {
   using T = TCreateTextAnnotation;
   b.FieldString<&T::FElementClassName>("ElementClassName");
   b.FieldBoolean<&T::FGProperty>("GProperty");

@@ -9,26 +9,17 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/register_classes.h"
+#include "mapsheets/tests/annotation_test_support.h"
 #include "model/class_registry.h"
 #include "model/property_access.h"
 #include "symbology/bgi_text.h"
 #include "symbology/register_classes.h"
 #include "symbology/stroke_font.h"
-#include "symbology/tests/font_test_support.h"
 
 #include <algorithm>
 
 namespace kuv {
 namespace {
-
-// A square area of the side, its label point in its middle.
-TAreaElement* areaSquare(double x, double y, double side) {
-  auto* area =
-      test::makePoly<TAreaElement>({{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}});
-  area->RecalculateRect();
-  area->SetAbsRef(x + side / 2, y + side / 2);
-  return area;
-}
 
 template <class F = TGeometryElement> F* makeFeature(const std::string& name, TGeometry* geometry) {
   auto* f = new F;
@@ -37,20 +28,15 @@ template <class F = TGeometryElement> F* makeFeature(const std::string& name, TG
   return f;
 }
 
-class AnnotationToolsTest : public test::FontTest {
+class AnnotationToolsTest : public test::AnnotationFontTest {
 protected:
   void SetUp() override {
-    FontTest::SetUp();
-    RegisterSymbologyClasses();
-    RegisterGeometryClasses();
-    RegisterMapsheetsClasses();
-    rootFile("Simp.LVF", test::StrokeFontBytes(test::SampleFont()));
+    AnnotationFontTest::SetUp();
     // Kinds 5, 6 and 7: 10 m high letters (a text "IL" 10 m long), 20 m and 30 m.
     symbolFile("Styly.txt",
                "[STYL]\r\nNAZEV=A\r\nDRUH=5\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n"
                "[STYL]\r\nNAZEV=B\r\nDRUH=6\r\nREZIM=METRY\r\nVYSKA=20\r\nSIRKA=1\r\n[END]\r\n"
                "[STYL]\r\nNAZEV=C\r\nDRUH=7\r\nREZIM=METRY\r\nVYSKA=30\r\nSIRKA=1\r\n[END]\r\n");
-    device = new test::TRecordingDevice;
     features = new TGeometryElementCollection;
     tool = new TCreateTextAnnotation;
     tool->SetDevice(device);
@@ -62,8 +48,7 @@ protected:
   void TearDown() override {
     delete tool;
     delete features;
-    delete device;
-    FontTest::TearDown();
+    AnnotationFontTest::TearDown();
   }
   TGeometryAnnotationCollection* run() {
     tool->DoIt();
@@ -87,15 +72,14 @@ protected:
     return n;
   }
 
-  test::TRecordingDevice* device = nullptr;
   TGeometryElementCollection* features = nullptr;
   TCreateTextAnnotation* tool = nullptr;
 };
 
 TEST_F(AnnotationToolsTest, LabelsAreCentredOnTheirAnchorsAndKeptBySecondRun) {
-  TGeometryElement* f = makeFeature("IL", areaSquare(0, 0, 100));
+  TGeometryElement* f = makeFeature("IL", test::SquareArea(0, 0, 100));
   features->AddElement(f);
-  features->AddElement(makeFeature("LI", areaSquare(200, 0, 100)));
+  features->AddElement(makeFeature("LI", test::SquareArea(200, 0, 100)));
   TGeometryAnnotationCollection* layer = run();
   ASSERT_NE(layer, nullptr);
   auto found = labels(layer);
@@ -125,7 +109,7 @@ TEST_F(AnnotationToolsTest, LabelsAreCentredOnTheirAnchorsAndKeptBySecondRun) {
 }
 
 TEST_F(AnnotationToolsTest, LostAnchorsAreReanchoredOrTheLabelFreed) {
-  TGeometryElement* f = makeFeature("IL", areaSquare(0, 0, 100));
+  TGeometryElement* f = makeFeature("IL", test::SquareArea(0, 0, 100));
   features->AddElement(f);
   TGeometryAnnotationCollection* layer = run();
   TGeometryTextAnnotation* A = labels(layer)[0];
@@ -134,7 +118,7 @@ TEST_F(AnnotationToolsTest, LostAnchorsAreReanchoredOrTheLabelFreed) {
   ASSERT_EQ(A->Count(), 2);
   features->FreeElement(f); // its geometry stays with the label until the next run
   // A larger feature now covers the old leader start.
-  TGeometryElement* g = makeFeature("LI", areaSquare(-100, -100, 300));
+  TGeometryElement* g = makeFeature("LI", test::SquareArea(-100, -100, 300));
   features->AddElement(g);
   run();
   ASSERT_EQ(labels(layer).size(), 1u) << "the feature's area is labelled already";
@@ -152,15 +136,15 @@ TEST_F(AnnotationToolsTest, LostAnchorsAreReanchoredOrTheLabelFreed) {
 }
 
 TEST_F(AnnotationToolsTest, PointOnANonFeatureKeepsItsLostAnchor) {
-  TGeometryElement* f = makeFeature("IL", areaSquare(0, 0, 100));
-  TGeometryElement* other = makeFeature("IL", areaSquare(300, 0, 100));
+  TGeometryElement* f = makeFeature("IL", test::SquareArea(0, 0, 100));
+  TGeometryElement* other = makeFeature("IL", test::SquareArea(300, 0, 100));
   features->AddElement(f);
   features->AddElement(other);
   TGeometryAnnotationCollection* layer = run();
   TGeometryTextAnnotation* A = labels(layer)[0];
   A->AddElement(other->GetGeometry()); // a second anchor keeps the label alive
   features->FreeElement(f);
-  TAreaElement* bare = areaSquare(0, 0, 100); // no feature
+  TAreaElement* bare = test::SquareArea(0, 0, 100); // no feature
   features->AddElement(bare);
   run();
   EXPECT_EQ(countOf(A, TAnnotationLostAnchor::StaticClass()), 1);
@@ -171,11 +155,11 @@ TEST_F(AnnotationToolsTest, PointOnANonFeatureKeepsItsLostAnchor) {
 
 TEST_F(AnnotationToolsTest, PartsNoGeometryAndDescendants) {
   auto* multi = new TMultiAreaElement;
-  multi->AddElement(areaSquare(0, 0, 100));
-  multi->AddElement(areaSquare(200, 0, 100));
+  multi->AddElement(test::SquareArea(0, 0, 100));
+  multi->AddElement(test::SquareArea(200, 0, 100));
   multi->ResetAndUpdate();
   features->AddElement(makeFeature("IL", multi));
-  features->AddElement(makeFeature<TPropertyGeometryElement>("LI", areaSquare(500, 0, 100)));
+  features->AddElement(makeFeature<TPropertyGeometryElement>("LI", test::SquareArea(500, 0, 100)));
   TGeometryAnnotationCollection* layer = run();
   auto found = labels(layer);
   ASSERT_EQ(found.size(), 2u) << "one label per part, none for the descendant";
@@ -213,7 +197,7 @@ TEST_F(AnnotationToolsTest, StylesByTheLeadingNumber) {
     int32_t before, after;
   } cases[] = {{"  120a", 0, 7}, {"a120", 0, 0}, {"99", 0, 0},  {"120", 6, 8},
                {"99", 6, 6},     {"99", 3, 0},   {"120", 3, 7}, {"99999999999999", 0, 7}};
-  for (const auto& c : cases) features->AddElement(makeFeature(c.text, areaSquare(0, 0, 10)));
+  for (const auto& c : cases) features->AddElement(makeFeature(c.text, test::SquareArea(0, 0, 10)));
   TGeometryAnnotationCollection* layer = run();
   auto found = labels(layer);
   ASSERT_EQ(found.size(), std::size(cases));
@@ -226,7 +210,7 @@ TEST_F(AnnotationToolsTest, StylesByTheLeadingNumber) {
 }
 
 TEST_F(AnnotationToolsTest, NewIsInvisibleAndLinkedLabels) {
-  TGeometryElement* f = makeFeature("IL", areaSquare(0, 0, 100));
+  TGeometryElement* f = makeFeature("IL", test::SquareArea(0, 0, 100));
   features->AddElement(f);
   TGeometryAnnotationCollection* masters = run();
   TGeometryTextAnnotation* M = labels(masters)[0];
@@ -255,7 +239,7 @@ TEST_F(AnnotationToolsTest, NewIsInvisibleAndLinkedLabels) {
 }
 
 TEST_F(AnnotationToolsTest, NothingWithoutInputOrDevice) {
-  features->AddElement(makeFeature("IL", areaSquare(0, 0, 100)));
+  features->AddElement(makeFeature("IL", test::SquareArea(0, 0, 100)));
   tool->SetInput(nullptr);
   tool->DoIt();
   EXPECT_EQ(tool->GetOutput(), nullptr);

@@ -10,23 +10,12 @@
 #include "geometry/tests/geometry_test_support.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/register_classes.h"
+#include "mapsheets/tests/annotation_test_support.h"
 #include "symbology/bgi_text.h"
 #include "symbology/register_classes.h"
-#include "symbology/tests/font_test_support.h"
 
 namespace kuv {
 namespace {
-
-TGeometryElement* squareFeature(const std::string& name, double x, double y, double side) {
-  auto* area =
-      test::makePoly<TAreaElement>({{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}});
-  area->RecalculateRect();
-  area->SetAbsRef(x + side / 2, y + side / 2);
-  auto* f = new TGeometryElement;
-  f->SetName(name);
-  f->SetGeometry(area);
-  return f;
-}
 
 // A DireD text of kind 5 with 10 m high letters ("IL" is 10 m long).
 TDiredTextElement* diredText(const std::string& text, double x, double y, double direction = 0) {
@@ -53,19 +42,12 @@ TDiredLineElement* diredLine(double x1, double y1, double x2, double y2) {
   return line;
 }
 
-class AnnotationsFromTextsTest : public test::FontTest {
+class AnnotationsFromTextsTest : public test::AnnotationFontTest {
 protected:
   void SetUp() override {
-    FontTest::SetUp();
-    RegisterSymbologyClasses();
-    RegisterGeometryClasses();
-    RegisterExchangeClasses();
-    RegisterMapsheetsClasses();
-    rootFile("Simp.CHR", test::StrokeFontBytes(test::SampleFont()));
-    rootFile("Simp.LVF", test::StrokeFontBytes(test::SampleFont()));
+    AnnotationFontTest::SetUp();
     symbolFile("Styly.txt",
                "[STYL]\r\nNAZEV=A\r\nDRUH=5\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n");
-    device = new test::TRecordingDevice;
     features = new TGeometryElementCollection;
     texts = new TGeometryElementCollection;
     tool = makeTool();
@@ -74,8 +56,7 @@ protected:
     delete tool;
     delete texts;
     delete features;
-    delete device;
-    FontTest::TearDown();
+    AnnotationFontTest::TearDown();
   }
   TCreateTextAnnotationFromTextsAndLines* makeTool() {
     auto* t = new TCreateTextAnnotationFromTextsAndLines;
@@ -99,27 +80,16 @@ protected:
       if (auto* A = As<TGeometryTextAnnotation>(layer->At(i)); A && A->FVisible) found.push_back(A);
     return found;
   }
-  static std::string kinds(TEntity* A) {
-    std::string k;
-    for (int i = 0; i < A->Count(); ++i)
-      k += As<TGeometry>(A->At(i))                 ? 'A'
-           : As<TAnnotationAbscissa>(A->At(i))     ? 'F'
-           : As<TAnnotationLostAnchor>(A->At(i))   ? 'L'
-           : As<TGeometryTextAnnotation>(A->At(i)) ? 'T'
-                                                   : '?';
-    return k;
-  }
 
-  test::TRecordingDevice* device = nullptr;
   TGeometryElementCollection* features = nullptr;
   TGeometryElementCollection* texts = nullptr;
   TCreateTextAnnotationFromTextsAndLines* tool = nullptr;
 };
 
 TEST_F(AnnotationsFromTextsTest, TextInsideItsAreaBecomesItsLabelInPlace) {
-  TGeometryElement* f = squareFeature("IL", 0, 0, 100);
+  TGeometryElement* f = test::SquareFeature("IL", 0, 0, 100);
   features->AddElement(f);
-  features->AddElement(squareFeature("LI", 200, 0, 100));
+  features->AddElement(test::SquareFeature("LI", 200, 0, 100));
   texts->AddElement(diredText("il", 30, 40, 0.3));
   texts->AddElement(diredText("XX", 500, 500)); // matches nothing
   texts->AddElement(diredText("IL", 30, 40));   // another kind: not a candidate
@@ -133,7 +103,7 @@ TEST_F(AnnotationsFromTextsTest, TextInsideItsAreaBecomesItsLabelInPlace) {
   auto labels = madeFromTexts(layer);
   ASSERT_EQ(labels.size(), 1u);
   TGeometryTextAnnotation* A = labels[0];
-  EXPECT_EQ(kinds(A), "A");
+  EXPECT_EQ(test::AnnotationKinds(A), "A");
   EXPECT_EQ(A->At(0), f->GetGeometry());
   EXPECT_DOUBLE_EQ(A->FAngle, 0.3);
   EXPECT_NEAR(A->GetAbsRefX(), 30, 1e-9);
@@ -148,7 +118,7 @@ TEST_F(AnnotationsFromTextsTest, TextInsideItsAreaBecomesItsLabelInPlace) {
 }
 
 TEST_F(AnnotationsFromTextsTest, TextBesideAMasterBecomesItsLinkedLabel) {
-  TGeometryElement* f = squareFeature("IL", 0, 0, 100);
+  TGeometryElement* f = test::SquareFeature("IL", 0, 0, 100);
   features->AddElement(f);
   TCreateTextAnnotation masters;
   masters.SetDevice(device);
@@ -168,7 +138,7 @@ TEST_F(AnnotationsFromTextsTest, TextBesideAMasterBecomesItsLinkedLabel) {
   TGeometryTextAnnotation* A = labels[0];
   EXPECT_EQ(A->GetMaster(), M);
   EXPECT_TRUE(A->FNoFous);
-  EXPECT_EQ(kinds(A), "A");
+  EXPECT_EQ(test::AnnotationKinds(A), "A");
   EXPECT_EQ(A->At(0), f->GetGeometry());
   EXPECT_EQ(layer->Count(), 1);
 }
@@ -191,9 +161,9 @@ TEST_F(AnnotationsFromTextsTest, LeaderLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TGeometryElementCollection layerTexts, layerFeatures;
-    TGeometryElement* f = squareFeature("IL", 0, 0, 100);
+    TGeometryElement* f = test::SquareFeature("IL", 0, 0, 100);
     layerFeatures.AddElement(f);
-    layerFeatures.AddElement(squareFeature("LI", 200, 0, 100));
+    layerFeatures.AddElement(test::SquareFeature("LI", 200, 0, 100));
     layerTexts.AddElement(diredText("IL", 150, 45));
     layerTexts.AddElement(diredLine(c.x1, c.y1, c.x2, c.y2));
     TCreateTextAnnotationFromTextsAndLines* t = makeTool();
@@ -203,7 +173,7 @@ TEST_F(AnnotationsFromTextsTest, LeaderLines) {
     auto labels = madeFromTexts(layer);
     ASSERT_EQ(labels.size(), 1u);
     TGeometryTextAnnotation* A = labels[0];
-    EXPECT_EQ(kinds(A), c.kinds);
+    EXPECT_EQ(test::AnnotationKinds(A), c.kinds);
     EXPECT_EQ(A->At(A->Count() - 1), f->GetGeometry());
     if (auto* leader = As<TAnnotationAbscissa>(A->At(0))) {
       EXPECT_DOUBLE_EQ(leader->FX1, c.leaderX1);
@@ -219,9 +189,9 @@ TEST_F(AnnotationsFromTextsTest, LeaderLines) {
 
 TEST_F(AnnotationsFromTextsTest, OfTwoLabelsTheNearerKeepsTheLine) {
   // Two texts inside the first part of a feature, a line from near them into its second part.
-  TGeometryElement* f = squareFeature("IL", 0, 0, 100);
+  TGeometryElement* f = test::SquareFeature("IL", 0, 0, 100);
   auto* multi = new TMultiAreaElement;
-  TGeometryElement* second = squareFeature("", 300, 0, 100);
+  TGeometryElement* second = test::SquareFeature("", 300, 0, 100);
   TGeometry* far = second->GetGeometry();
   second->RemoveElement(far);
   delete second;
@@ -239,16 +209,16 @@ TEST_F(AnnotationsFromTextsTest, OfTwoLabelsTheNearerKeepsTheLine) {
   ASSERT_EQ(labels.size(), 2u);
   TGeometryTextAnnotation* nearer = labels[0]->GetAbsRefY() < 20 ? labels[0] : labels[1];
   TGeometryTextAnnotation* farther = nearer == labels[0] ? labels[1] : labels[0];
-  ASSERT_EQ(kinds(nearer), "AFA");
+  ASSERT_EQ(test::AnnotationKinds(nearer), "AFA");
   EXPECT_EQ(nearer->At(2), far);
-  EXPECT_EQ(kinds(farther), "A");
+  EXPECT_EQ(test::AnnotationKinds(farther), "A");
   auto* leader = As<TAnnotationAbscissa>(nearer->At(1));
   EXPECT_DOUBLE_EQ(leader->FX1, 350);
   EXPECT_DOUBLE_EQ(leader->FY1, 50);
 }
 
 TEST_F(AnnotationsFromTextsTest, NothingWithoutTextsOrDevice) {
-  features->AddElement(squareFeature("IL", 0, 0, 100));
+  features->AddElement(test::SquareFeature("IL", 0, 0, 100));
   run();
   EXPECT_EQ(tool->GetOutput(), nullptr) << "no texts";
   texts->AddElement(diredText("IL", 30, 40));

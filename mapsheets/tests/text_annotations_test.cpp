@@ -3,9 +3,9 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
-#include "geometry/tests/geometry_test_support.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/register_classes.h"
+#include "mapsheets/tests/annotation_test_support.h"
 #include "model/class_registry.h"
 #include "model/register_classes.h"
 
@@ -120,20 +120,7 @@ TAnnotationAbscissa* leaderFrom(double x, double y) {
   return leader;
 }
 
-// The children of an annotation by kind: A anchor, F leader, L lost anchor,
-// T linked label.
-std::string kinds(TEntity* annotation) {
-  std::string text;
-  for (int i = 0; i < annotation->Count(); ++i) {
-    TElement* child = annotation->At(i);
-    text += As<TGeometry>(child)                 ? 'A'
-            : As<TAnnotationAbscissa>(child)     ? 'F'
-            : As<TAnnotationLostAnchor>(child)   ? 'L'
-            : As<TGeometryTextAnnotation>(child) ? 'T'
-                                                 : '?';
-  }
-  return text;
-}
+std::string kinds(TEntity* annotation) { return test::AnnotationKinds(annotation); }
 
 TEST_F(TextAnnotationsTest, RemovedAnchorLeavesLostAnchorInItsPlace) {
   struct Case {
@@ -307,9 +294,7 @@ TEST_F(TextAnnotationsTest, RemovalEdgeCases) {
 
 TEST_F(TextAnnotationsTest, LeaderFollowsTheTextInAndOutOfItsArea) {
   TOwnerEntity keeper;
-  auto* area = test::makePoly<TAreaElement>({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
-  area->RecalculateRect();
-  area->SetAbsRef(50, 50);
+  auto* area = test::SquareArea(0, 0, 100);
   keeper.AddElement(area);
   TGeometryAnnotationCollection annotations;
   auto* A = new TGeometryTextAnnotation;
