@@ -4,6 +4,7 @@
 #include "mapsheets/annotations/annotation_export.h"
 #include "mapsheets/annotations/annotation_tools.h"
 #include "mapsheets/annotations/annotations_from_texts.h"
+#include "mapsheets/annotations/dired_tools.h"
 #include "mapsheets/annotations/polyline_device.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/annotations/text_rectangles.h"
@@ -21,6 +22,7 @@ void RegisterMapsheetsClasses() {
   RegisterAnnotationToolClasses();
   RegisterAnnotationsFromTextsClasses();
   RegisterAnnotationExportClasses();
+  RegisterDiredToolClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();

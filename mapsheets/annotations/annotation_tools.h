@@ -39,7 +39,6 @@ public:
   TBGIFont* GetBGIF();
   TBGIText* GetTextInfo();
 
-protected:
   std::string FComment;
 
 private:

@@ -78,56 +78,47 @@ bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool in
   return true;
 }
 
-KUV_IMPLEMENT_CLASS(TCheckDiredTextRectangle, TTool, "t_TextRectangles") {
+KUV_IMPLEMENT_CLASS(TCheckDiredTextRectangle, TBGIFTool, "t_TextRectangles") {
   using T = TCheckDiredTextRectangle;
-  b.Object<TDevice, &T::GetDevice, &T::SetDevice>("Device");
-  b.FieldString<&T::FComment>("Comment");
   b.FieldBoolean<&T::FInfoByDruh>("InfoByDruh");
+  b.FieldBoolean<&T::FColorByDruh>("ColorByDruh");
 }
-
-TDevice* TCheckDiredTextRectangle::GetDevice() const { return FDevice.Get(); }
-void TCheckDiredTextRectangle::SetDevice(TDevice* value) { FDevice = value; }
 
 std::string TCheckDiredTextRectangle::NumberToPropertyName(int32_t number) {
   switch (number) {
-  case 0:
-    return "Device";
-  case 1:
-    return "Comment";
   case 2:
     return "InfoByDruh";
+  case 3:
+    return "ColorByDruh";
   default:
-    return TTool::NumberToPropertyName(number);
+    return TBGIFTool::NumberToPropertyName(number);
   }
+}
+
+bool TCheckDiredTextRectangle::CHeckRectangle(TElement* text) {
+  if (!GetDevice()) return false;
+  return MeasureDiredText(*GetBGIF(), *GetTextInfo(), text, FInfoByDruh, FColorByDruh);
 }
 
 void TCheckDiredTextRectangle::DoIt() {
   TElement* input = GetInput();
-  TDevice* device = FDevice.Get();
-  if (!input || !device) return;
-  auto font = std::make_unique<TBGIFont>();
-  auto info = std::make_unique<TBGIText>();
-  font->SetFreeTextInfo(false);
-  font->SetDevice(device);
-  font->SetTextInfo(info.get());
+  if (!input) return;
   if (isDiredText(input)) {
-    MeasureDiredText(*font, *info, input, FInfoByDruh, false);
+    CHeckRectangle(input);
     return;
   }
   auto* entity = As<TEntity>(input);
   if (!entity) return;
   const int count = entity->Count();
-  const bool progress = count > 100;
   TToolProgressRun run(this);
-  if (progress) StartProgress(FComment, 0, count);
+  if (count > 100) StartProgress(FComment, 0, count);
   for (int i = 0; i < entity->Count(); ++i) {
     if (i % 50 == 0) {
-      if (progress) SetProgress(i);
+      SetProgress(i);
       ProcessMessages();
       if (GetInput() != input) break; // freed or replaced by a handler
     }
-    if (TElement* child = entity->At(i); isDiredText(child))
-      MeasureDiredText(*font, *info, child, FInfoByDruh, false);
+    if (TElement* child = entity->At(i); isDiredText(child)) CHeckRectangle(child);
   }
 }
 

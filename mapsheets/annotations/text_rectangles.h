@@ -1,8 +1,7 @@
 // Fitting the rectangles of DireD texts to the text as the stroke font draws it.
 #pragma once
 
-#include "model/element_ref.h"
-#include "model/tools.h"
+#include "mapsheets/annotations/annotation_tools.h"
 
 #include <string>
 
@@ -25,23 +24,19 @@ bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* text, bool infoB
 // of them; each text's geometry takes the box around its lettering as its
 // rectangle and the start point as its reference point. With InfoByDruh the
 // text style of the text's kind is applied first and its settings written
-// back into the text. Nothing happens without a device (whose projection
-// gives the scale of sizes on paper). The font and its settings live for
-// one DoIt.
-class TCheckDiredTextRectangle : public TTool {
+// back into the text (with ColorByDruh its colour too). Texts are measured
+// only with a device (whose projection gives the scale of sizes on paper).
+class TCheckDiredTextRectangle : public TBGIFTool {
   KUV_CLASS(TCheckDiredTextRectangle)
 public:
   void DoIt() override;
   std::string NumberToPropertyName(int32_t number) override;
+  void SetInfoByDruh(bool value) { FInfoByDruh = value; }
+  // Measures one DireD text; false without a geometry or a device.
+  bool CHeckRectangle(TElement* text);
 
-  TDevice* GetDevice() const;
-  void SetDevice(TDevice* value);
-
-  std::string FComment;
   bool FInfoByDruh = false;
-
-private:
-  TElementRef<TDevice> FDevice;
+  bool FColorByDruh = false;
 };
 
 void RegisterTextRectangleClasses();
