@@ -20,7 +20,8 @@ namespace kuv {
 std::string RunPexSession(const std::string& file);
 
 // Registers the classes that pexrun offers scripts: every class of every
-// library (RegisterAllClasses) and the probe tool TEchoTool (idempotent).
+// library (RegisterAllClasses), the probe tool TEchoTool and the probe
+// bitmap device TProbeDevice (idempotent).
 void RegisterPexSessionClasses();
 
 } // namespace kuv

@@ -1,10 +1,18 @@
 // DireD texts and point symbols turned into lines and shapes, and label texts cleaned up.
 #include "mapsheets/annotations/dired_tools.h"
 
+#include "drawing/bitmap_devices.h"
+#include "drawing/page.h"
 #include "exchange/dired_elements.h"
 #include "geometry/composite_geometries.h"
 #include "mapsheets/tests/annotation_test_support.h"
+#include "platform/graphics/bitmap.h"
 #include "symbology/bgi_text.h"
+#include "symbology/stroke_font.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace kuv {
 namespace {
@@ -15,8 +23,9 @@ test::TFontDef digitFont() {
   font.First = '-';
   font.Count = 'c' - '-' + 1;
   for (char c : {'1', '2', '7'})
-    font.Glyphs[c] = {6, {{1, 0, false}, {1, 10, true}, {6, 0, false}}};
-  for (char c : {'a', 'b', 'c'}) font.Glyphs[c] = {4, {{0, 0, false}, {3, 5, true}, {4, 0, false}}};
+    font.Glyphs[c] = {6, {{1, 0, false}, {1, 10, true}, {5, 8, true}, {6, 0, false}}};
+  for (char c : {'a', 'b', 'c'})
+    font.Glyphs[c] = {4, {{0, 5, false}, {2, 0, true}, {4, 5, true}, {4, 0, false}}};
   font.Glyphs['-'] = {5, {{0, 0, false}, {5, 0, true}}};
   return font;
 }
@@ -245,6 +254,68 @@ TEST_F(DiredToolsTest, PointsBecomeLinesAndShapes) {
   EXPECT_DOUBLE_EQ(area->GetMinX(), 100);
   EXPECT_GT(area->GetMaxY(), 100);
   EXPECT_NEAR(area->GetMaxX() - 100, (area->GetMaxY() - 100) * 0.4, 1e-9);
+}
+
+// A white bitmap device of 200 x 100 pixels, 4 pixels a metre of the model, around (25, 12.5).
+struct TPictureDevice {
+  TPictureDevice() : bitmap(200, 100) {
+    bitmap.Clear(clWhite);
+    device->SetBitmap(&bitmap);
+    device->GetPage()->SetResolution(4000, 4000);
+    device->GetProjection()->ChangeProjection({25, 12.5}, 1000, device->GetPage());
+  }
+  ~TPictureDevice() { delete device; }
+  std::string pixels() {
+    std::string all;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      all.append(reinterpret_cast<const char*>(bitmap.ScanLine(y)), bitmap.Width() * 3);
+    return all;
+  }
+  TBitmap bitmap;
+  TBitmapDevice* device = new TBitmapDevice;
+};
+
+// KUV_UPDATE_GOLDEN=1 writes the picture anew (look at it before committing it).
+TEST_F(DiredToolsTest, LinesOfATextDrawBackAsTheFontDrawsIt) {
+  TDiredTextElement* text = textAt("a12-", 2, 5);
+  layer->AddElement(text);
+  TPictureDevice byFont;
+  TCheckDiredTextRectangle measure;
+  measure.SetDevice(byFont.device);
+  measure.CHeckRectangle(text);
+  measure.GetBGIF()->ZobrazText();
+  const TPen pen = *byFont.device->GetPen();
+
+  TPictureDevice byLines;
+  TDiredTextToLines toLines;
+  toLines.SetDevice(byLines.device);
+  toLines.SetInput(layer);
+  toLines.DoIt();
+  auto* lines = As<TEntity>(toLines.GetOutput());
+  ASSERT_EQ(lines->Count(), 4) << "a stroke a letter";
+  byLines.device->SetPen(pen);
+  for (int i = 0; i < lines->Count(); ++i) {
+    auto* poly = As<TPolyLineElement>(As<TGeometryElement>(lines->At(i))->GetGeometry());
+    byLines.device->MoveTo(poly->GetX(0), poly->GetY(0));
+    for (int v = 1; v < poly->GetCoordsCount(); ++v)
+      byLines.device->LineTo(poly->GetX(v), poly->GetY(v));
+  }
+  EXPECT_EQ(byLines.pixels(), byFont.pixels());
+  const std::filesystem::path golden = std::filesystem::path(KUV_TEST_DATA) / "text_as_lines.png";
+  const std::filesystem::path made = ::testing::TempDir() + "text_as_lines.png";
+  SaveBitmapAsPng(byLines.bitmap, made.string());
+  const char* update = std::getenv("KUV_UPDATE_GOLDEN");
+  if (update && *update == '1')
+    std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
+  TPicture picture;
+  picture.LoadFromFile(golden.string());
+  TBitmap reviewed;
+  reviewed.Assign(picture);
+  std::string reviewedPixels;
+  for (int y = 0; y < reviewed.Height(); ++y)
+    reviewedPixels.append(reinterpret_cast<const char*>(reviewed.ScanLine(y)),
+                          reviewed.Width() * 3);
+  EXPECT_EQ(reviewedPixels, byLines.pixels()) << "the picture differs from " << golden;
 }
 
 } // namespace
