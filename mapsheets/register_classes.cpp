@@ -1,6 +1,8 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/annotations/annotation_dialog.h"
+#include "mapsheets/annotations/annotation_editor.h"
 #include "mapsheets/annotations/annotation_export.h"
 #include "mapsheets/annotations/annotation_tools.h"
 #include "mapsheets/annotations/annotations_from_texts.h"
@@ -23,6 +25,8 @@ void RegisterMapsheetsClasses() {
   RegisterAnnotationsFromTextsClasses();
   RegisterAnnotationExportClasses();
   RegisterDiredToolClasses();
+  RegisterAnnotationDialogClasses();
+  RegisterAnnotationEditorClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();
