@@ -8,6 +8,7 @@
 #include "mapsheets/annotations/annotations_from_texts.h"
 #include "mapsheets/annotations/dired_tools.h"
 #include "mapsheets/annotations/polyline_device.h"
+#include "mapsheets/annotations/simple_text.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/annotations/text_rectangles.h"
 #include "mapsheets/cadastre_sheets.h"
@@ -27,6 +28,7 @@ void RegisterMapsheetsClasses() {
   RegisterDiredToolClasses();
   RegisterAnnotationDialogClasses();
   RegisterAnnotationEditorClasses();
+  RegisterSimpleTextClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();

@@ -64,7 +64,7 @@ const TColor kGrey = 0xA0A0A0;
 
 } // namespace
 
-KUV_IMPLEMENT_CLASS(TGeometryTextAnnotationEditor, TGraphicEditor, "t_AnnotationEditor") {
+KUV_IMPLEMENT_CLASS(TGeometryTextAnnotationEditor, TStrokeTextEditor, "t_AnnotationEditor") {
   using T = TGeometryTextAnnotationEditor;
   b.String<&T::GetLevelName, &T::SetLevelName>("LevelName");
   b.FieldInteger<&T::FPixelTolerance>("PixelTolerance");
@@ -133,34 +133,7 @@ TGeometryTextAnnotationEditor::styleList(TElementRef<TIntegerListElement>& field
   return field.Get();
 }
 
-TBGIFont* TGeometryTextAnnotationEditor::font() {
-  if (!FBGIF) {
-    auto* f = new TBGIFont;
-    f->SetFreeTextInfo(false);
-    AddElement(f);
-    FBGIF = f;
-  }
-  FBGIF->SetDevice(GetDevice());
-  return FBGIF.Get();
-}
-
-TBGIText* TGeometryTextAnnotationEditor::textInfo() {
-  if (!FTextInfo) {
-    auto* info = new TBGIText;
-    AddElement(info);
-    FTextInfo = info;
-  }
-  return FTextInfo.Get();
-}
-
-TRectEntity* TGeometryTextAnnotationEditor::GetR() {
-  if (!FR) {
-    auto* r = new TRectEntity;
-    AddElement(r);
-    FR = r;
-  }
-  return FR.Get();
-}
+TRectEntity* TGeometryTextAnnotationEditor::GetR() { return redrawArea(); }
 
 TQuickEntity* TGeometryTextAnnotationEditor::scratch(TElementRef<TQuickEntity>& field) {
   if (!field) {
@@ -169,22 +142,6 @@ TQuickEntity* TGeometryTextAnnotationEditor::scratch(TElementRef<TQuickEntity>& 
     field = q;
   }
   return field.Get();
-}
-
-bool TGeometryTextAnnotationEditor::modelPoint(TNelpaMessage* message, double& x, double& y) const {
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return false;
-  x = projection->GetModelX(mouse->GetX());
-  y = projection->GetModelY(mouse->GetY());
-  return true;
-}
-
-double TGeometryTextAnnotationEditor::pixels(int32_t count) const {
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  return projection ? projection->GetModelLength(count) : 0;
 }
 
 void TGeometryTextAnnotationEditor::postChanged(TElement* element) {
@@ -197,32 +154,20 @@ void TGeometryTextAnnotationEditor::postReview() {
 
 // --- activation ----------------------------------------------------------------------------------
 
-TRectEntityQTree* TGeometryTextAnnotationEditor::treeOver(const std::string& name, TEntity* level,
-                                                          const std::string& auxPath) {
-  auto* all = new TRectEntity;
-  AddElement(all);
+namespace {
+
+void everyChild(TStrokeTextEditor*, TRectEntity* all, TEntity* level) {
   for (int i = 0; i < level->Count(); ++i) all->AddElement(level->At(i));
-  if (!FAuxProjectsName.empty()) {
-    FAuxProjects = FindLevel(FAuxProjectsName);
-    if (TEntity* projects = FAuxProjects.Get())
-      for (int p = 0; p < projects->Count(); ++p)
-        if (auto* project = As<TEntity>(projects->At(p)))
-          if (TEntity* aux = FindLevelInEntity(project, auxPath))
-            for (int i = 0; i < aux->Count(); ++i) all->AddElement(aux->At(i));
-  }
-  all->ResetAndUpdate();
-  TRectEntityQTree* tree = QTreeOver(all);
-  tree->SetName(name);
-  for (int i = all->Count() - 1; i >= 0; --i) all->RemoveElementIndex(i);
-  FreeElement(all);
-  return tree;
 }
+
+} // namespace
 
 void TGeometryTextAnnotationEditor::PrepareQTree() {
   TEntity* level = FLevel.Get();
   if (!level) return;
   StartProgress("Příprava vrstev...", 0, 100);
-  ExchangeFieldElement(FLevelQT, treeOver("LEVEL QT", level, FAuxLevelName));
+  ExchangeFieldElement(FLevelQT, treeOver("LEVEL QT", level, FAuxProjectsName, FAuxLevelName,
+                                          FAuxProjects, everyChild));
   EndProgress();
   if (!FByText) return;
   TEntity* byText = FByTextLevel.Get();
@@ -231,7 +176,8 @@ void TGeometryTextAnnotationEditor::PrepareQTree() {
     return;
   }
   StartProgress("Příprava ByText...", 0, 100);
-  ExchangeFieldElement(FByTextLevelQT, treeOver("ByTextLEVEL QT", byText, FAuxByTextLevelName));
+  ExchangeFieldElement(FByTextLevelQT, treeOver("ByTextLEVEL QT", byText, FAuxProjectsName,
+                                                FAuxByTextLevelName, FAuxProjects, everyChild));
   EndProgress();
 }
 
@@ -242,7 +188,7 @@ void TGeometryTextAnnotationEditor::On_Activate() {
   FLink = FLink && FLinkToLevel;
   FEditorStatus = gesSelect;
   GetQTFinder()->SetBusy(false);
-  TGraphicEditor::On_Activate();
+  TStrokeTextEditor::On_Activate();
   FLinkDistance = 2;
   if (TWorld* world = World())
     if (TEntity* model = world->GetObjectModel())
@@ -496,7 +442,7 @@ void TGeometryTextAnnotationEditor::On_tm_MouseDown(TNelpaMessage*& message, boo
 }
 
 void TGeometryTextAnnotationEditor::On_tm_StartDrag(TNelpaMessage*& message, bool& handled) {
-  TGraphicEditor::On_tm_StartDrag(message, handled);
+  TStrokeTextEditor::On_tm_StartDrag(message, handled);
 }
 
 void TGeometryTextAnnotationEditor::On_tm_DragOver(TNelpaMessage*& message, bool& handled) {

@@ -1,7 +1,7 @@
 // The label editor of the map window: picking, moving, turning and commanding labels.
 #pragma once
 
-#include "editing/graphic_editor.h"
+#include "mapsheets/annotations/text_editor_base.h"
 #include "model/element_ref.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ class TRectEntityQTree;
 // tells the main tool (29). The edited label, its linked label, the leader
 // dragged and the anchor candidate are held by reference: a label freed by
 // another tool meanwhile drops out of the editing.
-class TGeometryTextAnnotationEditor : public TGraphicEditor {
+class TGeometryTextAnnotationEditor : public TStrokeTextEditor {
   KUV_CLASS(TGeometryTextAnnotationEditor)
 public:
   void RegisterCursors() override;
@@ -96,13 +96,9 @@ public:
 
 private:
   TGeometryTextAnnotation* label() const { return GetLabel(); }
-  TBGIFont* font();
-  TBGIText* textInfo();
   TQuickEntity* scratch(TElementRef<TQuickEntity>& field);
   TIntegerListElement* styleList(TElementRef<TIntegerListElement>& field,
                                  const std::string& values);
-  bool modelPoint(TNelpaMessage* message, double& x, double& y) const;
-  double pixels(int32_t count) const;
   void postChanged(TElement* element);
   void postReview();
   // Takes the label out of all its owners and puts it back into its layer
@@ -114,7 +110,6 @@ private:
   void CHangeSetupCursor();
   void runDialog(TNelpaMessage* message, bool& done);
   void modifierKeys(uint32_t shift);
-  TRectEntityQTree* treeOver(const std::string& name, TEntity* level, const std::string& auxPath);
 
   std::string FLevelName;
   std::string FLinkLevelName;
@@ -127,9 +122,6 @@ private:
   TElementRef<TEntity> FAuxProjects;
   TElementRef<TRectEntityQTree> FLevelQT;
   TElementRef<TRectEntityQTree> FByTextLevelQT;
-  TElementRef<TBGIFont> FBGIF;
-  TElementRef<TBGIText> FTextInfo;
-  TElementRef<TRectEntity> FR;
   TElementRef<TQuickEntity> FQAdd;
   TElementRef<TIntegerListElement> FStylesList;
   TElementRef<TIntegerListElement> FStylesList1;

@@ -7,6 +7,7 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "mapsheets/annotations/text_annotations.h"
+#include "mapsheets/annotations/text_rectangles.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/property_access.h"
@@ -119,28 +120,9 @@ void TCreateTextsAndLinesFromTextAnnotation::Process(TElement* element) {
     LayoutAnnotation(A, *font, *info);
   } catch (const std::exception&) {
   }
-  auto* geometry = new TTextElement;
-  TRectangle* box = info->GetRect();
-  geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
-  TCoordinate* start = info->GetVychoziBod();
-  geometry->SetAbsRef(start->GetX(), start->GetY());
   // The sentence's CP852 bytes, one character a byte.
-  geometry->SetText(CodePageToUtf8(info->GetVeta(), TCodePage::cpWindows));
-  auto* T = new TDiredTextElement;
-  T->SetGeometry(geometry);
-  T->FDruh = info->Druh;
-  T->FTextAtrib = info->Atributy;
-  T->FBarva = info->Barva;
-  T->FZnacka = info->Znacka;
-  T->FTextMode = info->RezimTextu;
-  T->FDirection = info->Smer;
-  T->FDiredFont = info->Font;
-  T->SetStartPoint(new T2DCoordinate(start->GetX(), start->GetY()));
-  T->FCodePage = TCodePage::cpLatin2;
-  T->FHeight = info->Vyska;
-  T->FWidthCoef = info->KoefSirky;
-  T->FSlope = info->Sklon;
-  T->FDistance = info->Rozestupy;
+  TDiredTextElement* T = DiredTextOfSettings(
+      *info, CodePageToUtf8(info->GetVeta(), TCodePage::cpWindows), TCodePage::cpLatin2);
   GetTexts()->AddAndUpdateRect(T);
   if (layer->FNoGeometry) return;
   for (int i = 0; i < A->Count(); ++i) {

@@ -3,6 +3,7 @@
 #include "mapsheets/annotations/text_rectangles.h"
 
 #include "drawing/device.h"
+#include "exchange/dired_elements.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -29,12 +30,7 @@ bool isDiredText(TElement* element) {
 
 } // namespace
 
-bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh,
-                      bool colorByDruh) {
-  auto* feature = As<TGeometryElement>(element);
-  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
-  if (!geometry) return false;
-  font.SetTextInfo(&info);
+void DescribeDiredText(TBGIText& info, TElement* element) {
   const TDiredFeatureFields f = ReadDiredFeatureFields(element);
   const TDiredTextFields t = ReadDiredTextFields(element);
   info.Druh = f.Druh;
@@ -57,6 +53,41 @@ bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool in
     info.SetCodePage(t.CodePage);
     info.SetVeta(ansi);
   }
+}
+
+TDiredTextElement* DiredTextOfSettings(TBGIText& info, const std::string& text,
+                                       TCodePage codePage) {
+  auto* geometry = new TTextElement;
+  TRectangle* box = info.GetRect();
+  geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
+  TCoordinate* start = info.GetVychoziBod();
+  geometry->SetAbsRef(start->GetX(), start->GetY());
+  geometry->SetText(text);
+  auto* T = new TDiredTextElement;
+  T->SetGeometry(geometry);
+  T->FDruh = info.Druh;
+  T->FTextAtrib = info.Atributy;
+  T->FBarva = info.Barva;
+  T->FZnacka = info.Znacka;
+  T->FTextMode = info.RezimTextu;
+  T->FDirection = info.Smer;
+  T->FDiredFont = info.Font;
+  T->SetStartPoint(new T2DCoordinate(start->GetX(), start->GetY()));
+  T->FCodePage = codePage;
+  T->FHeight = info.Vyska;
+  T->FWidthCoef = info.KoefSirky;
+  T->FSlope = info.Sklon;
+  T->FDistance = info.Rozestupy;
+  return T;
+}
+
+bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh,
+                      bool colorByDruh) {
+  auto* feature = As<TGeometryElement>(element);
+  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
+  if (!geometry) return false;
+  font.SetTextInfo(&info);
+  DescribeDiredText(info, element);
   if (infoByDruh) {
     font.NastavInfoPodleDruhu(info.Druh);
     SetPropStringByName(element, "TextMode", std::to_string(info.RezimTextu));
@@ -73,8 +104,9 @@ bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool in
   font.CalculateOpsanyObdelnik();
   TRectangle* box = info.GetRect();
   geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
-  geometry->SetAbsRefX(t.StartX);
-  geometry->SetAbsRefY(t.StartY);
+  TCoordinate* start = info.GetVychoziBod();
+  geometry->SetAbsRefX(start->GetX());
+  geometry->SetAbsRefY(start->GetY());
   return true;
 }
 

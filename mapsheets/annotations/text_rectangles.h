@@ -3,6 +3,8 @@
 
 #include "mapsheets/annotations/annotation_tools.h"
 
+#include "platform/code_pages.h"
+
 #include <string>
 
 namespace kuv {
@@ -10,6 +12,19 @@ namespace kuv {
 class TBGIFont;
 class TBGIText;
 class TDevice;
+class TDiredTextElement;
+
+// The settings of a DireD text: its kind, colour, symbol, font, sizes,
+// direction, slope, spacing, attributes, text mode and start point, and its
+// text (a text of the Windows code page as CP852 in Latin 2, others as stored).
+void DescribeDiredText(TBGIText& info, TElement* text);
+
+// A new DireD text of measured settings: a text geometry holding the text,
+// the settings' box as its extent and the start point as its reference
+// point, and the settings' kind, attributes, colour, symbol, text mode,
+// direction, font, start point, height, width coefficient, slope and
+// spacing, in the code page given.
+TDiredTextElement* DiredTextOfSettings(TBGIText& info, const std::string& text, TCodePage codePage);
 
 // Measures a DireD text with the font: the settings take the text's own
 // (a text of the Windows code page as CP852 in Latin 2, others as stored);

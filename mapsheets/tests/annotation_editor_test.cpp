@@ -13,10 +13,10 @@
 #include "geometry/geometry_elements.h"
 #include "mapsheets/annotations/annotation_dialog.h"
 #include "mapsheets/annotations/text_annotations.h"
+#include "mapsheets/tests/letter_font.h"
 #include "model/worlds.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/process_switches.h"
-#include "symbology/tests/stroke_font_writer.h"
 
 #include <cmath>
 #include <filesystem>
@@ -36,20 +36,10 @@ protected:
   void SetUp() override {
     RegisterAllClasses();
     EditorHarness::SetUp();
-    root = ::testing::TempDir() + "annotation_editor/";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "Symboly");
-    TFontDef font;
-    font.First = 'A';
-    font.Count = 'Z' - 'A' + 1;
-    for (char c = 'A'; c <= 'Z'; ++c)
-      font.Glyphs[c] = {6, {{0, 0, false}, {5, 10, true}, {6, 0, false}}};
-    std::ofstream(root + "Simp.LVF", std::ios::binary) << StrokeFontBytes(font);
-    std::ofstream(root + "Symboly/Styly.txt", std::ios::binary)
-        << "[STYL]\r\nNAZEV=A\r\nDRUH=5\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n"
-           "[STYL]\r\nNAZEV=B\r\nDRUH=6\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n";
-    SetRootFolder(root);
-    SetSymbolsFolder("Symboly");
+    root = UseLetterFontRoot(
+        "annotation_editor",
+        "[STYL]\r\nNAZEV=A\r\nDRUH=5\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n"
+        "[STYL]\r\nNAZEV=B\r\nDRUH=6\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n");
     TEntity* model = World()->GetObjectModel();
     features = new TGeometryElementCollection;
     features->SetName("ARE");
