@@ -1,6 +1,7 @@
 // The tools that make and keep the labels of a feature layer.
 #pragma once
 
+#include "geometry/features.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 
@@ -15,7 +16,6 @@ class TDevice;
 class TGeometry;
 class TGeometryAnnotationCollection;
 class TGeometryElement;
-class TGeometryElementCollection;
 class TGeometryTextAnnotation;
 class TQuickEntity;
 class TRectEntityQTree;
@@ -95,9 +95,12 @@ protected:
   // Progress position every 50 items, with a pass of the message loop.
   void stepProgress(int index);
 
+  // The lost anchors of the layer's labels anchored again to the features of
+  // Input that now cover their points (through a quad tree built for the run).
+  void reanchor(TGeometryAnnotationCollection* layer, TEntity* input);
+
 private:
   void unanchorStrays(TGeometryAnnotationCollection* layer, TElement* input);
-  void reanchor(TGeometryAnnotationCollection* layer, TEntity* input);
   void labelFeatures(TGeometryAnnotationCollection* layer, TEntity* input);
   void labelItem(TGeometryAnnotationCollection* layer, TGeometryElement* E, TGeometry* G);
   void checkLabels(TGeometryAnnotationCollection* layer);

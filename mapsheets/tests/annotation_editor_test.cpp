@@ -4,6 +4,7 @@
 #include "mapsheets/annotations/annotation_editor.h"
 
 #include "app/all_classes.h"
+#include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "editing/graphic_form.h"
@@ -15,10 +16,12 @@
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/tests/letter_font.h"
 #include "model/worlds.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/process_switches.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -261,6 +264,41 @@ TEST_F(AnnotationEditorTest, ALabelFreedByAnotherToolDropsOutOfTheEditing) {
   post(tm_MouseUp, mbLeft, kCtrl, 220, 50);
   EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
   EXPECT_GE(layer->IndexOf(L1), 0);
+}
+
+// The window's picture compared with a reviewed one (KUV_UPDATE_GOLDEN=1 writes it anew: look at
+// it before committing it).
+void expectPicture(TGraphicForm* window, const std::string& name) {
+  TBitmap* bitmap = As<TBitmapDevice>(window->GetDevice())->GetBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  const std::string made = ::testing::TempDir() + name;
+  SaveBitmapAsPng(*bitmap, made);
+  const std::string golden = std::string(KUV_TEST_DATA) + "/" + name;
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update && *update == '1')
+    std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
+  TPicture picture;
+  picture.LoadFromFile(golden);
+  TBitmap reviewed;
+  reviewed.Assign(picture);
+  ASSERT_EQ(reviewed.Width(), bitmap->Width());
+  ASSERT_EQ(reviewed.Height(), bitmap->Height());
+  int differing = 0;
+  for (int y = 0; y < bitmap->Height(); ++y)
+    for (int x = 0; x < bitmap->Width(); ++x)
+      differing += reviewed.Pixel(x, y) != bitmap->Pixel(x, y);
+  EXPECT_EQ(differing, 0) << name << " differs from the reviewed picture; see " << made;
+}
+
+TEST_F(AnnotationEditorTest, PicturesOfTheFeedback) {
+  As<TBitmapDevice>(gw->GetDevice())->GetBitmap()->Clear(clWhite);
+  editor->ReDraw(clBlack); // nothing picked yet: nothing drawn
+  post(tm_MouseMove, mbLeft, 0, 220, 50);
+  editor->ReDraw(clBlack); // the label with its leader and its linked label
+  expectPicture(gw, "annotation_label.png");
+  post(tm_MouseDown, mbLeft, 0, 220, 50); // grey, then the XOR feedback
+  expectPicture(gw, "annotation_feedback.png");
+  post(tm_MouseUp, mbLeft, kShift, 220, 50); // the leader start gets its handle
+  expectPicture(gw, "annotation_handles.png");
 }
 
 } // namespace
