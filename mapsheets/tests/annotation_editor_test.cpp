@@ -18,6 +18,7 @@
 #include "model/worlds.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/process_switches.h"
 
 #include <cmath>
@@ -264,6 +265,29 @@ TEST_F(AnnotationEditorTest, ALabelFreedByAnotherToolDropsOutOfTheEditing) {
   post(tm_MouseUp, mbLeft, kCtrl, 220, 50);
   EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
   EXPECT_GE(layer->IndexOf(L1), 0);
+}
+
+TEST_F(AnnotationEditorTest, DialogSwitchesAndButtons) {
+  TTextAnnotationDialog d;
+  TTextAnnotationDialog_Form* form = d.GetForm();
+  d.SetPropertyStringByName("NoGeometry", "True");
+  d.SetPropertyStringByName("CanBeLinked", "True"); // the editor's order
+  EXPECT_TRUE(form->b_Link()->GetEnabled());
+  EXPECT_FALSE(form->b_Anchor()->GetEnabled());
+  EXPECT_FALSE(form->b_JoinNext()->GetEnabled());
+  EXPECT_TRUE(form->b_Remove()->GetEnabled()) << "splitting is not a matter of NoGeometry";
+  d.SetLink(false);
+  EXPECT_EQ(form->b_Link()->GetCaption(), "Odpojit (text)");
+  d.SetLink(true);
+  EXPECT_EQ(form->b_Link()->GetCaption(), "Připojit (text)");
+  d.SetCanBeDeleted(false);
+  EXPECT_FALSE(form->b_Delete()->GetEnabled());
+  for (const char* name : {"IsVisible", "Fous", "ZeroAngle"}) {
+    d.SetPropertyStringByName(name, "True");
+    EXPECT_EQ(d.GetPropertyStringByName(name), "True") << name;
+  }
+  EXPECT_TRUE(GetChecked(*form->cb_Angle()));
+  EXPECT_EQ(form->GetCaption(), "TextAnnotationDialog_Form");
 }
 
 // The window's picture compared with a reviewed one (KUV_UPDATE_GOLDEN=1 writes it anew: look at
