@@ -17,6 +17,7 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/process_switches.h"
+#include "shell/project_records.h"
 #include "symbology/bgi_text.h"
 #include "symbology/stroke_font.h"
 
@@ -193,10 +194,15 @@ TEST_F(SimpleTextTest, CopyCancelAndDeleteInAFurtherProject) {
   editor->FindLevel_ProjectEntity(T1, level, owner);
   EXPECT_EQ(level, layer);
   EXPECT_EQ(owner, nullptr);
+  // The further project's record learns of the change (message 29 with the project).
+  auto* record = new TNELPALHCProject;
+  project->AddElement(record);
+  ASSERT_FALSE(record->GetModified());
   TElementRef<TElement> second(T2);
   std::tie(x, y) = inside(T2);
   ui.ModalAnswers = {6};
   click(x, y, mbRight);
+  EXPECT_TRUE(record->GetModified());
   EXPECT_EQ(second.Get(), nullptr);
   EXPECT_EQ(auxLayer->Count(), 0);
   EXPECT_EQ(editor->GetText(), nullptr);
