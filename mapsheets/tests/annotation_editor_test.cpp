@@ -267,6 +267,73 @@ TEST_F(AnnotationEditorTest, ALabelFreedByAnotherToolDropsOutOfTheEditing) {
   EXPECT_GE(layer->IndexOf(L1), 0);
 }
 
+TEST_F(AnnotationEditorTest, JoiningAndSplittingAnchors) {
+  // "Připojit (geom)": the other part of the feature joins the label.
+  ui.ModalAnswers = {4};
+  click(220, 50, mbRight);
+  ASSERT_EQ(editor->GetEditorStatus(), gesAdd);
+  click(300, 200);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  EXPECT_GE(A1->IndexOf(part(1)), 0);
+  EXPECT_LT(L1->IndexOf(part(1)), 0) << "taken from the label that held it";
+  EXPECT_TRUE(A1->GetMulti());
+  // "Odpojit (geom)": the part clicked leaves with a copy of the label.
+  ui.ModalAnswers = {6};
+  click(220, 50, mbRight);
+  ASSERT_EQ(editor->GetEditorStatus(), gesAdd);
+  click(300, 200);
+  EXPECT_LT(A1->IndexOf(part(1)), 0);
+  TGeometryTextAnnotation* split = editor->GetLabel();
+  ASSERT_NE(split, A1);
+  EXPECT_GE(split->IndexOf(part(1)), 0);
+  EXPECT_GE(layer->IndexOf(split), 0);
+  EXPECT_NEAR(split->GetAbsRefX(), part(1)->GetAbsRefX(), 1e-9);
+  EXPECT_NEAR(split->GetAbsRefY(), part(1)->GetAbsRefY(), 1e-9);
+  EXPECT_FALSE(A1->GetMulti());
+  // A label of one anchor has nothing to split off.
+  ui.ModalAnswers = {6};
+  ui.Shown.clear();
+  click(220, 50, mbRight);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  ASSERT_FALSE(ui.Shown.empty());
+  EXPECT_EQ(ui.Shown.back().text, "Není co odpojit, zbyla jen jedna plocha!!!");
+}
+
+TEST_F(AnnotationEditorTest, LinkingToAMasterOfTheMasterLayer) {
+  auto* masters = new TGeometryAnnotationCollection;
+  masters->SetName("MAS");
+  World()->GetObjectModel()->AddElement(masters);
+  auto* M = new TGeometryTextAnnotation;
+  masters->AddElement(M);
+  M->AddElement(part(0));
+  M->SetByDoubleRect({500, 500, 520, 510});
+  M->SetAbsRef(500, 500);
+  editor->SetLinkLevelName("ObjectModel.MAS");
+  editor->FLink = true;
+  select(editTool("PROBE"));
+  select(editor);
+  ASSERT_EQ(editor->GetLinkToLevel(), masters);
+  const double width = A1->GetWidth();
+  ui.ModalAnswers = {8};
+  click(220, 50, mbRight);
+  EXPECT_EQ(A1->GetMaster(), M);
+  EXPECT_TRUE(A1->FNoFous);
+  EXPECT_NEAR(A1->GetAbsRefX(), 500 - width - 2, 1e-9) << "LinkDistance 2 without a setup";
+  EXPECT_NEAR(A1->GetAbsRefY(), 500, 1e-9);
+  // Linked now: the same button unlinks.
+  bool linkCaption = true;
+  ui.OnShowModal = [&](TGuiForm*) {
+    linkCaption = dialog->GetForm()->b_Link()->GetCaption() == "Připojit (text)";
+  };
+  ui.ModalAnswers = {8};
+  editor->SetInput(A1);
+  post(tm_MouseDown, mbRight, 0, 220, 50);
+  post(tm_MouseUp, mbRight, 0, 220, 50);
+  EXPECT_FALSE(linkCaption);
+  EXPECT_EQ(A1->GetMaster(), nullptr);
+  M->RemoveElement(part(0));
+}
+
 TEST_F(AnnotationEditorTest, DialogSwitchesAndButtons) {
   TTextAnnotationDialog d;
   TTextAnnotationDialog_Form* form = d.GetForm();
