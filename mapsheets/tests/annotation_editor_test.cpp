@@ -90,6 +90,8 @@ protected:
     SetSymbolsFolder("");
     SetRootFolder("");
     EditorHarness::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
   }
   TDoubleCoord model(int32_t x, int32_t y) {
     return gw->GetDevice()->GetProjection()->GetModelPoint(x, y);

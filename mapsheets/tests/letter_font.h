@@ -1,5 +1,6 @@
-// A root folder of the running editor test with a stroke font of the capital letters (a stroke
-// each, 6 units wide) in every code page and the text styles given, made the program's folders.
+// A root folder of the running editor test (removed by the test) with a stroke font of the capital
+// letters (a stroke each, 6 units wide) in every code page and the text styles given, made the
+// program's folders.
 #pragma once
 
 #include "platform/process_switches.h"
@@ -10,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace kuv::test {
 
 inline std::string UseLetterFontRoot(const std::string& folder, const std::string& styles) {
-  const std::string root = ::testing::TempDir() + folder + "/";
+  // Of this process and test: the shares of a test program run side by side.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string root =
+      ::testing::TempDir() + folder + "_" + std::to_string(::getpid()) + "_" + info->name() + "/";
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root + "Symboly");
   TFontDef font;
