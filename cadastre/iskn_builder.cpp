@@ -13,7 +13,7 @@
 #include "exchange/tmp_texts.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
-#include "mapsheets/text_rectangles.h"
+#include "mapsheets/annotations/text_rectangles.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/sorted_entities.h"

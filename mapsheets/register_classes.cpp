@@ -1,18 +1,34 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
+#include "mapsheets/annotations/annotation_dialog.h"
+#include "mapsheets/annotations/annotation_editor.h"
+#include "mapsheets/annotations/annotation_export.h"
+#include "mapsheets/annotations/annotation_tools.h"
+#include "mapsheets/annotations/annotations_from_texts.h"
+#include "mapsheets/annotations/dired_tools.h"
+#include "mapsheets/annotations/polyline_device.h"
+#include "mapsheets/annotations/simple_text.h"
+#include "mapsheets/annotations/text_annotations.h"
+#include "mapsheets/annotations/text_rectangles.h"
 #include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/production/map_sheet_filler.h"
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/smo_sheets.h"
-#include "mapsheets/text_annotations.h"
-#include "mapsheets/text_rectangles.h"
 
 namespace kuv {
 
 void RegisterMapsheetsClasses() {
   RegisterTextAnnotationClasses();
+  RegisterPolyLineDeviceClasses();
+  RegisterAnnotationToolClasses();
+  RegisterAnnotationsFromTextsClasses();
+  RegisterAnnotationExportClasses();
+  RegisterDiredToolClasses();
+  RegisterAnnotationDialogClasses();
+  RegisterAnnotationEditorClasses();
+  RegisterSimpleTextClasses();
   RegisterSmoSheetClasses();
   RegisterTemplateGeneratorClasses();
   RegisterTextDialogClasses();

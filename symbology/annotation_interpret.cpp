@@ -41,6 +41,19 @@ TElement* layerOf(TElement* annotation) {
 
 } // namespace
 
+void LayoutAnnotationText(TBGIFont& font, TBGIText& info, int32_t kind, double x, double y,
+                          double angle, std::string_view text, bool measure) {
+  info.Druh = static_cast<int16_t>(kind);
+  info.SetVychoziBod(new T2DCoordinate(x, y));
+  info.Smer = angle;
+  info.Atributy = OkT | T30;
+  info.SetCodePage(TCodePage::cpLatin2);
+  info.SetVeta(AnsiToCP852Letters(Utf8ToAnsiBytes(text)));
+  font.SetTextInfo(&info);
+  font.NastavInfoPodleDruhu(info.Druh);
+  if (measure) font.CalculateOpsanyObdelnik();
+}
+
 KUV_IMPLEMENT_CLASS(TGeometryTextAnnotationInterpret, TInterpretTopTextu, "AnnotationInterpret") {}
 
 bool TGeometryTextAnnotationInterpret::IsItsClass(TElement* element) {
@@ -68,14 +81,10 @@ void TGeometryTextAnnotationInterpret::Process(TElement* element) {
   }
   auto* annotation = static_cast<TRectEntity*>(element);
   const int64_t style = PropertyOrdinal(element, "Style");
-  TextInfo->Druh = static_cast<int16_t>(style > 0 ? style : PropertyOrdinal(layer, "Style"));
-  TextInfo->SetVychoziBod(new T2DCoordinate(annotation->GetAbsRefX(), annotation->GetAbsRefY()));
-  TextInfo->Smer = PropertyReal(element, "Angle");
-  TextInfo->Atributy = OkT | T30;
-  TextInfo->SetCodePage(TCodePage::cpLatin2);
-  TextInfo->SetVeta(AnsiToCP852Letters(Utf8ToAnsiBytes(PropertyString(element, "Text"))));
-  BGIF->SetTextInfo(TextInfo);
-  BGIF->NastavInfoPodleDruhu(TextInfo->Druh);
+  LayoutAnnotationText(*BGIF, *TextInfo,
+                       static_cast<int32_t>(style > 0 ? style : PropertyOrdinal(layer, "Style")),
+                       annotation->GetAbsRefX(), annotation->GetAbsRefY(),
+                       PropertyReal(element, "Angle"), PropertyString(element, "Text"), false);
   TColor color;
   if (FUseColor) {
     TextInfo->Atributy &= static_cast<uint8_t>(~txtZmena);

@@ -3,6 +3,8 @@
 
 #include "app/all_classes.h"
 #include "drawing/input_events.h"
+#include "drawing/bitmap_devices.h"
+#include "drawing/page.h"
 #include "geometry/coordinate_systems.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
@@ -11,6 +13,7 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
@@ -105,6 +108,79 @@ KUV_IMPLEMENT_CLASS(TEchoTool, TResultTool, "PexSession") {
   using T = TEchoTool;
   b.String<&T::GetText, &T::SetText>("Text");
   b.Integer<&T::GetEchoCount, &T::SetEchoCount>("Count");
+}
+
+// A probe device for scripts, which have no device class of their own: a
+// white bitmap of Width x Height pixels at Resolution pixels a metre of
+// paper, showing the model around (CenterX, CenterY) at Scale; SaveAs
+// writes it as a PNG file. Every setting sets the bitmap up anew (white).
+class TProbeDevice : public TBitmapDevice {
+  KUV_CLASS(TProbeDevice)
+public:
+  TProbeDevice() {
+    SetKillBitmap(true);
+    setUp();
+  }
+  int32_t GetWidth() const { return FWidth; }
+  void SetWidth(int32_t value) {
+    FWidth = value > 0 ? value : 1;
+    setUp();
+  }
+  int32_t GetHeight() const { return FHeight; }
+  void SetHeight(int32_t value) {
+    FHeight = value > 0 ? value : 1;
+    setUp();
+  }
+  double GetResolution() const { return FResolution; }
+  void SetResolution(double value) {
+    FResolution = value > 0 ? value : 1;
+    setUp();
+  }
+  double GetCenterX() const { return FCenterX; }
+  void SetCenterX(double value) {
+    FCenterX = value;
+    setUp();
+  }
+  double GetCenterY() const { return FCenterY; }
+  void SetCenterY(double value) {
+    FCenterY = value;
+    setUp();
+  }
+  double GetScale() const { return FScale; }
+  void SetScale(double value) {
+    FScale = value > 0 ? value : 1;
+    setUp();
+  }
+  void SetSaveAs(const std::string& path) {
+    if (FBitmap) SaveBitmapAsPng(*FBitmap, path);
+  }
+
+private:
+  void setUp() {
+    auto* bitmap = new TBitmap(FWidth, FHeight);
+    bitmap->Clear(clWhite);
+    SetBitmap(bitmap);
+    GetPage()->SetResolution(FResolution, FResolution);
+    GetProjection()->ChangeProjection({FCenterX, FCenterY}, FScale, GetPage());
+  }
+
+  int32_t FWidth = 200;
+  int32_t FHeight = 200;
+  double FResolution = 4000;
+  double FCenterX = 0;
+  double FCenterY = 0;
+  double FScale = 1000;
+};
+
+KUV_IMPLEMENT_CLASS(TProbeDevice, TBitmapDevice, "PexSession") {
+  using T = TProbeDevice;
+  b.Integer<&T::GetWidth, &T::SetWidth>("Width");
+  b.Integer<&T::GetHeight, &T::SetHeight>("Height");
+  b.Float<&T::GetResolution, &T::SetResolution>("Resolution");
+  b.Float<&T::GetCenterX, &T::SetCenterX>("CenterX");
+  b.Float<&T::GetCenterY, &T::SetCenterY>("CenterY");
+  b.Float<&T::GetScale, &T::SetScale>("Scale");
+  b.String<nullptr, &T::SetSaveAs>("SaveAs").Stored(false);
 }
 
 namespace {
@@ -208,6 +284,7 @@ void RegisterPexSessionClasses() {
   RegisterElementClass(&TEchoTool::StaticClass());
   RegisterElementClass(&TProtocolSpy::StaticClass());
   RegisterElementClass(&TWaitTool::StaticClass());
+  RegisterElementClass(&TProbeDevice::StaticClass());
 }
 
 std::string RunPexSession(const std::string& file) {

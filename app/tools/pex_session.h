@@ -23,9 +23,10 @@ std::string RunPexSession(const std::string& file);
 
 // Registers the classes that pexrun offers scripts: every class of every
 // library (RegisterAllClasses) and the probes (idempotent): the tool
-// TEchoTool, the entity TProtocolSpy, which writes every message it receives
-// into the protocol as message 8 (ProtocolSpyLine), and the tool TWaitTool,
-// whose DoIt delivers the application's messages for its Milliseconds.
+// TEchoTool, the bitmap device TProbeDevice, the entity TProtocolSpy, which
+// writes every message it receives into the protocol as message 8
+// (ProtocolSpyLine), and the tool TWaitTool, whose DoIt delivers the
+// application's messages for its Milliseconds.
 void RegisterPexSessionClasses();
 
 // What TProtocolSpy writes of a message: "spy N:", then the text of a text

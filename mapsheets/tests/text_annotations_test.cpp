@@ -3,8 +3,9 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
+#include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/register_classes.h"
-#include "mapsheets/text_annotations.h"
+#include "mapsheets/tests/annotation_test_support.h"
 #include "model/class_registry.h"
 #include "model/register_classes.h"
 
@@ -119,20 +120,7 @@ TAnnotationAbscissa* leaderFrom(double x, double y) {
   return leader;
 }
 
-// The children of an annotation by kind: A anchor, F leader, L lost anchor,
-// T linked label.
-std::string kinds(TEntity* annotation) {
-  std::string text;
-  for (int i = 0; i < annotation->Count(); ++i) {
-    TElement* child = annotation->At(i);
-    text += As<TGeometry>(child)                 ? 'A'
-            : As<TAnnotationAbscissa>(child)     ? 'F'
-            : As<TAnnotationLostAnchor>(child)   ? 'L'
-            : As<TGeometryTextAnnotation>(child) ? 'T'
-                                                 : '?';
-  }
-  return text;
-}
+std::string kinds(TEntity* annotation) { return test::AnnotationKinds(annotation); }
 
 TEST_F(TextAnnotationsTest, RemovedAnchorLeavesLostAnchorInItsPlace) {
   struct Case {
@@ -258,9 +246,146 @@ TEST_F(TextAnnotationsTest, LeaderCheckGivesLeadersToAnchorsOutsideTheText) {
 }
 
 TEST_F(TextAnnotationsTest, ClassesAreRegisteredForScripts) {
-  for (const char* name : {"TGeometryTextAnnotation", "TGeometryAnnotationCollection",
-                           "TAnnotationAbscissa", "TGeometryAnnotation", "TAnnotationLostAnchor"})
+  for (const char* name :
+       {"TGeometryTextAnnotation", "TGeometryAnnotationCollection", "TAnnotationAbscissa",
+        "TGeometryAnnotation", "TAnnotationLostAnchor", "TLinkTextElement"})
     EXPECT_NE(GetRegisteredClass(name), nullptr) << name;
+}
+
+TEST_F(TextAnnotationsTest, RemovalEdgeCases) {
+  // Children before the removal, by kind as `kinds` writes them; the anchor
+  // removed is the last A.
+  struct Case {
+    const char* what;
+    const char* before;
+    bool noAnchor;
+    const char* after;
+    bool fous;
+  } cases[] = {
+      {"only anchor with its leader", "FA", false, "L", true},
+      {"NoAnchor frees the leader, leaves nothing", "FA", true, "", false},
+      {"a leader not just before its anchor is ignored", "FTA", false, "FTL", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOwnerEntity keeper;
+    auto* A = new TGeometryTextAnnotation;
+    keeper.AddElement(A);
+    A->FNoAnchor = c.noAnchor;
+    TPointElement* removed = nullptr;
+    for (const char* k = c.before; *k; ++k) {
+      if (*k == 'F') A->AddElement(leaderFrom(90, 45));
+      if (*k == 'T') A->AddElement(new TGeometryTextAnnotation);
+      if (*k == 'A') {
+        removed = pointAt(100, 50);
+        keeper.AddElement(removed);
+        A->AddElement(removed);
+      }
+    }
+    A->RemoveElement(removed);
+    EXPECT_EQ(kinds(A), c.after);
+    for (int i = 0; i < A->Count(); ++i)
+      if (auto* lost = As<TAnnotationLostAnchor>(A->At(i))) {
+        EXPECT_EQ(lost->FFous, c.fous);
+        EXPECT_DOUBLE_EQ(lost->FX, c.fous ? 90 : 100);
+      }
+  }
+}
+
+TEST_F(TextAnnotationsTest, LeaderFollowsTheTextInAndOutOfItsArea) {
+  TOwnerEntity keeper;
+  auto* area = test::SquareArea(0, 0, 100);
+  keeper.AddElement(area);
+  TGeometryAnnotationCollection annotations;
+  auto* A = new TGeometryTextAnnotation;
+  annotations.AddElement(A);
+  A->AddElement(area);
+  // The text box is 20 x 10; its centre moves along y = 45.
+  const struct {
+    double centreX;
+    const char* after;
+  } steps[] = {{50, "A"}, {98, "A"}, {102.5, "FA"}, {210, "FA"}, {50, "A"}};
+  for (const auto& step : steps) {
+    A->SetByDoubleRect({step.centreX - 10, 40, step.centreX + 10, 50});
+    CheckFousy(A);
+    EXPECT_EQ(kinds(A), step.after) << step.centreX;
+  }
+  A->RemoveElement(area);
+}
+
+TEST_F(TextAnnotationsTest, ComputedProperties) {
+  const struct {
+    const char* text;
+    bool number, upper;
+  } texts[] = {{"", true, true},      {"120", true, true},    {"12a", false, false},
+               {"ČÁST", false, true}, {"část", false, false}, {" 1", false, true}};
+  layer->FPropertyName = "UID";
+  for (const auto& t : texts) {
+    feature->SetUID(t.text);
+    EXPECT_EQ(label->GetPropertyStringByName("IsNumber"), t.number ? "True" : "False") << t.text;
+    EXPECT_EQ(label->GetIsUpperCase(), t.upper) << t.text;
+  }
+  EXPECT_FALSE(label->GetMulti());
+  EXPECT_FALSE(label->GetHasLink());
+  auto* linked = new TGeometryTextAnnotation;
+  label->AddElement(linked);
+  EXPECT_TRUE(label->GetHasLink());
+  EXPECT_TRUE(linked->GetLinked());
+  EXPECT_FALSE(label->GetLinked());
+  linked->SetPropertyStringByName("UnLink", "True"); // from the linked side
+  EXPECT_FALSE(label->GetHasLink());
+  label->AddElement(linked);
+  label->SetUnLink(true); // from the master's side
+  EXPECT_FALSE(label->GetHasLink());
+  delete linked;
+}
+
+TEST_F(TextAnnotationsTest, MishMashAndAnchorCommand) {
+  // A second anchor: a point of another feature, then of a feature with
+  // the same text, then of no feature at all.
+  auto* other = new TGeometryElement;
+  other->SetName("12A");
+  auto* second = pointAt(5, 5);
+  other->SetGeometry(second);
+  label->AddElement(second);
+  EXPECT_TRUE(label->GetMulti());
+  EXPECT_TRUE(label->GetMishMash()) << "another feature";
+  layer->FByText = true;
+  EXPECT_TRUE(label->GetByText());
+  EXPECT_FALSE(label->GetMishMash()) << "the same text, case aside";
+  other->SetName("13");
+  EXPECT_TRUE(label->GetMishMash());
+  layer->FNoGeometry = true;
+  EXPECT_FALSE(label->GetMishMash());
+  layer->FNoGeometry = false;
+  TOwnerEntity keeper;
+  auto* loose = pointAt(9, 9);
+  keeper.AddElement(loose);
+  label->RemoveElement(second);
+  label->AddElement(loose);
+  EXPECT_FALSE(label->GetMishMash()) << "an anchor of no feature is skipped";
+  label->SetPropertyStringByName("Anchor", "False");
+  EXPECT_EQ(kinds(label), "ALA");
+  label->SetAnchor(true);
+  EXPECT_EQ(kinds(label), "LLL");
+  delete other;
+}
+
+TEST_F(TextAnnotationsTest, LeadingNumberAndLinkText) {
+  const struct {
+    const char* text;
+    int32_t number;
+  } cases[] = {
+      {"  120a", 120}, {"a120", 0}, {"", 0}, {"7", 7}, {"99999999999999999999", INT32_MAX}};
+  for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.number) << c.text;
+  TLinkTextElement link;
+  EXPECT_TRUE(link.GetNoLink());
+  EXPECT_EQ(link.GetText(), "");
+  link.AddElement(feature);
+  EXPECT_EQ(link.GetPropertyStringByName("Text"), "12a");
+  link.FPropertyName = "UID";
+  EXPECT_EQ(link.GetText(), "u-7");
+  link.RemoveElement(feature);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Text rectangles fitted to the lettering of the stroke font, with and without the style of
 // the text's kind.
-#include "mapsheets/text_rectangles.h"
+#include "mapsheets/annotations/text_rectangles.h"
 
 #include "exchange/dired_elements.h"
 #include "exchange/register_classes.h"

@@ -4,7 +4,7 @@
 
 #include "app/all_classes.h"
 #include "geometry/geometry_elements.h"
-#include "mapsheets/text_annotations.h"
+#include "mapsheets/annotations/text_annotations.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/string_utils.h"

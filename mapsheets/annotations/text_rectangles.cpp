@@ -1,8 +1,9 @@
 // Fitting the rectangles of DireD texts: the text's settings given to the stroke font, the
 // style of its kind applied on request, the enclosing box stored on the geometry.
-#include "mapsheets/text_rectangles.h"
+#include "mapsheets/annotations/text_rectangles.h"
 
 #include "drawing/device.h"
+#include "exchange/dired_elements.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -27,11 +28,9 @@ bool isDiredText(TElement* element) {
   return element && textClass && element->InheritsFrom(textClass);
 }
 
-// Measures one text with the font and writes the box back.
-void checkRectangle(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh) {
-  auto* feature = As<TGeometryElement>(element);
-  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
-  if (!geometry) return;
+} // namespace
+
+void DescribeDiredText(TBGIText& info, TElement* element) {
   const TDiredFeatureFields f = ReadDiredFeatureFields(element);
   const TDiredTextFields t = ReadDiredTextFields(element);
   info.Druh = f.Druh;
@@ -54,6 +53,41 @@ void checkRectangle(TBGIFont& font, TBGIText& info, TElement* element, bool info
     info.SetCodePage(t.CodePage);
     info.SetVeta(ansi);
   }
+}
+
+TDiredTextElement* DiredTextOfSettings(TBGIText& info, const std::string& text,
+                                       TCodePage codePage) {
+  auto* geometry = new TTextElement;
+  TRectangle* box = info.GetRect();
+  geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
+  TCoordinate* start = info.GetVychoziBod();
+  geometry->SetAbsRef(start->GetX(), start->GetY());
+  geometry->SetText(text);
+  auto* T = new TDiredTextElement;
+  T->SetGeometry(geometry);
+  T->FDruh = info.Druh;
+  T->FTextAtrib = info.Atributy;
+  T->FBarva = info.Barva;
+  T->FZnacka = info.Znacka;
+  T->FTextMode = info.RezimTextu;
+  T->FDirection = info.Smer;
+  T->FDiredFont = info.Font;
+  T->SetStartPoint(new T2DCoordinate(start->GetX(), start->GetY()));
+  T->FCodePage = codePage;
+  T->FHeight = info.Vyska;
+  T->FWidthCoef = info.KoefSirky;
+  T->FSlope = info.Sklon;
+  T->FDistance = info.Rozestupy;
+  return T;
+}
+
+bool MeasureDiredText(TBGIFont& font, TBGIText& info, TElement* element, bool infoByDruh,
+                      bool colorByDruh) {
+  auto* feature = As<TGeometryElement>(element);
+  TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
+  if (!geometry) return false;
+  font.SetTextInfo(&info);
+  DescribeDiredText(info, element);
   if (infoByDruh) {
     font.NastavInfoPodleDruhu(info.Druh);
     SetPropStringByName(element, "TextMode", std::to_string(info.RezimTextu));
@@ -65,66 +99,58 @@ void checkRectangle(TBGIFont& font, TBGIText& info, TElement* element, bool info
     setReal("WidthCoef", info.KoefSirky);
     setReal("Slope", info.Sklon);
     setReal("Distance", info.Rozestupy);
+    if (colorByDruh) SetPropStringByName(element, "Barva", std::to_string(info.Barva));
   }
   font.CalculateOpsanyObdelnik();
   TRectangle* box = info.GetRect();
   geometry->SetByDoubleRect({box->GetMinX(), box->GetMinY(), box->GetMaxX(), box->GetMaxY()});
-  geometry->SetAbsRefX(t.StartX);
-  geometry->SetAbsRefY(t.StartY);
+  TCoordinate* start = info.GetVychoziBod();
+  geometry->SetAbsRefX(start->GetX());
+  geometry->SetAbsRefY(start->GetY());
+  return true;
 }
 
-} // namespace
-
-KUV_IMPLEMENT_CLASS(TCheckDiredTextRectangle, TTool, "t_TextRectangles") {
+KUV_IMPLEMENT_CLASS(TCheckDiredTextRectangle, TBGIFTool, "t_TextRectangles") {
   using T = TCheckDiredTextRectangle;
-  b.Object<TDevice, &T::GetDevice, &T::SetDevice>("Device");
-  b.FieldString<&T::FComment>("Comment");
   b.FieldBoolean<&T::FInfoByDruh>("InfoByDruh");
+  b.FieldBoolean<&T::FColorByDruh>("ColorByDruh");
 }
-
-TDevice* TCheckDiredTextRectangle::GetDevice() const { return FDevice.Get(); }
-void TCheckDiredTextRectangle::SetDevice(TDevice* value) { FDevice = value; }
 
 std::string TCheckDiredTextRectangle::NumberToPropertyName(int32_t number) {
   switch (number) {
-  case 0:
-    return "Device";
-  case 1:
-    return "Comment";
   case 2:
     return "InfoByDruh";
+  case 3:
+    return "ColorByDruh";
   default:
-    return TTool::NumberToPropertyName(number);
+    return TBGIFTool::NumberToPropertyName(number);
   }
+}
+
+bool TCheckDiredTextRectangle::CHeckRectangle(TElement* text) {
+  if (!GetDevice()) return false;
+  return MeasureDiredText(*GetBGIF(), *GetTextInfo(), text, FInfoByDruh, FColorByDruh);
 }
 
 void TCheckDiredTextRectangle::DoIt() {
   TElement* input = GetInput();
-  TDevice* device = FDevice.Get();
-  if (!input || !device) return;
-  auto font = std::make_unique<TBGIFont>();
-  auto info = std::make_unique<TBGIText>();
-  font->SetFreeTextInfo(false);
-  font->SetDevice(device);
-  font->SetTextInfo(info.get());
+  if (!input) return;
   if (isDiredText(input)) {
-    checkRectangle(*font, *info, input, FInfoByDruh);
+    CHeckRectangle(input);
     return;
   }
   auto* entity = As<TEntity>(input);
   if (!entity) return;
   const int count = entity->Count();
-  const bool progress = count > 100;
   TToolProgressRun run(this);
-  if (progress) StartProgress(FComment, 0, count);
+  if (count > 100) StartProgress(FComment, 0, count);
   for (int i = 0; i < entity->Count(); ++i) {
     if (i % 50 == 0) {
-      if (progress) SetProgress(i);
+      SetProgress(i);
       ProcessMessages();
       if (GetInput() != input) break; // freed or replaced by a handler
     }
-    if (TElement* child = entity->At(i); isDiredText(child))
-      checkRectangle(*font, *info, child, FInfoByDruh);
+    if (TElement* child = entity->At(i); isDiredText(child)) CHeckRectangle(child);
   }
 }
 

@@ -6,9 +6,13 @@
 #include "geometry/rect_entity.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kuv {
+
+class TBGIFont;
+class TBGIText;
 
 // An annotation layer: its TGeometryTextAnnotation children show the
 // property PropertyName (AltPropertyName for annotations with AltText) of
@@ -63,6 +67,8 @@ public:
   bool GetDestroying() const { return FDestroying; }
   // The first child annotation (the linked label), nil without one.
   TGeometryTextAnnotation* GetLinkedLabel();
+  // The first owner that is an annotation (whose linked label this is), nil without one.
+  TGeometryTextAnnotation* GetMaster();
 
   // The first direct owner that is an annotation layer; nil outside one.
   TGeometryAnnotationCollection* GetGACollection();
@@ -77,6 +83,30 @@ public:
   // The text style kind its text is laid out in: its own Style when it is 1
   // or more, else the layer's (0 outside a layer).
   int32_t LayoutStyle();
+
+  // Every character of the text is a digit (an empty text is a number).
+  bool GetIsNumber();
+  // The text equals its upper case by the locale.
+  bool GetIsUpperCase();
+  // It is the linked label of some other label (an owner is a label).
+  bool GetLinked();
+  // It has a linked label.
+  bool GetHasLink();
+  // It has more than one anchor geometry.
+  bool GetMulti();
+  // The layer's ByText; false outside a layer.
+  bool GetByText();
+  // Its anchors belong to different features of the layer's class (with the
+  // layer's ByText: to features of different texts, without regard to case);
+  // anchors that no such feature owns are skipped. False outside a layer, in
+  // a NoGeometry layer and without a feature class.
+  bool GetMishMash();
+  // A linked label leaves its master, or the first linked label leaves this
+  // one; nothing is freed.
+  void SetUnLink(bool value);
+  // True takes every anchor out, one by one (each leaving a lost anchor
+  // unless NoAnchor is set).
+  void SetAnchor(bool value);
 
   bool FVisible = false;
   int32_t FStyle = 0;
@@ -120,6 +150,39 @@ public:
 // and keeps its start); any other anchor loses its leader. Nothing happens in
 // a NoGeometry layer.
 void CheckFousy(TGeometryTextAnnotation* annotation);
+
+// Lays out the label's text in its style (its own, else the layer's) from
+// its reference point in its direction, and measures it into the settings'
+// rectangle.
+void LayoutAnnotation(TGeometryTextAnnotation* annotation, TBGIFont& font, TBGIText& info);
+// Fits the label's rectangle to the measured text and puts its reference
+// point on the text's start.
+void UpdateAnnotationRect(TGeometryTextAnnotation* annotation, TBGIText& info);
+
+// The first element met from `start` up through its owners, depth first in
+// owner order (start itself first), that `accept` takes; nil for none.
+// Shared geometries make the owner graph a lattice: each element is visited once.
+TElement* FindUpwards(TElement* start, const std::function<bool(TElement*)>& accept);
+
+// Whether `owner` is one of the element's owners.
+bool IsOwnedBy(TElement* element, const TEntity* owner);
+
+// The number at the start of a text: leading blanks skipped, then the run of
+// digits; 0 without one, the largest integer when the run is longer than an
+// integer holds.
+int32_t LeadingNumber(const std::string& text);
+
+// An element whose text is the property PropertyName ("Name" when empty) of
+// its first child; empty without a child (NoLink).
+class TLinkTextElement : public TOwnerEntity {
+  KUV_CLASS(TLinkTextElement)
+public:
+  std::string GetText();
+  bool GetNoLink() { return Count() == 0; }
+
+  std::string FPropertyName;
+  int32_t FStyle = 0;
+};
 
 void RegisterTextAnnotationClasses();
 

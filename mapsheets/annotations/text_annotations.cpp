@@ -1,11 +1,15 @@
 // Text annotations, their layers and their leader segments.
-#include "mapsheets/text_annotations.h"
+#include "mapsheets/annotations/text_annotations.h"
 
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
+#include "platform/locale_text.h"
+#include "symbology/annotation_interpret.h"
+#include "symbology/bgi_text.h"
 
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -15,21 +19,8 @@ namespace {
 
 const char* const unitName = "TextAnnotations";
 
-// The first element of the class met from the geometry up through its
-// owners, depth first in owner order (the geometry itself first). Shared
-// geometries make the owner graph a lattice: each element is visited once.
 TElement* ownerOfClass(TElement* geometry, const TClass* cls) {
-  std::vector<TElement*> stack{geometry};
-  std::unordered_set<TElement*> seen;
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    if (!seen.insert(e).second) continue;
-    if (e->InheritsFrom(cls)) return e;
-    for (int i = e->GetOwnersCount() - 1; i >= 0; --i)
-      if (TEntity* owner = e->GetOwnerEntity(i)) stack.push_back(owner);
-  }
-  return nullptr;
+  return FindUpwards(geometry, [cls](TElement* e) { return e->InheritsFrom(cls); });
 }
 
 // Only an object of exactly the leader class is a leader.
@@ -73,6 +64,91 @@ KUV_IMPLEMENT_CLASS(TGeometryTextAnnotation, TGeometryAnnotation, unitName) {
   b.FieldFloat<&T::FAngle>("Angle");
   b.FieldBoolean<&T::FAltText>("AltText");
   b.String<&T::GetText, nullptr>("Text").Stored(false);
+  b.Boolean<&T::GetIsNumber, nullptr>("IsNumber").Stored(false);
+  b.Boolean<&T::GetIsUpperCase, nullptr>("IsUpperCase").Stored(false);
+  b.Boolean<&T::GetLinked, nullptr>("Linked").Stored(false);
+  b.Boolean<&T::GetHasLink, nullptr>("HasLink").Stored(false);
+  b.Boolean<&T::GetMishMash, nullptr>("MishMash").Stored(false);
+  b.Boolean<&T::GetByText, nullptr>("ByText").Stored(false);
+  b.Boolean<&T::GetMulti, nullptr>("Multi").Stored(false);
+  b.Boolean<nullptr, &T::SetUnLink>("UnLink").Stored(false);
+  b.Boolean<nullptr, &T::SetAnchor>("Anchor").Stored(false);
+}
+
+bool TGeometryTextAnnotation::GetIsNumber() {
+  for (char c : GetText())
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool TGeometryTextAnnotation::GetIsUpperCase() {
+  const std::string text = GetText();
+  return LocaleUpperCase(text) == text;
+}
+
+bool TGeometryTextAnnotation::GetLinked() {
+  for (int i = 0; i < GetOwnersCount(); ++i)
+    if (As<TGeometryTextAnnotation>(GetOwnerEntity(i))) return true;
+  return false;
+}
+
+bool TGeometryTextAnnotation::GetHasLink() { return GetLinkedLabel() != nullptr; }
+
+bool TGeometryTextAnnotation::GetMulti() {
+  int anchors = 0;
+  for (int i = 0; i < Count() && anchors < 2; ++i)
+    if (As<TGeometry>(At(i))) ++anchors;
+  return anchors > 1;
+}
+
+bool TGeometryTextAnnotation::GetByText() {
+  TGeometryAnnotationCollection* layer = GetGACollection();
+  return layer && layer->FByText;
+}
+
+bool TGeometryTextAnnotation::GetMishMash() {
+  TGeometryAnnotationCollection* layer = GetGACollection();
+  if (!layer || layer->FNoGeometry || !layer->GetElementClass()) return false;
+  TElement* reference = nullptr;
+  std::string referenceText;
+  for (int i = 0; i < Count(); ++i) {
+    if (!As<TGeometry>(At(i))) continue;
+    TElement* feature = ownerOfClass(At(i), layer->GetElementClass());
+    if (!feature) continue;
+    if (!reference) {
+      reference = feature;
+      if (layer->FByText) referenceText = feature->GetPropertyStringByName(layer->FPropertyName);
+    } else if (layer->FByText) {
+      if (!LocaleSameText(feature->GetPropertyStringByName(layer->FPropertyName), referenceText))
+        return true;
+    } else if (feature != reference) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TGeometryTextAnnotation* TGeometryTextAnnotation::GetMaster() {
+  for (int i = 0; i < GetOwnersCount(); ++i)
+    if (auto* master = As<TGeometryTextAnnotation>(GetOwnerEntity(i))) return master;
+  return nullptr;
+}
+
+void TGeometryTextAnnotation::SetUnLink(bool) {
+  if (TGeometryTextAnnotation* master = GetMaster())
+    master->RemoveElement(this);
+  else if (TGeometryTextAnnotation* linked = GetLinkedLabel())
+    RemoveElement(linked);
+}
+
+void TGeometryTextAnnotation::SetAnchor(bool value) {
+  if (!value) return;
+  for (int i = 0; i < Count();) {
+    if (As<TGeometry>(At(i)))
+      RemoveElement(At(i));
+    else
+      ++i;
+  }
 }
 
 TGeometryAnnotationCollection* TGeometryTextAnnotation::GetGACollection() {
@@ -232,6 +308,68 @@ void CheckFousy(TGeometryTextAnnotation* A) {
   }
 }
 
+void LayoutAnnotation(TGeometryTextAnnotation* A, TBGIFont& font, TBGIText& info) {
+  LayoutAnnotationText(font, info, A->LayoutStyle(), A->GetAbsRefX(), A->GetAbsRefY(), A->FAngle,
+                       A->GetText(), true);
+}
+
+void UpdateAnnotationRect(TGeometryTextAnnotation* A, TBGIText& info) {
+  TRectangle* box = info.GetRect();
+  A->SetMinX(box->GetMinX());
+  A->SetMinY(box->GetMinY());
+  A->SetMaxX(box->GetMaxX());
+  A->SetMaxY(box->GetMaxY());
+  TCoordinate* start = info.GetVychoziBod();
+  A->SetAbsRefX(start->GetX());
+  A->SetAbsRefY(start->GetY());
+}
+
+TElement* FindUpwards(TElement* start, const std::function<bool(TElement*)>& accept) {
+  std::vector<TElement*> stack{start};
+  std::unordered_set<TElement*> seen;
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(e).second) continue;
+    if (accept(e)) return e;
+    for (int i = e->GetOwnersCount() - 1; i >= 0; --i)
+      if (TEntity* owner = e->GetOwnerEntity(i)) stack.push_back(owner);
+  }
+  return nullptr;
+}
+
+bool IsOwnedBy(TElement* element, const TEntity* owner) {
+  for (int i = 0; i < element->GetOwnersCount(); ++i)
+    if (element->GetOwnerEntity(i) == owner) return true;
+  return false;
+}
+
+int32_t LeadingNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  int64_t number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    number = number * 10 + (text[i] - '0');
+    if (number > INT32_MAX) return INT32_MAX;
+  }
+  return static_cast<int32_t>(number);
+}
+
+// --- TLinkTextElement ---------------------------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TLinkTextElement, TOwnerEntity, unitName) {
+  using T = TLinkTextElement;
+  b.FieldString<&T::FPropertyName>("PropertyName");
+  b.FieldInteger<&T::FStyle>("Style");
+  b.String<&T::GetText, nullptr>("Text").Stored(false);
+  b.Boolean<&T::GetNoLink, nullptr>("NoLink").Stored(false);
+}
+
+std::string TLinkTextElement::GetText() {
+  if (Count() == 0) return {};
+  return At(0)->GetPropertyStringByName(FPropertyName.empty() ? "Name" : FPropertyName);
+}
+
 void RegisterTextAnnotationClasses() {
   static bool done = false;
   if (done) return;
@@ -239,7 +377,7 @@ void RegisterTextAnnotationClasses() {
   for (const TClass* cls :
        {&TGeometryAnnotationCollection::StaticClass(), &TGeometryAnnotation::StaticClass(),
         &TGeometryTextAnnotation::StaticClass(), &TAnnotationAbscissa::StaticClass(),
-        &TAnnotationLostAnchor::StaticClass()})
+        &TAnnotationLostAnchor::StaticClass(), &TLinkTextElement::StaticClass()})
     RegisterElementClass(cls);
 }
 
