@@ -193,7 +193,8 @@ void TDeleteZeroAbscInFirstLine::DoIt() {
   int i = 0;
   while (inFirstRun(list, i, first)) {
     TTopLinAbscissa* a = list->GetAbsc(i);
-    const double x1 = a->GetX1(), y1 = a->GetY1(), x2 = a->GetX2(), y2 = a->GetY2();
+    double x1, y1, x2, y2;
+    a->GetPoints(x1, y1, x2, y2);
     const bool zero = (x1 == x2 && y1 == y2) ||
                       (FSnapDistance > 0 && PointsAreNear(x1, y1, x2, y2, FSnapDistance));
     if (zero)
@@ -431,16 +432,15 @@ void TAbscAbscJoiner::DoIt() {
       } else if (id21) {
         if (!followsIn(a, b)) b->SetIsNewEnd(!b->GetIsFirst());
       } else if (!id22) {
-        double x = 0, y = 0;
+        double x = 0, y = 0, ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
+        a->GetPoints(ax1, ay1, ax2, ay2);
+        b->GetPoints(bx1, by1, bx2, by2);
         bool parallel = false, onA = false, onB = false;
-        LineIntersection(a->GetX1(), a->GetY1(), a->GetX2(), a->GetY2(), b->GetX1(), b->GetY1(),
-                         b->GetX2(), b->GetY2(), x, y, parallel, onA, onB);
+        LineIntersection(ax1, ay1, ax2, ay2, bx1, by1, bx2, by2, x, y, parallel, onA, onB);
         if (!parallel && onA && onB) {
           // A crossing at an existing vertex divides only the other segment.
-          const bool atA =
-              (x == a->GetX1() && y == a->GetY1()) || (x == a->GetX2() && y == a->GetY2());
-          const bool atB =
-              (x == b->GetX1() && y == b->GetY1()) || (x == b->GetX2() && y == b->GetY2());
+          const bool atA = (x == ax1 && y == ay1) || (x == ax2 && y == ay2);
+          const bool atB = (x == bx1 && y == by1) || (x == bx2 && y == by2);
           TTopLinAbscissa* half = nullptr;
           if (!atA) {
             a->CreateDividedWith(x, y, half);

@@ -22,8 +22,11 @@ namespace {
 // Feet of perpendiculars may lie this far outside a segment's box.
 constexpr double kFootTolerance = 0.0001;
 
-bool inBox(double x, double y, const TTopLinAbscissa* absc, double tolerance) {
-  const TSegmentBox box = absc->GetBox();
+TSegmentBox segmentBox(double x1, double y1, double x2, double y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+bool inBox(double x, double y, const TSegmentBox& box, double tolerance) {
   return x >= box.minX - tolerance && x <= box.maxX + tolerance && y >= box.minY - tolerance &&
          y <= box.maxY + tolerance;
 }
@@ -51,16 +54,26 @@ int32_t TTopLinAbscissa::GetLineNo() const {
 
 namespace {
 
+const TClass* plainLineClass() {
+  static const TClass* const cls = &TPolyLineElement::StaticClass();
+  return cls;
+}
+
+// The child as GetCoordElement gives it: a plane point, or nil (every plane
+// point, and only a plane point, carries the flag).
+T2DCoordinate* planePoint(TElement* element) {
+  return element && (element->Flags() & TCoordinate::flagPlanePoint)
+             ? static_cast<T2DCoordinate*>(element)
+             : nullptr;
+}
+
 // The line's vertex at the index, as GetCoordElement gives it; a plain
 // polyline's is read straight from its children, the rest ask the line.
 T2DCoordinate* vertexOf(TPolyLineElement* line, int index) {
   if (!line) return nullptr;
-  if (line->ClassType() != &TPolyLineElement::StaticClass()) return line->GetCoordElement(index);
+  if (line->ClassType() != plainLineClass()) return line->GetCoordElement(index);
   if (index < 0 || index >= line->Count()) return nullptr;
-  TElement* element = line->At(index);
-  if (element && element->ClassType() == &T2DCoordinate::StaticClass())
-    return static_cast<T2DCoordinate*>(element);
-  return As<T2DCoordinate>(element);
+  return planePoint(line->At(index));
 }
 
 } // namespace
@@ -74,13 +87,19 @@ void TTopLinAbscissa::point(bool begin, double& x, double& y) const {
 TSegmentBox TTopLinAbscissa::GetBox() const {
   double x1, y1, x2, y2;
   GetPoints(x1, y1, x2, y2);
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return segmentBox(x1, y1, x2, y2);
 }
 
 void TTopLinAbscissa::GetPoints(double& x1, double& y1, double& x2, double& y2) const {
   TPolyLineElement* line = GetLine();
-  T2DCoordinate* p1 = vertexOf(line, FIndex);
-  T2DCoordinate* p2 = vertexOf(line, FIndex + 1);
+  T2DCoordinate *p1, *p2;
+  if (line && line->ClassType() == plainLineClass() && FIndex >= 0 && FIndex + 1 < line->Count()) {
+    p1 = planePoint(line->At(FIndex));
+    p2 = planePoint(line->At(FIndex + 1));
+  } else {
+    p1 = vertexOf(line, FIndex);
+    p2 = vertexOf(line, FIndex + 1);
+  }
   x1 = p1 ? p1->GetX() : 0;
   y1 = p1 ? p1->GetY() : 0;
   x2 = p2 ? p2->GetX() : 0;
@@ -174,17 +193,15 @@ bool TTopLinAbscissa::JoinToAbscPoint(bool begin, TTopLinAbscissa* absc, bool ab
 bool TTopLinAbscissa::projectEnd(bool begin, TTopLinAbscissa* absc, double snapDistance,
                                  double& distance, double& px, double& py) {
   if (!absc || fixed(begin)) return false;
-  if (!SegmentBoxesOverlap(GetX1(), GetY1(), GetX2(), GetY2(), absc->GetX1(), absc->GetY1(),
-                           absc->GetX2(), absc->GetY2(), snapDistance))
-    return false;
-  double x, y;
-  point(begin, x, y);
-  if ((x == absc->GetX1() && y == absc->GetY1()) || (x == absc->GetX2() && y == absc->GetY2()))
-    return false;
+  double x1, y1, x2, y2, bx1, by1, bx2, by2;
+  GetPoints(x1, y1, x2, y2);
+  absc->GetPoints(bx1, by1, bx2, by2);
+  if (!SegmentBoxesOverlap(x1, y1, x2, y2, bx1, by1, bx2, by2, snapDistance)) return false;
+  const double x = begin ? x1 : x2, y = begin ? y1 : y2;
+  if ((x == bx1 && y == by1) || (x == bx2 && y == by2)) return false;
   bool onSegment = false;
-  ProjectPointOnLine(x, y, absc->GetX1(), absc->GetY1(), absc->GetX2(), absc->GetY2(), onSegment,
-                     px, py, distance);
-  return inBox(px, py, absc, kFootTolerance) && distance < snapDistance;
+  ProjectPointOnLine(x, y, bx1, by1, bx2, by2, onSegment, px, py, distance);
+  return inBox(px, py, segmentBox(bx1, by1, bx2, by2), kFootTolerance) && distance < snapDistance;
 }
 
 bool TTopLinAbscissa::JoinToAbsc(bool begin, TTopLinAbscissa* absc, double snapDistance, double& px,
@@ -219,13 +236,17 @@ void TTopLinAbscissa::RelationToPoint(TTopLinAbscissa* absc, bool begin, double 
     TPolyLineElement* line = GetLine();
     if (line && line->GetX(FIndex - 1) == px && line->GetY(FIndex - 1) == py) return;
   }
+  double x1, y1, x2, y2;
+  GetPoints(x1, y1, x2, y2);
   bool onSegment = false;
   double distance = 0;
-  ProjectPointOnLine(px, py, GetX1(), GetY1(), GetX2(), GetY2(), onSegment, pataX, pataY, distance);
-  if (!inBox(pataX, pataY, this, kFootTolerance) || !(distance < snapDistance)) return;
+  ProjectPointOnLine(px, py, x1, y1, x2, y2, onSegment, pataX, pataY, distance);
+  if (!inBox(pataX, pataY, segmentBox(x1, y1, x2, y2), kFootTolerance) ||
+      !(distance < snapDistance))
+    return;
   nearPoint = true;
-  danger = PointDistance(pataX, pataY, GetX1(), GetY1()) < distance ||
-           PointDistance(pataX, pataY, GetX2(), GetY2()) < distance;
+  danger = PointDistance(pataX, pataY, x1, y1) < distance ||
+           PointDistance(pataX, pataY, x2, y2) < distance;
 }
 
 void TTopLinAbscissa::CreateDividedWith(double x, double y, TTopLinAbscissa*& absc) {
@@ -241,8 +262,9 @@ void TTopLinAbscissa::CreateDividedWith(double x, double y, TTopLinAbscissa*& ab
 
 void TTopLinAbscissa::IdentTest(TTopLinAbscissa* absc, bool& id11, bool& id22, bool& id12,
                                 bool& id21) const {
-  const double x1 = GetX1(), y1 = GetY1(), x2 = GetX2(), y2 = GetY2();
-  const double ax1 = absc->GetX1(), ay1 = absc->GetY1(), ax2 = absc->GetX2(), ay2 = absc->GetY2();
+  double x1, y1, x2, y2, ax1, ay1, ax2, ay2;
+  GetPoints(x1, y1, x2, y2);
+  absc->GetPoints(ax1, ay1, ax2, ay2);
   id11 = x1 == ax1 && y1 == ay1;
   id22 = x2 == ax2 && y2 == ay2;
   id12 = x1 == ax2 && y1 == ay2;
@@ -463,15 +485,15 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
   for (TElement* e : FQTreeAbsc->Elements()) {
     auto* absc = As<TTopLinAbscissa>(e);
     if (!absc) continue;
+    const TSegmentBox box = absc->GetBox();
     if (maxX < minX) {
-      minX = absc->GetXmin(), minY = absc->GetYmin(), maxX = absc->GetXmax(),
-      maxY = absc->GetYmax();
+      minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
       continue;
     }
-    minX = std::min(minX, absc->GetXmin());
-    minY = std::min(minY, absc->GetYmin());
-    maxX = std::max(maxX, absc->GetXmax());
-    maxY = std::max(maxY, absc->GetYmax());
+    minX = std::min(minX, box.minX);
+    minY = std::min(minY, box.minY);
+    maxX = std::max(maxX, box.maxX);
+    maxY = std::max(maxY, box.maxY);
   }
   if (maxX < minX) {
     SetOutput(FLinesAbsc);
@@ -494,8 +516,9 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
       auto* absc = new TTopLinAbscissa;
       absc->SetLine(line);
       absc->SetIndex(i);
-      if (FQTreeAbsc->HasElementOverRectangle(absc->GetXmin() - t, absc->GetYmin() - t,
-                                              absc->GetXmax() + t, absc->GetYmax() + t))
+      const TSegmentBox box = absc->GetBox();
+      if (FQTreeAbsc->HasElementOverRectangle(box.minX - t, box.minY - t, box.maxX + t,
+                                              box.maxY + t))
         FLinesAbsc->AddElement(absc);
       else
         delete absc;

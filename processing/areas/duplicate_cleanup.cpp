@@ -221,10 +221,21 @@ TRectEntityQTree* TFreeDuplicateGeometryBase::levelTree(TEntity* layer) {
 }
 
 void TFreeDuplicateGeometryBase::destroyMarked(TEntity* layer, TOwnerEntity* marked, int count) {
-  // Taken out of a large layer one by one, each would be looked for in it.
-  if (layer && marked->Count() > 0)
-    for (int i = layer->Count() - 1; i >= 0; --i)
-      if (layer->At(i)->IsMyOwner(marked)) layer->RemoveElementIndex(i);
+  // Taken out of a large layer one by one, each would be looked for in it
+  // and the rest of the layer would close up behind it. The kept features
+  // move forwards instead, in their order, and the marked ones, gathered at
+  // the end, leave from there.
+  if (layer && marked->Count() > 0) {
+    const int count = layer->Count();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      TElement* feature = layer->At(i);
+      if (feature && feature->IsMyOwner(marked)) continue;
+      if (i != kept) layer->ExchangeElementsIndex(kept, i);
+      ++kept;
+    }
+    for (int i = count - 1; i >= kept; --i) layer->RemoveElementIndex(i);
+  }
   SetProgress(0);
   SetMaxProgress(marked->GetLastIndex());
   SetProgressText("Rušení duplicit: " + std::to_string(count));
@@ -234,7 +245,12 @@ void TFreeDuplicateGeometryBase::destroyMarked(TEntity* layer, TOwnerEntity* mar
     SetProgress(i);
     ProcessMessages();
     if (!list) return;
-    if (i < list->Count()) DestroyElement(list->At(i));
+    if (i >= list->Count()) continue;
+    // Let go of here first, from the end: leaving the list itself, the
+    // feature would be looked for from its front.
+    TElement* feature = list->At(i);
+    list->RemoveElementIndex(i);
+    DestroyElement(feature);
   }
 }
 
