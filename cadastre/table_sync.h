@@ -2,6 +2,8 @@
 // the form of the cadastre model with its run.
 #pragma once
 
+#include "cadastre/owners.h"
+#include "forest/forest_model.h"
 #include "model/element_ref.h"
 #include "model/tools.h"
 #include "platform/dbase_file.h"
@@ -19,9 +21,7 @@ namespace kuv {
 class TEntity;
 class TOwnerEntity;
 class TSortedEntity;
-class Tgis_ForestModel;
 class Tgis_Katastr;
-class Tgis_Majitele;
 class Tgis_ParcelModel;
 class Tgis_Parcela;
 class Tgis_ParcelaCast;

@@ -3,6 +3,7 @@
 // program's folders.
 #pragma once
 
+#include "model/string_utils.h"
 #include "platform/process_switches.h"
 #include "symbology/tests/stroke_font_writer.h"
 
