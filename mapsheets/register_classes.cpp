@@ -1,10 +1,10 @@
 // Registration of the map-sheet library's classes with the class registry.
 #include "mapsheets/register_classes.h"
 
-#include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/production/map_sheet_filler.h"
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"

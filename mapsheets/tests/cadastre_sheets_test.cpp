@@ -1,5 +1,5 @@
 // The stable-cadastre sheets: local extents and the sheet of a local point.
-#include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 
 #include "geometry/register_classes.h"
 #include "mapsheets/register_classes.h"

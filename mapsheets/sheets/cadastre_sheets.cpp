@@ -1,5 +1,5 @@
 // The stable-cadastre sheets: local extents, filing in a set and finding by local point.
-#include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 
 #include "model/class_registry.h"
 #include "model/sorted_entities.h"
