@@ -8,6 +8,7 @@
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
+#include "mapsheets/thematic/thematic_maps.h"
 
 namespace kuv {
 
@@ -19,6 +20,7 @@ void RegisterMapsheetsClasses() {
   RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
   RegisterTextRectangleClasses();
+  RegisterThematicMapClasses();
 }
 
 } // namespace kuv
