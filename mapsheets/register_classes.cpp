@@ -5,6 +5,7 @@
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/cadastre_sheets.h"
+#include "mapsheets/sheets/national_sheets.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
@@ -19,6 +20,7 @@ void RegisterMapsheetsClasses() {
   RegisterTextDialogClasses();
   RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
+  RegisterNationalSheetClasses();
   RegisterTextRectangleClasses();
   RegisterThematicMapClasses();
 }
