@@ -6,6 +6,7 @@
 #include "drawing/page.h"
 #include "geometry/coordinates.h"
 #include "geometry/plane_geometry.h"
+#include "mapsheets/sheets/sheet_corners.h"
 #include "model/class_registry.h"
 #include "platform/exceptions.h"
 #include "platform/number_text.h"
@@ -76,11 +77,6 @@ constexpr TNode kNodes[47] = {
 bool nodeGiven(int n) { return n > 0 && n < 47 && (kNodes[n].X != 0 || kNodes[n].Y != 0); }
 
 TDoubleCoord mid(TDoubleCoord a, TDoubleCoord b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
-
-// a + t (b - a)
-TDoubleCoord along(TDoubleCoord a, TDoubleCoord b, double t) {
-  return {a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
-}
 
 int32_t digits(const std::string& text, size_t from, size_t count) {
   const std::string part = from < text.size() ? text.substr(from, count) : std::string();
@@ -182,11 +178,11 @@ TMapsZM::TCorners TMapsZM::Quarter(const TCorners& c, int k) {
 TMapsZM::TCorners TMapsZM::Cell(const TCorners& c, int n) {
   const int j = n % 5 == 0 ? 5 : n % 5;
   const int t = (n - 1) / 5;
-  auto north = [&](int i) { return along(c[0], c[1], i / 5.0); };
-  auto south = [&](int i) { return along(c[2], c[3], i / 5.0); };
+  auto north = [&](int i) { return PointAlong(c[0], c[1], i / 5.0); };
+  auto south = [&](int i) { return PointAlong(c[2], c[3], i / 5.0); };
   const TDoubleCoord nw = north(j - 1), sw = south(j - 1), ne = north(j), se = south(j);
-  return {along(nw, sw, t / 5.0), along(ne, se, t / 5.0), along(nw, sw, (t + 1) / 5.0),
-          along(ne, se, (t + 1) / 5.0)};
+  return {PointAlong(nw, sw, t / 5.0), PointAlong(ne, se, t / 5.0),
+          PointAlong(nw, sw, (t + 1) / 5.0), PointAlong(ne, se, (t + 1) / 5.0)};
 }
 
 bool TMapsZM::Holds(const TCorners& corners, double x, double y) {
