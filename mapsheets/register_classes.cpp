@@ -5,6 +5,7 @@
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
 #include "mapsheets/sheets/cadastre_sheets.h"
+#include "mapsheets/sheets/map_spaces_frame.h"
 #include "mapsheets/sheets/national_sheets.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
@@ -21,6 +22,7 @@ void RegisterMapsheetsClasses() {
   RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
   RegisterNationalSheetClasses();
+  RegisterMapSpacesFrameClasses();
   RegisterTextRectangleClasses();
   RegisterThematicMapClasses();
 }

@@ -50,11 +50,6 @@ int32_t quadrantOf(const std::string& text) {
   return 0;
 }
 
-int32_t integerOr0(const std::string& text) {
-  int32_t value = 0;
-  return TryStrToInt32Text(text, value) ? value : 0;
-}
-
 // The blank-trimmed parts of a name split at "-", each with whether a "-"
 // ended it.
 struct TNamePart {
@@ -120,8 +115,8 @@ void TMap_SK::SetName(const std::string& name) {
   SetQuadrant_Text(parts[0].Text);
   for (size_t i = 1; i < parts.size() && parts[i - 1].Dashed; ++i) {
     if (i == 1) SetColumn_Text(parts[i].Text);
-    if (i == 2) FRow = integerOr0(parts[i].Text);
-    if (i == 3) FSection = integerOr0(parts[i].Text);
+    if (i == 2) FRow = IntegerOr0(parts[i].Text);
+    if (i == 3) FSection = IntegerOr0(parts[i].Text);
   }
 }
 
@@ -354,8 +349,8 @@ TMap_SK* TMaps_SK::GetMapByName(const std::string& aName) {
   if (parts.size() < 3 || !parts[1].Dashed) return nullptr;
   const int32_t quadrant = quadrantOf(parts[0].Text);
   const int32_t column = RomanToInt(parts[1].Text);
-  const int32_t row = integerOr0(parts[2].Text);
-  const int32_t section = parts.size() > 3 && parts[2].Dashed ? integerOr0(parts[3].Text) : 0;
+  const int32_t row = IntegerOr0(parts[2].Text);
+  const int32_t section = parts.size() > 3 && parts[2].Dashed ? IntegerOr0(parts[3].Text) : 0;
   return GetMapByQXRS(quadrant, column, row, section);
 }
 
