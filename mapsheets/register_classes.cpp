@@ -7,6 +7,7 @@
 #include "mapsheets/sheets/cadastre_sheets.h"
 #include "mapsheets/sheets/map_spaces_frame.h"
 #include "mapsheets/sheets/national_sheets.h"
+#include "mapsheets/sheets/sheet_guide.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
@@ -23,6 +24,7 @@ void RegisterMapsheetsClasses() {
   RegisterCadastreSheetClasses();
   RegisterNationalSheetClasses();
   RegisterMapSpacesFrameClasses();
+  RegisterSheetGuideClasses();
   RegisterTextRectangleClasses();
   RegisterThematicMapClasses();
 }
