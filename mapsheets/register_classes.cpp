@@ -12,6 +12,7 @@
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
 #include "mapsheets/thematic/thematic_maps.h"
+#include "mapsheets/thematic/thematic_maps_editor.h"
 
 namespace kuv {
 
@@ -27,6 +28,7 @@ void RegisterMapsheetsClasses() {
   RegisterSheetGuideClasses();
   RegisterTextRectangleClasses();
   RegisterThematicMapClasses();
+  RegisterThematicMapsEditorClasses();
 }
 
 } // namespace kuv
