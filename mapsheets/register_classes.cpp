@@ -11,6 +11,7 @@
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
+#include "mapsheets/thematic/map_manager_frame.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "mapsheets/thematic/thematic_maps_editor.h"
 
@@ -29,6 +30,7 @@ void RegisterMapsheetsClasses() {
   RegisterTextRectangleClasses();
   RegisterThematicMapClasses();
   RegisterThematicMapsEditorClasses();
+  RegisterMapManagerFrameClasses();
 }
 
 } // namespace kuv

@@ -3,6 +3,7 @@
 #include "mapsheets/thematic/thematic_maps_editor.h"
 
 #include "mapsheets/tests/sheet_test_support.h"
+#include "mapsheets/tests/thematic_test_support.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/messages.h"
 #include "model/property_access.h"
@@ -20,16 +21,6 @@
 
 namespace kuv {
 
-// Counts the messages of each number it is sent.
-class TThematicMessageSpy : public TTool {
-  KUV_CLASS(TThematicMessageSpy)
-public:
-  void HandleMessage(TNelpaMessage*& message, bool& handled) override {
-    if (message) Seen.push_back(message->GetMessage());
-    TTool::HandleMessage(message, handled);
-  }
-  std::vector<int32_t> Seen;
-};
 KUV_IMPLEMENT_CLASS(TThematicMessageSpy, TTool, "ThematicTests") {}
 
 namespace {
