@@ -12,6 +12,7 @@
 #include "mapsheets/text_annotations.h"
 #include "mapsheets/text_rectangles.h"
 #include "mapsheets/thematic/map_manager_frame.h"
+#include "mapsheets/thematic/thematic_layer_list.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "mapsheets/thematic/thematic_maps_editor.h"
 
@@ -31,6 +32,7 @@ void RegisterMapsheetsClasses() {
   RegisterThematicMapClasses();
   RegisterThematicMapsEditorClasses();
   RegisterMapManagerFrameClasses();
+  RegisterThematicLayerListClasses();
 }
 
 } // namespace kuv

@@ -21,7 +21,7 @@
 
 namespace kuv {
 
-KUV_IMPLEMENT_CLASS(TThematicMessageSpy, TTool, "ThematicTests") {}
+KUV_IMPLEMENT_CLASS(TThematicMessageSpy, TTechnology, "ThematicTests") {}
 
 namespace {
 

@@ -2,26 +2,32 @@
 #pragma once
 
 #include "model/messages.h"
+#include "model/technologies.h"
 #include "model/tools.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kuv {
 
-// Records the number and the data of every message it is sent.
-class TThematicMessageSpy : public TTool {
+// Records the number and the data of every message it is sent, and the
+// texts of the scripts it is asked to run (as the main tool, 113).
+class TThematicMessageSpy : public TTechnology {
   KUV_CLASS(TThematicMessageSpy)
 public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override {
     if (message) {
       Seen.push_back(message->GetMessage());
       Data.push_back(message->GetData());
+      if (auto* text = As<TNelpaTextMessage>(message); text && message->GetMessage() == tm_Run)
+        Scripts.push_back(text->GetText());
     }
-    TTool::HandleMessage(message, handled);
+    TTechnology::HandleMessage(message, handled);
   }
   std::vector<int32_t> Seen;
   std::vector<TElement*> Data;
+  std::vector<std::string> Scripts;
 };
 
 } // namespace kuv
