@@ -221,6 +221,34 @@ TEST_F(ThematicMapsTest, ClearedForSavingAndResolvedAgainAfterLoading) {
   delete set;
 }
 
+// What a layer draws is part of its definition: its class comes back from
+// the file, and a text layer's renderer is told it.
+TEST_F(ThematicMapsTest, LayerClassIsStoredWithTheMap) {
+  TThematicMaps* set = mapSet({{"M", {"Roads", "Texts"}}});
+  auto* roads = As<TThematicLayer>(As<TEntity>(set->At(0))->At(0));
+  roads->SetLayerClassName("TPolyLineElement");
+  roads->SetInterpretName("TPolyLineElementInterpret");
+  auto* texts = As<TThematicLayer>(As<TEntity>(set->At(0))->At(1));
+  texts->SetAsText(true);
+  SetPropStringByName(texts, "LayerClassName", "TPointElement");
+  EXPECT_EQ(GetPropStringByName(texts->GetInterpret(), "ProcessClassName"), "TPointElement");
+  for (int format : {1, 2}) {
+    auto* loaded = As<TThematicMaps>(roundTrip(set, format));
+    ASSERT_NE(loaded, nullptr);
+    auto* map = As<TEntity>(loaded->At(0));
+    auto* lr = As<TThematicLayer>(map->At(0));
+    EXPECT_EQ(lr->GetLayerClassName(), "TPolyLineElement") << format;
+    ASSERT_NE(lr->GetInterpret(), nullptr) << format;
+    EXPECT_EQ(lr->GetInterpret()->ClassName(), "TPolyLineElementInterpret");
+    auto* lt = As<TThematicLayer>(map->At(1));
+    ASSERT_NE(lt->GetInterpret(), nullptr) << format;
+    EXPECT_EQ(GetPropStringByName(lt->GetInterpret(), "ProcessClassName"), "TPointElement")
+        << format;
+    delete loaded;
+  }
+  delete set;
+}
+
 TEST_F(ThematicMapsTest, RendererSettingsPassedByName) {
   auto* layer = new TThematicLayer;
   layer->SetLayerType("LIN");

@@ -252,6 +252,9 @@ TThematicLayer* TThematicMap::GetLastLayer() {
 
 KUV_IMPLEMENT_CLASS(TThematicLayer, TInterpretLayer, "ThematicMaps") {
   using T = TThematicLayer;
+  // The class that the layer draws is part of a map's definition: stored,
+  // so that a map read from the .NMP file draws its layer again.
+  b.String<&T::GetLayerClassName, &T::SetThematicLayerClassName>("LayerClassName");
   b.String<&T::GetLayerName, &T::SetLayerName>("LayerName");
   b.String<&T::GetComment, &T::SetComment>("Comment");
   b.String<&T::GetItemsString, &T::SetItemsString>("ItemsString");
@@ -304,6 +307,11 @@ void TThematicLayer::SetAsText(bool value) {
   if (!value) return;
   SetInterpretName("TGeneralTextInterpret");
   passTextSettings();
+}
+
+void TThematicLayer::SetThematicLayerClassName(const std::string& value) {
+  SetLayerClassName(value);
+  if (GetAsText()) passToRenderer("ProcessClassName", GetLayerClassName());
 }
 
 void TThematicLayer::SetSimpleLines(bool value) {

@@ -120,6 +120,8 @@ public:
   // LayerType "LIN", compared exactly.
   bool IsLinesLayer() const { return GetLayerType() == "LIN"; }
 
+  // The base's LayerClassName, and ProcessClassName for a text layer.
+  void SetThematicLayerClassName(const std::string& value);
   const std::string& GetLayerName() const { return FLayerName; }
   void SetLayerName(const std::string& value) { FLayerName = value; }
   const std::string& GetComment() const { return FComment; }
