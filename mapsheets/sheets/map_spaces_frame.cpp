@@ -12,6 +12,7 @@
 #include "mapsheets/sheets/smo_index.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/messages.h"
 #include "model/store_tools.h"
 #include "model/string_utils.h"
@@ -135,6 +136,11 @@ TMapSpaces_Frame* TMapSpacesFrame::GetMSFrame() const {
 
 TSMO* TMapSpacesFrame::GetSMO() {
   if (TSMO* smo = FSMO.Get()) return smo;
+  // A tool read from a model brings the index it was stored with.
+  if (auto* stored = static_cast<TSMO*>(FindElementClass(&TSMO::StaticClass()))) {
+    FSMO = stored;
+    return stored;
+  }
   const bool wasBusy = GetBusy();
   SetBusy(true);
   auto* smo = new TSMO;
@@ -161,6 +167,8 @@ TMaps_SK* TMapSpacesFrame::loadSystem(TElementRef<TMaps_SK>& field, bool& tried,
   if (!loaded) return nullptr;
   AddElement(loaded);
   field = As<TMaps_SK>(loaded);
+  if (TMaps_SK* system = field.Get())
+    system->FSections = &field == &FGusterberg ? FShowGusterbergSections : FShowStepanSections;
   return field.Get();
 }
 
@@ -181,13 +189,17 @@ TInterpretMap_SK* TMapSpacesFrame::GetSKInterpret() {
   return interpret;
 }
 
+// While a tool model is read the flags are only kept: the system's file is
+// read when the system is first needed, and takes the flag then.
 void TMapSpacesFrame::SetShowGusterbergSections(bool value) {
   FShowGusterbergSections = value;
+  if (IsLoadUnderWay()) return;
   if (TMaps_SK* system = GetGusterberg()) system->FSections = value;
 }
 
 void TMapSpacesFrame::SetShowStepanSections(bool value) {
   FShowStepanSections = value;
+  if (IsLoadUnderWay()) return;
   if (TMaps_SK* system = GetStepan()) system->FSections = value;
 }
 
@@ -214,7 +226,9 @@ void TMapSpacesFrame::SetFormActive(bool value) {
     if (frame) frame->But->SetDown(false);
     return;
   }
-  if (!StartGui()) return;
+  // A tool model being read does not open the window: the sheet list it
+  // needs is read when the user opens it.
+  if (IsLoadUnderWay() || !StartGui()) return;
   if (!FForm) {
     FForm = new TMapSpaces_Form(this);
     FForm->Form->SetBounds(FFormLeft, FFormTop, FForm->Form->GetWidth(), FForm->Form->GetHeight());

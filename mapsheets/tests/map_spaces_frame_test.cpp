@@ -231,6 +231,32 @@ TEST_F(MapSpacesWindow, CadastreSystemFromTheInstallationFile) {
   EXPECT_EQ(form->Gusterberg.Result->GetCaption(), "Mimo klad");
 }
 
+// A stored tool is read inertly: no window opens and no system file is
+// read; the sections flag reaches the system when it is first needed.
+TEST_F(MapSpacesWindow, ReadToolOpensNothing) {
+  tool->FShowGusterbergSections = true;
+  tool->FShowSMOScale = 25000;
+  tool->FFormLeft = 12;
+  tool->SetFormActive(true);
+  auto* read = As<TMapSpacesFrame>(roundTrip(tool, 1));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetForm(), nullptr);
+  EXPECT_EQ(read->FShowSMOScale, 25000);
+  EXPECT_EQ(read->FFormLeft, 12);
+  ASSERT_EQ(read->Count(), 1) << "the index it was stored with; no system was read";
+  EXPECT_EQ(read->GetSMO(), read->At(0));
+  std::filesystem::create_directories(dir / "KUV" / "Klady");
+  auto* set = new TMaps_SK;
+  TStringSink sink;
+  TElementStoreWriter writer;
+  writer.Write(set, sink);
+  writeFile("KUV/Klady/Gusterberg.nel", sink.Bytes);
+  delete set;
+  ASSERT_NE(read->GetGusterberg(), nullptr);
+  EXPECT_TRUE(read->GetGusterberg()->FSections);
+  DestroyElement(read);
+}
+
 TEST_F(MapSpacesWindow, FindingAnSMOSheetFitsTheMapWindowToTheFiveThousandSheet) {
   auto* gw = new TGraphicForm;
   gw->SetInput(World()->GetObjectModel());
