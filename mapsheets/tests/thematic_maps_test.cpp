@@ -3,7 +3,9 @@
 #include "mapsheets/thematic/thematic_maps.h"
 
 #include "mapsheets/tests/sheet_test_support.h"
+#include "mapsheets/tests/thematic_test_support.h"
 #include "model/property_access.h"
+#include "platform/application.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,21 @@ TEST_F(ThematicMapsTest, ResetHoldsTheDataLayerOfEachNameAndFalseOnTheSetDoesNot
   EXPECT_EQ(As<TThematicMap>(set->At(0))->GetLayers(), data);
   delete set;
   EXPECT_EQ(data->Count(), 3) << "the data layers belong to the model, not to the maps";
+}
+
+TEST_F(ThematicMapsTest, AMissingLayersEntityIsToldToTheProtocol) {
+  SetMainThread();
+  world->AttachToApplication();
+  auto* mainTool = new TThematicMessageSpy;
+  world->SetMainTool(mainTool);
+  TThematicMaps* set = mapSet({{"Porosty", {"Roads"}}});
+  As<TThematicMap>(set->At(0))->SetLayersPath("Data.Nowhere");
+  set->SetReset(true);
+  ProcessMessages();
+  ASSERT_EQ(mainTool->Texts.size(), 1u);
+  EXPECT_EQ(mainTool->Texts[0], "ThematicMap Porosty: Layers entity Data.Nowhere not found");
+  delete set;
+  world->SetMainTool(nullptr);
 }
 
 // A map set comes from another person's .NMP: its paths are walked as paths
