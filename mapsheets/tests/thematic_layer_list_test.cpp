@@ -84,7 +84,12 @@ TEST_F(LayerListWindow, PicturesNamesAndTicksOfTheChosenMap) {
     EXPECT_EQ(list->ItemImage(i), pictures[i]) << i;
     EXPECT_EQ(list->GetItemChecked(i), ticked[i]) << i;
     EXPECT_EQ(form->NameColor(i), names[i]) << i;
+    EXPECT_EQ(list->GetItemTextColor(i), names[i]) << i;
   }
+  EXPECT_TRUE(form->MapList->GetItemBold(0)) << "the chosen map in bold";
+  list->SetSelectedIndex(1);
+  EXPECT_TRUE(list->GetItemBold(1));
+  EXPECT_FALSE(list->GetItemBold(0));
   layer(0)->SetAsText(true);
   EXPECT_EQ(TTematicMap_Editor_Form::LayerPicture(layer(0)), 5);
   ProcessMessages();

@@ -51,7 +51,14 @@ TTematicMap_Editor_Form::TTematicMap_Editor_Form() {
   ListLayers->AddColumn("Vrstva", 125);
   ListLayers->AddColumn("B", 25);
   MapList->OnSelectItem = [this](int32_t index, bool selected) {
+    MapList->SetItemBold(index, selected);
     if (selected) MapSelected(index);
+  };
+  ListLayers->OnSelectItem = [this](int32_t index, bool selected) {
+    ListLayers->SetItemBold(index, selected);
+  };
+  ListLayers->OnMouseUp = [this](int32_t button, int32_t x, int32_t y) {
+    ColorColumnClick(ListLayers->ItemAt(x, y), x, button);
   };
   ListLayers->OnChanging = [this](int32_t index, TGuiItemChange change) {
     if (change == TGuiItemChange::ctState && !IgnoreChanges) {
@@ -121,7 +128,14 @@ void TTematicMap_Editor_Form::fillLayers(TEntity* map) {
     ListLayers->SetItemImage(row, LayerPicture(child));
     TThematicLayer* layer = layerOf(child);
     ListLayers->SetItemChecked(row, !(layer && layer->GetSwitchedOff()));
+    ListLayers->SetItemTextColor(row, NameColor(row));
+    showSwatch(row);
   }
+}
+
+void TTematicMap_Editor_Form::showSwatch(int32_t item) {
+  if (TThematicLayer* layer = layerOf(ItemElement(ListLayers, item)))
+    ListLayers->SetItemSwatch(item, 1, layer->GetColor(), layer->GetUseColor() ? 2 : 7);
 }
 
 void TTematicMap_Editor_Form::MapSelected(int32_t index) {
@@ -158,7 +172,7 @@ void TTematicMap_Editor_Form::ColorColumnClick(int32_t item, int32_t x, int32_t 
   } else {
     layer->SetUseColor(!layer->GetUseColor());
   }
-  ListLayers->SetItemCaption(item, layer->GetName());
+  showSwatch(item);
   if (ListLayers->GetItemChecked(item))
     if (auto* tool = As<TThematicMaps_Editor>(GetTool())) tool->SetReview(true);
 }

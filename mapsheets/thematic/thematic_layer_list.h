@@ -35,8 +35,8 @@ public:
   // The selected layer dropped on the item (-1: below the last): it moves
   // before that layer in the map's drawing order.
   void DropOn(int32_t item);
-  // The name's colour as the list draws it: red without a data layer, grey
-  // for an empty one, black otherwise.
+  // The name's colour in the list: red without a data layer, grey for an
+  // empty one, black otherwise. The chosen map and layer are bold.
   int32_t NameColor(int32_t item) const;
   TElement* ItemElement(const TGuiListView* list, int32_t item) const;
 
@@ -51,6 +51,8 @@ private:
   // One item per child of the map, checked, with its picture (IgnoreChanges
   // is the caller's).
   void fillLayers(TEntity* map);
+  // The layer's colour in the column "B", inset 2 with colour use, 7 without.
+  void showSwatch(int32_t item);
 
   TElementRef<TEntity> FMap;
   int32_t FChangingItem = -1;
