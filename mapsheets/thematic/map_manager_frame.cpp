@@ -29,6 +29,7 @@ TMapManager_Frame::TMapManager_Frame() {
   Combo->SetParentControl(this);
   Combo->SetBounds(0, 0, 156, 21);
   Combo->SetDropDownCount(20);
+  Combo->SetListOnly(true);
   Combo->SetHint("Výběr mapy pro zobrazení");
   Combo->SetShowHint(true);
   SpeedButton1 = new TGuiSpeedButton;

@@ -241,6 +241,12 @@ TGuiItemComboBox::TGuiItemComboBox() : TGuiControl(TGuiControlKind::Panel) {
   });
 }
 
+bool TGuiItemComboBox::GetListOnly() const { return !COMBO->isEditable(); }
+
+void TGuiItemComboBox::SetListOnly(bool value) {
+  byCode(FByCode, [&] { COMBO->setEditable(!value); });
+}
+
 void TGuiItemComboBox::Clear() {
   byCode(FByCode, [&] { COMBO->clear(); });
 }
