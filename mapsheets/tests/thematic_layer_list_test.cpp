@@ -8,6 +8,7 @@
 #include "model/property_access.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_tree_controls.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,19 @@ TEST_F(LayerListWindow, DraggedLayerChangesTheDrawingOrder) {
   EXPECT_EQ(layerNames(),
             (std::vector<std::string>{"TXT_chybi", "ARE_porosty", "Ortofoto", "LIN_cesty"}));
   EXPECT_EQ(map->At(3)->GetOwnersCount(), 1);
+  // Dragged with the mouse: dropped on the row of the first layer.
+  editor->SetVisible(true);
+  ProcessMessages();
+  TGuiListView* list = form->ListLayers;
+  int32_t firstRow = -1;
+  for (int32_t y = 0; y < 300 && firstRow < 0; ++y)
+    if (list->ItemAt(5, y) == 0) firstRow = y;
+  ASSERT_GE(firstRow, 0);
+  list->SetSelectedIndex(3);
+  EXPECT_FALSE(DropGuiText(*list, "něco jiného", 5, firstRow));
+  ASSERT_TRUE(DropGuiText(*list, list->DragText(3), 5, firstRow));
+  EXPECT_EQ(layerNames(),
+            (std::vector<std::string>{"LIN_cesty", "TXT_chybi", "ARE_porosty", "Ortofoto"}));
   editor->SetMapListVisible(false);
   EXPECT_FALSE(form->MapList->GetVisible());
 }

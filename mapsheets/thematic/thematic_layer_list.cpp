@@ -5,6 +5,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_tree_controls.h"
 #include "platform/locale_text.h"
 #include "platform/ui_service.h"
@@ -14,6 +15,7 @@ namespace kuv {
 namespace {
 
 constexpr int32_t kGrey = 7;
+const char* const kLayerDrag = "thematic layer";
 
 TThematicLayer* layerOf(TElement* element) { return As<TThematicLayer>(element); }
 
@@ -60,6 +62,14 @@ TTematicMap_Editor_Form::TTematicMap_Editor_Form() {
   ListLayers->OnMouseUp = [this](int32_t button, int32_t x, int32_t y) {
     ColorColumnClick(ListLayers->ItemAt(x, y), x, button);
   };
+  // A layer dragged within the list: the drag names the list, the drop
+  // point the layer it goes before.
+  ListLayers->SetDragSource(true);
+  ListLayers->OnStartDrag = [](int32_t) { return std::string(kLayerDrag); };
+  SetGuiDropTarget(*ListLayers, {[](const std::string& text) { return text == kLayerDrag; },
+                                 [this](const std::string&, int32_t x, int32_t y) {
+                                   DropOn(ListLayers->ItemAt(x, y));
+                                 }});
   ListLayers->OnChanging = [this](int32_t index, TGuiItemChange change) {
     if (change == TGuiItemChange::ctState && !IgnoreChanges) {
       FChangingItem = index;

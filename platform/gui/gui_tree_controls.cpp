@@ -359,8 +359,18 @@ public:
     }
     return false;
   }
+  QStringList mimeTypes() const override { return {GuiDragFormat()}; }
+  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+    if (indexes.isEmpty()) return nullptr;
+    std::string text = view->DragText(indexes.first().row());
+    if (text.empty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setData(GuiDragFormat(), QByteArray::fromStdString(text));
+    return data;
+  }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (view->GetDragSource()) f |= Qt::ItemIsDragEnabled;
     if (index.column() == 0 && checkBoxes) f |= Qt::ItemIsUserCheckable;
     if (index.column() == 0 && editable) f |= Qt::ItemIsEditable;
     return f;
@@ -402,7 +412,8 @@ public:
     const int32_t button = mouse->button() == Qt::RightButton    ? 1
                            : mouse->button() == Qt::MiddleButton ? 2
                                                                  : 0;
-    const QPoint at = mouse->position().toPoint();
+    auto* viewport = static_cast<QWidget*>(parent());
+    const QPoint at = viewport->mapTo(widgetOf(view->NativeWidget()), mouse->position().toPoint());
     GuardedGuiCall([&] { view->OnMouseUp(button, at.x(), at.y()); });
     return false;
   }
@@ -687,8 +698,26 @@ void TGuiListView::SetItemSwatch(int32_t index, int32_t column, int32_t color, i
 }
 
 int32_t TGuiListView::ItemAt(int32_t x, int32_t y) const {
-  const QModelIndex index = REPORT->indexAt(QPoint(x, y));
+  QWidget* viewport = REPORT->viewport();
+  const QPoint at = viewport->mapFrom(widgetOf(NativeWidget()), QPoint(x, y));
+  const QModelIndex index = REPORT->indexAt(at);
   return index.isValid() ? index.row() : -1;
+}
+
+void TGuiListView::SetDragSource(bool value) {
+  FDragSource = value;
+  for (QAbstractItemView* v :
+       {static_cast<QAbstractItemView*>(REPORT), static_cast<QAbstractItemView*>(LISTW)}) {
+    v->setDragEnabled(value);
+    v->setDragDropMode(value ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+  }
+}
+
+std::string TGuiListView::DragText(int32_t index) const {
+  std::string text;
+  if (FDragSource && OnStartDrag && index >= 0 && index < ItemCount())
+    GuardedGuiCall([&] { text = OnStartDrag(index); });
+  return text;
 }
 
 void TGuiListView::SetCheckBoxes(bool value) {

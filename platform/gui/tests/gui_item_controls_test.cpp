@@ -276,6 +276,11 @@ TEST_F(GuiItemTest, ListViewItemLooksAndReleasedButtons) {
   QApplication::sendEvent(report->viewport(), &up);
   EXPECT_EQ(released, (std::vector<std::string>{"1 item 1 B"}));
   EXPECT_EQ(view.ItemAt(5, 1000), -1);
+  view.OnStartDrag = [](int32_t index) { return "row " + std::to_string(index); };
+  EXPECT_EQ(view.DragText(1), "") << "not a drag source yet";
+  view.SetDragSource(true);
+  EXPECT_EQ(view.DragText(1), "row 1");
+  EXPECT_EQ(view.DragText(7), "");
 }
 
 TEST_F(GuiItemTest, ListViewChecksTellChangingAndChangeOnce) {
