@@ -118,6 +118,9 @@ TEST_F(MapManager, TheButtonOpensTheDialogOnTheMapSet) {
   ui.ModalAnswers.push_back(mrCancel);
   manager->GetMMFrame()->SpeedButton1->Click();
   EXPECT_EQ(shows, 1);
+  ui.ModalAnswers.push_back(mrCancel);
+  manager->GetMMFrame()->Combo->DoubleClick();
+  EXPECT_EQ(shows, 2);
   ui.OnShowModal = nullptr;
 }
 

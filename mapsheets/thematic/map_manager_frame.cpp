@@ -54,6 +54,9 @@ TMapManager_Frame::TMapManager_Frame() {
   Combo->OnChange = [this] {
     if (TTool* tool = GetTool()) tool->SetPropertyStringByName("MapChange", "true");
   };
+  Combo->OnDblClick = [this] {
+    if (TTool* tool = GetTool()) tool->SetPropertyStringByName("Setting", "true");
+  };
   SpeedButton1->OnClick = [this] {
     if (TTool* tool = GetTool()) tool->SetPropertyStringByName("Setting", "true");
   };

@@ -99,6 +99,9 @@ public:
   // A drop-down list: the text is an item's, nothing can be typed.
   bool GetListOnly() const;
   void SetListOnly(bool value);
+  // The user's double click on the box.
+  void DoubleClick();
+  std::function<void()> OnDblClick;
 
   std::function<void()> OnChange;
 
