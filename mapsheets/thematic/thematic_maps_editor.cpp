@@ -297,7 +297,8 @@ void TThematicMapsEditor::CreateForm() {
   form->SetTool(this);
   form->SetIsPossibleToClose(false);
   if (!form->Window()) return;
-  // "Přezobrazit" redraws and keeps the dialog open.
+  // "Přezobrazit" redraws and keeps the dialog open: no modal result.
+  SetButtonModalResult(*form->b_OK(), mrNone);
   SetOnClick(*form->b_OK(), [this] {
     SetReView(true);
     ProcessMessages();
