@@ -167,6 +167,17 @@ TEST_F(MapSpacesWindow, FormNamesFindsAndCloses) {
   // Ticking the box writes the setting and applies the enabling rule.
   ClickControl(*form->cb_ShowSMO);
   EXPECT_TRUE(tool->FShowSMO);
+  // The settings the form writes to the tool by name.
+  form->c_SMOScale->ChooseItem(1);
+  EXPECT_EQ(tool->FShowSMOScale, 25000);
+  form->ed_SMOOverlayH->SetCaption("12,5");
+  EXPECT_EQ(tool->FShowSMOOverlayH, 12.5);
+  ui.ColorAnswers.push_back(clGreen);
+  ClickGuiControl(*form->SMOColorPanel);
+  EXPECT_EQ(tool->FShowSMOColor, clGreen);
+  EXPECT_EQ(form->SMOColorPanel->GetColor(), clGreen);
+  ClickGuiControl(*form->SMOOverlayColorPanel); // the dialog cancelled: nothing changes
+  EXPECT_EQ(tool->FShowSMOOverlayColor, 0);
   EXPECT_TRUE(form->SMOPanel->GetVisible());
   EXPECT_TRUE(form->cb_ShowSMOOverlay->GetEnabled());
 
