@@ -12,7 +12,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/transformations.h"
-#include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/worlds.h"

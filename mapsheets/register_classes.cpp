@@ -11,11 +11,18 @@
 #include "mapsheets/annotations/simple_text.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/annotations/text_rectangles.h"
-#include "mapsheets/cadastre_sheets.h"
 #include "mapsheets/production/map_sheet_filler.h"
 #include "mapsheets/production/template_generator.h"
 #include "mapsheets/production/text_dialogs.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
+#include "mapsheets/sheets/map_spaces_frame.h"
+#include "mapsheets/sheets/national_sheets.h"
+#include "mapsheets/sheets/sheet_guide.h"
 #include "mapsheets/sheets/smo_sheets.h"
+#include "mapsheets/thematic/map_manager_frame.h"
+#include "mapsheets/thematic/thematic_layer_list.h"
+#include "mapsheets/thematic/thematic_maps.h"
+#include "mapsheets/thematic/thematic_maps_editor.h"
 
 namespace kuv {
 
@@ -34,7 +41,14 @@ void RegisterMapsheetsClasses() {
   RegisterTextDialogClasses();
   RegisterMapSheetFillerClasses();
   RegisterCadastreSheetClasses();
+  RegisterNationalSheetClasses();
+  RegisterMapSpacesFrameClasses();
+  RegisterSheetGuideClasses();
   RegisterTextRectangleClasses();
+  RegisterThematicMapClasses();
+  RegisterThematicMapsEditorClasses();
+  RegisterMapManagerFrameClasses();
+  RegisterThematicLayerListClasses();
 }
 
 } // namespace kuv

@@ -719,7 +719,9 @@ void TMainTool::SaveMaps() {
     PostTextMsg(tm_AddToProtocol, "Project Error: Maps not found", nullptr);
     return;
   }
-  if (maps->HasPropertyByName("Clear")) maps->SetPropertyBooleanByName("Clear", true);
+  // The map set publishes its clearing as ClearIt: what is written holds
+  // the definitions, not the data layers that Reset finds again.
+  if (maps->HasPropertyByName("ClearIt")) maps->SetPropertyBooleanByName("ClearIt", true);
   writeElement(maps, ChangeFileExt(Options()->FProjectFile, ".NMP"));
   maps->SetPropertyBooleanByName("Reset", true);
 }

@@ -5,7 +5,7 @@
 #include "cadastre/tests/parcel_import_support.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tmp_texts.h"
-#include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "exchange/dired_elements.h"
 #include "exchange/tmp_texts.h"
 #include "geometry/composite_geometries.h"
-#include "mapsheets/cadastre_sheets.h"
+#include "mapsheets/sheets/cadastre_sheets.h"
 #include "model/property_access.h"
 
 #include <cmath>

@@ -225,6 +225,21 @@ void TGuiCheckListBox::ToggleItem(int32_t index) {
 
 #define COMBO static_cast<QComboBox*>(FCombo)
 
+namespace {
+
+// Tells the combo box of a double click on it.
+class TComboDoubleClick : public QObject {
+public:
+  TComboDoubleClick(TGuiItemComboBox* box, QObject* parent) : QObject(parent), box(box) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick) box->DoubleClick();
+    return false;
+  }
+  TGuiItemComboBox* box;
+};
+
+} // namespace
+
 TGuiItemComboBox::TGuiItemComboBox() : TGuiControl(TGuiControlKind::Panel) {
   auto* combo = new QComboBox;
   combo->setEditable(true);
@@ -239,6 +254,17 @@ TGuiItemComboBox::TGuiItemComboBox() : TGuiControl(TGuiControlKind::Panel) {
     if (FByCode) return;
     if (OnChange) GuardedGuiCall(OnChange);
   });
+  combo->installEventFilter(new TComboDoubleClick(this, combo));
+}
+
+void TGuiItemComboBox::DoubleClick() {
+  if (OnDblClick) GuardedGuiCall(OnDblClick);
+}
+
+bool TGuiItemComboBox::GetListOnly() const { return !COMBO->isEditable(); }
+
+void TGuiItemComboBox::SetListOnly(bool value) {
+  byCode(FByCode, [&] { COMBO->setEditable(!value); });
 }
 
 void TGuiItemComboBox::Clear() {

@@ -96,6 +96,12 @@ public:
   void SetDropDownCount(int32_t value);
   // The user's choice of an item from the list.
   void ChooseItem(int32_t index);
+  // A drop-down list: the text is an item's, nothing can be typed.
+  bool GetListOnly() const;
+  void SetListOnly(bool value);
+  // The user's double click on the box.
+  void DoubleClick();
+  std::function<void()> OnDblClick;
 
   std::function<void()> OnChange;
 

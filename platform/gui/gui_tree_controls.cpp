@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -268,7 +269,26 @@ struct TListRow {
   qulonglong Data = 0;
   int32_t Image = -1;
   bool Checked = false;
+  int32_t TextColor = -1;
+  bool Bold = false;
+  int32_t SwatchColumn = 0;
+  int32_t SwatchColor = 0;
+  int32_t SwatchInset = 0;
 };
+
+QColor colorOfTColor(int32_t color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// A cell-sized picture with the colour's rectangle inset by the pixels.
+QPixmap swatchPicture(int32_t color, int32_t inset) {
+  QPixmap picture(25, 18);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  const int32_t i = std::clamp<int32_t>(inset, 0, 8);
+  painter.fillRect(i, std::min(i, 8), 25 - 2 * i, 18 - 2 * std::min(i, 8), colorOfTColor(color));
+  return picture;
+}
 
 struct TListColumn {
   QString Caption;
@@ -309,6 +329,18 @@ public:
     case Qt::DecorationRole:
       if (col == 0 && row.Image >= 0)
         return iconOf(view->imagesFor(view->GetViewStyle() == TGuiViewStyle::vsIcon), row.Image);
+      if (col > 0 && col == row.SwatchColumn)
+        return swatchPicture(row.SwatchColor, row.SwatchInset);
+      return {};
+    case Qt::ForegroundRole:
+      if (col == 0 && row.TextColor >= 0) return colorOfTColor(row.TextColor);
+      return {};
+    case Qt::FontRole:
+      if (col == 0 && row.Bold) {
+        QFont font = view->NativeWidget() ? widgetOf(view->NativeWidget())->font() : QFont();
+        font.setBold(true);
+        return font;
+      }
       return {};
     default:
       return {};
@@ -327,8 +359,18 @@ public:
     }
     return false;
   }
+  QStringList mimeTypes() const override { return {GuiDragFormat()}; }
+  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+    if (indexes.isEmpty()) return nullptr;
+    std::string text = view->DragText(indexes.first().row());
+    if (text.empty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setData(GuiDragFormat(), QByteArray::fromStdString(text));
+    return data;
+  }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (view->GetDragSource()) f |= Qt::ItemIsDragEnabled;
     if (index.column() == 0 && checkBoxes) f |= Qt::ItemIsUserCheckable;
     if (index.column() == 0 && editable) f |= Qt::ItemIsEditable;
     return f;
@@ -358,6 +400,24 @@ public:
     beginResetModel();
     endResetModel();
   }
+};
+
+// Tells the list view of a mouse button released over its report.
+class TListMouseUp : public QObject {
+public:
+  TListMouseUp(TGuiListView* view, QObject* parent) : QObject(parent), view(view) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease || !view->OnMouseUp) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int32_t button = mouse->button() == Qt::RightButton    ? 1
+                           : mouse->button() == Qt::MiddleButton ? 2
+                                                                 : 0;
+    auto* viewport = static_cast<QWidget*>(parent());
+    const QPoint at = viewport->mapTo(widgetOf(view->NativeWidget()), mouse->position().toPoint());
+    GuardedGuiCall([&] { view->OnMouseUp(button, at.x(), at.y()); });
+    return false;
+  }
+  TGuiListView* view;
 };
 
 // The report: its width for a column's contents is public here.
@@ -422,6 +482,7 @@ TGuiListView::TGuiListView() : TGuiControl(TGuiControlKind::Panel) {
   QObject::connect(list, &QAbstractItemView::doubleClicked, doubled);
   QObject::connect(report->header(), &QHeaderView::sectionClicked,
                    [this](int column) { ClickColumn(column); });
+  report->viewport()->installEventFilter(new TListMouseUp(this, report->viewport()));
 }
 
 TGuiListView::~TGuiListView() {
@@ -601,6 +662,62 @@ void TGuiListView::SetItemImage(int32_t index, int32_t image) {
   if (!row) return;
   row->Image = image;
   MODEL->changed(index);
+}
+
+int32_t TGuiListView::GetItemTextColor(int32_t index) const {
+  auto* row = rowAt(MODEL->rows, index);
+  return row ? row->TextColor : -1;
+}
+
+void TGuiListView::SetItemTextColor(int32_t index, int32_t color) {
+  auto* row = rowAt(MODEL->rows, index);
+  if (!row) return;
+  row->TextColor = color;
+  MODEL->changed(index);
+}
+
+bool TGuiListView::GetItemBold(int32_t index) const {
+  auto* row = rowAt(MODEL->rows, index);
+  return row && row->Bold;
+}
+
+void TGuiListView::SetItemBold(int32_t index, bool value) {
+  auto* row = rowAt(MODEL->rows, index);
+  if (!row) return;
+  row->Bold = value;
+  MODEL->changed(index);
+}
+
+void TGuiListView::SetItemSwatch(int32_t index, int32_t column, int32_t color, int32_t inset) {
+  auto* row = rowAt(MODEL->rows, index);
+  if (!row) return;
+  row->SwatchColumn = column;
+  row->SwatchColor = color;
+  row->SwatchInset = inset;
+  MODEL->changed(index);
+}
+
+int32_t TGuiListView::ItemAt(int32_t x, int32_t y) const {
+  QWidget* viewport = REPORT->viewport();
+  const QPoint at = viewport->mapFrom(widgetOf(NativeWidget()), QPoint(x, y));
+  const QModelIndex index = REPORT->indexAt(at);
+  return index.isValid() ? index.row() : -1;
+}
+
+void TGuiListView::SetDragSource(bool value) {
+  FDragSource = value;
+  for (QAbstractItemView* v :
+       {static_cast<QAbstractItemView*>(REPORT), static_cast<QAbstractItemView*>(LISTW)}) {
+    v->setDragEnabled(value);
+    v->setDragDropMode(value ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+  }
+}
+
+std::string TGuiListView::DragText(int32_t index) const {
+  std::string text;
+  if (FDragSource && OnStartDrag && index >= 0 && index < ItemCount())
+    GuardedGuiCall([&] { text = OnStartDrag(index); });
+  return text;
 }
 
 void TGuiListView::SetCheckBoxes(bool value) {

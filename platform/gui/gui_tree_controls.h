@@ -169,6 +169,27 @@ public:
   // The user's click on an item's check box.
   void ToggleItem(int32_t index);
 
+  // How an item is drawn: its caption's colour (-1: the view's own) and
+  // weight, and a rectangle of a colour in the cell of a further column,
+  // inset by the pixels (a column of 0 or less: none).
+  int32_t GetItemTextColor(int32_t index) const;
+  void SetItemTextColor(int32_t index, int32_t color);
+  bool GetItemBold(int32_t index) const;
+  void SetItemBold(int32_t index, bool value);
+  void SetItemSwatch(int32_t index, int32_t column, int32_t color, int32_t inset);
+  // The item whose row holds the point of the control (-1: none).
+  int32_t ItemAt(int32_t x, int32_t y) const;
+  // A mouse button (0 left, 1 right, 2 middle) released over the report, at
+  // that point of the control.
+  std::function<void(int32_t button, int32_t x, int32_t y)> OnMouseUp;
+  // Items can be dragged: the drag carries the text that OnStartDrag
+  // answers for the item (nothing for an empty one), dropped on a target of
+  // SetGuiDropTarget (the list view itself may be one).
+  bool GetDragSource() const { return FDragSource; }
+  void SetDragSource(bool value);
+  std::string DragText(int32_t index) const;
+  std::function<std::string(int32_t index)> OnStartDrag;
+
   // The first selected item, or -1.
   int32_t GetSelectedIndex() const;
   // Selects only that item (-1: none).
@@ -219,6 +240,7 @@ private:
   bool FCheckBoxes = false;
   bool FMultiSelect = false;
   bool FReadOnly = false;
+  bool FDragSource = false;
   bool FHideSelection = true;
   bool FSyncing = false;
 };

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -272,6 +275,44 @@ TEST_F(GuiItemTest, TreeDragCarriesTheTextOfTheNodeToADropTarget) {
   EXPECT_FALSE(DropGuiText(panel, "other"));
   EXPECT_TRUE(DropGuiText(panel, "link 5"));
   EXPECT_EQ(got, "link 5");
+}
+
+TEST_F(GuiItemTest, ListViewItemLooksAndReleasedButtons) {
+  TGuiListView view;
+  view.SetViewStyle(TGuiViewStyle::vsReport);
+  view.AddColumn("Name", 100);
+  view.AddColumn("B", 25);
+  for (int i = 0; i < 3; ++i) view.AddItem("item" + std::to_string(i));
+  EXPECT_EQ(view.GetItemTextColor(1), -1);
+  view.SetItemTextColor(1, 0x0000FF);
+  view.SetItemBold(2, true);
+  view.SetItemSwatch(2, 1, 0x00FF00, 7);
+  EXPECT_EQ(view.GetItemTextColor(1), 0x0000FF);
+  EXPECT_TRUE(view.GetItemBold(2));
+  EXPECT_FALSE(view.GetItemBold(0));
+  auto* widget = static_cast<QWidget*>(view.NativeWidget());
+  widget->resize(200, 150);
+  widget->show();
+  QApplication::processEvents();
+  auto* report = widget->findChild<QTreeView*>();
+  ASSERT_NE(report, nullptr);
+  const QRect second = report->visualRect(report->model()->index(1, 1));
+  std::vector<std::string> released;
+  view.OnMouseUp = [&](int32_t button, int32_t x, int32_t y) {
+    released.push_back(std::to_string(button) + " item " + std::to_string(view.ItemAt(x, y)) +
+                       (x >= 100 ? " B" : " name"));
+  };
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(second.center()),
+                 QPointF(report->viewport()->mapToGlobal(second.center())), Qt::RightButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(report->viewport(), &up);
+  EXPECT_EQ(released, (std::vector<std::string>{"1 item 1 B"}));
+  EXPECT_EQ(view.ItemAt(5, 1000), -1);
+  view.OnStartDrag = [](int32_t index) { return "row " + std::to_string(index); };
+  EXPECT_EQ(view.DragText(1), "") << "not a drag source yet";
+  view.SetDragSource(true);
+  EXPECT_EQ(view.DragText(1), "row 1");
+  EXPECT_EQ(view.DragText(7), "");
 }
 
 TEST_F(GuiItemTest, ListViewChecksTellChangingAndChangeOnce) {

@@ -1,0 +1,173 @@
+// The layer list window: pictures by kind and data, switching layers, colour clicks, the review
+// script, and the drawing order changed by dragging.
+#include "mapsheets/thematic/thematic_layer_list.h"
+
+#include "mapsheets/tests/sheet_test_support.h"
+#include "mapsheets/tests/thematic_test_support.h"
+#include "mapsheets/thematic/thematic_maps.h"
+#include "model/property_access.h"
+#include "model/worlds.h"
+#include "platform/application.h"
+#include "platform/gui/gui_layout_controls.h"
+#include "platform/gui/gui_tree_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+class LayerListWindow : public test::SheetTest {
+protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    SetMainThread();
+    world->AttachToApplication(); // messages without a receiver reach its main tool
+    mainTool = new TThematicMessageSpy;
+    world->SetMainTool(mainTool);
+    data = new TRectEntity;
+    data->SetName("Data");
+    world->AddElement(data);
+    for (const char* name : {"LIN_cesty", "ARE_porosty", "Ortofoto"}) {
+      auto* layer = new TRectEntity;
+      layer->SetName(name);
+      data->AddElement(layer);
+    }
+    As<TEntity>(data->At(0))->AddElement(new TRectEntity); // roads have an element
+    maps = new TThematicMaps;
+    maps->SetLayersPath("Data");
+    SetPropStringByName(maps, "NewMap", "Porosty");
+    map = maps->GetLastMap();
+    for (const char* name : {"LIN_cesty", "ARE_porosty", "Ortofoto", "TXT_chybi"})
+      SetPropStringByName(map, "NewLayer", name);
+    As<TThematicLayer>(map->At(2))->SetSwitchedOff(true);
+    maps->SetMapName("porosty");
+    maps->SetReset(true);
+    editor = new TThematicMaps_Editor;
+    editor->SetOnReviewScript("KUV\\Review.PEX");
+    editor->SetInput(maps);
+    form = editor->GetListForm();
+  }
+  void TearDown() override {
+    DestroyElement(editor);
+    DestroyElement(maps);
+    world->SetMainTool(nullptr); // the world frees the main tool it held
+    ClearMessageQueue();
+    SheetTest::TearDown();
+  }
+  TThematicLayer* layer(int i) { return As<TThematicLayer>(map->At(i)); }
+  std::vector<std::string> layerNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < map->Count(); ++i) names.push_back(map->At(i)->GetName());
+    return names;
+  }
+
+  TThematicMessageSpy* mainTool = nullptr;
+  TRectEntity* data = nullptr;
+  TThematicMaps* maps = nullptr;
+  TThematicMap* map = nullptr;
+  TThematicMaps_Editor* editor = nullptr;
+  TTematicMap_Editor_Form* form = nullptr;
+};
+
+TEST_F(LayerListWindow, PicturesNamesAndTicksOfTheChosenMap) {
+  ASSERT_EQ(form->MapList->GetSelectedIndex(), 0);
+  TGuiListView* list = form->ListLayers;
+  ASSERT_EQ(list->ItemCount(), 4);
+  // Roads: a line layer with data; stands: an empty area layer (greyed
+  // though switched on); the raster switched off; a text layer without data.
+  const int32_t pictures[] = {1, 2 + 7, 0 + 7, 4 + 7};
+  const bool ticked[] = {true, true, false, true};
+  const int32_t names[] = {clBlack, RGB(170, 170, 170), RGB(170, 170, 170), clRed};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list->ItemImage(i), pictures[i]) << i;
+    EXPECT_EQ(list->GetItemChecked(i), ticked[i]) << i;
+    EXPECT_EQ(form->NameColor(i), names[i]) << i;
+    EXPECT_EQ(list->GetItemTextColor(i), names[i]) << i;
+  }
+  EXPECT_TRUE(form->MapList->GetItemBold(0)) << "the chosen map in bold";
+  list->SetSelectedIndex(1);
+  EXPECT_TRUE(list->GetItemBold(1));
+  EXPECT_FALSE(list->GetItemBold(0));
+  layer(0)->SetAsText(true);
+  EXPECT_EQ(TTematicMap_Editor_Form::LayerPicture(layer(0)), 5);
+  ProcessMessages();
+  EXPECT_TRUE(mainTool->Scripts.empty()) << "filling runs no review";
+}
+
+TEST_F(LayerListWindow, TickingSwitchesTheLayerAndRunsTheReview) {
+  TGuiListView* list = form->ListLayers;
+  list->ToggleItem(2);
+  ProcessMessages();
+  EXPECT_TRUE(layer(2)->GetSwitchedOff()) << "ignored until the window shows";
+  list->ToggleItem(2);
+  editor->SetVisible(true);
+  list->ToggleItem(2);
+  ProcessMessages();
+  EXPECT_FALSE(layer(2)->GetSwitchedOff());
+  EXPECT_EQ(list->ItemImage(2), 0) << "ticking an other layer (7 when greyed) shows picture 0";
+  EXPECT_EQ(mainTool->Scripts, (std::vector<std::string>{"KUV\\Review.PEX"}));
+  list->ToggleItem(0);
+  ProcessMessages();
+  EXPECT_TRUE(layer(0)->GetSwitchedOff());
+  EXPECT_EQ(list->ItemImage(0), 1 + 7);
+  list->ToggleItem(0);
+  EXPECT_EQ(list->ItemImage(0), 1);
+  editor->SetOnReviewScript("");
+  mainTool->Scripts.clear();
+  editor->SetReview(true);
+  ProcessMessages();
+  EXPECT_TRUE(mainTool->Scripts.empty()) << "no script, no review";
+}
+
+TEST_F(LayerListWindow, ColourColumnClicks) {
+  editor->SetVisible(true);
+  const int32_t colour = form->ListLayers->ColumnWidth(0) + 5;
+  form->ColorColumnClick(0, 10, 0);
+  EXPECT_FALSE(layer(0)->GetUseColor()) << "the name column changes nothing";
+  form->ColorColumnClick(0, colour, 0);
+  EXPECT_TRUE(layer(0)->GetUseColor());
+  ui.ColorAnswers.push_back(clGreen);
+  form->ColorColumnClick(0, colour, 1);
+  EXPECT_EQ(layer(0)->GetColor(), clGreen);
+  ProcessMessages();
+  EXPECT_EQ(mainTool->Scripts.size(), 2u);
+  mainTool->Scripts.clear();
+  form->ColorColumnClick(2, colour, 0);
+  ProcessMessages();
+  EXPECT_TRUE(layer(2)->GetUseColor());
+  EXPECT_TRUE(mainTool->Scripts.empty()) << "a switched-off layer needs no redraw";
+}
+
+TEST_F(LayerListWindow, DraggedLayerChangesTheDrawingOrder) {
+  form->ListLayers->SetSelectedIndex(3);
+  form->DropOn(0);
+  EXPECT_EQ(layerNames(),
+            (std::vector<std::string>{"TXT_chybi", "LIN_cesty", "ARE_porosty", "Ortofoto"}));
+  EXPECT_EQ(form->ListLayers->ItemCaption(0), "TXT_chybi");
+  form->ListLayers->SetSelectedIndex(1);
+  form->DropOn(-1);
+  EXPECT_EQ(layerNames(),
+            (std::vector<std::string>{"TXT_chybi", "ARE_porosty", "Ortofoto", "LIN_cesty"}));
+  EXPECT_EQ(map->At(3)->GetOwnersCount(), 1);
+  // Dragged with the mouse: dropped on the row of the first layer.
+  editor->SetVisible(true);
+  ProcessMessages();
+  TGuiListView* list = form->ListLayers;
+  int32_t firstRow = -1;
+  for (int32_t y = 0; y < 300 && firstRow < 0; ++y)
+    if (list->ItemAt(5, y) == 0) firstRow = y;
+  ASSERT_GE(firstRow, 0);
+  list->SetSelectedIndex(3);
+  EXPECT_FALSE(DropGuiText(*list, "něco jiného", 5, firstRow));
+  ASSERT_TRUE(DropGuiText(*list, list->DragText(3), 5, firstRow));
+  EXPECT_EQ(layerNames(),
+            (std::vector<std::string>{"LIN_cesty", "TXT_chybi", "ARE_porosty", "Ortofoto"}));
+  editor->SetMapListVisible(false);
+  EXPECT_FALSE(form->MapList->GetVisible());
+}
+
+} // namespace
+} // namespace kuv
