@@ -14,6 +14,7 @@
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
 #include "forest/side_builders.h"
+#include "forest/stand_dialog.h"
 #include "forest/stand_group_links.h"
 #include "forest/taxators.h"
 
@@ -35,6 +36,7 @@ void RegisterForestClasses() {
   RegisterForestLineTestClasses();
   RegisterCreateHRKClasses();
   RegisterJoinLHCLinesClasses();
+  RegisterStandDialogClasses();
 }
 
 } // namespace kuv
