@@ -311,6 +311,11 @@ TLHCPDIalog_Form::TLHCPDIalog_Form() {
   };
 }
 
+Tgis_ForestModel* TLHCPDIalog_Form::GetFModel() const { return FModel.Get(); }
+void TLHCPDIalog_Form::SetFModel(Tgis_ForestModel* value) { FModel = value; }
+Tgis_Taxator_Collection* TLHCPDIalog_Form::GetTaxators() const { return FTaxators.Get(); }
+void TLHCPDIalog_Form::SetTaxators(Tgis_Taxator_Collection* value) { FTaxators = value; }
+
 TLHCPDialog* TLHCPDIalog_Form::Dialog() const { return As<TLHCPDialog>(GetTool()); }
 
 int32_t TLHCPDIalog_Form::GetMezBezlesi() const {

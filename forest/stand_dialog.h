@@ -39,10 +39,10 @@ public:
   // The treeless limit shown in ed_MezBezlesi: 100 when it is no integer.
   int32_t GetMezBezlesi() const;
   void SetMezBezlesi(int32_t value);
-  Tgis_ForestModel* GetFModel() const { return FModel.Get(); }
-  void SetFModel(Tgis_ForestModel* value) { FModel = value; }
-  Tgis_Taxator_Collection* GetTaxators() const { return FTaxators.Get(); }
-  void SetTaxators(Tgis_Taxator_Collection* value) { FTaxators = value; }
+  Tgis_ForestModel* GetFModel() const;
+  void SetFModel(Tgis_ForestModel* value);
+  Tgis_Taxator_Collection* GetTaxators() const;
+  void SetTaxators(Tgis_Taxator_Collection* value);
   bool GetNewObject() const { return FNewObject; }
   void SetNewObject(bool value) { FNewObject = value; }
   // An empty list hides PanelDynamic; otherwise the grid gets a row per name.
@@ -217,8 +217,8 @@ public:
   void SetCursorMovingName(const std::string& value);
   TNelpaGraphicFrame* GetGFrame() const;
   void SetGFrame(TNelpaGraphicFrame* value);
-  TDiredAreaElement* GetARE() const { return FARE.Get(); }
-  void SetARE(TDiredAreaElement* value) { FARE = value; }
+  TDiredAreaElement* GetARE() const;
+  void SetARE(TDiredAreaElement* value);
 
   // The profile file "START\PKDET.ini" under the program's root folder.
   static std::string ProfileFileName();

@@ -275,6 +275,8 @@ void TLHCPDIalog_Form::l_UserClick() {
 
 // --- the preview ---
 
+TDiredAreaElement* TLHCPDialog::GetARE() const { return FARE.Get(); }
+void TLHCPDialog::SetARE(TDiredAreaElement* value) { FARE = value; }
 TNelpaGraphicFrame* TLHCPDialog::GetGFrame() const { return FGFrame.Get(); }
 void TLHCPDialog::SetGFrame(TNelpaGraphicFrame* value) { FGFrame = value; }
 
