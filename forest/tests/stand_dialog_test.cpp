@@ -206,6 +206,50 @@ TEST_F(StandDialog, AreaOnlyMovesOnePartAndTheWholeGroupMovesOtherwise) {
   }
 }
 
+TEST_F(StandDialog, StandModeSavesTheStandWithItsLetterAndColour) {
+  dialog->SetDET(false);
+  dialog->SetZAKColor(9);
+  TAreaElement* area = keptArea(0, 0, 100);
+  run(area, nullptr, 1, [&] {
+    EXPECT_FALSE(form->Panel_Skupina->GetVisible());
+    typeUnits("3", "1", "8", "c", "d", "");
+    form->ed_KATS->SetCaption("10");
+  });
+  auto* stand = As<Tgis_Porost>(dialog->GetOutput());
+  ASSERT_NE(stand, nullptr);
+  EXPECT_EQ(stand->GetGeometry(), area);
+  EXPECT_EQ(stand->GetPorost(), 'd');
+  EXPECT_EQ(stand->Get_Dilec()->GetName(), "C");
+  EXPECT_EQ(stand->FBarva, 9);
+  EXPECT_EQ(stand->FZnacka, 1);
+  EXPECT_EQ(stand->FKATS, "10");
+  // Renaming the stand onto another of the sub-compartment merges it there.
+  Tgis_Porost* other = model->CreatePorost(3, 1, 8, "C", "e");
+  run(area, stand, 1, [&] {
+    EXPECT_EQ(form->ed_KATS->GetCaption(), "10");
+    form->ed_Porost->SetText("e");
+  });
+  EXPECT_EQ(dialog->GetOutput(), other);
+  EXPECT_TRUE(stand->GetNoGeometry());
+  EXPECT_EQ(other->GetGeometry(), area);
+}
+
+TEST_F(StandDialog, ANewObjectStartsFromTheTextsOfThePreviousCall) {
+  run(keptArea(0, 0, 10), nullptr, 1, [&] { typeUnits("5", "2", "9", "a", "1", "3"); });
+  ASSERT_NE(dialog->GetOutput(), nullptr);
+  model->SetActualLHC(nullptr);
+  run(keptArea(50, 0, 10), nullptr, 2, [&] {
+    EXPECT_EQ(form->ed_Oddeleni->GetText(), "9");
+    EXPECT_EQ(form->ed_Porost->GetText(), "1");
+    EXPECT_EQ(form->ed_Skupina->Count(), 1) << "the stand's groups are listed";
+  });
+  EXPECT_NE(model->GetActualPorost(), nullptr) << "the texts selected the units";
+  model->SetActualLHC(nullptr);
+  model->FreeAll();
+  run(keptArea(50, 0, 10), nullptr, 2,
+      [&] { EXPECT_EQ(form->ed_LHC->GetText(), "") << "no unit of those numbers"; });
+}
+
 TEST_F(StandDialog, HatchTaxatorAndFixedAreaRules) {
   struct Case {
     const char* hatch;
