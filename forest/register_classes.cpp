@@ -11,6 +11,7 @@
 #include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
 #include "forest/join_lhc_lines.h"
+#include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
 #include "forest/side_builders.h"
@@ -37,6 +38,7 @@ void RegisterForestClasses() {
   RegisterCreateHRKClasses();
   RegisterJoinLHCLinesClasses();
   RegisterStandDialogClasses();
+  RegisterMergeMarkClasses();
 }
 
 } // namespace kuv

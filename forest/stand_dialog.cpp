@@ -2,6 +2,7 @@
 #include "forest/stand_dialog.h"
 
 #include "editing/frame_tools.h"
+#include "editing/graphic_frame.h"
 #include "exchange/dired_elements.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"

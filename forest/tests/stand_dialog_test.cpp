@@ -11,6 +11,7 @@
 #include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/geometry_elements.h"
+#include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
 #include "model/tools.h"
