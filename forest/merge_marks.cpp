@@ -33,6 +33,85 @@ TPolyElement* lineGeometry(TDiredLineElement* line) {
 
 } // namespace
 
+// --- the layers of the mark editors ---
+
+TMarkLayers::~TMarkLayers() {
+  if (Symbols) DestroyElement(Symbols);
+}
+
+void TMarkLayers::SetDetLevel(const std::string& value) {
+  DetLevel = value;
+  DetLayer = value.empty() ? nullptr : FEditor.FindLevel(value);
+}
+
+void TMarkLayers::SetSLULevel(const std::string& value) {
+  SLULevel = value;
+  MarkLayer = value.empty() ? nullptr : FEditor.FindLevel(value);
+}
+
+void TMarkLayers::LookUp() {
+  SetDetLevel(DetLevel);
+  SetSLULevel(SLULevel);
+}
+
+void TMarkLayers::FreeTrees() {
+  FEditor.ExchangeFieldElement(DetQT, static_cast<TRectEntityQTree*>(nullptr));
+  FEditor.ExchangeFieldElement(SLUQT, static_cast<TRectEntityQTree*>(nullptr));
+}
+
+TRectEntityQTree* TMarkLayers::newTree(TElementRef<TRectEntityQTree>& field, const char* name,
+                                       TEntity* layer) {
+  auto* tree = new TRectEntityQTree;
+  tree->SetName(name);
+  FEditor.ExchangeFieldElement(field, tree);
+  auto* adder = new TAddEntityToQTree;
+  adder->SetInput(layer);
+  adder->SetOutput(tree);
+  try {
+    adder->DoIt();
+  } catch (...) {
+    DestroyElement(adder);
+    throw;
+  }
+  DestroyElement(adder);
+  return tree;
+}
+
+void TMarkLayers::BuildTrees(bool withDet) {
+  FreeTrees();
+  FEditor.StartProgress("Příprava vrstev...", 0, 100);
+  try {
+    if (withDet && DetLayer) newTree(DetQT, "DET QT", DetLayer);
+    newTree(SLUQT, "SLU QT", MarkLayer);
+  } catch (...) {
+    FEditor.EndProgress();
+    throw;
+  }
+  FEditor.EndProgress();
+}
+
+void TMarkLayers::LoadSymbols() {
+  std::error_code error;
+  const std::string fonts = SymbolFilePath("Fonty.txt");
+  if (!std::filesystem::is_regular_file(ResolvePath(fonts), error)) return;
+  TDireDSymbols* symbols = TDireDSymbols::CreateAll(fonts);
+  if (!symbols) return;
+  if (Symbols) DestroyElement(Symbols);
+  Symbols = symbols;
+  Symbols->SetDevice(FEditor.GetDevice());
+}
+
+void TMarkLayers::Forget(TElement* child) {
+  if (child == DetQT.Get()) DetQT = nullptr;
+  if (child == SLUQT.Get()) SLUQT = nullptr;
+}
+
+double TMarkLayers::ModelLength(int32_t pixels) const {
+  TDevice* device = FEditor.GetDevice();
+  TPageProjection* p = device ? device->GetProjection() : nullptr;
+  return p ? p->GetModelLength(pixels) : 0;
+}
+
 // --- the dialog ----------------------------------------------------------------------------------
 
 TSluckovaniDialog_Form::TSluckovaniDialog_Form() {
@@ -118,10 +197,6 @@ KUV_IMPLEMENT_CLASS(TSluckovani, TGraphicEditor, "t_Sluckovani") {
 
 TSluckovani::TSluckovani() { FColor = kSilver; }
 
-TSluckovani::~TSluckovani() {
-  if (FSymbols) DestroyElement(FSymbols);
-}
-
 void TSluckovani::RegisterCursors() {
   for (const char* name :
        {"NOSELECT", "DET_SLU", "SLU_DET", "SLUMOVE", "SLUANGLE", "SLUREPAIR", "SLUVAR"})
@@ -131,19 +206,8 @@ void TSluckovani::RegisterCursors() {
 void TSluckovani::ForgetChild(TElement* child) {
   TGraphicEditor::ForgetChild(child);
   if (!child) return;
-  if (child == FDetQT.Get()) FDetQT = nullptr;
-  if (child == FSLUQT.Get()) FSLUQT = nullptr;
+  FLayers.Forget(child);
   if (child == FCheckTool.Get()) FCheckTool = nullptr;
-}
-
-void TSluckovani::SetDetLevel(const std::string& value) {
-  FDetLevel = value;
-  FDetLines = value.empty() ? nullptr : FindLevel(value);
-}
-
-void TSluckovani::SetSLULevel(const std::string& value) {
-  FSLULevel = value;
-  FSluLines = value.empty() ? nullptr : FindLevel(value);
 }
 
 TIntegerListElement* TSluckovani::GetDruhy() {
@@ -175,8 +239,8 @@ void TSluckovani::SetCheckAreaClassName(const std::string& value) {
 
 TBooleanTool* TSluckovani::GetCheckTool() const { return FCheckTool.Get(); }
 void TSluckovani::SetCheckTool(TBooleanTool* value) { exchangeTool(FCheckTool, value); }
-TRectEntityQTree* TSluckovani::GetDetQT() const { return FDetQT.Get(); }
-TRectEntityQTree* TSluckovani::GetSLUQT() const { return FSLUQT.Get(); }
+TRectEntityQTree* TSluckovani::GetDetQT() const { return FLayers.DetQT.Get(); }
+TRectEntityQTree* TSluckovani::GetSLUQT() const { return FLayers.SLUQT.Get(); }
 TDiredLineElement* TSluckovani::GetLine() const { return As<TDiredLineElement>(GetInput()); }
 
 bool TSluckovani::GetIsSlucka() const {
@@ -184,65 +248,15 @@ bool TSluckovani::GetIsSlucka() const {
   return dialog ? dialog->GetSlucka() : true;
 }
 
-double TSluckovani::modelLength(int32_t pixels) const {
-  TDevice* device = GetDevice();
-  TPageProjection* p = device ? device->GetProjection() : nullptr;
-  return p ? p->GetModelLength(pixels) : 0;
-}
-
-// --- activation ---
-
-void TSluckovani::setTree(TElementRef<TRectEntityQTree>& field, TRectEntityQTree* tree) {
-  TElement* present = field.Get();
-  ExchangeFieldElement(present, tree);
-  field = tree;
-}
-
-void TSluckovani::prepareTrees() {
-  setTree(FDetQT, nullptr);
-  setTree(FSLUQT, nullptr);
-  if (!FSluLines || (!FDetLines && !FRepairOnly)) return;
-  StartProgress("Příprava vrstev...", 0, 100);
-  try {
-    auto build = [this](TEntity* layer, const char* name, TElementRef<TRectEntityQTree>& field) {
-      auto* tree = new TRectEntityQTree;
-      tree->SetName(name);
-      setTree(field, tree);
-      auto* adder = new TAddEntityToQTree;
-      adder->SetInput(layer);
-      adder->SetOutput(tree);
-      try {
-        adder->DoIt();
-      } catch (...) {
-        DestroyElement(adder);
-        throw;
-      }
-      DestroyElement(adder);
-    };
-    if (!FRepairOnly) build(FDetLines, "DET QT", FDetQT);
-    build(FSluLines, "SLU QT", FSLUQT);
-  } catch (...) {
-    EndProgress();
-    throw;
-  }
-  EndProgress();
-}
-
 void TSluckovani::On_Activate() {
   TGraphicEditor::On_Activate();
   FEditorStatus = gesPrepare;
-  FDetLines = FDetLevel.empty() ? nullptr : FindLevel(FDetLevel);
-  FSluLines = FSLULevel.empty() ? nullptr : FindLevel(FSLULevel);
-  prepareTrees();
+  FLayers.LookUp();
+  FLayers.FreeTrees();
+  if (FLayers.MarkLayer && (FLayers.DetLayer || FRepairOnly)) FLayers.BuildTrees(!FRepairOnly);
   GetQTFinder()->SetBusy(false);
   FStatus = ssFind;
-  std::error_code error;
-  const std::string fonts = SymbolFilePath("Fonty.txt");
-  if (std::filesystem::is_regular_file(ResolvePath(fonts), error)) {
-    if (FSymbols) DestroyElement(FSymbols);
-    FSymbols = TDireDSymbols::CreateAll(fonts);
-    if (FSymbols) FSymbols->SetDevice(GetDevice());
-  }
+  FLayers.LoadSymbols();
   FEditorStatus = gesEdit;
 }
 
@@ -255,7 +269,7 @@ TElement* TSluckovani::find(TRectEntityQTree* tree) {
   finder->SetOutput(nullptr);
   finder->SetX(FX);
   finder->SetY(FY);
-  finder->SetTolerance(modelLength(FPixelTolerance));
+  finder->SetTolerance(FLayers.ModelLength(FPixelTolerance));
   finder->DoIt();
   return finder->GetOutput();
 }
@@ -288,10 +302,10 @@ void TSluckovani::ChangeCursor() {
   FError_Druh = FError_AreaBorder = FError_Tool = false;
   FDetFound = false;
   int32_t cursor = 0;
-  if (find(FSLUQT)) {
+  if (find(FLayers.SLUQT)) {
     cursor = FRepairOnly ? 5 : 2;
   } else if (!FRepairOnly) {
-    if (TElement* hit = find(FDetQT)) {
+    if (TElement* hit = find(FLayers.DetQT)) {
       FDetFound = true;
       cursor = checkDetLine(hit) ? 1 : 6;
     }
@@ -357,10 +371,10 @@ void TSluckovani::XORDraw() {
   }
   device->MoveTo(poly->GetX(0), poly->GetY(0));
   for (int i = 1; i < poly->GetCoordsCount(); ++i) device->LineTo(poly->GetX(i), poly->GetY(i));
-  if (line->FSymbol > 0 && FSymbols) {
-    FSymbols->SetDevice(device);
-    FSymbols->PaintSymbol(poly->GetAbsRefX(), poly->GetAbsRefY(),
-                          poly->GetAngle() + std::numbers::pi / 2, FColor, line->FSymbol);
+  if (TDireDSymbols* symbols = FLayers.Symbols; line->FSymbol > 0 && symbols) {
+    symbols->SetDevice(device);
+    symbols->PaintSymbol(poly->GetAbsRefX(), poly->GetAbsRefY(),
+                         poly->GetAngle() + std::numbers::pi / 2, FColor, line->FSymbol);
   }
 }
 
@@ -536,8 +550,8 @@ void TSluckovani::StoreLineToSlu() {
   TDiredLineElement* line = GetLine();
   if (!line) return;
   RemoveElementOwners(line);
-  if (TEntity* layer = FSluLines) layer->AddElement(line);
-  if (TRectEntityQTree* tree = FSLUQT) tree->AddElement(line);
+  if (TEntity* layer = FLayers.MarkLayer) layer->AddElement(line);
+  if (TRectEntityQTree* tree = FLayers.SLUQT) tree->Extend(line);
   line->DrziSe = TDrziSe{};
   for (TRukouNohou* side : {&line->DrziSe.Levou, &line->DrziSe.Pravou})
     for (TKohoZaco* end : {&side->Rukou, &side->Nohou}) {
@@ -555,8 +569,8 @@ void TSluckovani::StoreLineToDet() {
   if (!line) return;
   line->FSymbol = 0;
   RemoveElementOwners(line);
-  if (TEntity* layer = FDetLines) layer->AddElement(line);
-  if (TRectEntityQTree* tree = FDetQT) tree->AddElement(line);
+  if (TEntity* layer = FLayers.DetLayer) layer->AddElement(line);
+  if (TRectEntityQTree* tree = FLayers.DetQT) tree->Extend(line);
   PostMsgToOwners(tm_ReviewByElement, line, false);
   ProcessMessages();
   SetInput(nullptr);

@@ -11,12 +11,51 @@
 namespace kuv {
 
 class TBooleanTool;
+class TDevice;
 class TDiredLineElement;
 class TDireDSymbols;
 class TIntegerListElement;
 class TRectEntityQTree;
 
 enum TSluckovaniStatus : uint8_t { ssFind, ssAngle, ssPosition, ssFirst, ssSecond, ssOld };
+
+// What the two mark editors keep of their layers: the paths, the DET line
+// layer and the mark layer found from them, the quad trees over the two
+// (children of the editor, rebuilt at each activation) and the point-symbol
+// library of the service directory's "Fonty.txt" (owned; nil without the
+// file).
+class TMarkLayers {
+public:
+  explicit TMarkLayers(TGraphicEditor& editor) : FEditor(editor) {}
+  ~TMarkLayers();
+  TMarkLayers(const TMarkLayers&) = delete;
+  TMarkLayers& operator=(const TMarkLayers&) = delete;
+
+  void SetDetLevel(const std::string& value);
+  void SetSLULevel(const std::string& value);
+  // Looks both layers up again from their paths.
+  void LookUp();
+  // Frees both trees; then, under "Příprava vrstev...", makes "DET QT" over
+  // the DET layer (when withDet and the layer exists) and "SLU QT" over the
+  // mark layer.
+  void BuildTrees(bool withDet);
+  void FreeTrees();
+  // Reads the symbol library anew when the file exists, drawing on the editor's device.
+  void LoadSymbols();
+  // The editor lost a child: a tree that was it reads nil.
+  void Forget(TElement* child);
+  // The model length of the pixels on the editor's device.
+  double ModelLength(int32_t pixels) const;
+
+  std::string DetLevel, SLULevel;
+  TElementRef<TEntity> DetLayer, MarkLayer;
+  TElementRef<TRectEntityQTree> DetQT, SLUQT;
+  TDireDSymbols* Symbols = nullptr;
+
+private:
+  TRectEntityQTree* newTree(TElementRef<TRectEntityQTree>& field, const char* name, TEntity* layer);
+  TGraphicEditor& FEditor;
+};
 
 // The form of the merge-mark dialog: "Zobrazit slučku" and the buttons of
 // the angle (result 3) and position (result 4) modes.
@@ -54,7 +93,6 @@ class TSluckovani : public TGraphicEditor {
   KUV_CLASS(TSluckovani)
 public:
   TSluckovani();
-  ~TSluckovani() override;
 
   void RegisterCursors() override;
   void On_tm_MouseUp(TNelpaMessage*& message, bool& handled) override;
@@ -71,10 +109,10 @@ public:
   void StoreLineToSlu();
   void StoreLineToDet();
 
-  const std::string& GetDetLevel() const { return FDetLevel; }
-  void SetDetLevel(const std::string& value);
-  const std::string& GetSLULevel() const { return FSLULevel; }
-  void SetSLULevel(const std::string& value);
+  const std::string& GetDetLevel() const { return FLayers.DetLevel; }
+  void SetDetLevel(const std::string& value) { FLayers.SetDetLevel(value); }
+  const std::string& GetSLULevel() const { return FLayers.SLULevel; }
+  void SetSLULevel(const std::string& value) { FLayers.SetSLULevel(value); }
   int32_t GetPixelTolerance() const { return FPixelTolerance; }
   void SetPixelTolerance(int32_t value) { FPixelTolerance = value; }
   int32_t GetSlucka() const { return FSlucka; }
@@ -94,8 +132,8 @@ public:
   TBooleanTool* GetCheckTool() const;
   void SetCheckTool(TBooleanTool* value);
 
-  TEntity* GetDetLines() const { return FDetLines.Get(); }
-  TEntity* GetSluLines() const { return FSluLines.Get(); }
+  TEntity* GetDetLines() const { return FLayers.DetLayer.Get(); }
+  TEntity* GetSluLines() const { return FLayers.MarkLayer.Get(); }
   TRectEntityQTree* GetDetQT() const;
   TRectEntityQTree* GetSLUQT() const;
   TDiredLineElement* GetLine() const;
@@ -117,16 +155,13 @@ protected:
   void ForgetChild(TElement* child) override;
 
 private:
-  void prepareTrees();
-  void setTree(TElementRef<TRectEntityQTree>& field, TRectEntityQTree* tree);
   TElement* find(TRectEntityQTree* tree);
   bool checkDetLine(TElement* hit);
   void runDialog(int32_t mouseX, int32_t mouseY);
   void redrawLine();
   bool markChanged() const;
-  double modelLength(int32_t pixels) const;
 
-  std::string FDetLevel, FSLULevel;
+  TMarkLayers FLayers{*this};
   int32_t FPixelTolerance = 0;
   int32_t FSlucka = 0;
   bool FRepairOnly = false;
@@ -134,15 +169,12 @@ private:
   std::string FCheckAreaClassName;
   const TClass* FCheckAreaClass = nullptr;
   TElementRef<TBooleanTool> FCheckTool;
-  TElementRef<TEntity> FDetLines, FSluLines;
-  TElementRef<TRectEntityQTree> FDetQT, FSLUQT;
   double FX = 0, FY = 0;
   TSluckovaniStatus FStatus = ssFind;
   bool FDetFound = false;
   bool FError_Druh = false, FError_AreaBorder = false, FError_Tool = false;
   double FOldX = 0, FOldY = 0, FOldAngle = 0;
   int32_t FOldSymbol = 0;
-  TDireDSymbols* FSymbols = nullptr; // owned
 };
 
 void RegisterMergeMarkClasses();

@@ -10,6 +10,7 @@
 #include "forest/forest_model_selector.h"
 #include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
+#include "forest/half_marks.h"
 #include "forest/join_lhc_lines.h"
 #include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
@@ -39,6 +40,7 @@ void RegisterForestClasses() {
   RegisterJoinLHCLinesClasses();
   RegisterStandDialogClasses();
   RegisterMergeMarkClasses();
+  RegisterHalfMarkClasses();
 }
 
 } // namespace kuv

@@ -3,27 +3,12 @@
 // box, and the rubber drawing that a second drawing takes away.
 #include "forest/merge_marks.h"
 
-#include "drawing/bitmap_devices.h"
-#include "drawing/input_events.h"
-#include "drawing/page.h"
-#include "editing/graphic_form.h"
 #include "editing/node_editor.h"
-#include "editing/tests/editor_harness.h"
-#include "exchange/dired_elements.h"
-#include "exchange/register_classes.h"
-#include "forest/register_classes.h"
+#include "forest/tests/mark_editor_support.h"
 #include "geometry/composite_geometries.h"
-#include "geometry/features.h"
-#include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
-#include "geometry/register_classes.h"
 #include "model/class_registry.h"
-#include "model/messages.h"
-#include "model/worlds.h"
-#include "platform/application.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_text_controls.h"
-#include "symbology/register_classes.h"
 #include "symbology/tests/golden_picture.h"
 
 #include <cmath>
@@ -47,18 +32,14 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TFailingCheck, TBooleanTool, "tests") {}
 
-class MergeMarks : public test::EditorHarness {
+class MergeMarks : public test::ForestEditorTest {
 protected:
   std::vector<test::THarnessTool> groupTools() override {
     return {{"SLU", "TSluckovani", "Slučky", ""}, {"PROBE", "TProbeTool", "Sonda", ""}};
   }
   void SetUp() override {
-    RegisterGeometryClasses();
-    RegisterSymbologyClasses();
-    RegisterExchangeClasses();
-    RegisterForestClasses();
     RegisterElementClass(&TFailingCheck::StaticClass());
-    EditorHarness::SetUp();
+    ForestEditorTest::SetUp();
     det = layer("DET");
     slu = layer("SLU");
     editor = As<TSluckovani>(editTool("SLU"));
@@ -73,66 +54,10 @@ protected:
     editor->SetErrorDruhMessage("Druh nelze");
     editor->SetErrorAreaBorderMessage("Hranice plochy");
     editor->SetErrorToolMessage("Test selhal");
-    // Every element message, to see which ones go to the main tool.
-    SetMessageHook([](TWinMessage& m, bool& handled) {
-      if (m.Msg == WM_NELPA_MESSAGE && m.WParam == NELPA_MESSAGE_WPARAM) {
-        auto* message = reinterpret_cast<TNelpaMessage*>(m.LParam);
-        if (message->GetMessage() == tm_ModelChanged) ++modelChanged();
-      }
-      World()->HandleWinMessage(m, handled);
-    });
-    formActive = true;
   }
-  void TearDown() override {
-    World()->AttachToApplication();
-    EditorHarness::TearDown();
-  }
-  static int& modelChanged() {
-    static int count = 0;
-    return count;
-  }
-  TPolyLineCollection* layer(const char* name) {
-    auto* l = new TPolyLineCollection;
-    l->SetName(name);
-    World()->GetObjectModel()->AddElement(l);
-    return l;
-  }
-  TDoubleCoord model(int32_t x, int32_t y) {
-    return gw->GetDevice()->GetProjection()->GetModelPoint(x, y);
-  }
-  // A DireD line of that kind through the model points of the pixels.
-  TDiredLineElement* line(TEntity* into, int16_t druh,
-                          const std::vector<std::pair<int32_t, int32_t>>& pixels) {
-    auto* poly = new TPolyLineElement;
-    for (auto [x, y] : pixels) {
-      const TDoubleCoord at = model(x, y);
-      poly->AddXY(at.X, at.Y);
-    }
-    auto* feature = new TDiredLineElement;
-    feature->SetGeometry(poly);
-    feature->FDruh = druh;
-    into->AddElement(feature);
-    return feature;
-  }
-  void activate() {
-    select(editTool("PROBE"));
-    select(editor);
-  }
+  void activate() { ForestEditorTest::activate(editor); }
   static TPolyElement* geometryOf(TDiredLineElement* l) {
     return As<TPolyElement>(l->GetGeometry());
-  }
-  void answer(std::vector<int32_t> answers, std::function<void()> onShow = {}) {
-    ui.ModalAnswers.assign(answers.begin(), answers.end());
-    ui.OnShowModal = [onShow](TGuiForm*) {
-      if (onShow) onShow();
-    };
-  }
-  std::vector<TColor> pixels() {
-    TBitmap* bitmap = As<TBitmapDevice>(gw->GetDevice())->GetBitmap();
-    std::vector<TColor> all;
-    for (int y = 0; y < bitmap->Height(); ++y)
-      for (int x = 0; x < bitmap->Width(); ++x) all.push_back(bitmap->Pixel(x, y));
-    return all;
   }
 
   TPolyLineCollection* det = nullptr;
@@ -305,8 +230,7 @@ TEST_F(MergeMarks, TheRubberDrawingIsTakenAwayByASecondDrawing) {
   const std::vector<TColor> before = pixels();
   editor->SetInput(l);
   editor->XORDraw();
-  test::ExpectGoldenPicture(*As<TBitmapDevice>(gw->GetDevice())->GetBitmap(),
-                            "merge_mark_rubber.png");
+  test::ExpectGoldenPicture(*bitmap(), "merge_mark_rubber.png");
   editor->XORDraw();
   EXPECT_EQ(pixels(), before);
   editor->SetInput(nullptr);
