@@ -11,6 +11,7 @@
 #include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
 #include "forest/half_marks.h"
+#include "forest/hatched_area_editor.h"
 #include "forest/join_lhc_lines.h"
 #include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
@@ -41,6 +42,7 @@ void RegisterForestClasses() {
   RegisterStandDialogClasses();
   RegisterMergeMarkClasses();
   RegisterHalfMarkClasses();
+  RegisterHatchedAreaEditorClasses();
 }
 
 } // namespace kuv
