@@ -4,6 +4,7 @@
 #include "forest/balancing.h"
 #include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
+#include "forest/felling_dialog.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
@@ -43,6 +44,7 @@ void RegisterForestClasses() {
   RegisterMergeMarkClasses();
   RegisterHalfMarkClasses();
   RegisterHatchedAreaEditorClasses();
+  RegisterFellingDialogClasses();
 }
 
 } // namespace kuv

@@ -8,6 +8,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/taxators.h"
+#include "forest/tests/dialog_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/geometry_elements.h"
@@ -100,15 +101,7 @@ protected:
   // Runs the dialog: the form shows, the test sets its controls, the answer closes it.
   int32_t run(TElement* input, TElement* output, int32_t answer,
               const std::function<void()>& set = {}) {
-    dialog->SetInput(input);
-    dialog->SetOutput(output);
-    world.UI.OnShowModal = [&](TGuiForm* shown) {
-      if (shown->OnShow) shown->OnShow();
-      if (set) set();
-    };
-    world.UI.ModalAnswers.push_back(answer);
-    dialog->DoIt();
-    return dialog->GetResult();
+    return test::RunAnswered(world.UI, dialog, input, output, answer, set);
   }
   // An area kept alive beside the dialog and the model (as an editor's feature holds it).
   TAreaElement* keptArea(double x0, double y0, double side) {
