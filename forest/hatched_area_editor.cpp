@@ -6,6 +6,7 @@
 #include "drawing/page.h"
 #include "editing/tombstones.h"
 #include "exchange/dired_elements.h"
+#include "forest/tool_steps.h"
 #include "geometry/areas_from_lines.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
@@ -28,17 +29,6 @@ namespace kuv {
 namespace {
 
 constexpr TColor kHatchFeedbackGrey = 0xAAAAAA;
-
-// Runs a tool made for one step and frees it however the step ends.
-template <class Tool, class Step> void runOnce(Tool* tool, Step step) {
-  try {
-    step(tool);
-  } catch (...) {
-    DestroyElement(tool);
-    throw;
-  }
-  DestroyElement(tool);
-}
 
 // The extent of an entity.
 void extentOf(TRectEntity* e, double& x1, double& y1, double& x2, double& y2) {
@@ -136,7 +126,7 @@ void TEditorSRFPloch::PrepareQTrees() {
       auto* tree = new TRectEntityQTree;
       tree->SetName(name);
       ExchangeFieldElement(field, tree);
-      runOnce(new TAddEntityToQTree, [&](TAddEntityToQTree* adder) {
+      RunToolOnce(new TAddEntityToQTree, [&](TAddEntityToQTree* adder) {
         adder->SetInput(layer);
         adder->SetOutput(tree);
         adder->DoIt();
@@ -210,7 +200,7 @@ void TEditorSRFPloch::On_tm_MouseMove(TNelpaMessage*& message, bool&) {
 void TEditorSRFPloch::FindLinesInEntity(TElement* entity, bool copy) {
   TRectEntity* lines = FLines;
   if (!entity || !lines) return;
-  runOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
+  RunToolOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
     extractor->SetCopyLines(copy);
     extractor->SetInput(entity);
     extractor->SetOutput(lines);
@@ -259,7 +249,7 @@ void TEditorSRFPloch::MakeArea() {
     PostTextMsg(tm_AddToProtocol, GetName() + ": No lines for Area Found! ", nullptr);
     return;
   }
-  runOnce(new TCreateAreasFromLinesTool, [&](TCreateAreasFromLinesTool* tool) {
+  RunToolOnce(new TCreateAreasFromLinesTool, [&](TCreateAreasFromLinesTool* tool) {
     tool->SetInput(lines);
     tool->DoIt();
     setAreas(As<TEntity>(tool->GetOutput()));
@@ -291,7 +281,7 @@ void TEditorSRFPloch::ExpandArea() {
     }
   if (!cell) return;
   TGeometry* united = nullptr;
-  runOnce(new TGeometryUnion, [&](TGeometryUnion* tool) {
+  RunToolOnce(new TGeometryUnion, [&](TGeometryUnion* tool) {
     tool->SetGeometry1(area);
     tool->SetGeometry2(cell);
     tool->DoIt();
@@ -547,7 +537,7 @@ void TEditorSRFPloch::borderToSlu() {
   auto* pieces = new TPolyLineCollection;
   AddElement(pieces);
   try {
-    runOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
+    RunToolOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
       extractor->SetCopyLines(true);
       extractor->SetInput(area);
       extractor->SetOutput(pieces);
@@ -563,7 +553,7 @@ void TEditorSRFPloch::borderToSlu() {
     for (TElement* e : fixed->Elements())
       if (auto* line = As<TRectEntity>(e)) line->ResetAndUpdate();
     fixed->ResetAndUpdate();
-    runOnce(new TClearLines, [&](TClearLines* clear) {
+    RunToolOnce(new TClearLines, [&](TClearLines* clear) {
       clear->SetInput(pieces);
       clear->SetFixedLines(fixed);
       clear->SetSnapDistance(0.01);
@@ -582,7 +572,7 @@ void TEditorSRFPloch::borderToSlu() {
         }
       if (onFixed) pieces->FreeElement(line);
     }
-    runOnce(new TJoinSimpleLines, [&](TJoinSimpleLines* join) {
+    RunToolOnce(new TJoinSimpleLines, [&](TJoinSimpleLines* join) {
       join->SetInput(pieces);
       join->DoIt();
     });

@@ -21,6 +21,7 @@
 #include "forest/stand_dialog.h"
 #include "forest/stand_group_links.h"
 #include "forest/taxators.h"
+#include "forest/typology_inventory.h"
 
 namespace kuv {
 
@@ -45,6 +46,7 @@ void RegisterForestClasses() {
   RegisterHalfMarkClasses();
   RegisterHatchedAreaEditorClasses();
   RegisterFellingDialogClasses();
+  RegisterTypologyInventoryClasses();
 }
 
 } // namespace kuv
