@@ -22,6 +22,7 @@
 #include "forest/stand_group_links.h"
 #include "forest/taxators.h"
 #include "forest/typology_inventory.h"
+#include "forest/unit_geometry.h"
 
 namespace kuv {
 
@@ -47,6 +48,7 @@ void RegisterForestClasses() {
   RegisterHatchedAreaEditorClasses();
   RegisterFellingDialogClasses();
   RegisterTypologyInventoryClasses();
+  RegisterUnitGeometryClasses();
 }
 
 } // namespace kuv
