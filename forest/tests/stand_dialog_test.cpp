@@ -3,10 +3,12 @@
 // refused unit numbers, the colour schemes and the cursor profiles.
 #include "forest/stand_dialog.h"
 
+#include "editing/frame_tools.h"
 #include "editing/register_classes.h"
 #include "exchange/dired_elements.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
+#include "forest/parcel_side.h"
 #include "forest/taxators.h"
 #include "forest/tests/dialog_support.h"
 #include "forest/tests/forest_test_world.h"
@@ -53,12 +55,72 @@ public:
   std::vector<std::string> Scripts;
 };
 
+// A parcel group of the tests: its number, cadastral area, category and owner.
+class TTestParcelGroup : public TOwnerEntity {
+  KUV_CLASS(TTestParcelGroup)
+public:
+  int32_t GetCislo() const { return Cislo; }
+  void SetCislo(int32_t v) { Cislo = v; }
+  int32_t GetKU_KOD() const { return 611; }
+  int32_t GetKATPAR_KOD() const { return 3; }
+  std::string GetVLASTNIK() const { return "Obec"; }
+  int32_t Cislo = 0;
+};
+KUV_IMPLEMENT_CLASS(TTestParcelGroup, TOwnerEntity, "tests") {
+  using T = TTestParcelGroup;
+  b.Integer<&T::GetCislo, &T::SetCislo>("Cislo");
+  b.Integer<&T::GetKU_KOD, nullptr>("KU_KOD");
+  b.Integer<&T::GetKATPAR_KOD, nullptr>("KATPAR_KOD");
+  b.String<&T::GetVLASTNIK, nullptr>("VLASTNIK");
+}
+
+// Finds the one test group for points left of x = 50.
+class TTestParcelSelector : public TFrameSelector {
+  KUV_CLASS(TTestParcelSelector)
+public:
+  void DoIt() override { SetOutput(FX < 50 ? Group.Get() : nullptr); }
+  static inline TElementRef<TElement> Group;
+};
+KUV_IMPLEMENT_CLASS(TTestParcelSelector, TFrameSelector, "tests") {}
+
+// The parcel side of the tests: links kept in the groups' connection entities.
+class TTestParcelSide : public TParcelSide {
+public:
+  const TClass* ParcelGroupClass() const override { return &TTestParcelGroup::StaticClass(); }
+  const TClass* ParcelModelClass() const override { return &TTestParcelGroup::StaticClass(); }
+  template <class L> static TEntity* links(TElement* group) {
+    auto* g = As<TEntity>(group);
+    if (auto* found = g->FindElement<L>()) return found;
+    auto* made = new L;
+    g->AddElement(made);
+    return made;
+  }
+  void NextPorost(TElement* g, TElement* s) override {
+    links<TForest_ParcelConnectionEntity>(g)->AddElement(s);
+  }
+  void RemovePorost(TElement* g, TElement* s) override {
+    links<TForest_ParcelConnectionEntity>(g)->RemoveElement(s);
+  }
+  void NextSkupina(TElement* g, TElement* s) override {
+    links<TForest_ParcelDetailConnectionEntity>(g)->AddElement(s);
+  }
+  void RemoveSkupina(TElement* g, TElement* s) override {
+    links<TForest_ParcelDetailConnectionEntity>(g)->RemoveElement(s);
+  }
+  void CreateKatastrCislo(TElement*, int32_t) override {}
+  void CreateSkupinaParcelCislo(TElement*, int32_t) override {}
+  TElement* ActualSkupinaParcel(TElement*) override { return nullptr; }
+  TElement* NewParcelModelSelector() override { return new TTestParcelSelector; }
+};
+
 class StandDialog : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterShellClasses();
     RegisterSymbologyClasses();
     RegisterEditingClasses();
+    RegisterElementClass(&TTestParcelGroup::StaticClass());
+    RegisterElementClass(&TTestParcelSelector::StaticClass());
     data = new TOwnerEntity;
     data->SetName("Data");
     model = new Tgis_ForestModel;
@@ -140,6 +202,38 @@ TEST_F(StandDialog, NewAreaWithAllTextsCreatesTheUnitsAndAttachesTheArea) {
   EXPECT_EQ(dialog->GettxLHC(), "12");
   EXPECT_EQ(dialog->GetCaption(), "Nová skupina");
   EXPECT_TRUE(form->p_Achtung->GetVisible()) << "no parcel group under the area";
+}
+
+TEST_F(StandDialog, TheParcelGroupUnderTheAreaIsShownAndLinked) {
+  TTestParcelSide side;
+  SetParcelSide(&side);
+  auto* group = new TTestParcelGroup;
+  group->SetName("77");
+  group->Cislo = 77;
+  loose.push_back(group);
+  TTestParcelSelector::Group = group;
+  TAreaElement* area = keptArea(0, 0, 40);
+  run(area, nullptr, 1, [&] {
+    EXPECT_FALSE(form->p_Achtung->GetVisible());
+    EXPECT_EQ(form->ed_SkParc->GetText(), "77");
+    EXPECT_EQ(form->ed_KU->GetText(), "611");
+    EXPECT_EQ(form->ed_Vlastnik->GetText(), "Obec");
+    typeUnits("1", "1", "7", "A", "1", "2");
+  });
+  auto* saved = As<Tgis_PorostniSkupina>(dialog->GetOutput());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetSkupinaParcel(), group);
+  // Shown again from a place without a parcel group: the group's own labels turn red.
+  TAreaElement* away = keptArea(100, 0, 10);
+  saved->AddGeometry(away);
+  run(away, saved, 2, [&] {
+    EXPECT_TRUE(form->p_Achtung->GetVisible());
+    EXPECT_EQ(form->l_SKP->GetCaption(), "77");
+    EXPECT_EQ(form->l_SKP->GetFontColor(), 0x0000FF);
+  });
+  DestroyElement(saved);
+  SetParcelSide(nullptr);
+  TTestParcelSelector::Group = nullptr;
 }
 
 TEST_F(StandDialog, NewAreaWithAnEmptyTextGetsAFreeUnit) {
