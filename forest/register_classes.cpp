@@ -1,6 +1,7 @@
 // Registration of the forest management classes with the class registry.
 #include "forest/register_classes.h"
 
+#include "forest/area_dialogs.h"
 #include "forest/balancing.h"
 #include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
@@ -49,6 +50,7 @@ void RegisterForestClasses() {
   RegisterFellingDialogClasses();
   RegisterTypologyInventoryClasses();
   RegisterUnitGeometryClasses();
+  RegisterAreaDialogClasses();
 }
 
 } // namespace kuv
