@@ -5,6 +5,7 @@
 
 #include "forest/tests/mark_editor_support.h"
 #include "model/class_registry.h"
+#include "symbology/tests/golden_picture.h"
 
 #include <cmath>
 #include <numbers>
@@ -174,6 +175,22 @@ TEST_F(HalfMarks, APointOfAnotherAccuracyIsDeletedAlone) {
   click(200, 150);
   EXPECT_EQ(points->Count(), 1);
   EXPECT_EQ(points->IndexOf(odd), -1);
+}
+
+TEST_F(HalfMarks, TheRubberDrawingOfAPairIsTakenAwayByAnotherButton) {
+  activate();
+  runUntilIdle();
+  const std::vector<TColor> before = pixels();
+  post(tm_MouseMove, mbLeft, 0, 120, 101);
+  click(120, 101);
+  post(tm_MouseMove, mbLeft, 0, 140, 150);
+  post(tm_MouseMove, mbLeft, 0, 160, 199);
+  EXPECT_EQ(editor->GetSluckovaniStatus(), ssSecond);
+  test::ExpectGoldenPicture(*bitmap(), "half_mark_rubber.png");
+  post(tm_MouseUp, mbRight, 0, 160, 199);
+  EXPECT_EQ(editor->GetSluckovaniStatus(), ssFind);
+  EXPECT_EQ(pixels(), before);
+  EXPECT_EQ(points->Count(), 0);
 }
 
 } // namespace
