@@ -1,21 +1,29 @@
 // Registration of the forest management classes with the class registry.
 #include "forest/register_classes.h"
 
+#include "forest/area_dialogs.h"
 #include "forest/balancing.h"
 #include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
+#include "forest/felling_dialog.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_line_tests.h"
 #include "forest/forest_model.h"
 #include "forest/forest_model_selector.h"
 #include "forest/forest_side_builders.h"
 #include "forest/forest_units.h"
+#include "forest/half_marks.h"
+#include "forest/hatched_area_editor.h"
 #include "forest/join_lhc_lines.h"
+#include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
 #include "forest/side_builders.h"
+#include "forest/stand_dialog.h"
 #include "forest/stand_group_links.h"
 #include "forest/taxators.h"
+#include "forest/typology_inventory.h"
+#include "forest/unit_geometry.h"
 
 namespace kuv {
 
@@ -35,6 +43,14 @@ void RegisterForestClasses() {
   RegisterForestLineTestClasses();
   RegisterCreateHRKClasses();
   RegisterJoinLHCLinesClasses();
+  RegisterStandDialogClasses();
+  RegisterMergeMarkClasses();
+  RegisterHalfMarkClasses();
+  RegisterHatchedAreaEditorClasses();
+  RegisterFellingDialogClasses();
+  RegisterTypologyInventoryClasses();
+  RegisterUnitGeometryClasses();
+  RegisterAreaDialogClasses();
 }
 
 } // namespace kuv

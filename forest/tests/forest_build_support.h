@@ -10,6 +10,7 @@
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/property_sets.h"
+#include "model/typed_values.h"
 
 #include <map>
 #include <string>
@@ -106,6 +107,20 @@ inline void nameStandMapAttributes(TCreateForestModel* tool) {
   tool->FSkupinaPropertyName = "PSK";
   tool->FKatastrPropertyName = "KU";
   tool->FSkupinaParcelPropertyName = "SKP";
+}
+
+// Reads the border lines of a made stand map (lines.shp in the folder) into the layer, as the
+// import scripts read them.
+inline void readStandMapLines(const std::string& folder, TRectEntity* lines) {
+  auto* reading = new TCreateModelFromLayer;
+  auto* lineModel = new TStringListElement;
+  lineModel->AddNameString("LIN", "lines.shp");
+  reading->AddElement(lineModel);
+  reading->SetDataModel(lineModel);
+  reading->SetDirectory(folder);
+  reading->SetLinesLayer(lines);
+  reading->DoIt();
+  DestroyElement(reading);
 }
 
 } // namespace kuv

@@ -8,6 +8,7 @@
 #include "forest/forest_areas.h"
 #include "forest/forest_model.h"
 #include "forest/register_classes.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"

@@ -125,15 +125,7 @@ TEST_F(StandMapBuildTest, AreasBuildTheHierarchyWithTheirAreasAndValues) {
 
 TEST_F(StandMapBuildTest, LinesAndLabelPointsBuildTheFacesOfTheirPoints) {
   // The borders go into the lines layer first, as the import scripts read them.
-  auto* reading = new TCreateModelFromLayer;
-  auto* lineModel = new TStringListElement;
-  lineModel->AddNameString("LIN", "lines.shp");
-  reading->AddElement(lineModel);
-  reading->SetDataModel(lineModel);
-  reading->SetDirectory(files->Folder.string());
-  reading->SetLinesLayer(lines);
-  reading->DoIt();
-  DestroyElement(reading);
+  readStandMapLines(files->Folder.string(), lines);
   ASSERT_EQ(lines->Count(), GEOSGetNumGeometries_r(map->Geos, files->Lines));
 
   TCreateForestModel* tool = newBuilder({{"PNT", "points.shp"}});

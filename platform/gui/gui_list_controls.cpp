@@ -2,6 +2,8 @@
 // toolkit's widgets.
 #include "platform/gui/gui_list_controls.h"
 
+#include "platform/gui/gui_image_list.h"
+
 #include "platform/code_pages.h"
 #include "platform/exceptions.h"
 #include "platform/file_io.h"
@@ -15,11 +17,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSize>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -277,6 +282,19 @@ int32_t TGuiItemComboBox::AddItem(const std::string& text, uint64_t data) {
 }
 
 int32_t TGuiItemComboBox::Count() const { return COMBO->count(); }
+
+void TGuiItemComboBox::SetItemPicture(int32_t index, const TGuiImageList& images,
+                                      int32_t imageIndex) {
+  if (index < 0 || index >= Count()) return;
+  const auto* pixmap = static_cast<const QPixmap*>(images.NativeImage(imageIndex));
+  if (!pixmap) return;
+  COMBO->setIconSize(QSize(images.GetWidth(), images.GetHeight()));
+  byCode(FByCode, [&] { COMBO->setItemIcon(index, QIcon(*pixmap)); });
+}
+
+bool TGuiItemComboBox::HasItemPicture(int32_t index) const {
+  return index >= 0 && index < Count() && !COMBO->itemIcon(index).isNull();
+}
 
 std::string TGuiItemComboBox::ItemText(int32_t index) const {
   return index >= 0 && index < Count() ? COMBO->itemText(index).toStdString() : std::string();

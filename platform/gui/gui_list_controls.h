@@ -11,6 +11,8 @@
 
 namespace kuv {
 
+class TGuiImageList;
+
 // A list of text items, each with a number the caller gives it (Data; the
 // shell keeps element handles there). The item index is the current item
 // (-1: none). OnClick follows the user's clicks and key selection, not
@@ -102,6 +104,11 @@ public:
   // The user's double click on the box.
   void DoubleClick();
   std::function<void()> OnDblClick;
+  // Shows picture imageIndex of the list beside the item, at the list's
+  // picture size (nothing for an index outside the items or pictures).
+  void SetItemPicture(int32_t index, const TGuiImageList& images, int32_t imageIndex);
+  // Whether the item shows a picture.
+  bool HasItemPicture(int32_t index) const;
 
   std::function<void()> OnChange;
 

@@ -1,0 +1,389 @@
+// The typology inventory.
+#include "forest/typology_inventory.h"
+
+#include "forest/tool_steps.h"
+#include "geometry/areas_from_lines.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
+#include "geometry/line_extractor.h"
+#include "geometry/quad_tree.h"
+#include "model/class_registry.h"
+#include "model/messages.h"
+#include "model/typed_values.h"
+#include "platform/application.h"
+#include "platform/desktop_opener.h"
+#include "platform/gui/gui_application.h"
+#include "platform/ui_service.h"
+#include "platform/workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_set>
+#include <vector>
+
+namespace kuv {
+
+namespace {
+
+constexpr const char* kExcelFailure = "Nepodařilo se navázat spojení s EXCELem !(1)";
+
+TElement* valueOf(TEntity* node, const char* name) {
+  return node ? node->FindElementName(name) : nullptr;
+}
+
+std::string textOf(TEntity* node, const char* name) {
+  auto* value = As<TStringElement>(valueOf(node, name));
+  return value ? value->GetAsString() : std::string();
+}
+
+double areaOf(TEntity* node) {
+  auto* value = As<TFloatElement>(valueOf(node, "ARE"));
+  return value ? value->GetAsFloat() : 0;
+}
+
+void setText(TEntity* node, const char* name, const std::string& text) {
+  auto* value = As<TStringElement>(valueOf(node, name));
+  if (!value) {
+    value = new TStringElement;
+    value->SetName(name);
+    node->AddElement(value);
+  }
+  value->SetAsString(text);
+}
+
+void addArea(TEntity* node, double area) {
+  auto* value = As<TFloatElement>(valueOf(node, "ARE"));
+  if (!value) {
+    value = new TFloatElement;
+    value->SetName("ARE");
+    node->AddElement(value);
+  }
+  value->SetAsFloat(value->GetAsFloat() + area);
+}
+
+TEntity* nodeNamed(TEntity* list, const std::string& name) {
+  if (auto* node = As<TEntity>(list->FindElementName(name))) return node;
+  auto* node = new TOwnerEntity;
+  node->SetName(name);
+  list->AddElement(node);
+  return node;
+}
+
+// The nodes of the list by name.
+std::vector<TEntity*> sortedNodes(TEntity* list) {
+  std::vector<TEntity*> nodes;
+  for (TElement* e : list->Elements())
+    if (auto* node = As<TEntity>(e)) nodes.push_back(node);
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](TEntity* a, TEntity* b) { return a->GetName() < b->GetName(); });
+  return nodes;
+}
+
+} // namespace
+
+std::string NewDocumentPath(const std::string& base) {
+  namespace fs = std::filesystem;
+  fs::path folder;
+  std::error_code error;
+  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents)
+    folder = documents;
+  else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = fs::path(home) / "Documents";
+    if (!fs::is_directory(folder, error)) folder = home;
+  } else {
+    folder = fs::temp_directory_path(error);
+  }
+  fs::path path = folder / (base + ".xlsx");
+  for (int n = 2; fs::exists(path, error); ++n)
+    path = folder / (base + " (" + std::to_string(n) + ").xlsx");
+  return path.string();
+}
+
+KUV_IMPLEMENT_CLASS(TSoupisTyp, TTool, "t_SoupisTYP") {
+  using T = TSoupisTyp;
+  b.Object<TEntity, &T::GetAreTYP, &T::SetAreTYP>("AreTYP");
+  b.Object<TEntity, &T::GetLinTYP, &T::SetLinTYP>("LinTYP");
+  b.Object<TEntity, &T::GetARE_, &T::SetARE_>("ARE_");
+  b.Object<TEntity, &T::GetLIN_, &T::SetLIN_>("LIN_");
+  b.String<&T::GetCaption, &T::SetCaption>("Caption");
+}
+
+TEntity* TSoupisTyp::child(const char* name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* e = As<TEntity>(At(i)); e && e->GetName() == name) return e;
+  return nullptr;
+}
+
+void TSoupisTyp::freeChild(const char* name) {
+  while (TEntity* e = child(name)) FreeElement(e);
+}
+
+TOwnerEntity* TSoupisTyp::list(const char* name) {
+  if (auto* found = As<TOwnerEntity>(child(name))) return found;
+  auto* made = new TOwnerEntity;
+  made->SetName(name);
+  AddElement(made);
+  return made;
+}
+
+TOwnerEntity* TSoupisTyp::GetLT() const { return As<TOwnerEntity>(child("LT")); }
+TOwnerEntity* TSoupisTyp::GetSLT() const { return As<TOwnerEntity>(child("SLT")); }
+
+void TSoupisTyp::DoIt() {
+  TTool::DoIt();
+  SetError(0);
+  if (!FAreTYP || !FLinTYP || !FARE || !FLIN) {
+    UI().ShowMessage("Chybí vstupní parametry !");
+    SetError(1);
+    return;
+  }
+  for (const char* name : {"Merged lines", "LEVEL QT", "ARETYP QT", "LT", "SLT"}) freeChild(name);
+  StartProgress("Soupis typologie", 0, 0);
+  SetProgressText("příprava ...");
+  prepareQTree();
+  Process();
+  if (ProcessExcel()) UI().ShowMessage("Hotovo");
+}
+
+void TSoupisTyp::prepareQTree() {
+  if (!FLinTYP || !FLIN) return;
+  SetProgressText("Kopírování linií");
+  ProcessMessages();
+  auto* typLines = new TPolyLineString;
+  auto* areLines = new TPolyLineString;
+  AddElement(typLines);
+  AddElement(areLines);
+  auto* merged = new TPolyLineString;
+  merged->SetName("Merged lines");
+  AddElement(merged);
+  try {
+    RunToolOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
+      extractor->SetCopyLines(true);
+      for (auto [from, into] : {std::pair{FLinTYP.Get(), typLines}, {FLIN.Get(), areLines}}) {
+        extractor->SetInput(from);
+        extractor->SetOutput(into);
+        extractor->DoIt();
+      }
+      extractor->SetOutput(nullptr);
+    });
+    typLines->ResetAndUpdate();
+    areLines->ResetAndUpdate();
+    SetProgressText("... a spojení linií");
+    ProcessMessages();
+    RunToolOnce(new TClearLines, [&](TClearLines* clear) {
+      clear->SetFixedLines(typLines);
+      clear->SetInput(areLines);
+      clear->SetSelfTest(true);
+      clear->DoIt();
+    });
+    RunToolOnce(new TLineExtractor, [&](TLineExtractor* extractor) {
+      extractor->SetCopyLines(false);
+      extractor->SetNoDuplicates(true);
+      for (TPolyLineString* from : {typLines, areLines}) {
+        extractor->SetInput(from);
+        extractor->SetOutput(merged);
+        extractor->DoIt();
+      }
+      extractor->SetOutput(nullptr);
+    });
+  } catch (...) {
+    FreeElement(typLines);
+    FreeElement(areLines);
+    throw;
+  }
+  FreeElement(typLines);
+  FreeElement(areLines);
+  merged->ResetAndUpdate();
+  auto build = [this](const char* name, TEntity* from) {
+    auto* tree = new TRectEntityQTree;
+    tree->SetName(name);
+    AddElement(tree);
+    RunToolOnce(new TAddEntityToQTree, [&](TAddEntityToQTree* adder) {
+      adder->SetInput(from);
+      adder->SetOutput(tree);
+      adder->DoIt();
+    });
+  };
+  SetProgressText("QTree linií...");
+  ProcessMessages();
+  build("LEVEL QT", merged);
+  SetProgressText("QTree ploch...");
+  ProcessMessages();
+  build("ARETYP QT", FAreTYP);
+}
+
+void TSoupisTyp::addOverlap(TElement* typology, double area) {
+  TOwnerEntity* lt = list("LT");
+  TOwnerEntity* slt = list("SLT");
+  if (typology) {
+    const std::string ltText = typology->GetPropertyStringByName("LT");
+    const std::string sltText = typology->GetPropertyStringByName("SLT");
+    const std::string chs = typology->GetPropertyStringByName("CHS");
+    const std::string pchs = typology->GetPropertyStringByName("PCHS");
+    for (auto [node, name] : {std::pair{nodeNamed(lt, ltText), ltText},
+                              {nodeNamed(slt, sltText + chs + pchs), sltText}}) {
+      setText(node, "NAM", name);
+      setText(node, "CHS", chs);
+      setText(node, "PCHS", pchs);
+      addArea(node, area);
+    }
+    return;
+  }
+  for (TOwnerEntity* l : {lt, slt}) {
+    TEntity* node = nodeNamed(l, "?");
+    setText(node, "NAM", "?");
+    setText(node, "CHS", "0");
+    setText(node, "PCHS", "");
+    addArea(node, area);
+  }
+}
+
+void TSoupisTyp::Process() {
+  TEntity* areas = FARE;
+  auto* lines = As<TRectEntityQTree>(child("LEVEL QT"));
+  auto* typologyTree = As<TRectEntityQTree>(child("ARETYP QT"));
+  list("LT");
+  list("SLT");
+  if (!areas) return;
+  SetMaxProgress(areas->Count() - 1);
+  SetProgressText("Hledání překryvů ...");
+  auto* finder = new TFindRectEntityInQTreeByXY;
+  AddElement(finder);
+  try {
+    for (int i = 0; i < areas->Count(); ++i) {
+      SetProgress(i);
+      ProcessMessages();
+      auto* e = As<TGeometryElement>(areas->At(i));
+      if (!e || e->GetNoGeometry() || !lines) continue;
+      double x1, y1, x2, y2;
+      e->GetExtent(x1, y1, x2, y2);
+      auto* local = new TRectEntity;
+      local->SetName("L");
+      AddElement(local);
+      std::unordered_set<TElement*> seen;
+      TQTreeWalker walker;
+      for (TElement* line = walker.GetFirstElementForRectangle(lines, x1, y1, x2, y2, 1.0); line;
+           line = walker.GetNextElement())
+        if (seen.insert(line).second) local->AddElement(line);
+      local->ResetAndUpdate();
+      TEntity* built = nullptr;
+      try {
+        RunToolOnce(new TAreasFromClearLines, [&](TAreasFromClearLines* tool) {
+          tool->SetInput(local);
+          tool->DoIt();
+          built = As<TEntity>(tool->GetOutput());
+          tool->SetOutput(nullptr);
+        });
+        if (built) {
+          AddElement(built);
+          for (TElement* b : built->Elements()) {
+            auto* a = As<TAreaElement>(b);
+            if (!a || !e->IsHitByXY(a->GetAbsRefX(), a->GetAbsRefY(), 0)) continue;
+            finder->SetOutput(nullptr);
+            if (typologyTree) {
+              finder->SetInput(typologyTree);
+              finder->SetX(a->GetAbsRefX());
+              finder->SetY(a->GetAbsRefY());
+              finder->SetTolerance(0);
+              finder->DoIt();
+            }
+            addOverlap(finder->GetOutput(), std::fabs(a->GetArea()));
+          }
+        }
+      } catch (...) {
+        if (built) FreeElement(built);
+        FreeElement(local);
+        throw;
+      }
+      if (built) FreeElement(built);
+      FreeElement(local);
+    }
+  } catch (...) {
+    FreeElement(finder);
+    throw;
+  }
+  FreeElement(finder);
+}
+
+void TSoupisTyp::FillWorkbook(TWorkbookData& book) {
+  if (book.Sheets.empty()) book.Sheets.emplace_back();
+  TWorksheetData& sheet = book.Sheets.front();
+  sheet.Name = "Typologie";
+  if (FCaption.empty()) FCaption = "Bez názvu...";
+  auto text = [&sheet](int32_t row, int32_t column, const std::string& value) -> TWorkbookCell& {
+    TWorkbookCell& cell = sheet.At(row, column);
+    cell.Kind = TWorkbookValueKind::Text;
+    cell.Text = value;
+    return cell;
+  };
+  auto number = [&sheet](int32_t row, int32_t column, double value,
+                         const char* format) -> TWorkbookCell& {
+    TWorkbookCell& cell = sheet.At(row, column);
+    cell.Kind = TWorkbookValueKind::Number;
+    cell.Number = value;
+    cell.NumberFormat = format;
+    return cell;
+  };
+  TWorkbookCell& title = text(0, 0, FCaption);
+  title.FontSize = 12;
+  title.Bold = true;
+  int32_t row = 1;
+  auto table = [&](TEntity* list, const char* heading) {
+    const std::vector<TEntity*> nodes = sortedNodes(list);
+    double total = 0;
+    for (TEntity* node : nodes) total += areaOf(node);
+    const char* headings[] = {heading, "CHS", "PCHS", "PLOCHA", "%"};
+    for (int32_t c = 0; c < 5; ++c) text(row, c, headings[c]).Centered = true;
+    ++row;
+    for (TEntity* node : nodes) {
+      text(row, 0, textOf(node, "NAM"));
+      text(row, 1, textOf(node, "CHS"));
+      text(row, 2, textOf(node, "PCHS"));
+      number(row, 3, areaOf(node), "0.00");
+      // An empty list total gives shares of 0.
+      number(row, 4, total != 0 ? areaOf(node) / total : 0, "0.0%");
+      ++row;
+    }
+    text(row, 0, "SUMA").Bold = true;
+    number(row, 1, total, "0.00").Bold = true;
+    text(row, 2, "ha").Bold = true;
+    row += 2;
+  };
+  TOwnerEntity* lt = list("LT");
+  TOwnerEntity* slt = list("SLT");
+  for (TOwnerEntity* l : {slt, lt})
+    for (TEntity* node : sortedNodes(l))
+      if (auto* value = As<TFloatElement>(valueOf(node, "ARE")))
+        value->SetAsFloat(std::round(value->GetAsFloat() / 10000 * 1e4) / 1e4); // ha, 0.0001
+  table(slt, "SLT");
+  table(lt, "LT");
+}
+
+bool TSoupisTyp::ProcessExcel() {
+  SetProgressText("Inicializace Excelu ...");
+  ProcessMessages();
+  TWorkbookData book;
+  FillWorkbook(book);
+  std::string error;
+  const std::string path = NewDocumentPath("Typologie");
+  if (!WriteWorkbookFile(book, path, error)) {
+    UI().ShowMessage(std::string(kExcelFailure) + "\n" + error);
+    SetError(2);
+    return false;
+  }
+  FWorkbookPath = path;
+  PostTextMsg(tm_AddToProtocol, path, nullptr);
+  if (GuiDisplayAvailable()) OpenWithDesktop(path);
+  return true;
+}
+
+void RegisterTypologyInventoryClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(&TSoupisTyp::StaticClass());
+}
+
+} // namespace kuv
