@@ -1,7 +1,7 @@
 // Registration of the devices library's classes with the class registry.
 #include "devices/register_classes.h"
 
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"

@@ -1,7 +1,7 @@
 // A raster server over a raster held in memory, for the tests of rasters and their renderer.
 #pragma once
 
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 #include "platform/exceptions.h"
 #include "platform/graphic_objects.h"
 #include "symbology/raster_engine.h"

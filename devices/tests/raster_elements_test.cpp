@@ -1,6 +1,6 @@
 // Picture-file and raster elements: the path properties, opening a raster through the server,
 // its extent from the georeference and its error codes.
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 
 #include "devices/register_classes.h"
 #include "devices/tests/memory_raster_server.h"

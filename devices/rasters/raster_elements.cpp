@@ -1,5 +1,5 @@
 // Picture-file and raster elements.
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 
 #include "model/class_registry.h"
 #include "model/string_utils.h"
