@@ -2,6 +2,7 @@
 #include "devices/register_classes.h"
 
 #include "devices/rasters/raster_elements.h"
+#include "devices/rasters/raster_server.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
@@ -16,6 +17,9 @@ void RegisterDevicesClasses() {
   if (done) return;
   done = true;
   RegisterRasterElementClasses();
+  // Rasters open their files, and the raster renderer draws them, through the file raster server.
+  SetRasterServerFactory(FileRasterServerFactory());
+  SetRasterEngine(FileRasterEngine());
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();

@@ -62,6 +62,23 @@ public:
     open_ = false;
     ++raster_->closed;
   }
+  // A raster held in memory is never created or written.
+  void PutColumns(int32_t) override {}
+  void PutRows(int32_t) override {}
+  void PutBitsPerPixel(int16_t) override {}
+  void PutRasterType(int16_t) override {}
+  void PutCompression(int16_t) override {}
+  void PutBackground(int32_t) override {}
+  void PutOriginX(double) override {}
+  void PutOriginY(double) override {}
+  void PutExtentX(double) override {}
+  void PutExtentY(double) override {}
+  void CreateRaster(const std::string&, int32_t, int32_t) override {
+    throw ENelpa("memory rasters are not created");
+  }
+  void CopyFrom(IRaster*, int32_t, int32_t, int32_t, int32_t) override {
+    throw ENelpa("memory rasters are not written");
+  }
 
 private:
   TMemoryRaster* raster_;

@@ -1,0 +1,294 @@
+// The program's raster server over raster files and the raster engine over it.
+#include "devices/rasters/raster_server.h"
+
+#include "model/string_utils.h"
+#include "platform/exceptions.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/locale_text.h"
+#include "platform/paths.h"
+#include "platform/raster_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace kuv {
+
+// --- TFileRaster ---------------------------------------------------------------------------------
+
+TFileRaster::TFileRaster() = default;
+
+TFileRaster::~TFileRaster() {
+  try {
+    CloseRaster(0);
+  } catch (...) {
+  }
+}
+
+int32_t TFileRaster::IsOpen() { return FFile ? 1 : 0; }
+
+int16_t TFileRaster::GetCompression() {
+  return FFile && !FCreated ? FFile->Compression() : FCompression;
+}
+
+bool TFileRaster::GetTiled() { return FFile && FFile->Tiled(); }
+
+int32_t TFileRaster::GetFileSize() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(FOpenName, error);
+  if (error) return 0;
+  return static_cast<int32_t>(std::min<uintmax_t>(size, std::numeric_limits<int32_t>::max()));
+}
+
+void TFileRaster::OpenRaster(const std::string& fileName, int32_t, int32_t) {
+  CloseRaster(0);
+  const std::string ext = AsciiUpperCase(ExtractFileExt(fileName));
+  if (ext == ".RAS" || ext == ".RAK") throw ENelpa("Raster format not supported: " + fileName);
+  const std::string path = ResolvePath(fileName);
+  std::unique_ptr<TRasterFile> file = TRasterFile::Open(path, false);
+  FColumns = file->Columns();
+  FRows = file->Rows();
+  FRasterType = file->RasterType();
+  FBitsPerPixel = FRasterType == 0 ? 1 : FRasterType == 5 ? 24 : 8;
+  TGeoTransform t;
+  if (file->GetGeoTransform(t)) {
+    const double right = t[0] + FColumns * t[1], top = t[3];
+    FHorizRes = std::fabs(t[1]);
+    FVertRes = std::fabs(t[5]);
+    FOriginX = -top;
+    FOriginY = -right;
+    FExtentX = FRows * FVertRes;
+    FExtentY = FColumns * FHorizRes;
+  } else {
+    FOriginX = FOriginY = 0;
+    FHorizRes = FVertRes = 1;
+    FExtentX = FRows;
+    FExtentY = FColumns;
+  }
+  FFile = std::move(file);
+  FOpenName = path;
+  FCreated = false;
+}
+
+void TFileRaster::CreateRaster(const std::string& fileName, int32_t, int32_t) {
+  CloseRaster(0);
+  const std::string path = ResolvePath(fileName);
+  const bool oneBit = FBitsPerPixel == 1 || FRasterType == 0;
+  FFile = TRasterFile::Create(path, FColumns, FRows, oneBit, FCompression);
+  FRasterType = oneBit ? 0 : 5;
+  FOpenName = path;
+  FCreated = true;
+  FWritten.assign(static_cast<size_t>(FRows), false);
+}
+
+void TFileRaster::CloseRaster(int32_t) {
+  if (!FFile) return;
+  std::unique_ptr<TRasterFile> file = std::move(FFile);
+  if (FCreated) {
+    FCreated = false;
+    // Rows never written take the background.
+    std::vector<uint8_t> background(static_cast<size_t>(rowBytes()),
+                                    (FBackground & 0xFFFFFF) != 0 ? 0xFF : 0);
+    for (int32_t r = 0; r < FRows; ++r)
+      if (!FWritten[static_cast<size_t>(r)]) file->WriteRow(r, background.data());
+    if (FExtentX > 0 && FExtentY > 0 && FColumns > 0 && FRows > 0) {
+      FHorizRes = FExtentY / FColumns;
+      FVertRes = FExtentX / FRows;
+      file->SetGeoTransform({-FOriginY - FExtentY, FHorizRes, 0, -FOriginX, 0, -FVertRes});
+    }
+    if (!file->Close()) throw ENelpa("Raster " + FOpenName + " was not written whole");
+  }
+}
+
+bool TFileRaster::Georeferenced() const {
+  if (FOriginX != 0 || FOriginY != 0) return true;
+  return !((FHorizRes == 1 && FVertRes == 1) || (FHorizRes == 0 && FVertRes == 0));
+}
+
+double TFileRaster::ModelLeft() const { return Georeferenced() ? -FOriginY - FExtentY : 0; }
+double TFileRaster::ModelTop() const { return Georeferenced() ? -FOriginX : FRows; }
+double TFileRaster::PixelWidth() const { return Georeferenced() ? FHorizRes : 1; }
+double TFileRaster::PixelHeight() const { return Georeferenced() ? FVertRes : 1; }
+
+int64_t TFileRaster::rowBytes() const {
+  return FRasterType == 0 ? (int64_t{FColumns} + 7) / 8 : int64_t{FColumns} * 3;
+}
+
+void TFileRaster::ReadRows(int32_t row, int32_t count, uint8_t* buffer, int32_t& done) {
+  done = 0;
+  if (!FFile) return;
+  const int64_t bytes = rowBytes();
+  for (int32_t k = 0; k < count; ++k, buffer += bytes) {
+    const int32_t r = row + k;
+    if (r < 0 || r >= FRows) return;
+    if (FCreated && !FWritten[static_cast<size_t>(r)]) {
+      std::memset(buffer, (FBackground & 0xFFFFFF) != 0 ? 0xFF : 0, static_cast<size_t>(bytes));
+    } else if (!FFile->ReadRow(r, buffer)) {
+      return;
+    }
+    ++done;
+  }
+}
+
+void TFileRaster::WriteRows(int32_t row, int32_t count, const uint8_t* buffer, int32_t& done) {
+  done = 0;
+  if (!FFile) return;
+  const int64_t bytes = rowBytes();
+  for (int32_t k = 0; k < count; ++k, buffer += bytes) {
+    const int32_t r = row + k;
+    if (!FFile->WriteRow(r, buffer)) return;
+    if (FCreated) FWritten[static_cast<size_t>(r)] = true;
+    ++done;
+  }
+}
+
+void TFileRaster::CopyFrom(IRaster* source, int32_t x, int32_t y, int32_t columns, int32_t rows) {
+  ITopRaster* from = TopRasterOf(source);
+  if (!from || !FFile) throw ENelpa("Raster copy without rows");
+  if (x != 0 || columns != FColumns || source->GetColumns() != FColumns ||
+      source->GetRasterType() != FRasterType)
+    throw ENelpa("Raster copy of another layout");
+  std::vector<uint8_t> row(static_cast<size_t>(rowBytes()));
+  for (int32_t r = 0; r < rows && r < FRows; ++r) {
+    int32_t done = 0;
+    from->ReadRows(y + r, 1, row.data(), done);
+    if (done != 1) throw ENelpa("Raster row " + std::to_string(y + r) + " cannot be read");
+    WriteRows(r, 1, row.data(), done);
+    if (done != 1) throw ENelpa("Raster row " + std::to_string(r) + " cannot be written");
+  }
+}
+
+// --- TRasterViewEntry ----------------------------------------------------------------------------
+
+void TRasterViewEntry::SetObjectProperty(int32_t dispId, void* object) {
+  if (dispId == 20) FRaster = static_cast<IRaster*>(object);
+}
+
+// --- TRasterViewTransform ------------------------------------------------------------------------
+
+void TRasterViewTransform::ResetView(int32_t) { *this = TRasterViewTransform(); }
+
+void TRasterViewTransform::SetViewWindow(double Y, double X, double H, double W, int32_t,
+                                         int32_t width, int32_t height, int32_t, int32_t, TCanvas*,
+                                         int16_t) {
+  if (width < 1 || height < 1 || !(W > 0 || H > 0)) throw ENelpa("View window of no extent");
+  FX = X;
+  FY = Y;
+  FWidth = width;
+  FHeight = height;
+  FScale = std::max(W / width, H / height);
+}
+
+void TRasterViewTransform::PixelToModel(int32_t column, int32_t row, double& y, double& x) {
+  x = FX + (column + 0.5) * FScale;
+  y = Top() - (row + 0.5) * FScale;
+}
+
+// --- TRasterStore --------------------------------------------------------------------------------
+
+TRasterStore::TView& TRasterStore::view(int32_t number) {
+  auto found = FViews.find(number);
+  if (found == FViews.end()) throw ENelpa("Raster view " + std::to_string(number) + " unknown");
+  return found->second;
+}
+
+void TRasterStore::RegisterStoreView(int32_t number, int32_t, const TRasStoreCallback[6],
+                                     IViewTrfObj* transform) {
+  auto* own = dynamic_cast<TRasterViewTransform*>(transform);
+  if (!own) throw ENelpa("Raster view without its transform");
+  FViews[number].transform = own;
+}
+
+void TRasterStore::AttachEntry(int32_t number, IViewEntry* entry) {
+  auto* own = dynamic_cast<TRasterViewEntry*>(entry);
+  if (!own || !own->Raster()) throw ENelpa("Raster view entry without a raster");
+  view(number).entry = own;
+}
+
+void TRasterStore::DetachEntry(int32_t number, IViewEntry* entry) {
+  TView& v = view(number);
+  if (v.entry == entry) v.entry = nullptr;
+}
+
+void TRasterStore::GetEntryGeometry(int32_t number, double& rowOrigin, double& columnOrigin,
+                                    double& height, double& width) {
+  TView& v = view(number);
+  if (!v.entry) throw ENelpa("Raster view without an entry");
+  IRaster* raster = v.entry->Raster();
+  rowOrigin = columnOrigin = 0;
+  height = raster->GetRows();
+  width = raster->GetColumns();
+}
+
+namespace {
+
+// The first and one past the last of the count target pixels of the step
+// `step` (source pixels a target pixel) from `start` whose centres fall
+// inside the source's 0 … size.
+std::pair<int32_t, int32_t> coveredRange(double start, double step, int32_t size, int32_t count) {
+  auto first = static_cast<int64_t>(std::ceil(-start / step - 0.5));
+  auto end = static_cast<int64_t>(std::ceil((size - start) / step - 0.5));
+  first = std::clamp<int64_t>(first, 0, count);
+  end = std::clamp<int64_t>(end, first, count);
+  return {static_cast<int32_t>(first), static_cast<int32_t>(end)};
+}
+
+} // namespace
+
+void TRasterStore::DrawView(int32_t number, int32_t, TCanvas*, TBitmap* bitmap, int16_t) {
+  TView& v = view(number);
+  if (!v.entry || !v.transform || !bitmap) throw ENelpa("Raster view not ready");
+  auto* raster = dynamic_cast<TFileRaster*>(v.entry->Raster());
+  if (!raster || !raster->File()) throw ENelpa("Raster view entry without an open raster");
+  const TRasterViewTransform& t = *v.transform;
+  const int32_t width = std::min(t.Width(), bitmap->Width());
+  const int32_t height = std::min(t.Height(), bitmap->Height());
+  if (width < 1 || height < 1 || t.Scale() <= 0) return;
+  const double stepX = t.Scale() / raster->PixelWidth();
+  const double stepY = t.Scale() / raster->PixelHeight();
+  const double startX = (t.X() - raster->ModelLeft()) / raster->PixelWidth();
+  const double startY = (raster->ModelTop() - t.Top()) / raster->PixelHeight();
+  const auto [c0, c1] = coveredRange(startX, stepX, raster->GetColumns(), width);
+  const auto [r0, r1] = coveredRange(startY, stepY, raster->GetRows(), height);
+  if (c1 <= c0 || r1 <= r0) return;
+  const double x = std::max(0.0, startX + c0 * stepX);
+  const double y = std::max(0.0, startY + r0 * stepY);
+  const double w = std::min((c1 - c0) * stepX, raster->GetColumns() - x);
+  const double h = std::min((r1 - r0) * stepY, raster->GetRows() - y);
+  uint8_t* first = bitmap->ScanLine(r0) + int64_t{c0} * 3;
+  const int64_t line = r1 - r0 > 1 ? bitmap->ScanLine(r0 + 1) - bitmap->ScanLine(r0) : 0;
+  if (!raster->File()->ReadWindowBGR(x, y, w, h, c1 - c0, r1 - r0, first, line))
+    throw ENelpa("Raster window cannot be read");
+}
+
+// --- The factory and the engine ------------------------------------------------------------------
+
+namespace {
+
+class TFileRasterFactory : public TRasterServerFactory {
+public:
+  IRaster* CreateRaster() override { return new TFileRaster; }
+  IViewEntry* CreateViewEntry() override { return new TRasterViewEntry; }
+};
+
+class TFileEngine : public TRasterEngine {
+public:
+  IRasStore* CreateRasStore() override { return new TRasterStore; }
+  IViewTrfObj* CreateViewTrfObj() override { return new TRasterViewTransform; }
+};
+
+} // namespace
+
+TRasterServerFactory* FileRasterServerFactory() {
+  static TFileRasterFactory factory;
+  return &factory;
+}
+
+TRasterEngine* FileRasterEngine() {
+  static TFileEngine engine;
+  return &engine;
+}
+
+} // namespace kuv
