@@ -1,6 +1,7 @@
 // Registration of the devices library's classes with the class registry.
 #include "devices/register_classes.h"
 
+#include "devices/rasters/raster_device.h"
 #include "devices/rasters/raster_elements.h"
 #include "devices/rasters/raster_server.h"
 #include "devices/serial/gps_tools.h"
@@ -17,6 +18,7 @@ void RegisterDevicesClasses() {
   if (done) return;
   done = true;
   RegisterRasterElementClasses();
+  RegisterRasterDeviceClasses();
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());
