@@ -224,15 +224,16 @@ void TRasterStore::GetEntryGeometry(int32_t number, double& rowOrigin, double& c
 
 namespace {
 
-// The first and one past the last of the count target pixels of the step
-// `step` (source pixels a target pixel) from `start` whose centres fall
-// inside the source's 0 … size.
-std::pair<int32_t, int32_t> coveredRange(double start, double step, int32_t size, int32_t count) {
-  auto first = static_cast<int64_t>(std::ceil(-start / step - 0.5));
-  auto end = static_cast<int64_t>(std::ceil((size - start) / step - 0.5));
-  first = std::clamp<int64_t>(first, 0, count);
-  end = std::clamp<int64_t>(end, first, count);
-  return {static_cast<int32_t>(first), static_cast<int32_t>(end)};
+// The source index of each of the count target pixels of the step `step`
+// (source pixels a target pixel) from `start`: the source pixel under the
+// target pixel's centre, -1 where that lies outside the source's 0 … size.
+std::vector<int32_t> nearestIndices(double start, double step, int32_t size, int32_t count) {
+  std::vector<int32_t> indices(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const double at = std::floor(start + (k + 0.5) * step);
+    indices[k] = at >= 0 && at < size ? static_cast<int32_t>(at) : -1;
+  }
+  return indices;
 }
 
 } // namespace
@@ -246,21 +247,36 @@ void TRasterStore::DrawView(int32_t number, int32_t, TCanvas*, TBitmap* bitmap, 
   const int32_t width = std::min(t.Width(), bitmap->Width());
   const int32_t height = std::min(t.Height(), bitmap->Height());
   if (width < 1 || height < 1 || t.Scale() <= 0) return;
-  const double stepX = t.Scale() / raster->PixelWidth();
-  const double stepY = t.Scale() / raster->PixelHeight();
-  const double startX = (t.X() - raster->ModelLeft()) / raster->PixelWidth();
-  const double startY = (raster->ModelTop() - t.Top()) / raster->PixelHeight();
-  const auto [c0, c1] = coveredRange(startX, stepX, raster->GetColumns(), width);
-  const auto [r0, r1] = coveredRange(startY, stepY, raster->GetRows(), height);
-  if (c1 <= c0 || r1 <= r0) return;
-  const double x = std::max(0.0, startX + c0 * stepX);
-  const double y = std::max(0.0, startY + r0 * stepY);
-  const double w = std::min((c1 - c0) * stepX, raster->GetColumns() - x);
-  const double h = std::min((r1 - r0) * stepY, raster->GetRows() - y);
-  uint8_t* first = bitmap->ScanLine(r0) + int64_t{c0} * 3;
-  const int64_t line = r1 - r0 > 1 ? bitmap->ScanLine(r0 + 1) - bitmap->ScanLine(r0) : 0;
-  if (!raster->File()->ReadWindowBGR(x, y, w, h, c1 - c0, r1 - r0, first, line))
-    throw ENelpa("Raster window cannot be read");
+  const std::vector<int32_t> columns =
+      nearestIndices((t.X() - raster->ModelLeft()) / raster->PixelWidth(),
+                     t.Scale() / raster->PixelWidth(), raster->GetColumns(), width);
+  const std::vector<int32_t> rows =
+      nearestIndices((raster->ModelTop() - t.Top()) / raster->PixelHeight(),
+                     t.Scale() / raster->PixelHeight(), raster->GetRows(), height);
+  // The span of source columns that the target shows, read a source row at a time.
+  int32_t first = -1, last = -1;
+  for (int32_t c : columns)
+    if (c >= 0) {
+      if (first < 0) first = c;
+      last = c;
+    }
+  if (first < 0) return;
+  const int32_t span = last - first + 1;
+  std::vector<uint8_t> source(static_cast<size_t>(span) * 3);
+  int32_t loaded = -1;
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = rows[y];
+    if (row < 0) continue;
+    if (row != loaded) {
+      if (!raster->File()->ReadWindowBGR(first, row, span, 1, span, 1, source.data(), span * 3))
+        throw ENelpa("Raster row " + std::to_string(row) + " cannot be read");
+      loaded = row;
+    }
+    uint8_t* line = bitmap->ScanLine(y);
+    for (int32_t x = 0; x < width; ++x)
+      if (const int32_t c = columns[x]; c >= 0)
+        std::memcpy(line + 3 * x, source.data() + 3 * (c - first), 3);
+  }
 }
 
 // --- The factory and the engine ------------------------------------------------------------------
