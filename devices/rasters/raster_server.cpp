@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 namespace kuv {
 
@@ -27,7 +29,7 @@ TFileRaster::~TFileRaster() {
   }
 }
 
-int32_t TFileRaster::IsOpen() { return FFile ? 1 : 0; }
+int32_t TFileRaster::IsOpen() { return FFile || FWorkFile >= 0 ? 1 : 0; }
 
 int16_t TFileRaster::GetCompression() {
   return FFile && !FCreated ? FFile->Compression() : FCompression;
@@ -72,11 +74,17 @@ void TFileRaster::OpenRaster(const std::string& fileName, int32_t, int32_t) {
   FCreated = false;
 }
 
-void TFileRaster::CreateRaster(const std::string& fileName, int32_t, int32_t) {
+void TFileRaster::CreateRaster(const std::string& fileName, int32_t, int32_t flag) {
   CloseRaster(0);
   const std::string path = ResolvePath(fileName);
   const bool oneBit = FBitsPerPixel == 1 || FRasterType == 0;
-  FFile = TRasterFile::Create(path, FColumns, FRows, oneBit, FCompression);
+  if (flag == 1) {
+    if (FColumns < 1 || FRows < 1) throw ENelpa("Work raster " + path + " of no pixels");
+    FWorkFile = ::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
+    if (FWorkFile < 0) throw ENelpa("Cannot create work raster " + path);
+  } else {
+    FFile = TRasterFile::Create(path, FColumns, FRows, oneBit, FCompression);
+  }
   FRasterType = oneBit ? 0 : 5;
   FOpenName = path;
   FCreated = true;
@@ -84,6 +92,13 @@ void TFileRaster::CreateRaster(const std::string& fileName, int32_t, int32_t) {
 }
 
 void TFileRaster::CloseRaster(int32_t) {
+  if (FWorkFile >= 0) {
+    const int result = ::close(FWorkFile);
+    FWorkFile = -1;
+    FCreated = false;
+    if (result != 0) throw ENelpa("Work raster " + FOpenName + " was not written whole");
+    return;
+  }
   if (!FFile) return;
   std::unique_ptr<TRasterFile> file = std::move(FFile);
   if (FCreated) {
@@ -118,13 +133,15 @@ int64_t TFileRaster::rowBytes() const {
 
 void TFileRaster::ReadRows(int32_t row, int32_t count, uint8_t* buffer, int32_t& done) {
   done = 0;
-  if (!FFile) return;
+  if (!IsOpen()) return;
   const int64_t bytes = rowBytes();
   for (int32_t k = 0; k < count; ++k, buffer += bytes) {
     const int32_t r = row + k;
     if (r < 0 || r >= FRows) return;
     if (FCreated && !FWritten[static_cast<size_t>(r)]) {
       std::memset(buffer, (FBackground & 0xFFFFFF) != 0 ? 0xFF : 0, static_cast<size_t>(bytes));
+    } else if (FWorkFile >= 0) {
+      if (::pread(FWorkFile, buffer, size_t(bytes), off_t(r) * bytes) != bytes) return;
     } else if (!FFile->ReadRow(r, buffer)) {
       return;
     }
@@ -134,11 +151,17 @@ void TFileRaster::ReadRows(int32_t row, int32_t count, uint8_t* buffer, int32_t&
 
 void TFileRaster::WriteRows(int32_t row, int32_t count, const uint8_t* buffer, int32_t& done) {
   done = 0;
-  if (!FFile) return;
+  if (!IsOpen()) return;
   const int64_t bytes = rowBytes();
   for (int32_t k = 0; k < count; ++k, buffer += bytes) {
     const int32_t r = row + k;
-    if (!FFile->WriteRow(r, buffer)) return;
+    if (FWorkFile >= 0) {
+      if (r < 0 || r >= FRows ||
+          ::pwrite(FWorkFile, buffer, size_t(bytes), off_t(r) * bytes) != bytes)
+        return;
+    } else if (!FFile->WriteRow(r, buffer)) {
+      return;
+    }
     if (FCreated) FWritten[static_cast<size_t>(r)] = true;
     ++done;
   }
@@ -146,7 +169,7 @@ void TFileRaster::WriteRows(int32_t row, int32_t count, const uint8_t* buffer, i
 
 void TFileRaster::CopyFrom(IRaster* source, int32_t x, int32_t y, int32_t columns, int32_t rows) {
   ITopRaster* from = TopRasterOf(source);
-  if (!from || !FFile) throw ENelpa("Raster copy without rows");
+  if (!from || !IsOpen()) throw ENelpa("Raster copy without rows");
   if (x != 0 || columns != FColumns || source->GetColumns() != FColumns ||
       source->GetRasterType() != FRasterType)
     throw ENelpa("Raster copy of another layout");

@@ -18,7 +18,9 @@ class TRasterFile;
 // A raster file opened or created through the platform's raster files. The
 // georeference it reports is the file's corner extent (GeoTIFF tags or a
 // world file); a raster without one reports the origin (0, 0) and pixels of
-// 1. Files with the extensions RAS and RAK are not opened.
+// 1. Files with the extensions RAS and RAK are not opened. A work raster
+// (CreateRaster with the flag 1) is a file of plain rows, without
+// georeference, only for this server's rows; a final one (flag 0) a GeoTIFF.
 class TFileRaster : public IRaster, public ITopRaster {
 public:
   TFileRaster();
@@ -74,6 +76,7 @@ private:
   int64_t rowBytes() const;
 
   std::unique_ptr<TRasterFile> FFile;
+  int FWorkFile = -1; // the descriptor of an open work raster
   std::string FFileName;
   std::string FOpenName;
   bool FCreated = false;
