@@ -132,5 +132,55 @@ TEST_F(RasterRenderer, EveryPixelShowsASourcePixelNearItsPlace) {
   }
 }
 
+// A 1-bit Fax4 GeoTIFF: its black pixels are drawn in the raster's colour, its white ones leave
+// the map as it was, and Invert swaps the two.
+TEST_F(RasterRenderer, OneBitRasterDrawsItsBlackInItsColour) {
+  const std::array<double, 6> t{-745000, 1, 0, -1045000, 0, -1};
+  const std::string name = (folder / "bits.tif").string();
+  // Black stripes 4 pixels wide every 10 columns (0 black, 1 white).
+  test::WritePeerRaster(
+      name,
+      {"GTiff", 200, 100, 1, {"NBITS=1", "COMPRESS=CCITTFAX4"}, true, t, {}, [](int, int x, int) {
+         return uint8_t(x % 10 < 4 ? 0 : 1);
+       }});
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "plain");
+    auto* raster = new TRaster;
+    raster->SetName("B1");
+    raster->SetFileName(name);
+    raster->SetColor(clRed);
+    raster->SetInvert(invert);
+    raster->SetActive(true);
+    world->AddElement(raster);
+    ASSERT_EQ(raster->GetRasTyp(), 0);
+    TBitmap picture(200, 100);
+    picture.Clear(clGreen);
+    TBitmapDevice device;
+    device.SetBitmap(&picture);
+    device.GetProjection()->ChangeProjectionByRect({-745000, -1045100, -744800, -1045000},
+                                                   device.GetPage());
+    TRasterInterpret interpret;
+    interpret.Reset(&device);
+    interpret.SetInput(raster);
+    interpret.DoIt();
+    interpret.Close();
+    ProcessMessages();
+    int64_t wrong = 0;
+    for (int32_t y = 5; y < 95; ++y)
+      for (int32_t x = 5; x < 195; ++x) {
+        // The source column under the pixel, and whether it lies at a stripe's edge (the
+        // renderer's copy may place a run a pixel aside).
+        const int column = x, phase = column % 10;
+        if (phase == 0 || phase == 9 || phase == 3 || phase == 4 || phase == 5) continue;
+        const bool black = phase < 4;
+        const TColor wanted = black != invert ? clRed : clGreen;
+        if (picture.Pixel(x, y) != wanted) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    device.SetBitmap(nullptr);
+    delete raster;
+  }
+}
+
 } // namespace
 } // namespace kuv
