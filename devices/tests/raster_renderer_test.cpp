@@ -34,6 +34,19 @@ protected:
     std::filesystem::remove_all(folder);
     DrawingWorldTest::TearDown();
   }
+  // The raster drawn by the raster renderer on the device over the picture, showing the view.
+  static void draw(TBitmapDevice& device, TBitmap& picture, const TDoubleRect& view,
+                   TRaster* raster) {
+    device.SetBitmap(&picture);
+    device.GetProjection()->ChangeProjectionByRect(view, device.GetPage());
+    TRasterInterpret interpret;
+    interpret.Reset(&device);
+    interpret.SetInput(raster);
+    interpret.DoIt();
+    interpret.Close();
+    ProcessMessages();
+  }
+
   std::filesystem::path folder;
 };
 
@@ -84,14 +97,7 @@ TEST_F(RasterRenderer, EveryPixelShowsASourcePixelNearItsPlace) {
     world->AddElement(raster);
     TBitmap picture(c.width, c.height);
     TBitmapDevice device;
-    device.SetBitmap(&picture);
-    device.GetProjection()->ChangeProjectionByRect(c.view, device.GetPage());
-    TRasterInterpret interpret;
-    interpret.Reset(&device);
-    interpret.SetInput(raster);
-    interpret.DoIt();
-    interpret.Close();
-    ProcessMessages();
+    draw(device, picture, c.view, raster);
     EXPECT_EQ(raster->GetError(), 0);
 
     // The source pixel under the centre of a map pixel.
@@ -156,15 +162,7 @@ TEST_F(RasterRenderer, OneBitRasterDrawsItsBlackInItsColour) {
     TBitmap picture(200, 100);
     picture.Clear(clGreen);
     TBitmapDevice device;
-    device.SetBitmap(&picture);
-    device.GetProjection()->ChangeProjectionByRect({-745000, -1045100, -744800, -1045000},
-                                                   device.GetPage());
-    TRasterInterpret interpret;
-    interpret.Reset(&device);
-    interpret.SetInput(raster);
-    interpret.DoIt();
-    interpret.Close();
-    ProcessMessages();
+    draw(device, picture, {-745000, -1045100, -744800, -1045000}, raster);
     int64_t wrong = 0;
     for (int32_t y = 5; y < 95; ++y)
       for (int32_t x = 5; x < 195; ++x) {
