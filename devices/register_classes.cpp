@@ -4,6 +4,7 @@
 #include "devices/rasters/raster_device.h"
 #include "devices/rasters/raster_elements.h"
 #include "devices/rasters/raster_server.h"
+#include "devices/rasters/raster_transformer.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
@@ -19,6 +20,7 @@ void RegisterDevicesClasses() {
   done = true;
   RegisterRasterElementClasses();
   RegisterRasterDeviceClasses();
+  RegisterRasterTransformerClasses();
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());

@@ -146,4 +146,21 @@ inline void PeerTranslate(const std::string& from, const std::string& to,
   GDALClose(out);
 }
 
+// gdalwarp of one file into a GeoTIFF with the arguments given.
+inline void PeerWarp(const std::string& from, const std::string& to,
+                     const std::vector<std::string>& arguments) {
+  GdalReady();
+  char** argv = nullptr;
+  for (const std::string& a : arguments) argv = CSLAddString(argv, a.c_str());
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv, nullptr);
+  CSLDestroy(argv);
+  GDALDatasetH source = GDALOpen(from.c_str(), GA_ReadOnly);
+  int failed = 0;
+  GDALDatasetH out = GDALWarp(to.c_str(), nullptr, 1, &source, options, &failed);
+  GDALWarpAppOptionsFree(options);
+  GDALClose(source);
+  if (!out || failed) throw std::runtime_error("peer warp failed");
+  GDALClose(out);
+}
+
 } // namespace kuv::test
