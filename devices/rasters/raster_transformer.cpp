@@ -144,6 +144,9 @@ TRasterTransformer_Form::TRasterTransformer_Form(TRasterTransformer* tool) : FOw
     }
     post(msg, button, shift, x, y);
   };
+  Image->OnResize = [this] {
+    if (Window()->GetVisible()) ResizeView(Image->GetWidth(), Image->GetHeight());
+  };
 }
 
 TRasterTransformer_Form::~TRasterTransformer_Form() {
@@ -508,7 +511,7 @@ void TRasterTransformer::SetZoom(const std::string& value) {
   else if (value == "ALL")
     viewAll();
   else if (value == "1")
-    zoomBy(1 / Scale);
+    zoomBy(Scale != 0 ? 1 / Scale : 1);
   else
     zoomBy(1.5);
 }
@@ -544,6 +547,9 @@ void TRasterTransformer::SetDoTransform(bool) {
   TRasterTransformer_Form* form = Form();
   TTransformationTable* table = FTransformationTable.Get();
   if (!Ready || !form->Picture || !table) return;
+  // Without a fit (too few active points) there is nothing to write.
+  Transformation()->SetTransformationTable(table);
+  if (!Transformation()->GetKlicVypocten()) return;
   const std::string settings = settingsFile();
   std::unique_ptr<TIniFile> ini;
   if (!settings.empty()) ini = std::make_unique<TIniFile>(ResolvePath(settings));

@@ -182,5 +182,38 @@ TEST_F(RasterTransformer, PointsResidualsAndTheWrittenRaster) {
   delete mapDevice;
 }
 
+TEST_F(RasterTransformer, ZoomToOneToOneLeavesNothingOfTheEarlierView) {
+  const std::string picture = path("small.png");
+  test::WritePeerRaster(picture, {"PNG", 60, 40, 3, {}, false, {}, {}, [](int b, int x, int y) {
+                                    return uint8_t(x * 4 + y + b);
+                                  }});
+  auto* tool = new TRasterTransformer;
+  world->AddElement(tool);
+  tool->On_Activate();
+  TRasterTransformer_Form* form = tool->Form();
+  ui.FileAnswers.push_back({picture});
+  form->b_OpenClick();
+  ASSERT_TRUE(tool->Ready);
+  form->b_ZoomInClick();
+  form->b_ZoomInClick();
+  EXPECT_DOUBLE_EQ(tool->Scale,
+                   std::max(60.0 / form->View()->Width(), 40.0 / form->View()->Height()) * 0.75 *
+                       0.75);
+  form->b_Zoom1Click();
+  EXPECT_DOUBLE_EQ(tool->Scale, 1);
+  const TBitmap& view = *form->View();
+  int64_t wrong = 0;
+  for (int32_t y = 0; y < view.Height(); ++y)
+    for (int32_t x = 0; x < view.Width(); ++x) {
+      const int32_t px = tool->GetModelX(x), py = tool->GetModelY(y);
+      const bool inside = px >= 0 && px < 60 && py >= 0 && py < 40;
+      const TColor shown = view.Pixel(x, y);
+      auto channel = [&](int b) { return TColor(uint8_t(px * 4 + py + b)) << (8 * b); };
+      if (inside ? shown != (channel(0) | channel(1) | channel(2)) : shown != clBlack) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  tool->On_DeActivate();
+}
+
 } // namespace
 } // namespace kuv
