@@ -2,6 +2,7 @@
 #include "devices/register_classes.h"
 
 #include "devices/rasters/raster_device.h"
+#include "devices/rasters/raster_dialog.h"
 #include "devices/rasters/raster_elements.h"
 #include "devices/rasters/raster_server.h"
 #include "devices/rasters/raster_transformer.h"
@@ -21,6 +22,7 @@ void RegisterDevicesClasses() {
   RegisterRasterElementClasses();
   RegisterRasterDeviceClasses();
   RegisterRasterTransformerClasses();
+  RegisterRasterDialogClasses();
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());
