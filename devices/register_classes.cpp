@@ -4,6 +4,7 @@
 #include "devices/rasters/raster_device.h"
 #include "devices/rasters/raster_dialog.h"
 #include "devices/rasters/raster_elements.h"
+#include "devices/rasters/raster_manipulator.h"
 #include "devices/rasters/raster_server.h"
 #include "devices/rasters/raster_transformer.h"
 #include "devices/serial/gps_tools.h"
@@ -23,6 +24,7 @@ void RegisterDevicesClasses() {
   RegisterRasterDeviceClasses();
   RegisterRasterTransformerClasses();
   RegisterRasterDialogClasses();
+  RegisterRasterManipulatorClasses();
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());

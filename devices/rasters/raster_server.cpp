@@ -169,9 +169,25 @@ void TFileRaster::WriteRows(int32_t row, int32_t count, const uint8_t* buffer, i
 
 void TFileRaster::CopyFrom(IRaster* source, int32_t x, int32_t y, int32_t columns, int32_t rows) {
   ITopRaster* from = TopRasterOf(source);
-  if (!from || !IsOpen()) throw ENelpa("Raster copy without rows");
+  if (!from) throw ENelpa("Raster copy without rows");
+  if (!IsOpen()) {
+    // A copy into a new file (the name put before): the source's layout, compression and
+    // georeference, as a GeoTIFF whatever the name.
+    if (FFileName.empty()) throw ENelpa("Raster copy without a file");
+    FColumns = columns;
+    FRows = rows;
+    FRasterType = source->GetRasterType() == 0 ? 0 : 5;
+    FBitsPerPixel = FRasterType == 0 ? 1 : 24;
+    const int16_t compression = source->GetCompression();
+    FCompression = FRasterType == 0 || compression == 1 || compression == 4 ? compression : 0;
+    FOriginX = source->GetOriginX();
+    FOriginY = source->GetOriginY();
+    FExtentX = source->GetExtentX();
+    FExtentY = source->GetExtentY();
+    CreateRaster(FFileName, 2, 0);
+  }
   if (x != 0 || columns != FColumns || source->GetColumns() != FColumns ||
-      source->GetRasterType() != FRasterType)
+      (source->GetRasterType() == 0) != (FRasterType == 0))
     throw ENelpa("Raster copy of another layout");
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes()));
   for (int32_t r = 0; r < rows && r < FRows; ++r) {
