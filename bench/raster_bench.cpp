@@ -3,15 +3,20 @@
 // GeoTIFF beside GDAL writing the same rows.
 #include "devices/rasters/raster_device.h"
 #include "devices/rasters/raster_server.h"
+#include "devices/rasters/raster_transformer.h"
 #include "devices/register_classes.h"
 #include "geometry/register_classes.h"
+#include "geometry/transformations.h"
 #include "model/register_classes.h"
+#include "platform/application.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/process_switches.h"
+#include "platform/ui_service.h"
 
 #include <benchmark/benchmark.h>
 #include <cpl_string.h>
 #include <gdal.h>
+#include <gdal_utils.h>
 
 #include <filesystem>
 #include <memory>
@@ -165,6 +170,133 @@ void GdalWritesRows(benchmark::State& state) {
   }
 }
 BENCHMARK(GdalWritesRows)->Unit(benchmark::kMillisecond);
+
+constexpr int kPictureWidth = 4000, kPictureHeight = 3000;
+
+// A 4000 x 3000 picture (BMP) made once.
+std::string bigPicture() {
+  prepare();
+  static const std::string name = [] {
+    const std::string path = (folder / "scan.bmp").string();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("BMP"), path.c_str(), kPictureWidth,
+                                 kPictureHeight, 3, GDT_Byte, nullptr);
+    std::vector<uint8_t> row(size_t{kPictureWidth});
+    for (int b = 1; b <= 3; ++b)
+      for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) row[size_t(x)] = uint8_t((x / 3 + y / 2 + b * 40));
+        if (GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, y, kPictureWidth, 1, row.data(),
+                         kPictureWidth, 1, GDT_Byte, 0, 0) != CE_None)
+          std::abort();
+      }
+    GDALClose(ds);
+    return path;
+  }();
+  return name;
+}
+
+// The identical points: picture pixels and their map places under one affine transformation.
+struct TPoint4 {
+  double zx, zy, cx, cy;
+};
+const TPoint4 kPoints[] = {
+    {100, 100, -744900 + 0.2 * 100 + 0.05 * 100, -1044700 - 0.04 * 100 - 0.21 * 100},
+    {3900, 150, -744900 + 0.2 * 3900 + 0.05 * 150, -1044700 - 0.04 * 3900 - 0.21 * 150},
+    {3800, 2900, -744900 + 0.2 * 3800 + 0.05 * 2900, -1044700 - 0.04 * 3800 - 0.21 * 2900},
+    {200, 2800, -744900 + 0.2 * 200 + 0.05 * 2800, -1044700 - 0.04 * 200 - 0.21 * 2800}};
+
+void TransformerWritesThePicture(benchmark::State& state) {
+  const std::string picture = bigPicture();
+  THeadlessUserInterface ui;
+  SetUserInterface(&ui);
+  SetMainThread();
+  const std::string out = (folder / "transformed.tif").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* tool = new TRasterTransformer;
+    ui.FileAnswers.push_back({picture});
+    tool->SetDoOpen(true);
+    TTransformationTable* table = tool->Table();
+    for (const TPoint4& p : kPoints) {
+      auto* point = new TIDBod;
+      point->FCislo = table->Count() + 1;
+      point->FzX = p.zx;
+      point->FzY = p.zy;
+      point->FcX = p.cx;
+      point->FcY = p.cy;
+      table->AddElement(point);
+    }
+    ui.SaveFileAnswers.push_back(out);
+    state.ResumeTiming();
+    tool->SetDoTransform(true);
+    state.PauseTiming();
+    delete tool;
+    state.ResumeTiming();
+  }
+  SetUserInterface(nullptr);
+}
+BENCHMARK(TransformerWritesThePicture)->Unit(benchmark::kMillisecond);
+
+void GdalWarpsThePicture(benchmark::State& state) {
+  const std::string picture = bigPicture();
+  const std::string gcps = (folder / "gcps.vrt").string();
+  {
+    char** argv = nullptr;
+    for (const TPoint4& p : kPoints) {
+      argv = CSLAddString(argv, "-gcp");
+      for (double v : {p.zx + 0.5, p.zy + 0.5, p.cx, p.cy})
+        argv = CSLAddString(argv, std::to_string(v).c_str());
+    }
+    argv = CSLAddString(CSLAddString(argv, "-of"), "VRT");
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
+    CSLDestroy(argv);
+    GDALDatasetH source = GDALOpen(picture.c_str(), GA_ReadOnly);
+    GDALClose(GDALTranslate(gcps.c_str(), source, options, nullptr));
+    GDALTranslateOptionsFree(options);
+    GDALClose(source);
+  }
+  // The target grid of the program's output.
+  GDALDatasetH ours = GDALOpen((folder / "transformed.tif").string().c_str(), GA_ReadOnly);
+  if (!ours) {
+    state.SkipWithError("run TransformerWritesThePicture first");
+    return;
+  }
+  double t[6];
+  GDALGetGeoTransform(ours, t);
+  const int columns = GDALGetRasterXSize(ours), rows = GDALGetRasterYSize(ours);
+  GDALClose(ours);
+  const std::vector<std::string> arguments{"-order",
+                                           "1",
+                                           "-r",
+                                           "near",
+                                           "-dstnodata",
+                                           "255",
+                                           "-co",
+                                           "COMPRESS=LZW",
+                                           "-wo",
+                                           "NUM_THREADS=1",
+                                           "-te",
+                                           std::to_string(t[0]),
+                                           std::to_string(t[3] + rows * t[5]),
+                                           std::to_string(t[0] + columns * t[1]),
+                                           std::to_string(t[3]),
+                                           "-ts",
+                                           std::to_string(columns),
+                                           std::to_string(rows),
+                                           "-overwrite"};
+  const std::string out = (folder / "warped.tif").string();
+  for (auto _ : state) {
+    char** argv = nullptr;
+    for (const std::string& a : arguments) argv = CSLAddString(argv, a.c_str());
+    GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv, nullptr);
+    CSLDestroy(argv);
+    GDALDatasetH source = GDALOpen(gcps.c_str(), GA_ReadOnly);
+    GDALDatasetH result = GDALWarp(out.c_str(), nullptr, 1, &source, options, nullptr);
+    GDALWarpAppOptionsFree(options);
+    GDALClose(result);
+    GDALClose(source);
+  }
+}
+BENCHMARK(GdalWarpsThePicture)->Unit(benchmark::kMillisecond);
 
 // The files go with the process.
 const struct TCleanUp {
