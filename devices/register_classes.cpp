@@ -1,7 +1,12 @@
 // Registration of the devices library's classes with the class registry.
 #include "devices/register_classes.h"
 
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_device.h"
+#include "devices/rasters/raster_dialog.h"
+#include "devices/rasters/raster_elements.h"
+#include "devices/rasters/raster_manipulator.h"
+#include "devices/rasters/raster_server.h"
+#include "devices/rasters/raster_transformer.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/tablet.h"
@@ -16,6 +21,13 @@ void RegisterDevicesClasses() {
   if (done) return;
   done = true;
   RegisterRasterElementClasses();
+  RegisterRasterDeviceClasses();
+  RegisterRasterTransformerClasses();
+  RegisterRasterDialogClasses();
+  RegisterRasterManipulatorClasses();
+  // Rasters open their files, and the raster renderer draws them, through the file raster server.
+  SetRasterServerFactory(FileRasterServerFactory());
+  SetRasterEngine(FileRasterEngine());
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();

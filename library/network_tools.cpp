@@ -1,7 +1,7 @@
 // Script library: downloading a URL into a file and POSTing a text over HTTP.
 #include "library/network_tools.h"
 
-#include "devices/url_download.h"
+#include "devices/web/url_download.h"
 #include "model/typed_values.h"
 #include "platform/code_pages.h"
 #include "platform/http_client.h"

@@ -14,6 +14,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/process_switches.h"
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
@@ -251,7 +252,8 @@ KUV_IMPLEMENT_CLASS(TWaitTool, TTool, "PexSession") {
 namespace {
 
 // The main tool of a session: keeps the protocol of the messages it gets
-// (2, 8 and 10 to 14), in one order with the message boxes. (The shell's
+// (2, 8, 10 to 14, the shown texts 47, the script runs 113 and the WMS
+// texts 119), in one order with the message boxes. (The shell's
 // TMainTool belongs to a library above this one, keeps the texts of message
 // 8 apart from the boxes, and answers message 2 by writing its options file
 // and asking whether to quit.)
@@ -262,9 +264,10 @@ public:
     TTechnology::HandleMessage(message, handled);
     if (!message) return;
     const int32_t number = message->GetMessage();
-    if (number != tm_QuitTask && number != tm_AddToProtocol &&
-        (number < tm_StartProgress || number > tm_ProgressText))
-      return;
+    const bool kept = number == tm_QuitTask || number == tm_AddToProtocol ||
+                      (number >= tm_StartProgress && number <= tm_ProgressText) ||
+                      number == tm_ShowText || number == tm_Run || number == tm_WMSInfo;
+    if (!kept) return;
     std::string line = "msg " + std::to_string(number);
     if (auto* text = As<TNelpaTextMessage>(message)) line += ": " + text->GetText();
     note(line);
@@ -298,6 +301,9 @@ std::string RunPexSession(const std::string& file) {
   TProtocolUI ui;
   SetUserInterface(&ui);
   const std::string previousRoot = RootFolder();
+  // Rasters are shown, as in the program, whose option RASTER starts on.
+  const bool previousRaster = RasterSwitch();
+  SetRasterSwitch(true);
   TWorld* previousWorld = World();
 
   const std::filesystem::path path = std::filesystem::absolute(file);
@@ -327,6 +333,7 @@ std::string RunPexSession(const std::string& file) {
   SetWorld(previousWorld);
   if (previousWorld) previousWorld->AttachToApplication();
   SetRootFolder(previousRoot);
+  SetRasterSwitch(previousRaster);
   SetUserInterface(nullptr);
   currentProtocol = previousProtocol;
 

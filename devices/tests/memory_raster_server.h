@@ -1,7 +1,7 @@
 // A raster server over a raster held in memory, for the tests of rasters and their renderer.
 #pragma once
 
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 #include "platform/exceptions.h"
 #include "platform/graphic_objects.h"
 #include "symbology/raster_engine.h"
@@ -61,6 +61,23 @@ public:
   void CloseRaster(int32_t) override {
     open_ = false;
     ++raster_->closed;
+  }
+  // A raster held in memory is never created or written.
+  void PutColumns(int32_t) override {}
+  void PutRows(int32_t) override {}
+  void PutBitsPerPixel(int16_t) override {}
+  void PutRasterType(int16_t) override {}
+  void PutCompression(int16_t) override {}
+  void PutBackground(int32_t) override {}
+  void PutOriginX(double) override {}
+  void PutOriginY(double) override {}
+  void PutExtentX(double) override {}
+  void PutExtentY(double) override {}
+  void CreateRaster(const std::string&, int32_t, int32_t) override {
+    throw ENelpa("memory rasters are not created");
+  }
+  void CopyFrom(IRaster*, int32_t, int32_t, int32_t, int32_t) override {
+    throw ENelpa("memory rasters are not written");
   }
 
 private:

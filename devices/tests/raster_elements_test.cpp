@@ -1,7 +1,8 @@
 // Picture-file and raster elements: the path properties, opening a raster through the server,
 // its extent from the georeference and its error codes.
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 
+#include "devices/rasters/raster_server.h"
 #include "devices/register_classes.h"
 #include "devices/tests/memory_raster_server.h"
 #include "geometry/register_classes.h"
@@ -32,7 +33,8 @@ protected:
     SetRasterServerFactory(&factory);
   }
   void TearDown() override {
-    SetRasterServerFactory(nullptr);
+    // The program's own server again, for the tests that follow in this process.
+    SetRasterServerFactory(FileRasterServerFactory());
     SetRasterSwitch(false);
     std::filesystem::remove_all(folder);
   }

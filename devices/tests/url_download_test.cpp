@@ -1,4 +1,4 @@
-#include "devices/url_download.h"
+#include "devices/web/url_download.h"
 
 #include "model/host_events.h"
 #include "model/technologies.h"

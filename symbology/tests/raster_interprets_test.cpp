@@ -3,7 +3,7 @@
 #include "symbology/raster_interprets.h"
 
 #include "app/all_classes.h"
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 #include "devices/tests/memory_raster_server.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/page.h"

@@ -1,6 +1,6 @@
 // The program's one URL download: through the main tool's download event when a host installed
 // one, otherwise over HTTP.
-#include "devices/url_download.h"
+#include "devices/web/url_download.h"
 
 #include "model/host_events.h"
 #include "model/technologies.h"

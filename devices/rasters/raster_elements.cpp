@@ -1,9 +1,10 @@
 // Picture-file and raster elements.
-#include "devices/raster_elements.h"
+#include "devices/rasters/raster_elements.h"
 
 #include "model/class_registry.h"
 #include "model/string_utils.h"
 #include "platform/exceptions.h"
+#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/process_switches.h"
 #include "symbology/raster_engine.h"
@@ -25,6 +26,7 @@ bool fileExists(const std::string& name) {
 } // namespace
 
 void SetRasterServerFactory(TRasterServerFactory* factory) { serverFactory = factory; }
+TRasterServerFactory* RasterServerFactory() { return serverFactory; }
 
 // --- TGraphicFileElement -------------------------------------------------------------------------
 
@@ -144,7 +146,11 @@ void TRaster::SetActive(bool value) {
   if (GetGeoRaster()) {
     double originX = FSrvRas->GetOriginX(), originY = FSrvRas->GetOriginY();
     double extentX = FSrvRas->GetExtentX(), extentY = FSrvRas->GetExtentY();
-    double halfV = FSrvRas->GetVertRes() / 2, halfH = FSrvRas->GetHorizRes() / 2;
+    // A server reporting the corner pixel's centre gets the half pixel that
+    // lies beyond it; one reporting the outer corner gives the extent whole.
+    const bool centre = FSrvRas->GetOriginAtPixelCentre();
+    double halfV = centre ? FSrvRas->GetVertRes() / 2 : 0;
+    double halfH = centre ? FSrvRas->GetHorizRes() / 2 : 0;
     double minX = -originY - extentY, minY = -originX - extentX;
     SetByDoubleRect({minX - halfH, minY - halfV, minX + extentY + halfH, minY + extentX + halfV});
   } else {
@@ -202,6 +208,72 @@ std::string TRaster::GetErrorText() const {
   }
 }
 
+// --- TRasterCollection, TRasterRepository --------------------------------------------------------
+
+KUV_IMPLEMENT_CLASS(TRasterCollection, TRectEntity, "Raster") {
+  using T = TRasterCollection;
+  b.String<&T::GetDirectory, &T::SetDirectory>("Directory");
+  b.String<&T::GetFilter, &T::SetFilter>("Filter");
+  b.Integer<&T::GetColor, &T::SetColor>("Color");
+  b.Float<&T::GetMaxScale, &T::SetMaxScale>("MaxScale");
+  b.Boolean<&T::GetVisible, &T::SetVisible>("Visible");
+  b.String<&T::GetComment, &T::SetComment>("Comment");
+  b.String<&T::GetDirectoryAndFilter, &T::SetDirectoryAndFilter>("DirectoryAndFilter")
+      .Stored(false);
+  b.Boolean<&T::GetInvert, &T::SetInvert>("Invert");
+}
+
+void TRasterCollection::SetDirectory(const std::string& value) {
+  FDirectory = value.empty() ? value : IncludePathDelimiter(value);
+}
+
+std::string TRasterCollection::GetDirectoryAndFilter() const { return FDirectory + "*." + FFilter; }
+
+void TRasterCollection::SetDirectoryAndFilter(const std::string& value) {
+  SetDirectory(ExtractFilePath(value));
+  const std::string name = ExtractFileName(value);
+  const size_t dot = name.find('.');
+  FFilter = dot == std::string::npos ? "*" : AsciiUpperCase(name.substr(dot + 1));
+}
+
+KUV_IMPLEMENT_CLASS(TRasterRepository, TOwnerEntity, "Raster") {
+  using T = TRasterRepository;
+  b.String<&T::GetComment, &T::SetComment>("Comment");
+  b.String<nullptr, &T::SetFindDirectoryAndFilter>("FindDirectoryAndFilter").Stored(false);
+  b.Object<TRasterCollection, &T::GetActualCollection, &T::SetActualCollection>("ActualCollection")
+      .Stored(false);
+}
+
+void TRasterRepository::SetFindDirectoryAndFilter(const std::string& value) {
+  FActualCollection = GetCollectionByDirectoryAndFilter(value);
+}
+
+template <class Match> TRasterCollection* TRasterRepository::find(Match match) {
+  if (TRasterCollection* actual = FActualCollection.Get(); actual && match(actual)) return actual;
+  FActualCollection = nullptr;
+  const int32_t count = GetCount();
+  for (int32_t i = 0; i < count; ++i)
+    if (auto* collection = As<TRasterCollection>(Get(i)); collection && match(collection)) {
+      FActualCollection = collection;
+      return collection;
+    }
+  return nullptr;
+}
+
+TRasterCollection* TRasterRepository::GetCollectionByDirectoryAndFilter(const std::string& text) {
+  return find(
+      [&](TRasterCollection* c) { return AsciiSameText(c->GetDirectoryAndFilter(), text); });
+}
+
+TRasterCollection*
+TRasterRepository::GetCollectionByDirectoryAndFilter(const std::string& directory,
+                                                     const std::string& filter) {
+  const std::string folder = IncludePathDelimiter(directory);
+  return find([&](TRasterCollection* c) {
+    return AsciiSameText(c->GetDirectory(), folder) && AsciiSameText(c->GetFilter(), filter);
+  });
+}
+
 void RegisterRasterElementClasses() {
   static bool done = false;
   if (done) return;
@@ -209,6 +281,8 @@ void RegisterRasterElementClasses() {
   RegisterElementClass(&TGraphicFileElement::StaticClass());
   RegisterElementClass(&TBMPFileElement::StaticClass());
   RegisterElementClass(&TRaster::StaticClass());
+  RegisterElementClass(&TRasterCollection::StaticClass());
+  RegisterElementClass(&TRasterRepository::StaticClass());
   SetViewEntryAccessor([](TElement* element) -> IViewEntry* {
     auto* raster = As<TRaster>(element);
     return raster ? raster->GetViewEntry() : nullptr;
