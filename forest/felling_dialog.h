@@ -12,6 +12,7 @@
 
 namespace kuv {
 
+class TGeometry;
 class TGuiImageList;
 class TGuiItemComboBox;
 
