@@ -373,8 +373,6 @@ public:
   void SaveMaps();
   void LoadZnDBF();
   void ImportData();
-  // Runs the import script, then the imports asked for while it ran.
-  void runImports();
   // Hands the project data to the editor; nothing while there is no editor.
   virtual void SetEditorData();
 
@@ -418,11 +416,6 @@ protected:
   bool FNoAutoSave = false;
   bool FAutoSaveNeeded = false;
   bool FLogFailed = false;
-  // An import under way, and the imports asked for meanwhile (messages
-  // processed while a file is read): they run after it, in the order asked,
-  // so that the data's groups follow the order of the imports.
-  bool FImporting = false;
-  int FImportsAsked = 0;
   TProjectWindow FOwnWindow;
   TProjectWindow* FProjectWindow = &FOwnWindow;
   TAutoSaveTimer FOwnTimer;

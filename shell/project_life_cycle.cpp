@@ -733,49 +733,24 @@ void TMainTool::On_tm_Import(TNelpaMessage*&, bool&) {
     UI().ShowMessage("Člověče, nemáte tady žádný projekt, něco si vytvořte nebo otevřete!");
     return;
   }
-  if (FImporting) {
-    ++FImportsAsked;
-    return;
-  }
   TAutoSaveHold hold(*this);
-  runImports();
+  ProcessMessages();
+  SetExecuteScript(Options()->FImportScript);
+  ProcessMessages();
+  if (TNELPALHCProject* project = GetProject()) {
+    project->SetModified(true);
+    project->SetLastChangesExported(true);
+  }
 }
 
 void TMainTool::ImportData() {
-  if (FImporting) {
-    ++FImportsAsked;
-    return;
-  }
   SetProgressText("Probíhá import externích dat ...");
-  runImports();
-}
-
-void TMainTool::runImports() {
-  const TElementRef<TMainTool> self = this;
-  FImporting = true;
-  // However the scripts end (a failure raises through here), the next
-  // import runs again.
-  struct Done {
-    const TElementRef<TMainTool>& tool;
-    ~Done() {
-      if (TMainTool* t = tool.Get()) {
-        t->FImportsAsked = 0;
-        t->FImporting = false;
-      }
-    }
-  } done{self};
-  for (bool again = true; again;) {
-    ProcessMessages();
-    if (!self.Get()) return;
-    SetExecuteScript(Options()->FImportScript);
-    ProcessMessages();
-    if (!self.Get()) return;
-    if (TNELPALHCProject* project = GetProject()) {
-      project->SetModified(true);
-      project->SetLastChangesExported(true);
-    }
-    again = FImportsAsked > 0 && GetProject();
-    if (again) --FImportsAsked;
+  ProcessMessages();
+  SetExecuteScript(Options()->FImportScript);
+  ProcessMessages();
+  if (TNELPALHCProject* project = GetProject()) {
+    project->SetModified(true);
+    project->SetLastChangesExported(true);
   }
 }
 
