@@ -1,6 +1,7 @@
 // Text annotations, their layers and their leader segments.
 #include "mapsheets/annotations/text_annotations.h"
 
+#include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/plane_geometry.h"
@@ -9,6 +10,7 @@
 #include "symbology/annotation_interpret.h"
 #include "symbology/bgi_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +28,46 @@ TElement* ownerOfClass(TElement* geometry, const TClass* cls) {
 // Only an object of exactly the leader class is a leader.
 bool isLeader(TElement* element) {
   return element && element->ClassType() == &TAnnotationAbscissa::StaticClass();
+}
+
+// Whether the point lies within the distance of the outline of the area, of
+// one of its holes or, for a multi-area, of one of its parts.
+bool nearAreaOutline(TAreaElement* area, double x, double y, double distance) {
+  if (!area->IsOverRegion(x - distance, y - distance, x + distance, y + distance)) return false;
+  if (As<TMultiAreaElement>(area)) {
+    for (int i = 0; i < area->Count(); ++i)
+      if (auto* part = As<TAreaElement>(area->At(i)); part && nearAreaOutline(part, x, y, distance))
+        return true;
+    return false;
+  }
+  const int n = area->GetCoordsCount();
+  for (int i = 0; i < n; ++i) {
+    const int j = i + 1 < n ? i + 1 : 0;
+    const double x1 = area->GetX(i), y1 = area->GetY(i), x2 = area->GetX(j), y2 = area->GetY(j);
+    bool onSegment = false;
+    double fx = 0, fy = 0, d = 0;
+    ProjectPointOnLine(x, y, x1, y1, x2, y2, onSegment, fx, fy, d);
+    if (!onSegment) d = std::min(PointDistance(x, y, x1, y1), PointDistance(x, y, x2, y2));
+    if (d <= distance) return true;
+  }
+  if (TRectEntity* holes = area->GetHoles())
+    for (int i = 0; i < holes->Count(); ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i));
+          hole && nearAreaOutline(hole, x, y, distance))
+        return true;
+  return false;
+}
+
+// Whether the text centre counts as lying at the anchor, so that the anchor
+// needs no leader: on or within 2 units of it; for an area, inside it or
+// within 2 units of its outline (its own hit test keeps the tolerance square
+// inside its box, which turns away centres just outside the ring and just
+// inside it near the box's edge).
+bool centreIsAtAnchor(TGeometry* anchor, double cx, double cy) {
+  const double tolerance = 2.0;
+  if (anchor->IsHitByXY(cx, cy, tolerance)) return true;
+  auto* area = As<TAreaElement>(anchor);
+  return area && (area->IsHitByXY(cx, cy, 0) || nearAreaOutline(area, cx, cy, tolerance));
 }
 
 } // namespace
@@ -282,7 +324,7 @@ void CheckFousy(TGeometryTextAnnotation* A) {
     const double sx = leader ? leader->FX1 : G->GetAbsRefX();
     const double sy = leader ? leader->FY1 : G->GetAbsRefY();
     bool crossing = false;
-    if (!A->FNoFous && !G->IsHitByXY(cx, cy, 2.0))
+    if (!A->FNoFous && !centreIsAtAnchor(G, cx, cy))
       for (const auto& e : edges) {
         double x = 0, y = 0;
         bool parallel = false, onFirst = false, onSecond = false;

@@ -1,5 +1,6 @@
 // Text annotations: the layer they find, the text they read from the feature owning their
 // anchor, and the box of a leader segment.
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -300,17 +301,59 @@ TEST_F(TextAnnotationsTest, LeaderFollowsTheTextInAndOutOfItsArea) {
   auto* A = new TGeometryTextAnnotation;
   annotations.AddElement(A);
   A->AddElement(area);
-  // The text box is 20 x 10; its centre moves along y = 45.
+  // The text box is 20 x 10; its centre moves along y = 45. The area ends at
+  // x = 100: up to 2 units beyond it the centre still counts as at the area.
   const struct {
     double centreX;
     const char* after;
-  } steps[] = {{50, "A"}, {98, "A"}, {102.5, "FA"}, {210, "FA"}, {50, "A"}};
+  } steps[] = {{50, "A"},     {98, "A"},   {99.5, "A"},  {101.5, "A"}, {102, "A"},
+               {102.5, "FA"}, {210, "FA"}, {101.5, "A"}, {50, "A"}};
   for (const auto& step : steps) {
     A->SetByDoubleRect({step.centreX - 10, 40, step.centreX + 10, 50});
     CheckFousy(A);
     EXPECT_EQ(kinds(A), step.after) << step.centreX;
   }
   A->RemoveElement(area);
+}
+
+TEST_F(TextAnnotationsTest, LeaderIsJudgedByTheOutlinesOfHolesAndParts) {
+  // A square 0..100 with a hole 40..60, its reference point at (10, 10),
+  // and a multi-area of the squares 0..100 and 200..300 along x.
+  struct Case {
+    const char* what;
+    bool multi;
+    double centreX, centreY;
+    const char* after;
+  } cases[] = {
+      {"centre deep in the hole", false, 50, 50, "FA"},
+      {"centre in the hole near its edge", false, 50, 58.5, "A"},
+      {"centre just beyond the second part", true, 301.5, 50, "A"},
+      {"centre well beyond the second part", true, 302.5, 50, "FA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOwnerEntity keeper;
+    TAreaElement* area = nullptr;
+    if (c.multi) {
+      area = new TMultiAreaElement;
+      area->AddElement(test::SquareArea(0, 0, 100));
+      area->AddElement(test::SquareArea(200, 0, 100));
+      area->ResetAndUpdate();
+    } else {
+      area = test::SquareArea(0, 0, 100);
+      area->AddHole(test::SquareArea(40, 40, 20));
+    }
+    area->SetAbsRef(10, 10);
+    keeper.AddElement(area);
+    TGeometryAnnotationCollection annotations;
+    auto* A = new TGeometryTextAnnotation;
+    annotations.AddElement(A);
+    A->AddElement(area);
+    A->SetByDoubleRect({c.centreX - 10, c.centreY - 5, c.centreX + 10, c.centreY + 5});
+    CheckFousy(A);
+    EXPECT_EQ(kinds(A), c.after);
+    A->RemoveElement(area);
+  }
 }
 
 TEST_F(TextAnnotationsTest, ComputedProperties) {
