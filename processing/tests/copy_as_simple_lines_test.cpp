@@ -4,11 +4,15 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/page.h"
 #include "exchange/dired_elements.h"
+#include "exchange/register_classes.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"
 #include "platform/graphics/bitmap.h"
 #include "processing/checks/check_framework.h"
 #include "processing/register_classes.h"
+#include "symbology/bgi_text.h"
+#include "symbology/register_classes.h"
+#include "symbology/tests/font_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,72 @@ TEST_F(CopyAsSimpleLines, SettingTheRendererFreesTheOneBefore) {
   EXPECT_EQ(first.Get(), nullptr);
   EXPECT_NE(tool.GetInterpret(), nullptr);
   EXPECT_EQ(As<TEntity>(tool.GetOutput())->Count(), 2 * (2 * 2 + 1));
+}
+
+// The standard map renderer draws a DireD text with the stroke font.
+class CopyTextsAsSimpleLines : public test::FontTest {
+protected:
+  void SetUp() override {
+    FontTest::SetUp();
+    RegisterSymbologyClasses();
+    RegisterExchangeClasses();
+    RegisterProcessingClasses();
+    rootFile("Simp.CHR", test::StrokeFontBytes(test::SampleFont()));
+    rootFile("Simp.LVF", test::StrokeFontBytes(test::SampleFont()));
+    symbolFile("Styly.txt",
+               "[STYL]\r\nNAZEV=A\r\nDRUH=5\r\nREZIM=METRY\r\nVYSKA=10\r\nSIRKA=1\r\n[END]\r\n");
+  }
+  test::TRecordingDevice device;
+};
+
+TEST_F(CopyTextsAsSimpleLines, OneLinePerStroke) {
+  TGeometryElementCollection layer;
+  auto* geometry = new TTextElement;
+  geometry->SetByDoubleRect({100, 100, 100, 100});
+  geometry->SetText("IL-");
+  auto* text = new TDiredTextElement;
+  text->SetGeometry(geometry);
+  text->FDruh = 5;
+  text->FBarva = 3;
+  text->FCodePage = TCodePage::cpIBM;
+  text->FHeight = 10;
+  text->FWidthCoef = 1;
+  text->FTextMode = 1;
+  text->FTextAtrib = T30;
+  text->SetStartPoint(new T2DCoordinate(100, 100));
+  layer.AddElement(text);
+  layer.ResetAndUpdate();
+  TCopyAsSimpleLines tool;
+  tool.SetDevice(&device);
+  tool.SetInput(&layer);
+  tool.DoIt();
+  EXPECT_EQ(tool.GetError(), 0);
+  auto* output = As<TEntity>(tool.GetOutput());
+  ASSERT_NE(output, nullptr);
+  ASSERT_EQ(output->Count(), 3);
+  struct Expected {
+    const char* stroke;
+    int vertices;
+    double minX, minY, maxX, maxY;
+  };
+  // The last stroke first.
+  const Expected expected[] = {{"the dash", 2, 110, 100, 115, 100},
+                               {"the L", 3, 105, 100, 109, 110},
+                               {"the bar of the I", 2, 102, 100, 102, 110}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].stroke);
+    auto* line = As<TDiredLineElement>(output->At(i));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->FDruh, 1);
+    EXPECT_EQ(line->FBarva, 13);
+    auto* stroke = As<TPolyLineElement>(line->GetGeometry());
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(stroke->GetCoordsCount(), expected[i].vertices);
+    EXPECT_NEAR(stroke->GetMinX(), expected[i].minX, 1e-9);
+    EXPECT_NEAR(stroke->GetMinY(), expected[i].minY, 1e-9);
+    EXPECT_NEAR(stroke->GetMaxX(), expected[i].maxX, 1e-9);
+    EXPECT_NEAR(stroke->GetMaxY(), expected[i].maxY, 1e-9);
+  }
 }
 
 } // namespace
