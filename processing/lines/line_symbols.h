@@ -2,6 +2,7 @@
 // that carry one.
 #pragma once
 
+#include "drawing/device.h"
 #include "model/element_ref.h"
 #include "model/technologies.h"
 
@@ -9,7 +10,6 @@
 
 namespace kuv {
 
-class TDevice;
 class TInterpret;
 
 // Draws every child of Input with a renderer onto a recording device over
