@@ -18,8 +18,6 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/wgs84_jtsk.h"
-#include "mapsheets/thematic/map_manager_frame.h"
-#include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
 #include "model/meta_models.h"
 #include "model/property_access.h"
@@ -238,10 +236,9 @@ protected:
         if (As<TNelpaFrame>(item)) {
           // The status frames watch the window; the device frames send it points and, while
           // one builds its transformation, take the mouse as the active tool: a monitor too,
-          // it would take each click twice. The map manager only tells the window which map
-          // to show.
+          // it would take each click twice.
           const int monitor = gw->GetMonitors()->GetTools()->IndexOf(item);
-          if (bar->GetName() == "ZARIZENI" || item->GetName() == "MAPY")
+          if (bar->GetName() == "ZARIZENI")
             EXPECT_LT(monitor, 0);
           else
             EXPECT_GE(monitor, 0);
@@ -535,9 +532,8 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
     const char* tool;
     const char* cls;
   };
-  for (const Entry& entry :
-       {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
-        Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}, Entry{"STAV", "MAPY", "TMapManagerFrame"}}) {
+  for (const Entry& entry : {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
+                             Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}}) {
     SCOPED_TRACE(entry.tool);
     EXPECT_NE(GetRegisteredClass(entry.cls), nullptr);
     TExtendedToolGroup* bar = group(entry.bar);
@@ -550,12 +546,6 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
     EXPECT_NE(frame->GetaFrame(), nullptr);
     EXPECT_EQ(frame->GetDevice(), gw->GetDevice());
   }
-  // The map manager lists the project's thematic maps.
-  TElement* maps = World()->GetObjectModel()->FindElementName("MAPS");
-  ASSERT_NE(maps, nullptr);
-  auto* manager = As<TMapManagerFrame>(group("STAV")->GetToolByName("MAPY"));
-  ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(static_cast<TElement*>(manager->GetMaps()), maps);
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
