@@ -18,6 +18,8 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/wgs84_jtsk.h"
+#include "mapsheets/thematic/map_manager_frame.h"
+#include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
 #include "model/meta_models.h"
 #include "model/property_access.h"
@@ -236,9 +238,10 @@ protected:
         if (As<TNelpaFrame>(item)) {
           // The status frames watch the window; the device frames send it points and, while
           // one builds its transformation, take the mouse as the active tool: a monitor too,
-          // it would take each click twice.
+          // it would take each click twice. The map manager only tells the window which map
+          // to show.
           const int monitor = gw->GetMonitors()->GetTools()->IndexOf(item);
-          if (bar->GetName() == "ZARIZENI")
+          if (bar->GetName() == "ZARIZENI" || item->GetName() == "MAPY")
             EXPECT_LT(monitor, 0);
           else
             EXPECT_GE(monitor, 0);
@@ -532,8 +535,9 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
     const char* tool;
     const char* cls;
   };
-  for (const Entry& entry : {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
-                             Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}}) {
+  for (const Entry& entry :
+       {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
+        Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}, Entry{"STAV", "MAPY", "TMapManagerFrame"}}) {
     SCOPED_TRACE(entry.tool);
     EXPECT_NE(GetRegisteredClass(entry.cls), nullptr);
     TExtendedToolGroup* bar = group(entry.bar);
@@ -546,6 +550,12 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
     EXPECT_NE(frame->GetaFrame(), nullptr);
     EXPECT_EQ(frame->GetDevice(), gw->GetDevice());
   }
+  // The map manager lists the project's thematic maps.
+  TElement* maps = World()->GetObjectModel()->FindElementName("MAPS");
+  ASSERT_NE(maps, nullptr);
+  auto* manager = As<TMapManagerFrame>(group("STAV")->GetToolByName("MAPY"));
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(static_cast<TElement*>(manager->GetMaps()), maps);
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
