@@ -1,6 +1,8 @@
 // The base of the map window's interactive editors.
 #include "editing/graphic_editor.h"
 
+#include "drawing/input_events.h"
+#include "drawing/page.h"
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
 #include "model/worlds.h"
@@ -78,6 +80,16 @@ void TGraphicEditor::On_tm_Cursor(TNelpaMessage*& message, bool& handled) {
       owner->HandleMessage(message, ownerHandled);
     }
   (void)handled;
+}
+
+bool TGraphicEditor::MouseModelPoint(TNelpaMessage* message, double& x, double& y) const {
+  auto* mouse = As<TNelpaMouseEvent>(message);
+  TDevice* device = GetDevice();
+  TPageProjection* projection = device ? device->GetProjection() : nullptr;
+  if (!mouse || !projection) return false;
+  x = projection->GetModelX(mouse->GetX());
+  y = projection->GetModelY(mouse->GetY());
+  return true;
 }
 
 void TGraphicEditor::On_Activate() {

@@ -33,6 +33,9 @@ public:
   void HandleMessage(TNelpaMessage*& message, bool& handled) override;
   void On_tm_Cursor(TNelpaMessage*& message, bool& handled) override;
   void On_Activate() override;
+  // The model point under a mouse event on the editor's device; false when
+  // the message is no mouse event or the device has no projection.
+  bool MouseModelPoint(TNelpaMessage* message, double& x, double& y) const;
   bool IsPossibleToDeactivate() override;
   void StartFlashTool() override;
   void EndFlashTool() override;

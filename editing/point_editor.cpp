@@ -173,16 +173,6 @@ void TPointEditor::On_tm_Resize(TNelpaMessage*& message, bool& handled) {
 
 // --- picking -------------------------------------------------------------------------------------
 
-bool TPointEditor::modelPoint(TNelpaMessage* message, double& x, double& y) const {
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return false;
-  x = projection->GetModelX(mouse->GetX());
-  y = projection->GetModelY(mouse->GetY());
-  return true;
-}
-
 void TPointEditor::CHangeSelectCursor() {
   TFindRectEntityInQTreeByXY* finder = GetQTFinder();
   if (finder->GetBusy()) return;
@@ -201,9 +191,9 @@ void TPointEditor::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
   // A move that arrives while a drag or turning step pumps messages is passed over.
   if (FIsDraged) return;
   if (FEditorStatus == gesSelect) {
-    if (modelPoint(message, FX, FY)) CHangeSelectCursor();
+    if (MouseModelPoint(message, FX, FY)) CHangeSelectCursor();
   } else if (FEditorStatus == gesSetup) {
-    if (modelPoint(message, FActX, FActY)) ChangeAngle();
+    if (MouseModelPoint(message, FActX, FActY)) ChangeAngle();
   }
 }
 
@@ -215,7 +205,7 @@ void TPointEditor::On_tm_MouseDown(TNelpaMessage*& message, bool& handled) {
   SetHighActivity(true);
   FOldX = FOldY = FOldAngle = 0;
   double x = 0, y = 0;
-  modelPoint(message, x, y);
+  MouseModelPoint(message, x, y);
   TNelpaDialog* dialog = FDialog;
   if (mouse->GetButton() == mbLeft) {
     SetBusy(true);
@@ -330,7 +320,7 @@ void TPointEditor::On_tm_DragOver(TNelpaMessage*& message, bool& handled) {
   handled = true;
   if (GetBusy() || FIsDraged) return;
   double x = 0, y = 0;
-  if (!modelPoint(message, x, y)) return;
+  if (!MouseModelPoint(message, x, y)) return;
   TStepGuard step(FIsDraged);
   ProcessMessages();
   if (!GetPoint()) return;
@@ -344,7 +334,7 @@ void TPointEditor::On_tm_DragDrop(TNelpaMessage*& message, bool& handled) {
   SetCursorIndex(GetNewObject() ? 0 : 1);
   FIsDraged = false;
   double x = 0, y = 0;
-  if (modelPoint(message, x, y) && GetPoint()) {
+  if (MouseModelPoint(message, x, y) && GetPoint()) {
     XORDraw();
     movePoint(x, y);
     XORDraw();

@@ -84,8 +84,6 @@ protected:
 
 private:
   void setLevelQT(TRectEntityQTree* tree);
-  // The model point of a mouse event's pixel; false without a projection.
-  bool modelPoint(TNelpaMessage* message, double& x, double& y) const;
   // Moves the held point's geometry to (x, y).
   void movePoint(double x, double y);
   // Adds the point to the layer and the tree and has the window draw it.

@@ -170,13 +170,11 @@ void TPulslucky::ChangePosition() {
 
 void TPulslucky::On_tm_MouseMove(TNelpaMessage*& message, bool&) {
   if (FEditorStatus == gesPrepare || (GetZeroActivity() && !GetHighActivity())) return;
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return;
+  double x, y;
+  if (!MouseModelPoint(message, x, y)) return;
   if (FStatus != ssFind) XORDraw();
-  FX = projection->GetModelX(mouse->GetX());
-  FY = projection->GetModelY(mouse->GetY());
+  FX = x;
+  FY = y;
   if (FStatus == ssFind)
     ChangeCursor();
   else if (FStatus == ssFirst || FStatus == ssSecond)

@@ -186,12 +186,7 @@ void TEditorSRFPloch::ChangeCursor() {
 
 void TEditorSRFPloch::On_tm_MouseMove(TNelpaMessage*& message, bool&) {
   if (FEditorStatus != gesSelect) return;
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return;
-  FX = projection->GetModelX(mouse->GetX());
-  FY = projection->GetModelY(mouse->GetY());
+  if (!MouseModelPoint(message, FX, FY)) return;
   ChangeCursor();
 }
 

@@ -383,13 +383,11 @@ void TSluckovani::XORDraw() {
 void TSluckovani::On_tm_MouseMove(TNelpaMessage*& message, bool&) {
   if (FEditorStatus == gesPrepare) return;
   if (GetZeroActivity() && !GetHighActivity()) return;
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return;
+  double x, y;
+  if (!MouseModelPoint(message, x, y)) return;
   if (FStatus != ssFind) XORDraw();
-  FX = projection->GetModelX(mouse->GetX());
-  FY = projection->GetModelY(mouse->GetY());
+  FX = x;
+  FY = y;
   switch (FStatus) {
   case ssFind:
     ChangeCursor();

@@ -163,12 +163,9 @@ void TRasterManipulator::on_tm_DropFile(TNelpaMessage*& message, bool& handled) 
 }
 
 void TRasterManipulator::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
+  double x, y;
+  if (!MouseModelPoint(message, x, y)) return;
   auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return;
-  const double x = projection->GetModelX(mouse->GetX());
-  const double y = projection->GetModelY(mouse->GetY());
   if (GetEditorStatus() == gesEdit) {
     handled = true;
     XORDraw();

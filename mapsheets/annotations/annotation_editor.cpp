@@ -397,7 +397,7 @@ void TGeometryTextAnnotationEditor::CHangeSetupCursor() {
 
 void TGeometryTextAnnotationEditor::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
   (void)handled;
-  if (!modelPoint(message, FX, FY) || !GetActive()) return;
+  if (!MouseModelPoint(message, FX, FY) || !GetActive()) return;
   switch (FEditorStatus) {
   case gesSelect:
     CHangeSelectCursor();
@@ -451,7 +451,7 @@ void TGeometryTextAnnotationEditor::On_tm_DragOver(TNelpaMessage*& message, bool
   TBusyStep busy(FDragBusy);
   TGeometryTextAnnotation* A = label();
   double a = 0, b = 0;
-  if (!A || !modelPoint(message, a, b)) return;
+  if (!A || !MouseModelPoint(message, a, b)) return;
   if (FEditorStatus == gesSelect) {
     XORDraw();
     A->Move(a - FX, b - FY);

@@ -420,7 +420,7 @@ void TSimpleTextEditor::CHangeSetupCursor() {
 
 void TSimpleTextEditor::On_tm_MouseMove(TNelpaMessage*& message, bool& handled) {
   (void)handled;
-  if (!modelPoint(message, FX, FY) || !GetActive()) return;
+  if (!MouseModelPoint(message, FX, FY) || !GetActive()) return;
   if (FEditorStatus == gesSelect) CHangeSelectCursor();
   if (FEditorStatus == gesSetup) CHangeSetupCursor();
 }
@@ -447,7 +447,7 @@ void TSimpleTextEditor::On_tm_DragOver(TNelpaMessage*& message, bool& handled) {
   FDragBusy = true;
   auto* text = As<TDiredTextElement>(GetText());
   double a = 0, b = 0;
-  if (text && modelPoint(message, a, b)) {
+  if (text && MouseModelPoint(message, a, b)) {
     if (FEditorStatus == gesSelect) {
       XORDraw();
       TCoordinate* start = text->GetStartPoint();

@@ -43,16 +43,6 @@ TRectEntity* TStrokeTextEditor::redrawArea() {
   return FR.Get();
 }
 
-bool TStrokeTextEditor::modelPoint(TNelpaMessage* message, double& x, double& y) const {
-  auto* mouse = As<TNelpaMouseEvent>(message);
-  TDevice* device = GetDevice();
-  TPageProjection* projection = device ? device->GetProjection() : nullptr;
-  if (!mouse || !projection) return false;
-  x = projection->GetModelX(mouse->GetX());
-  y = projection->GetModelY(mouse->GetY());
-  return true;
-}
-
 double TStrokeTextEditor::pixels(int32_t count) const {
   TDevice* device = GetDevice();
   TPageProjection* projection = device ? device->GetProjection() : nullptr;

@@ -25,8 +25,6 @@ protected:
   TBGIFont* font();
   TBGIText* textInfo();
   TRectEntity* redrawArea();
-  // The model point of a mouse event; false without a projection.
-  bool modelPoint(TNelpaMessage* message, double& x, double& y) const;
   // A length of pixels in model units.
   double pixels(int32_t count) const;
   // A quad tree of that name over what `gather` puts into a scratch entity
