@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -594,8 +595,9 @@ TEST_F(StandDialog, UserSchemeRunsTheScripts) {
 class StandDialogProfiles : public StandDialog {
 protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("kuv_pkdet_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::string name = (std::filesystem::temp_directory_path() / "kuv_pkdet_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    root = name;
     std::filesystem::create_directories(root / "START");
     std::ofstream(root / "START" / "PKDET.ini")
         << "[PK]\r\nRychly=ed_Skupina,ed_Srafa,SG_DRUH,b_OK\r\nSkryty=ed_VS,Sh_Zelk,ed_Srafa\r\n";

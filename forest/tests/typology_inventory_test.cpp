@@ -70,9 +70,11 @@ protected:
     map = std::make_unique<TStandMapShapes>(std::string(KUV_TEST_DATA) + "/stand_map.csv");
     ASSERT_GE(map->Rows.size(), 150u);
     geos = map->Geos;
-    folder = std::filesystem::temp_directory_path() /
-             ("kuv_typology_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(folder);
+    // mkdtemp: the shards of this suite run side by side in processes whose
+    // heaps may lay the fixture at one address.
+    std::string name = (std::filesystem::temp_directory_path() / "kuv_typology_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    folder = name;
     setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
     stands = layer(new TAreaCollection);
     standLines = layer(new TPolyLineCollection);
