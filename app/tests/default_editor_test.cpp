@@ -15,9 +15,11 @@
 #include "editing/graphic_form.h"
 #include "editing/polyline_editor.h"
 #include "editing/snapping.h"
+#include "exchange/dired_elements.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/wgs84_jtsk.h"
+#include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/thematic/map_manager_frame.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
@@ -337,6 +339,32 @@ TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
   ASSERT_EQ(print->GetActionList().size(), 3u);
   EXPECT_EQ(dynamic_cast<TScriptAction*>(print->GetActionList()[2])->GetScript(),
             "KUV\\Tisk\\Obrazek.PEX");
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// A text layer and an annotation layer in the data: the text editor and the label editor
+// take them when the tools' layers are found again.
+TEST_F(DefaultEditor, TextAndLabelEditorsTakeTheTextAndAnnotationLayers) {
+  TEntity* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  auto* texts = new TOwnerEntity;
+  texts->SetName("TEXTY_BLOKU");
+  texts->AddElement(new TDiredTextElement);
+  data->AddElement(texts);
+  auto* labels = new TGeometryAnnotationCollection;
+  labels->SetName("POPISKY");
+  data->AddElement(labels);
+  tool->SetExecuteScript("KUV\\Editor\\Vrstvy.pex");
+  deliver();
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_NE(editing, nullptr);
+  EXPECT_EQ(editing->GetToolByName("TEXTY")->GetPropertyStringByName("LevelName"),
+            "WORLD.ObjectModel.DATA.TEXTY_BLOKU");
+  EXPECT_EQ(editing->GetToolByName("POPISY")->GetPropertyStringByName("LevelName"),
+            "WORLD.ObjectModel.DATA.POPISKY");
+  // The line editor keeps the line layer.
+  EXPECT_EQ(editing->GetToolByName("LINIE")->GetPropertyStringByName("LevelName"),
+            "WORLD.ObjectModel.DATA.LINIE");
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 
