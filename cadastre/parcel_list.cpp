@@ -69,7 +69,7 @@ KUV_IMPLEMENT_CLASS(TSoupisParcel, TTool, "t_SoupisParcel") {
 namespace {
 
 constexpr const char* kHtmlPath = "c:\\Dokumenty\\XML\\Soupis.htm";
-constexpr const char* kWorkbookName = "Soupis parcel.xlsx";
+constexpr const char* kWorkbookName = "Soupis parcel";
 
 // Names separated by commas or blanks; a name in double quotes may hold
 // blanks (a doubled quote inside stands for one).
@@ -296,8 +296,9 @@ void TSoupisParcel::closeOutput(bool failed) {
   }
   if (FBookOpen) {
     FBookOpen = false;
+    // Without a file name, a new workbook in the user's documents folder.
     const std::string path =
-        ResolvePath(FFileName.empty() ? std::string(kWorkbookName) : FFileName);
+        FFileName.empty() ? NewDocumentPath(kWorkbookName) : ResolvePath(FFileName);
     std::string error;
     if (WriteWorkbookFile(*FBook, path, error))
       OpenWithDesktop(path);

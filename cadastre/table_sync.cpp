@@ -195,6 +195,11 @@ TElement* TSynchronize_Table_Model::dataChild(const TClass& cls, bool& found) {
   found = true;
   for (int i = 0; i < data->Count(); ++i)
     if (TElement* child = data->At(i); child && child->InheritsFrom(&cls)) return child;
+  // The import puts each file's models into a group of its own under DATA.
+  for (int i = 0; i < data->Count(); ++i)
+    if (auto* group = As<TEntity>(data->At(i)); group && !group->InheritsFrom(&cls))
+      for (int j = 0; j < group->Count(); ++j)
+        if (TElement* child = group->At(j); child && child->InheritsFrom(&cls)) return child;
   return nullptr;
 }
 

@@ -255,8 +255,9 @@ public:
   void SetErrorsToProtocol(bool value) { FErrorsToProtocol = value; }
 
 protected:
-  // The first child of that class of the object model's "DATA"; `found`
-  // says whether "DATA" exists.
+  // The first child of that class of the object model's "DATA", else the
+  // first of that class in one of its groups; `found` says whether "DATA"
+  // exists.
   static TElement* dataChild(const TClass& cls, bool& found);
 
   std::string FTableName;

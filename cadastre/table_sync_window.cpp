@@ -233,7 +233,7 @@ void TSyncWindow::show() {
   c.err->SetCaption(FState.ErrText());
 }
 
-int32_t TSyncWindow::ShowModal() { return RunFormModal(*FControls->form); }
+int32_t TSyncWindow::ShowModal() { return UI().ShowModal(FControls->form); }
 
 int32_t TSynchronize_Table_ParcelModel_Form::ShowModal() {
   if (!GuiRunning()) return TSynchronizeTableForm::ShowModal();
@@ -336,7 +336,7 @@ int32_t showFrameWindow(TSynchronizeTableForm& state) {
     gauge->SetProgress(state.GaugePosition());
   };
   show();
-  const int32_t result = RunFormModal(form);
+  const int32_t result = UI().ShowModal(&form);
   state.OnRunChanged = nullptr;
   return result;
 }

@@ -58,11 +58,6 @@ private:
   std::string FWorkbookPath;
 };
 
-// A new file name in the user's documents folder ($XDG_DOCUMENTS_DIR, else
-// $HOME/Documents when it exists, else $HOME): base + ".xlsx", or
-// base + " (n).xlsx" with the first n free.
-std::string NewDocumentPath(const std::string& base);
-
 void RegisterTypologyInventoryClasses();
 
 } // namespace kuv

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace kuv {
@@ -52,5 +53,23 @@ bool OpenWithDesktop(const std::string& target) {
 }
 
 void SetDesktopOpener(TDesktopOpener value) { opener.store(value); }
+
+std::string NewDocumentPath(const std::string& base) {
+  namespace fs = std::filesystem;
+  fs::path folder;
+  std::error_code error;
+  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents)
+    folder = documents;
+  else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = fs::path(home) / "Documents";
+    if (!fs::is_directory(folder, error)) folder = home;
+  } else {
+    folder = fs::temp_directory_path(error);
+  }
+  fs::path path = folder / (base + ".xlsx");
+  for (int n = 2; fs::exists(path, error); ++n)
+    path = folder / (base + " (" + std::to_string(n) + ").xlsx");
+  return path.string();
+}
 
 } // namespace kuv

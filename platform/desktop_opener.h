@@ -21,4 +21,9 @@ void SetDesktopOpener(TDesktopOpener opener);
 // The default opener: xdg-open with the target as its one argument.
 bool XdgOpen(const std::string& target);
 
+// A new file name in the user's documents folder ($XDG_DOCUMENTS_DIR, else
+// $HOME/Documents when it exists, else $HOME): base + ".xlsx", or
+// base + " (n).xlsx" with the first n free.
+std::string NewDocumentPath(const std::string& base);
+
 } // namespace kuv

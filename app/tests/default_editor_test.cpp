@@ -30,12 +30,14 @@
 #include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/desktop_opener.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/key_codes.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
+#include "platform/workbook.h"
 #include "script/command_line.h"
 #include "shell/default_root.h"
 #include "shell/editor_hosting.h"
@@ -263,7 +265,7 @@ protected:
         EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
       }
     }
-    EXPECT_EQ(groups, 7);
+    EXPECT_EQ(groups, 8);
     return walked;
   }
 
@@ -463,6 +465,99 @@ TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
     }
   }
   layersFound = true;
+  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+}
+
+// The cadastre bar: without a cadastre each button says what to import; on an imported cadastral
+// file and forest plan the parcels get their groups with borders and areas, the parcel list goes
+// to a new workbook in the documents folder and the synchronisation window opens on the model.
+std::vector<std::string> gOpenedDocuments;
+bool recordDocument(const std::string& target) {
+  gOpenedDocuments.push_back(target);
+  return true;
+}
+
+TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImportedData) {
+  TExtendedToolGroup* bar = group("KATASTR");
+  ASSERT_NE(bar, nullptr);
+  std::vector<TScriptAction*> actions;
+  for (TNelpaAction* action : bar->GetActionList())
+    if (auto* script = dynamic_cast<TScriptAction*>(action)) actions.push_back(script);
+  ASSERT_EQ(actions.size(), 3u);
+  const fs::path documents = base / "doklady";
+  fs::create_directories(documents);
+  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+  gOpenedDocuments.clear();
+  SetDesktopOpener(&recordDocument);
+  struct TRestore {
+    ~TRestore() {
+      SetDesktopOpener(nullptr);
+      unsetenv("XDG_DOCUMENTS_DIR");
+    }
+  } restore;
+  for (TScriptAction* action : actions) {
+    SCOPED_TRACE(action->GetCaption());
+    ui.Shown.clear();
+    action->Execute();
+    deliver();
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].text.rfind("V datech projektu není katastr", 0), 0u) << ui.Shown[0].text;
+  }
+  for (const fs::path& file :
+       {fs::path(KUV_TEST_DATA) / "village.vfk", fs::path(KUV_SAMPLES) / "lesni_plan.xml"}) {
+    ui.FileAnswers.push_back({file.string()});
+    tool->PostMsg(tm_Import, tool, nullptr, false);
+    deliver();
+  }
+  // Groups of parcels: every part of the village in a group, the groups with their borders.
+  ui.Shown.clear();
+  actions[0]->Execute();
+  deliver();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Operace se podařila ..."});
+  ui.Shown.clear();
+  auto* village = As<TEntity>(As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"))
+                                  ->FindElementName("village_vfk"));
+  ASSERT_NE(village, nullptr);
+  auto* groups = As<TEntity>(village->FindElementName("ARE_SKP"));
+  auto* borders = As<TEntity>(village->FindElementName("LIN_SKP"));
+  ASSERT_TRUE(groups && borders);
+  EXPECT_GT(groups->Count(), 1);
+  for (int i = 0; i < groups->Count(); ++i)
+    EXPECT_EQ(groups->At(i)->ClassName(), "Tgis_SkupinaParcel");
+  EXPECT_GT(borders->Count(), 0);
+  // The parcel list: under the headings each parcel of the first cadastral area with its
+  // registered area in hectares and its group, in a new workbook in the documents folder.
+  actions[1]->Execute();
+  deliver();
+  EXPECT_TRUE(ui.Shown.empty());
+  ASSERT_EQ(gOpenedDocuments,
+            std::vector<std::string>{(documents / "Soupis parcel.xlsx").string()});
+  TWorkbookData book;
+  std::string error;
+  ASSERT_TRUE(ReadWorkbookFile(gOpenedDocuments[0], book, error)) << error;
+  ASSERT_FALSE(book.Sheets.empty());
+  const TWorksheetData& sheet = book.Sheets[0];
+  ASSERT_NE(sheet.Find(0, 0), nullptr);
+  EXPECT_EQ(sheet.Find(0, 0)->Text, "Katastr: 600001 Horní Lhota");
+  const double parcels[][3] = {{-5, 0, 0.04}, {1, 0, 0.96}, {2, 1, 0.5}, {2, 2, 0.5}, {3, 0, 1.1}};
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    for (int column = 0; column < 3; ++column) {
+      const TWorkbookCell* cell = sheet.Find(row + 3, column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_NEAR(cell->Number, parcels[row][column], 1e-9);
+    }
+    ASSERT_NE(sheet.Find(row + 3, 6), nullptr);
+    EXPECT_GT(sheet.Find(row + 3, 6)->Number, 0) << "the parcel's group";
+  }
+  // The synchronisation window opens on the village's model.
+  int windows = 0;
+  ui.OnShowModal = [&](TGuiForm*) { ++windows; };
+  actions[2]->Execute();
+  deliver();
+  ui.OnShowModal = nullptr;
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
 }
 

@@ -405,6 +405,17 @@ TEST_F(TableSyncTest, ToolShowsItsFormOnTheModelOfData) {
   ui.OnShowModal = nullptr;
   tool->DoIt();
   EXPECT_EQ(tool->GetParcelModel(), nullptr);
+  // The import leaves each file's model in a group of its own: found there.
+  auto* group = new TOwnerEntity;
+  group->SetName("bylany_vfk");
+  data->AddElement(group);
+  group->AddElement(model);
+  ui.OnShowModal = [&](TGuiForm*) { ++shown; };
+  tool->DoIt();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(tool->GetParcelModel(), model);
+  group->RemoveElement(model);
+  DestroyElement(group);
   data->AddElement(model);
   EXPECT_EQ(CreateElementByClassName("TSynchronize_Table_Model"), nullptr);
 }
