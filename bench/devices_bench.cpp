@@ -160,10 +160,11 @@ void BM_GeosDelaunay(benchmark::State& state) {
 // ClusterSize of them wait, and the tail goes once the line has been quiet for
 // n x RTOCharDelayTime us + RTOExtraDelayTime ms since the input was last empty (the port's rule).
 // The port's side hands each cluster from its worker to the main thread, which takes it from the
-// port's queue; the plain side is one loop of poll and read that applies the same rule. The
-// argument is RTOExtraDelayTime in ms (RTOCharDelayTime 0: a pseudo-terminal has no character
-// time); with 0 the bench measures the delivery itself, with the port's 250 both sides wait for the
-// same quiet line before the tail. Both read the pair with the port's line settings.
+// port's queue; the plain side is one loop of poll and read that applies the same rule. Both read
+// the pair with the port's line settings. The argument is RTOExtraDelayTime in ms, with
+// RTOCharDelayTime 0 (a pseudo-terminal has no character time). It is 0 here: the quiet time is
+// waiting that both sides do alike, and only when the stream happens to end inside a cluster, so
+// that with the port's 250 ms the figures measure chance rather than the delivery.
 
 constexpr size_t kMegabyte = 1 << 20;
 constexpr uint16_t kClusterSize = 4096;
@@ -311,15 +312,5 @@ void BM_PtyPlainReads(benchmark::State& state) {
 
 BENCHMARK(BM_TinFromContours)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GeosDelaunay)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PtyAsClusters)
-    ->Arg(250)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK(BM_PtyPlainReads)
-    ->Arg(250)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+BENCHMARK(BM_PtyAsClusters)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PtyPlainReads)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
