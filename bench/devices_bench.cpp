@@ -6,6 +6,7 @@
 #include "devices/serial/serial_port.h"
 #include "devices/terrain/tin.h"
 #include "geometry/features.h"
+#include "model/host_events.h"
 #include "model/property_sets.h"
 #include "model/register_classes.h"
 #include "platform/application.h"
@@ -154,8 +155,19 @@ void BM_GeosDelaunay(benchmark::State& state) {
 }
 
 // --- a megabyte through a pseudo-terminal --------------------------------------------------------
+//
+// Both sides do the same work: the bytes a writer thread sends go out as a cluster as soon as
+// ClusterSize of them wait, and the tail goes once the line has been quiet for
+// n x RTOCharDelayTime us + RTOExtraDelayTime ms since the input was last empty (the port's rule).
+// The port's side hands each cluster from its worker to the main thread, which takes it from the
+// port's queue; the plain side is one loop of poll and read that applies the same rule. Both read
+// the pair with the port's line settings. The argument is RTOExtraDelayTime in ms, with
+// RTOCharDelayTime 0 (a pseudo-terminal has no character time). It is 0 here: the quiet time is
+// waiting that both sides do alike, and only when the stream happens to end inside a cluster, so
+// that with the port's 250 ms the figures measure chance rather than the delivery.
 
 constexpr size_t kMegabyte = 1 << 20;
+constexpr uint16_t kClusterSize = 4096;
 
 struct TPty {
   int master = -1;
@@ -179,52 +191,120 @@ void writeMegabyte(int fd) {
   std::vector<char> block(4096, 'k');
   size_t sent = 0;
   while (sent < kMegabyte) {
-    ssize_t n = ::write(fd, block.data(), block.size());
+    ssize_t n = ::write(fd, block.data(), std::min(block.size(), kMegabyte - sent));
     if (n > 0) sent += static_cast<size_t>(n);
   }
 }
 
+uint64_t nowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// The main thread sleeps in its message loop; each cluster's handler takes it from the queue and
+// ends the loop once the megabyte is in.
+struct TClusterCount {
+  size_t got = 0;
+  int64_t clusters = 0;
+};
+TClusterCount clusterCount;
+
+void takeCluster(TObject*, TObject* sender) {
+  auto* port = As<TSerialPort>(sender);
+  int32_t size = 0, error = 0;
+  while (port && port->NextClusterSize() >= 0) {
+    clusterCount.got += port->ReadNextCluster(size, error).size();
+    ++clusterCount.clusters;
+  }
+  if (clusterCount.got >= kMegabyte) Terminate();
+}
+TMethodCode takeClusterCode{"DevicesBench.TakeCluster", &takeCluster};
+
 void BM_PtyAsClusters(benchmark::State& state) {
   RegisterModelClasses();
   RegisterDevicesClasses();
+  RegisterMethodCode(takeClusterCode);
   SetMainThread();
   TPty pty;
   TSerialPort port;
   port.SetCommPort(pty.path);
-  port.SetClusterSize(4096);
+  port.SetClusterSize(kClusterSize);
+  port.SetRTOExtraDelayTime(static_cast<uint16_t>(state.range(0)));
+  port.SetRTOCharDelayTime(0);
   port.SetActive(true);
-  port.OnRxClusterEvent = TMethod{};
+  port.OnRxClusterEvent = TMethod{&takeClusterCode, nullptr};
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   while (std::chrono::steady_clock::now() < until) ProcessMessages();
+  int64_t clusters = 0;
   for (auto _ : state) {
+    clusterCount = {};
     std::thread writer(writeMegabyte, pty.master);
-    size_t got = 0;
-    while (got < kMegabyte) {
-      ProcessMessages();
-      int32_t size = 0, error = 0;
-      while (port.NextClusterSize() >= 0) got += port.ReadNextCluster(size, error).size();
-    }
+    ResetTerminated();
+    RunMessageLoop();
     writer.join();
+    clusters += clusterCount.clusters;
   }
+  ResetTerminated();
+  state.counters["clusters"] =
+      static_cast<double>(clusters) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMegabyte));
 }
 
 void BM_PtyPlainReads(benchmark::State& state) {
   TPty pty;
   int slave = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  std::vector<char> buffer(4096);
+  // The port's line settings: raw, with parity and framing errors and breaks marked in the input,
+  // which takes the driver's per-character path.
+  termios mode{};
+  tcgetattr(slave, &mode);
+  cfmakeraw(&mode);
+  mode.c_iflag |= INPCK | PARMRK;
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(slave, TCSANOW, &mode);
+  const uint64_t extra = static_cast<uint64_t>(state.range(0));
+  std::vector<char> buffer(1 << 16);
+  std::vector<char> cluster;
+  int64_t clusters = 0;
   for (auto _ : state) {
     std::thread writer(writeMegabyte, pty.master);
     size_t got = 0;
+    uint64_t lastEmpty = nowMs();
+    cluster.clear();
     while (got < kMegabyte) {
+      int timeout = 75;
+      if (!cluster.empty()) {
+        uint64_t quiet = extra;
+        uint64_t elapsed = nowMs() - lastEmpty;
+        timeout =
+            static_cast<int>(std::min<uint64_t>(elapsed > quiet ? 0 : quiet - elapsed + 1, 75));
+      }
       pollfd entry{slave, POLLIN, 0};
-      ::poll(&entry, 1, 75);
+      ::poll(&entry, 1, timeout);
       ssize_t n = ::read(slave, buffer.data(), buffer.size());
-      if (n > 0) got += static_cast<size_t>(n);
+      // A data byte 0xFF comes doubled (no line errors on this pair).
+      for (ssize_t i = 0; i < n; ++i) {
+        cluster.push_back(buffer[static_cast<size_t>(i)]);
+        if (static_cast<uint8_t>(buffer[static_cast<size_t>(i)]) == 0xFF && i + 1 < n) ++i;
+      }
+      uint64_t now = nowMs();
+      if (cluster.empty()) {
+        lastEmpty = now;
+        continue;
+      }
+      if (cluster.size() >= kClusterSize || now - lastEmpty > extra) {
+        got += cluster.size();
+        ++clusters;
+        cluster.clear();
+        lastEmpty = nowMs();
+      }
     }
     writer.join();
   }
   ::close(slave);
+  state.counters["clusters"] =
+      static_cast<double>(clusters) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMegabyte));
 }
 
@@ -232,5 +312,5 @@ void BM_PtyPlainReads(benchmark::State& state) {
 
 BENCHMARK(BM_TinFromContours)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GeosDelaunay)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PtyAsClusters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PtyPlainReads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PtyAsClusters)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PtyPlainReads)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

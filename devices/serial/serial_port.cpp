@@ -188,6 +188,8 @@ void TWorkThread::Flush() {
 
 void TWorkThread::Report(uint32_t place, uint32_t code, const std::string& msg) {
   TSerialPort* port = Owner;
+  // Reports of the worker are errors, which every noise level lets through.
+  if (port->FShutdownInProgress || !port->OnProcessError.Assigned()) return;
   HandOver([this, port, place, code, msg] {
     Place = place;
     Code = code;
@@ -197,8 +199,9 @@ void TWorkThread::Report(uint32_t place, uint32_t code, const std::string& msg) 
   });
 }
 
-void TWorkThread::Fire(TMethod TSerialPort::*event) {
+void TWorkThread::Fire(TSerialEvent TSerialPort::*event) {
   TSerialPort* port = Owner;
+  if (!(port->*event).Assigned()) return;
   HandOver([port, event] {
     if (!port->FShutdownInProgress) port->fire(port->*event);
   });
@@ -478,35 +481,26 @@ void TWorkThread::DeliverCluster(std::vector<uint8_t> bytes, uint32_t marks) {
 }
 
 void TWorkThread::ProcessCommEvents(uint32_t mask) {
-  TSerialPort* port = Owner;
-  if (port->FShutdownInProgress) return;
-  uint32_t modem = modemBits;
-  HandOver([port, mask, modem] {
-    if (port->FShutdownInProgress) return;
-    port->FCommEvent = mask;
-    if (mask & evBreak) port->fire(port->OnBreakEvent);
-    if (mask & evCTS) {
-      port->FCTSState = (modem & serialModemCTS) != 0;
-      port->fire(port->OnCTSEvent);
-    }
-    if (mask & evDSR) {
-      port->FDSRState = (modem & serialModemDSR) != 0;
-      port->fire(port->OnDSREvent);
-    }
-    if (mask & evErr) port->fire(port->OnLineErrorEvent);
-    if (mask & evRing) {
-      port->FRingState = (modem & serialModemRing) != 0;
-      port->fire(port->OnRingEvent);
-    }
-    if (mask & evRLSD) {
-      port->FRLSDState = (modem & serialModemRLSD) != 0;
-      port->fire(port->OnRLSDEvent);
-    }
-    if (mask & evRxChar) port->fire(port->OnRxCharEvent);
-    if (mask & evRxFlag) port->fire(port->OnRxEventCharEvent);
-    if (mask & evTxEmpty) port->fire(port->OnTxQueueEmptyEvent);
-    port->fire(port->OnCommEvent);
-  });
+  TSerialPort& port = *Owner;
+  if (port.FShutdownInProgress) return;
+  port.FCommEvent = mask;
+  if (mask & evCTS) port.FCTSState = (modemBits & serialModemCTS) != 0;
+  if (mask & evDSR) port.FDSRState = (modemBits & serialModemDSR) != 0;
+  if (mask & evRing) port.FRingState = (modemBits & serialModemRing) != 0;
+  if (mask & evRLSD) port.FRLSDState = (modemBits & serialModemRLSD) != 0;
+  static const std::pair<uint32_t, TSerialEvent TSerialPort::*> handlers[] = {
+      {evBreak, &TSerialPort::OnBreakEvent},
+      {evCTS, &TSerialPort::OnCTSEvent},
+      {evDSR, &TSerialPort::OnDSREvent},
+      {evErr, &TSerialPort::OnLineErrorEvent},
+      {evRing, &TSerialPort::OnRingEvent},
+      {evRLSD, &TSerialPort::OnRLSDEvent},
+      {evRxChar, &TSerialPort::OnRxCharEvent},
+      {evRxFlag, &TSerialPort::OnRxEventCharEvent},
+      {evTxEmpty, &TSerialPort::OnTxQueueEmptyEvent}};
+  for (auto [bit, event] : handlers)
+    if (mask & bit) Fire(event);
+  Fire(&TSerialPort::OnCommEvent);
 }
 
 // --- TSerialPort ---------------------------------------------------------------------------------
@@ -606,8 +600,9 @@ void TSerialPort::fire(const TMethod& event) {
 void TSerialPort::ProcessError(uint32_t place, uint32_t code, const std::string& msg,
                                uint8_t noise) {
   if (FShutdownInProgress || FErrorNoise < noise) return;
-  if (auto function = MethodFunction<TNotifyErrorEvent>(OnProcessError))
-    function(OnProcessError.Data, this, place, code, msg);
+  TMethod handler = OnProcessError;
+  if (auto function = MethodFunction<TNotifyErrorEvent>(handler))
+    function(handler.Data, this, place, code, msg);
 }
 
 void TSerialPort::SetActive(bool value) {
@@ -912,7 +907,7 @@ void TSerialPort::WriteSettings(const std::string& regKey, const std::string& re
     ini.WriteBool(s, "RTSState", FRTSState);
     ini.WriteBool(s, "DTRState", FDTRState);
     ini.WriteBool(s, "BREAKState", FBREAKState);
-    ini.WriteString(s, "ErrorNoise", std::to_string(FErrorNoise));
+    ini.WriteString(s, "ErrorNoise", std::to_string(FErrorNoise.load()));
     ini.WriteBool(s, "Active", FActive);
   } catch (...) {
     ProcessError(502, 0, "Error saving Settings", 0);

@@ -26,6 +26,29 @@ using TSerialNotifyEvent = void (*)(TObject* data, TObject* sender);
 using TNotifyErrorEvent = void (*)(TObject* data, TObject* sender, uint32_t place, uint32_t code,
                                    const std::string& msg);
 
+// An event property of the port. The main thread sets and calls it; the
+// worker only asks whether it is set, so that it hands nothing over for an
+// event that nobody takes.
+class TSerialEvent {
+public:
+  TSerialEvent() = default;
+  TSerialEvent(const TSerialEvent&) = delete;
+  TSerialEvent& operator=(const TSerialEvent&) = delete;
+  TSerialEvent& operator=(const TMethod& method) {
+    FData.store(method.Data, std::memory_order_relaxed);
+    FCode.store(method.Code, std::memory_order_release);
+    return *this;
+  }
+  operator TMethod() const {
+    return TMethod{FCode.load(std::memory_order_acquire), FData.load(std::memory_order_relaxed)};
+  }
+  bool Assigned() const { return FCode.load(std::memory_order_acquire) != nullptr; }
+
+private:
+  std::atomic<const TMethodCode*> FCode{nullptr};
+  std::atomic<TObject*> FData{nullptr};
+};
+
 // One chunk of received bytes with the line's error flags at its reading.
 class TSerialCluster {
 public:
@@ -146,7 +169,7 @@ private:
   void HandOver(std::function<void()> work);
   void Flush();
   // Runs the event (a member of the port) on the main thread when assigned.
-  void Fire(TMethod TSerialPort::*event);
+  void Fire(TSerialEvent TSerialPort::*event);
   void Wait();
   // The silence in milliseconds after which n waiting bytes form a cluster.
   uint64_t silenceOf(size_t n) const;
@@ -240,11 +263,11 @@ public:
   void SetDTRState(bool value);
   bool GetBREAKState() const { return FBREAKState; }
   void SetBREAKState(bool value);
-  bool GetCTSState() const { return FCTSState; }
-  bool GetDSRState() const { return FDSRState; }
-  bool GetRLSDState() const { return FRLSDState; }
-  bool GetRingState() const { return FRingState; }
-  uint8_t GetErrorNoise() const { return FErrorNoise; }
+  bool GetCTSState() const { return FCTSState.load(); }
+  bool GetDSRState() const { return FDSRState.load(); }
+  bool GetRLSDState() const { return FRLSDState.load(); }
+  bool GetRingState() const { return FRingState.load(); }
+  uint8_t GetErrorNoise() const { return FErrorNoise.load(); }
   void SetErrorNoise(uint8_t value) { FErrorNoise = value; }
   bool GetReadRequest() const { return FReadRequest.load(); }
   void SetReadRequest(bool value) { FReadRequest = value; }
@@ -260,9 +283,9 @@ public:
   void SetScanTime(int32_t value) { FScanTime = value; }
 
   // The event properties, published through these two.
-  template <TMethod TSerialPort::*E> TMethod GetEvent() const { return this->*E; }
-  template <TMethod TSerialPort::*E> void SetEvent(const TMethod& value) { this->*E = value; }
-  TMethod OnCommEvent, OnCommStat, OnTxQueueEmptyEvent, OnWriteDone, OnBreakEvent, OnCTSEvent,
+  template <TSerialEvent TSerialPort::*E> TMethod GetEvent() const { return this->*E; }
+  template <TSerialEvent TSerialPort::*E> void SetEvent(const TMethod& value) { this->*E = value; }
+  TSerialEvent OnCommEvent, OnCommStat, OnTxQueueEmptyEvent, OnWriteDone, OnBreakEvent, OnCTSEvent,
       OnDSREvent, OnLineErrorEvent, OnRingEvent, OnRLSDEvent, OnRxClusterEvent, OnRxCharEvent,
       OnRxEventCharEvent, OnProcessError;
 
@@ -325,11 +348,12 @@ private:
   bool FRTSState = true;
   bool FDTRState = true;
   bool FBREAKState = false;
-  bool FCTSState = false;
-  bool FDSRState = false;
-  bool FRLSDState = false;
-  bool FRingState = false;
-  uint8_t FErrorNoise = 255;
+  // The modem input lines as of the last line event (set by the worker).
+  std::atomic<bool> FCTSState{false};
+  std::atomic<bool> FDSRState{false};
+  std::atomic<bool> FRLSDState{false};
+  std::atomic<bool> FRingState{false};
+  std::atomic<uint8_t> FErrorNoise{255};
   int32_t FScanTime = 0;
 
   // Shared with the worker thread.

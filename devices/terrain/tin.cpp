@@ -30,17 +30,12 @@ double heightOf(std::string text) {
   return value;
 }
 
-uint64_t pairKey(int32_t a, int32_t b) {
-  if (a > b) std::swap(a, b);
-  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
-}
-
 // The ends of a segment that lies along another from their shared end.
 bool alongFrom(double sx, double sy, double ax, double ay, double bx, double by) {
   double ux = ax - sx, uy = ay - sy, vx = bx - sx, vy = by - sy;
+  if (!(ux * vx + uy * vy > 0)) return false;
   double cross = ux * vy - uy * vx;
-  double scale = std::hypot(ux, uy) * std::hypot(vx, vy);
-  return std::fabs(cross) <= 1e-12 * scale && ux * vx + uy * vy > 0;
+  return std::fabs(cross) <= 1e-12 * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
 } // namespace
@@ -78,6 +73,26 @@ int32_t TSortEdges3D::CompareElements(TElement* E1, TElement* E2) {
   if (la > lb) return 1;
   if (la == lb) return 0;
   return -1;
+}
+
+void TSortEdges3D::DoIt() {
+  auto* input = As<TEntity>(GetInput());
+  if (!input || input->Count() == 0) return;
+  std::vector<std::pair<double, TElement*>> keyed;
+  keyed.reserve(static_cast<size_t>(input->Count()));
+  for (TElement* element : input->Elements()) {
+    auto* edge = As<TEdge3DElement>(element);
+    if (!edge || std::isnan(edge->GetLength())) {
+      TSortElements::DoIt();
+      return;
+    }
+    keyed.emplace_back(edge->GetLength(), element);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  int n = static_cast<int>(keyed.size());
+  for (int i = 0; i < n; ++i)
+    input->Put(FDown ? n - 1 - i : i, keyed[static_cast<size_t>(i)].second);
 }
 
 // --- TCreate_TIN ---------------------------------------------------------------------------------
@@ -150,9 +165,8 @@ void TCreate_TIN::DoIt() {
   ProcessEdges();
   FJoined.clear();
   FCells.clear();
-  FSegments.clear();
-  FSegmentStamp.clear();
   FCell = 0;
+  FColumns = FRows = 0;
 }
 
 void TCreate_TIN::CreateEntities() {
@@ -163,11 +177,17 @@ void TCreate_TIN::CreateEntities() {
 }
 
 bool TCreate_TIN::joined(TPoint3DElement* a, TPoint3DElement* b) const {
-  return FJoined.count(pairKey(a->Number, b->Number)) != 0;
+  auto n = static_cast<size_t>(a->Number);
+  if (a->Number < 0 || n >= FJoined.size()) return false;
+  const std::vector<int32_t>& list = FJoined[n];
+  return std::find(list.begin(), list.end(), b->Number) != list.end();
 }
 
 void TCreate_TIN::markJoined(TPoint3DElement* a, TPoint3DElement* b) {
-  FJoined.insert(pairKey(a->Number, b->Number));
+  auto na = static_cast<size_t>(a->Number), nb = static_cast<size_t>(b->Number);
+  if (a->Number < 0 || b->Number < 0 || na >= FJoined.size() || nb >= FJoined.size()) return;
+  FJoined[na].push_back(b->Number);
+  FJoined[nb].push_back(a->Number);
 }
 
 TEdge3DElement* TCreate_TIN::newEdge(TPoint3DElement* a, TPoint3DElement* b) {
@@ -198,6 +218,7 @@ void TCreate_TIN::CreateVertexes() {
     point->SetOrigin(origin);
     point->SetaEnd(end);
     point->Number = count++;
+    FJoined.emplace_back();
     vertexes->AddElement(point);
     byPosition.emplace(std::make_pair(x, y), point);
     return point;
@@ -268,7 +289,7 @@ void TCreate_TIN::CreateQTree() {
   fill("VertexesQTree", Vertexes());
   SetProgressText("* Edges QTree");
   fill("RealEdgesQTree", RealEdges());
-  FCell = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
+  makeGrid();
   TRectEntity* realEdges = RealEdges();
   for (int i = 0; i < realEdges->Count(); ++i)
     if (auto* edge = As<TEdge3DElement>(realEdges->At(i)); edge && edge->Count() >= 2)
@@ -301,7 +322,9 @@ void TCreate_TIN::ProcessVertexes() {
              tree, px - FTolerance, py - FTolerance, px + FTolerance, py + FTolerance, 0);
          element; element = walker.GetNextElement()) {
       auto* r = As<TPoint3DElement>(element);
-      if (!r || r == p || joined(p, r)) continue;
+      // A pair is tried from its point that comes first: the test is the
+      // same from either end, and the edge starts where the pair was met.
+      if (!r || r == p || r->Number < p->Number || joined(p, r)) continue;
       if (r->PX() == px && r->PY() == py) continue;
       if (!TestEdges(p, r, nullptr)) continue;
       markJoined(p, r);
@@ -330,6 +353,11 @@ bool TCreate_TIN::TestEdges(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DEle
     P2 = E1->End(1);
     if (!P1 || !P2) return false;
   }
+  // During a run the network's segments are also in a grid of its own,
+  // which answers every segment near P1-P2 (the tree's entries take their
+  // boxes anew after every change of an extent, which the run makes by the
+  // hundred thousand).
+  if (FCell > 0) return passesGrid(P1, P2);
   auto* tree = As<TQTree>(child("RealEdgesQTree"));
   if (!tree) return true;
   double edgeTolerance = FEdgeTolerance < 1 ? 100 : FEdgeTolerance;
@@ -341,35 +369,9 @@ bool TCreate_TIN::TestEdges(TPoint3DElement* P1, TPoint3DElement* P2, TEdge3DEle
   int64_t n = static_cast<int64_t>(steps);
   double sx = dx / static_cast<double>(n + 1), sy = dy / static_cast<double>(n + 1);
   double half = m / static_cast<double>(n + 1) + 1;
-  // During a run the network's segments are also in a grid of its own, which
-  // answers the same edges as the tree (the tree's entries take their boxes
-  // anew after every change of an extent, which the run makes by the
-  // hundred thousand).
-  bool grid = FCell > 0;
-  if (grid) ++FStamp;
-  double minX = std::min(x1, P2->PX()), maxX = std::max(x1, P2->PX());
-  double minY = std::min(y1, P2->PY()), maxY = std::max(y1, P2->PY());
   for (int64_t k = 0; k <= n; ++k) {
     double t = static_cast<double>(k) + 0.5;
     double cx = x1 + t * sx, cy = y1 + t * sy;
-    if (grid) {
-      for (int64_t gx = cellOf(cx - half); gx <= cellOf(cx + half); ++gx)
-        for (int64_t gy = cellOf(cy - half); gy <= cellOf(cy + half); ++gy) {
-          auto cell = FCells.find(cellKey(gx, gy));
-          if (cell == FCells.end()) continue;
-          for (int32_t index : cell->second) {
-            if (FSegmentStamp[static_cast<size_t>(index)] == FStamp) continue;
-            FSegmentStamp[static_cast<size_t>(index)] = FStamp;
-            const TSegment& segment = FSegments[static_cast<size_t>(index)];
-            // Apart from the segment's box it can neither cross nor touch it.
-            if (segment.maxX < minX || segment.minX > maxX || segment.maxY < minY ||
-                segment.minY > maxY)
-              continue;
-            if (!passes(P1, P2, segment.a, segment.b)) return false;
-          }
-        }
-      continue;
-    }
     TQTreeWalker walker;
     for (TElement* found = walker.GetFirstElementForRectangle(tree, cx - half, cy - half, cx + half,
                                                               cy + half, 0);
@@ -404,27 +406,113 @@ bool TCreate_TIN::passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DEleme
 }
 
 // --- the network's own index of its segments, for the crossing tests ---
+//
+// The sampled squares of the tree search cover every edge that meets P1-P2
+// (the square of the sample next to the meeting point holds it), and an edge
+// that does not meet the segment passes whatever finds it; so any index that
+// answers every segment meeting P1-P2 decides the same. The grid's cells are
+// about twice a contour segment long; a segment is filed in every cell its
+// box touches, and a test visits the cells along P1-P2 piece by piece.
 
-int64_t TCreate_TIN::cellOf(double v) const { return static_cast<int64_t>(std::floor(v / FCell)); }
+void TCreate_TIN::makeGrid() {
+  FCells.clear();
+  FCell = 0;
+  FColumns = FRows = 0;
+  TRectEntity* vertexes = Vertexes();
+  if (!vertexes || vertexes->Count() == 0) return;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (TElement* element : vertexes->Elements())
+    if (auto* point = As<TPoint3DElement>(element)) {
+      minX = std::fmin(minX, point->PX());
+      minY = std::fmin(minY, point->PY());
+      maxX = std::fmax(maxX, point->PX());
+      maxY = std::fmax(maxY, point->PY());
+    }
+  if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+    return;
+  double total = 0;
+  int32_t segments = 0;
+  for (TElement* element : RealEdges()->Elements())
+    if (auto* edge = As<TEdge3DElement>(element)) {
+      total += edge->GetLength();
+      ++segments;
+    }
+  double width = maxX - minX, height = maxY - minY;
+  double cell = segments > 0 ? 2 * total / segments : 0;
+  // Not more cells than about two per point.
+  double cells = std::max(1024.0, 2.0 * vertexes->Count());
+  double smallest = std::sqrt(width * height / cells);
+  smallest = std::fmax(smallest, std::fmax(width, height) / 4096);
+  if (!(cell >= smallest)) cell = smallest;
+  if (!(cell > 0) || !std::isfinite(cell)) cell = std::fmax(1, std::fmax(width, height));
+  FCell = cell;
+  FGridX = minX;
+  FGridY = minY;
+  FColumns = static_cast<int32_t>(std::floor(width / cell)) + 1;
+  FRows = static_cast<int32_t>(std::floor(height / cell)) + 1;
+  FCells.assign(static_cast<size_t>(FColumns) * static_cast<size_t>(FRows), {});
+}
 
-uint64_t TCreate_TIN::cellKey(int64_t cx, int64_t cy) {
-  return (static_cast<uint64_t>(cx) << 32) ^ static_cast<uint64_t>(cy & 0xFFFFFFFF);
+int32_t TCreate_TIN::columnOf(double x) const {
+  double c = std::floor((x - FGridX) / FCell);
+  if (!(c > 0)) return 0;
+  return c >= FColumns - 1 ? FColumns - 1 : static_cast<int32_t>(c);
+}
+
+int32_t TCreate_TIN::rowOf(double y) const {
+  double r = std::floor((y - FGridY) / FCell);
+  if (!(r > 0)) return 0;
+  return r >= FRows - 1 ? FRows - 1 : static_cast<int32_t>(r);
 }
 
 void TCreate_TIN::indexSegment(TPoint3DElement* a, TPoint3DElement* b) {
-  auto index = static_cast<int32_t>(FSegments.size());
+  if (FCell <= 0 || !a || !b) return;
   TSegment segment{std::min(a->PX(), b->PX()),
                    std::min(a->PY(), b->PY()),
                    std::max(a->PX(), b->PX()),
                    std::max(a->PY(), b->PY()),
                    a,
                    b};
-  FSegments.push_back(segment);
-  FSegmentStamp.push_back(0);
-  int64_t x0 = cellOf(segment.minX), x1 = cellOf(segment.maxX);
-  int64_t y0 = cellOf(segment.minY), y1 = cellOf(segment.maxY);
-  for (int64_t cx = x0; cx <= x1; ++cx)
-    for (int64_t cy = y0; cy <= y1; ++cy) FCells[cellKey(cx, cy)].push_back(index);
+  int32_t c0 = columnOf(segment.minX), c1 = columnOf(segment.maxX);
+  int32_t r0 = rowOf(segment.minY), r1 = rowOf(segment.maxY);
+  for (int32_t r = r0; r <= r1; ++r)
+    for (int32_t c = c0; c <= c1; ++c)
+      FCells[static_cast<size_t>(r) * static_cast<size_t>(FColumns) + static_cast<size_t>(c)]
+          .push_back(segment);
+}
+
+bool TCreate_TIN::passesGrid(TPoint3DElement* P1, TPoint3DElement* P2) {
+  double x1 = P1->PX(), y1 = P1->PY(), x2 = P2->PX(), y2 = P2->PY();
+  double minX = std::min(x1, x2), maxX = std::max(x1, x2);
+  double minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  double dx = x2 - x1, dy = y2 - y1;
+  double pieces = std::ceil(std::fmax(std::fabs(dx), std::fabs(dy)) / FCell);
+  if (!(pieces >= 1)) pieces = 1;
+  if (pieces > 1e6) pieces = 1e6;
+  auto n = static_cast<int32_t>(pieces);
+  // The pieces' ends are rounded; their boxes are widened by far more than that.
+  double margin = 1e-9 * (1 + std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2));
+  double ax = x1, ay = y1;
+  for (int32_t k = 1; k <= n; ++k) {
+    double t = static_cast<double>(k) / n;
+    double bx = k == n ? x2 : x1 + t * dx, by = k == n ? y2 : y1 + t * dy;
+    int32_t c0 = columnOf(std::fmin(ax, bx) - margin), c1 = columnOf(std::fmax(ax, bx) + margin);
+    int32_t r0 = rowOf(std::fmin(ay, by) - margin), r1 = rowOf(std::fmax(ay, by) + margin);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c)
+        for (const TSegment& segment :
+             FCells[static_cast<size_t>(r) * static_cast<size_t>(FColumns) +
+                    static_cast<size_t>(c)]) {
+          // Apart from the segment's box it can neither cross nor touch it.
+          if (segment.maxX < minX || segment.minX > maxX || segment.maxY < minY ||
+              segment.minY > maxY)
+            continue;
+          if (!passes(P1, P2, segment.a, segment.b)) return false;
+        }
+    ax = bx;
+    ay = by;
+  }
+  return true;
 }
 
 void TCreate_TIN::FreeVertexes() {
@@ -454,7 +542,7 @@ void TCreate_TIN::processEdgeSet(TRectEntity* set, const std::string& name) {
       set->RemoveElementIndex(i);
       realEdges->AddElement(edge);
       if (tree) tree->Extend(edge);
-      if (FCell > 0) indexSegment(edge->End(0), edge->End(1));
+      indexSegment(edge->End(0), edge->End(1));
     } else {
       set->FreeElementIndex(i);
     }

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,6 +62,9 @@ class TSortEdges3D : public TSortElements {
   KUV_CLASS(TSortEdges3D)
 public:
   int32_t CompareElements(TElement* E1, TElement* E2) override;
+  // Sorts by the lengths read once; children that are no edges, or lengths
+  // that are no numbers, leave the order to the general insertion sort.
+  void DoIt() override;
 };
 
 class TCreate_TIN : public TTool {
@@ -111,24 +112,30 @@ private:
   TEdge3DElement* newEdge(TPoint3DElement* a, TPoint3DElement* b);
   bool passes(TPoint3DElement* P1, TPoint3DElement* P2, TPoint3DElement* a,
               TPoint3DElement* b) const;
-  int64_t cellOf(double v) const;
-  static uint64_t cellKey(int64_t cx, int64_t cy);
+  // The grid of the network's segments during a run: made over the points'
+  // extent (no cells outside a run).
+  void makeGrid();
+  int32_t columnOf(double x) const;
+  int32_t rowOf(double y) const;
   void indexSegment(TPoint3DElement* a, TPoint3DElement* b);
+  // The segment P1-P2 passes every segment of the grid near it.
+  bool passesGrid(TPoint3DElement* P1, TPoint3DElement* P2);
 
   TElementRef<TEntity> FLines;
   TElementRef<TEntity> FPoints;
-  std::unordered_set<uint64_t> FJoined;
-  // The grid of the network's segments during a run (cell size 0 outside one).
+  // The points joined to each point, by the points' numbers, during a run.
+  std::vector<std::vector<int32_t>> FJoined;
   double FCell = 0;
-  std::unordered_map<uint64_t, std::vector<int32_t>> FCells;
+  double FGridX = 0, FGridY = 0;
+  int32_t FColumns = 0, FRows = 0;
+  // A segment with its box, filed by value in every cell the box touches (a
+  // test may meet it more than once).
   struct TSegment {
     double minX, minY, maxX, maxY;
     TPoint3DElement* a;
     TPoint3DElement* b;
   };
-  std::vector<TSegment> FSegments;
-  std::vector<uint64_t> FSegmentStamp;
-  uint64_t FStamp = 0;
+  std::vector<std::vector<TSegment>> FCells;
 };
 
 void RegisterTinClasses();

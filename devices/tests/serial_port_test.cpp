@@ -8,6 +8,9 @@
 
 #include <sys/ioctl.h>
 
+#include <chrono>
+#include <thread>
+
 namespace kuv::test {
 namespace {
 
@@ -26,6 +29,13 @@ void onWriteDone(TObject*, TObject*) { portEvents.push_back("WriteDone"); }
 TMethodCode onWriteDoneCode{"SerialTest.WriteDone", &onWriteDone};
 void onCluster(TObject*, TObject*) { portEvents.push_back("Cluster"); }
 TMethodCode onClusterCode{"SerialTest.Cluster", &onCluster};
+void onCommStat(TObject*, TObject* sender) {
+  portEvents.push_back("CommStat " +
+                       std::to_string(As<TSerialPort>(sender)->GetCommStateInQueue()));
+}
+TMethodCode onCommStatCode{"SerialTest.CommStat", &onCommStat};
+void onRxChar(TObject*, TObject*) { portEvents.push_back("RxChar"); }
+TMethodCode onRxCharCode{"SerialTest.RxChar", &onRxChar};
 
 bool reported(uint32_t place) {
   for (const TReport& r : reports)
@@ -43,6 +53,8 @@ protected:
     RegisterMethodCode(onErrorCode);
     RegisterMethodCode(onWriteDoneCode);
     RegisterMethodCode(onClusterCode);
+    RegisterMethodCode(onCommStatCode);
+    RegisterMethodCode(onRxCharCode);
   }
   void TearDown() override {
     SetTickCountSource(nullptr);
@@ -164,6 +176,32 @@ TEST_F(SerialPortTest, WaitingBytesBecomeAClusterAfterTheSilence) {
   ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
   EXPECT_EQ(port->ReadNextClusterAsString(), "0123456789");
   EXPECT_EQ(portEvents, std::vector<std::string>{"Cluster"});
+}
+
+// An event that nobody takes costs the worker no turn of the main thread:
+// bytes that wait for their silence leave nothing in the queue, and the
+// status is there for a handler set later, on the main thread.
+TEST_F(SerialPortTest, OnlyEventsThatAreSetAreHandedOver) {
+  FakeTick() = 6000000;
+  SetTickCountSource(&FakeTickSource);
+  auto port = openPort();
+  pty.Write("0123456789");
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (port->GetCommStateInQueue() != 10 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(port->GetCommStateInQueue(), 10u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(PendingMessageCount(), 0u);
+  EXPECT_TRUE(portEvents.empty());
+
+  port->OnCommStat = TMethod{&onCommStatCode, nullptr};
+  port->OnRxCharEvent = TMethod{&onRxCharCode, nullptr};
+  pty.Write("ab");
+  auto seen = [&](const std::string& event) {
+    return std::find(portEvents.begin(), portEvents.end(), event) != portEvents.end();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return seen("CommStat 12") && seen("RxChar"); }, 1000));
+  EXPECT_EQ(port->GetCommEvent() & evRxChar, evRxChar);
 }
 
 TEST_F(SerialPortTest, AFullClusterOrAReadRequestGoesAtOnce) {

@@ -241,5 +241,82 @@ TEST_F(TinTest, AFullNetworkHasTheEdgesOfEveryTriangulation) {
       EXPECT_TRUE(hasEdge(c[i].first, c[i].second, c[i + 1].first, c[i + 1].second));
 }
 
+// With a reach smaller than the area, the run's own index of the segments
+// must agree with the edge tree that the test answers from outside a run:
+// every edge passes it, and two points within reach that no edge joins are
+// refused, since the run refused their candidate for a crossing.
+TEST_F(TinTest, TheNetworkIsMaximalWithinReach) {
+  std::mt19937_64 random(1368);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0; k < 12; ++k) {
+    std::vector<std::pair<double, double>> xy;
+    double y0 = 25 * k + 10 * unit(random);
+    for (int i = 0; i <= 60; ++i)
+      xy.push_back({5.0 * i + 2 * unit(random), y0 + 8 * std::sin(i * 0.3 + k) + unit(random)});
+    line(xy, std::to_string(100 + 5 * k));
+  }
+  for (int i = 0; i < 150; ++i) spot(300 * unit(random), 300 * unit(random), "120");
+  tin->FTolerance = 40;
+  tin->FEdgeTolerance = 15;
+  tin->DoIt();
+  ASSERT_EQ(tin->GetError(), 0);
+
+  std::map<std::pair<double, double>, TPoint3DElement*> byPosition;
+  TRectEntity* real = tin->RealEdges();
+  for (int i = 0; i < real->Count(); ++i) {
+    auto* edge = As<TEdge3DElement>(real->At(i));
+    ASSERT_TRUE(edge);
+    EXPECT_TRUE(tin->TestEdges(nullptr, nullptr, edge));
+    for (int end = 0; end < 2; ++end)
+      byPosition[{edge->End(end)->PX(), edge->End(end)->PY()}] = edge->End(end);
+  }
+  auto edges = network();
+  std::vector<TPoint3DElement*> all;
+  for (auto& entry : byPosition) all.push_back(entry.second);
+  int refused = 0;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      TPoint3DElement* p = all[i];
+      TPoint3DElement* r = all[j];
+      if (std::fabs(p->PX() - r->PX()) > 40 || std::fabs(p->PY() - r->PY()) > 40) continue;
+      std::pair<double, double> a{p->PX(), p->PY()}, b{r->PX(), r->PY()};
+      if (edges.count(std::minmax(a, b))) continue;
+      EXPECT_FALSE(tin->TestEdges(p, r, nullptr))
+          << p->PX() << "," << p->PY() << " - " << r->PX() << "," << r->PY();
+      ++refused;
+    }
+  EXPECT_GT(refused, 1000);
+}
+
+TEST_F(TinTest, EdgesSortByLength) {
+  auto* set = new TRectEntity;
+  for (double length : {5.0, 1.0, 3.0, 3.0, 8.0}) {
+    auto* edge = new TEdge3DElement;
+    edge->SetLength(length);
+    set->AddElement(edge);
+  }
+  auto lengths = [&] {
+    std::vector<double> result;
+    for (int i = 0; i < set->Count(); ++i)
+      result.push_back(As<TEdge3DElement>(set->At(i))->GetLength());
+    return result;
+  };
+  auto* sorter = new TSortEdges3D;
+  sorter->SetInput(set);
+  sorter->DoIt();
+  EXPECT_EQ(lengths(), (std::vector<double>{1, 3, 3, 5, 8}));
+  sorter->SetDown(true);
+  sorter->DoIt();
+  EXPECT_EQ(lengths(), (std::vector<double>{8, 5, 3, 3, 1}));
+  // A length that is no number leaves the order to the insertion sort,
+  // which keeps every child.
+  As<TEdge3DElement>(set->At(1))->SetLength(NAN);
+  sorter->DoIt();
+  EXPECT_EQ(set->Count(), 5);
+  sorter->SetInput(nullptr);
+  delete sorter;
+  delete set;
+}
+
 } // namespace
 } // namespace kuv::test
