@@ -13,6 +13,7 @@
 #include "devices/serial/tablet_manager.h"
 #include "devices/terrain/terrain_triangle.h"
 #include "devices/terrain/tin.h"
+#include "devices/web/map_tiles.h"
 
 namespace kuv {
 
@@ -28,6 +29,7 @@ void RegisterDevicesClasses() {
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());
+  RegisterMapTilesClasses();
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();
