@@ -14,6 +14,7 @@
 #include "devices/terrain/terrain_triangle.h"
 #include "devices/terrain/tin.h"
 #include "devices/web/map_tiles.h"
+#include "devices/web/wms_layer.h"
 
 namespace kuv {
 
@@ -30,6 +31,7 @@ void RegisterDevicesClasses() {
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());
   RegisterMapTilesClasses();
+  RegisterWMSLayerClasses();
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();
