@@ -281,6 +281,16 @@ TEST_F(MapTiles, InvalidLevelsAndNamesAreNotUsed) {
   EXPECT_EQ(interpret.ChosenLevel(), nullptr);
   EXPECT_EQ(interpret.TilesVisited(), 0);
 
+  // Far from the origin tiles of 4 m overlapping by 2 m do not move the coordinates at all.
+  ReadMapTilesDefinition(l, "<m><ext>png</ext><TileMatrixSet><l><ID>Far</ID><MinX>"
+                            "100000000000000000</MinX><MinY>100000000000000000</MinY><TileWidth>4"
+                            "</TileWidth><TileHeight>4</TileHeight><OverX>2</OverX><OverY>2</OverY>"
+                            "<MatrixWidth>2000000000</MatrixWidth><MatrixHeight>2000000000"
+                            "</MatrixHeight></l></TileMatrixSet></m>");
+  draw(interpret, picture, {1e17, 1e17, 1e17 + 1000, 1e17 + 1000}, l);
+  EXPECT_EQ(interpret.ChosenLevel(), l->GetTileMatrix(0));
+  EXPECT_LE(interpret.TilesVisited(), 4);
+
   // A tile just outside the tile folder, named through the level and through the extension.
   std::filesystem::create_directory(folder / "map");
   writeTile("Up_0-0.png", "PNG", 50, 3, [](int, int, int) { return uint8_t(0); });

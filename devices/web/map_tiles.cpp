@@ -395,11 +395,14 @@ void TGis_NelpaTilesLayerInterpret::drawLayer(TGis_NelpaTilesLayer* layer) {
           ProcessMessages();
         }
       }
-      y0 = y1 - m->FOverY;
-      if (y0 > V.MaxY) break;
+      // Far from the origin a step too small for the coordinates' precision advances nothing.
+      const double next = y1 - m->FOverY;
+      if (next > V.MaxY || next <= y0) break;
+      y0 = next;
     }
-    x0 = x1 - m->FOverX;
-    if (x0 > V.MaxX) break;
+    const double next = x1 - m->FOverX;
+    if (next > V.MaxX || next <= x0) break;
+    x0 = next;
   }
 }
 
