@@ -13,6 +13,8 @@
 #include "devices/serial/tablet_manager.h"
 #include "devices/terrain/terrain_triangle.h"
 #include "devices/terrain/tin.h"
+#include "devices/web/map_tiles.h"
+#include "devices/web/wms_layer.h"
 
 namespace kuv {
 
@@ -28,6 +30,8 @@ void RegisterDevicesClasses() {
   // Rasters open their files, and the raster renderer draws them, through the file raster server.
   SetRasterServerFactory(FileRasterServerFactory());
   SetRasterEngine(FileRasterEngine());
+  RegisterMapTilesClasses();
+  RegisterWMSLayerClasses();
   RegisterSerialPortClasses();
   RegisterTabletClasses();
   RegisterTabletManagerClasses();

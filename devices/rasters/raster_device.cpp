@@ -9,6 +9,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -121,7 +122,7 @@ void TTopRaster_Device::Reset() {
     removeWorkFiles();
     throw;
   }
-  FRow.assign(static_cast<size_t>(rowBytes()), 0);
+  FRows_Buffer.assign(static_cast<size_t>(rowBytes() * chunkRows()), 0);
   SetupPage(this);
 }
 
@@ -138,44 +139,62 @@ void TTopRaster_Device::SetupPage(TObject*) {
   FProjection->ChangeProjectionByRect(ModelView, FPage);
 }
 
+int32_t TTopRaster_Device::chunkRows() const {
+  constexpr int64_t kChunkBytes = 4 << 20;
+  return static_cast<int32_t>(std::clamp<int64_t>(kChunkBytes / std::max<int64_t>(rowBytes(), 1), 1,
+                                                  std::max(FRAS_Height, 1)));
+}
+
+void TTopRaster_Device::convertRow(const uint8_t* line, int32_t X, int32_t first, int32_t end,
+                                   uint8_t* row) const {
+  if (FRAS_TYP != 0) {
+    const uint8_t* bgr = line + 3 * int64_t{first - X};
+    uint8_t* out = row + 3 * int64_t{first};
+    for (int32_t c = first; c < end; ++c, bgr += 3, out += 3) {
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+    return;
+  }
+  const uint8_t limit = FMaxBlack;
+  for (int32_t c = first; c < end; ++c) {
+    const uint8_t* bgr = line + 3 * int64_t{c - X};
+    const bool dark = FMaxBlackForAll ? bgr[0] < limit && bgr[1] < limit && bgr[2] < limit
+                                      : bgr[0] < limit || bgr[1] < limit || bgr[2] < limit;
+    uint8_t& byte = row[c / 8];
+    if (c % 8 == 0) byte = 0xFF;
+    const uint8_t bit = uint8_t(0x80 >> (c % 8));
+    byte = dark ? uint8_t(byte & ~bit) : uint8_t(byte | bit);
+  }
+}
+
 void TTopRaster_Device::DrawDevice(int32_t X, int32_t Y, TGraphic* Graphic) {
   auto* bitmap = dynamic_cast<TBitmap*>(Graphic);
   if (!bitmap || !FRows) return;
   const int32_t first = std::max(X, 0);
-  const int32_t end = std::min(X + bitmap->Width(), FRAS_Width);
+  const int32_t end =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{X} + bitmap->Width(), FRAS_Width));
   if (end <= first) return;
+  const int32_t top = std::max(Y, 0);
+  const int32_t bottom =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{Y} + bitmap->Height(), FRAS_Height));
   // The pixels of the row that the bitmap does not cover keep their values.
   const bool partial = first > 0 || end < FRAS_Width;
-  const bool mono = FRAS_TYP == 0;
-  for (int32_t i = 0; i < bitmap->Height(); ++i) {
-    const int32_t row = Y + i;
-    if (row < 0) continue;
-    if (row >= FRAS_Height) break;
+  const int64_t bytes = rowBytes();
+  const int32_t chunk = chunkRows();
+  for (int32_t row = top; row < bottom; row += chunk) {
+    const int32_t n = std::min(chunk, bottom - row);
+    uint8_t* rows = FRows_Buffer.data();
     int32_t done = 0;
     if (partial) {
-      FRows->ReadRows(row, 1, FRow.data(), done);
-      if (done != 1) FFailed = true;
+      FRows->ReadRows(row, n, rows, done);
+      if (done != n) FFailed = true;
     }
-    const uint8_t* line = bitmap->ScanLine(i);
-    for (int32_t c = first; c < end; ++c) {
-      const uint8_t* bgr = line + 3 * (c - X);
-      if (!mono) {
-        uint8_t* out = FRow.data() + 3 * int64_t{c};
-        out[0] = bgr[2];
-        out[1] = bgr[1];
-        out[2] = bgr[0];
-        continue;
-      }
-      const bool dark = FMaxBlackForAll
-                            ? bgr[0] < FMaxBlack && bgr[1] < FMaxBlack && bgr[2] < FMaxBlack
-                            : bgr[0] < FMaxBlack || bgr[1] < FMaxBlack || bgr[2] < FMaxBlack;
-      uint8_t& byte = FRow[static_cast<size_t>(c / 8)];
-      if (c % 8 == 0) byte = 0xFF;
-      const uint8_t bit = uint8_t(0x80 >> (c % 8));
-      byte = dark ? uint8_t(byte & ~bit) : uint8_t(byte | bit);
-    }
-    FRows->WriteRows(row, 1, FRow.data(), done);
-    if (done != 1) FFailed = true;
+    for (int32_t i = 0; i < n; ++i)
+      convertRow(bitmap->ScanLine(row + i - Y), X, first, end, rows + i * bytes);
+    FRows->WriteRows(row, n, rows, done);
+    if (done != n) FFailed = true;
   }
 }
 
@@ -196,12 +215,18 @@ void TTopRaster_Device::Close() {
     server->PutExtentX(FRAS_dX);
     server->PutExtentY(FRAS_dY);
     ITopRaster* rows = TopRasterOf(server);
-    for (int32_t r = 0; r < FRAS_Height && rows && !failed; ++r) {
+    const int64_t bytes = rowBytes();
+    const int32_t chunk = chunkRows();
+    for (int32_t r = 0; r < FRAS_Height && rows && !failed; r += chunk) {
+      const int32_t n = std::min(chunk, FRAS_Height - r);
       int32_t done = 0;
-      FRows->ReadRows(r, 1, FRow.data(), done);
-      if (done == 1) rows->WriteRows(r, 1, FRow.data(), done);
-      if (done != 1) failed = true;
-      ProcessMessages();
+      FRows->ReadRows(r, n, FRows_Buffer.data(), done);
+      if (done != n) failed = true;
+      for (int32_t i = 0; i < n && !failed; ++i) {
+        rows->WriteRows(r + i, 1, FRows_Buffer.data() + i * bytes, done);
+        if (done != 1) failed = true;
+        ProcessMessages();
+      }
     }
     server->CloseRaster(0);
   } catch (const std::exception& e) {

@@ -84,6 +84,10 @@ private:
   // The type settings of a new raster (binary or 24-bit on white).
   void prepare(IRaster* server) const;
   int64_t rowBytes() const;
+  // Rows of the work raster moved at once: as many as fill a few megabytes.
+  int32_t chunkRows() const;
+  // The bitmap's pixels from column first to end into a row of the raster.
+  void convertRow(const uint8_t* bgr, int32_t X, int32_t first, int32_t end, uint8_t* row) const;
   void removeWorkFiles();
 
   std::string FWork_FileName;
@@ -97,7 +101,7 @@ private:
 
   std::unique_ptr<TRaster> FWork;
   ITopRaster* FRows = nullptr;
-  std::vector<uint8_t> FRow;
+  std::vector<uint8_t> FRows_Buffer;
   bool FFailed = false;
 };
 

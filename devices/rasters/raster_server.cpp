@@ -135,31 +135,71 @@ void TFileRaster::ReadRows(int32_t row, int32_t count, uint8_t* buffer, int32_t&
   done = 0;
   if (!IsOpen()) return;
   const int64_t bytes = rowBytes();
-  for (int32_t k = 0; k < count; ++k, buffer += bytes) {
+  for (int32_t k = 0; k < count;) {
     const int32_t r = row + k;
     if (r < 0 || r >= FRows) return;
     if (FCreated && !FWritten[static_cast<size_t>(r)]) {
       std::memset(buffer, (FBackground & 0xFFFFFF) != 0 ? 0xFF : 0, static_cast<size_t>(bytes));
+      ++k;
+      ++done;
+      buffer += bytes;
     } else if (FWorkFile >= 0) {
-      if (::pread(FWorkFile, buffer, size_t(bytes), off_t(r) * bytes) != bytes) return;
-    } else if (!FFile->ReadRow(r, buffer)) {
-      return;
+      // The run of written rows from here, read at once.
+      int32_t run = 1;
+      while (k + run < count && r + run < FRows &&
+             (!FCreated || FWritten[static_cast<size_t>(r + run)]))
+        ++run;
+      if (!readWork(buffer, run * bytes, int64_t{r} * bytes)) return;
+      k += run;
+      done += run;
+      buffer += run * bytes;
+    } else {
+      if (!FFile->ReadRow(r, buffer)) return;
+      ++k;
+      ++done;
+      buffer += bytes;
     }
-    ++done;
   }
+}
+
+bool TFileRaster::readWork(uint8_t* buffer, int64_t size, int64_t offset) const {
+  while (size > 0) {
+    const ssize_t n = ::pread(FWorkFile, buffer, size_t(size), off_t(offset));
+    if (n <= 0) return false;
+    buffer += n;
+    size -= n;
+    offset += n;
+  }
+  return true;
+}
+
+bool TFileRaster::writeWork(const uint8_t* buffer, int64_t size, int64_t offset) const {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(FWorkFile, buffer, size_t(size), off_t(offset));
+    if (n <= 0) return false;
+    buffer += n;
+    size -= n;
+    offset += n;
+  }
+  return true;
 }
 
 void TFileRaster::WriteRows(int32_t row, int32_t count, const uint8_t* buffer, int32_t& done) {
   done = 0;
   if (!IsOpen()) return;
   const int64_t bytes = rowBytes();
+  if (FWorkFile >= 0) {
+    // The rows inside the raster, written at once.
+    if (row < 0 || count <= 0) return;
+    const int32_t rows = std::min(count, FRows - row);
+    if (rows <= 0 || !writeWork(buffer, rows * bytes, int64_t{row} * bytes)) return;
+    if (FCreated) std::fill_n(FWritten.begin() + row, rows, true);
+    done = rows;
+    return;
+  }
   for (int32_t k = 0; k < count; ++k, buffer += bytes) {
     const int32_t r = row + k;
-    if (FWorkFile >= 0) {
-      if (r < 0 || r >= FRows ||
-          ::pwrite(FWorkFile, buffer, size_t(bytes), off_t(r) * bytes) != bytes)
-        return;
-    } else if (!FFile->WriteRow(r, buffer)) {
+    if (!FFile->WriteRow(r, buffer)) {
       return;
     }
     if (FCreated) FWritten[static_cast<size_t>(r)] = true;

@@ -76,6 +76,10 @@ private:
   int64_t rowBytes() const;
 
   std::unique_ptr<TRasterFile> FFile;
+  // Whole blocks of the work raster, however many calls the system takes.
+  bool readWork(uint8_t* buffer, int64_t size, int64_t offset) const;
+  bool writeWork(const uint8_t* buffer, int64_t size, int64_t offset) const;
+
   int FWorkFile = -1; // the descriptor of an open work raster
   std::string FFileName;
   std::string FOpenName;

@@ -218,6 +218,60 @@ TEST_F(RasterDevice, BitmapAtXKeepsTheEarlierBitsOfASharedByte) {
   EXPECT_EQ(files(), std::vector<std::string>{"bits.tif"});
 }
 
+// Rows move between the device and its work raster several megabytes at a time: bands that
+// cross those blocks, and a narrower bitmap drawn over all of them, keep every pixel in place.
+TEST_F(RasterDevice, LargeRasterKeepsEveryRowAcrossBlocks) {
+  constexpr int32_t width = 2000, height = 1600;
+  TTopRaster_Device device;
+  device.SetRAS_FileName(path("large.tif"));
+  device.SetRAS_X1(-5000);
+  device.SetRAS_Y1(-3000);
+  device.SetRAS_dX(height);
+  device.SetRAS_dY(width);
+  device.SetRAS_PixelSizeX(1);
+  device.SetRAS_PixelSizeY(1);
+  device.SetRAS_TYP(5);
+  device.SetRAS_Compress(4);
+  device.Reset();
+  // Full rows in bands of 500: red the column, green the row, blue 7.
+  for (int32_t top = 0; top < height; top += 500) {
+    TBitmap band(width, 500);
+    for (int32_t y = 0; y < 500; ++y) {
+      uint8_t* line = band.ScanLine(y);
+      for (int32_t x = 0; x < width; ++x) {
+        line[3 * x] = 7;
+        line[3 * x + 1] = uint8_t((top + y) % 251);
+        line[3 * x + 2] = uint8_t(x % 253);
+      }
+    }
+    device.DrawDevice(0, top, &band);
+  }
+  // Columns 700 to 999 over every row, blue 99.
+  TBitmap strip(300, height + 40);
+  for (int32_t y = 0; y < height + 40; ++y) {
+    uint8_t* line = strip.ScanLine(y);
+    for (int32_t x = 0; x < 300; ++x) {
+      line[3 * x] = 99;
+      line[3 * x + 1] = uint8_t((y - 20) % 7);
+      line[3 * x + 2] = uint8_t(x % 5);
+    }
+  }
+  device.DrawDevice(700, -20, &strip);
+  device.Close();
+  const test::TPeerPixels peer = test::ReadPeer(path("large.tif"));
+  ASSERT_EQ(peer.columns, width);
+  ASSERT_EQ(peer.rows, height);
+  int64_t differing = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const bool over = x >= 700 && x < 1000;
+      const int r = over ? (x - 700) % 5 : x % 253, g = over ? y % 7 : y % 251, b = over ? 99 : 7;
+      differing += peer.at(0, x, y) != r || peer.at(1, x, y) != g || peer.at(2, x, y) != b;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(files(), std::vector<std::string>{"large.tif"});
+}
+
 TEST_F(RasterDevice, RasterOfNoRowsIsRefusedBeforeAnyFile) {
   TTopRaster_Device device;
   device.SetRAS_FileName(path("none.tif"));
