@@ -533,7 +533,7 @@ TEST_F(DefaultEditor, FilterButtonAddsTheMatchingLinesOfTheBlocks) {
   device->SetupPage(nullptr);
 
   // Rows of (Druh, Znacka): the block's lines of kind 1 carry symbol 201, of kind 4 symbol 204.
-  const std::vector<std::vector<std::string>> rows = {{"1", "201"}, {"4", "204"}, {"2", "999"}};
+  std::vector<std::vector<std::string>> rows = {{"1", "201"}, {"4", "204"}, {"2", "999"}};
   std::vector<std::string> windows;
   std::vector<std::vector<std::string>> offered;
   ui.OnShowModal = [&](TGuiForm* form) {
@@ -598,6 +598,19 @@ TEST_F(DefaultEditor, FilterButtonAddsTheMatchingLinesOfTheBlocks) {
   deliver();
   EXPECT_EQ(windows, std::vector<std::string>{"Složka s bloky DireD pro filtr"});
   EXPECT_EQ(data->Count(), before + 1);
+
+  // A table that no line matches adds an empty group and leaves the view where it was.
+  const double x = projection->GetCenter_X(), y = projection->GetCenter_Y();
+  const double scale = graphic()->GetScale();
+  rows = {{"9", "9"}};
+  ui.ModalAnswers = {mrOk, mrOk};
+  filter->Execute();
+  deliver();
+  ASSERT_EQ(data->Count(), before + 2);
+  EXPECT_EQ(As<TEntity>(As<TEntity>(data->At(before + 1))->At(0))->Count(), 0);
+  EXPECT_EQ(std::vector<double>(
+                {projection->GetCenter_X(), projection->GetCenter_Y(), graphic()->GetScale()}),
+            std::vector<double>({x, y, scale}));
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
