@@ -46,6 +46,8 @@ double virtualScaleOf(TDevice* device) {
 
 const char* const kNoDevice = "Interpret nemá zařízení";
 
+TRasterOutputDeviceMaker rasterOutputDeviceMaker = nullptr;
+
 // "Err BMP: " and the text, as message 8 to the main tool.
 void reportError(TElement* tool, const std::string& text) {
   tool->PostTextMsg(tm_AddToProtocol, "Err BMP: " + text, nullptr);
@@ -164,9 +166,8 @@ void TRasTest::DoIt() {
   }
   TDevice* raster = nullptr;
   try {
-    const TClass* cls = FindRegisteredClass("TTopRaster_Device");
-    raster = As<TDevice>(cls->CreateInstance());
-    if (!raster) throw ENelpa("TTopRaster_Device není zařízení");
+    if (!rasterOutputDeviceMaker) throw ENelpa("Nelpa nenašel třídu TTopRaster_Device");
+    raster = rasterOutputDeviceMaker();
     auto setFloat = [&](std::string_view name, double value) {
       raster->SetPropertyStringByName(name, FloatToStrGeneral(value, '.'));
     };
@@ -202,6 +203,8 @@ void TRasTest::DoIt() {
   }
   delete raster;
 }
+
+void SetRasterOutputDeviceMaker(TRasterOutputDeviceMaker maker) { rasterOutputDeviceMaker = maker; }
 
 void RegisterExportToPictureClasses() {
   static bool done = false;

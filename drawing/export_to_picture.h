@@ -69,9 +69,10 @@ private:
 };
 
 // Draws the renderer's model, in tiles, into a georeferenced raster file
-// through the raster output device, found by its class name
-// "TTopRaster_Device"; while no library registers it, the tool reports
-// "Err BMP: ..." and writes nothing.
+// through the raster output device "TTopRaster_Device". That device lives in
+// a library above this one and is not in the class registry: the library
+// hands its maker to SetRasterOutputDeviceMaker. Without a maker the tool
+// reports "Err BMP: ..." and writes nothing.
 class TRasTest : public TTool, public TExportSettings {
   KUV_CLASS(TRasTest)
 public:
@@ -110,6 +111,11 @@ private:
   uint8_t FMaxBlack = 0;
   bool FMaxBlackForAll = false;
 };
+
+// Makes a new raster output device (owned by the caller), whose published
+// properties the raster export sets by name.
+using TRasterOutputDeviceMaker = TDevice* (*)();
+void SetRasterOutputDeviceMaker(TRasterOutputDeviceMaker maker);
 
 void RegisterExportToPictureClasses();
 

@@ -16,6 +16,7 @@
 #include "editing/polyline_editor.h"
 #include "editing/snapping.h"
 #include "exchange/dired_elements.h"
+#include "exchange/tests/dired_sample_block.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/wgs84_jtsk.h"
@@ -33,6 +34,7 @@
 #include "platform/desktop_opener.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/key_codes.h"
 #include "platform/regional_settings.h"
@@ -262,7 +264,7 @@ protected:
         if (As<TInterfaceTool>(item)) {
           EXPECT_EQ(gw->GetActiveTool(), item);
         }
-        EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+        EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
       }
     }
     EXPECT_EQ(groups, 8);
@@ -279,7 +281,7 @@ protected:
 };
 
 TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
   ASSERT_NE(EditorModel(), nullptr);
   expectEditorOpen();
   TGraphicForm* gw = graphic();
@@ -341,7 +343,7 @@ TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
   ASSERT_EQ(print->GetActionList().size(), 3u);
   EXPECT_EQ(dynamic_cast<TScriptAction*>(print->GetActionList()[2])->GetScript(),
             "KUV\\Tisk\\Obrazek.PEX");
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // A text layer and an annotation layer in the data: the text editor and the label editor
@@ -367,7 +369,7 @@ TEST_F(DefaultEditor, TextAndLabelEditorsTakeTheTextAndAnnotationLayers) {
   // The line editor keeps the line layer.
   EXPECT_EQ(editing->GetToolByName("LINIE")->GetPropertyStringByName("LevelName"),
             "WORLD.ObjectModel.DATA.LINIE");
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // A project whose DATA has no layer yet: no tool finds its layer, and still
@@ -379,7 +381,7 @@ protected:
 
 TEST_F(DefaultEditorOnEmptyData, EveryToolCanBeChosenAndLeft) {
   // Handing over the data names no layer that is not there.
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
   expectEditorOpen();
   // An editor chosen without its layer tells so; that is all.
   layersFound = false;
@@ -419,7 +421,7 @@ TEST_F(DefaultEditor, ToolsTakeTheLayersOfTheProjectAndSnapToItsLines) {
   ASSERT_NE(snap->GetSnapQT(), nullptr);
   EXPECT_NE(snap->GetFrameQT(), nullptr);
   EXPECT_GE(snap->GetSnapQT()->Count(), 1);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // Imports put a file's layers in a group of their own, a block or a forest
@@ -465,7 +467,7 @@ TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
     }
   }
   layersFound = true;
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // The cadastre bar: without a cadastre each button says what to import; on an imported cadastral
@@ -558,7 +560,7 @@ TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImporte
   ui.OnShowModal = nullptr;
   EXPECT_EQ(windows, 1);
   EXPECT_TRUE(ui.Shown.empty());
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
@@ -623,7 +625,115 @@ TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
   ASSERT_NE(savedData, nullptr);
   EXPECT_NE(savedData->FindElementName("NOVA"), nullptr);
   DestroyElement(saved);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// "Filtr" on the selection bar: the user picks the folder of DireD blocks and fills the filter's
+// table; the lines of the blocks that one of its rows matches in every column come at the end of
+// the project's data as the group FILTR, the map window shows them and the line tools take them.
+// The table is offered again at the next click; Storno in the folder window changes nothing.
+TEST_F(DefaultEditor, FilterButtonAddsTheMatchingLinesOfTheBlocks) {
+  const fs::path blocks = base / "bloky";
+  fs::create_directories(blocks / "B1.BLK");
+  kuv::testing::sampleBlock().Write((blocks / "B1.BLK").string());
+  tool->Options()->FDataDirectory = blocks.string();
+  TExtendedToolGroup* selection = group("VYBER");
+  ASSERT_NE(selection, nullptr);
+  TScriptAction* filter = nullptr;
+  for (TNelpaAction* action : selection->GetActionList())
+    if (auto* script = dynamic_cast<TScriptAction*>(action);
+        script && script->GetCaption() == "Filtr")
+      filter = script;
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->GetScript(), "KUV\\Editor\\Filtr.pex");
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  const int before = data->Count();
+  auto* device = As<TBitmapDevice>(graphic()->GetDevice());
+  ASSERT_NE(device, nullptr);
+  device->GetBitmap()->SetSize(400, 300);
+  device->SetupPage(nullptr);
+
+  // Rows of (Druh, Znacka): the block's lines of kind 1 carry symbol 201, of kind 4 symbol 204.
+  std::vector<std::vector<std::string>> rows = {{"1", "201"}, {"4", "204"}, {"2", "999"}};
+  std::vector<std::string> windows;
+  std::vector<std::vector<std::string>> offered;
+  ui.OnShowModal = [&](TGuiForm* form) {
+    windows.push_back(form->GetCaption());
+    auto* grid = dynamic_cast<TGuiStringGrid*>(form->FindComponent("SG"));
+    if (!grid) return;
+    offered.clear();
+    for (int r = 0; r < grid->GetRowCount(); ++r)
+      offered.push_back({grid->GetCell(0, r), grid->GetCell(1, r)});
+    grid->SetRowCount(static_cast<int32_t>(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (int c = 0; c < 2; ++c) grid->EditCell(c, static_cast<int32_t>(r) + 1, rows[r][c]);
+  };
+  ui.ModalAnswers = {mrOk, mrOk};
+  filter->Execute();
+  deliver();
+  EXPECT_EQ(windows,
+            (std::vector<std::string>{"Složka s bloky DireD pro filtr", "ConditionFilterForm"}));
+  EXPECT_EQ(offered, (std::vector<std::vector<std::string>>{{"Druh", "Znacka"}, {"", ""}}));
+  ASSERT_EQ(data->Count(), before + 1);
+  auto* filtered = As<TEntity>(data->At(before));
+  ASSERT_NE(filtered, nullptr);
+  EXPECT_EQ(filtered->GetName(), "FILTR");
+  ASSERT_EQ(filtered->Count(), 1);
+  auto* lines = As<TEntity>(filtered->At(0));
+  ASSERT_NE(lines, nullptr);
+  std::vector<int> kinds;
+  for (int i = 0; i < lines->Count(); ++i)
+    if (auto* line = As<TDireDElement>(lines->At(i))) kinds.push_back(line->GetGroup());
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{1, 1, 4}));
+  EXPECT_TRUE(tool->GetProjectChanged());
+  // The window turns to them and draws them: the block's 1000..1350 x 2000..2150 (S-JTSK) is
+  // -1350..-1000 x -2150..-2000 in the model, far from the project's own layers.
+  TProjection* projection = graphic()->GetProjection();
+  EXPECT_NEAR(projection->GetCenter_X(), -1175, 1e-6);
+  EXPECT_NEAR(projection->GetCenter_Y(), -2075, 1e-6);
+  TBitmap* picture = device->GetBitmap();
+  int inked = 0;
+  for (int y = 0; y < picture->Height(); ++y)
+    for (int x = 0; x < picture->Width(); ++x)
+      inked += (picture->Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(inked, 100);
+  // The line tools work on the filtered lines now.
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_NE(editing, nullptr);
+  EXPECT_EQ(editing->GetToolByName("LINIE")->GetPropertyStringByName("LevelName"),
+            "WORLD.ObjectModel.DATA.FILTR." + lines->GetName());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+
+  // The next click offers the accepted rows; Storno in the folder window ends it there.
+  windows.clear();
+  ui.ModalAnswers = {mrOk, mrCancel};
+  filter->Execute();
+  deliver();
+  EXPECT_EQ(offered, (std::vector<std::vector<std::string>>{
+                         {"Druh", "Znacka"}, {"1", "201"}, {"4", "204"}, {"2", "999"}}));
+  EXPECT_EQ(data->Count(), before + 1) << "Storno in the table adds nothing";
+  windows.clear();
+  ui.ModalAnswers = {mrCancel};
+  filter->Execute();
+  deliver();
+  EXPECT_EQ(windows, std::vector<std::string>{"Složka s bloky DireD pro filtr"});
+  EXPECT_EQ(data->Count(), before + 1);
+
+  // A table that no line matches adds an empty group and leaves the view where it was.
+  const double x = projection->GetCenter_X(), y = projection->GetCenter_Y();
+  const double scale = graphic()->GetScale();
+  rows = {{"9", "9"}};
+  ui.ModalAnswers = {mrOk, mrOk};
+  filter->Execute();
+  deliver();
+  ASSERT_EQ(data->Count(), before + 2);
+  EXPECT_EQ(As<TEntity>(As<TEntity>(data->At(before + 1))->At(0))->Count(), 0);
+  EXPECT_EQ(std::vector<double>(
+                {projection->GetCenter_X(), projection->GetCenter_Y(), graphic()->GetScale()}),
+            std::vector<double>({x, y, scale}));
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // The editor the model builds is the main tool's Editor, through which the
@@ -633,7 +743,7 @@ TEST_F(DefaultEditor, TheEditorTheModelBuildsIsTheMainToolsEditor) {
   TTool* editor = FindEditor(tool);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(GetPropObjectByName(tool, "Editor"), editor);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // The map is drawn on white paper, not on the black of a page left as made,
@@ -644,7 +754,7 @@ TEST_F(DefaultEditor, TheMapWindowDrawsTheDataOnWhitePaper) {
   ASSERT_NE(gw, nullptr);
   EXPECT_EQ(gw->GetPageColor(), 0xFFFFFF);
   EXPECT_NE(gw->GetInterpretScript(), nullptr);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // The device frames of the map window: each entry of the editor's model stands in its bar and
@@ -679,7 +789,7 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
   auto* manager = As<TMapManagerFrame>(group("STAV")->GetToolByName("MAPY"));
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(static_cast<TElement*>(manager->GetMaps()), maps);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 // The GPS frame of the map window on a receiver (a pseudo-terminal named by the system
@@ -736,7 +846,7 @@ TEST_F(DefaultEditor, GpsFrameGivesTheActiveLineEditorTheReceiversPositions) {
     EXPECT_NEAR(line->GetX(i), expected[i].first, 0.05) << i;
     EXPECT_NEAR(line->GetY(i), expected[i].second, 0.05) << i;
   }
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
@@ -751,7 +861,7 @@ TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   ASSERT_NE(group("EDITACE"), nullptr);
   EXPECT_FALSE(group("EDITACE")->NoTools());
   EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 5);
-  EXPECT_TRUE(faults().empty()) << testing::PrintToString(faults());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 } // namespace

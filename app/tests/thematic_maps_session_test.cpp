@@ -242,5 +242,54 @@ TEST_F(ThematicMapsSession, SavedMapsHoldDefinitionsOnly) {
   DestroyElement(read);
 }
 
+// The map set of the project outlives the program: the quit writes it to the .NMP cleared to its
+// definitions, and the next start reads it back and resets it, so that a map added in the session
+// draws the layers of the reopened project's data again.
+TEST_F(ThematicMapsSession, AProjectClosedAndReopenedKeepsItsMaps) {
+  TThematicMaps* maps = modelMaps();
+  ASSERT_NE(maps, nullptr);
+  SetPropStringByName(maps, "NewMap", "Obe");
+  for (const char* name : {"REKY", "CESTY"})
+    SetPropStringByName(maps->GetLastMap(), "NewLayer", name);
+  maps->GetLastMap()->GetLastLayer()->SetColor(clGreen);
+  maps->SetMapName("Obe");
+  maps->SetReset(true);
+  ASSERT_EQ(As<TEntity>(maps->GetLastMap()->GetLastLayer())->Count(), 1);
+
+  ui.ChoiceAnswers = {TYesNoCancel::Yes};
+  tool->PostMsg(tm_QuitTask, tool, nullptr, false);
+  deliver();
+  ASSERT_TRUE(Terminated());
+  delete World();
+  ClearMessageQueue();
+  ResetTerminated();
+  tool = TMainTool::CreateWorld();
+  tool->DoIt();
+  deliver();
+
+  maps = modelMaps();
+  ASSERT_NE(maps, nullptr) << "the shell loads P.NMP again";
+  std::vector<std::string> names;
+  for (int i = 0; i < maps->Count(); ++i) names.push_back(maps->At(i)->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cesty", "Reky", "Obe"}));
+  EXPECT_EQ(maps->GetMapName(), "Obe");
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  TThematicMap* both = maps->GetActualMap();
+  ASSERT_NE(both, nullptr);
+  ASSERT_EQ(both->Count(), 2);
+  const char* const layers[] = {"REKY", "CESTY"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(layers[i]);
+    auto* layer = As<TThematicLayer>(both->At(i));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetLayerName(), layers[i]);
+    // Resolved against the data of the reopened project.
+    ASSERT_EQ(layer->Count(), 1);
+    EXPECT_EQ(layer->At(0), data->FindElementName(layers[i]));
+  }
+  EXPECT_EQ(As<TThematicLayer>(both->At(1))->GetColor(), clGreen);
+}
+
 } // namespace
 } // namespace kuv

@@ -1,6 +1,7 @@
 // The raster output device.
 #include "devices/rasters/raster_device.h"
 
+#include "drawing/export_to_picture.h"
 #include "drawing/page.h"
 #include "model/class_registry.h"
 #include "model/string_utils.h"
@@ -253,8 +254,9 @@ void RegisterRasterDeviceClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Registered so that the raster export, below this library, makes it by its name.
-  RegisterElementClass(&TTopRaster_Device::StaticClass());
+  // Not in the class registry: the raster export, below this library, makes
+  // it through the maker handed over here.
+  SetRasterOutputDeviceMaker([]() -> TDevice* { return new TTopRaster_Device; });
 }
 
 } // namespace kuv

@@ -10,6 +10,7 @@
 #include "drawing/interpret_script.h"
 #include "drawing/tests/world_test_support.h"
 #include "drawing/universal_interpret.h"
+#include "model/class_registry.h"
 #include "model/technologies.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/tests/test_folder.h"
@@ -90,8 +91,8 @@ protected:
   }
   std::string path(const std::string& name) const { return (folder / name).string(); }
 
-  // The raster export of the area at 0.5 m.
-  void exportRaster(const std::string& name, int32_t type, int32_t compression, bool forAll) {
+  // The raster export of exactly the area into the file.
+  TRasTest* rasterExport(const std::string& name) {
     auto* tool = new TRasTest;
     world->AddElement(tool);
     tool->SetInterpret(universal);
@@ -99,6 +100,11 @@ protected:
     tool->SetByModel(true);
     tool->SetExactSize(true);
     tool->SetFileName(name);
+    return tool;
+  }
+  // The raster export of the area at 0.5 m.
+  void exportRaster(const std::string& name, int32_t type, int32_t compression, bool forAll) {
+    TRasTest* tool = rasterExport(name);
     tool->SetPixelSizeH(0.5);
     tool->SetPixelSizeV(0.5);
     tool->SetRastyp(type);
@@ -182,6 +188,32 @@ TEST_F(RasterDevice, ExportCoversTheAreaWithThePicturesPixels) {
     EXPECT_EQ(differing, 0);
     std::filesystem::remove(name);
   }
+}
+
+// The raster device is made by the raster export itself, not by its class name: the class
+// registry does not know it, and still the export writes the raster of the pixel sizes asked for,
+// the horizontal one across and the vertical one down, with the default darkness threshold.
+TEST_F(RasterDevice, ExportMakesTheDeviceThatTheRegistryDoesNotKnow) {
+  EXPECT_EQ(GetRegisteredClass("TTopRaster_Device"), nullptr);
+  TRasTest* tool = rasterExport(path("sizes.tif"));
+  tool->SetPixelSizeH(0.5);
+  tool->SetPixelSizeV(1.5);
+  tool->SetRastyp(0);
+  tool->DoIt();
+  ProcessMessages();
+  EXPECT_TRUE(protocol.empty()) << protocol.front();
+  EXPECT_EQ(tool->GetMaxBlack(), 239);
+  const test::TPeerPixels peer = test::ReadPeer(path("sizes.tif"));
+  // The area is 600 wide and 300 high.
+  EXPECT_EQ(peer.columns, 1200);
+  EXPECT_EQ(peer.rows, 200);
+  EXPECT_EQ(peer.transform, (std::array<double, 6>{1000, 0.5, 0, 2300, 0, -1.5}));
+  int64_t dark = 0;
+  for (int y = 0; y < peer.rows; ++y)
+    for (int x = 0; x < peer.columns; ++x) dark += peer.at(0, x, y) == 0;
+  EXPECT_GT(dark, 1000) << "the scene is drawn";
+  EXPECT_LT(dark, int64_t{1200} * 200 / 2);
+  EXPECT_EQ(files(), std::vector<std::string>{"sizes.tif"});
 }
 
 // A white bitmap of the width, or black.

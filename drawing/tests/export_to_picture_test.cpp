@@ -225,6 +225,8 @@ TEST_F(ExportToPicture, BitmapThatCannotBeMadeIsReportedAndNothingWritten) {
 }
 
 TEST_F(ExportToPicture, RasterExportWithoutRasterDeviceReportsIt) {
+  // No library above this one has handed over the raster device's maker.
+  SetRasterOutputDeviceMaker(nullptr);
   TDevice* device = windowDevice();
   auto* ras = new TRasTest;
   world->AddElement(ras);
@@ -233,14 +235,8 @@ TEST_F(ExportToPicture, RasterExportWithoutRasterDeviceReportsIt) {
   ras->DoIt();
   ProcessMessages();
   ASSERT_EQ(protocol.size(), 1u);
-  // Where another test of this process registered every class, the raster device is there and
-  // refuses a raster of no pixels.
-  if (GetRegisteredClass("TTopRaster_Device")) {
-    EXPECT_EQ(protocol[0].rfind("Err BMP: Raster ", 0), 0u) << protocol[0];
-  } else {
-    EXPECT_EQ(protocol[0], "Err BMP: Nelpa nenašel třídu TTopRaster_Device");
-    EXPECT_EQ(ras->GetMaxBlack(), 0);
-  }
+  EXPECT_EQ(protocol[0], "Err BMP: Nelpa nenašel třídu TTopRaster_Device");
+  EXPECT_EQ(ras->GetMaxBlack(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "r.tif"));
   EXPECT_EQ(universal->GetDevice(), device);
   EXPECT_FALSE(universal->GetTile());

@@ -1,12 +1,14 @@
 // The records of the map-sheet classes in the old stream, written by TSaver and read by TLoader,
 // against what the readers of old files rely on: each record begins with its base class's.
 #include "mapsheets/sheets/map_space.h"
+#include "mapsheets/sheets/sheet_guide.h"
 #include "mapsheets/sheets/smo_sheets.h"
 #include "mapsheets/sheets/space_tree.h"
 #include "mapsheets/tests/sheet_test_support.h"
 #include "model/class_registry.h"
 #include "platform/extended_real.h"
 
+#include <cstring>
 #include <memory>
 
 namespace kuv {
@@ -154,6 +156,82 @@ TEST_F(OldStreamContract, ATreeWithoutMatrixWritesMinusOne) {
   EXPECT_EQ(treeBack->GetColumnCount(), 2);
   EXPECT_EQ(treeBack->FindSpaceByCoord(1.5, 0.5), treeBack->GetSpace(1, 0));
   delete full;
+}
+
+// The guide's record: the TSMO record, then the IDs of its vector drawing and of its user map
+// spaces (-1 for none). A drawing written as a plain owner entity comes back as a TVectors of
+// that name holding the same children, in the entity's place among the guide's children.
+TEST_F(OldStreamContract, GuideRecordNamesItsDrawingAndUserSpaces) {
+  const struct {
+    const char* what;
+    bool parts;
+    const char* drawingClass; // as the file holds it
+  } cases[] = {{"without parts", false, nullptr},
+               {"with its parts", true, "TVectors"},
+               {"an older drawing", true, "TOwnerEntity"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* guide = new TGuide;
+    guide->SetByDoubleRect({0, 0, 100, 100});
+    guide->SetCol(3);
+    guide->SetRow(-4);
+    if (c.parts) {
+      TVectors* vectors = guide->GetVectors();
+      vectors->SetName("Kresba");
+      for (const char* name : {"line", "point"}) {
+        auto* child = new TRectEntity;
+        child->SetName(name);
+        vectors->AddElement(child);
+      }
+      auto* space = new TUserMapSpace;
+      space->SetByDoubleRect({10, 10, 20, 20});
+      guide->AddUserMapSpace(space);
+    }
+    std::string bytes = saveOld(guide);
+    const std::string pairs = colRow(3, -4) + colRow(3, -4);
+    const size_t at = bytes.rfind(pairs);
+    ASSERT_NE(at, std::string::npos);
+    const std::string ids = bytes.substr(at + pairs.size(), 4);
+    if (!c.parts) {
+      EXPECT_EQ(ids, std::string("\x02\xff\x02\xff", 4));
+    } else {
+      // Each an integer of one byte (tag 2): the IDs of two elements written before the guide.
+      ASSERT_EQ(ids[0], '\x02');
+      ASSERT_EQ(ids[2], '\x02');
+      EXPECT_GE(ids[1], 0);
+      EXPECT_GE(ids[3], 0);
+      EXPECT_NE(ids[1], ids[3]);
+    }
+    if (c.drawingClass && std::string(c.drawingClass) != "TVectors") {
+      const std::string from = std::string("\x08") + "TVectors",
+                        to = std::string(1, static_cast<char>(std::strlen(c.drawingClass))) +
+                             c.drawingClass;
+      const size_t name = bytes.find(from);
+      ASSERT_NE(name, std::string::npos);
+      bytes.replace(name, from.size(), to);
+    }
+    delete guide;
+
+    std::unique_ptr<TElement> back(load(bytes));
+    auto* loaded = As<TGuide>(back.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::vector<int32_t>({loaded->GetCol(), loaded->GetRow()}),
+              std::vector<int32_t>({3, -4}));
+    // Without parts the guide makes them when they are first asked for.
+    if (!c.parts) continue;
+    TVectors* vectors = loaded->GetVectors();
+    EXPECT_EQ(vectors->ClassName(), "TVectors");
+    EXPECT_EQ(vectors->GetName(), "Kresba");
+    ASSERT_EQ(vectors->Count(), 2);
+    EXPECT_EQ(vectors->At(0)->GetName(), "line");
+    EXPECT_EQ(vectors->At(1)->GetName(), "point");
+    int drawings = 0;
+    for (int i = 0; i < loaded->Count(); ++i) drawings += loaded->At(i)->GetName() == "Kresba";
+    EXPECT_EQ(drawings, 1) << "the older element left the guide";
+    EXPECT_GE(loaded->IndexOf(vectors), 0);
+    ASSERT_EQ(loaded->GetUserMapSpaces()->Count(), 1);
+    EXPECT_EQ(loaded->GetUserMapSpace(15, 15), loaded->GetUserMapSpaces()->At(0));
+  }
 }
 
 } // namespace

@@ -301,5 +301,42 @@ TEST_F(ThematicMapsTest, RendererSettingsPassedByName) {
   delete layer;
 }
 
+// What the layered renderer and the model builders reach through the interpret layer's own
+// published setters lands in the thematic layer's overrides: a renderer handed over by the
+// property "Interpret" takes the layer's settings, and "AsText" makes it a text renderer.
+TEST_F(ThematicMapsTest, TheInterpretLayersSettersReachTheThematicLayer) {
+  auto* layer = new TThematicLayer;
+  layer->SetLayerType("LIN");
+  layer->SetLinePoints(true);
+  layer->SetFillBackGround(true);
+  TInterpretLayer* base = layer;
+  const struct {
+    const char* property;
+    bool value;
+  } passed[] = {{"LinePoints", true}, {"SimpleLines", false}, {"FillBackGround", true}};
+  auto* renderer = As<TInterpret>(CreateElementByClassName("TInterpretTopLinii"));
+  ASSERT_NE(renderer, nullptr);
+  // Opposite of what the layer holds: only the layer's setter can change them.
+  for (const auto& p : passed)
+    SetPropStringByName(renderer, p.property, p.value ? "False" : "True");
+  SetPropObjectByName(base, "Interpret", renderer);
+  ASSERT_EQ(base->GetInterpret(), renderer);
+  for (const auto& p : passed)
+    EXPECT_EQ(GetPropStringByName(renderer, p.property), p.value ? "True" : "False") << p.property;
+
+  layer->SetLayerClassName("TDireDTextElement");
+  layer->SetPropertyName("Cislo");
+  SetPropStringByName(base, "AsText", "True");
+  EXPECT_TRUE(base->GetAsText());
+  ASSERT_NE(base->GetInterpret(), nullptr);
+  EXPECT_EQ(base->GetInterpret()->ClassName(), "TGeneralTextInterpret");
+  EXPECT_EQ(GetPropStringByName(base->GetInterpret(), "ProcessClassName"), "TDiredTextElement");
+  EXPECT_EQ(GetPropStringByName(base->GetInterpret(), "PropText"), "Cislo");
+  SetPropStringByName(base, "AsText", "False");
+  EXPECT_FALSE(base->GetAsText());
+  EXPECT_EQ(base->GetInterpret()->ClassName(), "TGeneralTextInterpret") << "switching off keeps it";
+  delete layer;
+}
+
 } // namespace
 } // namespace kuv
