@@ -11,6 +11,7 @@
 #include "forest/register_classes.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/geometry_elements.h"
+#include "model/property_sets.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_text_controls.h"
@@ -75,6 +76,8 @@ protected:
     dialog = new TKatastrPDialog;
     dialog->FPAR = par;
     dialog->FColor = 255;
+    dialog->FDynamicProps = dynamicProps;
+    dialog->FOnlyPSKManipulate = onlyPSK;
     dialog->SetOutput(output);
     dialog->SetInput(input);
     ui.ModalAnswers = {answer};
@@ -105,6 +108,8 @@ protected:
   Tgis_Majitel* owner77 = nullptr;
   TKatastrPDialog* dialog = nullptr;
   TKUPDialog* areaDialog = nullptr;
+  std::string dynamicProps;
+  bool onlyPSK = false;
 };
 
 TEST_F(ParcelDialogTest, TheRegisterKindCodeFollowsNumberBuildingFlagAndMarks) {
@@ -234,6 +239,52 @@ TEST_F(ParcelDialogTest, ANewPartGoesIntoTheParcelTypedAndTheOwnerOfTheWholeArea
   EXPECT_EQ(part->GetMajitel(), nullptr);
 }
 
+TEST_F(ParcelDialogTest, TheOwnerHintSumsUpTheTitleDeed) {
+  auto* person = new Tgis_Person;
+  person->FOPSUB_TYPE = "OFO";
+  person->FJMENO = "Jan";
+  person->FPRIJMENI = "Novák";
+  person->FOBEC = "Lhota";
+  auto* share = new Tgis_Vlastnictvi;
+  share->FTYPRAV_KOD = 30;
+  share->FPODIL_CITATEL = 1;
+  share->FPODIL_JMENOVATEL = 2;
+  auto* deed = new tgis_Tel;
+  data->AddElement(person);
+  person->AddElement(share);
+  share->AddElement(deed);
+  deed->AddElement(owner77);
+  part11->SetMajitel(owner77);
+  std::string hint, without;
+  runParcel(part11, part11->GetGeometry(), true, 2,
+            [&](TKatastrPDialog_Form& form) { hint = form.Hint("ed_Vlastnik"); });
+  runParcel(part10, part10->GetGeometry(), true, 2,
+            [&](TKatastrPDialog_Form& form) { without = form.Hint("ed_Vlastnik"); });
+  EXPECT_EQ(hint, "30 OFO 1/2  Jan Novák\r\n  ....." + person->GetAdresa_Full());
+  EXPECT_EQ(without, "Bez majitele!");
+}
+
+TEST_F(ParcelDialogTest, FreeAttributesAreShownAndWrittenByName) {
+  part11->SetProperties(new TDynamicProperties);
+  part11->SetPropertyStringByName("DREVINA", "smrk");
+  dynamicProps = "DREVINA,\"MISTNI NAZEV\"";
+  runParcel(part11, part11->GetGeometry(), true, 1, [](TKatastrPDialog_Form& form) {
+    EXPECT_TRUE(form.Visible("PanelDynamic"));
+    EXPECT_EQ(form.GetDynamicProp("DREVINA"), "smrk");
+    EXPECT_EQ(form.GetDynamicProp("MISTNI NAZEV"), "");
+    form.SetDynamicProp("MISTNI NAZEV", "U lesa");
+    form.SetDynamicProp("NIC", "x"); // no such row
+  });
+  EXPECT_EQ(part11->GetPropertyStringByName("MISTNI NAZEV"), "U lesa");
+  EXPECT_EQ(part11->GetPropertyStringByName("DREVINA"), "smrk");
+  EXPECT_EQ(part11->GetPropertyStringByName("NIC"), "");
+  // A part without a property set gets one.
+  ASSERT_TRUE(part10->GetNoProperties());
+  runParcel(part10, part10->GetGeometry(), true, 1,
+            [](TKatastrPDialog_Form& form) { form.SetDynamicProp("DREVINA", "buk"); });
+  EXPECT_EQ(part10->GetPropertyStringByName("DREVINA"), "buk");
+}
+
 // The window runs in a child process, so that the windowing layer started there leaves the other
 // tests headless. The child's exit code names the first check that failed.
 TEST_F(ParcelDialogTest, TheWindowTakesTypingAndShowsTheState) {
@@ -344,6 +395,26 @@ TEST_F(ParcelGroupDialogTest, ANewGroupNeedsAreaAndNumber) {
   EXPECT_EQ(dialog->GetOutput(), made);
   EXPECT_EQ(made->GetGeometry(), second);
   EXPECT_EQ(made->FKATPAR_KOD, 4);
+}
+
+TEST_F(ParcelGroupDialogTest, TheRestrictedModeMergesIntoAGroupOfTheSameOwner) {
+  // Groups 2 and 3 hold the parcels of owner 77; group 1 is left empty.
+  part10->SetMajitel(owner77);
+  part11->SetMajitel(owner77);
+  p10->SetSkupinaParcel(g2);
+  p11->SetSkupinaParcel(g3);
+  onlyPSK = true;
+  runParcel(g2, a1, false, 1, [](TKatastrPDialog_Form& form) {
+    EXPECT_FALSE(form.Enabled("ed_KU"));
+    EXPECT_FALSE(form.Enabled("BitBtn1"));
+    EXPECT_EQ(form.Items("ed_SkParc"), (std::vector<std::string>{"2", "3"}));
+    form.SetText("ed_SkParc", "3");
+  });
+  EXPECT_EQ(dialog->GetOutput(), g3);
+  EXPECT_EQ(p10->GetSkupinaParcel(), g3);
+  EXPECT_EQ(p11->GetSkupinaParcel(), g3);
+  EXPECT_TRUE(areasOf(g2).empty());
+  EXPECT_EQ(areasOf(g3), (std::vector<TElement*>{a3, a1, a2}));
 }
 
 class CadastralAreaDialogTest : public ParcelDialogTest {
