@@ -942,6 +942,42 @@ TEST_F(ParcelListVariantsTest, ByGroupWithTheGroupDivisionWrapsItsLines) {
   EXPECT_EQ(tool->FMaxPRLRowChars, 40);
 }
 
+TEST_F(ParcelListVariantsTest, ByGroupForMunicipalitiesOrdersGroupsByTheirComments) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  tool->FObce = true;
+  tool->FSKPComment = true;
+  Tgis_Katastr* k1 = model->GetKatastrCislo(600001);
+  Tgis_SkupinaParcel* g1 = k1->GetSkupinaParcelCislo(1);
+  Tgis_SkupinaParcel* two = k1->CreateSkupinaParcelCislo(2);
+  parcel(600001, 3, 0)->SetSkupinaParcel(two);
+  g1->FComment = "12/3";
+  two->FComment = "5";
+  TReadBook book = run("obce.xlsx");
+  const std::string sheet = "Soupis parcel";
+  auto kind = [&](int32_t number, int32_t sub) {
+    return std::string(parcel(600001, number, sub)->FPK ? "PK" : "KN") + "|0";
+  };
+  // Group "5" (parcel 3) comes before "12/3"; each group's label stands on its first row, and a
+  // group of one parcel row writes its totals there.
+  expectCells(book, sheet, {{"B2", "KN/PK|0"},   {"G2", "JED.ROZ.LESA|0"},
+                            {"I2", ""},          {"J2", ""},
+                            {"A4", "5|0"},       {"B4", kind(3, 0)},
+                            {"C4", "3|0"},       {"I4", ""},
+                            {"J4", "6 B|0"},     {"A5", ""},
+                            {"A6", "12/3|0"},    {"C6", "5|0"},
+                            {"B6", kind(-5, 0)}, {"C7", "1|0"},
+                            {"C8", "2|0"},       {"D8", "1|0"},
+                            {"B8", kind(2, 1)},  {"C9", "2|0"},
+                            {"D9", "2|0"},       {"E10", "2|0"},
+                            {"F10", "2|0"},      {"A12", "SOUČET:|0"},
+                            {"A13", ""},         {"A14", "Katastr: 600002 Dolní Lhota|1"}});
+  EXPECT_EQ(book.styles[sheet + "!A4"], "0|0|@");
+  EXPECT_EQ(book.cells[sheet + "!E12"].back(), '1');
+  EXPECT_EQ(book.cells[sheet + "!F12"].back(), '1');
+  EXPECT_EQ(book.cells[sheet + "!G12"], "");
+}
+
 TEST_F(ParcelListVariantsTest, LandUseSheetsProposeKindsByTheForestOnTheParcels) {
   NEED_READER();
   newTool()->FKultury = true;
