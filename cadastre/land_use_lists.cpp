@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 namespace kuv {
 
@@ -31,7 +33,39 @@ std::string valueText(TElement* element) {
   return value ? value->GetAsString() : std::string();
 }
 
+// The characters a cell shows (a vertical text is about two wide).
+size_t shownWidth(const TWorkbookCell& cell) {
+  if (cell.Rotation == 90 || cell.Rotation == kWorkbookStackedText) return 2;
+  std::string text = cell.Text;
+  if (cell.Kind == TWorkbookValueKind::Number) {
+    char buffer[64];
+    const int decimals =
+        cell.NumberFormat.rfind("0.", 0) == 0 ? static_cast<int>(cell.NumberFormat.size()) - 2 : -1;
+    if (decimals >= 0)
+      std::snprintf(buffer, sizeof buffer, "%.*f", decimals, cell.Number);
+    else
+      std::snprintf(buffer, sizeof buffer, "%g", cell.Number);
+    text = buffer;
+  }
+  size_t width = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++width; // code points of UTF-8
+  return width;
+}
+
 } // namespace
+
+void TSoupisParcel::autoFitColumns(const std::string& first, const std::string& last, int32_t top) {
+  TWorksheetData* s = sheet();
+  int32_t r = 0, c1 = 0, c2 = 0;
+  if (!s || !ParseCellName(first + "1", r, c1) || !ParseCellName(last + "1", r, c2)) return;
+  std::map<int32_t, size_t> widest;
+  for (const auto& [at, cell] : s->Cells)
+    if (at.first >= top - 1 && at.first <= FLastRow - 1 && at.second >= c1 && at.second <= c2)
+      widest[at.second] = std::max(widest[at.second], shownWidth(cell));
+  for (const auto& [column, width] : widest)
+    s->ColumnWidths[column] = static_cast<double>(width) + 1;
+}
 
 TOwnerEntity* TSoupisParcel::kulturyList(const char* name) {
   for (int i = 0; i < Count(); ++i)
@@ -180,6 +214,7 @@ void TSoupisParcel::ProcessK_do_10() {
     if (tree->Count() > 0) kulturyRows(parcel, tree, 10);
     DestroyElement(tree);
   }
+  autoFitColumns("A", "I", 2);
 }
 
 void TSoupisParcel::ProcessK_z_10(int32_t PSKNumber) {
@@ -213,6 +248,7 @@ void TSoupisParcel::ProcessK_z_10(int32_t PSKNumber) {
     }
     DestroyElement(tree);
   }
+  autoFitColumns("A", "K", 2);
 }
 
 std::vector<std::string> TSoupisParcel::GetPRLStringKultury(TEntity* PRL) {

@@ -169,6 +169,9 @@ private:
   // One parcel's rows on a land-use sheet for the result tree T; with a
   // proposal of -1 H is left empty.
   void kulturyRows(Tgis_Parcela* P, TEntity* T, int32_t proposal);
+  // The columns as wide as their widest shown value from row `top` to
+  // LastRow, as a spreadsheet fits them.
+  void autoFitColumns(const std::string& first, const std::string& last, int32_t top);
   // A new first sheet of that name, made current, with its title and headings.
   void startKulturySheet(const std::string& name, const std::string& title, const char* columnJ);
 

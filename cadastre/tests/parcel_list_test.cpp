@@ -1056,6 +1056,10 @@ TEST_F(ParcelListVariantsTest, LandUseSheetsProposeKindsByTheForestOnTheParcels)
       {"A5", ""}};
   expectCells(book, from, fromRows);
   EXPECT_EQ(book.styles[from + "!F3"], "0|0|0.0000");
+  // The columns fit their values below the title: "Horní Lhota" in B, "0.5000" in F.
+  const TWorksheetData& fromSheet = tool->GetWorkbook()->Sheets.at(2);
+  EXPECT_EQ(fromSheet.ColumnWidths.at(1), 12);
+  EXPECT_EQ(fromSheet.ColumnWidths.at(5), 7);
   EXPECT_EQ(book.styles[from + "!H3"], "0|1|General");
 
   // To land kind 10: the enclave -5 under 12, and 2/2 under two compartments on two rows;
