@@ -45,6 +45,10 @@ struct TWorksheetData;
 // auxiliary list, the quad tree and the selectors are children of the tool
 // and go with it. Line sets around a parcel that closed into no area are
 // kept in OpenLineSets (a child list) for inspection, replaced every run.
+// ByPAR lists by parcel (with BySKP by parcel group), otherwise by
+// compartment; Kultury writes the three land-use sheets instead. Only the
+// list by parcel has an HTML form: the others write the workbook also with
+// HTML on.
 class TSoupisParcel : public TTool {
   KUV_CLASS(TSoupisParcel)
 public:

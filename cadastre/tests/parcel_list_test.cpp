@@ -918,6 +918,22 @@ TEST_F(ParcelListVariantsTest, ByGroupWritesGroupsTotalsAndTheSmallParcels) {
   expectCells(book, "Soupis parcel", {{"B21", "čp.|0"}, {"E21", "0.2|0"}});
 }
 
+TEST_F(ParcelListVariantsTest, ByGroupNamesNumberedStandGroupsBelowTheirSubCompartments) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  g5->SetName("101");
+  g6->SetName("250");
+  TReadBook book = run("cisla.xlsx");
+  // -5 lies in 5 A only, 2/1 in both; the stand groups numbered 100 to 1000 follow in brackets.
+  expectCells(book, "Soupis parcel",
+              {{"C4", "5|0"},
+               {"J4", "5 A(101)|0"},
+               {"C6", "2|0"},
+               {"D6", "1|0"},
+               {"J6", "5 A(101),6 B(250)|0"},
+               {"G9", "3.78|1"}});
+}
+
 TEST_F(ParcelListVariantsTest, ByGroupWithTheGroupDivisionWrapsItsLines) {
   NEED_READER();
   newTool()->FBySKP = true;
