@@ -2,6 +2,9 @@
 // parcel and parcel-group dialog and the cadastral-area dialog.
 #pragma once
 
+#include "cadastre/cadastre_elements.h"
+#include "cadastre/owners.h"
+#include "cadastre/parcel_model.h"
 #include "model/element_ref.h"
 #include "platform/graphic_objects.h"
 #include "shell/nelpa_dialog.h"
@@ -15,15 +18,6 @@
 #include <vector>
 
 namespace kuv {
-
-class TGis_OLHs;
-class TParcelModelSelector;
-class Tgis_Katastr;
-class Tgis_Majitele;
-class Tgis_ParcelModel;
-class Tgis_Parcela;
-class Tgis_ParcelaCast;
-class Tgis_SkupinaParcel;
 
 // The state of a dialog form's controls, addressed by the control's name:
 // texts (edits, combo boxes, labels), check states, item lists, hints,
