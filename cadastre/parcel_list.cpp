@@ -206,19 +206,13 @@ void TSoupisParcel::DoIt() {
     UI().ShowMessage(problem);
     return;
   }
-  // The lists by parcel group, by compartment and of land-use changes are
-  // not written by this program yet.
-  const char* variant = FKultury  ? "seznam změn kultur"
-                        : !FByPAR ? "soupis podle oddělení"
-                        : FBySKP  ? "soupis podle skupin parcel"
-                                  : nullptr;
-  if (variant) {
-    UI().ShowMessage(std::string("Soupis parcel: ") + variant + " zatím není k dispozici!");
-    return;
-  }
-
   TToolProgressRun progressRun(this);
-  StartProgress("Soupis Parcel do Excelu podle Parcel", 0, FParcelModel->Count() - 1);
+  if (FByPAR) {
+    StartProgress("Soupis Parcel do Excelu podle Parcel", 0, FParcelModel->Count() - 1);
+  } else {
+    PrepareODDs();
+    StartProgress("Soupis Parcel do Excelu podle Oddeleni", 0, FOdds ? FOdds->Count() - 1 : -1);
+  }
   ProcessMessages();
   if (TEntity* old = FOpenLineSets.Get()) {
     FOpenLineSets = nullptr;
@@ -227,7 +221,7 @@ void TSoupisParcel::DoIt() {
   PrepareQTree();
   openOutput();
   try {
-    if (Tgis_ParcelModel* model = FParcelModel.Get()) model->SetSort(true);
+    if (Tgis_ParcelModel* model = FParcelModel.Get(); model && FByPAR) model->SetSort(true);
     ProcessMessages();
     FLastRow = 1;
     produce();
@@ -242,9 +236,24 @@ void TSoupisParcel::DoIt() {
 }
 
 void TSoupisParcel::produce() {
-  for (int i = 0; FParcelModel && i < FParcelModel->Count(); ++i) {
+  if (FKultury) {
+    ProcessKultury();
+    return;
+  }
+  if (FByPAR) {
+    for (int i = 0; FParcelModel && i < FParcelModel->Count(); ++i) {
+      SetProgress(i);
+      if (auto* area = As<Tgis_Katastr>(FParcelModel->At(i))) processKatastr(area);
+    }
+    return;
+  }
+  ProcessOddsHeader();
+  for (int i = 0; FOdds && i < FOdds->Count(); ++i) {
     SetProgress(i);
-    if (auto* area = As<Tgis_Katastr>(FParcelModel->At(i))) processKatastr(area);
+    auto* compartment = As<Tgis_Oddeleni>(FOdds->At(i));
+    if (!compartment) continue;
+    const int32_t number = compartment->GetCislo();
+    if (number >= FMinODD && (FMaxOdd == 0 || number <= FMaxOdd)) ProcessOddeleni(compartment);
   }
 }
 
@@ -252,7 +261,7 @@ void TSoupisParcel::produce() {
 
 void TSoupisParcel::openOutput() {
   FLastRow = 1;
-  if (FHTML) {
+  if (htmlOutput()) {
     FHtmlPath = ResolvePath(FFileName.empty() ? std::string(kHtmlPath) : FFileName);
     FHtmlTemporary = FHtmlPath + ".part~";
     FHtml.open(FHtmlTemporary, std::ios::binary | std::ios::trunc);
@@ -344,6 +353,16 @@ void TSoupisParcel::cellNumber(const std::string& column, int32_t row, double va
   }
 }
 
+void TSoupisParcel::cellFormat(const std::string& column, int32_t row, const std::string& format) {
+  if (TWorkbookCell* cell = cellAt(sheet(), column, row)) cell->NumberFormat = format;
+}
+
+TWorkbookCell* TSoupisParcel::cell(const std::string& column, int32_t row) {
+  return cellAt(sheet(), column, row);
+}
+
+std::string TSoupisParcel::fromCP852(const std::string& text) { return fromCP852Letters(text); }
+
 void TSoupisParcel::cellBold(const std::string& column, int32_t row) {
   if (TWorkbookCell* cell = cellAt(sheet(), column, row)) cell->Bold = true;
 }
@@ -377,6 +396,10 @@ std::vector<std::string> TSoupisParcel::parDynamicNames() const {
 
 void TSoupisParcel::processKatastr(Tgis_Katastr* K) {
   if (!K || K->GetNoSkupinaParcel()) return;
+  if (FBySKP) {
+    processKatastrBySKP(K);
+    return;
+  }
   const std::string title = "Katastr: " + K->GetName() + "  ";
   SetProgressText(title);
   ProcessMessages();
@@ -395,7 +418,7 @@ void TSoupisParcel::processKatastr(Tgis_Katastr* K) {
     sort.SetInput(list);
     sort.DoIt();
   }
-  if (FHTML) {
+  if (htmlOutput()) {
     htmlRowStart();
     htmlCell(" ");
     htmlRowEnd();
@@ -410,7 +433,7 @@ void TSoupisParcel::processKatastr(Tgis_Katastr* K) {
     if (!parcel) continue;
     SetProgressText(title + "Parcela:" + parcel->GetName());
     ProcessMessages();
-    if (FHTML) {
+    if (htmlOutput()) {
       processParcela_HTML(parcel);
     } else {
       const int32_t row = FLastRow;
@@ -421,7 +444,7 @@ void TSoupisParcel::processKatastr(Tgis_Katastr* K) {
       }
     }
   }
-  if (FHTML) return;
+  if (htmlOutput()) return;
   const int32_t last = FLastRow - 1;
   const int32_t row = FLastRow;
   cellText("B", row, "SUMA: ");

@@ -22,13 +22,16 @@ class TRectEntityQTree;
 class TForestModelSelector;
 class TParcelModelSelector;
 class Tgis_ForestModel;
+class Tgis_Dilec;
 class Tgis_Katastr;
+class Tgis_Oddeleni;
 class Tgis_ParcelModel;
 class Tgis_Parcela;
 class Tgis_ParcelaCast;
 class Tgis_Porost;
 class Tgis_PorostniSkupina;
 class Tgis_SkupinaParcel;
+struct TWorkbookCell;
 struct TWorkbookData;
 struct TWorksheetData;
 
@@ -42,6 +45,10 @@ struct TWorksheetData;
 // auxiliary list, the quad tree and the selectors are children of the tool
 // and go with it. Line sets around a parcel that closed into no area are
 // kept in OpenLineSets (a child list) for inspection, replaced every run.
+// ByPAR lists by parcel (with BySKP by parcel group), otherwise by
+// compartment; Kultury writes the three land-use sheets instead. Only the
+// list by parcel has an HTML form: the others write the workbook also with
+// HTML on.
 class TSoupisParcel : public TTool {
   KUV_CLASS(TSoupisParcel)
 public:
@@ -59,6 +66,9 @@ public:
                                 Tgis_SkupinaParcel* SKP, bool& CastP, double& DifP);
   TOwnerEntity* FindForestUnitsForKultury(Tgis_Parcela* P, int32_t MinSK, int32_t MaxSk, bool BySK);
   TOwnerEntity* FindParcely(Tgis_Porost* P);
+  // Orders the children of a scratch tree by the integer value of their
+  // names or by the names' texts (a stable sort).
+  static void sortNodes(TEntity* entity, bool byNumber);
 
   // The list by parcel.
   void processKatastr(Tgis_Katastr* K);
@@ -66,6 +76,31 @@ public:
   void processParcela(Tgis_Parcela* P);
   void ProcessKatastrHeader_HTML(Tgis_Katastr* K);
   void processParcela_HTML(Tgis_Parcela* P);
+
+  // The list by parcel group.
+  void ProcessKatastrHeaderBySKP(Tgis_Katastr* K);
+  void ProcessSkupinaParcel(Tgis_SkupinaParcel* SKP, double& SumV, double& SumVz, double& SumP,
+                            double& Sum);
+  // True when a row was written.
+  bool processParcelaBySKP(Tgis_Parcela* P, Tgis_SkupinaParcel* SKP, TEntity* EPRL,
+                           TEntity* ListPRL, double& SumVym);
+
+  // The list by compartment.
+  void ProcessOddsHeader();
+  void ProcessOddeleni(Tgis_Oddeleni* O);
+  void ProcessDIlec(Tgis_Dilec* D);
+  void ProcessPorost(Tgis_Porost* P);
+
+  // The land-use change lists: three sheets.
+  void ProcessKultury();
+  void ProcessKultury_z_10();
+  void ProcessKultury_do_10();
+  void ProcessKultury_OP();
+  void ProcessK_z_10(int32_t PSKNumber);
+  void ProcessK_do_10();
+  void ProcessHeaderForKultury();
+  // The forest-division lines of a "PRL" tree, in text form.
+  std::vector<std::string> GetPRLStringKultury(TEntity* PRL);
 
   Tgis_ForestModel* GetForestModel() const { return FForestModel.Get(); }
   void SetForestModel(Tgis_ForestModel* value);
@@ -128,6 +163,21 @@ private:
   // dropped, the workbook still saved).
   void closeOutput(bool failed);
   void produce();
+  // The HTML table is the list by parcel's only; the other lists always
+  // write the workbook.
+  bool htmlOutput() const { return FHTML && FByPAR && !FBySKP && !FKultury; }
+  void processKatastrBySKP(Tgis_Katastr* K);
+  // The land-use list of that name ("K10", "K11", "KPUPFL"), a child of the
+  // tool made on first use.
+  TOwnerEntity* kulturyList(const char* name);
+  // One parcel's rows on a land-use sheet for the result tree T; with a
+  // proposal of -1 H is left empty.
+  void kulturyRows(Tgis_Parcela* P, TEntity* T, int32_t proposal);
+  // The columns as wide as their widest shown value from row `top` to
+  // LastRow, as a spreadsheet fits them.
+  void autoFitColumns(const std::string& first, const std::string& last, int32_t top);
+  // A new first sheet of that name, made current, with its title and headings.
+  void startKulturySheet(const std::string& name, const std::string& title, const char* columnJ);
 
   // The lines around a rectangle, each once (`once`) or as often as the
   // walker returns it, in a new "L" set; nil without a quad tree.
@@ -150,6 +200,11 @@ private:
   void cellNumber(const std::string& column, int32_t row, double value);
   void cellBold(const std::string& column, int32_t row);
   void cellCentered(const std::string& first, const std::string& last, int32_t row);
+  void cellFormat(const std::string& column, int32_t row, const std::string& format);
+  // The cell itself (nil without a sheet).
+  TWorkbookCell* cell(const std::string& column, int32_t row);
+  // Text that reads as CP852 letters, converted to the system's text.
+  static std::string fromCP852(const std::string& text);
   void columnWidth(const std::string& column, double width);
   // The column of the n-th extra property (0: "K").
   static std::string extraColumn(int32_t n);

@@ -388,8 +388,18 @@ TOwnerEntity* TSoupisParcel::FindParcely(Tgis_Porost* P) {
     if (!parcel) continue;
     TEntity* parent = result;
     if (FByPSK) parent = childNamed<Tgis_ForestUnit>(result, group->GetName());
-    auto* node = childNamed<Tgis_ForestUnit>(parent, parcel->GetName());
-    if (node->GetProperties() != parcel) node->SetProperties(parcel);
+    // The node of this parcel: parcels of two cadastral areas may share a
+    // number and so a name.
+    Tgis_ForestUnit* node = nullptr;
+    for (int k = 0; k < parent->Count() && !node; ++k)
+      if (auto* unit = As<Tgis_ForestUnit>(parent->At(k)); unit && unit->GetProperties() == parcel)
+        node = unit;
+    if (!node) {
+      node = new Tgis_ForestUnit;
+      node->SetName(parcel->GetName());
+      parent->AddElement(node);
+      node->SetProperties(parcel);
+    }
     node->AddGeometry(area);
     TElement* properties = group->GetProperties();
     if (properties && node->IndexOf(properties) < 0) node->AddElement(properties);

@@ -8,6 +8,7 @@
 #include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
+#include "cadastre/parcel_dialogs.h"
 #include "cadastre/parcel_groups.h"
 #include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
@@ -32,6 +33,7 @@ void RegisterCadastreClasses() {
   RegisterTableSyncClasses();
   RegisterParcelToolsClasses();
   RegisterParcelGroupClasses();
+  RegisterParcelDialogClasses();
   InstallForestParcelSide();
 }
 

@@ -272,6 +272,12 @@ TSynchronize_TABLE_ForestModel_Form::TSynchronize_TABLE_ForestModel_Form(TTool* 
                                                         {"ed_POR", "Položka Porost"},
                                                         {"ed_PSK", "Položka Porostní skupina"}})
     setCaption(std::string("l_") + control, caption);
+  FEdits["ed_BZL"] = "100";
+}
+
+std::vector<std::pair<std::string, std::string>>
+TSynchronize_TABLE_ForestModel_Form::optionChecks() const {
+  return {{"cb_CHeck", "Jen kontrolovat "}, {"cb_BZL", "Vynechat PSK nad hodnotu"}};
 }
 
 std::vector<std::string> TSynchronize_TABLE_ForestModel_Form::columnNames() const {
@@ -281,10 +287,6 @@ std::vector<std::string> TSynchronize_TABLE_ForestModel_Form::columnNames() cons
 bool TSynchronize_TABLE_ForestModel_Form::Check() {
   return TSynchronizeTableForm::Check() && requireColumn("ed_ODD", "Položka pro Oddělení") &&
          requireColumn("ed_DIL", "Položka pro Dílec");
-}
-
-void TSynchronize_TABLE_ForestModel_Form::DoIt() {
-  UI().ShowMessage("Synchronizace modelu LHC s tabulkou zatím není k dispozici!");
 }
 
 TSynchronize_TABLE_Majitele_Form::TSynchronize_TABLE_Majitele_Form(TTool* tool)
@@ -298,6 +300,13 @@ TSynchronize_TABLE_Majitele_Form::TSynchronize_TABLE_Majitele_Form(TTool* tool)
            {"ed_ADRESA", "Položka Adresa:"},
            {"ed_COMMENT", "Položka Komentář:"}})
     setCaption(std::string("l_") + control, caption);
+  FChecks["cb_FixMAJ"] = true;
+}
+
+std::vector<std::pair<std::string, std::string>>
+TSynchronize_TABLE_Majitele_Form::optionChecks() const {
+  return {{"cb_FixMAJ", "Fixní hodnoty MAJ_DRUH a MAJ_KOD (negenerují se z č.vlastníka)"},
+          {"cb_CreateNew", "Vytvářet neexistující majitele v NELPAu podle tabulky"}};
 }
 
 std::vector<std::string> TSynchronize_TABLE_Majitele_Form::columnNames() const {
@@ -307,10 +316,6 @@ std::vector<std::string> TSynchronize_TABLE_Majitele_Form::columnNames() const {
 
 bool TSynchronize_TABLE_Majitele_Form::Check() {
   return TSynchronizeTableForm::Check() && requireColumn("ed_Vlastnik", "Položka pro č.Vlastníka");
-}
-
-void TSynchronize_TABLE_Majitele_Form::DoIt() {
-  UI().ShowMessage("Synchronizace vlastníků s tabulkou zatím není k dispozici!");
 }
 
 void RegisterTableSyncClasses() {

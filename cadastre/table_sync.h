@@ -93,6 +93,9 @@ public:
 
   // The columns this form offers, in the order FillFieldList fills them.
   virtual std::vector<std::string> columnNames() const = 0;
+  // The option check boxes a frame window shows below the choices (name,
+  // caption), in order.
+  virtual std::vector<std::pair<std::string, std::string>> optionChecks() const { return {}; }
 
 protected:
   bool requireColumn(const std::string& control, const std::string& name);
@@ -212,9 +215,12 @@ private:
   int32_t FKatastrIndex = -1;
 };
 
-// The forms of the forest model and of the owner list: the frame with their
-// column choices and checks. Their runs are not written yet: starting one
-// says so and changes nothing.
+// The form of the forest model: a record addresses a sub-compartment, a
+// stand (ed_POR) or a stand group (ed_POR and ed_PSK) and writes the free
+// property pairs (Edit1/ed_1 .. Edit5/ed_5) into the stand groups there, or
+// with cb_CHeck compares them. The lists "Solved" and "NotSolved" of a run
+// stay children of the tool. cb_BZL skips the stand groups numbered above
+// the limit ed_BZL (99 to 10000).
 class TSynchronize_TABLE_ForestModel_Form : public TSynchronizeTableForm {
 public:
   explicit TSynchronize_TABLE_ForestModel_Form(TTool* tool);
@@ -224,11 +230,21 @@ public:
   void DoIt() override;
   int32_t ShowModal() override;
   std::vector<std::string> columnNames() const override;
+  std::vector<std::pair<std::string, std::string>> optionChecks() const override;
+  // The limit of ed_BZL, held within the spin edit's range.
+  int32_t GetBZLLimit() const;
+  // The number of a stand group: the first run of decimal digits in its
+  // name, whatever stands before it (0 without one).
+  static int32_t GroupNumber(const std::string& name);
 
 private:
   TElementRef<Tgis_ForestModel> FForestModel;
 };
 
+// The form of the owner list: a record names an owner by number and gives
+// its kind, code, names, address and comment; cb_CreateNew creates the
+// owners the list lacks. Names, address and comment are read with the
+// table's conversion as the BDETransLiterate option sets it.
 class TSynchronize_TABLE_Majitele_Form : public TSynchronizeTableForm {
 public:
   explicit TSynchronize_TABLE_Majitele_Form(TTool* tool);
@@ -238,8 +254,10 @@ public:
   void DoIt() override;
   int32_t ShowModal() override;
   std::vector<std::string> columnNames() const override;
+  std::vector<std::pair<std::string, std::string>> optionChecks() const override;
 
 private:
+  std::string convertedText(const std::string& control);
   TElementRef<Tgis_Majitele> FMajitele;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/gui/gui_view_controls.h"
+#include "platform/number_text.h"
 #include "platform/ui_service.h"
 #include "shell/nelpa_dialog.h"
 
@@ -250,7 +251,8 @@ int32_t showFrameWindow(TSynchronizeTableForm& state) {
   TGuiForm form;
   form.SetCaption(state.Caption());
   const std::vector<std::string> columns = state.columnNames();
-  const int32_t height = 140 + 26 * static_cast<int32_t>(columns.size());
+  const int32_t height = 140 + 26 * static_cast<int32_t>(columns.size()) +
+                         24 * static_cast<int32_t>(state.optionChecks().size());
   form.SetBounds(form.GetLeft(), form.GetTop(), 560, height);
   PlaceNewControl(&form, nullptr, TGuiControlKind::Label, "Label1", 8, 12, 60, 16, "Tabulka:");
   TGuiControl* tableName =
@@ -279,6 +281,22 @@ int32_t showFrameWindow(TSynchronizeTableForm& state) {
     combos[name] = combo;
     top += 26;
   }
+  std::map<std::string, TGuiControl*> options;
+  TGuiSpinEdit* limit = nullptr;
+  for (const auto& [name, caption] : state.optionChecks()) {
+    options[name] = PlaceNewControl(&form, nullptr, TGuiControlKind::CheckBox, name, 8, top,
+                                    name == "cb_BZL" ? 300 : 532, 20, caption);
+    if (name == "cb_BZL") {
+      limit = new TGuiSpinEdit;
+      PlaceControl(limit, &form, nullptr, "ed_BZL", 320, top - 2, 80, 22);
+      limit->SetMinValue(99);
+      limit->SetMaxValue(10000);
+      int32_t value = 100;
+      if (!TryStrToInt32Text(state.EditText("ed_BZL"), value)) value = 100;
+      limit->SetValue(value);
+    }
+    top += 24;
+  }
   TGuiControl* protocol = PlaceNewControl(&form, nullptr, TGuiControlKind::CheckBox, "cb_Protocol",
                                           8, top, 200, 20, "Protokol");
   TGuiControl* err =
@@ -296,6 +314,8 @@ int32_t showFrameWindow(TSynchronizeTableForm& state) {
   auto take = [&] {
     for (const auto& [name, combo] : combos) state.SetColumn(name, combo->GetText());
     for (const auto& [name, edit] : edits) state.SetEditText(name, edit->GetCaption());
+    for (const auto& [name, box] : options) state.SetChecked(name, GetChecked(*box));
+    if (limit) state.SetEditText("ed_BZL", std::to_string(limit->GetValue()));
   };
   auto show = [&] {
     lamp->SetColor(state.LampLime() ? clLime : clRed);
@@ -304,6 +324,7 @@ int32_t showFrameWindow(TSynchronizeTableForm& state) {
       combo->SetText(state.Column(name));
     }
     SetChecked(*protocol, state.GetProtocol());
+    for (const auto& [name, box] : options) SetChecked(*box, state.Checked(name));
     err->SetCaption(state.ErrText());
   };
   auto guarded = [](const std::function<void()>& action) {

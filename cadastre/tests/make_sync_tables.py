@@ -9,14 +9,14 @@ import struct
 import sys
 
 
-def write_dbf(path, fields, rows):
+def write_dbf(path, fields, rows, codec="cp1250", driver=0xC8):
     """fields: (name, type, width, decimals); rows: lists of values (None: empty)."""
     record_length = 1 + sum(f[2] for f in fields)
     header_length = 32 + 32 * len(fields) + 1
     today = datetime.date(2026, 12, 17)
     out = bytearray(struct.pack("<BBBBIHH20x", 3, today.year - 1900, today.month, today.day,
                                 len(rows), header_length, record_length))
-    out[29] = 0xC8  # Windows-1250
+    out[29] = driver  # 0xC8: Windows-1250, 0x64: CP852
     for name, kind, width, decimals in fields:
         descriptor = bytearray(32)
         encoded = name.encode("cp1250")
@@ -37,7 +37,7 @@ def write_dbf(path, fields, rows):
                 text = "T" if value else "F"
             else:
                 text = str(value)
-            data = text.encode("cp1250")
+            data = text.encode(codec)
             data = data.rjust(width) if kind == "N" else data.ljust(width)
             out += data[:width]
     out += b"\x1a"
@@ -83,6 +83,33 @@ def main(out):
         [600001, "Horní Lhota nová", 610001],
         [699999, "Nikde", 0],
     ])
+
+    # The forest: unit 5 (the model's first) and 3 share the numbering; a stand group is named
+    # by its number, 101a lies above the limit 100 and 99 below; compartment 9 is missing, so is
+    # stand group 7.
+    forest_fields = [("LHC", "N", 4, 0), ("ODD", "N", 3, 0), ("DIL", "C", 2, 0),
+                     ("POR", "C", 2, 0), ("PSK", "C", 5, 0), ("DREVINA", "C", 12, 0),
+                     ("POZN", "C", 12, 0)]
+    write_dbf(os.path.join(out, "les.dbf"), forest_fields, [
+        [5, 1, "a", "1", "1", "SMRK", "první"],
+        [5, 1, "a", "1", "2", "Borovice", "druhá"],
+        [5, 1, "a", "1", "101a", "Jedle", "nad mezí"],
+        [5, 1, "a", "1", "99", "Dub", "pod mezí"],
+        [5, 1, "a", "1", "7", "Buk", "chybí"],
+        [5, 9, "a", "1", "1", "Buk", "chybí"],
+    ])
+    # Owners: 0012 is not owner 12, 55 is missing three times; the names are written in CP852.
+    owner_fields = [("VLASTNIK", "C", 10, 0), ("DRUH", "N", 2, 0), ("KOD", "C", 8, 0),
+                    ("JMENO", "C", 20, 0), ("PRIJMENI", "C", 20, 0), ("ADRESA", "C", 30, 0),
+                    ("POZN", "C", 10, 0)]
+    write_dbf(os.path.join(out, "majitele.dbf"), owner_fields, [
+        ["12", 3, "K12", "Jiří", "Žák", "Lhota 1", "a"],
+        ["0012", 4, "K0012", "Eva", "Malá", "Lhota 2", "b"],
+        ["55", 1, "K55", "Petr", "Dvořák", "Lhota 3", "c"],
+        ["55", 1, "K55", "Petr", "Dvořák", "Lhota 3", "d"],
+        ["56", 2, "K56", "Ida", "Nová", "Lhota 4", "e"],
+        ["55", 1, "K55", "Petr", "Dvořák", "Lhota 5", "f"],
+    ], codec="cp852", driver=0x64)
 
 
 if __name__ == "__main__":

@@ -82,16 +82,9 @@ std::string workbookReaderPython() {
   return {};
 }
 
-// Every filled cell as "A1|value|bold", as openpyxl reads the file.
-std::vector<std::string> workbookCells(const std::string& python, const std::string& path) {
-  const std::string script =
-      "import sys, openpyxl\n"
-      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-      "print(ws.title)\n"
-      "for row in ws.iter_rows():\n"
-      "    for c in row:\n"
-      "        if c.value is not None:\n"
-      "            print('%s|%s|%d' % (c.coordinate, c.value, 1 if c.font.b else 0))\n";
+// The lines a Python script prints about the workbook file.
+std::vector<std::string> runWorkbookScript(const std::string& python, const std::string& script,
+                                           const std::string& path) {
   const std::string scriptPath = path + ".py";
   std::ofstream(scriptPath) << script;
   std::vector<std::string> lines;
@@ -105,6 +98,59 @@ std::vector<std::string> workbookCells(const std::string& python, const std::str
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
   return lines;
+}
+
+// Every filled cell as "A1|value|bold", as openpyxl reads the file.
+std::vector<std::string> workbookCells(const std::string& python, const std::string& path) {
+  return runWorkbookScript(
+      python,
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+      "print(ws.title)\n"
+      "for row in ws.iter_rows():\n"
+      "    for c in row:\n"
+      "        if c.value is not None:\n"
+      "            print('%s|%s|%d' % (c.coordinate, c.value, 1 if c.font.b else 0))\n",
+      path);
+}
+
+// The sheets in order, and every filled cell of each as openpyxl reads it.
+struct TReadBook {
+  std::vector<std::string> sheets;
+  // "sheet!A1" -> "value|bold".
+  std::map<std::string, std::string> cells;
+  // "sheet!A1" -> "rotation|centred|number format".
+  std::map<std::string, std::string> styles;
+};
+
+TReadBook readBook(const std::string& python, const std::string& path) {
+  const std::vector<std::string> lines = runWorkbookScript(
+      python,
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "for ws in wb.worksheets:\n"
+      "    print('SHEET\\t' + ws.title)\n"
+      "    for row in ws.iter_rows():\n"
+      "        for c in row:\n"
+      "            if c.value is not None:\n"
+      "                print('%s!%s\\t%s|%d\\t%s|%d|%s' % (ws.title, c.coordinate, c.value,\n"
+      "                      1 if c.font.b else 0, int(c.alignment.textRotation or 0),\n"
+      "                      1 if c.alignment.horizontal == 'center' else 0, c.number_format))\n",
+      path);
+  TReadBook book;
+  for (const std::string& line : lines) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (line.compare(0, tab, "SHEET") == 0) {
+      book.sheets.push_back(line.substr(tab + 1));
+      continue;
+    }
+    const size_t second = line.find('\t', tab + 1);
+    const std::string key = line.substr(0, tab);
+    book.cells[key] = line.substr(tab + 1, second - tab - 1);
+    book.styles[key] = line.substr(second + 1);
+  }
+  return book;
 }
 
 class ParcelListTest : public cadtest::VillageTest {
@@ -372,7 +418,7 @@ TEST_F(ParcelListTest, WorkbookReadByAnOutsideReader) {
   EXPECT_EQ(at["C16"], "=SUM(C14:C15)|1");
 }
 
-TEST_F(ParcelListTest, InputChecksAndRefusedVariants) {
+TEST_F(ParcelListTest, InputChecksRefuseBeforeAnyOutput) {
   auto* empty = new TPolyLineCollection;
   auto* emptyModel = new Tgis_ParcelModel;
   data->AddElement(empty);
@@ -401,12 +447,12 @@ TEST_F(ParcelListTest, InputChecksAndRefusedVariants) {
          t->SetDETAreas(arePar); // holds no stand group
        },
        "Nelze nalézt žádné validní SKP ... zkuste propojení PAR a DET!"},
-      {[&](TSoupisParcel* t) { t->FBySKP = true; },
-       "Soupis parcel: soupis podle skupin parcel zatím není k dispozici!"},
-      {[&](TSoupisParcel* t) { t->FByPAR = false; },
-       "Soupis parcel: soupis podle oddělení zatím není k dispozici!"},
-      {[&](TSoupisParcel* t) { t->FKultury = true; },
-       "Soupis parcel: seznam změn kultur zatím není k dispozici!"},
+      {[&](TSoupisParcel* t) {
+         t->FByPAR = false;
+         t->FKultury = true;
+         t->SetParcelModel(nullptr);
+       },
+       "Model parcel neni definován nebo neobsahuje katastry!"},
   };
   for (const Case& c : cases) {
     ui.Clear();
@@ -642,6 +688,411 @@ TEST(ParcelListScript, ScriptNamesTheHtmlFile) {
             std::string::npos)
       << protocol;
   std::filesystem::remove_all(folder);
+}
+
+// --- The lists by compartment, by parcel group and of land-use changes --------------------------
+
+struct TStandRect {
+  int32_t compartment;
+  const char* dilec;
+  const char* name;
+  double x0, y0, x1, y1;
+};
+
+class ParcelListVariantsTest : public ParcelListTest {
+protected:
+  // A forest of its own over the village: the stand groups (stand "1" each) and the lines of
+  // their borders, each segment once; the tool lists it.
+  void ownForest(const std::vector<TStandRect>& rects,
+                 const std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>>&
+                     segments) {
+    plan = new Tgis_ForestModel;
+    data->AddElement(plan);
+    planLines = new TPolyLineCollection;
+    data->AddElement(planLines);
+    for (const TStandRect& r : rects) {
+      Tgis_PorostniSkupina* group = plan->CreateSkupina(1, 1, r.compartment, r.dilec, "1", r.name);
+      group->AddGeometry(villageRectangle(r.x0, r.y0, r.x1, r.y1));
+      groups[r.name] = group;
+    }
+    plan->UpdateAllUnits();
+    for (const auto& [a, b] : segments) planLines->AddAndUpdateRect(villageLine({a, b}));
+    tool->SetForestModel(plan);
+    tool->SetDETLines(planLines);
+  }
+  void property(const char* group, const char* name, const char* value) {
+    Tgis_PorostniSkupina* g = groups.at(group);
+    if (g->GetNoProperties()) g->SetProperties(new TDynamicProperties);
+    g->SetPropertyStringByName(name, value);
+  }
+  // Runs the tool and reads its workbook back.
+  TReadBook run(const char* file) {
+    tool->FFileName = (folder / file).string();
+    tool->DoIt();
+    EXPECT_TRUE(ui.Shown.empty()) << ui.Texts().front();
+    EXPECT_EQ(gOpened, std::vector<std::string>{tool->FFileName});
+    return readBook(python, tool->FFileName);
+  }
+  void SetUp() override {
+    ParcelListTest::SetUp();
+    python = workbookReaderPython();
+  }
+  // Compares "value|bold" texts of the sheet's cells; numbers within 1e-6 (the areas are
+  // rounded to single-precision multiples of 0.0001), an empty text for a cell left empty.
+  void expectCells(const TReadBook& book, const std::string& sheet,
+                   const std::map<std::string, std::string>& expected) {
+    auto number = [](const std::string& text, double& value) {
+      char* end = nullptr;
+      value = std::strtod(text.c_str(), &end);
+      return !text.empty() && end && *end == 0;
+    };
+    for (const auto& [cell, want] : expected) {
+      auto it = book.cells.find(sheet + "!" + cell);
+      const std::string got = it == book.cells.end() ? std::string() : it->second;
+      const std::string gotValue = got.substr(0, got.rfind('|'));
+      const std::string wantValue = want.substr(0, want.rfind('|'));
+      double a = 0, b = 0;
+      if (number(gotValue, a) && number(wantValue, b)) {
+        EXPECT_NEAR(a, b, 1e-6) << sheet << "!" << cell;
+        EXPECT_EQ(got.substr(got.rfind('|')), want.substr(want.rfind('|'))) << sheet << "!" << cell;
+      } else {
+        EXPECT_EQ(got, want) << sheet << "!" << cell;
+      }
+    }
+  }
+
+  std::string python;
+  Tgis_ForestModel* plan = nullptr;
+  TPolyLineCollection* planLines = nullptr;
+  std::map<std::string, Tgis_PorostniSkupina*> groups;
+};
+
+#define NEED_READER()                                                                              \
+  if (python.empty()) GTEST_SKIP() << "no Python with openpyxl"
+
+TEST_F(ParcelListVariantsTest, ByCompartmentListsEveryPieceOfAParcelInAStand) {
+  NEED_READER();
+  newTool()->FByPAR = false;
+  tool->FTolerance = 0.001;
+  TReadBook book = run("oddeleni.xlsx");
+  ASSERT_EQ(book.sheets, std::vector<std::string>{"Soupis parcel"});
+  auto at = [&](const std::string& cell) { return book.cells["Soupis parcel!" + cell]; };
+  const char* headings[] = {"ODDĚLENÍ", "DÍLEC",  "POROST", nullptr,  "KATASTR", "NAZEV KU",
+                            "PARCIS",   "PARPOD", "PARVYM", "PLOCHA", "Cela"};
+  for (int c = 0; c < 11; ++c) {
+    const std::string cell = std::string(1, char('A' + c)) + "1";
+    EXPECT_EQ(at(cell), headings[c] ? std::string(headings[c]) + "|0" : std::string()) << cell;
+  }
+  // Each row: stand, area code, parcel, subdivision, registered area, piece, whole.
+  std::vector<std::string> rows;
+  for (int r = 2; !at("A" + std::to_string(r)).empty(); ++r) {
+    std::string row;
+    for (char c : std::string("ABCEFGHIJK")) {
+      std::string value = at(std::string(1, c) + std::to_string(r));
+      value = value.substr(0, value.rfind('|'));
+      if (c == 'J') {
+        char fixed[32];
+        std::snprintf(fixed, sizeof fixed, "%.4f", std::stod(value));
+        value = fixed;
+      }
+      row += (row.empty() ? "" : " ") + value;
+    }
+    rows.push_back(row);
+  }
+  // Stand 5 A 1 first; ties of the numbers stay in the order the pieces were found.
+  std::sort(rows.begin(), rows.begin() + 6);
+  std::sort(rows.begin() + 6, rows.end());
+  const std::vector<std::string> expected = {
+      "5 A 1 600001 Horní Lhota 1 0 0.96 0.9600 1", "5 A 1 600001 Horní Lhota 2 1 0.5 0.2500 0",
+      "5 A 1 600001 Horní Lhota 2 2 0.5 0.2500 0",
+      "5 A 1 600001 Horní Lhota 5 0 0.04 0.0400 1", // the enclave wholly in the stand
+      "5 A 1 600002 Dolní Lhota 1 0 1 0.2000 0",    "5 A 1 600002 Dolní Lhota 2 0 1 0.1000 0",
+      "6 B 1 600001 Horní Lhota 2 1 0.5 0.2500 0",  "6 B 1 600001 Horní Lhota 2 2 0.5 0.2500 0",
+      "6 B 1 600001 Horní Lhota 3 0 1.1 0.5000 0",  "6 B 1 600002 Dolní Lhota 2 0 1 0.1000 0"};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(ParcelListVariantsTest, ByCompartmentNamesTheStandGroupAndSkipsSmallPiecesAndCompartments) {
+  NEED_READER();
+  newTool()->FByPAR = false;
+  tool->FByPSK = true;
+  tool->FMinODD = 6;
+  tool->FTolerance = 0.15;
+  tool->FDynamicProps = "DREVINA";
+  if (g6->GetNoProperties()) g6->SetProperties(new TDynamicProperties);
+  g6->SetPropertyStringByName("DREVINA", "smrk");
+  g6->SetName("007");
+  TReadBook book = run("skupiny.xlsx");
+  auto at = [&](const std::string& cell) { return book.cells["Soupis parcel!" + cell]; };
+  EXPECT_EQ(at("D1"), "SKUPINA|0");
+  EXPECT_EQ(at("L1"), "DREVINA|0");
+  // Compartment 5 is below MinODD; the pieces of 0.1 ha are below the tolerance.
+  std::vector<std::string> rows;
+  for (int r = 2; !at("A" + std::to_string(r)).empty(); ++r)
+    rows.push_back(at("A" + std::to_string(r)) + " " + at("D" + std::to_string(r)) + " " +
+                   at("G" + std::to_string(r)) + "/" + at("H" + std::to_string(r)) + " " +
+                   at("L" + std::to_string(r)));
+  const std::vector<std::string> expected = {
+      "6|0 '007|0 2|0/1|0 smrk|0", "6|0 '007|0 2|0/2|0 smrk|0", "6|0 '007|0 3|0/0|0 smrk|0"};
+  EXPECT_EQ(rows, expected);
+}
+
+// Seven compartments side by side over parcel 1 of the first area (x 0 to 100).
+std::vector<TStandRect> sevenStrips() {
+  std::vector<TStandRect> strips;
+  static const char* names[] = {"1", "1", "1", "1", "1", "1", "1"};
+  for (int k = 0; k < 7; ++k)
+    strips.push_back({11 + k, "A", names[k], 100.0 * k / 7, -20, 100.0 * (k + 1) / 7, 120});
+  return strips;
+}
+
+std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> sevenStripLines() {
+  std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> lines;
+  for (int k = 0; k <= 7; ++k) {
+    const double x = 100.0 * k / 7;
+    lines.push_back({{x, -20}, {x, 120}});
+    if (k < 7) {
+      const double next = 100.0 * (k + 1) / 7;
+      lines.push_back({{x, -20}, {next, -20}});
+      lines.push_back({{x, 120}, {next, 120}});
+    }
+  }
+  return lines;
+}
+
+TEST_F(ParcelListVariantsTest, ByGroupWritesGroupsTotalsAndTheSmallParcels) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  ownForest(sevenStrips(), sevenStripLines());
+  Tgis_Katastr* k1 = model->GetKatastrCislo(600001);
+  Tgis_SkupinaParcel* two = k1->CreateSkupinaParcelCislo(2);
+  Tgis_SkupinaParcel* zero = k1->CreateSkupinaParcelCislo(0);
+  parcel(600001, 3, 0)->SetSkupinaParcel(two);
+  parcel(600001, -5, 0)->SetSkupinaParcel(zero);
+  ASSERT_EQ(parcel(600001, 3, 0)->GetSkupinaParcel(), two);
+  FirstPart(parcel(600001, -5, 0))->FKATPAR_KOD = 4;
+  k1->GetSkupinaParcelCislo(1)->FKATPAR_KOD = 7;
+  TReadBook book = run("skp.xlsx");
+  auto at = [&](const std::string& cell) { return book.cells["Soupis parcel!" + cell]; };
+  EXPECT_EQ(at("A1"), "Katastr: 600001 Horní Lhota|1");
+  const char* headings[] = {"SK.PARC.",  "ČÁST",   "PARCELA", "PODL.",   "VÝMĚRA",
+                            "ZAOK.VÝM.", "PLOCHA", nullptr,   "KÓD LHP", "JED.ROZ.LESA"};
+  for (int c = 0; c < 10; ++c) {
+    const std::string cell = std::string(1, char('A' + c)) + "2";
+    EXPECT_EQ(at(cell), headings[c] ? std::string(headings[c]) + "|0" : std::string()) << cell;
+  }
+  const std::map<std::string, std::string> expected = {
+      // Group 1: parcel 1 under seven compartments (five, then two on the next row); 2/1 and
+      // 2/2 have no forest. The one parcel row takes the group's totals on its last row.
+      {"A4", "1|0"},
+      {"C4", "1|0"},
+      {"E4", "0.96|0"},
+      {"I4", "7|0"},
+      {"J4", "11 A,12 A,13 A,14 A,15 A|0"},
+      {"J5", "16 A,17 A|0"},
+      {"E5", "0.96|0"},
+      {"F5", "0.96|0"},
+      {"G5", "1.4|1"},
+      // Group 2: parcel 3 lies outside the forest.
+      {"A7", "2 ERROR: buď malá plocha nebo lin kresba!|1"},
+      {"E8", "0|0"},
+      {"F8", "0|0"},
+      {"G8", "0|1"},
+      {"A10", "SOUČET:|0"},
+      {"E10", "0.96|0"},
+      {"F10", "0.96|0"},
+      {"G10", "1.4|0"},
+      {"A12", "SOUČET UŽITÝCH PLOCH A VÝMĚR:|0"},
+      {"F12", "1.4|1"},
+      {"A14", "Parcely s výměrou pod 0,0050 ha:|0"},
+      {"C15", "5|0"},
+      {"E15", "0.04|0"},
+      {"I15", "4|0"},
+      {"A18", "Katastr: 600002 Dolní Lhota|1"}};
+  expectCells(book, "Soupis parcel", expected);
+  for (const char* empty : {"A5", "C5", "A6", "E6", "A8", "C14", "A16", "A17"})
+    EXPECT_EQ(at(empty), "") << empty;
+  EXPECT_EQ(book.styles["Soupis parcel!E4"], "0|0|0.0000");
+  EXPECT_EQ(book.styles["Soupis parcel!F5"], "0|0|0.00");
+  // The second area: parcel 1 is covered on 0.2 of its 1 ha, which gives its registered share.
+  expectCells(book, "Soupis parcel", {{"B21", "čp.|0"}, {"E21", "0.2|0"}});
+}
+
+TEST_F(ParcelListVariantsTest, ByGroupNamesNumberedStandGroupsBelowTheirSubCompartments) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  g5->SetName("101");
+  g6->SetName("250");
+  TReadBook book = run("cisla.xlsx");
+  // -5 lies in 5 A only, 2/1 in both; the stand groups numbered 100 to 1000 follow in brackets.
+  expectCells(book, "Soupis parcel",
+              {{"C4", "5|0"},
+               {"J4", "5 A(101)|0"},
+               {"C6", "2|0"},
+               {"D6", "1|0"},
+               {"J6", "5 A(101),6 B(250)|0"},
+               {"G9", "3.78|1"}});
+}
+
+TEST_F(ParcelListVariantsTest, ByGroupWithTheGroupDivisionWrapsItsLines) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  tool->FPRLBySKP = true;
+  ownForest(sevenStrips(), sevenStripLines());
+  TReadBook book = run("skp_prl.xlsx");
+  // The enclave -5 and parcel 1 take a row each (no division text there); the group row
+  // follows with the group's division in J, on one line of 40 characters.
+  expectCells(book, "Soupis parcel",
+              {{"C4", "5|0"},
+               {"E4", "0.04|0"},
+               {"J4", ""},
+               {"C5", "1|0"},
+               {"E5", "0.96|0"},
+               {"J5", ""},
+               {"C6", ""},
+               {"E6", "1|0"},
+               {"G6", "1.4|1"},
+               {"J6", "11 A, 12 A, 13 A, 14 A, 15 A, 16 A, 17 A|0"},
+               {"J7", ""},
+               {"A8", "SOUČET:|0"}});
+  EXPECT_EQ(tool->FMaxPRLRowChars, 40);
+}
+
+TEST_F(ParcelListVariantsTest, ByGroupForMunicipalitiesOrdersGroupsByTheirComments) {
+  NEED_READER();
+  newTool()->FBySKP = true;
+  tool->FObce = true;
+  tool->FSKPComment = true;
+  Tgis_Katastr* k1 = model->GetKatastrCislo(600001);
+  Tgis_SkupinaParcel* g1 = k1->GetSkupinaParcelCislo(1);
+  Tgis_SkupinaParcel* two = k1->CreateSkupinaParcelCislo(2);
+  parcel(600001, 3, 0)->SetSkupinaParcel(two);
+  g1->FComment = "12/3";
+  two->FComment = "5";
+  TReadBook book = run("obce.xlsx");
+  const std::string sheet = "Soupis parcel";
+  auto kind = [&](int32_t number, int32_t sub) {
+    return std::string(parcel(600001, number, sub)->FPK ? "PK" : "KN") + "|0";
+  };
+  // Group "5" (parcel 3) comes before "12/3"; each group's label stands on its first row, and a
+  // group of one parcel row writes its totals there.
+  expectCells(book, sheet, {{"B2", "KN/PK|0"},   {"G2", "JED.ROZ.LESA|0"},
+                            {"I2", ""},          {"J2", ""},
+                            {"A4", "5|0"},       {"B4", kind(3, 0)},
+                            {"C4", "3|0"},       {"I4", ""},
+                            {"J4", "6 B|0"},     {"A5", ""},
+                            {"A6", "12/3|0"},    {"C6", "5|0"},
+                            {"B6", kind(-5, 0)}, {"C7", "1|0"},
+                            {"C8", "2|0"},       {"D8", "1|0"},
+                            {"B8", kind(2, 1)},  {"C9", "2|0"},
+                            {"D9", "2|0"},       {"E10", "2|0"},
+                            {"F10", "2|0"},      {"A12", "SOUČET:|0"},
+                            {"A13", ""},         {"A14", "Katastr: 600002 Dolní Lhota|1"}});
+  EXPECT_EQ(book.styles[sheet + "!A4"], "0|0|@");
+  EXPECT_EQ(book.cells[sheet + "!E12"].back(), '1');
+  EXPECT_EQ(book.cells[sheet + "!F12"].back(), '1');
+  EXPECT_EQ(book.cells[sheet + "!G12"], "");
+}
+
+TEST_F(ParcelListVariantsTest, LandUseSheetsProposeKindsByTheForestOnTheParcels) {
+  NEED_READER();
+  newTool()->FKultury = true;
+  tool->FFilterSKP = true;
+  auto* valid = new TOwnerEntity;
+  valid->AddElement(model->GetKatastrCislo(600001)->GetSkupinaParcelCislo(1));
+  valid->AddElement(model->GetKatastrCislo(600002)->GetSkupinaParcelCislo(1));
+  tool->SetValidSKP(valid);
+  ownForest({{5, "A", "12", -20, -20, 100, 120},
+             {6, "B", "15", 100, 50, 150, 120},
+             {10, "F", "20", 150, 50, 200, 120},
+             {7, "C", "512", 100, -20, 200, 50},
+             {8, "D", "612", 200, -20, 250, 120},
+             {9, "E", "950", 250, -20, 320, 120}},
+            {{{-20, -20}, {100, -20}},
+             {{100, -20}, {200, -20}},
+             {{200, -20}, {250, -20}},
+             {{250, -20}, {320, -20}},
+             {{-20, 120}, {100, 120}},
+             {{100, 120}, {150, 120}},
+             {{150, 120}, {200, 120}},
+             {{200, 120}, {250, 120}},
+             {{250, 120}, {320, 120}},
+             {{-20, -20}, {-20, 120}},
+             {{100, -20}, {100, 50}},
+             {{100, 50}, {100, 120}},
+             {{150, 50}, {150, 120}},
+             {{100, 50}, {200, 50}},
+             {{200, -20}, {200, 50}},
+             {{200, 50}, {200, 120}},
+             {{250, -20}, {250, 120}},
+             {{320, -20}, {320, 120}}});
+  property("512", "DRUH_BZL", "vp");
+  property("512", "Poznamka", "louka");
+  property("612", "DRUH_BZL", "ST");
+  property("950", "DRUH_BZL", "xx");
+  parcel(600001, 2, 1)->FKultura = 10; // land kind 10 under stand group 512
+  parcel(600001, 2, 2)->FKultura = 2;
+  parcel(600001, 3, 0)->FPUPFL = true;
+  for (Tgis_Parcela* p : {parcel(600001, 1, 0), parcel(600001, 2, 1), parcel(600001, 2, 2),
+                          parcel(600001, -5, 0), parcel(600002, 2, 0)})
+    p->FPUPFL = false;
+  ASSERT_EQ(parcel(600001, 3, 0)->FKultura, 10);
+  TReadBook book = run("kultury.xlsx");
+  const std::vector<std::string> sheets = {"Ostatní pozemky", "Převod do kultury 10",
+                                           "Převod z kultury 10"};
+  ASSERT_EQ(book.sheets, sheets);
+  auto at = [&](const std::string& sheet, const std::string& cell) {
+    return book.cells[sheet + "!" + cell];
+  };
+  const char* headings[] = {"KÓD KATASTRU", "KATASTRÁLNÍ ÚZEMÍ", "PARCELA",        "PODLOMENÍ",
+                            "ČÁST",         "VÝMĚRA / PLOCHA",   "KULTURA DLE KN", "NÁVRH KULTURY",
+                            "JED.ROZ.LESA"};
+  for (const std::string& sheet : sheets) {
+    EXPECT_EQ(at(sheet, "B1"),
+              (sheet == "Ostatní pozemky" ? "Nesoulad PUPFL - ostatní pozemky" : sheet) + "|1");
+    for (int c = 0; c < 9; ++c) {
+      const std::string cell = std::string(1, char('A' + c)) + "2";
+      EXPECT_EQ(at(sheet, cell).substr(0, at(sheet, cell).rfind('|')), headings[c]) << cell;
+      EXPECT_EQ(book.styles[sheet + "!" + cell].substr(0, 4), "90|1") << sheet << " " << cell;
+    }
+  }
+  EXPECT_EQ(at(sheets[2], "J2"), "JINÝ POZEMEK|0");
+  EXPECT_EQ(at(sheets[0], "J2"), "OSTATNÍ POZEMEK|0");
+  EXPECT_EQ(at(sheets[1], "J2"), "");
+  for (int s : {0, 2}) EXPECT_EQ(at(sheets[s], "K2"), "POZNÁMKA|0");
+
+  // From land kind 10: 2/1 wholly under 512 (VP written in lower case: 11, registered area in
+  // bold), parcel 3 half under 612 (ST: 13); parcel 1 and 600002/1 hold no group of 500 to 899.
+  const std::string from = sheets[2];
+  const std::map<std::string, std::string> fromRows = {
+      {"A3", "600001|0"}, {"B3", "Horní Lhota|0"}, {"C3", "2|0"},   {"D3", "1|0"},
+      {"F3", "0.5|1"},    {"G3", "10|0"},          {"H3", "11|0"},  {"I3", "7 C|0"},
+      {"J3", "512|0"},    {"K3", "louka|0"},       {"C4", "3|0"},   {"E4", "č.|0"},
+      {"F4", "0.5|0"},    {"H4", "13|0"},          {"I4", "8 D|0"}, {"J4", "612|0"},
+      {"A5", ""}};
+  expectCells(book, from, fromRows);
+  EXPECT_EQ(book.styles[from + "!F3"], "0|0|0.0000");
+  // The columns fit their values below the title: "Horní Lhota" in B, "0.5000" in F.
+  const TWorksheetData& fromSheet = tool->GetWorkbook()->Sheets.at(2);
+  EXPECT_EQ(fromSheet.ColumnWidths.at(1), 12);
+  EXPECT_EQ(fromSheet.ColumnWidths.at(5), 7);
+  EXPECT_EQ(book.styles[from + "!H3"], "0|1|General");
+
+  // To land kind 10: the enclave -5 under 12, and 2/2 under two compartments on two rows;
+  // 600002/2 lies only under 512 and is not listed.
+  const std::string to = sheets[1];
+  const std::map<std::string, std::string> toRows = {
+      {"C3", "-5|0"},  {"F3", "0.04|1"}, {"H3", "10|0"},  {"I3", "5 A|0"},
+      {"C4", "2|0"},   {"D4", "2|0"},    {"F4", "0.5|1"}, {"H4", "10|0"},
+      {"I4", "6 B|0"}, {"I5", "10 F|0"}, {"C5", ""},      {"A6", ""}};
+  expectCells(book, to, toRows);
+
+  // The parcels marked PUPFL: parcel 3 under 950, whose kind xx gives 14.
+  const std::string other = sheets[0];
+  const std::map<std::string, std::string> otherRows = {
+      {"C3", "3|0"},   {"E3", "č.|0"}, {"H3", "14|0"}, {"I3", "9 E|0"},
+      {"J3", "950|0"}, {"K3", ""},     {"A4", ""}};
+  expectCells(book, other, otherRows);
 }
 
 } // namespace

@@ -10,16 +10,21 @@
 #include "cadastre/table_sync_window.h"
 #include "exchange/tests/cad_test_support.h"
 #include "forest/forest_model.h"
+#include "forest/forest_units.h"
 #include "forest/register_classes.h"
+#include "model/property_sets.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/gui/gui_view_controls.h"
+#include "platform/process_switches.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -463,7 +468,7 @@ TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
+TEST_F(TableSyncTest, ForestAndOwnerFormsOfferTheirColumnsAndRefuseMissingChoices) {
   auto* forestModel = new Tgis_ForestModel;
   data->AddElement(forestModel);
   struct Case {
@@ -471,19 +476,16 @@ TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
     std::vector<std::string> columns;
     std::vector<std::pair<const char*, const char*>> choices;
     const char* refusal;
-    const char* noRun;
   } const cases[] = {
       {"TSynchronize_Table_ForestModel",
        {"ed_LHC", "ed_ODD", "ed_DIL", "ed_POR", "ed_PSK", "ed_1", "ed_2", "ed_3", "ed_4", "ed_5"},
        {{"ed_ODD", "KU_KOD"}},
-       "Položka pro Dílec je povinná(jako všechno co je červeně)... znova!",
-       "Synchronizace modelu LHC s tabulkou zatím není k dispozici!"},
+       "Položka pro Dílec je povinná(jako všechno co je červeně)... znova!"},
       {"TSynchronize_Table_Majitele",
        {"ed_Vlastnik", "ed_MAJ_DRUH", "ed_MAJ_KOD", "ed_JMENO", "ed_PRIJMENI", "ed_ADRESA",
         "ed_COMMENT"},
        {},
-       "Položka pro č.Vlastníka je povinná(jako všechno co je červeně)... znova!",
-       "Synchronizace vlastníků s tabulkou zatím není k dispozici!"},
+       "Položka pro č.Vlastníka je povinná(jako všechno co je červeně)... znova!"},
   };
   for (const Case& c : cases) {
     auto* made = As<TSynchronize_Table_Model>(CreateElementByClassName(c.tool));
@@ -500,15 +502,275 @@ TEST_F(TableSyncTest, ForestAndOwnerFormsCheckTheirChoicesAndHaveNoRunYet) {
         EXPECT_EQ(frame->ColumnItems(column), frame->FieldList()) << column;
       for (auto [control, field] : c.choices) frame->SetColumn(control, field);
       frame->Hobluj();
-      frame->SetColumn("ed_DIL", "PARCIS");
-      frame->SetColumn("ed_Vlastnik", "VLASTNIK");
-      frame->Hobluj();
     };
     made->DoIt();
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{c.refusal, c.noRun})) << c.tool;
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{c.refusal})) << c.tool;
     DestroyElement(made);
   }
   ui.OnShowModal = nullptr;
+}
+
+// The forest of two units numbered 5 (the model's first) and 3: in both, compartment 1,
+// sub-compartment a, stand 1 with stand groups; unit 5 has stand 2 besides. The stand group 1
+// of unit 5 holds DREVINA "Smrk" in its property set.
+class ForestOwnerSyncTest : public TableSyncTest {
+protected:
+  void SetUp() override {
+    TableSyncTest::SetUp();
+    forest = new Tgis_ForestModel;
+    data->AddElement(forest);
+    for (const char* name : {"1", "2", "101a", "99"})
+      groups[name] = forest->CreateSkupina(5, 1, 1, "a", "1", name);
+    other = forest->CreateSkupina(5, 1, 1, "a", "2", "1");
+    far = forest->CreateSkupina(3, 1, 1, "a", "1", "1");
+    groups["1"]->SetProperties(new TDynamicProperties);
+    groups["1"]->SetPropertyStringByName("DREVINA", "Smrk");
+    groups["101a"]->SetProperties(new TDynamicProperties);
+    groups["101a"]->SetPropertyStringByName("DREVINA", "Smrk");
+    forestTool = new TSynchronize_Table_ForestModel;
+    forestTool->SetForestModel(forest);
+    forestForm = forestTool->Form();
+    forestForm->SetForestModel(forest);
+    forestForm->SetTableName(table("les.dbf"));
+  }
+  void TearDown() override {
+    DestroyElement(forestTool);
+    TableSyncTest::TearDown();
+  }
+  std::string drevina(Tgis_PorostniSkupina* group) {
+    return group->GetPropertyStringByName("DREVINA");
+  }
+  std::vector<std::string> listNames(const char* list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < forestTool->Count(); ++i)
+      if (forestTool->At(i)->GetName() == list)
+        for (int j = 0; j < As<TEntity>(forestTool->At(i))->Count(); ++j) {
+          TElement* unit = As<TEntity>(forestTool->At(i))->At(j);
+          names.push_back(unit->GetPropertyStringByName("LHC") + "/" +
+                          unit->GetPropertyStringByName("Porost") + "/" + unit->GetName());
+        }
+    return names;
+  }
+  std::vector<std::string> forestRun() {
+    CadProtocol().clear();
+    forestForm->Hobluj();
+    ProcessMessages();
+    return CadProtocol();
+  }
+
+  Tgis_ForestModel* forest = nullptr;
+  std::map<std::string, Tgis_PorostniSkupina*> groups;
+  Tgis_PorostniSkupina *other = nullptr, *far = nullptr;
+  TSynchronize_Table_ForestModel* forestTool = nullptr;
+  TSynchronize_TABLE_ForestModel_Form* forestForm = nullptr;
+};
+
+TEST_F(ForestOwnerSyncTest, StandGroupRecordsWriteIntoTheFirstUnitAndSkipGroupsAboveTheLimit) {
+  for (auto [control, field] : std::vector<std::pair<const char*, const char*>>{{"ed_ODD", "ODD"},
+                                                                                {"ed_DIL", "DIL"},
+                                                                                {"ed_POR", "POR"},
+                                                                                {"ed_PSK", "PSK"},
+                                                                                {"ed_1", "DREVINA"},
+                                                                                {"ed_2", "POZN"},
+                                                                                {"ed_3", "DIL"}})
+    forestForm->SetColumn(control, field);
+  forestForm->SetEditText("Edit1", "DREVINA");
+  forestForm->SetEditText("Edit2", "POZNAMKA");
+  // A pair without a property name is not active.
+  forestForm->SetChecked("cb_BZL", true);
+  forestForm->SetChecked("cb_Protocol", true);
+  const std::vector<std::string> expected = {"Synchronizace lesa s tabulkou: " + table("les.dbf"),
+                                             "START****",
+                                             " -KUV: 5,1,a,1,7",
+                                             " -KUV: 5,9,a,1",
+                                             " -KUV: 5,9,a,1,1",
+                                             " -----",
+                                             " -DB: 5,1,a,2,1",
+                                             " -DB: 3,1,a,1,1",
+                                             "END ****",
+                                             "konec Synchronizace lesa"};
+  EXPECT_EQ(forestRun(), expected);
+  EXPECT_EQ(drevina(groups["1"]), "SMRK");
+  EXPECT_EQ(drevina(groups["2"]), "Borovice");
+  EXPECT_EQ(groups["2"]->GetPropertyStringByName("POZNAMKA"), "druhá");
+  EXPECT_EQ(drevina(groups["99"]), "Dub");
+  EXPECT_EQ(drevina(groups["101a"]), "Smrk");
+  EXPECT_TRUE(other->GetNoProperties());
+  EXPECT_TRUE(far->GetNoProperties());
+  EXPECT_EQ(forestForm->ErrText(), "Nenalezeno 2 skupin");
+  EXPECT_EQ(listNames("Solved"), (std::vector<std::string>{"5/1/1", "5/1/2", "5/1/99"}));
+  EXPECT_EQ(listNames("NotSolved"), (std::vector<std::string>{"5/2/1", "3/1/1"}));
+}
+
+TEST_F(ForestOwnerSyncTest, CheckModeComparesIgnoringCaseAndChangesNothing) {
+  for (auto [control, field] :
+       std::vector<std::pair<const char*, const char*>>{{"ed_LHC", "LHC"},
+                                                        {"ed_ODD", "ODD"},
+                                                        {"ed_DIL", "DIL"},
+                                                        {"ed_POR", "POR"},
+                                                        {"ed_PSK", "PSK"},
+                                                        {"ed_1", "DREVINA"}})
+    forestForm->SetColumn(control, field);
+  forestForm->SetEditText("Edit1", "DREVINA");
+  forestForm->SetChecked("cb_CHeck", true);
+  // Without the protocol only the differences are posted.
+  const std::vector<std::string> expected = {" !CHK: 5,1,a,1,2  ::DREVINA:: L:  D: Borovice",
+                                             " !CHK: 5,1,a,1,101a  ::DREVINA:: L: Smrk D: Jedle",
+                                             " !CHK: 5,1,a,1,99  ::DREVINA:: L:  D: Dub"};
+  EXPECT_EQ(forestRun(), expected);
+  EXPECT_EQ(drevina(groups["1"]), "Smrk");
+  // Comparing gives no stand group an empty property set.
+  EXPECT_TRUE(groups["2"]->GetNoProperties());
+  EXPECT_TRUE(groups["99"]->GetNoProperties());
+}
+
+TEST_F(ForestOwnerSyncTest, CheckModeRefusesStandAddressingAfterMakingItsLists) {
+  for (auto [control, field] : std::vector<std::pair<const char*, const char*>>{
+           {"ed_ODD", "ODD"}, {"ed_DIL", "DIL"}, {"ed_POR", "POR"}, {"ed_1", "DREVINA"}})
+    forestForm->SetColumn(control, field);
+  forestForm->SetEditText("Edit1", "DREVINA");
+  forestForm->SetChecked("cb_CHeck", true);
+  ui.Clear();
+  EXPECT_TRUE(forestRun().empty());
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{"Kontrola funguje jen s adresací na úrovni PSK!"}));
+  std::vector<std::string> children;
+  for (int i = 0; i < forestTool->Count(); ++i) children.push_back(forestTool->At(i)->GetName());
+  EXPECT_NE(std::find(children.begin(), children.end(), "Solved"), children.end());
+  EXPECT_NE(std::find(children.begin(), children.end(), "NotSolved"), children.end());
+  EXPECT_EQ(drevina(groups["1"]), "Smrk");
+}
+
+TEST_F(ForestOwnerSyncTest, StandAddressingGivesEveryGroupOfTheStandTheSameValues) {
+  for (auto [control, field] : std::vector<std::pair<const char*, const char*>>{
+           {"ed_ODD", "ODD"}, {"ed_DIL", "DIL"}, {"ed_POR", "POR"}, {"ed_1", "DREVINA"}})
+    forestForm->SetColumn(control, field);
+  forestForm->SetEditText("Edit1", "DREVINA");
+  forestForm->SetChecked("cb_Protocol", true);
+  const std::vector<std::string> got = forestRun();
+  // Every record of stand 1 writes all its groups; the last one (Buk) stays.
+  for (const char* name : {"1", "2", "101a", "99"}) EXPECT_EQ(drevina(groups[name]), "Buk") << name;
+  EXPECT_TRUE(other->GetNoProperties());
+  EXPECT_EQ(forestForm->ErrText(), "Nenalezeno 1 porostů");
+  EXPECT_EQ(listNames("Solved"), (std::vector<std::string>{"5/1/1"}));
+  EXPECT_EQ(listNames("NotSolved"), (std::vector<std::string>{"5/2/2", "3/1/1"}));
+  ASSERT_GE(got.size(), 4u);
+  EXPECT_EQ(got[got.size() - 4], " -DB: 5,1,a,2");
+  EXPECT_EQ(got[got.size() - 3], " -DB: 3,1,a,1");
+}
+
+TEST_F(ForestOwnerSyncTest, AnEmptyForestStopsTheRunWhenNoUnitColumnIsGiven) {
+  auto* empty = new Tgis_ForestModel;
+  data->AddElement(empty);
+  forestForm->SetForestModel(empty);
+  forestForm->SetColumn("ed_ODD", "ODD");
+  forestForm->SetColumn("ed_DIL", "DIL");
+  ui.Clear();
+  EXPECT_TRUE(forestRun().empty());
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Model LHC žádné LHC neobsahuje!!!"}));
+  EXPECT_EQ(forestTool->Count(), 0);
+}
+
+class OwnerSyncTest : public TableSyncTest {
+protected:
+  void SetUp() override {
+    TableSyncTest::SetUp();
+    twelve = owners->CreateMajitelCislo("12");
+    twelve->FFixMaj = true;
+    seventy = owners->CreateMajitelCislo("77");
+    seventy->FPrijmeni = "Stará";
+    ownerTool = new TSynchronize_Table_Majitele;
+    ownerForm = ownerTool->Form();
+    ownerForm->SetMajitele(owners);
+    ownerForm->SetTableName(table("majitele.dbf"));
+    for (auto [control, field] :
+         std::vector<std::pair<const char*, const char*>>{{"ed_Vlastnik", "VLASTNIK"},
+                                                          {"ed_MAJ_DRUH", "DRUH"},
+                                                          {"ed_MAJ_KOD", "KOD"},
+                                                          {"ed_JMENO", "JMENO"},
+                                                          {"ed_PRIJMENI", "PRIJMENI"},
+                                                          {"ed_ADRESA", "ADRESA"},
+                                                          {"ed_COMMENT", "POZN"}})
+      ownerForm->SetColumn(control, field);
+    ownerForm->SetChecked("cb_Protocol", true);
+    wasTransliterating = BDETransLiterateSwitch();
+  }
+  void TearDown() override {
+    SetBDETransLiterateSwitch(wasTransliterating);
+    DestroyElement(ownerTool);
+    TableSyncTest::TearDown();
+  }
+  std::vector<std::string> ownerRun() {
+    CadProtocol().clear();
+    ownerForm->Hobluj();
+    ProcessMessages();
+    std::vector<std::string> lines = CadProtocol();
+    if (lines.size() >= 2) lines.erase(lines.begin(), lines.begin() + 2); // title and START
+    return lines;
+  }
+
+  Tgis_Majitel *twelve = nullptr, *seventy = nullptr;
+  TSynchronize_Table_Majitele* ownerTool = nullptr;
+  TSynchronize_TABLE_Majitele_Form* ownerForm = nullptr;
+  bool wasTransliterating = true;
+};
+
+TEST_F(OwnerSyncTest, MissingNumbersAreCountedOnceAndTheNamedOwnersUpdated) {
+  SetBDETransLiterateSwitch(true);
+  ownerForm->SetChecked("cb_FixMAJ", false);
+  const std::vector<std::string> expected = {" chybí v DB: " + seventy->GetName() + " (77)",
+                                             " Chybí v KUVu: 0012",
+                                             " Chybí v KUVu: 55",
+                                             " Chybí v KUVu: 56",
+                                             "    ****",
+                                             "END ****",
+                                             "konec Synchronizace Majitelů"};
+  EXPECT_EQ(ownerRun(), expected);
+  // 0012 is not owner 12: owner 12 keeps the values of its own record.
+  EXPECT_EQ(twelve->FMAJ_DRUH, 3);
+  EXPECT_EQ(twelve->FMAJ_KOD, "K12");
+  EXPECT_EQ(twelve->FJmeno, "Jiří");
+  EXPECT_EQ(twelve->FPrijmeni, "Žák");
+  EXPECT_EQ(twelve->FComment, "a");
+  EXPECT_FALSE(twelve->FFixMaj);
+  EXPECT_EQ(seventy->FPrijmeni, "Stará");
+  EXPECT_EQ(owners->Count(), 2);
+  EXPECT_EQ(ownerForm->ErrText(), "Nenalezeno 3 Majitelů, 0 vytvořeno");
+  EXPECT_EQ(ownerTool->Count(), 0); // the lists and placeholders are gone
+}
+
+TEST_F(OwnerSyncTest, CreationMakesEachMissingOwnerOnceAndUpdatesItFromLaterRecords) {
+  ownerForm->SetChecked("cb_CreateNew", true);
+  const std::vector<std::string> got = ownerRun();
+  Tgis_Majitel* made = owners->GetMajitelCislo("55");
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(owners->GetMajitelCislo("0012"), nullptr);
+  ASSERT_NE(owners->GetMajitelCislo("56"), nullptr);
+  EXPECT_EQ(owners->Count(), 5);
+  EXPECT_EQ(made->FAdresa, "Lhota 5");
+  EXPECT_EQ(made->FComment, "f");
+  for (const char* number : {"12", "0012", "55", "56"})
+    EXPECT_TRUE(owners->GetMajitelCislo(number)->FFixMaj) << number;
+  EXPECT_EQ(ownerForm->ErrText(), "Nenalezeno 0 Majitelů, 3 vytvořeno");
+  const std::vector<std::string> expected = {
+      " chybí v DB: " + seventy->GetName() + " (77)",
+      " Vytvořen nový: " + owners->GetMajitelCislo("0012")->GetName() + " (0012)",
+      " Vytvořen nový: " + made->GetName() + " (55)",
+      " Vytvořen nový: " + owners->GetMajitelCislo("56")->GetName() + " (56)",
+      "    ****",
+      "END ****",
+      "konec Synchronizace Majitelů"};
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(OwnerSyncTest, NamesAreConvertedOnlyWhenTheOptionSaysSo) {
+  SetBDETransLiterateSwitch(false);
+  ownerForm->SetChecked("cb_FixMAJ", false);
+  ownerRun();
+  // The CP852 bytes read as the system's own page; the code keeps its field's conversion.
+  EXPECT_EQ(twelve->FJmeno, "Jiýˇ");
+  EXPECT_NE(twelve->FPrijmeni, "Žák");
+  EXPECT_EQ(twelve->FMAJ_KOD, "K12");
 }
 
 TEST_F(TableSyncTest, ByIDCompareOnlyListsPartDifferencesAndMovesNothing) {
