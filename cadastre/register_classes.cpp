@@ -5,9 +5,11 @@
 #include "cadastre/copy_lines.h"
 #include "cadastre/dgn_parcels.h"
 #include "cadastre/dkm_import.h"
+#include "cadastre/forest_parcel_connection.h"
 #include "cadastre/forest_parcel_side.h"
 #include "cadastre/iskn_builder.h"
 #include "cadastre/owners.h"
+#include "cadastre/parcel_group_checks.h"
 #include "cadastre/parcel_groups.h"
 #include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
@@ -32,6 +34,8 @@ void RegisterCadastreClasses() {
   RegisterTableSyncClasses();
   RegisterParcelToolsClasses();
   RegisterParcelGroupClasses();
+  RegisterParcelGroupCheckClasses();
+  RegisterForestParcelConnectionClasses();
   InstallForestParcelSide();
 }
 
