@@ -14,6 +14,7 @@
 #include "cadastre/parcel_list.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/parcel_model_builder.h"
+#include "cadastre/parcel_model_join.h"
 #include "cadastre/parcel_part_props.h"
 #include "cadastre/parcel_tools.h"
 #include "cadastre/table_sync.h"
@@ -36,6 +37,7 @@ void RegisterCadastreClasses() {
   RegisterParcelGroupClasses();
   RegisterParcelGroupCheckClasses();
   RegisterForestParcelConnectionClasses();
+  RegisterParcelModelJoinClasses();
   InstallForestParcelSide();
 }
 
