@@ -97,8 +97,10 @@ void areasOfElement(TElement* element, std::vector<TAreaElement*>& out) {
     areasOfGeometry(As<TGeometry>(element), out);
 }
 
-void addOnce(TRectEntity* list, TElement* element) {
-  if (list && element && list->IndexOf(element) < 0) list->AddAndUpdateRect(element);
+// A finding joins its list as it is found; the lists outlive a run, so the
+// findings of runs accumulate.
+void addFound(TRectEntity* list, TElement* element) {
+  if (list && element) list->AddAndUpdateRect(element);
 }
 
 template <class F> void forEachChild(TEntity* list, F&& f) {
@@ -217,7 +219,7 @@ void TFindSKPInParcelModel::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
     aSKP->SetVymera(SumVymera(aSKP, true));
   }
   auto flag = [&](TRectEntity* found, bool dropVymera) {
-    addOnce(found, aSKP);
+    addFound(found, aSKP);
     if (!FReset_KVALP_Vymera) return;
     aSKP->FKVAL_P = 4;
     if (dropVymera) aSKP->SetVymera(0);
@@ -291,31 +293,38 @@ double levelledAmount(Tgis_SkupinaParcel* group, double areaSum, int32_t skpDigi
 // proportion, and what remains of it to the largest.
 void spreadAmount(const std::vector<TAreaElement*>& areas, double amount, double areaSum,
                   int32_t digit, bool roundRest) {
-  std::vector<TAreaElement*> largest;
+  struct THeld {
+    TAreaElement* element;
+    double area;
+  };
+  std::vector<THeld> largest; // descending by area, each area once
   double fixed = 0;
-  for (TAreaElement* area : areas) {
-    area->SetFixedArea(roundDigit(amount / areaSum * area->GetArea(), digit));
-    fixed += area->GetFixedArea();
-    if (std::find(largest.begin(), largest.end(), area) != largest.end()) continue;
+  for (TAreaElement* element : areas) {
+    const double area = element->GetArea();
+    element->SetFixedArea(roundDigit(amount / areaSum * area, digit));
+    fixed += element->GetFixedArea();
+    auto same = [&](const THeld& held) { return held.element == element; };
+    if (std::any_of(largest.begin(), largest.end(), same)) continue;
     auto at = std::find_if(largest.begin(), largest.end(),
-                           [&](TAreaElement* held) { return held->GetArea() < area->GetArea(); });
+                           [&](const THeld& held) { return held.area < area; });
     if (at != largest.end()) {
-      largest.insert(at, area);
+      largest.insert(at, {element, area});
       if (largest.size() > 6) largest.pop_back();
     } else if (largest.size() < 6) {
-      largest.push_back(area);
+      largest.push_back({element, area});
     }
   }
   double d = roundRest ? roundDigit(amount - fixed, digit) : amount - fixed;
   if (std::fabs(d) > 0 && !largest.empty()) {
     double held = 0;
-    for (TAreaElement* area : largest) held += area->GetArea();
-    for (TAreaElement* area : largest) {
-      const double f = held > 0 ? roundDigit(d / held * area->GetArea(), digit) : 0;
-      area->SetFixedArea(area->GetFixedArea() + f);
+    for (const THeld& h : largest) held += h.area;
+    for (const THeld& h : largest) {
+      const double f = held > 0 ? roundDigit(d / held * h.area, digit) : 0;
+      h.element->SetFixedArea(h.element->GetFixedArea() + f);
       d -= f;
     }
-    if (d != 0) largest.front()->SetFixedArea(largest.front()->GetFixedArea() + d);
+    TAreaElement* first = largest.front().element;
+    if (d != 0) first->SetFixedArea(first->GetFixedArea() + d);
   }
 }
 
@@ -343,14 +352,14 @@ void TVyrovnani_SKP_DET::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
   const double sum = prepareAreas(FQE, skp, FaDigit, FFillVymeraByPlocha);
   if (skp->GetVymera() != 0) {
     if (units.empty()) {
-      addOnce(GetSKPNoDet(), skp);
+      addFound(GetSKPNoDet(), skp);
     } else if (skp->GetPlocha() == 0 || !(sum > 0)) {
       // Nothing to share the area by: the areas keep their fixed areas.
-      addOnce(GetSKPZeroArea(), skp);
+      addFound(GetSKPZeroArea(), skp);
     } else {
       bool inPart = false;
       const double amount = levelledAmount(skp, sum, FaSKPDigit, FaDigit, inPart);
-      if (inPart) addOnce(GetSKPPart(), skp);
+      if (inPart) addFound(GetSKPPart(), skp);
       spreadAmount(FQE, amount, sum, FaDigit, true);
     }
   }
@@ -379,8 +388,10 @@ void TVyrovnani_SKP_ARES::DoIt() {
     adder.DoIt();
     adder.SetOutput(nullptr);
   }
+  FSolved.clear();
   TFindSKPInParcelModel::DoIt();
   FindNotSolvedAres();
+  FSolved.clear();
 }
 
 void TVyrovnani_SKP_ARES::FindNotSolvedAres() {
@@ -389,8 +400,16 @@ void TVyrovnani_SKP_ARES::FindNotSolvedAres() {
   for (int i = 0; i < solved->Count(); ++i) taken.insert(solved->At(i));
   std::vector<TAreaElement*> areas;
   forEachChild(FAres.Get(), [&](TElement* e) { areasOfElement(e, areas); });
-  for (TAreaElement* area : areas)
-    if (!taken.count(area)) addOnce(GetSKPNotSolvedAres(), area);
+  TRectEntity* notSolved = nullptr;
+  std::unordered_set<TElement*> listed; // by this run or an earlier one
+  for (TAreaElement* area : areas) {
+    if (taken.count(area)) continue;
+    if (!notSolved) {
+      notSolved = GetSKPNotSolvedAres();
+      for (int i = 0; i < notSolved->Count(); ++i) listed.insert(notSolved->At(i));
+    }
+    if (listed.insert(area).second) notSolved->AddAndUpdateRect(area);
+  }
   if (TOwnerEntity* oe = GetOE(); oe->IndexOf(solved) >= 0) oe->FreeElement(solved);
 }
 
@@ -406,30 +425,31 @@ void TVyrovnani_SKP_ARES::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
     // The walk meets an element once per leaf it lies in: the scratch list is tested.
     std::unordered_set<TAreaElement*> taken;
     TQTreeWalker walker;
+    std::vector<TAreaElement*> areas;
     for (TElement* e = walker.GetFirstElementForRectangle(tree, x1, y1, x2, y2, 0); e;
          e = walker.GetNextElement()) {
-      std::vector<TAreaElement*> areas;
+      areas.clear();
       areasOfElement(e, areas);
       for (TAreaElement* area : areas)
         if (!taken.count(area) && skp->IsHitByXY(area->GetX(), area->GetY(), 0)) {
           taken.insert(area);
           FQE.push_back(area);
-          addOnce(solved, area);
+          if (FSolved.insert(area).second) solved->AddAndUpdateRect(area);
         }
     }
   }
   const double sum = prepareAreas(FQE, skp, FaDigit, FFillVymeraByPlocha);
   if (FQE.empty()) {
-    if (skp->GetCislo() > 0) addOnce(GetSKPNoARES(), skp);
+    if (skp->GetCislo() > 0) addFound(GetSKPNoARES(), skp);
   } else if (skp->GetPlocha() == 0) {
-    if (skp->GetCislo() > 0) addOnce(GetSKPZeroArea(), skp);
+    if (skp->GetCislo() > 0) addFound(GetSKPZeroArea(), skp);
   } else if (skp->GetVymera() != 0 && !(sum > 0)) {
     // Nothing to share the area by: the areas keep their fixed areas.
-    addOnce(GetSKPZeroArea(), skp);
+    addFound(GetSKPZeroArea(), skp);
   } else if (skp->GetVymera() != 0) {
     bool inPart = false;
     const double amount = levelledAmount(skp, sum, FaSKPDigit, FaDigit, inPart);
-    if (inPart) addOnce(GetSKPPart(), skp);
+    if (inPart) addFound(GetSKPPart(), skp);
     spreadAmount(FQE, amount, sum, FaDigit, false);
     double fixed = 0;
     for (TAreaElement* area : FQE) fixed += area->GetFixedArea();
@@ -484,9 +504,9 @@ void TKontrola_SKP::ProcessBefore() {
       return;
     }
     if (part->GetKatastr() && part->GetKU_KOD() >= 1) {
-      if (!part->GetSkupinaParcel() || part->GetSKUPAR_CIS() < 0) addOnce(GetEr_PARNoSKP(), part);
+      if (!part->GetSkupinaParcel() || part->GetSKUPAR_CIS() < 0) addFound(GetEr_PARNoSKP(), part);
     } else {
-      addOnce(GetEr_PARNoKU(), part);
+      addFound(GetEr_PARNoKU(), part);
     }
   }
 }
@@ -494,11 +514,11 @@ void TKontrola_SKP::ProcessBefore() {
 void TKontrola_SKP::ProcessKU(Tgis_Katastr* aKU) {
   if (!aKU) return;
   if (aKU->GetNoSkupinaParcel() && aKU->GetNoParcela()) {
-    addOnce(GetEr_EmptyKU(), aKU);
+    addFound(GetEr_EmptyKU(), aKU);
     return;
   }
   if (aKU->GetNoParcela()) {
-    addOnce(GetEr_KUNoPAR(), aKU);
+    addFound(GetEr_KUNoPAR(), aKU);
   } else {
     forEachChild(aKU->GetParcely(), [&](TElement* e) {
       auto* parcel = As<Tgis_Parcela>(e);
@@ -514,7 +534,7 @@ void TKontrola_SKP::ProcessKU(Tgis_Katastr* aKU) {
     });
   }
   if (aKU->GetNoSkupinaParcel()) {
-    addOnce(GetEr_KUNoSKP(), aKU);
+    addFound(GetEr_KUNoSKP(), aKU);
     return;
   }
   std::vector<int32_t> numbers;
@@ -525,7 +545,7 @@ void TKontrola_SKP::ProcessKU(Tgis_Katastr* aKU) {
   bool consecutive = numbers.empty() || numbers.front() == 0 || numbers.front() == 1;
   for (size_t i = 1; consecutive && i < numbers.size(); ++i)
     consecutive = static_cast<int64_t>(numbers[i]) == static_cast<int64_t>(numbers[i - 1]) + 1;
-  if (!consecutive) addOnce(GetEr_KUNumbering(), aKU);
+  if (!consecutive) addFound(GetEr_KUNumbering(), aKU);
 }
 
 void TKontrola_SKP::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
@@ -533,11 +553,11 @@ void TKontrola_SKP::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
   const bool noParcels = aSKP->GetNoParcela() && aSKP->GetNoParcast();
   const bool noForest = aSKP->GetNoPorosty() && aSKP->GetNoSkupiny();
   if (noParcels) {
-    addOnce(noForest ? GetEr_EmptySKP() : GetEr_SKPNoPar(), aSKP);
+    addFound(noForest ? GetEr_EmptySKP() : GetEr_SKPNoPar(), aSKP);
     return;
   }
   const bool numbered = aSKP->GetCislo() != 0;
-  if (noForest && numbered) addOnce(GetEr_SKPNoDET(), aSKP);
+  if (noForest && numbered) addFound(GetEr_SKPNoDET(), aSKP);
   double sp = 0;
   bool anyParZar = false, anyNoParZar = false;
   auto flags = [&](Tgis_ParcelaCast* part) { (part->FParZar ? anyParZar : anyNoParZar) = true; };
@@ -555,7 +575,7 @@ void TKontrola_SKP::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
   });
   const double sv = SumVymera(aSKP, false);
   if (numbered) {
-    if (anyNoParZar) addOnce(GetEr_SKPParzar(), aSKP);
+    if (anyNoParZar) addFound(GetEr_SKPParzar(), aSKP);
     const double plocha = aSKP->GetPlocha();
     if (std::fabs(plocha - sp) > 1)
       AddSumRecord(GetEr_SKP_PARCheckSum(),
@@ -563,16 +583,16 @@ void TKontrola_SKP::ProcessSKP(Tgis_SkupinaParcel* aSKP) {
                        " SUMp:" + FloatToStrGeneral(Round(sp, -2)),
                    {aSKP});
     const double vymera = aSKP->GetVymera();
-    if (vymera == 0 && aSKP->FKVAL_P != 4) addOnce(GetEr_SKPKvalp(), aSKP);
+    if (vymera == 0 && aSKP->FKVAL_P != 4) addFound(GetEr_SKPKvalp(), aSKP);
     if (vymera > 0 && std::fabs(vymera - sv) > 0.0001)
       AddSumRecord(GetEr_SKP_PARCheckSum(),
                    aSKP->GetName() + " V:" + FloatToStrGeneral(Round(vymera, -4)) +
                        " SUMv:" + FloatToStrGeneral(Round(sv, -4)),
                    {aSKP});
   } else {
-    if (anyParZar) addOnce(GetEr_SKP0Parzar(), aSKP);
-    if (!aSKP->GetNoGeometry()) addOnce(GetEr_SKP0Geometry(), aSKP);
-    if (!noForest) addOnce(GetEr_SKP0DET(), aSKP);
+    if (anyParZar) addFound(GetEr_SKP0Parzar(), aSKP);
+    if (!aSKP->GetNoGeometry()) addFound(GetEr_SKP0Geometry(), aSKP);
+    if (!noForest) addFound(GetEr_SKP0DET(), aSKP);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -122,6 +123,8 @@ private:
   TElementRef<TElement> FQTree;
   TElementRef<TRectEntity> FSKPNoARES, FSKPNotSolvedAres, FSKPPostError, FSKPSolvedAres;
   TElementRef<TRectEntity> FSKPPart, FSKPZeroArea;
+  // What "Solved" holds in this run, for the test of each area met.
+  std::unordered_set<TElement*> FSolved;
 };
 
 // The consistency check of a parcel model and its parcel-part layer
