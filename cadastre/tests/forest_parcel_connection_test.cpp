@@ -137,8 +137,13 @@ TEST_F(ForestParcelConnectionTest, StandsOutsideEveryGroupLoseTheirLink) {
   Tgis_Porost* away = forest->CreatePorost(1, 1, 2, "b", "2");
   away->AddGeometry(villageSquare(500, 500));
   away->SetSkupinaParcel(GroupOf(600001, 1));
+  // Its first piece outside every group: the group of the second one.
+  Tgis_Porost* late = forest->CreatePorost(1, 1, 2, "b", "3");
+  late->AddGeometry(villageSquare(600, 600));
+  late->AddGeometry(villageSquare(120, -60));
   zak->AddAndUpdateRect(inside);
   zak->AddAndUpdateRect(away);
+  zak->AddAndUpdateRect(late);
 
   TCHeckForestParcelZAKConnection check;
   check.SetError(7);
@@ -156,10 +161,11 @@ TEST_F(ForestParcelConnectionTest, StandsOutsideEveryGroupLoseTheirLink) {
   EXPECT_EQ(errors->GetName(), "Chyby propojení ZAKu na parcely");
   EXPECT_EQ(errors->At(0)->GetName(), "Pod částí porostu chybí parcela");
   EXPECT_EQ(errors->At(1)->GetName(), "Porost ve více SKP");
-  EXPECT_EQ(Members(As<TEntity>(errors->At(0))), std::vector<TElement*>{away});
+  EXPECT_EQ(late->GetSkupinaParcel(), GroupOf(600002, 2));
+  EXPECT_EQ(Members(As<TEntity>(errors->At(0))), (std::vector<TElement*>{away, late}));
   // The stand check always speaks and leaves Error alone.
   EXPECT_EQ(check.GetError(), 7);
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Hotovo, 2 ploch aktualizováno, 1 skupin parcel "
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Hotovo, 3 ploch aktualizováno, 2 skupin parcel "
                                                  "nenalezeno, 0por. ve více SKP"});
 }
 

@@ -115,7 +115,15 @@ TEST_F(GroupLevellingTest, AresSpreadTheCoveredShareWithTheRemainderOnTheLargest
   std::vector<TAreaElement*> tiles{box(0, 0, 28.75, 40), box(28.75, 0, 31.25, 40),
                                    box(60, 0, 33.1, 40)};
   TAreaElement* stray = box(300, 300, 10, 10);
-  for (TAreaElement* a : {tiles[0], tiles[1], tiles[2], stray}) {
+  // A group whose one area has no area to share by: listed, never divided by zero.
+  Tgis_SkupinaParcel* flatGroup = Group(3, box(0, 500, 40, 40), 0.16);
+  auto* flat = new TAreaElement;
+  for (double px : {5.0, 20.0, 35.0}) flat->AddXY(px, 520);
+  flat->SetAbsRefX(20);
+  flat->SetAbsRefY(520);
+  flat->SetFixedArea(0.5);
+  model.SetUpdateAll(true);
+  for (TAreaElement* a : {tiles[0], tiles[1], tiles[2], stray, flat}) {
     auto* feature = new TGeometryElement;
     feature->SetGeometry(a);
     ares.AddAndUpdateRect(feature);
@@ -139,6 +147,9 @@ TEST_F(GroupLevellingTest, AresSpreadTheCoveredShareWithTheRemainderOnTheLargest
   EXPECT_FALSE(holds(child(oe, "CHybí AREs"), zero));
   EXPECT_EQ(child(oe, "Neošetřené plochy")->Count(), 1);
   EXPECT_TRUE(holds(child(oe, "Neošetřené plochy"), stray));
+  EXPECT_EQ(names(child(oe, "Plocha 0")), std::vector<std::string>{"3"});
+  EXPECT_TRUE(holds(child(oe, "Plocha 0"), flatGroup));
+  EXPECT_EQ(flat->GetFixedArea(), 0.0);
   EXPECT_EQ(child(oe, "Solved"), nullptr); // the working list is gone
   EXPECT_EQ(child(oe, "Post Error"), nullptr);
 }

@@ -216,7 +216,8 @@ TEST_F(SmallModelsTest, JoinFiltersByForestAndNegatesGroupNumbers) {
   EXPECT_EQ(part->GetProperties(),
             As<Tgis_ParcelaCast>(source.GetKatastrCislo(1)->GetParcelaCislo(10, 2, 0)->At(0))
                 ->GetProperties());
-  // Group 0 keeps its number when it comes along.
+  // Group 0 keeps its number when it comes along; the part already joined is updated.
+  As<Tgis_ParcelaCast>(source.GetKatastrCislo(1)->GetParcelaCislo(10, 2, 0)->At(0))->FPKCIS = 45;
   TJoinParcelModel all;
   all.SetParcelModel(&target);
   all.SetParcelModel1(&source);
@@ -224,6 +225,7 @@ TEST_F(SmallModelsTest, JoinFiltersByForestAndNegatesGroupNumbers) {
   all.DoIt();
   EXPECT_EQ(As<Tgis_ParcelaCast>(empty->At(0))->GetSkupinaParcel(), k->GetSkupinaParcelCislo(0));
   EXPECT_EQ(p->PartCount(), 1);
+  EXPECT_EQ(part->FPKCIS, 45);
 
   TJoinParcelModel missing;
   missing.SetParcelModel(&target);
