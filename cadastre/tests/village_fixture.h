@@ -26,6 +26,30 @@ namespace kuv::cadtest {
 inline double VillageX(double x) { return -(700000.0 + x); }
 inline double VillageY(double y) { return -(1100000.0 + y); }
 
+// Runs the sample writer with the arguments (quoted as the shell needs); its exit status.
+inline int WriteVfkSamples(const std::string& arguments) {
+  const std::string data = KUV_TEST_DATA;
+  const std::string script = data.substr(0, data.rfind("/data")) + "/make_vfk_samples.py";
+  return std::system(("python3 '" + script + "' " + arguments).c_str());
+}
+
+// Reads a cadastre exchange file into the model, the owner and person lists and the layers.
+inline void ReadVfk(const std::string& file, Tgis_ParcelModel* model, Tgis_Majitele* majitele,
+                    Tgis_People* lide, TEntity* arePar, TEntity* linPar, TEntity* linParSlu) {
+  auto* reader = new TCreateParcelModelFromISKN;
+  reader->SetParcelModel(model);
+  reader->SetMajitele(majitele);
+  reader->SetLide(lide);
+  reader->SetARE_PAR(arePar);
+  reader->SetLIN_PAR(linPar);
+  reader->SetLIN_PARSLU(linParSlu);
+  reader->FFileName = file;
+  reader->FWithOutDialog = true;
+  reader->DoIt();
+  DestroyElement(reader);
+  ProcessMessages();
+}
+
 class VillageTest : public CadImportTest {
 protected:
   void SetUp() override {
@@ -89,22 +113,9 @@ protected:
 
 private:
   void readVillage() {
-    const std::string script =
-        std::string(KUV_TEST_DATA).substr(0, std::string(KUV_TEST_DATA).rfind("/data")) +
-        "/make_vfk_samples.py";
-    ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder.string() + "'").c_str()), 0);
-    auto* reader = new TCreateParcelModelFromISKN;
-    reader->SetParcelModel(model);
-    reader->SetMajitele(majitele);
-    reader->SetLide(lide);
-    reader->SetARE_PAR(arePar);
-    reader->SetLIN_PAR(linPar);
-    reader->SetLIN_PARSLU(linParSlu);
-    reader->FFileName = (folder / "village_iso.vfk").string();
-    reader->FWithOutDialog = true;
-    reader->DoIt();
-    DestroyElement(reader);
-    ProcessMessages();
+    ASSERT_EQ(WriteVfkSamples("'" + folder.string() + "'"), 0);
+    ReadVfk((folder / "village_iso.vfk").string(), model, majitele, lide, arePar, linPar,
+            linParSlu);
     // The import also leaves an area "1" with an empty group and no parcels; the village is
     // the two named areas.
     if (Tgis_Katastr* stray = model->GetKatastrCislo(1); stray && stray->GetNoParcela())
