@@ -7,9 +7,13 @@
 #include "app/tests/test_files.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/page.h"
+#include "editing/editor_window.h"
 #include "editing/graphic_form.h"
 #include "geometry/geometry_elements.h"
+#include "geometry/rect_entity.h"
+#include "mapsheets/sheets/map_spaces_frame.h"
 #include "mapsheets/thematic/map_manager_frame.h"
+#include "mapsheets/thematic/thematic_layer_list.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/meta_models.h"
 #include "model/property_access.h"
@@ -20,6 +24,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_tree_controls.h"
 #include "platform/regional_settings.h"
 #include "platform/ui_service.h"
 #include "shell/default_root.h"
@@ -157,6 +163,19 @@ protected:
     return editor ? As<TGraphicForm>(editor->GetToolByName("GW")) : nullptr;
   }
 
+  // The window's picture drawn anew (off the screen nothing asks for the first one).
+  void redraw() {
+    graphic()->SetElementForReView(nullptr);
+    deliver();
+  }
+
+  // A tool of the map window's status bar.
+  TTool* statusTool(const char* name) {
+    TGraphicForm* gw = graphic();
+    auto* bar = gw ? As<TExtendedToolGroup>(gw->GetToolByName("STAV")) : nullptr;
+    return bar ? bar->GetToolByName(name) : nullptr;
+  }
+
   TThematicMaps* modelMaps() {
     return As<TThematicMaps>(World()->GetObjectModel()->FindElementName("MAPS"));
   }
@@ -240,6 +259,133 @@ TEST_F(ThematicMapsSession, SavedMapsHoldDefinitionsOnly) {
   EXPECT_EQ(storedLayer->GetLayerName(), "CESTY");
   EXPECT_EQ(storedLayer->Count(), 0) << "no data layer in the file";
   DestroyElement(read);
+}
+
+// The map manager of the map window's status bar: its menu runs the root's scripts. Switching
+// every layer of the shown map off and on again (the layer settings it opens then are closed)
+// redraws the window each time; refreshing the maps finds a data layer added after opening and
+// lists a map added to the set.
+TEST_F(ThematicMapsSession, TheMapManagersMenuSwitchesTheLayersAndRefreshesTheMaps) {
+  TThematicMaps* maps = modelMaps();
+  ASSERT_NE(maps, nullptr);
+  auto* manager = As<TMapManagerFrame>(statusTool("MAPY"));
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->GetMaps(), maps);
+  TGraphicForm* gw = graphic();
+  redraw();
+  ASSERT_GT(pixelsOf(gw, kRoads), 50) << "the set's map shown";
+  TThematicLayer* roads = maps->GetActualMap()->GetLastLayer();
+  TThematicLayer* rivers = As<TThematicMap>(maps->At(1))->GetLastLayer();
+
+  manager->GetMMFrame()->MenuItem("Vypnout všechny vrstvy");
+  deliver();
+  EXPECT_TRUE(roads->GetSwitchedOff());
+  EXPECT_FALSE(rivers->GetSwitchedOff()) << "only the shown map";
+  EXPECT_EQ(pixelsOf(gw, kRoads), 0);
+  manager->GetMMFrame()->MenuItem("Zapnout všechny vrstvy");
+  deliver();
+  EXPECT_FALSE(roads->GetSwitchedOff());
+  EXPECT_GT(pixelsOf(gw, kRoads), 50);
+
+  auto* data = As<TOwnerEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  lineLayer(data, "MOSTY", {{1100, 1000}, {1300, 1300}});
+  SetPropStringByName(maps, "NewMap", "Mosty");
+  SetPropStringByName(maps->GetLastMap(), "NewLayer", "MOSTY");
+  TThematicLayer* bridges = maps->GetLastMap()->GetLastLayer();
+  EXPECT_EQ(bridges->Count(), 0);
+  ASSERT_EQ(manager->GetMMFrame()->Combo->Count(), 2);
+  manager->GetMMFrame()->MenuItem("Obnovit mapy");
+  deliver();
+  ASSERT_EQ(bridges->Count(), 1);
+  EXPECT_EQ(bridges->At(0)->GetName(), "MOSTY");
+  EXPECT_EQ(manager->GetMMFrame()->Combo->Count(), 3);
+  EXPECT_EQ(shownMap(gw), maps->At(0)) << "the chosen map stays shown";
+  EXPECT_GT(pixelsOf(gw, kRoads), 50);
+}
+
+// The sheet systems frame of the status bar watches the map window: with the SMO grid on, every
+// redraw ends with the grid drawn over the map; its window lists the root's 1:50 000 sheets and
+// finding a 1:5 000 sheet of one of them fits the map window to that sheet.
+TEST_F(ThematicMapsSession, SheetSystemsFrameDrawsTheGridAndFindsASheetOfTheRootsList) {
+  auto* frame = As<TMapSpacesFrame>(statusTool("KLADY"));
+  ASSERT_NE(frame, nullptr);
+  TGraphicForm* gw = graphic();
+  EXPECT_GE(gw->GetMonitors()->GetTools()->IndexOf(frame), 0);
+  // A view around the origin, where the grid has lines in both directions.
+  auto* around = new TRectEntity;
+  around->SetByDoubleRect({-3000, -3000, 3000, 3000});
+  gw->SetElementForProjection(around);
+  DestroyElement(around);
+  deliver();
+  constexpr TColor kGrid = clLime;
+  EXPECT_EQ(pixelsOf(gw, kGrid), 0);
+  SetPropStringByName(frame, "ShowSMOColor", std::to_string(kGrid));
+  SetPropStringByName(frame, "ShowSMO", "True");
+  gw->SetElementForReView(nullptr);
+  deliver();
+  auto* device = As<TBitmapDevice>(gw->GetDevice());
+  ASSERT_TRUE(device && device->GetBitmap());
+  // Two vertical and two horizontal lines at least, each across the picture.
+  EXPECT_GT(pixelsOf(gw, kGrid),
+            device->GetBitmap()->Width() + device->GetBitmap()->Height());
+  SetPropStringByName(frame, "ShowSMO", "False");
+  gw->SetElementForReView(nullptr);
+  deliver();
+  EXPECT_EQ(pixelsOf(gw, kGrid), 0);
+
+  frame->SetFormActive(true);
+  TMapSpaces_Form* form = frame->GetForm();
+  ASSERT_NE(form, nullptr);
+  // The root lists the grid of columns 17 to 36 and rows 46 to 61.
+  EXPECT_EQ(form->Combo_SMO_50->Count(), 320);
+  EXPECT_EQ(form->Combo_SMO_50->GetText(), "1746");
+  form->Combo_SMO_50->SetText("2350");
+  form->Combo_SMO_Col->SetText("3");
+  form->Combo_SMO_Row->SetText("4");
+  ClickControl(*form->SMOFind);
+  deliver();
+  // Sheet 2350 spans X -600000 .. -575000 and Y -1020000 .. -1000000; its 1:5 000 sheet
+  // (3, 4) lies 7500 west and 8000 south of its north-east corner.
+  const TDoubleRect view = gw->GetDevice()->GetProjection()->GetModelView();
+  EXPECT_NEAR((view.MinX + view.MaxX) / 2, -583750, 1);
+  EXPECT_NEAR((view.MinY + view.MaxY) / 2, -1009000, 1);
+  EXPECT_LT(view.MaxX - view.MinX, 6000);
+  frame->SetFormActive(false);
+  EXPECT_EQ(frame->GetForm(), nullptr);
+}
+
+// The layer list window, opened by its script: unticking the shown map's layer switches it off
+// and the window's review script redraws the map window without it; the script run again shows
+// the same window.
+TEST_F(ThematicMapsSession, LayerListWindowFromItsScriptSwitchesALayerOffAndTheMapRedraws) {
+  TThematicMaps* maps = modelMaps();
+  ASSERT_NE(maps, nullptr);
+  TGraphicForm* gw = graphic();
+  redraw();
+  tool->SetPropertyStringByName("ExecuteScript", "KUV\\Maps_LayerList.PEX");
+  deliver();
+  auto* window = As<TThematicMaps_Editor>(tool->GetToolByName("SeznamVrstevMap"));
+  ASSERT_NE(window, nullptr);
+  TTematicMap_Editor_Form* form = window->GetListForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->MapList->ItemCount(), 2);
+  ASSERT_EQ(form->ListLayers->ItemCount(), 1);
+  EXPECT_EQ(form->ListLayers->ItemCaption(0), "CESTY");
+  ASSERT_GT(pixelsOf(gw, kRoads), 50);
+
+  form->ListLayers->ToggleItem(0);
+  deliver();
+  EXPECT_TRUE(maps->GetActualMap()->GetLastLayer()->GetSwitchedOff());
+  EXPECT_EQ(pixelsOf(gw, kRoads), 0);
+
+  tool->SetPropertyStringByName("ExecuteScript", "KUV\\Maps_LayerList.PEX");
+  deliver();
+  EXPECT_EQ(tool->GetToolByName("SeznamVrstevMap"), window);
+  int windows = 0;
+  for (int i = 0; i < tool->GetTools()->Count(); ++i)
+    windows += As<TThematicMaps_Editor>(tool->GetTools()->At(i)) != nullptr;
+  EXPECT_EQ(windows, 1);
 }
 
 } // namespace
