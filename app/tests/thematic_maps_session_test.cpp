@@ -327,8 +327,7 @@ TEST_F(ThematicMapsSession, SheetSystemsFrameDrawsTheGridAndFindsASheetOfTheRoot
   auto* device = As<TBitmapDevice>(gw->GetDevice());
   ASSERT_TRUE(device && device->GetBitmap());
   // Two vertical and two horizontal lines at least, each across the picture.
-  EXPECT_GT(pixelsOf(gw, kGrid),
-            device->GetBitmap()->Width() + device->GetBitmap()->Height());
+  EXPECT_GT(pixelsOf(gw, kGrid), device->GetBitmap()->Width() + device->GetBitmap()->Height());
   SetPropStringByName(frame, "ShowSMO", "False");
   gw->SetElementForReView(nullptr);
   deliver();
