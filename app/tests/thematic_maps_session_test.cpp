@@ -34,6 +34,7 @@
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
 #include "shell/project_records.h"
+#include "shell/script_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,107 @@ TEST_F(ThematicMapsSession, LayerListWindowFromItsScriptSwitchesALayerOffAndTheM
   for (int i = 0; i < tool->GetTools()->Count(); ++i)
     windows += As<TThematicMaps_Editor>(tool->GetTools()->At(i)) != nullptr;
   EXPECT_EQ(windows, 1);
+}
+
+// Map profiles, through the map manager's menu: the maps of the project stored as a profile
+// under a name, the project's maps changed, and the profile used again gives the project the
+// stored maps, which the manager lists and the map window shows; a deleted profile is gone from
+// the profiles file too.
+TEST_F(ThematicMapsSession, MapProfilesStoreTheMapsAndGiveThemBack) {
+  auto* manager = As<TMapManagerFrame>(statusTool("MAPY"));
+  ASSERT_NE(manager, nullptr);
+  TGraphicForm* gw = graphic();
+  redraw();
+  manager->GetMMFrame()->MenuItem("Profily map");
+  deliver();
+  auto* window = As<TFormTool>(tool->GetToolByName("ProfilyMap"));
+  ASSERT_NE(window, nullptr);
+  auto control = [&](const char* name) { return As<TControlTool>(window->GetToolByName(name)); };
+  auto* list = As<TNelpa_ListBox>(control("Seznam"));
+  ASSERT_TRUE(list && control("Jmeno") && control("Poznamka") && control("Ulozit"));
+  auto* profiles = As<TEntity>(list->GetInput());
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(profiles->Count(), 0);
+  auto click = [&](const char* button) {
+    ClickControl(*control(button)->GetControl());
+    deliver();
+  };
+
+  SetPropStringByName(control("Jmeno"), "Text", "Cesty a řeky");
+  SetPropStringByName(control("Poznamka"), "Text", "pro tisk");
+  click("Ulozit");
+  const fs::path file = base / "root" / "KUV" / "Etc" / "Maps" / "Profiles" / "Maps_Profiles.nel";
+  ASSERT_TRUE(fs::is_regular_file(file));
+  ASSERT_EQ(profiles->Count(), 1);
+  TElement* profile = profiles->At(0);
+  EXPECT_EQ(profile->ClassName(), "TMapProfile");
+  EXPECT_EQ(profile->GetName(), "Cesty a řeky");
+  EXPECT_EQ(profile->GetPropertyStringByName("Comment"), "pro tisk");
+  EXPECT_EQ(profile->GetPropertyStringByName("MapName"), "Cesty");
+  EXPECT_FALSE(profile->GetPropertyStringByName("Time").empty());
+  EXPECT_FALSE(fs::exists(file.parent_path() / "Maps_Profile.tmp"));
+  TThematicMaps* maps = modelMaps();
+  EXPECT_EQ(As<TEntity>(maps->At(0))->Count(), 1);
+  EXPECT_EQ(As<TThematicMap>(maps->At(0))->GetLastLayer()->Count(), 1)
+      << "the project's maps find their data again";
+
+  // The project's maps changed: the roads switched off, the rivers' map gone.
+  maps->GetActualMap()->GetLastLayer()->SetSwitchedOff(true);
+  maps->FreeElement(maps->At(1));
+  SetPropObjectByName(manager, "Maps", maps);
+  deliver();
+  redraw();
+  ASSERT_EQ(pixelsOf(gw, kRoads), 0);
+
+  list->SetSelectedElement(profile);
+  click("Pouzit");
+  TThematicMaps* used = modelMaps();
+  ASSERT_NE(used, nullptr);
+  EXPECT_NE(used, maps);
+  int sets = 0;
+  TEntity* model = World()->GetObjectModel();
+  for (int i = 0; i < model->Count(); ++i) sets += As<TThematicMaps>(model->At(i)) != nullptr;
+  EXPECT_EQ(sets, 1) << "the project's former maps are freed";
+  ASSERT_EQ(used->Count(), 2);
+  EXPECT_EQ(manager->GetMaps(), used);
+  EXPECT_EQ(manager->GetMMFrame()->Combo->Count(), 2);
+  TThematicLayer* roads = used->GetActualMap()->GetLastLayer();
+  EXPECT_FALSE(roads->GetSwitchedOff());
+  EXPECT_EQ(roads->Count(), 1);
+  EXPECT_EQ(shownMap(gw), used->At(0));
+  EXPECT_GT(pixelsOf(gw, kRoads), 50);
+  ASSERT_EQ(As<TEntity>(profile)->Count(), 1) << "the profile keeps its own maps";
+
+  // A window made anew reads the profiles from the file.
+  SetPropObjectByName(tool, "ToolToFree", window);
+  deliver();
+  ASSERT_EQ(tool->GetToolByName("ProfilyMap"), nullptr);
+  manager->GetMMFrame()->MenuItem("Profily map");
+  deliver();
+  window = As<TFormTool>(tool->GetToolByName("ProfilyMap"));
+  ASSERT_NE(window, nullptr);
+  list = As<TNelpa_ListBox>(control("Seznam"));
+  profiles = As<TEntity>(list->GetInput());
+  ASSERT_EQ(profiles->Count(), 1);
+  profile = profiles->At(0);
+  EXPECT_EQ(profile->GetName(), "Cesty a řeky");
+  ASSERT_EQ(As<TEntity>(profile)->Count(), 1);
+  EXPECT_EQ(As<TEntity>(As<TEntity>(profile)->At(0))->Count(), 2) << "both maps stored";
+  // Choosing it shows its name, comment and when it was stored.
+  list->GetListBox()->ClickItem(0);
+  deliver();
+  EXPECT_EQ(GetPropStringByName(control("Jmeno"), "Text"), "Cesty a řeky");
+  EXPECT_EQ(GetPropStringByName(control("Poznamka"), "Text"), "pro tisk");
+  EXPECT_EQ(GetPropStringByName(control("Ulozeno"), "Caption"),
+            "Uloženo " + profile->GetPropertyStringByName("Time"));
+
+  list->SetSelectedElement(profile);
+  click("Smazat");
+  EXPECT_EQ(profiles->Count(), 0);
+  TElement* stored = LoadElementFile(file.string());
+  ASSERT_NE(As<TEntity>(stored), nullptr);
+  EXPECT_EQ(As<TEntity>(stored)->Count(), 0);
+  DestroyElement(stored);
 }
 
 } // namespace
