@@ -23,6 +23,7 @@
 #include "platform/application.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/gui/gui_tree_controls.h"
@@ -334,7 +335,9 @@ TEST_F(ThematicMapsSession, SheetSystemsFrameDrawsTheGridAndFindsASheetOfTheRoot
   deliver();
   EXPECT_EQ(pixelsOf(gw, kGrid), 0);
 
-  frame->SetFormActive(true);
+  // The bar's button opens the window and closes it again.
+  frame->GetMSFrame()->But->Click();
+  deliver();
   TMapSpaces_Form* form = frame->GetForm();
   ASSERT_NE(form, nullptr);
   // The root lists the grid of columns 17 to 36 and rows 46 to 61.
@@ -351,8 +354,11 @@ TEST_F(ThematicMapsSession, SheetSystemsFrameDrawsTheGridAndFindsASheetOfTheRoot
   EXPECT_NEAR((view.MinX + view.MaxX) / 2, -583750, 1);
   EXPECT_NEAR((view.MinY + view.MaxY) / 2, -1009000, 1);
   EXPECT_LT(view.MaxX - view.MinX, 6000);
-  frame->SetFormActive(false);
+  EXPECT_TRUE(frame->GetMSFrame()->But->GetDown());
+  frame->GetMSFrame()->But->Click();
+  deliver();
   EXPECT_EQ(frame->GetForm(), nullptr);
+  EXPECT_FALSE(frame->GetMSFrame()->But->GetDown());
 }
 
 // The layer list window, opened by its script: unticking the shown map's layer switches it off
