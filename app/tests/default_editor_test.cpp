@@ -312,6 +312,7 @@ TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
                           "TScaleMonitorFrame",
                           "TProjectionsFrame",
                           "TMeasureMonitorFrame",
+                          "TMapSpacesFrame",
                           "TTabletManagerFrame",
                           "TGPSManagerFrame"}) {
     bool found = false;
@@ -770,7 +771,8 @@ TEST_F(DefaultEditor, DeviceFramesStandOnTheirBarMadeOfTheirClasses) {
   };
   for (const Entry& entry :
        {Entry{"ZARIZENI", "TABLET", "TTabletManagerFrame"},
-        Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}, Entry{"STAV", "MAPY", "TMapManagerFrame"}}) {
+        Entry{"ZARIZENI", "GPS", "TGPSManagerFrame"}, Entry{"STAV", "MAPY", "TMapManagerFrame"},
+        Entry{"STAV", "KLADY", "TMapSpacesFrame"}}) {
     SCOPED_TRACE(entry.tool);
     EXPECT_NE(GetRegisteredClass(entry.cls), nullptr);
     TExtendedToolGroup* bar = group(entry.bar);
@@ -860,7 +862,7 @@ TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   expectEditorOpen();
   ASSERT_NE(group("EDITACE"), nullptr);
   EXPECT_FALSE(group("EDITACE")->NoTools());
-  EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 5);
+  EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 6);
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 

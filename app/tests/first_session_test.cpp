@@ -340,12 +340,20 @@ protected:
             std::to_string(y) + " click 1");
   }
 
-  // Projekt, Import dat: the menu opened by its title, the first item.
+  // Projekt, Import dat: the menu opened by its title, the first item, once
+  // the program has done what it was given before; again when no file
+  // dialog came (the click missed a menu still opening).
   void openImport() {
-    focus(main);
-    xdotool("windowmove --sync " + main + " 0 0");
-    clickAt(243, 31);
-    keys("Down Return");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      test::WaitIdle(program.pid, 60);
+      focus(main);
+      xdotool("windowmove --sync " + main + " 0 0");
+      clickAt(243, 31);
+      test::WaitIdle(program.pid, 10);
+      keys("Down Return");
+      if (!awaitWindow("Import dat", 20).empty()) return;
+      keys("Escape");
+    }
   }
 
   // Soubor, Konec aplikace, the question answered; true when the program ended.

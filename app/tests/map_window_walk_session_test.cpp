@@ -489,6 +489,7 @@ const TItem kItems[] = {
     {"STAV", "Předchozí výřez", "Předchozí výřez", TUse::Frame},
     {"STAV", "Následující výřez", "Následující výřez", TUse::Frame},
     {"STAV", "Uložené pohledy", "Uložené pohledy", TUse::Frame},
+    {"STAV", "Klady mapových listů", "Klady mapových listů", TUse::Frame},
     {"VYBER", "Zrušit výběr", "Zrušení výběru všech vybraných prvků", TUse::Click},
 };
 

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -104,6 +107,34 @@ inline bool WaitFor(const std::function<bool()>& condition, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return condition();
+}
+
+// Waits until the process sleeps with its processor time standing still for
+// about half a second: it has done what it was given. Keys and clicks sent
+// while it still works (an import runs inside the message that started it)
+// would land inside that work. False when the time ran out first.
+inline bool WaitIdle(pid_t pid, double seconds) {
+  long long last = -1;
+  int still = 0;
+  return WaitFor(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) return true; // gone
+        std::istringstream fields(text.substr(close + 1));
+        char state = '?';
+        std::string skipped;
+        fields >> state;
+        for (int field = 4; field <= 13; ++field) fields >> skipped;
+        long long user = -1, system = -1;
+        fields >> user >> system;
+        const long long now = user + system;
+        still = state == 'S' && now == last ? still + 1 : 0;
+        last = now;
+        return still >= 10;
+      },
+      seconds);
 }
 
 // The standard output of a shell command.

@@ -66,6 +66,7 @@ TEST_F(MapManager, AssigningListsTheMapsAndShowsTheCurrentOne) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"Porosty", "Katastr"}));
   EXPECT_EQ(manager->GetMMFrame()->Combo->GetText(), "Katastr");
   EXPECT_TRUE(manager->GetMMFrame()->Combo->GetListOnly()) << "no typing";
+  EXPECT_FALSE(manager->GetMMFrame()->Combo->GetTabStop()) << "the Tab key passes it by";
   EXPECT_EQ(seen, (std::vector<int32_t>{tm_ChangeThematic, tm_BreakAndReview}));
   EXPECT_EQ(data[0], maps->At(1));
   EXPECT_FALSE(manager->GetMapsSetting());

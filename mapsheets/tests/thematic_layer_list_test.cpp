@@ -4,10 +4,13 @@
 
 #include "mapsheets/tests/sheet_test_support.h"
 #include "mapsheets/tests/thematic_test_support.h"
+#include "mapsheets/thematic/layer_pictures.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/property_access.h"
 #include "model/worlds.h"
 #include "platform/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_tree_controls.h"
 
@@ -95,6 +98,52 @@ TEST_F(LayerListWindow, PicturesNamesAndTicksOfTheChosenMap) {
   EXPECT_EQ(TTematicMap_Editor_Form::LayerPicture(layer(0)), 5);
   ProcessMessages();
   EXPECT_TRUE(mainTool->Scripts.empty()) << "filling runs no review";
+}
+
+// The pictures the lists show: a map beside each map, and for the layers
+// seven kinds, each different, followed by the same seven greyed: drawn
+// where the kind is drawn, in light greys only.
+TEST_F(LayerListWindow, KindPicturesAndTheirGreyedCopies) {
+  ASSERT_NE(form->ImageList1, nullptr);
+  EXPECT_EQ(form->ImageList1->Count(), 1);
+  EXPECT_EQ(form->ImageList1->GetWidth(), 25);
+  TGuiImageList* kinds = form->ImageList2;
+  ASSERT_NE(kinds, nullptr);
+  ASSERT_EQ(kinds->Count(), 2 * kLayerPictureGrey);
+  EXPECT_EQ(kinds->GetWidth(), 22);
+  EXPECT_EQ(kinds->GetHeight(), 22);
+  auto drawnAt = [&](int32_t index, int32_t x, int32_t y) {
+    return (kinds->Image(index).Pixel(x, y) & 0xFFFFFF) !=
+           (kinds->TransparentColor(index) & 0xFFFFFF);
+  };
+  for (int32_t kind = 0; kind < kLayerPictureGrey; ++kind) {
+    SCOPED_TRACE(kind);
+    const TBitmap& picture = kinds->Image(kind);
+    const TBitmap& grey = kinds->Image(kind + kLayerPictureGrey);
+    int drawn = 0, coloured = 0;
+    for (int32_t y = 0; y < 22; ++y)
+      for (int32_t x = 0; x < 22; ++x) {
+        ASSERT_EQ(drawnAt(kind, x, y), drawnAt(kind + kLayerPictureGrey, x, y)) << x << "," << y;
+        if (!drawnAt(kind, x, y)) continue;
+        ++drawn;
+        const TColor c = picture.Pixel(x, y), g = grey.Pixel(x, y);
+        coloured += (c & 0xFF) != ((c >> 8) & 0xFF) || (c & 0xFF) != ((c >> 16) & 0xFF);
+        EXPECT_EQ(g & 0xFF, (g >> 8) & 0xFF);
+        EXPECT_EQ(g & 0xFF, (g >> 16) & 0xFF);
+        EXPECT_GE(g & 0xFF, 128u);
+      }
+    EXPECT_GT(drawn, 20);
+    if (kind != lpOther && kind != lpTexts) {
+      EXPECT_GT(coloured, 0) << "a kind in colour";
+    }
+    for (int32_t other = 0; other < kind; ++other) {
+      bool differs = false;
+      for (int32_t y = 0; y < 22 && !differs; ++y)
+        for (int32_t x = 0; x < 22 && !differs; ++x)
+          differs = kinds->Image(other).Pixel(x, y) != picture.Pixel(x, y);
+      EXPECT_TRUE(differs) << other;
+    }
+  }
 }
 
 TEST_F(LayerListWindow, TickingSwitchesTheLayerAndRunsTheReview) {

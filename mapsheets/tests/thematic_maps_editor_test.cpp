@@ -123,6 +123,14 @@ TEST_F(ThematicMapsDialog, FramesByLayerKindInTheMapsOrder) {
     EXPECT_EQ(text->Combo->Count(), 2);
     EXPECT_EQ(text->ed_PropName->GetCaption(), "Druh");
     EXPECT_EQ(text->ed_Size->GetCaption(), "2,5");
+    // A frame can be dragged and takes what is dropped on it, which changes nothing.
+    for (TThematicLayerEditor_Frame* frame : frames) {
+      EXPECT_FALSE(GuiDragText(*frame).empty()) << frame->GetName();
+      EXPECT_TRUE(DropGuiText(*frame, GuiDragText(*frames[1]), 5, 5));
+      EXPECT_TRUE(DropGuiText(*frame, "cokoli", 5, 5));
+    }
+    EXPECT_EQ(frameKinds(form)[1], "ThematicLayer_1 plain Plochy");
+    EXPECT_EQ(frameKinds(form)[2], "ThematicLayer_2 lines Linie");
     // Choosing the empty map: no frames.
     form->MapList->ClickItem(1);
     EXPECT_TRUE(form->Frames().empty());

@@ -32,6 +32,7 @@ TMapManager_Frame::TMapManager_Frame() {
   Combo->SetListOnly(true);
   Combo->SetHint("Výběr mapy pro zobrazení");
   Combo->SetShowHint(true);
+  Combo->SetTabStop(false);
   SpeedButton1 = new TGuiSpeedButton;
   SpeedButton1->SetOwner(this);
   SpeedButton1->SetParentControl(this);

@@ -1,10 +1,12 @@
 // The layer list window: filling the lists, switching layers, their colours and their order.
 #include "mapsheets/thematic/thematic_layer_list.h"
 
+#include "mapsheets/thematic/layer_pictures.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_tree_controls.h"
 #include "platform/locale_text.h"
@@ -14,7 +16,6 @@ namespace kuv {
 
 namespace {
 
-constexpr int32_t kGrey = 7;
 const char* const kLayerDrag = "thematic layer";
 
 TThematicLayer* layerOf(TElement* element) { return As<TThematicLayer>(element); }
@@ -34,6 +35,11 @@ TTematicMap_Editor_Form::TTematicMap_Editor_Form() {
   MapList->SetViewStyle(TGuiViewStyle::vsReport);
   MapList->AddColumn("Mapy:", 155);
   MapList->SetReadOnly(true);
+  ImageList1 = new TGuiImageList(25, 25);
+  ImageList1->SetName("ImageList1");
+  ImageList1->SetOwner(window);
+  AddMapPicture(*ImageList1);
+  MapList->SetSmallImages(ImageList1);
   Panel1 = new TGuiControl(TGuiControlKind::Panel);
   Panel1->SetOwner(window);
   Panel1->SetParentForm(window);
@@ -52,6 +58,11 @@ TTematicMap_Editor_Form::TTematicMap_Editor_Form() {
   ListLayers->SetReadOnly(true);
   ListLayers->AddColumn("Vrstva", 125);
   ListLayers->AddColumn("B", 25);
+  ImageList2 = new TGuiImageList(22, 22);
+  ImageList2->SetName("ImageList2");
+  ImageList2->SetOwner(window);
+  AddLayerKindPictures(*ImageList2);
+  ListLayers->SetSmallImages(ImageList2);
   MapList->OnSelectItem = [this](int32_t index, bool selected) {
     MapList->SetItemBold(index, selected);
     if (selected) MapSelected(index);
@@ -107,25 +118,25 @@ void TTematicMap_Editor_Form::FillMaps(TEntity* maps) {
 
 int32_t TTematicMap_Editor_Form::LayerPicture(TElement* child) {
   TThematicLayer* layer = layerOf(child);
-  int32_t picture = 0;
+  int32_t picture = lpOther;
   std::string kind = LocaleUpperCase(child->GetName()).substr(0, 3);
   if (layer && layer->GetAsText())
-    picture = 5;
+    picture = lpAsText;
   else if (kind == "LIN" || kind == "SEL" || kind == "FOU")
-    picture = 1;
+    picture = lpLines;
   else if (kind == "ARE")
-    picture = 2;
+    picture = lpAreas;
   else if (kind == "PNT")
-    picture = 3;
+    picture = lpPoints;
   else if (kind == "TXT")
-    picture = 4;
+    picture = lpTexts;
   else if (kind == "RAS")
-    picture = 6;
+    picture = lpRaster;
   auto* entity = As<TEntity>(child);
   auto* data = entity && entity->Count() ? As<TEntity>(entity->At(0)) : nullptr;
   const bool noData = !entity || entity->Count() == 0;
   const bool emptyData = !noData && (!data || data->Count() == 0);
-  if (noData || emptyData || (layer && layer->GetSwitchedOff())) picture += kGrey;
+  if (noData || emptyData || (layer && layer->GetSwitchedOff())) picture += kLayerPictureGrey;
   return picture;
 }
 
@@ -165,8 +176,10 @@ void TTematicMap_Editor_Form::checkChanged(int32_t item) {
   if (TThematicLayer* layer = layerOf(ItemElement(ListLayers, item)))
     layer->SetSwitchedOff(!ticked);
   const int32_t picture = ListLayers->ItemImage(item);
-  if (ticked && picture >= kGrey) ListLayers->SetItemImage(item, picture - kGrey);
-  if (!ticked && picture < kGrey) ListLayers->SetItemImage(item, picture + kGrey);
+  if (ticked && picture >= kLayerPictureGrey)
+    ListLayers->SetItemImage(item, picture - kLayerPictureGrey);
+  if (!ticked && picture < kLayerPictureGrey)
+    ListLayers->SetItemImage(item, picture + kLayerPictureGrey);
   if (auto* tool = As<TThematicMaps_Editor>(GetTool())) tool->SetReview(true);
 }
 

@@ -12,6 +12,7 @@
 namespace kuv {
 
 class TGuiControl;
+class TGuiImageList;
 class TGuiListView;
 class TThematicLayer;
 
@@ -43,6 +44,8 @@ public:
   TGuiListView* MapList = nullptr;
   TGuiControl* Panel1 = nullptr;
   TGuiListView* ListLayers = nullptr;
+  TGuiImageList* ImageList1 = nullptr; // the maps
+  TGuiImageList* ImageList2 = nullptr; // the kinds of layer
   TGuiControl* Panel_Props = nullptr;
   bool IgnoreChanges = false;
 

@@ -2,10 +2,12 @@
 // change on the layers.
 #include "mapsheets/thematic/thematic_maps_editor.h"
 
+#include "mapsheets/thematic/layer_pictures.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_text_controls.h"
@@ -52,6 +54,11 @@ TThematicLayerEditor_Frame::TThematicLayerEditor_Frame(TGuiComponent* owner, int
   SetOnControlClick(*ColorPanel, [this] { ColorPanelClick(); });
   SetOnClick(*cb_UseColor, [this] { UseColorClick(); });
   SetOnClick(*b_Setup, [this] { SetupClick(); });
+  // The frame can be dragged and takes whatever is dragged over it; a drop
+  // changes nothing.
+  SetGuiDragSource(*this,
+                   [this] { return GetName().empty() ? std::string("ThematicLayer") : GetName(); });
+  SetGuiDropTarget(*this, {nullptr, nullptr});
 }
 
 void TThematicLayerEditor_Frame::SetLayer(TElement* value) {
@@ -235,6 +242,11 @@ TThematicMapsEditor_Form::TThematicMapsEditor_Form() {
   MapList->AddColumn("Mapy:", 140);
   MapList->SetReadOnly(true);
   MapList->SetHideSelection(false);
+  MapImages = new TGuiImageList(22, 22);
+  MapImages->SetName("MapImages");
+  MapImages->SetOwner(window);
+  AddMapPicture(*MapImages);
+  MapList->SetSmallImages(MapImages);
   LayerPanel = new TGuiScrollBox;
   LayerPanel->SetOwner(window);
   LayerPanel->SetParentForm(window);

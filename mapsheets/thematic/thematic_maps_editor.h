@@ -13,6 +13,7 @@
 namespace kuv {
 
 class TGuiItemComboBox;
+class TGuiImageList;
 class TGuiListView;
 class TGuiScrollBox;
 class TThematicConnection;
@@ -94,6 +95,7 @@ public:
   const std::vector<TThematicLayerEditor_Frame*>& Frames() const { return FFrames; }
 
   TGuiListView* MapList = nullptr;
+  TGuiImageList* MapImages = nullptr;
   TGuiScrollBox* LayerPanel = nullptr;
 
 private:

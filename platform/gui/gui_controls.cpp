@@ -550,6 +550,21 @@ void TGuiControl::SetFocus() {
   w->setFocus();
 }
 
+void TGuiControl::SetTabStop(bool value) {
+  FTabStop = value;
+  QWidget* w = widgetOf(FWidget);
+  std::vector<QWidget*> parts{w};
+  for (QWidget* child : w->findChildren<QWidget*>()) parts.push_back(child);
+  for (QWidget* part : parts) {
+    const Qt::FocusPolicy policy = part->focusPolicy();
+    if (policy == Qt::NoFocus) continue;
+    if (!value && (policy & Qt::TabFocus))
+      part->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy & ~Qt::TabFocus));
+    if (value && !(policy & Qt::TabFocus))
+      part->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy | Qt::TabFocus));
+  }
+}
+
 void TGuiControl::SetAlign(TGuiAlign value) {
   FAlign = value;
   QWidget* w = widgetOf(FWidget);
@@ -674,6 +689,8 @@ bool TGuiControl::GetProperty(std::string_view name, std::string& value) const {
     value = boolText(FAutoSize);
   else if (is("TabOrder") && IsWindowed())
     value = std::to_string(FTabOrder);
+  else if (is("TabStop") && IsWindowed())
+    value = boolText(FTabStop);
   else if (is("Text") && FKind == TGuiControlKind::Edit)
     value = GetCaption();
   else if (is("Caption") && captioned)
@@ -724,6 +741,8 @@ bool TGuiControl::SetProperty(std::string_view name, const std::string& value) {
     SetAutoSize(textBool(value));
   else if (is("TabOrder") && IsWindowed())
     SetTabOrder(textInt(value));
+  else if (is("TabStop") && IsWindowed())
+    SetTabStop(textBool(value));
   else if (is("Text") && FKind == TGuiControlKind::Edit)
     SetCaption(value);
   else if (is("Caption") && captioned)

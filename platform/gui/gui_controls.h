@@ -161,6 +161,10 @@ public:
   void SetColor(int32_t value);
   int32_t GetTabOrder() const { return FTabOrder; }
   void SetTabOrder(int32_t value) { FTabOrder = value; }
+  // False: the Tab key passes the control (and its parts) by; a click still
+  // gives it the focus.
+  bool GetTabStop() const { return FTabStop; }
+  void SetTabStop(bool value);
   int32_t GetTag() const { return FTag; }
   void SetTag(int32_t value) { FTag = value; }
 
@@ -229,6 +233,7 @@ private:
   bool FShowHint = false;
   int32_t FColor = 0;
   int32_t FTabOrder = -1;
+  bool FTabStop = true;
   int32_t FTag = 0;
   int32_t FFontColor = 0;
   int32_t FFontCharset = 1;

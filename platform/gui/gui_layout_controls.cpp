@@ -8,7 +8,9 @@
 #include "platform/gui/gui_tree_controls.h"
 #include "platform/paths.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QListWidget>
@@ -592,7 +594,69 @@ bool dropOn(QWidget* w, const std::string& text, int32_t x, int32_t y) {
   return true;
 }
 
+// Starts a drag of the program's text when the left button moves far enough
+// from where it was pressed on the widget.
+class TDragFilter : public QObject {
+public:
+  TDragFilter(QObject* parent, std::function<std::string()> text)
+      : QObject(parent), text(std::move(text)) {}
+  std::function<std::string()> text;
+
+  std::string dragText() {
+    std::string value;
+    if (text) GuardedGuiCall([&] { value = text(); });
+    return value;
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton) pressed = e->position().toPoint();
+      return false;
+    }
+    if (event->type() != QEvent::MouseMove) return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (!(e->buttons() & Qt::LeftButton) ||
+        (e->position().toPoint() - pressed).manhattanLength() < QApplication::startDragDistance())
+      return false;
+    const std::string value = dragText();
+    if (value.empty()) return false;
+    auto* data = new QMimeData;
+    data->setData(GuiDragFormat(), QByteArray::fromStdString(value));
+    auto* drag = new QDrag(watched);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::CopyAction);
+    return true;
+  }
+
+private:
+  QPoint pressed;
+};
+
+const char* const kDragProperty = "kuvDragSource";
+
+TDragFilter* dragFilterOf(QWidget* w) {
+  return reinterpret_cast<TDragFilter*>(w->property(kDragProperty).value<quintptr>());
+}
+
 } // namespace
+
+void SetGuiDragSource(TGuiControl& control, std::function<std::string()> text) {
+  QWidget* w = widgetOf(control.NativeWidget());
+  if (TDragFilter* old = dragFilterOf(w)) {
+    old->text = std::move(text);
+    return;
+  }
+  auto* filter = new TDragFilter(w, std::move(text));
+  w->installEventFilter(filter);
+  w->setProperty(kDragProperty, QVariant::fromValue(reinterpret_cast<quintptr>(filter)));
+}
+
+std::string GuiDragText(TGuiControl& control) {
+  TDragFilter* filter = dragFilterOf(widgetOf(control.NativeWidget()));
+  return filter ? filter->dragText() : std::string();
+}
 
 void SetGuiDropTarget(TGuiControl& control, TGuiDropTarget target) {
   setTarget(widgetOf(control.NativeWidget()), std::move(target));

@@ -172,6 +172,11 @@ struct TGuiDropTarget {
 };
 void SetGuiDropTarget(TGuiControl& control, TGuiDropTarget target);
 void SetGuiDropTarget(TGuiForm& form, TGuiDropTarget target);
+// The control can be dragged by the left mouse button: the drag carries the
+// text that `text` answers when it starts (nothing for an empty one).
+void SetGuiDragSource(TGuiControl& control, std::function<std::string()> text);
+// The text a drag of the control would carry; empty when it is no source.
+std::string GuiDragText(TGuiControl& control);
 // Drops a text on the control or form as the user's drag does; false when
 // it has no target or the target refuses the text.
 bool DropGuiText(TGuiControl& control, const std::string& text, int32_t x = 0, int32_t y = 0);

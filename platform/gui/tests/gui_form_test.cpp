@@ -3,6 +3,8 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_dialogs.h"
+#include "platform/gui/gui_focus.h"
+#include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_text_controls.h"
@@ -195,6 +197,39 @@ TEST_F(GuiTest, CloseBoxAsksTheCloseQuery) {
   EXPECT_TRUE(SendCloseToForm(form));
   EXPECT_FALSE(form.GetVisible());
   EXPECT_EQ(asked, 2);
+}
+
+// A control that the Tab key passes by: from the edit before it the focus goes
+// to the edit after it; a click still gives it the focus.
+TEST_F(GuiTest, TabKeyPassesAControlWithoutTabStop) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 300, 100);
+  auto* first = new TGuiControl(TGuiControlKind::Edit);
+  auto* combo = new TGuiItemComboBox;
+  auto* last = new TGuiControl(TGuiControlKind::Edit);
+  int left = 0;
+  for (TGuiControl* control : {first, static_cast<TGuiControl*>(combo), last}) {
+    control->SetOwner(&form);
+    control->SetParentForm(&form);
+    control->SetBounds(left, 0, 90, 21);
+    left += 100;
+  }
+  combo->AddItem("a");
+  form.SetVisible(true);
+  ActivateForm(form);
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop);
+    combo->SetTabStop(stop);
+    FocusControl(*first);
+    ASSERT_EQ(FocusedControl(form), first);
+    SendKeyToForm(form, 0x09);
+    EXPECT_EQ(FocusedControl(form), stop ? static_cast<TGuiControl*>(combo) : last);
+  }
+  std::string value;
+  EXPECT_TRUE(combo->GetProperty("TabStop", value));
+  EXPECT_EQ(value, "False");
+  FocusControl(*combo);
+  EXPECT_EQ(FocusedControl(form), combo);
 }
 
 TEST_F(GuiTest, ControlsAnswerTheirPublishedPropertiesUnderVclNames) {
