@@ -310,6 +310,8 @@ TEST_F(ThematicMapsSession, AProjectClosedAndReopenedKeepsItsMaps) {
     EXPECT_EQ(layer->At(0), data->FindElementName(layers[i]));
   }
   EXPECT_EQ(As<TThematicLayer>(both->At(1))->GetColor(), clGreen);
+}
+
 // The map manager of the map window's status bar: its menu runs the root's scripts. Switching
 // every layer of the shown map off and on again (the layer settings it opens then are closed)
 // redraws the window each time; refreshing the maps finds a data layer added after opening and
