@@ -78,6 +78,19 @@ protected:
     return nullptr;
   }
 
+  // The exchange file read, and the number of its cadastral areas: the village written by the
+  // sample script.
+  virtual std::string VillageFile() {
+    EXPECT_EQ(std::system(("python3 '" + SampleScript() + "' '" + folder.string() + "'").c_str()),
+              0);
+    return (folder / "village_iso.vfk").string();
+  }
+  virtual int VillageAreas() const { return 2; }
+  static std::string SampleScript() {
+    const std::string data = KUV_TEST_DATA;
+    return data.substr(0, data.rfind("/data")) + "/make_vfk_samples.py";
+  }
+
   TOwnerEntity* data = nullptr;
   Tgis_ParcelModel* model = nullptr;
   Tgis_ForestModel* forest = nullptr;
@@ -89,10 +102,6 @@ protected:
 
 private:
   void readVillage() {
-    const std::string script =
-        std::string(KUV_TEST_DATA).substr(0, std::string(KUV_TEST_DATA).rfind("/data")) +
-        "/make_vfk_samples.py";
-    ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder.string() + "'").c_str()), 0);
     auto* reader = new TCreateParcelModelFromISKN;
     reader->SetParcelModel(model);
     reader->SetMajitele(majitele);
@@ -100,7 +109,7 @@ private:
     reader->SetARE_PAR(arePar);
     reader->SetLIN_PAR(linPar);
     reader->SetLIN_PARSLU(linParSlu);
-    reader->FFileName = (folder / "village_iso.vfk").string();
+    reader->FFileName = VillageFile();
     reader->FWithOutDialog = true;
     reader->DoIt();
     DestroyElement(reader);
@@ -110,7 +119,7 @@ private:
     if (Tgis_Katastr* stray = model->GetKatastrCislo(1); stray && stray->GetNoParcela())
       model->FreeElement(stray);
     model->SetUpdateAll(true);
-    ASSERT_EQ(model->Count(), 2);
+    ASSERT_EQ(model->Count(), VillageAreas());
     ASSERT_GT(linPar->Count(), 10);
   }
 };
