@@ -2,6 +2,7 @@
 // grouping keys, the numbering, the border lines and areas, the split of a group of separate
 // areas, the geometry rebuilt alone, and the refusals that change nothing.
 #include "cadastre/parcel_groups.h"
+#include "cadastre/parcel_tools.h"
 
 #include "cadastre/tests/village_fixture.h"
 #include "exchange/dired_elements.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,14 @@ protected:
     tool->FResetParZar = true;
     tool->FComment = "Skupiny";
     return tool;
+  }
+  // The geometry tool on the village's layers and model.
+  void bindGeometry(TCreateSKPGeometry& geometry) {
+    geometry.SetLIN_PAR(linPar);
+    geometry.SetARE_SKP(areSkp);
+    geometry.SetLIN_SKP(linSkp);
+    geometry.SetParcelModel(model);
+    geometry.FComment = "Geometrie";
   }
   // "area/number comment m2" for every group in ARE_SKP.
   std::vector<std::string> groups() {
@@ -101,11 +112,7 @@ TEST_F(ParcelGroupsTest, GroupsByKeyWithTheirBordersAndAreas) {
 
   // The geometry rebuilt alone asks first; refused, nothing changes.
   TCreateSKPGeometry geometry;
-  geometry.SetLIN_PAR(linPar);
-  geometry.SetARE_SKP(areSkp);
-  geometry.SetLIN_SKP(linSkp);
-  geometry.SetParcelModel(model);
-  geometry.FComment = "Geometrie";
+  bindGeometry(geometry);
   ui.Clear();
   const std::vector<std::string> before = groups();
   geometry.DoIt();
@@ -218,10 +225,7 @@ TEST_F(ParcelGroupsTest, GeometryAloneWithEmptyGroupsAndParZar) {
   FirstPart(Parcel(600001, -5))->FParZar = false;
   for (bool freeEmpty : {false, true}) {
     TCreateSKPGeometry geometry;
-    geometry.SetLIN_PAR(linPar);
-    geometry.SetARE_SKP(areSkp);
-    geometry.SetLIN_SKP(linSkp);
-    geometry.SetParcelModel(model);
+    bindGeometry(geometry);
     geometry.FFreeEmptySKP = freeEmpty;
     geometry.FUseParZar = true;
     ui.ConfirmAnswers.push_back(crAno);
@@ -242,6 +246,138 @@ TEST_F(ParcelGroupsTest, GeometryAloneWithEmptyGroupsAndParZar) {
   EXPECT_TRUE(inLinSkp(FirstPart(Parcel(600001, -5))->GetGeometry()->At(0)));
   EXPECT_FALSE(inLinSkp(BoundaryLine(100, 0, 100, 50)));
   EXPECT_TRUE(inLinSkp(BoundaryLine(0, 0, 100, 0))); // between the two cadastral areas
+}
+
+// The block of four owners (data/vfk/village_groups.vfk): strips of forest of owners 41, 42 and
+// 43 whose corners do not line up, and a 6 x 6 m building plot of owner 44 inside owner 42's
+// land.
+class GroupsBlockTest : public ParcelGroupsTest {
+protected:
+  std::string VillageFile() override {
+    return std::string(KUV_TEST_DATA) + "/vfk/village_groups.vfk";
+  }
+  int VillageAreas() const override { return 1; }
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool InLinSkp(TElement* line) {
+    for (int i = 0; i < linSkp->Count(); ++i)
+      if (As<TGeometryElement>(linSkp->At(i))->GetGeometry() == line) return true;
+    return false;
+  }
+  Tgis_SkupinaParcel* GroupOf(int32_t number) {
+    return FirstPart(Parcel(600003, number))->GetSkupinaParcel();
+  }
+};
+
+TEST_F(GroupsBlockTest, TheCommittedFileIsTheScriptsBlock) {
+  const std::string written = (folder / "groups.vfk").string();
+  ASSERT_EQ(WriteVfkSamples("--groups '" + written + "'"), 0);
+  EXPECT_EQ(FileText(written), FileText(VillageFile()));
+}
+
+TEST_F(GroupsBlockTest, GroupsByOwnerWithTheirBordersAreasAndTheEnclave) {
+  ASSERT_EQ(linPar->Count(), 36);
+  const std::vector<std::string> expected = {"600003/1 nlv41 4000", "600003/2 nlv42 3964",
+                                             "600003/3 nlv43 2000", "600003/4 nlv44 36"};
+  // The eight lines between parcels of one owner.
+  const double inner[][4] = {{0, 25, 40, 25},   {0, 55, 40, 55},  {0, 75, 40, 75},
+                             {40, 20, 80, 20},  {40, 55, 80, 55}, {40, 80, 80, 80},
+                             {80, 55, 100, 55}, {80, 75, 100, 75}};
+  struct Case {
+    bool simple;
+    std::vector<std::string> texts;
+  } const cases[] = {
+      {true, {"Operace se podařila ..."}},
+      {false,
+       {"Nebyly nalezeny žádné referenční plochy (Revíry)\r\nskupiny budou tvořeny pouze na "
+        "zákl. KATPAR_KOD a Katastru",
+        "Operace se podařila ..."}},
+  };
+  for (const Case& c : cases) {
+    ui.Clear();
+    TCreateSKPfromPAR* tool = groupsTool();
+    tool->FSimpleKatparMode = c.simple;
+    tool->DoIt();
+    DestroyElement(tool);
+    EXPECT_EQ(ui.Texts(), c.texts) << c.simple;
+    EXPECT_EQ(groups(), expected) << c.simple;
+    // Numbered in the order of the area's group list, which is the order of the parcels.
+    Tgis_SkupinyParcel* list = model->GetKatastrCislo(600003)->GetSkupinyParcel();
+    ASSERT_EQ(list->Count(), 4);
+    for (int g = 0; g < 4; ++g) {
+      auto* group = As<Tgis_SkupinaParcel>(list->At(g));
+      EXPECT_EQ(group->GetCislo(), g + 1);
+      EXPECT_EQ(group->FComment, "nlv" + std::to_string(41 + g));
+    }
+    EXPECT_EQ(GroupOf(101), As<Tgis_SkupinaParcel>(list->At(0)));
+    EXPECT_EQ(GroupOf(107), As<Tgis_SkupinaParcel>(list->At(1)));
+    EXPECT_EQ(GroupOf(111), As<Tgis_SkupinaParcel>(list->At(2)));
+    EXPECT_EQ(GroupOf(-12), As<Tgis_SkupinaParcel>(list->At(3)));
+    // 28 borders: the block's edge in 14 pieces, 6 and 5 between the owners, the plot's 4.
+    EXPECT_EQ(linSkp->Count(), 28) << c.simple;
+    for (const auto& l : inner) EXPECT_FALSE(InLinSkp(BoundaryLine(l[0], l[1], l[2], l[3])));
+    EXPECT_TRUE(InLinSkp(BoundaryLine(40, 20, 40, 25)));
+    EXPECT_TRUE(InLinSkp(BoundaryLine(57, 62, 63, 62)));
+  }
+
+  // The geometry rebuilt alone: asked first, refused changes nothing.
+  TCreateSKPGeometry geometry;
+  bindGeometry(geometry);
+  ui.Clear();
+  TElement* firstLine = linSkp->At(0);
+  geometry.DoIt();
+  EXPECT_EQ(ui.ConfirmCaptions.size(), 1u);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Skupiny parcel už jakousi geometrii mají, ta "
+                                                 "bude zrušena a nahrazena novou. Pokračovat?"});
+  EXPECT_EQ(groups(), expected);
+  EXPECT_EQ(linSkp->At(0), firstLine);
+  // Confirmed: new lines, the same 28 borders and the same four areas.
+  ui.Clear();
+  ui.ConfirmAnswers.push_back(crAno);
+  geometry.DoIt();
+  EXPECT_EQ(ui.Texts().back(), "Operace se podařila (patrně)...");
+  EXPECT_EQ(linSkp->Count(), 28);
+  std::vector<std::string> rebuilt = groups();
+  std::sort(rebuilt.begin(), rebuilt.end());
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(rebuilt, sorted);
+
+  // The building plot is the one island below 50 m2; 30 m2 finds nothing.
+  Tgis_ParcelaCast* plot = FirstPart(Parcel(600003, -12));
+  for (double minArea : {30.0, 0.0}) {
+    TFindParcelyNoParZar islands;
+    islands.SetInput(parts);
+    islands.SetTest(true);
+    islands.SetMinArea(minArea);
+    islands.DoIt();
+    TRectEntity* found = islands.GetOE();
+    if (minArea == 30.0) {
+      EXPECT_EQ(found->Count(), 0);
+      EXPECT_TRUE(plot->FParZar);
+      continue;
+    }
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ(found->At(0), plot);
+    islands.SetInput(nullptr);
+  }
+  for (int i = 0; i < parts->Count(); ++i) {
+    auto* part = As<Tgis_ParcelaCast>(parts->At(i));
+    EXPECT_EQ(part->FParZar, part != plot);
+  }
+
+  // Solved in the rebuild: the plot goes to group 0 and its area to no group; owner 42's group
+  // keeps its hole and the plot's lines stay borders.
+  TCreateSKPfromPAR* tool = groupsTool();
+  tool->FSolveParZar = true;
+  tool->DoIt();
+  DestroyElement(tool);
+  EXPECT_EQ(groups(), (std::vector<std::string>{"600003/1 nlv41 4000", "600003/2 nlv42 3964",
+                                                "600003/3 nlv43 2000", "600003/4 nlv44 -1"}));
+  EXPECT_EQ(plot->GetSkupinaParcel()->GetCislo(), 0);
+  EXPECT_EQ(linSkp->Count(), 28);
 }
 
 } // namespace

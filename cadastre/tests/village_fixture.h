@@ -102,6 +102,14 @@ protected:
     return nullptr;
   }
 
+  // The exchange file read, and the number of its cadastral areas: the village written by the
+  // sample script.
+  virtual std::string VillageFile() {
+    EXPECT_EQ(WriteVfkSamples("'" + folder.string() + "'"), 0);
+    return (folder / "village_iso.vfk").string();
+  }
+  virtual int VillageAreas() const { return 2; }
+
   TOwnerEntity* data = nullptr;
   Tgis_ParcelModel* model = nullptr;
   Tgis_ForestModel* forest = nullptr;
@@ -113,15 +121,13 @@ protected:
 
 private:
   void readVillage() {
-    ASSERT_EQ(WriteVfkSamples("'" + folder.string() + "'"), 0);
-    ReadVfk((folder / "village_iso.vfk").string(), model, majitele, lide, arePar, linPar,
-            linParSlu);
+    ReadVfk(VillageFile(), model, majitele, lide, arePar, linPar, linParSlu);
     // The import also leaves an area "1" with an empty group and no parcels; the village is
     // the two named areas.
     if (Tgis_Katastr* stray = model->GetKatastrCislo(1); stray && stray->GetNoParcela())
       model->FreeElement(stray);
     model->SetUpdateAll(true);
-    ASSERT_EQ(model->Count(), 2);
+    ASSERT_EQ(model->Count(), VillageAreas());
     ASSERT_GT(linPar->Count(), 10);
   }
 };
