@@ -273,7 +273,7 @@ protected:
 
 TEST_F(GroupsBlockTest, TheCommittedFileIsTheScriptsBlock) {
   const std::string written = (folder / "groups.vfk").string();
-  ASSERT_EQ(WriteVfkSamples("--groups '" + written + "'"), 0);
+  ASSERT_EQ(cadtest::WriteVfkSamples("--groups '" + written + "'"), 0);
   EXPECT_EQ(FileText(written), FileText(VillageFile()));
 }
 
