@@ -123,9 +123,7 @@ void TSoupisParcel::ProcessHeaderForKultury() {
                                {"G", "KULTURA DLE KN"}, {"H", "NÁVRH KULTURY"},
                                {"I", "JED.ROZ.LESA"}};
   for (const auto& heading : headings) cellText(heading[0], row, heading[1]);
-  // The workbook layer has no runs of differently formatted characters in
-  // one cell: the heading "VÝMĚRA / PLOCHA" is bold as a whole.
-  cellBold("F", row);
+  if (TWorkbookCell* c = cell("F", row)) c->BoldChars = 6;
   columnWidth("I", 16);
 }
 

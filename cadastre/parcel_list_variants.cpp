@@ -266,7 +266,10 @@ void TSoupisParcel::ProcessSkupinaParcel(Tgis_SkupinaParcel* SKP, double& SumV, 
     if (processParcelaBySKP(parcel, SKP, division, standGroups, sumVym)) ++rows;
   if (rows == 0) {
     cellText("A", FLastRow, SKP->GetName() + " ERROR: buď malá plocha nebo lin kresba!");
-    if (TWorkbookCell* c = cell("A", FLastRow)) c->Bold = true;
+    if (TWorkbookCell* c = cell("A", FLastRow)) {
+      c->Bold = true;
+      c->FontColor = 0xFF0000;
+    }
     ++FLastRow;
   } else if (rows == 1) {
     --FLastRow;

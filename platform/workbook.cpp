@@ -66,16 +66,25 @@ std::string CheckSheetName(const std::string& name) {
 namespace {
 
 // One look of a cell; equal looks share one format of the file.
-using TCellLook = std::tuple<bool, bool, double, bool, int32_t, std::string>;
+using TCellLook = std::tuple<bool, bool, double, int32_t, bool, int32_t, std::string>;
 
 TCellLook lookOf(const TWorkbookCell& cell) {
-  return {cell.Bold,     cell.Underline, cell.FontSize,
+  return {cell.Bold,     cell.Underline, cell.FontSize,    cell.FontColor,
           cell.Centered, cell.Rotation,  cell.NumberFormat};
 }
 
 bool isPlainLook(const TWorkbookCell& cell) {
   return !cell.Bold && !cell.Underline && cell.FontSize == kWorkbookDefaultFontSize &&
-         !cell.Centered && cell.Rotation == 0 && (cell.NumberFormat == "General");
+         cell.FontColor < 0 && !cell.Centered && cell.Rotation == 0 &&
+         (cell.NumberFormat == "General");
+}
+
+// The byte length of the first `characters` UTF-8 characters of the text.
+size_t leadingBytes(const std::string& text, int32_t characters) {
+  size_t at = 0;
+  for (int32_t n = 0; at < text.size(); ++at)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && n++ == characters) break;
+  return at;
 }
 
 class TXlsxWriter {
@@ -136,6 +145,8 @@ private:
     if (cell.Bold) format_set_bold(format);
     if (cell.Underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
     if (cell.FontSize != kWorkbookDefaultFontSize) format_set_font_size(format, cell.FontSize);
+    if (cell.FontColor >= 0)
+      format_set_font_color(format, static_cast<lxw_color_t>(cell.FontColor));
     if (cell.Centered) format_set_align(format, LXW_ALIGN_CENTER);
     if (cell.Rotation == kWorkbookStackedText)
       format_set_rotation(format, 270);
@@ -161,8 +172,13 @@ private:
           worksheet_write_number(ws, r, c, std::isfinite(cell.Number) ? cell.Number : 0, format);
       break;
     case TWorkbookValueKind::Text:
-      result = cell.Text.empty() ? worksheet_write_blank(ws, r, c, format)
-                                 : worksheet_write_string(ws, r, c, cell.Text.c_str(), format);
+      if (cell.Text.empty())
+        result = worksheet_write_blank(ws, r, c, format);
+      else if (const size_t bold = cell.Bold ? 0 : leadingBytes(cell.Text, cell.BoldChars);
+               bold > 0 && bold < cell.Text.size())
+        result = writeBoldStart(ws, r, c, cell, bold, format);
+      else
+        result = worksheet_write_string(ws, r, c, cell.Text.c_str(), format);
       break;
     case TWorkbookValueKind::Formula:
       result = worksheet_write_formula_num(ws, r, c, cell.Text.c_str(), format,
@@ -173,6 +189,23 @@ private:
     error = "cell " + ColumnLetters(column) + std::to_string(row + 1) + " of sheet " + sheet +
             ": " + lxw_strerror(result);
     return false;
+  }
+
+  // A text of two runs: its first `bold` bytes in the bold of the cell's font,
+  // the rest in the font itself.
+  lxw_error writeBoldStart(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const TWorkbookCell& cell,
+                           size_t bold, lxw_format* format) {
+    TWorkbookCell boldLook = cell;
+    boldLook.Bold = true;
+    TWorkbookCell plainLook = cell;
+    plainLook.Centered = false;
+    plainLook.Rotation = 0;
+    plainLook.NumberFormat = "General";
+    const std::string first = cell.Text.substr(0, bold), rest = cell.Text.substr(bold);
+    lxw_rich_string_tuple runs[] = {{formatOf(boldLook), const_cast<char*>(first.c_str())},
+                                    {formatOf(plainLook), const_cast<char*>(rest.c_str())}};
+    lxw_rich_string_tuple* list[] = {&runs[0], &runs[1], nullptr};
+    return worksheet_write_rich_string(ws, r, c, list, format);
   }
 
   lxw_workbook* FBook = nullptr;

@@ -27,8 +27,12 @@ struct TWorkbookCell {
   double Number = 0;
   std::string Text;
   bool Bold = false;
+  // A text that is not bold as a whole: its first BoldChars characters are.
+  int32_t BoldChars = 0;
   bool Underline = false;
   double FontSize = kWorkbookDefaultFontSize;
+  // The font's colour as 0xRRGGBB; -1 the automatic colour.
+  int32_t FontColor = -1;
   bool Centered = false;
   // Degrees from -90 to 90 (counter-clockwise positive), or kWorkbookStackedText.
   int32_t Rotation = 0;
@@ -81,9 +85,9 @@ struct TWorkbookReadLimits {
 
 // Reads an .xlsx file (or its bytes): the sheets in the workbook's order
 // with their names, cell values (shared and inline texts, numbers, Booleans
-// as 0 and 1, the cached results of formulas), fonts (bold, underline,
-// size), centring, rotation, number formats and column widths. Nothing of
-// the file is run or followed outside it: document type declarations are
+// as 0 and 1, the cached results of formulas), fonts (bold, a bold first
+// run of a shared text, underline, size, colour), centring, rotation, number formats and column
+// widths. Nothing of the file is run or followed outside it: document type declarations are
 // refused, so no entity expands. False, with the file, the part and what
 // was expected in `error`, and `workbook` untouched.
 bool ReadWorkbookFile(const std::string& path, TWorkbookData& workbook, std::string& error,

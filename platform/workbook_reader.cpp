@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -339,6 +340,7 @@ struct TFontLook {
   bool Bold = false;
   bool Underline = false;
   double Size = kWorkbookDefaultFontSize;
+  int32_t Color = -1;
 };
 
 struct TCellStyle {
@@ -464,31 +466,53 @@ private:
     bool inText = false;
     int phonetic = 0;
     std::string current;
-    h.Start = [&](std::string_view name, const char**) {
-      if (name == "si")
+    // The runs of the text: how many leading characters are bold while
+    // every run so far was, and whether a run was not.
+    bool inRunProperties = false, runBold = false, plainRunSeen = false;
+    int32_t boldChars = 0;
+    h.Start = [&](std::string_view name, const char** attrs) {
+      if (name == "si") {
         current.clear();
-      else if (name == "rPh")
+        boldChars = 0;
+        plainRunSeen = false;
+      } else if (name == "rPh") {
         ++phonetic;
-      else if (name == "t" && phonetic == 0)
+      } else if (name == "r" && phonetic == 0) {
+        runBold = false;
+      } else if (name == "rPr") {
+        inRunProperties = true;
+      } else if (name == "b" && inRunProperties) {
+        runBold = isTrue(attribute(attrs, "val"));
+      } else if (name == "t" && phonetic == 0) {
         inText = true;
+      }
     };
     h.End = [&](std::string_view name) {
-      if (name == "t")
+      if (name == "t") {
         inText = false;
-      else if (name == "rPh")
+      } else if (name == "rPr") {
+        inRunProperties = false;
+      } else if (name == "r" && phonetic == 0) {
+        if (!runBold) plainRunSeen = true;
+      } else if (name == "rPh") {
         --phonetic;
-      else if (name == "si") {
+      } else if (name == "si") {
         if (FStrings.size() >= FLimits.MaxCells) {
           FFailure = "more shared texts than the reader's limit";
           return;
         }
         // Moved, so that an <si> nested in another stores its text once.
         FStrings.push_back(std::move(current));
+        FStringBoldChars.push_back(plainRunSeen ? boldChars : 0);
         current.clear();
       }
     };
     h.Text = [&](const char* text, int length) {
-      if (inText) current.append(text, static_cast<size_t>(length));
+      if (!inText) return;
+      current.append(text, static_cast<size_t>(length));
+      if (runBold && !plainRunSeen)
+        for (int i = 0; i < length; ++i)
+          if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++boldChars;
     };
     return parsePart(part, h, true, error);
   }
@@ -513,7 +537,13 @@ private:
         const char* value = attribute(attrs, "val");
         if (name == "b")
           FFonts.back().Bold = isTrue(value);
-        else if (name == "u")
+        else if (name == "color") {
+          const char* rgb = attribute(attrs, "rgb");
+          char* end = nullptr;
+          const unsigned long argb = rgb ? std::strtoul(rgb, &end, 16) : 0;
+          if (rgb && end && *end == 0 && end - rgb == 8)
+            FFonts.back().Color = static_cast<int32_t>(argb & 0xFFFFFF);
+        } else if (name == "u")
           FFonts.back().Underline = !value || std::strcmp(value, "none") != 0;
         else if (name == "sz" && value) {
           double size = 0;
@@ -569,6 +599,7 @@ private:
       cell.Bold = FFonts[style.Font].Bold;
       cell.Underline = FFonts[style.Font].Underline;
       cell.FontSize = FFonts[style.Font].Size;
+      cell.FontColor = FFonts[style.Font].Color;
     }
     cell.NumberFormat = style.NumberFormat;
     cell.Centered = style.Centered;
@@ -671,6 +702,7 @@ private:
         if (!takeText(text.size())) return;
         cell.Kind = TWorkbookValueKind::Text;
         cell.Text = text;
+        if (!cell.Bold) cell.BoldChars = FStringBoldChars[static_cast<size_t>(index)];
       } else if (FFailure.empty()) {
         FFailure = "a cell names shared text " + value + ", which the workbook does not hold";
       }
@@ -694,6 +726,7 @@ private:
   std::string FFailure;
   std::vector<std::pair<std::string, std::string>> FTypedTargets;
   std::vector<std::string> FStrings;
+  std::vector<int32_t> FStringBoldChars; // by shared text
   std::vector<TFontLook> FFonts;
   std::vector<TCellStyle> FStyles;
   uint64_t FCells = 0;

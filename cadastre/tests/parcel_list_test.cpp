@@ -121,6 +121,10 @@ struct TReadBook {
   std::map<std::string, std::string> cells;
   // "sheet!A1" -> "rotation|centred|number format".
   std::map<std::string, std::string> styles;
+  // "sheet!A1" -> the font's colour as openpyxl gives it ("FFFF0000"), empty when automatic.
+  std::map<std::string, std::string> colours;
+  // The shared texts of several runs: "*bold run|plain run".
+  std::vector<std::string> runs;
 };
 
 TReadBook readBook(const std::string& python, const std::string& path) {
@@ -133,9 +137,21 @@ TReadBook readBook(const std::string& python, const std::string& path) {
       "    for row in ws.iter_rows():\n"
       "        for c in row:\n"
       "            if c.value is not None:\n"
-      "                print('%s!%s\\t%s|%d\\t%s|%d|%s' % (ws.title, c.coordinate, c.value,\n"
+      "                print('%s!%s\\t%s|%d\\t%s|%d|%s\\t%s' % (ws.title, c.coordinate, c.value,\n"
       "                      1 if c.font.b else 0, int(c.alignment.textRotation or 0),\n"
-      "                      1 if c.alignment.horizontal == 'center' else 0, c.number_format))\n",
+      "                      1 if c.alignment.horizontal == 'center' else 0, c.number_format,\n"
+      "                      c.font.color.rgb if c.font.color is not None and c.font.color.type == "
+      "'rgb' else ''))\n"
+      "import zipfile, xml.etree.ElementTree as ET\n"
+      "ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+      "for si in ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml')):\n"
+      "    runs = si.findall(ns + 'r')\n"
+      "    if len(runs) > 1:\n"
+      "        bold = [r.find(ns + 'rPr') is not None and r.find(ns + 'rPr').find(ns + 'b') is not "
+      "None\n"
+      "                for r in runs]\n"
+      "        print('RUNS\\t' + '|'.join(('*' if b else '') + r.find(ns + 't').text\n"
+      "                                   for r, b in zip(runs, bold)))\n",
       path);
   TReadBook book;
   for (const std::string& line : lines) {
@@ -145,10 +161,16 @@ TReadBook readBook(const std::string& python, const std::string& path) {
       book.sheets.push_back(line.substr(tab + 1));
       continue;
     }
+    if (line.compare(0, tab, "RUNS") == 0) {
+      book.runs.push_back(line.substr(tab + 1));
+      continue;
+    }
     const size_t second = line.find('\t', tab + 1);
+    const size_t third = line.find('\t', second + 1);
     const std::string key = line.substr(0, tab);
     book.cells[key] = line.substr(tab + 1, second - tab - 1);
-    book.styles[key] = line.substr(second + 1);
+    book.styles[key] = line.substr(second + 1, third - second - 1);
+    book.colours[key] = third == std::string::npos ? "" : line.substr(third + 1);
   }
   return book;
 }
@@ -914,6 +936,9 @@ TEST_F(ParcelListVariantsTest, ByGroupWritesGroupsTotalsAndTheSmallParcels) {
     EXPECT_EQ(at(empty), "") << empty;
   EXPECT_EQ(book.styles["Soupis parcel!E4"], "0|0|0.0000");
   EXPECT_EQ(book.styles["Soupis parcel!F5"], "0|0|0.00");
+  // The group without rows is told in red.
+  EXPECT_EQ(book.colours["Soupis parcel!A7"], "FFFF0000");
+  EXPECT_EQ(book.colours["Soupis parcel!A4"], "");
   // The second area: parcel 1 is covered on 0.2 of its 1 ha, which gives its registered share.
   expectCells(book, "Soupis parcel", {{"B21", "čp.|0"}, {"E21", "0.2|0"}});
 }
@@ -1056,6 +1081,8 @@ TEST_F(ParcelListVariantsTest, LandUseSheetsProposeKindsByTheForestOnTheParcels)
       EXPECT_EQ(book.styles[sheet + "!" + cell].substr(0, 4), "90|1") << sheet << " " << cell;
     }
   }
+  // The heading of the areas: its first six characters bold, on every sheet.
+  EXPECT_EQ(book.runs, std::vector<std::string>(1, "*VÝMĚRA| / PLOCHA"));
   EXPECT_EQ(at(sheets[2], "J2"), "JINÝ POZEMEK|0");
   EXPECT_EQ(at(sheets[0], "J2"), "OSTATNÍ POZEMEK|0");
   EXPECT_EQ(at(sheets[1], "J2"), "");

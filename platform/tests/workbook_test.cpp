@@ -4,6 +4,7 @@
 #include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <filesystem>
@@ -30,6 +31,21 @@ std::string workbookZip(const std::filesystem::path& file, const TWorkbookParts&
   }
   zipClose(zip, nullptr);
   return test::FileBytes(file);
+}
+
+// A part of a zip container as minizip's reader unpacks it; empty when missing.
+std::string zipPart(const std::string& file, const char* name) {
+  std::string text;
+  unzFile zip = unzOpen64(file.c_str());
+  if (!zip) return text;
+  if (unzLocateFile(zip, name, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+    char buffer[4096];
+    for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    unzCloseCurrentFile(zip);
+  }
+  unzClose(zip);
+  return text;
 }
 
 const char* const kWorkbookXml =
@@ -131,6 +147,60 @@ TEST(Workbook, WrittenFileReadsBackWithValuesFontsAndFormats) {
   EXPECT_EQ(back.Find(2, 1)->Rotation, kWorkbookStackedText);
   ASSERT_TRUE(back.ColumnWidths.count(3));
   EXPECT_NEAR(back.ColumnWidths.at(3), 20.5, 1);
+}
+
+// A heading whose first word is bold (two runs of one shared text) and a red text keep their
+// looks; the runs are what the file holds, not a bold cell. Counting characters, not bytes, the
+// bold run ends after the sixth letter of a Czech word; a count past the text makes it all bold.
+TEST(Workbook, BoldStartAndFontColourReadBack) {
+  const auto folder = test::MakeTestFolder("kuv_workbook_runs_");
+  TWorkbookData book;
+  book.Sheets.resize(1);
+  book.Sheets[0].Name = "Kultury";
+  TWorksheetData& sheet = book.Sheets[0];
+  const struct {
+    int32_t row, boldChars;
+    const char* text;
+  } texts[] = {{0, 6, "VÝMĚRA / PLOCHA"}, {1, 40, "ČÁST"}, {2, 0, "PARCELA"}};
+  for (const auto& t : texts) {
+    TWorkbookCell& cell = sheet.At(t.row, 0);
+    cell.Kind = TWorkbookValueKind::Text;
+    cell.Text = t.text;
+    cell.BoldChars = t.boldChars;
+    cell.Rotation = 90;
+  }
+  TWorkbookCell& red = sheet.At(3, 0);
+  red.Kind = TWorkbookValueKind::Text;
+  red.Text = "5 ERROR";
+  red.Bold = true;
+  red.FontColor = 0xFF0000;
+  const std::string file = (folder / "runs.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(WriteWorkbookFile(book, file, error)) << error;
+
+  TWorkbookData read;
+  ASSERT_TRUE(ReadWorkbookFile(file, read, error)) << error;
+  const TWorksheetData& back = read.Sheets[0];
+  const TWorkbookCell* heading = back.Find(0, 0);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->Text, "VÝMĚRA / PLOCHA");
+  EXPECT_FALSE(heading->Bold);
+  EXPECT_EQ(heading->BoldChars, 6);
+  EXPECT_EQ(heading->Rotation, 90) << "the cell keeps its own look";
+  ASSERT_NE(back.Find(1, 0), nullptr);
+  EXPECT_EQ(back.Find(1, 0)->BoldChars, 0) << "a one-run text is plain";
+  EXPECT_EQ(back.Find(2, 0)->BoldChars, 0);
+  ASSERT_NE(back.Find(3, 0), nullptr);
+  EXPECT_TRUE(back.Find(3, 0)->Bold);
+  EXPECT_EQ(back.Find(3, 0)->FontColor, 0xFF0000);
+  EXPECT_EQ(back.Find(2, 0)->FontColor, -1);
+
+  // The file itself: the heading is one shared text of a bold run and a plain one.
+  const std::string strings = zipPart(file, "xl/sharedStrings.xml");
+  const size_t run = strings.find("<r><rPr><b/>");
+  ASSERT_NE(run, std::string::npos) << strings;
+  EXPECT_NE(strings.find("VÝMĚRA</t></r><r>", run), std::string::npos) << strings;
+  EXPECT_NE(strings.find("> / PLOCHA</t></r>", run), std::string::npos) << strings;
 }
 
 TEST(Workbook, FormulaCellsAreWrittenWithTheirResult) {
