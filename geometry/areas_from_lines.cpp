@@ -197,6 +197,7 @@ void TClearLines::DoIt() {
     joiner->SetCompareOnlyDifferentSource(false);
     joiner->SetSelfTest(FSelfTest);
     joiner->SetOnlyEnds(FOnlyEnds);
+    joiner->SetInputIsScratch(true);
     delete runTool(joiner, lines);
     joiner = nullptr;
   } catch (...) {

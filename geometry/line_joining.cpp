@@ -853,12 +853,24 @@ void TJoinLines::DoIt() {
           tree->Add(line);
         }
     const int count = input->Count();
+    // A scratch input gives its lines up at once; a line freed meanwhile
+    // (cut) reads nil through its handle.
+    std::vector<uint64_t> handles;
+    if (FInputIsScratch) {
+      handles.resize(static_cast<size_t>(count));
+      TElement::Handles(input->Elements().begin(), handles.data(), handles.size());
+      for (int i = count - 1; i >= 0; --i) input->RemoveElementIndex(i);
+    }
     const bool progress = count > 100;
     if (progress) StartProgress("Spojování linií", 0, count - 1);
     int done = 0;
     for (int i = count - 1; i >= 0; --i) {
-      if (i >= input->Count()) continue;
-      auto* line = As<TPolyLineElement>(input->At(i));
+      TElement* item = nullptr;
+      if (FInputIsScratch)
+        item = TElement::FromHandle(handles[static_cast<size_t>(i)]);
+      else if (i < input->Count())
+        item = input->At(i);
+      auto* line = As<TPolyLineElement>(item);
       if (!line) continue;
       std::string text = "Lin " + std::to_string(i);
       if (line->GetCoordsCount() > 100)

@@ -245,6 +245,12 @@ public:
   void SetProtocoledLine(int32_t value) { FProtocoledLine = value; }
   TEntity* GetFixedLines() const;
   void SetFixedLines(TEntity* value);
+  // The input is the caller's own list of the lines, read by nothing else
+  // while the join runs: the join takes the lines out of it first (from its
+  // end, so nothing closes up) and walks them by handle. A line cut then
+  // leaves no long list that must be searched for it; the list is left
+  // empty. The lines are walked in the same order either way.
+  void SetInputIsScratch(bool value) { FInputIsScratch = value; }
 
 private:
   void protocolSettingsTo(TProtocolTool* tool) const;
@@ -265,6 +271,7 @@ private:
   bool FUseProtocol = false;
   int32_t FProtocoledLine = 0;
   TElementRef<TElement> FFixedLines;
+  bool FInputIsScratch = false;
 };
 
 void RegisterLineJoiningClasses();

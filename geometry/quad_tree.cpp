@@ -656,9 +656,14 @@ public:
     if ((element->Flags() & flagQuadNode) ||
         !(plain || kind == TShadowKind::boxLine || element->GetOwnersCount() > 0))
       return TRead::stop;
-    const TRectangle* rect = static_cast<TRectEntity*>(element)->HeldRect();
+    // The rectangle takeBoxes reads: a feature's is its geometry's (the one
+    // its cache holds; without one the entry is asked each time).
+    TRectEntity* held = static_cast<TRectEntity*>(element);
+    if (&typeid(*element) == &typeid(TGeometryElement))
+      held = CachedGeometry(static_cast<TGeometryElement*>(element));
+    const TRectangle* rect = held ? held->HeldRect() : nullptr;
     const bool planeExtent = rect && rect->HasPlaneCorners();
-    const bool hitInBox = planeExtent && hitKeepsToExtent(element);
+    const bool hitInBox = planeExtent && hitKeepsToExtent(held);
     entry = {xmin, ymin,        xmax, ymax,        element,  vertices,
              0,    vertexCount, kind, planeExtent, hitInBox, TShadowEntry::kUnweighed};
     return TRead::entry;
@@ -2007,21 +2012,50 @@ void TQTreeWalker::startInside() {
   // no other cell of the tree then meets the search (the cells of a node are
   // its four quarters, which is checked on the way), so the walk from there
   // finds what the walk from the root finds, in the same order.
-  for (TQTree* node = FNode;;) {
+  TQTree* node = FNode;
+  int depth = 0;
+  const uint64_t began = ExtentChanges();
+  // The way the last walk went down still stands when nothing changed since:
+  // the deepest cell of it that holds the search strictly inside is where
+  // going down from the root would pass (every cell above it holds it too,
+  // and was checked as below then).
+  if (FDownTree == node && FDownStamp == began)
+    for (int d = std::min(FDownCount, kPathCapacity) - 1; d >= 1; --d) {
+      TQTree* cell = FDown[d];
+      const double x = cell->FQXMin, y = cell->FQYMin, side = cell->FQWidth;
+      if (x < xmin && xmax < x + side && y < ymin && ymax < y + side) {
+        node = cell;
+        depth = d;
+        FStart = node;
+        FNode = node;
+        break;
+      }
+    }
+  FDown[0] = FTree;
+  // Kept only when nothing changed on the way (a rectangle made on a first
+  // read moves the count).
+  auto keepWay = [&] {
+    FDownTree = ExtentChanges() == began ? FTree : nullptr;
+    FDownCount = std::min(depth + 1, kPathCapacity);
+    FDownStamp = began;
+  };
+  for (;;) {
     if (!node->boxesCurrent()) node->takeBoxes();
-    if (!node->boxesCurrent() || !node->FBoxesAreCells || node->FBoxCount != 4) return;
+    if (!node->boxesCurrent() || !node->FBoxesAreCells || node->FBoxCount != 4) return keepWay();
     const TQTree::TEntryBox* boxes = node->FBoxData;
     const double half = node->FQWidth / 2;
     TQTree* inside = nullptr;
     for (int k = 0; k < 4; ++k) {
       const TQTree::TEntryBox& b = boxes[k];
       const double x = node->FQXMin + (k & 1) * half, y = node->FQYMin + (k >> 1) * half;
-      if (!(b.xmin == x && b.ymin == y && b.xmax == x + half && b.ymax == y + half)) return;
+      if (!(b.xmin == x && b.ymin == y && b.xmax == x + half && b.ymax == y + half))
+        return keepWay();
       if (b.xmin < xmin && xmax < b.xmax && b.ymin < ymin && ymax < b.ymax)
         inside = static_cast<TQTree*>(b.element);
     }
-    if (!inside) return;
+    if (!inside) return keepWay();
     node = inside;
+    if (++depth < kPathCapacity) FDown[depth] = node;
     FStart = node;
     FNode = node;
   }
@@ -2199,6 +2233,17 @@ void TAddEntityToQTree::DoIt() {
   auto* tree = As<TRectEntityQTree>(GetOutput());
   if (!tree || input->NoElements()) return;
   const int32_t last = input->GetLastIndex();
+  if (GetNoProgress()) {
+    // No steps to report between: the entities go in at once, to the same tree.
+    std::vector<TElement*> entities;
+    entities.reserve(static_cast<size_t>(input->Count()));
+    for (int32_t i = 0; i < input->Count(); ++i)
+      if (auto* entity = As<TRectEntity>(input->At(i)); entity && entity->GetIsValid())
+        entities.push_back(entity);
+    tree->ExtendAll(entities.data(), entities.size());
+    ProcessMessages();
+    return;
+  }
   StartProgress("Tvorba QTree", 0, last);
   SetProgressText("Bude se ukládat " + input->GetPropertyStringByName("Count") + " elementů");
   const int32_t step = std::max(last / 30, 10);

@@ -351,6 +351,15 @@ private:
   static constexpr int kPathCapacity = 64;
   TStep FPath[kPathCapacity];
   int FDepth = 0;
+  // The cells the last startInside went down through, from the root of
+  // FDownTree, while ExtentChanges stood at FDownStamp: a walk of the same
+  // tree with nothing changed since starts from the deepest of them that
+  // holds its search (walks one after another over neighbouring places
+  // share most of the way down).
+  TQTree* FDown[kPathCapacity];
+  int FDownCount = 0;
+  const TQTree* FDownTree = nullptr;
+  uint64_t FDownStamp = 0;
   // The tree tests its elements by their rectangles alone (it keeps the
   // plain test): the walk makes that test itself.
   bool FPlainTest = false;

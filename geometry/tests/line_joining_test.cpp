@@ -196,6 +196,40 @@ TEST_F(LineJoiningTest, CrossingLinesAreCutIntoFourPieces) {
   EXPECT_EQ(Stored(), expected);
 }
 
+TEST_F(LineJoiningTest, AScratchInputGivesTheJoinOfTheListAndIsLeftEmpty) {
+  // A grid of crossing lines: most lines are cut as lines met before the
+  // walk reaches them, and their pieces are cut again.
+  struct Result {
+    std::vector<Points> stored;
+    size_t announced;
+    int left;
+  };
+  auto run = [&](bool scratch) {
+    TDivisionRecorder* owner = Recorder();
+    for (int k = 0; k < 4; ++k) {
+      Line({{0, 2.0 * k + 1}, {10, 2.0 * k + 1.5}}, owner);
+      Line({{2.0 * k + 1, 0}, {2.0 * k + 1.5, 10}}, owner);
+    }
+    Line({{20, 20}, {30, 20}}, owner); // away from the others
+    auto* joiner = new TJoinLines;
+    joiner->SetInputIsScratch(scratch);
+    Join(0.01, joiner);
+    Result result{Stored(), owner->Pieces.size(), input->Count()};
+    delete tree;
+    tree = nullptr;
+    input->FreeAll();
+    return result;
+  };
+  const Result plain = run(false);
+  const Result scratch = run(true);
+  // Each crossing line crosses four others (five pieces each); the last is whole.
+  EXPECT_EQ(plain.stored.size(), 41u);
+  EXPECT_EQ(scratch.stored, plain.stored);
+  EXPECT_EQ(scratch.announced, plain.announced);
+  EXPECT_EQ(plain.left, 1); // the line not cut stays in a list that is not scratch
+  EXPECT_EQ(scratch.left, 0);
+}
+
 TEST_F(LineJoiningTest, SharedStretchIsReplacedByTheStoredLine) {
   TDivisionRecorder* newOwner = Recorder();
   Line({{10, 10}, {10, 0}, {20, 0}, {20, 10}}, newOwner);

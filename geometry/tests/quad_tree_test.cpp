@@ -78,6 +78,8 @@ protected:
     SetWorld(nullptr);
     GeometryTest::TearDown();
   }
+  // The add-entity tool over a layer of two valid entities among others.
+  void addEntityTool(bool noProgress);
   TWorld* world = nullptr;
 };
 
@@ -619,6 +621,42 @@ TEST_F(QuadTree, WalksAndLookupsAgreeWithAScanOfEveryElement) {
   delete layer;
 }
 
+TEST_F(QuadTree, AWalkerUsedAgainFindsWhatAFreshWalkerFinds) {
+  // Searches along rows, as a pass over a layer makes them, then far jumps;
+  // halfway the tree splits further under the walker.
+  auto* layer = new TEntity;
+  TRectEntityQTree* tree = treeOver(0, 0, 4096, 4);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> at(0, 4000), size(0, 30);
+  auto addSome = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const double x = at(random), y = at(random);
+      TRectEntity* e = rectEntity(x, y, x + size(random), y + size(random));
+      layer->AddElement(e);
+      tree->Add(e);
+    }
+  };
+  addSome(1500);
+  TQTreeWalker reused;
+  auto walkWith = [&](TQTreeWalker& walker, double x, double y, double side) {
+    std::vector<TElement*> found;
+    for (TElement* e = walker.GetFirstElementForRectangle(tree, x, y, x + side, y + side, 1); e;
+         e = walker.GetNextElement())
+      found.push_back(e);
+    return found;
+  };
+  for (int q = 0; q < 2000; ++q) {
+    if (q == 1000) addSome(1500);
+    const bool row = q % 50 != 0;
+    const double x = row ? (q % 50) * 80.0 : at(random), y = row ? (q / 50) * 97.0 : at(random);
+    const double side = q % 3 == 0 ? 0 : size(random) * 3;
+    TQTreeWalker fresh;
+    ASSERT_EQ(walkWith(reused, x, y, side), walkWith(fresh, x, y, side)) << q;
+  }
+  delete tree;
+  delete layer;
+}
+
 TEST_F(QuadTree, WalkTestsEveryElementByTheExtentItHasWhenReached) {
   auto* layer = new TEntity;
   TRectEntityQTree* tree = treeOver(0, 0, 256);
@@ -746,6 +784,14 @@ TEST_F(QuadTree, StoredTreeComesBackWithItsCellsAndSharedElements) {
 // --- tools ---------------------------------------------------------------------------------------
 
 TEST_F(QuadTree, AddEntityToolMakesATreeOfTheValidRectangleEntities) {
+  // With progress the entities go in one by one; without, all at once.
+  for (const bool noProgress : {false, true}) {
+    SCOPED_TRACE(noProgress ? "without progress" : "with progress");
+    addEntityTool(noProgress);
+  }
+}
+
+void QuadTree::addEntityTool(bool noProgress) {
   auto* layer = new TNameEntity;
   world->GetObjectModel()->AddElement(layer);
   auto* a = rectEntity(-10.5, 3, -4, 7);
@@ -756,6 +802,7 @@ TEST_F(QuadTree, AddEntityToolMakesATreeOfTheValidRectangleEntities) {
   layer->AddElement(b);
 
   TAddEntityToQTree tool;
+  tool.SetNoProgress(noProgress);
   EXPECT_EQ(tool.NumberToPropertyName(0), "Output");
   tool.SetInput(layer);
   tool.DoIt();

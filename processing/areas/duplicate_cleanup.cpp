@@ -13,9 +13,13 @@
 #include "shell/script_controls.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -59,7 +63,7 @@ void dropNoGeometry(TElement* input, const std::function<void(TEntity*, TElement
 
 // Calls ring for the outline of the area and of each of its holes; the parts
 // of a multi-area one by one.
-void forEachRing(TElement* geometry, const std::function<void(TPolyElement*)>& ring) {
+template <class Ring> void forEachRing(TElement* geometry, const Ring& ring) {
   if (auto* multi = As<TMultiAreaElement>(geometry)) {
     for (int i = 0; i < multi->Count(); ++i)
       if (As<TAreaElement>(multi->At(i))) forEachRing(multi->At(i), ring);
@@ -73,26 +77,20 @@ void forEachRing(TElement* geometry, const std::function<void(TPolyElement*)>& r
       if (auto* hole = As<TAreaElement>(holes->At(i))) ring(hole);
 }
 
-double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+// Whether the point lies within the distance of the segment. The square of
+// the distance decides where it is plainly nearer or farther; near the
+// distance itself the distance is measured.
+bool withinSegment(double px, double py, double ax, double ay, double bx, double by,
+                   double distance) {
   const double dx = bx - ax, dy = by - ay;
   const double length2 = dx * dx + dy * dy;
   double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
-// Whether the point lies within the distance of a ring of the area.
-bool nearBorder(TElement* area, double x, double y, double distance) {
-  bool near = false;
-  forEachRing(area, [&](TPolyElement* ring) {
-    const int n = ring->GetCoordsCount();
-    for (int i = 0; !near && i < n; ++i) {
-      const int j = i + 1 < n ? i + 1 : 0;
-      near = segmentDistance(x, y, ring->GetX(i), ring->GetY(i), ring->GetX(j), ring->GetY(j)) <=
-             distance;
-    }
-  });
-  return near;
+  const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+  const double square = ex * ex + ey * ey, limit = distance * distance;
+  if (square < 0.5 * limit) return true;
+  if (square > 2 * limit) return false;
+  return std::hypot(ex, ey) <= distance;
 }
 
 bool isArea(TElement* geometry) { return As<TAreaElement>(geometry) != nullptr; }
@@ -110,11 +108,25 @@ TGeometry* geometryOf(TElement* element) {
 bool AreaLiesWhollyOn(TElement* area, TElement* other) {
   auto* target = As<TRectEntity>(other);
   if (!target || !As<TAreaElement>(area)) return false;
+  // The segments of the other's rings, read once for all the vertices.
+  std::vector<std::array<double, 4>> segments;
+  forEachRing(other, [&](TPolyElement* ring) {
+    const int n = ring->GetCoordsCount();
+    for (int i = 0; i < n; ++i) {
+      const int j = i + 1 < n ? i + 1 : 0;
+      segments.push_back({ring->GetX(i), ring->GetY(i), ring->GetX(j), ring->GetY(j)});
+    }
+  });
+  auto onBorder = [&](double x, double y) {
+    for (const auto& [ax, ay, bx, by] : segments)
+      if (withinSegment(x, y, ax, ay, bx, by, 1e-6)) return true;
+    return false;
+  };
   bool whole = true;
   forEachRing(area, [&](TPolyElement* ring) {
     for (int i = 0; whole && i < ring->GetCoordsCount(); ++i) {
       const double x = ring->GetX(i), y = ring->GetY(i);
-      whole = target->IsHitByXY(x, y, 0) || nearBorder(other, x, y, 1e-6);
+      whole = onBorder(x, y) || target->IsHitByXY(x, y, 0);
     }
   });
   return whole;
@@ -214,10 +226,15 @@ TOwnerEntity* TFreeDuplicateGeometryBase::workList(const char* name) {
   return list;
 }
 
-TRectEntityQTree* TFreeDuplicateGeometryBase::levelTree(TEntity* layer) {
-  TRectEntityQTree* tree = NewLayerQTree(layer, "LEVEL QT");
+TRectEntityQTree* TFreeDuplicateGeometryBase::levelTree() {
+  auto* tree = new TRectEntityQTree;
+  tree->SetName("LEVEL QT");
   AddElement(tree);
   return tree;
+}
+
+void TFreeDuplicateGeometryBase::fillLevelTree(TRectEntityQTree* tree, TEntity* layer) {
+  FillLayerQTree(tree, layer);
 }
 
 void TFreeDuplicateGeometryBase::destroyMarked(TEntity* layer, TOwnerEntity* marked, int count) {
@@ -276,19 +293,37 @@ void TFreeDuplicateGeometryAreas::DoIt() {
   StartProgress("Odstranění duplicitních ploch", 0, layer->GetLastIndex());
   SetProgressText("příprava ...");
   ProcessMessages();
-  TRectEntityQTree* tree = levelTree(layer);
+  TRectEntityQTree* tree = levelTree();
   TOwnerEntity* err = workList("ERR");
   TOwnerEntity* errN = workList("ERR_N");
   auto* internalErr = As<TOwnerEntity>(FindElementName("Internal Err"));
   if (!internalErr) internalErr = workList("Internal Err");
+  fillLevelTree(tree, layer);
   int internal = 0;
   int external = 0;
   SetProgressText("Odstranění interních překryvů...");
-  auto marked = [&](TElement* e) { return e->IsMyOwner(err) || e->IsMyOwner(errN); };
+  // The features the walk over the tree marks are listed in ERR and ERR_N
+  // once it ends: listing a feature is a change of its owners, after which
+  // the tree would read the extents of its entries anew at every leaf the
+  // walk enters. Meanwhile they are known here, and kept by reference.
+  std::unordered_set<const TElement*> pending;
+  std::vector<std::pair<TElementRef<TElement>, bool>> found; // the feature, removable
+  auto marked = [&](TElement* e) {
+    return pending.count(e) != 0 || (err->Count() > 0 && e->IsMyOwner(err)) ||
+           (errN->Count() > 0 && e->IsMyOwner(errN));
+  };
+  auto mark = [&](TElement* e, bool removable) {
+    pending.insert(e);
+    found.emplace_back(TElementRef<TElement>(e), removable);
+  };
+  std::pair<int, int> shown{-1, -1};
   auto progress = [&](int i) {
     SetProgress(i);
-    SetProgressText("internal: " + std::to_string(internal) +
-                    "/ external: " + std::to_string(external));
+    if (GetInProgress() && shown != std::pair{internal, external}) {
+      shown = {internal, external};
+      SetProgressText("internal: " + std::to_string(internal) +
+                      "/ external: " + std::to_string(external));
+    }
     ProcessMessages();
   };
   auto detachAll = [](TEntity* list) {
@@ -326,6 +361,8 @@ void TFreeDuplicateGeometryAreas::DoIt() {
   }
 
   const int step = FDown ? -1 : 1;
+  // One walker for all: the next reference lies mostly near the last one.
+  TQTreeWalker walker;
   for (int i = FDown ? layer->GetLastIndex() : 0; layer && i >= 0 && i <= layer->GetLastIndex();
        i += step) {
     progress(i);
@@ -335,7 +372,6 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     if (!g || marked(r)) continue;
     double minX, minY, maxX, maxY;
     g->GetExtent(minX, minY, maxX, maxY);
-    TQTreeWalker walker;
     for (TElement* c = walker.GetFirstElementForRectangle(tree, minX, minY, maxX, maxY, 1.0); c;
          c = walker.GetNextElement()) {
       if (c == r || marked(c)) continue;
@@ -354,20 +390,23 @@ void TFreeDuplicateGeometryAreas::DoIt() {
           }
         }
         if (hits == 0) continue;
-        const bool removable = hits == parts && AreaLiesWhollyOn(multi, g) && sameAttributes(r, c);
-        (removable ? err : errN)->AddElement(c);
+        mark(c, hits == parts && AreaLiesWhollyOn(multi, g) && sameAttributes(r, c));
       } else if (g->IsHitByXY(cg->GetX(), cg->GetY(), 0)) {
-        const bool removable = AreaLiesWhollyOn(cg, g) && sameAttributes(r, c);
-        (removable ? err : errN)->AddElement(c);
+        mark(c, AreaLiesWhollyOn(cg, g) && sameAttributes(r, c));
         ++external;
       }
     }
   }
+  for (auto& [feature, removable] : found)
+    if (TElement* e = feature) (removable ? err : errN)->AddElement(e);
+  found.clear();
   detachAll(internalErr);
+  // The tree goes first: a feature destroyed while the tree lists it would
+  // be looked for in every leaf that holds it.
+  FreeElement(tree);
   destroyMarked(layer, err, external);
   const int unsolved = errN->Count();
   FreeElement(err);
-  FreeElement(tree);
   if (!FWithoutPrompt && layer)
     UI().ShowMessage(layer->GetName() + " Bylo odstraněno " + std::to_string(internal) +
                      " interních a " + std::to_string(external) + " externích překryvů. " +
@@ -399,9 +438,10 @@ void TFreeDuplicateGeometryPoints::DoIt() {
   StartProgress("Odstranění duplicitních " + word, 0, layer->GetLastIndex());
   SetProgressText("příprava ...");
   ProcessMessages();
-  TRectEntityQTree* tree = levelTree(layer);
+  TRectEntityQTree* tree = levelTree();
   TOwnerEntity* err = workList("ERR");
   TOwnerEntity* errN = workList("ERR_N");
+  fillLevelTree(tree, layer);
   int removable = 0;
   int kept = 0;
   SetProgressText("Odstranění interních překryvů...");
@@ -432,9 +472,9 @@ void TFreeDuplicateGeometryPoints::DoIt() {
       }
     }
   }
+  FreeElement(tree); // first, as with areas
   destroyMarked(layer, err, removable);
   FreeElement(err);
-  FreeElement(tree);
   for (int i = errN->Count() - 1; i >= 0; --i) errN->RemoveElementIndex(i);
   FreeElement(errN);
   if (!FWithoutPrompt && layer)

@@ -59,7 +59,12 @@ protected:
   bool sameAttributes(TElement* a, TElement* b);
   // A new owner entity of that name, a child of the tool.
   TOwnerEntity* workList(const char* name);
-  TRectEntityQTree* levelTree(TEntity* layer);
+  // The empty "LEVEL QT", a child of the tool, for fillLevelTree.
+  TRectEntityQTree* levelTree();
+  // Fills the tree with the layer's features once the tool's children are
+  // in place: the extents the filling reads stay current for the walks only
+  // while no list changes after it.
+  static void fillLevelTree(TRectEntityQTree* tree, TEntity* layer);
   // Destroys the members of ERR from the last to the first, with progress;
   // they leave the layer first, in one walk over it.
   void destroyMarked(TEntity* layer, TOwnerEntity* marked, int count);

@@ -152,12 +152,28 @@ void TCreateOverlayAreas::PrepareQTree() {
   SetProgressText("Kopírování linií");
   auto* scratch = new TRectEntity;
   AddElement(scratch);
+  // The copies are held in short lists, in their order: the joining cuts
+  // most of them, and each piece joins the list of its line while the line
+  // leaves it, which in one long list would be looked for and closed up
+  // behind every time.
+  constexpr int kHeld = 64;
   auto copyInto = [&](TEntity* source, const char* name) {
-    auto* list = new TPolyLineCollection;
-    list->SetName(name);
-    scratch->AddElement(list);
-    CopyLinesInto(source, list, false);
-    list->ResetAndUpdate();
+    auto* copies = new TPolyLineCollection;
+    AddElement(copies);
+    CopyLinesInto(source, copies, false);
+    TPolyLineCollection* list = nullptr;
+    for (int i = 0; i < copies->Count(); ++i) {
+      if (i % kHeld == 0) {
+        if (list) list->ResetAndUpdate();
+        list = new TPolyLineCollection;
+        list->SetName(name);
+        scratch->AddElement(list);
+      }
+      list->AddElement(copies->At(i));
+    }
+    if (list) list->ResetAndUpdate();
+    for (int i = copies->Count() - 1; i >= 0; --i) copies->RemoveElementIndex(i);
+    FreeElement(copies);
   };
   copyInto(FA1_Lines, "A1L");
   if (!FOneLayer) copyInto(FA2_Lines, "A2L");

@@ -32,16 +32,22 @@ private:
   TRectEntityQTree* FTree = nullptr;
 };
 
-// A new rectangle-entity quad tree named `name`, filled with the features of
-// the layer without progress; it belongs to the caller.
-inline TRectEntityQTree* NewLayerQTree(TEntity* layer, const std::string& name) {
-  auto* tree = new TRectEntityQTree;
-  tree->SetName(name);
+// Fills the rectangle-entity quad tree with the features of the layer
+// without progress.
+inline void FillLayerQTree(TRectEntityQTree* tree, TEntity* layer) {
   TAddEntityToQTree adder;
   adder.SetNoProgress(true);
   adder.SetInput(layer);
   adder.SetOutput(tree);
   adder.DoIt();
+}
+
+// A new rectangle-entity quad tree named `name`, filled with the features of
+// the layer without progress; it belongs to the caller.
+inline TRectEntityQTree* NewLayerQTree(TEntity* layer, const std::string& name) {
+  auto* tree = new TRectEntityQTree;
+  tree->SetName(name);
+  FillLayerQTree(tree, layer);
   return tree;
 }
 

@@ -237,6 +237,52 @@ TEST_F(LayerCleanup, AreasLyingOnOthers) {
   }
 }
 
+TEST_F(LayerCleanup, AreasOnOthersWithinTheBorderAllowance) {
+  // The second square has its upper right vertex moved out by `out`; with
+  // `copies` the square repeats once more after it.
+  struct Case {
+    const char* what;
+    double out;
+    bool copies;
+    std::vector<std::string> kept;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"just within 1e-6 of the border",
+       0.9e-6,
+       false,
+       {"first"},
+       "A Bylo odstraněno 0 interních a 1 externích překryvů. 0 nelze řešit automaticky."},
+      {"just beyond",
+       1.1e-6,
+       false,
+       {"first", "second"},
+       "A Bylo odstraněno 0 interních a 1 externích překryvů. 1 nelze řešit automaticky."},
+      // Both lie on the first: the second, marked, looks for no others.
+      {"three copies",
+       0,
+       true,
+       {"first"},
+       "A Bylo odstraněno 0 interních a 2 externích překryvů. 0 nelze řešit automaticky."},
+  };
+  for (const Case& c : cases) {
+    layer.FreeAll();
+    ui.Shown.clear();
+    layer.SetName("A");
+    add(square(0, 0, 10), "first");
+    auto* moved = new TAreaElement;
+    for (auto [x, y] : Vertices{{0, 0}, {10, 0}, {10 + c.out, 10}, {0, 10}}) moved->AddXY(x, y);
+    moved->SetAbsRef(5, 5);
+    add(moved, "second");
+    if (c.copies) add(square(0, 0, 10), "third");
+    TFreeDuplicateGeometryAreas tool;
+    tool.SetInput(&layer);
+    tool.DoIt();
+    EXPECT_EQ(names(), c.kept) << c.what;
+    EXPECT_EQ(shown(), std::vector<std::string>{c.message}) << c.what;
+  }
+}
+
 TEST_F(LayerCleanup, AreaMessagesAndMultiAreas) {
   layer.SetName("A");
   // A multi-area whose second part repeats its first, and whose third part lies half out of it.
