@@ -585,8 +585,10 @@ TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {
   std::vector<TScriptAction*> viewActions;
   for (TNelpaAction* action : view->GetActionList())
     if (auto* script = dynamic_cast<TScriptAction*>(action)) viewActions.push_back(script);
-  ASSERT_EQ(viewActions.size(), 3u);
+  ASSERT_EQ(viewActions.size(), 4u);
   EXPECT_EQ(viewActions[0]->GetCaption(), "Přiblížit");
+  // The fourth opens the layer list of the thematic maps.
+  EXPECT_EQ(viewActions[3]->GetScript(), "KUV\\Maps_LayerList.PEX");
   // A page of a known size, the view of all data on it.
   auto* device = As<TBitmapDevice>(gw->GetDevice());
   ASSERT_NE(device, nullptr);
