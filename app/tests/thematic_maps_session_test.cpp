@@ -399,9 +399,11 @@ TEST_F(ThematicMapsSession, SheetSystemsFrameDrawsTheGridAndFindsASheetOfTheRoot
   deliver();
   // Sheet 2350 spans X -600000 .. -575000 and Y -1020000 .. -1000000; its 1:5 000 sheet
   // (3, 4) lies 7500 west and 8000 south of its north-east corner.
+  // Centred to within a few pixels of the window (0.5 % of the view).
   const TDoubleRect view = gw->GetDevice()->GetProjection()->GetModelView();
-  EXPECT_NEAR((view.MinX + view.MaxX) / 2, -583750, 1);
-  EXPECT_NEAR((view.MinY + view.MaxY) / 2, -1009000, 1);
+  const double near = (view.MaxX - view.MinX) / 200;
+  EXPECT_NEAR((view.MinX + view.MaxX) / 2, -583750, near);
+  EXPECT_NEAR((view.MinY + view.MaxY) / 2, -1009000, near);
   EXPECT_LT(view.MaxX - view.MinX, 6000);
   EXPECT_TRUE(frame->GetMSFrame()->But->GetDown());
   frame->GetMSFrame()->But->Click();

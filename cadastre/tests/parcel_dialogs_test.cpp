@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kuv {
@@ -288,9 +287,7 @@ TEST_F(ParcelDialogTest, FreeAttributesAreShownAndWrittenByName) {
 // The window runs in a child process, so that the windowing layer started there leaves the other
 // tests headless. The child's exit code names the first check that failed.
 TEST_F(ParcelDialogTest, TheWindowTakesTypingAndShowsTheState) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto child = [&] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!StartGui()) ::_exit(10);
     TKatastrPDialog_Form form;
@@ -313,11 +310,10 @@ TEST_F(ParcelDialogTest, TheWindowTakesTypingAndShowsTheState) {
     form.Refresh();
     if (control("Panel_Parcela")->GetVisible()) ::_exit(17);
     ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  // Started afresh, the child holds no toolkit that earlier tests of this process made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 class ParcelGroupDialogTest : public ParcelDialogTest {

@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kuv {
@@ -428,9 +427,7 @@ TEST_F(TableSyncTest, ToolShowsItsFormOnTheModelOfData) {
 // The window runs in a child process, so that the windowing layer started there leaves the other
 // tests headless. The child's exit code names the first check that failed.
 TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto child = [&] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!StartGui()) ::_exit(10);
     form->SetParcelModel(model);
@@ -461,11 +458,10 @@ TEST_F(TableSyncTest, WindowShowsTheStateAndTakesTheChoices) {
     auto* err = dynamic_cast<TGuiControl*>(f->FindComponent("l_Err"));
     if (!err || err->GetCaption() != "Nenalezeno 1 parcel") ::_exit(19);
     ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  // Started afresh, the child holds no toolkit that earlier tests of this process made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TableSyncTest, ForestAndOwnerFormsOfferTheirColumnsAndRefuseMissingChoices) {
