@@ -15,6 +15,7 @@
 #include "exchange/register_classes.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
+#include "model/element_ref.h"
 #include "model/messages.h"
 #include "model/property_access.h"
 #include "model/store_tools.h"
@@ -337,7 +338,6 @@ TEST_F(WebLayersInViews, ModelScriptLayersGetTheirRenderersAndAreDrawn) {
   builder.SetOutput(model);
   builder.SetInput(script);
   builder.DoIt();
-  DestroyElement(script);
   World()->GetObjectModel()->AddElement(model);
   ASSERT_EQ(model->Count(), 3);
 
@@ -393,6 +393,23 @@ TEST_F(WebLayersInViews, ModelScriptLayersGetTheirRenderersAndAreDrawn) {
   EXPECT_GT(pixelsOf(picture, clBlue), total / 2);
   EXPECT_EQ(made->FError, 0);
   EXPECT_EQ(As<Tgis_WMSLayer>(As<TEntity>(model->At(1))->At(0))->FError, 0);
+
+  // The view closed and the model freed, the project's layers stay cached for the next build.
+  view->PostMsg(tm_QuitTask, view, nullptr, false);
+  deliverAll();
+  TElementRef<TElement> cached = As<TEntity>(model->At(2))->At(0);
+  DestroyElement(model);
+  ASSERT_NE(cached.Get(), nullptr);
+  EXPECT_EQ(As<TEntity>(cached.Get())->Count(), 1) << "with its level";
+  TModelByScriptCreator again;
+  again.SetInput(script);
+  again.DoIt();
+  auto* rebuilt = As<TRectEntity>(again.GetOutput());
+  ASSERT_NE(rebuilt, nullptr);
+  ASSERT_EQ(rebuilt->Count(), 3);
+  EXPECT_EQ(As<TEntity>(rebuilt->At(2))->At(0), cached.Get());
+  DestroyElement(rebuilt);
+  DestroyElement(script);
 }
 
 } // namespace
