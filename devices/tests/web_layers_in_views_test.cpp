@@ -58,6 +58,15 @@ int requestNumber(const std::string& request, const std::string& name) {
   return at == std::string::npos ? 0 : std::atoi(request.c_str() + at + name.size() + 2);
 }
 
+// A host's download: a green picture of the size the request asks for, in the file asked.
+std::vector<std::string> hostUrls;
+bool hostDownload(TObject*, const std::string& url, const std::string& file) {
+  hostUrls.push_back(url);
+  writePicture(file, requestNumber(url, "width"), requestNumber(url, "height"), clLime);
+  return true;
+}
+TMethodCode hostDownloadCode{"Test.WebLayersDownload", &hostDownload};
+
 // The main tool of the program, a tile folder of one level (2 x 2 black PNG tiles of 500 m from
 // (1000, 1000)) and a map server on the loopback interface.
 class WebLayersInViews : public test::WindowTest {
@@ -410,6 +419,27 @@ TEST_F(WebLayersInViews, ModelScriptLayersGetTheirRenderersAndAreDrawn) {
   EXPECT_EQ(As<TEntity>(rebuilt->At(2))->At(0), cached.Get());
   DestroyElement(rebuilt);
   DestroyElement(script);
+}
+
+// A host that installs the main tool's download event answers the view's WMS layer itself: the
+// map server is never asked.
+TEST_F(WebLayersInViews, HostDownloadEventOfTheMainToolAnswersTheView) {
+  RegisterMethodCode(hostDownloadCode);
+  tool->SetOn_DownloadURL_Event(TMethod{&hostDownloadCode, nullptr});
+  hostUrls.clear();
+  auto* model = new TRectEntity;
+  model->SetByDoubleRect({0, 0, 3000, 3000});
+  World()->GetObjectModel()->AddElement(model);
+  model->AddElement(wmsLayer("Orto", "orto"));
+  TFormToolManager* view = openView(model);
+  ASSERT_NE(view, nullptr);
+  TPicture picture;
+  redraw(view, picture);
+  ASSERT_FALSE(hostUrls.empty());
+  EXPECT_EQ(hostUrls.back().rfind(server.Url("/wms?service=wms&version=1.3.0"), 0), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(pixelsOf(picture, clLime), picture.Width() * picture.Height());
+  EXPECT_EQ(tool->GetText(), "wms Done!!");
 }
 
 } // namespace
