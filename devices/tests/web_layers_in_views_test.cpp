@@ -6,6 +6,7 @@
 #include "devices/tests/tile_folder.h"
 #include "devices/web/map_tiles.h"
 #include "devices/web/wms_layer.h"
+#include "drawing/bitmap_devices.h"
 #include "drawing/interpret.h"
 #include "drawing/interpret_script.h"
 #include "drawing/page.h"
@@ -103,6 +104,24 @@ protected:
     return layer;
   }
 
+  static void store(TElement* element, const fs::path& file) {
+    TSave* saver = TSave::CreateAll(file.string());
+    saver->SetInput(element);
+    saver->DoIt();
+    delete saver;
+  }
+  // The element written to a data file and read back; the element is freed.
+  TElement* storedAndLoaded(TElement* element) {
+    const fs::path file = folder / "data.nel";
+    store(element, file);
+    delete element;
+    TLoad* loader = TLoad::CreateAll(file.string());
+    loader->DoIt();
+    TElement* loaded = loader->GetOutput();
+    delete loader;
+    return loaded;
+  }
+
   // The view window that message 33 opened on the element.
   TFormToolManager* openView(TElement* data) {
     sender->PostMsg(tm_AddView, nullptr, data, false);
@@ -130,7 +149,7 @@ protected:
       server.Route(request.Target, {200, "OK", {{"Content-Type", "image/png"}}, fileBytes(answer)});
     }
   }
-  static int pixelsOf(const TPicture& picture, TColor colour) {
+  template <class TPixels> static int pixelsOf(const TPixels& picture, TColor colour) {
     int n = 0;
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x) n += picture.Pixel(x, y) == colour;
@@ -178,17 +197,7 @@ TEST_F(WebLayersInViews, LayersKeepTheirPropertiesInTheProjectData) {
   for (const TValue& v : wmsValues) SetPropStringByName(wms, v.property, v.value);
   data->AddElement(tile);
   data->AddElement(wms);
-  const fs::path file = folder / "data.nel";
-  TSave* saver = TSave::CreateAll(file.string());
-  saver->SetInput(data);
-  saver->DoIt();
-  delete saver;
-  delete data;
-
-  TLoad* loader = TLoad::CreateAll(file.string());
-  loader->DoIt();
-  auto* loaded = As<TEntity>(loader->GetOutput());
-  delete loader;
+  auto* loaded = As<TEntity>(storedAndLoaded(data));
   ASSERT_NE(loaded, nullptr);
   auto* tileBack = As<TGis_NelpaTilesLayer>(loaded->FindElementName("TILE_Orto"));
   auto* wmsBack = As<Tgis_WMSLayer>(loaded->FindElementName("WMS_Orto"));
@@ -314,10 +323,7 @@ TEST_F(WebLayersInViews, ModelScriptLayersGetTheirRenderersAndAreDrawn) {
   data->AddElement(layers);
   layers->AddElement(tileLayer("TILE_Orto"));
   layers->AddElement(wmsLayer("WMS_Orto", "projekt"));
-  TSave* saver = TSave::CreateAll((project / "data.nel").string());
-  saver->SetInput(data);
-  saver->DoIt();
-  delete saver;
+  store(data, project / "data.nel");
   delete data;
   tool->Options()->FProjectDirectory = (folder / "projekty").string();
 
@@ -440,6 +446,53 @@ TEST_F(WebLayersInViews, HostDownloadEventOfTheMainToolAnswersTheView) {
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(pixelsOf(picture, clLime), picture.Width() * picture.Height());
   EXPECT_EQ(tool->GetText(), "wms Done!!");
+}
+
+// An interpret layer keeps its tile renderer in the project's data: stored and loaded again, and
+// again, the renderer has its colour and one page and one projection of its own (also from a file
+// that holds more), with which it draws tiles that the view cuts.
+TEST_F(WebLayersInViews, StoredTileRendererComesBackWithOnePageAndProjection) {
+  auto* layer = new TInterpretLayer;
+  layer->SetName("TILE_Orto");
+  layer->SetInterpretName("TGis_NelpaTilesLayerInterpret");
+  layer->SetColor(clRed);
+  layer->SetUseColor(true);
+  // A second pair, as files written by renderers that kept every stored pair hold them.
+  layer->GetInterpret()->AddElement(new T_Page);
+  layer->GetInterpret()->AddElement(new TPageProjection);
+  TElement* current = layer;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    current = storedAndLoaded(current);
+    auto* loaded = As<TInterpretLayer>(current);
+    ASSERT_NE(loaded, nullptr);
+    auto* renderer = As<TGis_NelpaTilesLayerInterpret>(loaded->GetInterpret());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetColor(), clRed);
+    int pages = 0, projections = 0;
+    for (int i = 0; i < renderer->Count(); ++i) {
+      pages += As<T_Page>(renderer->At(i)) != nullptr;
+      projections += As<TPageProjection>(renderer->At(i)) != nullptr;
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(projections, 1);
+  }
+  // The view cuts all four black tiles, which come out red up to its edges.
+  TGis_NelpaTilesLayer* tiled = tileLayer("Dlazdice");
+  TBitmap picture(200, 200);
+  picture.Clear(clWhite);
+  TBitmapDevice device;
+  device.SetBitmap(&picture);
+  device.GetProjection()->ChangeProjectionByRect({1250, 1250, 1750, 1750}, device.GetPage());
+  TInterpret* renderer = As<TInterpretLayer>(current)->GetInterpret();
+  renderer->Reset(&device);
+  renderer->SetInput(tiled);
+  renderer->DoIt();
+  renderer->Close();
+  device.SetBitmap(nullptr);
+  EXPECT_EQ(pixelsOf(picture, clRed), 200 * 200);
+  delete tiled;
+  delete current;
 }
 
 } // namespace
