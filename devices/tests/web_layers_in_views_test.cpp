@@ -1,7 +1,8 @@
 // Tile and WMS layers as the rest of the program meets them: stored in a project's data under
-// their published names, drawn in a view window of the main tool by the renderers the standard
-// renderer table gives them, and built from model scripts, where a layer of another project named
-// TILE_... or WMS_... gets its renderer and class by that name.
+// their published names (the tile renderer of an interpret layer too), drawn in a view window of
+// the main tool by the renderers the standard renderer table gives them, with the main tool's
+// status line, error script and download event, and built from model scripts, where a layer of
+// another project named TILE_... or WMS_... gets its renderer and class by that name.
 #include "devices/register_classes.h"
 #include "devices/tests/tile_folder.h"
 #include "devices/web/map_tiles.h"
