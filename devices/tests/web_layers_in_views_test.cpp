@@ -111,12 +111,17 @@ protected:
     saver->DoIt();
     delete saver;
   }
-  // The element written to a data file and read back; the element is freed.
-  TElement* storedAndLoaded(TElement* element) {
-    const fs::path file = folder / "data.nel";
-    store(element, file);
+  // The element written to a data file (or an XML one) and read back; the element is freed.
+  TElement* storedAndLoaded(TElement* element, bool xml = false) {
+    const fs::path file = folder / (xml ? "data.xml" : "data.nel");
+    TNelpaSaver* saver = xml ? static_cast<TNelpaSaver*>(new TNelpaXMLSaver) : new TSave;
+    TNelpaLoader* loader = xml ? static_cast<TNelpaLoader*>(new TNelpaXMLLoader) : new TLoad;
+    saver->SetFileName(file.string());
+    saver->SetInput(element);
+    saver->DoIt();
+    delete saver;
     delete element;
-    TLoad* loader = TLoad::CreateAll(file.string());
+    loader->SetFileName(file.string());
     loader->DoIt();
     TElement* loaded = loader->GetOutput();
     delete loader;
@@ -462,9 +467,10 @@ TEST_F(WebLayersInViews, StoredTileRendererComesBackWithOnePageAndProjection) {
   layer->GetInterpret()->AddElement(new T_Page);
   layer->GetInterpret()->AddElement(new TPageProjection);
   TElement* current = layer;
-  for (int round = 0; round < 3; ++round) {
+  // Three rounds through the data file, then one through an XML file.
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    current = storedAndLoaded(current);
+    current = storedAndLoaded(current, round == 3);
     auto* loaded = As<TInterpretLayer>(current);
     ASSERT_NE(loaded, nullptr);
     auto* renderer = As<TGis_NelpaTilesLayerInterpret>(loaded->GetInterpret());
