@@ -8,6 +8,9 @@
 #include "app/tests/test_files.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/tests/pty_pair.h"
+#include "devices/tests/tile_folder.h"
+#include "devices/web/map_tiles.h"
+#include "devices/web/wms_layer.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/nelpa_form.h"
 #include "drawing/page.h"
@@ -37,7 +40,9 @@
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/key_codes.h"
+#include "platform/paths.h"
 #include "platform/regional_settings.h"
+#include "platform/tests/loopback_http_server.h"
 #include "platform/ui_service.h"
 #include "platform/workbook.h"
 #include "script/command_line.h"
@@ -866,6 +871,63 @@ TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   EXPECT_FALSE(group("EDITACE")->NoTools());
   EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 6);
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// A WMS layer and a tile layer added to the project's data are drawn in the map window by the
+// renderers of its table: the map server's answer over the window, the tiles over their part.
+TEST_F(DefaultEditor, MapWindowDrawsTheWebAndTileLayersOfTheData) {
+  expectEditorOpen();
+  test::TLoopbackHttpServer server;
+  std::filesystem::create_directories(ExpandProgramPath("Store"));
+  test::WriteTileFolder(base / "dlazdice", clRed);
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  ASSERT_NE(data, nullptr);
+  auto* wms = new Tgis_WMSLayer;
+  wms->SetName("WMS_Orto");
+  wms->FURL = server.Url("/wms");
+  wms->FVersion = "1.1.1";
+  wms->FLayers = "orto";
+  wms->FPNG = true;
+  wms->FMaxWidth = wms->FMaxHeight = 2000;
+  data->AddElement(wms);
+  auto* tiles = new TGis_NelpaTilesLayer;
+  tiles->SetName("TILE_Orto");
+  tiles->SetMapDir((base / "dlazdice").string());
+  tiles->ReadDefinition();
+  data->AddElement(tiles);
+  auto* device = As<TBitmapDevice>(graphic()->GetDevice());
+  ASSERT_NE(device, nullptr);
+  device->GetBitmap()->SetSize(400, 300);
+  device->SetupPage(nullptr);
+
+  // The first pass asks the server, which is then given the answer of the size asked.
+  SetPropObjectByName(graphic(), "ElementForProjection", tiles);
+  deliver();
+  ASSERT_FALSE(server.Requests().empty());
+  const std::string request = server.Requests().back().Target;
+  EXPECT_NE(request.find("&srs=EPSG:102067&bbox="), std::string::npos) << request;
+  EXPECT_NE(request.find("&width=400&height=300&format=image/png"), std::string::npos) << request;
+  TBitmap answer(400, 300);
+  answer.Clear(clBlue);
+  SaveBitmapAsPng(answer, (base / "answer.png").string());
+  server.Route(
+      request,
+      {200, "OK", {{"Content-Type", "image/png"}}, test::ReadTestFile(base / "answer.png")});
+  SetPropObjectByName(graphic(), "ElementForProjection", tiles);
+  deliver();
+
+  TBitmap* picture = device->GetBitmap();
+  int red = 0, blue = 0;
+  for (int y = 0; y < picture->Height(); ++y)
+    for (int x = 0; x < picture->Width(); ++x) {
+      red += picture->Pixel(x, y) == clRed;
+      blue += picture->Pixel(x, y) == clBlue;
+    }
+  EXPECT_GT(red, 400 * 300 / 4) << "the tiles fill the view's shorter side";
+  EXPECT_GT(blue, 400 * 300 / 10) << "the answer beside them";
+  EXPECT_EQ(red + blue, 400 * 300);
+  EXPECT_EQ(wms->FError, 0);
+  EXPECT_EQ(tool->GetText(), "wms Done!!");
 }
 
 } // namespace

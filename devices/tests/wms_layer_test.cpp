@@ -4,6 +4,7 @@
 
 #include "devices/register_classes.h"
 #include "drawing/bitmap_devices.h"
+#include "drawing/print_device.h"
 #include "drawing/tests/world_test_support.h"
 #include "model/messages.h"
 #include "model/string_utils.h"
@@ -105,6 +106,27 @@ protected:
     device.SetBitmap(nullptr);
     ProcessMessages();
   }
+  // A bounding box and the width of a tile's request.
+  struct TColumn {
+    std::string box;
+    int width;
+  };
+  // The requests of two tiles side by side, answered in red and blue; their targets.
+  std::vector<std::string> routeTwoColumns(const std::string& version, const TColumn& first,
+                                           const TColumn& second, int height, bool png) {
+    const std::string base = "/wms?service=wms&version=" + version +
+                             "&request=Getmap&layers=orto&styles=&" +
+                             (version == "1.3.0" ? "crs" : "srs") + "=EPSG:5514&bbox=";
+    const std::string format = png ? "&format=image/png" : "&format=image/jpeg";
+    std::vector<std::string> routed;
+    for (const auto& [column, colour] : {std::pair{first, clRed}, std::pair{second, clBlue}}) {
+      routed.push_back(base + column.box + "&width=" + std::to_string(column.width) +
+                       "&height=" + std::to_string(height) + format);
+      server.Route(routed.back(),
+                   {200, "OK", {}, pictureBytes(column.width, height, colour, png, folder)});
+    }
+    return routed;
+  }
   std::vector<std::string> targets() const {
     std::vector<std::string> t;
     for (const auto& r : server.Requests()) t.push_back(r.Target);
@@ -148,13 +170,9 @@ TEST_F(WMSLayer, AreaIsRequestedInTilesDrawnWhereTheirRequestsSaid) {
 
 // 1001 pixels wide: two columns of 501 and 500; JPEG answers; "srs" for 1.1.1.
 TEST_F(WMSLayer, LastColumnIsCutToTheArea) {
-  const std::string base = "/wms?service=wms&version=1.1.1&request=Getmap&layers=orto&styles="
-                           "&srs=EPSG:5514&bbox=";
-  const std::vector<std::string> expected = {
-      base + "-750000,-1050000,-749749.5,-1049900&width=501&height=200&format=image/jpeg",
-      base + "-749749.5,-1050000,-749499.5,-1049900&width=500&height=200&format=image/jpeg"};
-  server.Route(expected[0], {200, "OK", {}, pictureBytes(501, 200, clRed, false, folder)});
-  server.Route(expected[1], {200, "OK", {}, pictureBytes(500, 200, clBlue, false, folder)});
+  const std::vector<std::string> expected =
+      routeTwoColumns("1.1.1", {"-750000,-1050000,-749749.5,-1049900", 501},
+                      {"-749749.5,-1050000,-749499.5,-1049900", 500}, 200, false);
   Tgis_WMSLayer* l = layer("1.1.1", false);
   TBitmap picture(1001, 200);
   // An odd width puts the view's centre on a pixel's middle: the pixels' edges lie a quarter
@@ -269,6 +287,57 @@ TEST_F(WMSLayer, ServiceExceptionGoesToTheErrorScript) {
       EXPECT_TRUE(script.empty());
     world->FreeElement(l);
   }
+}
+
+// A print device on a bitmap instead of the printer's page that records the pictures stretched
+// onto it.
+class TRecordingPrintDevice : public TPrintDevice {
+public:
+  TRecordingPrintDevice() : TPrintDevice(TExternalPrint{}) {}
+  void StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t srcX,
+                         int32_t srcY, int32_t srcWidth, int32_t srcHeight,
+                         TGraphic* Graphic) override {
+    ops.push_back(std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" +
+                  std::to_string(Height) + " from " + std::to_string(srcX) + "," +
+                  std::to_string(srcY) + " " + std::to_string(srcWidth) + "x" +
+                  std::to_string(srcHeight));
+    TPrintDevice::StretchDrawDevice(X, Y, Width, Height, srcX, srcY, srcWidth, srcHeight, Graphic);
+  }
+  std::vector<std::string> ops;
+};
+
+// Printed, a 1500 x 400 pixel page is requested as two tiles of 750 x 400, each answer stretched
+// onto its tile, with a progress run of two steps named after the layer.
+TEST_F(WMSLayer, PrintingStretchesEachAnswerOntoItsTileWithProgress) {
+  const std::vector<std::string> expected =
+      routeTwoColumns("1.3.0", {"-750000,-1050000,-749625,-1049800", 750},
+                      {"-749625,-1050000,-749250,-1049800", 750}, 400, true);
+  Tgis_WMSLayer* l = layer("1.3.0", true);
+  TBitmap page(1500, 400);
+  page.Clear(clWhite);
+  TRecordingPrintDevice device;
+  device.SetCanvas(&page.Canvas());
+  device.GetPage()->SetRect(0, 0, 1500, 400);
+  device.GetProjection()->ChangeProjectionByRect({-750000, -1050000, -749250, -1049800},
+                                                 device.GetPage());
+  Tgis_WMSLayerInterpret interpret;
+  interpret.Reset(&device);
+  interpret.SetInput(l);
+  interpret.DoIt();
+  interpret.Close();
+  ProcessMessages();
+
+  EXPECT_EQ(targets(), expected);
+  EXPECT_EQ(device.ops, (std::vector<std::string>{"0,0 750x400 from 0,0 750x400",
+                                                  "750,0 750x400 from 0,0 750x400"}));
+  EXPECT_EQ(page.Pixel(10, 200), clRed);
+  EXPECT_EQ(page.Pixel(1490, 200), clBlue);
+  std::vector<std::string> progress;
+  for (const auto& d : test::Delivered())
+    if (d.number == tm_StartProgress)
+      progress.push_back(d.processName + " " + std::to_string(d.maximum));
+  EXPECT_EQ(progress, std::vector<std::string>{"WMS Print: Orto 2"});
+  EXPECT_EQ(test::DeliveredTexts(tm_ShowText).back(), "wms Done!!");
 }
 
 } // namespace

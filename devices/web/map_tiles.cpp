@@ -5,6 +5,7 @@
 #include "drawing/page.h"
 #include "exchange/xml_tokenizer.h"
 #include "model/class_registry.h"
+#include "model/loading_scope.h"
 #include "model/string_utils.h"
 #include "platform/application.h"
 #include "platform/file_io.h"
@@ -325,6 +326,22 @@ TGis_NelpaTilesLayerInterpret::TGis_NelpaTilesLayerInterpret() {
   AddElement(projection);
   FOwnPage = page;
   FOwnProjection = projection;
+}
+
+void TGis_NelpaTilesLayerInterpret::AddElement(TElement* element) {
+  auto replaces = [&](auto& own) {
+    auto* present = own.Get();
+    if (!present || element == present || IndexOf(present) < 0) return false;
+    TRectInterpret::AddElement(element);
+    own = static_cast<decltype(present)>(element);
+    FreeElement(present);
+    return true;
+  };
+  if (IsLoadUnderWay()) {
+    if (As<T_Page>(element) && replaces(FOwnPage)) return;
+    if (As<TPageProjection>(element) && replaces(FOwnProjection)) return;
+  }
+  TRectInterpret::AddElement(element);
 }
 
 bool TGis_NelpaTilesLayerInterpret::QGoInside(TElement*) { return false; }

@@ -91,6 +91,9 @@ public:
   bool QProcessBefore(TElement* element) override;
   bool IsItsClass(TElement* element) override;
   void Process(TElement* element) override;
+  // While a load is under way, a stored page or projection takes the place of the one the
+  // constructor made, so that a renderer stored and loaded again still has one of each.
+  void AddElement(TElement* element) override;
 
   TColor GetColor() const { return FColor; }
   void SetColor(TColor value) { FColor = value; }
