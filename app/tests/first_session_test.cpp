@@ -134,7 +134,7 @@ constexpr Area kMapArea{10, 200, 640, 340};
 struct Point {
   int X = 0, Y = 0;
 };
-constexpr Point kWholeMap{167, 63}, kZoom{238, 63}, kPan{288, 63};
+constexpr Point kWholeMap{167, 63}, kZoom{324, 63}, kPan{374, 63};
 
 // The program folder is empty but for the program: its first start writes
 // the default root there. The samples are copied to short names in "data".
