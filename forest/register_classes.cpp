@@ -15,6 +15,7 @@
 #include "forest/half_marks.h"
 #include "forest/hatched_area_editor.h"
 #include "forest/join_lhc_lines.h"
+#include "forest/lhc_finder.h"
 #include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
@@ -51,6 +52,7 @@ void RegisterForestClasses() {
   RegisterTypologyInventoryClasses();
   RegisterUnitGeometryClasses();
   RegisterAreaDialogClasses();
+  RegisterLHCFinderClasses();
 }
 
 } // namespace kuv
