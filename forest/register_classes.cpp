@@ -15,6 +15,7 @@
 #include "forest/half_marks.h"
 #include "forest/hatched_area_editor.h"
 #include "forest/join_lhc_lines.h"
+#include "forest/lhc_divider.h"
 #include "forest/lhc_finder.h"
 #include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
@@ -53,6 +54,7 @@ void RegisterForestClasses() {
   RegisterUnitGeometryClasses();
   RegisterAreaDialogClasses();
   RegisterLHCFinderClasses();
+  RegisterLHCDividerClasses();
 }
 
 } // namespace kuv
