@@ -7,25 +7,18 @@
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "model/string_utils.h"
 #include "network/spatial_analysis.h"
 #include "platform/application.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
 #include "platform/ui_service.h"
+#include "shell/program_arguments.h"
 
 namespace kuv {
 
 namespace {
 
-bool folderExists(const std::string& path) {
-  TFileStatus status;
-  return GetFileStatus(ResolvePath(path), status) && status.IsFolder;
-}
-
-// The part followed by a backslash unless it ends with one already.
-std::string withBackslash(const std::string& part) {
-  return !part.empty() && part.back() == '\\' ? part : part + "\\";
-}
+// The path with a trailing backslash (one already there is kept).
+std::string trailingBackslash(std::string path) { return IncludeBackslash(path); }
 
 bool extentsOverlap(TRectEntity* a, TRectEntity* b) {
   double ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
@@ -56,7 +49,7 @@ KUV_IMPLEMENT_CLASS(TLHCDivider, TTool, "LHCDivider") {
 }
 
 std::string TLHCDivider::GetFullBlockName() const {
-  return withBackslash(withBackslash(FDestinationDirectory) + FActualName) + FBlockName;
+  return trailingBackslash(trailingBackslash(FDestinationDirectory) + FActualName) + FBlockName;
 }
 
 bool TLHCDivider::IsSafeDistrictName(const std::string& name) {
@@ -67,12 +60,12 @@ bool TLHCDivider::IsSafeDistrictName(const std::string& name) {
 void TLHCDivider::DoIt() {
   TTool::DoIt();
   SetError(0);
-  if (!FSourceDirectory.empty() && !folderExists(FSourceDirectory)) {
+  if (!FSourceDirectory.empty() && !FolderExists(FSourceDirectory)) {
     UI().ShowMessage("Zdrojová složka: " + FSourceDirectory + " nenalezena!!!");
     SetError(1);
     return;
   }
-  if (!FDestinationDirectory.empty() && !folderExists(FDestinationDirectory)) {
+  if (!FDestinationDirectory.empty() && !FolderExists(FDestinationDirectory)) {
     UI().ShowMessage("Cílová složka: " + FDestinationDirectory + " nenalezena!!!");
     SetError(1);
     return;

@@ -5,6 +5,7 @@
 #include "forest/balancing.h"
 #include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
+#include "forest/export_trm_dialog.h"
 #include "forest/felling_dialog.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_line_tests.h"
@@ -55,6 +56,7 @@ void RegisterForestClasses() {
   RegisterAreaDialogClasses();
   RegisterLHCFinderClasses();
   RegisterLHCDividerClasses();
+  RegisterExportTRMDialogClasses();
 }
 
 } // namespace kuv
