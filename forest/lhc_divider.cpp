@@ -127,17 +127,18 @@ void TLHCDivider::CreateWorkModel() {
   }
 }
 
-bool TLHCDivider::boundsTakenArea(TElement* line) const {
-  // The line's owners are the areas built on it (through a hole's ring and
-  // the holes entity for a hole's border); their owners are the features.
+bool TLHCDivider::boundsTakenArea(TElement* line, int depth) const {
+  // The line's owners are the areas built on it; above them stand the area
+  // features, or a multi-part area, or a hole's ring and its holes entity.
+  if (depth > 4) return false;
   for (int i = 0; i < line->GetOwnersCount(); ++i) {
-    TElement* up = line->GetOwnerEntity(i);
-    for (int depth = 0; up && depth < 4; ++depth) {
-      if (As<TDiredAreaElement>(up)) {
-        if (FTakenAreas.count(up)) return true;
-        break;
-      }
-      up = up->GetOwnersCount() > 0 ? up->GetOwnerEntity(0) : nullptr;
+    TElement* owner = line->GetOwnerEntity(i);
+    if (!owner) continue;
+    if (As<TDiredAreaElement>(owner)) {
+      if (FTakenAreas.count(owner)) return true;
+    } else if ((As<TGeometry>(owner) || As<THolesEntity>(owner)) &&
+               boundsTakenArea(owner, depth + 1)) {
+      return true;
     }
   }
   return false;

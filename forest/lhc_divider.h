@@ -66,7 +66,7 @@ private:
   bool takeByLocation(TGeometryElement* feature, TAreaElement* area, bool linesByAreas,
                       TSpatialAnalysisTool& relate);
   // Whether the line bounds an area feature taken into the stand-group layer.
-  bool boundsTakenArea(TElement* line) const;
+  bool boundsTakenArea(TElement* line, int depth = 0) const;
 
   std::string FSourceDirectory, FDestinationDirectory, FBlockName, FActualName;
   TStoredScript FExportScript;

@@ -4,15 +4,25 @@
 #include "forest/lhc_divider.h"
 
 #include "exchange/dired_elements.h"
+#include "forest/create_forest_model.h"
+#include "forest/forest_model.h"
+#include "forest/forest_units.h"
+#include "forest/model_from_layer.h"
+#include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
+#include "forest/tests/stand_map_support.h"
 #include "geometry/areas_from_lines.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/technologies.h"
+#include "model/typed_values.h"
+#include "symbology/register_classes.h"
 
+#include <geos_c.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -324,6 +335,186 @@ TEST_F(LHCDivider, FullBlockNameJoinsItsPartsWithOneBackslash) {
     divider->SetBlockName(c.block);
     EXPECT_EQ(divider->GetPropertyStringByName("FullBlockName"), c.expected);
   }
+}
+
+// The divider on the realistic stand map, built from its lines and label points, split by two
+// district areas at the middle of the map: each district holds what GEOS predicts.
+class LHCDividerOnTheStandMap : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterSymbologyClasses(); // the label points of the built areas
+    map = std::make_unique<TStandMapShapes>(std::string(KUV_TEST_DATA) + "/stand_map.csv");
+    files = std::make_unique<TStandMapFiles>(map->Geos, map->Rows, map->Shapes);
+    if (!files->Written) GTEST_SKIP() << "ogr2ogr could not write the shapefiles";
+    auto* data = new TOwnerEntity;
+    data->SetName("Data");
+    model = new Tgis_ForestModel;
+    data->AddElement(model);
+    env.World->GetObjectModel()->AddElement(data);
+    lines = new TRectEntity;
+    groups = new TRectEntity;
+    readStandMapLines(files->Folder.string(), lines);
+    auto* builder = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
+    auto* dataModel = new TStringListElement;
+    dataModel->AddNameString("PNT", "points.shp");
+    builder->AddElement(dataModel);
+    builder->SetDataModel(dataModel);
+    builder->SetComment("Mapa");
+    builder->SetDirectory(files->Folder.string());
+    builder->SetForestModel(model);
+    builder->SetLinesLayer(lines);
+    builder->SetAreasLayer(groups);
+    builder->SetSkupinaGroup(-1);
+    builder->SetPorostGroup(-2);
+    nameStandMapAttributes(builder);
+    builder->FCreateByLinesAndPoints = true;
+    builder->DoIt();
+    DestroyElement(builder);
+    ProcessMessages();
+    env.UI.Shown.clear();
+
+    // The source layers as a block gives them: the stand groups' areas and the border lines
+    // as DireD features over the same geometries.
+    source = new TOwnerEntity;
+    work = new TOwnerEntity;
+    frames = new TOwnerEntity;
+    TEntity* areDet = layer(source, "TAreaCollection", "ARE_DET");
+    TEntity* linDet = layer(source, "TPolyLineCollection", "LIN_DET");
+    for (size_t i = 0; i < map->Rows.size(); ++i) {
+      const TStandMapRow& r = map->Rows[i];
+      Tgis_PorostniSkupina* group = forestGroupAt(model, r.lhc, r.ls, r.odd, r.dil, r.por, r.psk);
+      if (!group || !group->GetGeometry()) continue;
+      auto* feature = new TDiredAreaElement;
+      feature->SetGeometry(group->GetGeometry());
+      feature->SetName(std::to_string(i));
+      areDet->AddElement(feature);
+    }
+    for (TElement* e : lines->Elements())
+      if (auto* f = As<TGeometryElement>(e))
+        linDet->AddElement(
+            feature<TDiredLineElement>(f->GetGeometry(), "L" + std::to_string(linDet->Count())));
+    // The districts: west and east of the middle of the map, and a third one far away.
+    double x0, y0, x1, y1;
+    lines->GetExtent(x0, y0, x1, y1);
+    middle = (x0 + x1) / 2;
+    const double boxes[3][4] = {{x0 - 10, y0 - 10, middle, y1 + 10},
+                                {middle, y0 - 10, x1 + 10, y1 + 10},
+                                {x1 + 1000, y0, x1 + 2000, y1}};
+    for (int d = 0; d < 3; ++d) {
+      const double* b = boxes[d];
+      frames->AddElement(
+          feature<TDiredAreaElement>(square(b[0], b[1], b[2], b[3]), std::to_string(d + 1)));
+      districts.push_back(GEOSGeom_createRectangle_r(map->Geos, b[0], b[1], b[2], b[3]));
+    }
+    spy = new TExportSpy;
+    env.World->SetMainTool(spy);
+    divider = As<TLHCDivider>(CreateElementByClassName("TLHCDivider"));
+    spy->Divider = divider;
+    divider->SetSourceDirectory(files->Folder.string());
+    divider->SetDestinationDirectory(files->Folder.string());
+    divider->SetExportScript("KUV\\Export\\Revir.pex");
+    divider->SetFrameAreas(frames);
+    divider->SetSourceEntity(source);
+    divider->SetWorkEntity(work);
+  }
+  void TearDown() override {
+    if (divider) DestroyElement(divider);
+    for (TElement* e : std::vector<TElement*>{work, frames, source, lines, groups})
+      if (e) DestroyElement(e);
+    for (GEOSGeometry* g : districts) GEOSGeom_destroy_r(map->Geos, g);
+    env.World->SetMainTool(nullptr);
+    files.reset();
+    map.reset();
+  }
+  // GEOS: whether the point lies in the district's rectangle.
+  bool inDistrict(int d, double x, double y) const {
+    GEOSGeometry* point = GEOSGeom_createPointFromXY_r(map->Geos, x, y);
+    const bool inside = GEOSContains_r(map->Geos, districts[d], point) == 1;
+    GEOSGeom_destroy_r(map->Geos, point);
+    return inside;
+  }
+
+  TForestTestWorld env;
+  std::unique_ptr<TStandMapShapes> map;
+  std::unique_ptr<TStandMapFiles> files;
+  Tgis_ForestModel* model = nullptr;
+  TRectEntity *lines = nullptr, *groups = nullptr;
+  TEntity *source = nullptr, *work = nullptr, *frames = nullptr;
+  std::vector<GEOSGeometry*> districts;
+  double middle = 0;
+  TExportSpy* spy = nullptr;
+  TLHCDivider* divider = nullptr;
+};
+
+TEST_F(LHCDividerOnTheStandMap, DistrictsHoldWhatGEOSPredicts) {
+  divider->SetBrzda(2);
+  divider->DoIt();
+  ASSERT_EQ(spy->Districts, (std::vector<std::string>{"1", "2"})) << "the third is braked";
+  TEntity* areDet = As<TEntity>(source->FindElementName("ARE_DET"));
+  TEntity* linDet = As<TEntity>(source->FindElementName("LIN_DET"));
+  ASSERT_GT(areDet->Count(), 50);
+
+  // Areas: by the reference point of the group's area, or of any of its parts.
+  std::vector<Names> areas(2);
+  for (int d = 0; d < 2; ++d)
+    for (TElement* e : areDet->Elements()) {
+      TGeometry* g = As<TGeometryElement>(e)->GetGeometry();
+      bool in = false;
+      if (auto* multi = As<TMultiAreaElement>(g)) {
+        for (int p = 0; p < multi->Count(); ++p)
+          if (auto* part = As<TRectEntity>(multi->At(p)))
+            in = in || inDistrict(d, part->GetX(), part->GetY());
+      } else {
+        in = inDistrict(d, g->GetX(), g->GetY());
+      }
+      if (in) areas[d].insert(e->GetName());
+    }
+  EXPECT_EQ(spy->Snapshots[0].at("ARE_DET"), areas[0]);
+  EXPECT_EQ(spy->Snapshots[1].at("ARE_DET"), areas[1]);
+  size_t total = areas[0].size() + areas[1].size();
+  EXPECT_EQ(total, static_cast<size_t>(areDet->Count())) << "every group in one district";
+
+  // Lines: those along the outline of a group taken (GEOS: the middle of a line's first
+  // segment on the group's boundary), so the lines between the districts' groups in both;
+  // a line whose extent misses the district's is not looked at.
+  std::vector<Names> expected(2);
+  int shared = 0;
+  for (TElement* e : linDet->Elements()) {
+    auto* line = As<TPolyElement>(As<TGeometryElement>(e)->GetGeometry());
+    TCoordinate* a = line->GetCoordElement(0);
+    TCoordinate* b = line->GetCoordElement(1);
+    GEOSGeometry* mid = GEOSGeom_createPointFromXY_r(map->Geos, (a->GetX() + b->GetX()) / 2,
+                                                     (a->GetY() + b->GetY()) / 2);
+    GEOSGeometry* box = GEOSGeom_createRectangle_r(map->Geos, line->GetMinX(), line->GetMinY(),
+                                                   line->GetMaxX(), line->GetMaxY());
+    bool inBoth = true;
+    for (int d = 0; d < 2; ++d) {
+      bool bounds = false;
+      if (GEOSIntersects_r(map->Geos, box, districts[d]) != 1) {
+        inBoth = false;
+        continue;
+      }
+      for (const std::string& name : areas[d]) {
+        GEOSGeometry* outline = GEOSBoundary_r(map->Geos, map->Shapes[std::stoul(name)]);
+        double distance = 1;
+        GEOSDistance_r(map->Geos, outline, mid, &distance);
+        GEOSGeom_destroy_r(map->Geos, outline);
+        if (distance < 0.01) {
+          bounds = true;
+          break;
+        }
+      }
+      if (bounds) expected[d].insert(label(e));
+      inBoth = inBoth && bounds;
+    }
+    shared += inBoth;
+    GEOSGeom_destroy_r(map->Geos, mid);
+    GEOSGeom_destroy_r(map->Geos, box);
+  }
+  EXPECT_EQ(spy->Snapshots[0].at("LIN_DET"), expected[0]);
+  EXPECT_EQ(spy->Snapshots[1].at("LIN_DET"), expected[1]);
+  EXPECT_GT(shared, 3) << "lines between groups of both districts go to both";
+  EXPECT_EQ(work->Count(), 0);
 }
 
 } // namespace
