@@ -13,6 +13,7 @@ namespace kuv {
 
 class TDirectoryElement;
 class TEntity;
+class TGuiControl;
 class TGuiSpeedButton;
 class TGuiSpinEdit;
 class TGuiStatusBar;
