@@ -13,6 +13,10 @@
 #include "platform/ui_service.h"
 #include "shell/program_arguments.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace kuv {
 
 namespace {
@@ -20,18 +24,146 @@ namespace {
 // The path with a trailing backslash (one already there is kept).
 std::string trailingBackslash(std::string path) { return IncludeBackslash(path); }
 
-bool extentsOverlap(TRectEntity* a, TRectEntity* b) {
-  double ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
-  a->GetExtent(ax1, ay1, ax2, ay2);
-  b->GetExtent(bx1, by1, bx2, by2);
-  return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
-}
-
-bool refPointIn(TRectEntity* geometry, TAreaElement* area) {
-  return area->XYIsInside(geometry->GetX(), geometry->GetY());
+// The reference point as GetX and GetY give it, from the extent read once.
+void referencePoint(TRectEntity* geometry, double minX, double minY, double maxX, double maxY,
+                    double& x, double& y) {
+  TCoordinate* relative = geometry->GetRefCoords();
+  const double width = maxX - minX, height = maxY - minY;
+  x = minX + relative->GetX() * (width == 0 ? 1e-5 : width);
+  y = minY + relative->GetY() * (height == 0 ? 1e-5 : height);
 }
 
 } // namespace
+
+// The district area made ready for many point tests: its edges (of every part and hole)
+// sorted into horizontal bands, so that a point is tested against the few edges of its band
+// only. A point within a hair of an edge is left to the area's own test, which decides its
+// border the way every other tool does.
+class TDistrictArea {
+public:
+  explicit TDistrictArea(TAreaElement* area) : FArea(area) {
+    addRings(area);
+    area->GetExtent(FMinX, FMinY, FMaxX, FMaxY);
+    const size_t bands = std::max<size_t>(1, FEdges.size());
+    FBandHeight = (FMaxY - FMinY) / double(bands);
+    FBands.resize(bands);
+    if (!(FBandHeight > 0)) {
+      FBandHeight = 0;
+      for (size_t e = 0; e < FEdges.size(); ++e) FBands[0].push_back(uint32_t(e));
+      return;
+    }
+    for (size_t e = 0; e < FEdges.size(); ++e) {
+      const TEdge& edge = FEdges[e];
+      const size_t from = band(std::min(edge.y1, edge.y2) - kHair);
+      const size_t to = band(std::max(edge.y1, edge.y2) + kHair);
+      for (size_t b = from; b <= to; ++b) FBands[b].push_back(uint32_t(e));
+    }
+    // A grid over the area whose cells no edge comes near is inside or outside as a whole:
+    // its centre, tested once, answers for every point in it.
+    if (!(FMaxX > FMinX)) return;
+    FCellWidth = (FMaxX - FMinX) / kGrid;
+    FCellHeight = (FMaxY - FMinY) / kGrid;
+    FCells.assign(size_t(kGrid) * kGrid, kNearEdge);
+    std::vector<bool> near(FCells.size(), false);
+    for (const TEdge& edge : FEdges) {
+      const size_t c1 = column(edge.minX - kHair), c2 = column(edge.maxX + kHair);
+      const size_t r1 = row(std::min(edge.y1, edge.y2) - kHair);
+      const size_t r2 = row(std::max(edge.y1, edge.y2) + kHair);
+      for (size_t r = r1; r <= r2; ++r)
+        for (size_t c = c1; c <= c2; ++c) near[r * kGrid + c] = true;
+    }
+    for (size_t r = 0; r < size_t(kGrid); ++r)
+      for (size_t c = 0; c < size_t(kGrid); ++c)
+        if (!near[r * kGrid + c])
+          FCells[r * kGrid + c] = crossings(FMinX + (double(c) + 0.5) * FCellWidth,
+                                            FMinY + (double(r) + 0.5) * FCellHeight)
+                                      ? kInside
+                                      : kOutside;
+  }
+
+  // Whether the extent overlaps the area's.
+  bool Overlaps(double x1, double y1, double x2, double y2) const {
+    return x1 <= FMaxX && FMinX <= x2 && y1 <= FMaxY && FMinY <= y2;
+  }
+
+  bool Contains(double x, double y) const {
+    if (x < FMinX || x > FMaxX || y < FMinY || y > FMaxY) return false;
+    if (!FCells.empty()) {
+      const uint8_t cell = FCells[row(y) * kGrid + column(x)];
+      if (cell != kNearEdge) return cell == kInside;
+    }
+    return crossings(x, y);
+  }
+
+private:
+  struct TEdge {
+    double x1, y1, x2, y2, minX, maxX, dxdy;
+  };
+  static constexpr double kHair = 1e-7;
+  static constexpr int kGrid = 128;
+  enum : uint8_t { kOutside, kInside, kNearEdge };
+
+  size_t column(double x) const {
+    if (x <= FMinX) return 0;
+    return std::min(size_t(kGrid - 1), size_t((x - FMinX) / FCellWidth));
+  }
+  size_t row(double y) const {
+    if (y <= FMinY || FCellHeight <= 0) return 0;
+    return std::min(size_t(kGrid - 1), size_t((y - FMinY) / FCellHeight));
+  }
+  // Crossings of the edges of the point's band by a ray to the east.
+  bool crossings(double x, double y) const {
+    bool inside = false;
+    for (uint32_t e : FBands[band(y)]) {
+      const TEdge& edge = FEdges[e];
+      if (x >= edge.minX - kHair && x <= edge.maxX + kHair && nearEdge(edge, x, y))
+        return FArea->XYIsInside(x, y);
+      if ((edge.y1 > y) != (edge.y2 > y) && x < edge.x1 + (y - edge.y1) * edge.dxdy)
+        inside = !inside;
+    }
+    return inside;
+  }
+
+  size_t band(double y) const {
+    if (FBandHeight <= 0 || y <= FMinY) return 0;
+    return std::min(FBands.size() - 1, size_t((y - FMinY) / FBandHeight));
+  }
+  static bool nearEdge(const TEdge& e, double x, double y) {
+    const double dx = e.x2 - e.x1, dy = e.y2 - e.y1;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((x - e.x1) * dx + (y - e.y1) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double px = e.x1 + t * dx - x, py = e.y1 + t * dy - y;
+    return px * px + py * py <= kHair * kHair;
+  }
+  void addRings(TAreaElement* area) {
+    if (auto* multi = As<TMultiAreaElement>(area)) {
+      for (int p = 0; p < multi->Count(); ++p)
+        if (auto* part = As<TAreaElement>(multi->At(p))) addRings(part);
+    } else {
+      const int32_t n = area->GetCoordsCount();
+      for (int32_t i = 0; i < n; ++i) {
+        T2DCoordinate* a = area->GetCoordElement(i);
+        T2DCoordinate* b = area->GetCoordElement((i + 1) % n);
+        if (!a || !b) continue;
+        const double ax = a->GetX(), bx = b->GetX();
+        const double ay = a->GetY(), by = b->GetY();
+        FEdges.push_back({ax, ay, bx, by, std::min(ax, bx), std::max(ax, bx),
+                          ay == by ? 0 : (bx - ax) / (by - ay)});
+      }
+    }
+    if (TRectEntity* holes = area->GetHoles())
+      for (int h = 0; h < holes->Count(); ++h)
+        if (auto* hole = As<TAreaElement>(holes->At(h))) addRings(hole);
+  }
+
+  TAreaElement* FArea;
+  std::vector<TEdge> FEdges;
+  std::vector<std::vector<uint32_t>> FBands;
+  std::vector<uint8_t> FCells; // kGrid x kGrid, row by row
+  double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0, FBandHeight = 0, FCellWidth = 0,
+         FCellHeight = 0;
+};
 
 KUV_IMPLEMENT_CLASS(TLHCDivider, TTool, "LHCDivider") {
   using T = TLHCDivider;
@@ -144,21 +276,37 @@ bool TLHCDivider::boundsTakenArea(TElement* line, int depth) const {
   return false;
 }
 
-bool TLHCDivider::takeByLocation(TGeometryElement* feature, TAreaElement* area, bool linesByAreas,
+bool TLHCDivider::takeByLocation(TGeometryElement* feature, TAreaElement* area,
+                                 const TDistrictArea& district, bool linesByAreas,
                                  TSpatialAnalysisTool& relate) {
   TGeometry* geometry = feature->GetGeometry();
-  if (!geometry || !extentsOverlap(geometry, area)) return false;
+  if (!geometry) return false;
+  double x1, y1, x2, y2, x, y;
+  geometry->GetExtent(x1, y1, x2, y2);
+  if (!district.Overlaps(x1, y1, x2, y2)) return false;
+  // Plain areas and points, by far the most, are told by their class alone.
+  const TClass* cls = geometry->ClassType();
+  if (cls == &TAreaElement::StaticClass() || cls == &TPointElement::StaticClass()) {
+    referencePoint(geometry, x1, y1, x2, y2, x, y);
+    return district.Contains(x, y);
+  }
   if (auto* multi = As<TMultiAreaElement>(geometry)) {
     for (int p = 0; p < multi->Count(); ++p)
-      if (auto* part = As<TAreaElement>(multi->At(p)); part && refPointIn(part, area)) return true;
+      if (auto* part = As<TAreaElement>(multi->At(p))) {
+        double px1, py1, px2, py2;
+        part->GetExtent(px1, py1, px2, py2);
+        referencePoint(part, px1, py1, px2, py2, x, y);
+        if (district.Contains(x, y)) return true;
+      }
     return false;
   }
-  if (auto* areaGeometry = As<TAreaElement>(geometry)) return refPointIn(areaGeometry, area);
   if (auto* line = As<TPolyLineElement>(geometry)) {
     if (linesByAreas) return boundsTakenArea(line);
     return relate.Relate_Line_Area(line, area);
   }
-  return refPointIn(geometry, area);
+  // An area, a point or a text: by its reference point.
+  referencePoint(geometry, x1, y1, x2, y2, x, y);
+  return district.Contains(x, y);
 }
 
 void TLHCDivider::SelectByArea(TAreaElement* area) {
@@ -166,6 +314,7 @@ void TLHCDivider::SelectByArea(TAreaElement* area) {
   TEntity* work = FWorkEntity.Get();
   if (!source || !work || !area) return;
   TSpatialAnalysisTool relate;
+  const TDistrictArea district(area);
   FTakenAreas.clear();
   TEntity* standGroupAreas = nullptr;
   for (int l = 0; l < source->Count(); ++l) {
@@ -185,6 +334,11 @@ void TLHCDivider::SelectByArea(TAreaElement* area) {
       byCode = FARE_DET_By_LS_KOD;
     }
     if (name == "LIN_DET" && standGroupAreas) linesByAreas = true;
+    // The work layer's extent grows with every feature taken while the feature is at hand; a
+    // layer that held features already is measured again at the end.
+    auto* extent = As<TRectEntity>(target);
+    const bool growing = extent && target->Count() == 0;
+    if (growing) extent->GetRect()->Reset();
     for (int i = 0; i < layer->Count(); ++i) {
       if (i % 100 == 0) {
         SetProgress(i);
@@ -196,13 +350,14 @@ void TLHCDivider::SelectByArea(TAreaElement* area) {
       if (byCode) {
         take = element->GetPropertyStringByName("LS_KOD") == FActualName;
       } else if (auto* feature = As<TGeometryElement>(element)) {
-        take = takeByLocation(feature, area, linesByAreas, relate);
+        take = takeByLocation(feature, area, district, linesByAreas, relate);
       }
       if (!take) continue;
       target->AddElement(element);
+      if (growing) extent->UpdateRect(element);
       if (target == standGroupAreas) FTakenAreas.insert(element);
     }
-    if (auto* rect = As<TRectEntity>(target)) rect->ResetAndUpdate();
+    if (extent && !growing) extent->ResetAndUpdate();
   }
   FTakenAreas.clear();
 }

@@ -13,6 +13,7 @@
 namespace kuv {
 
 class TAreaElement;
+class TDistrictArea;
 class TEntity;
 class TGeometryElement;
 class TSpatialAnalysisTool;
@@ -63,8 +64,8 @@ public:
 
 private:
   // Whether the feature of a layer selected by location lies in the district.
-  bool takeByLocation(TGeometryElement* feature, TAreaElement* area, bool linesByAreas,
-                      TSpatialAnalysisTool& relate);
+  bool takeByLocation(TGeometryElement* feature, TAreaElement* area, const TDistrictArea& district,
+                      bool linesByAreas, TSpatialAnalysisTool& relate);
   // Whether the line bounds an area feature taken into the stand-group layer.
   bool boundsTakenArea(TElement* line, int depth = 0) const;
 
