@@ -5,6 +5,7 @@
 #include "forest/balancing.h"
 #include "forest/create_forest_model.h"
 #include "forest/create_hrk.h"
+#include "forest/export_trm_dialog.h"
 #include "forest/felling_dialog.h"
 #include "forest/forest_areas.h"
 #include "forest/forest_line_tests.h"
@@ -15,6 +16,8 @@
 #include "forest/half_marks.h"
 #include "forest/hatched_area_editor.h"
 #include "forest/join_lhc_lines.h"
+#include "forest/lhc_divider.h"
+#include "forest/lhc_finder.h"
 #include "forest/merge_marks.h"
 #include "forest/model_from_layer.h"
 #include "forest/model_join.h"
@@ -51,6 +54,9 @@ void RegisterForestClasses() {
   RegisterTypologyInventoryClasses();
   RegisterUnitGeometryClasses();
   RegisterAreaDialogClasses();
+  RegisterLHCFinderClasses();
+  RegisterLHCDividerClasses();
+  RegisterExportTRMDialogClasses();
 }
 
 } // namespace kuv

@@ -197,23 +197,29 @@ void TSoupisTyp::prepareQTree() {
 }
 
 void TSoupisTyp::addOverlap(TElement* typology, double area) {
-  TOwnerEntity* lt = list("LT");
-  TOwnerEntity* slt = list("SLT");
   if (typology) {
-    const std::string ltText = typology->GetPropertyStringByName("LT");
-    const std::string sltText = typology->GetPropertyStringByName("SLT");
-    const std::string chs = typology->GetPropertyStringByName("CHS");
-    const std::string pchs = typology->GetPropertyStringByName("PCHS");
-    for (auto [node, name] : {std::pair{nodeNamed(lt, ltText), ltText},
-                              {nodeNamed(slt, sltText + chs + pchs), sltText}}) {
-      setText(node, "NAM", name);
-      setText(node, "CHS", chs);
-      setText(node, "PCHS", pchs);
-      addArea(node, area);
+    // The rows of a typology area are found once a run and kept.
+    auto [rows, fresh] = FRowsOf.try_emplace(typology);
+    if (fresh) {
+      TOwnerEntity* lt = list("LT");
+      TOwnerEntity* slt = list("SLT");
+      const std::string ltText = typology->GetPropertyStringByName("LT");
+      const std::string sltText = typology->GetPropertyStringByName("SLT");
+      const std::string chs = typology->GetPropertyStringByName("CHS");
+      const std::string pchs = typology->GetPropertyStringByName("PCHS");
+      rows->second = {nodeNamed(lt, ltText), nodeNamed(slt, sltText + chs + pchs)};
+      for (auto [node, name] :
+           {std::pair{rows->second.first, ltText}, {rows->second.second, sltText}}) {
+        setText(node, "NAM", name);
+        setText(node, "CHS", chs);
+        setText(node, "PCHS", pchs);
+      }
     }
+    addArea(rows->second.first, area);
+    addArea(rows->second.second, area);
     return;
   }
-  for (TOwnerEntity* l : {lt, slt}) {
+  for (TOwnerEntity* l : {list("LT"), list("SLT")}) {
     TEntity* node = nodeNamed(l, "?");
     setText(node, "NAM", "?");
     setText(node, "CHS", "0");
@@ -223,6 +229,7 @@ void TSoupisTyp::addOverlap(TElement* typology, double area) {
 }
 
 void TSoupisTyp::Process() {
+  FRowsOf.clear();
   TEntity* areas = FARE;
   auto* lines = As<TRectEntityQTree>(child("LEVEL QT"));
   auto* typologyTree = As<TRectEntityQTree>(child("ARETYP QT"));
@@ -233,6 +240,9 @@ void TSoupisTyp::Process() {
   SetProgressText("Hledání překryvů ...");
   auto* finder = new TFindRectEntityInQTreeByXY;
   AddElement(finder);
+  // One face builder serves every area of the run.
+  auto* faces = new TAreasFromClearLines;
+  AddElement(faces);
   try {
     for (int i = 0; i < areas->Count(); ++i) {
       SetProgress(i);
@@ -252,12 +262,11 @@ void TSoupisTyp::Process() {
       local->ResetAndUpdate();
       TEntity* built = nullptr;
       try {
-        RunToolOnce(new TAreasFromClearLines, [&](TAreasFromClearLines* tool) {
-          tool->SetInput(local);
-          tool->DoIt();
-          built = As<TEntity>(tool->GetOutput());
-          tool->SetOutput(nullptr);
-        });
+        faces->SetInput(local);
+        faces->DoIt();
+        built = As<TEntity>(faces->GetOutput());
+        faces->SetOutput(nullptr);
+        faces->SetInput(nullptr);
         if (built) {
           AddElement(built);
           for (TElement* b : built->Elements()) {
@@ -283,10 +292,13 @@ void TSoupisTyp::Process() {
       FreeElement(local);
     }
   } catch (...) {
+    FreeElement(faces);
     FreeElement(finder);
     throw;
   }
+  FreeElement(faces);
   FreeElement(finder);
+  FRowsOf.clear();
 }
 
 void TSoupisTyp::FillWorkbook(TWorkbookData& book) {

@@ -6,6 +6,8 @@
 #include "model/tools.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace kuv {
 
@@ -56,6 +58,8 @@ private:
   TElementRef<TEntity> FAreTYP, FLinTYP, FARE, FLIN;
   std::string FCaption;
   std::string FWorkbookPath;
+  // The LT and SLT rows of each typology area met in the present run.
+  std::unordered_map<const TElement*, std::pair<TEntity*, TEntity*>> FRowsOf;
 };
 
 void RegisterTypologyInventoryClasses();

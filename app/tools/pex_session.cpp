@@ -2,8 +2,8 @@
 #include "app/tools/pex_session.h"
 
 #include "app/all_classes.h"
-#include "drawing/input_events.h"
 #include "drawing/bitmap_devices.h"
+#include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "geometry/coordinate_systems.h"
 #include "model/class_registry.h"
@@ -253,7 +253,8 @@ namespace {
 
 // The main tool of a session: keeps the protocol of the messages it gets
 // (2, 8, 10 to 14, the shown texts 47, the script runs 113 and the WMS
-// texts 119), in one order with the message boxes. (The shell's
+// texts 119), in one order with the message boxes, and runs the script that
+// message 113 names. (The shell's
 // TMainTool belongs to a library above this one, keeps the texts of message
 // 8 apart from the boxes, and answers message 2 by writing its options file
 // and asking whether to quit.)
@@ -269,9 +270,19 @@ public:
                       number == tm_ShowText || number == tm_Run || number == tm_WMSInfo;
     if (!kept) return;
     std::string line = "msg " + std::to_string(number);
-    if (auto* text = As<TNelpaTextMessage>(message)) line += ": " + text->GetText();
+    std::string script;
+    if (auto* text = As<TNelpaTextMessage>(message)) {
+      line += ": " + text->GetText();
+      if (number == tm_Run) script = text->GetText();
+    }
     note(line);
     handled = true;
+    // The script that message 113 names runs to its end, as the program's main tool runs it;
+    // a relative path counts from the session's root folder (the folder of its script).
+    if (script.empty()) return;
+    TCommandLineUse interpreter(new TCommandLine, true);
+    interpreter->SetFileName(ExpandProgramPath(script));
+    interpreter->DoIt();
   }
 };
 

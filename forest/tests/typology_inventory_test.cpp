@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -55,6 +56,42 @@ TGeometry* areaOf(GEOSContextHandle_t geos, const GEOSGeometry* shape) {
   auto* multi = new TMultiAreaElement;
   for (TAreaElement* part : parts) multi->AddAndUpdateRect(part);
   return multi;
+}
+
+// The first sheet as an outside reader sees it: python3-openpyxl's values, one row a line,
+// cells separated by tabs (empty for a blank cell).
+std::vector<std::vector<std::string>> openpyxlRows(const std::string& path) {
+  const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string command =
+      std::string(python) +
+      " -c \"import sys, openpyxl\n"
+      "sheet = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+      "print(sheet.title)\n"
+      "for row in sheet.iter_rows(values_only=True):\n"
+      "    print('\\t'.join('' if v is None else repr(v) if isinstance(v, float) else str(v) "
+      "for v in row))\" \"" +
+      path + "\"";
+  std::vector<std::vector<std::string>> rows;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return rows;
+  std::string line;
+  for (int c = fgetc(pipe); c != EOF; c = fgetc(pipe)) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+      cells.push_back(line.substr(start, tab - start));
+      start = tab + 1;
+    }
+    cells.push_back(line.substr(start));
+    rows.push_back(cells);
+    line.clear();
+  }
+  if (pclose(pipe) != 0) rows.clear();
+  return rows;
 }
 
 struct TBand {
@@ -247,6 +284,26 @@ TEST_F(TypologyInventory, SumsEqualTheGeosOverlapsAndTheRestIsUnknown) {
   const auto lt = tableRows(sheet, ltHeading);
   for (size_t i = 0; i < bands.size(); ++i)
     EXPECT_NEAR(lt.find(bands[i].lt)->second.second, overlapHa(bandShapes[i]), 0.0001);
+
+  // The same file through python3-openpyxl: the sheet's name, the caption and every SLT sum.
+  const std::vector<std::vector<std::string>> rows = openpyxlRows(path);
+  ASSERT_GT(rows.size(), 4u) << "python3-openpyxl read nothing";
+  EXPECT_EQ(rows[0][0], "Typologie");
+  EXPECT_EQ(rows[1][0], "Revír 7");
+  EXPECT_EQ(rows[2][0], "SLT");
+  std::multimap<std::string, std::pair<std::string, double>> outside;
+  for (size_t r = 3; r < rows.size() && rows[r][0] != "SUMA"; ++r)
+    outside.insert({rows[r][0],
+                    {rows[r].size() > 1 ? rows[r][1] : "",
+                     rows[r].size() > 3 ? std::strtod(rows[r][3].c_str(), nullptr) : -1}});
+  ASSERT_EQ(outside.size(), slt.size());
+  for (const auto& [name, value] : slt) {
+    bool same = false;
+    for (auto [at, end] = outside.equal_range(name); at != end; ++at)
+      same = same || (at->second.first == value.first &&
+                      std::fabs(at->second.second - value.second) < 1e-9);
+    EXPECT_TRUE(same) << name << " " << value.first;
+  }
   DestroyElement(tool);
 }
 

@@ -3,6 +3,8 @@
 // check with nothing missing, the required parameters, and the selection by number.
 #include "forest/unit_geometry.h"
 
+#include "drawing/bitmap_devices.h"
+#include "drawing/page.h"
 #include "exchange/dired_elements.h"
 #include "forest/create_forest_model.h"
 #include "forest/forest_model.h"
@@ -12,11 +14,15 @@
 #include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
 #include "forest/tests/stand_map_support.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
 #include "model/typed_values.h"
+#include "platform/graphics/bitmap.h"
+#include "symbology/area_parts.h"
 #include "symbology/register_classes.h"
+#include "symbology/tests/golden_picture.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -192,6 +198,132 @@ TEST_F(UnitGeometry, GroupsAreSelectedByTheirLeadingNumber) {
   EXPECT_GT(expected, 0);
   DestroyElement(out);
   DestroyElement(select);
+}
+
+// The stands drawn headless: each filled with a colour of its own, then the outlines of their
+// areas in one line colour. The picture is the reviewed one; away from the borders every
+// stand shows its fill, on the borders between stands the line colour, and on the lines
+// between groups of one stand no line.
+TEST_F(UnitGeometry, StandsAndTheirBordersDrawnHeadless) {
+  TCreateLHCGeometry* tool = newTool();
+  tool->SetWithoutFinishPrompt(true);
+  tool->DoIt();
+  DestroyElement(tool);
+  ASSERT_GT(stands->Count(), 50);
+  const TColor palette[] = {0x9FE2BF, 0x7FD4FF, 0xC6A3F5, 0x8CC8A0, 0xB4E6F0, 0xA0B4E6};
+  const TColor lineColour = 0x5A1E00;
+  TBitmap picture(480, 360);
+  picture.Clear(clWhite);
+  auto* device = new TBitmapDevice;
+  device->SetBitmap(&picture);
+  double x0, y0, x1, y1;
+  lines->GetExtent(x0, y0, x1, y1);
+  device->GetProjection()->SetModelView({x0 - 5, y0 - 5, x1 + 5, y1 + 5});
+  device->GetProjection()->SetCLipModelView(device->GetProjection()->GetModelView());
+  // Each part of a stand's area as a plain area: filled with the holes left out, then the
+  // outline of the part and of its holes.
+  TPen noPen;
+  noPen.Style = psClear;
+  device->SetPen(noPen);
+  for (int k = 0; k < stands->Count(); ++k) {
+    TBrush brush;
+    brush.Color = palette[k % 6];
+    device->SetBrush(brush);
+    forEachArea(As<Tgis_Porost>(stands->At(k))->GetGeometry(), [&](TAreaElement* part) {
+      TPlainArea plain(part);
+      device->PolyPolygon(plain.Get());
+    });
+  }
+  TPen linePen;
+  linePen.Color = lineColour;
+  device->SetPen(linePen);
+  TBrush hollow;
+  hollow.Style = bsClear;
+  device->SetBrush(hollow);
+  for (TElement* e : stands->Elements())
+    forEachArea(As<Tgis_Porost>(e)->GetGeometry(), [&](TAreaElement* part) {
+      TPlainArea plain(part);
+      device->Polygon(plain.Get());
+      if (TRectEntity* holes = plain.Get()->GetHoles())
+        for (TElement* h : holes->Elements())
+          if (auto* hole = As<TAreaElement>(h)) device->Polygon(hole);
+    });
+  TPageProjection* projection = device->GetProjection();
+  test::ExpectGoldenPicture(picture, "stand_map_stands.png");
+
+  // GEOS: each stand's shape as the union of its groups.
+  std::map<std::string, std::vector<GEOSGeometry*>> byStand;
+  for (size_t i = 0; i < map->Rows.size(); ++i)
+    byStand[standMapPaths(map->Rows[i])[4]].push_back(GEOSGeom_clone_r(map->Geos, map->Shapes[i]));
+  std::vector<GEOSGeometry*> outlines;
+  std::map<std::string, GEOSGeometry*> shapes;
+  for (auto& [path, parts] : byStand) {
+    GEOSGeometry* all = GEOSGeom_createCollection_r(map->Geos, GEOS_GEOMETRYCOLLECTION,
+                                                    parts.data(), unsigned(parts.size()));
+    shapes[path] = GEOSUnaryUnion_r(map->Geos, all);
+    outlines.push_back(GEOSBoundary_r(map->Geos, shapes[path]));
+    GEOSGeom_destroy_r(map->Geos, all);
+  }
+  GEOSGeometry* borders = GEOSGeom_createCollection_r(map->Geos, GEOS_GEOMETRYCOLLECTION,
+                                                      outlines.data(), unsigned(outlines.size()));
+  const double pixel = projection->GetModelLength(1);
+  auto distanceToBorders = [&](double x, double y) {
+    GEOSGeometry* point = GEOSGeom_createPointFromXY_r(map->Geos, x, y);
+    double distance = 0;
+    GEOSDistance_r(map->Geos, borders, point, &distance);
+    GEOSGeom_destroy_r(map->Geos, point);
+    return distance;
+  };
+  // Whether the line colour is at the point's pixel or next to it.
+  auto lineNear = [&](double x, double y) {
+    const int px = projection->GetPageX(x), py = projection->GetPageY(y);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (picture.Pixel(px + dx, py + dy) == lineColour) return true;
+    return false;
+  };
+
+  int fills = 0;
+  for (int k = 0; k < stands->Count(); ++k) {
+    auto* stand = As<Tgis_Porost>(stands->At(k));
+    const std::string key = std::to_string(stand->GetLHC()) + "/" +
+                            std::to_string(stand->GetLS_Kod()) + "/" +
+                            std::to_string(stand->GetOddeleni()) + "/" +
+                            std::string(1, stand->GetDilec()) + "/" + stand->GetName();
+    auto found = shapes.find(key);
+    if (found == shapes.end()) continue;
+    GEOSGeometry* inside = GEOSPointOnSurface_r(map->Geos, found->second);
+    double x = 0, y = 0;
+    GEOSGeomGetX_r(map->Geos, inside, &x);
+    GEOSGeomGetY_r(map->Geos, inside, &y);
+    GEOSGeom_destroy_r(map->Geos, inside);
+    if (distanceToBorders(x, y) < 3 * pixel) continue;
+    EXPECT_EQ(picture.Pixel(projection->GetPageX(x), projection->GetPageY(y)), palette[k % 6])
+        << key;
+    ++fills;
+  }
+  EXPECT_GT(fills, 30);
+  int onBorders = 0, inner = 0;
+  for (TElement* e : detLines->Elements()) {
+    auto* line = As<TPolyElement>(As<TGeometryElement>(e)->GetGeometry());
+    T2DCoordinate* a = line->GetCoordElement(0);
+    T2DCoordinate* b = line->GetCoordElement(1);
+    const double x = (a->GetX() + b->GetX()) / 2, y = (a->GetY() + b->GetY()) / 2;
+    const double distance = distanceToBorders(x, y);
+    if (distance < 0.01) {
+      EXPECT_TRUE(lineNear(x, y)) << "a border at " << x << " " << y;
+      ++onBorders;
+    } else if (distance > 3 * pixel) {
+      EXPECT_FALSE(lineNear(x, y)) << "a line between groups of one stand at " << x << " " << y;
+      ++inner;
+    }
+  }
+  EXPECT_GT(onBorders, 100);
+  EXPECT_GT(inner, 5);
+  GEOSGeom_destroy_r(map->Geos, borders);
+  for (auto& [path, shape] : shapes) GEOSGeom_destroy_r(map->Geos, shape);
+  device->SetBitmap(nullptr);
+  DestroyElement(device);
 }
 
 } // namespace
