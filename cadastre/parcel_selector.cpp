@@ -1,5 +1,6 @@
 // The frame selector that finds the parcel group under a point of the map.
 #include "cadastre/parcel_model.h"
+#include "forest/forest_model_selector.h"
 
 #include "model/class_registry.h"
 #include "model/worlds.h"
@@ -22,11 +23,7 @@ KUV_IMPLEMENT_CLASS(TParcelModelSelector, TFrameSelector, "gis_ParcelSelector") 
 TParcelModelSelector::TParcelModelSelector() { TParcelModelSelector::FindInput(); }
 
 void TParcelModelSelector::FindInput() {
-  FParcelModel = nullptr;
-  TWorld* world = World();
-  TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
-  auto* data = objects ? As<TEntity>(objects->FindElementName("Data")) : nullptr;
-  if (data) FParcelModel = data->FindElement<Tgis_ParcelModel>();
+  FParcelModel = As<Tgis_ParcelModel>(FindDataModel(Tgis_ParcelModel::StaticClass()));
 }
 
 Tgis_SkupinaParcel* TParcelModelSelector::GetActualSkupinaParcel() const {

@@ -80,12 +80,20 @@ void TForestModelSelector::SetActualFrame(Tgis_ForestUnit* value) { SetOutput(va
 void TForestModelSelector::FindInput() {
   Tgis_ForestModel* before = FForestModel.Get();
   FForestModel = nullptr;
+  FForestModel = As<Tgis_ForestModel>(FindDataModel(Tgis_ForestModel::StaticClass()));
+  if (FForestModel.Get() != before) SetOutput(nullptr);
+}
+
+TElement* FindDataModel(const TClass& cls) {
   TWorld* world = World();
   TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
   auto* data = objects ? As<TEntity>(objects->FindElementName("Data")) : nullptr;
-  if (!data) return;
-  FForestModel = data->FindElement<Tgis_ForestModel>();
-  if (FForestModel.Get() != before) SetOutput(nullptr);
+  if (!data) return nullptr;
+  if (TElement* found = data->FindElementClass(&cls)) return found;
+  for (TElement* child : data->Elements())
+    if (auto* group = As<TEntity>(child))
+      if (TElement* found = group->FindElementClass(&cls)) return found;
+  return nullptr;
 }
 
 namespace {

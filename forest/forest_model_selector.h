@@ -22,6 +22,11 @@ class Tgis_Dilec;
 class Tgis_Porost;
 class Tgis_PorostniSkupina;
 
+// The first element of the class among the children of the object model's
+// "Data", else among the children of its groups: the import leaves each
+// file's models in a group of its own. Nil without either.
+TElement* FindDataModel(const TClass& cls);
+
 // Walks the model from the top, entering only units whose extent holds the
 // point (units of the reference class always), and answers the first unit
 // of FrameClass whose own geometry is hit; the unit of the reference class

@@ -20,6 +20,8 @@
 #include "editing/snapping.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tests/dired_sample_block.h"
+#include "forest/forest_units.h"
+#include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "geometry/wgs84_jtsk.h"
@@ -73,6 +75,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The documents the desktop was asked to open.
+std::vector<std::string> gOpenedDocuments;
+bool recordDocument(const std::string& target) {
+  gOpenedDocuments.push_back(target);
+  return true;
+}
+
 // The program folder "prog" whose Root.ini names the fresh root "root", the
 // project "projekt/P.NPR" given on the command line, and the main window
 // offscreen.
@@ -109,6 +118,10 @@ protected:
   }
 
   void TearDown() override {
+    if (documentsSet) {
+      SetDesktopOpener(nullptr);
+      unsetenv("XDG_DOCUMENTS_DIR");
+    }
     delete World();
     ClearMessageQueue();
     SetMainWindowHook(nullptr);
@@ -181,6 +194,28 @@ protected:
 
   static void deliver() {
     for (int i = 0; i < 500 && PendingMessageCount() > 0; ++i) ProcessMessages();
+  }
+
+  // The user's documents folder for new workbooks, whose opening the desktop only records.
+  fs::path documentsFolder() {
+    const fs::path documents = base / "doklady";
+    fs::create_directories(documents);
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    gOpenedDocuments.clear();
+    SetDesktopOpener(&recordDocument);
+    documentsSet = true;
+    return documents;
+  }
+
+  // Imports the synthetic village's cadastral file and the forest plan sample, as "Import dat"
+  // does.
+  void importVillageAndForestPlan() {
+    for (const fs::path& file :
+         {fs::path(KUV_TEST_DATA) / "village.vfk", fs::path(KUV_SAMPLES) / "lesni_plan.xml"}) {
+      ui.FileAnswers.push_back({file.string()});
+      tool->PostMsg(tm_Import, tool, nullptr, false);
+      deliver();
+    }
   }
 
   TGraphicForm* graphic() {
@@ -272,11 +307,12 @@ protected:
         EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
       }
     }
-    EXPECT_EQ(groups, 8);
+    EXPECT_EQ(groups, 9);
     return walked;
   }
 
   THeadlessUserInterface ui;
+  bool documentsSet = false;
   // Every tool finds its layer: a layer not found is a fault too.
   bool layersFound = true;
   TMainTool* tool = nullptr;
@@ -476,33 +512,23 @@ TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
-// The cadastre bar: without a cadastre each button says what to import; on an imported cadastral
-// file and forest plan the parcels get their groups with borders and areas, the parcel list goes
-// to a new workbook in the documents folder and the synchronisation window opens on the model.
-std::vector<std::string> gOpenedDocuments;
-bool recordDocument(const std::string& target) {
-  gOpenedDocuments.push_back(target);
-  return true;
-}
-
-TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImportedData) {
-  TExtendedToolGroup* bar = group("KATASTR");
-  ASSERT_NE(bar, nullptr);
+// The bar's buttons as script actions, in their order.
+std::vector<TScriptAction*> scriptActions(TExtendedToolGroup* bar) {
   std::vector<TScriptAction*> actions;
   for (TNelpaAction* action : bar->GetActionList())
     if (auto* script = dynamic_cast<TScriptAction*>(action)) actions.push_back(script);
-  ASSERT_EQ(actions.size(), 3u);
-  const fs::path documents = base / "doklady";
-  fs::create_directories(documents);
-  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-  gOpenedDocuments.clear();
-  SetDesktopOpener(&recordDocument);
-  struct TRestore {
-    ~TRestore() {
-      SetDesktopOpener(nullptr);
-      unsetenv("XDG_DOCUMENTS_DIR");
-    }
-  } restore;
+  return actions;
+}
+
+// The cadastre bar: without a cadastre each button says what to import; on an imported cadastral
+// file and forest plan the parcels get their groups with borders and areas, the parcel list goes
+// to a new workbook in the documents folder and the synchronisation window opens on the model.
+TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImportedData) {
+  TExtendedToolGroup* bar = group("KATASTR");
+  ASSERT_NE(bar, nullptr);
+  std::vector<TScriptAction*> actions = scriptActions(bar);
+  ASSERT_EQ(actions.size(), 6u);
+  const fs::path documents = documentsFolder();
   for (TScriptAction* action : actions) {
     SCOPED_TRACE(action->GetCaption());
     ui.Shown.clear();
@@ -511,12 +537,7 @@ TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImporte
     ASSERT_EQ(ui.Shown.size(), 1u);
     EXPECT_EQ(ui.Shown[0].text.rfind("V datech projektu není katastr", 0), 0u) << ui.Shown[0].text;
   }
-  for (const fs::path& file :
-       {fs::path(KUV_TEST_DATA) / "village.vfk", fs::path(KUV_SAMPLES) / "lesni_plan.xml"}) {
-    ui.FileAnswers.push_back({file.string()});
-    tool->PostMsg(tm_Import, tool, nullptr, false);
-    deliver();
-  }
+  importVillageAndForestPlan();
   // Groups of parcels: every part of the village in a group, the groups with their borders.
   ui.Shown.clear();
   actions[0]->Execute();
@@ -566,6 +587,167 @@ TEST_F(DefaultEditorOnEmptyData, CadastreBarGroupsAndListsTheParcelsOfTheImporte
   ui.OnShowModal = nullptr;
   EXPECT_EQ(windows, 1);
   EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The cell's text, empty where the sheet holds nothing.
+std::string cellText(const TWorksheetData& sheet, int row, int column) {
+  const TWorkbookCell* cell = sheet.Find(row, column);
+  return cell ? cell->Text : std::string();
+}
+
+// The list variants of the cadastre bar: by parcel group (after the groups are made), by
+// compartment and of land-use changes, each into a new workbook of the documents folder with
+// the headings of its kind, the land-use changes on their three sheets in order.
+TEST_F(DefaultEditorOnEmptyData, CadastreBarListsTheParcelsByGroupByCompartmentAndLandUse) {
+  TExtendedToolGroup* bar = group("KATASTR");
+  ASSERT_NE(bar, nullptr);
+  std::vector<TScriptAction*> actions = scriptActions(bar);
+  ASSERT_EQ(actions.size(), 6u);
+  const fs::path documents = documentsFolder();
+  importVillageAndForestPlan();
+  actions[0]->Execute();
+  deliver();
+  ui.Shown.clear();
+  // Each list: its workbook's sheets.
+  auto list = [&](TScriptAction* action) {
+    SCOPED_TRACE(action->GetCaption());
+    gOpenedDocuments.clear();
+    action->Execute();
+    deliver();
+    EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
+    TWorkbookData book;
+    EXPECT_EQ(gOpenedDocuments.size(), 1u);
+    if (gOpenedDocuments.size() != 1) return book;
+    EXPECT_EQ(fs::path(gOpenedDocuments[0]).parent_path(), documents);
+    std::string error;
+    EXPECT_TRUE(ReadWorkbookFile(gOpenedDocuments[0], book, error)) << error;
+    return book;
+  };
+
+  // By group: per cadastral area its heading, the columns, its groups by number and the total.
+  TWorkbookData byGroup = list(actions[3]);
+  ASSERT_EQ(byGroup.Sheets.size(), 1u);
+  const TWorksheetData& groups = byGroup.Sheets[0];
+  EXPECT_EQ(cellText(groups, 0, 0), "Katastr: 600001 Horní Lhota");
+  const char* columns[] = {"SK.PARC.",  "ČÁST",   "PARCELA", "PODL.",   "VÝMĚRA",
+                           "ZAOK.VÝM.", "PLOCHA", "",        "KÓD LHP", "JED.ROZ.LESA"};
+  for (int c = 0; c < 10; ++c) EXPECT_EQ(cellText(groups, 1, c), columns[c]) << c;
+  EXPECT_EQ(cellText(groups, 3, 0).rfind("1 ", 0), 0u) << cellText(groups, 3, 0);
+  std::vector<std::string> areas;
+  int totals = 0;
+  for (const auto& [at, cell] : groups.Cells) {
+    if (at.second != 0) continue;
+    if (cell.Text.rfind("Katastr: ", 0) == 0) areas.push_back(cell.Text);
+    if (cell.Text == "SOUČET:") ++totals;
+  }
+  EXPECT_EQ(areas, (std::vector<std::string>{"Katastr: 600001 Horní Lhota",
+                                             "Katastr: 600002 Dolní Lhota"}));
+  EXPECT_EQ(totals, 2);
+
+  // By compartment: the columns of the stands' pieces of parcels.
+  TWorkbookData byCompartment = list(actions[4]);
+  ASSERT_EQ(byCompartment.Sheets.size(), 1u);
+  const char* pieces[] = {"ODDĚLENÍ", "DÍLEC",  "POROST", "",       "KATASTR", "NAZEV KU",
+                          "PARCIS",   "PARPOD", "PARVYM", "PLOCHA", "Cela"};
+  for (int c = 0; c < 11; ++c) EXPECT_EQ(cellText(byCompartment.Sheets[0], 0, c), pieces[c]) << c;
+
+  // Land-use changes: three sheets in order, each with its title and the parcel columns.
+  TWorkbookData landUse = list(actions[5]);
+  std::vector<std::string> sheets;
+  for (const TWorksheetData& sheet : landUse.Sheets) {
+    sheets.push_back(sheet.Name);
+    EXPECT_EQ(cellText(sheet, 1, 2), "PARCELA") << sheet.Name;
+    EXPECT_EQ(cellText(sheet, 1, 7), "NÁVRH KULTURY") << sheet.Name;
+  }
+  EXPECT_EQ(sheets, (std::vector<std::string>{"Ostatní pozemky", "Převod do kultury 10",
+                                              "Převod z kultury 10"}));
+  ASSERT_EQ(landUse.Sheets.size(), 3u);
+  EXPECT_EQ(cellText(landUse.Sheets[1], 0, 1), "Převod do kultury 10");
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The area of a feature's geometry (its rings in either direction): its area, or the sum of its
+// parts'.
+double featureArea(TGeometryElement* feature) {
+  TGeometry* geometry = feature->GetGeometry();
+  if (auto* area = As<TAreaElement>(geometry)) return std::abs(area->GetRealArea());
+  double sum = 0;
+  if (auto* parts = As<TEntity>(geometry))
+    for (int i = 0; i < parts->Count(); ++i)
+      if (auto* area = As<TAreaElement>(parts->At(i))) sum += std::abs(area->GetRealArea());
+  return sum;
+}
+
+// The forest bar: without a forest plan (or owners) each button says what to import; on the
+// imported plan the stands get areas from the stand-group borders between stands, with their
+// borders beside; the forest and the owner synchronisation open their windows.
+TEST_F(DefaultEditorOnEmptyData, ForestBarBuildsTheStandsAndSynchronisesTheForestAndOwners) {
+  TExtendedToolGroup* bar = group("LES");
+  ASSERT_NE(bar, nullptr);
+  std::vector<TScriptAction*> actions = scriptActions(bar);
+  ASSERT_EQ(actions.size(), 3u);
+  const char* missing[] = {"V datech projektu není lesní plán", "V datech projektu není lesní plán",
+                           "V datech projektu nejsou vlastníci"};
+  for (int a = 0; a < 3; ++a) {
+    SCOPED_TRACE(actions[a]->GetCaption());
+    ui.Shown.clear();
+    actions[a]->Execute();
+    deliver();
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].text.rfind(missing[a], 0), 0u) << ui.Shown[0].text;
+  }
+  importVillageAndForestPlan();
+  ui.Shown.clear();
+  actions[0]->Execute();
+  deliver();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Operace se podařila (patrně)..."});
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* plan = As<TEntity>(data->FindElementName("lesni_plan_xml"));
+  ASSERT_NE(plan, nullptr);
+  auto* layers = As<TEntity>(plan->FindElementName("Vrstvy"));
+  ASSERT_NE(layers, nullptr);
+  auto* standGroups = As<TEntity>(layers->FindElementName("ARE_DET"));
+  auto* stands = As<TEntity>(layers->FindElementName("ARE_POR"));
+  auto* borders = As<TEntity>(layers->FindElementName("LIN_POR"));
+  ASSERT_TRUE(standGroups && stands && borders);
+  EXPECT_GT(stands->Count(), 1);
+  EXPECT_GT(borders->Count(), 0);
+  double groupsArea = 0, standsArea = 0;
+  for (int i = 0; i < standGroups->Count(); ++i)
+    if (auto* feature = As<Tgis_PorostniSkupina>(standGroups->At(i)))
+      groupsArea += featureArea(feature);
+  for (int i = 0; i < stands->Count(); ++i) {
+    auto* stand = As<Tgis_Porost>(stands->At(i));
+    ASSERT_NE(stand, nullptr) << stands->At(i)->ClassName();
+    EXPECT_FALSE(stand->GetNoGeometry());
+    standsArea += featureArea(stand);
+  }
+  ASSERT_GT(groupsArea, 0);
+  // The stands are found in the imported model and get the areas built under them, never more
+  // than their stand groups cover.
+  EXPECT_GT(standsArea, 0);
+  EXPECT_LE(standsArea, groupsArea * (1 + 1e-6));
+  // The stand map joins the line tools' snapping.
+  TExtendedToolGroup* editing = group("EDITACE");
+  ASSERT_NE(editing, nullptr);
+  EXPECT_NE(editing->GetToolByName("LINIE")
+                ->GetPropertyStringByName("SnapLevels")
+                .find("lesni_plan_xml.Vrstvy.LIN_POR"),
+            std::string::npos);
+
+  // The synchronisation windows, the forest's and the owners'.
+  std::vector<std::string> shown;
+  ui.OnShowModal = [&](TGuiForm* form) { shown.push_back(form ? form->GetCaption() : ""); };
+  ui.Shown.clear();
+  actions[1]->Execute();
+  deliver();
+  actions[2]->Execute();
+  deliver();
+  ui.OnShowModal = nullptr;
+  EXPECT_EQ(shown, (std::vector<std::string>{"Synchronize_TABLE_ForestModel_Form",
+                                             "Synchronize_TABLE_Majitele_Form"}));
+  EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
