@@ -156,9 +156,16 @@ void TTool::UpdateModel() {
   TToolModel* model = GetSelfModel();
   if (!model || model->GetNoModelProperties()) return;
   TModelProperties* properties = model->GetModelProperties();
+  const TClass* cls = ClassType();
   for (int i = 0; i < properties->Count(); ++i)
-    if (auto* property = As<TPropertyModel>(properties->At(i)))
+    if (auto* property = As<TPropertyModel>(properties->At(i))) {
+      // A property the class does not store is a command or the cursor of a
+      // sequence (a tool bar's "NewScriptAction" and "ActualCaption" that the
+      // model repeats once per button): its model keeps what it says.
+      const int index = cls->PropIndex(property->GetName());
+      if (index >= 0 && !cls->Prop(index).IsStoredByClass()) continue;
       property->SetValue(GetPropertyStringByName(property->GetName()));
+    }
 }
 
 void TTool::on_tm_StartTask(TNelpaMessage*&, bool&) {}

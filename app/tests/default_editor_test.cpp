@@ -367,6 +367,8 @@ TEST_F(DefaultEditor, FreshStartOpensTheMapWindowWhoseEveryToolCanBeChosen) {
 // check for save; the next start builds the same map window from that file.
 TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
   const std::vector<std::string> built = walkTools();
+  // As the program does at its end: the model takes the tools' state first.
+  FindEditor(tool)->UpdateModel();
   SaveEditorModelFile();
   ASSERT_TRUE(fs::is_regular_file(EditorModelFileName()));
   tool->PostMsg(tm_Editor, tool, nullptr, false);
@@ -383,6 +385,7 @@ TEST_F(DefaultEditor, ModelWrittenBesideTheProgramBuildsTheSameMapWindow) {
   TExtendedToolGroup* print = group("TISK");
   ASSERT_NE(print, nullptr);
   ASSERT_EQ(print->GetActionList().size(), 3u);
+  EXPECT_EQ(print->GetActionList()[0]->GetCaption(), "Tisk A4");
   EXPECT_EQ(dynamic_cast<TScriptAction*>(print->GetActionList()[2])->GetScript(),
             "KUV\\Tisk\\Obrazek.PEX");
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
