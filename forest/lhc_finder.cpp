@@ -437,12 +437,13 @@ bool TLHCFinder_Form::showTarget(TElement* target, bool parcelArea) {
   if (!FSraf) {
     window->SetElementForProjection(target);
     ProcessMessages();
-    // A cadastral area drawn only through its parcels is shown by them.
-    if (parcelArea) {
-      auto* feature = As<TGeometryElement>(target);
-      if (feature && feature->GetNoGeometry())
-        if (TEntity* parcels = objectProperty(target, "Parcely")) target = parcels;
-    }
+  }
+  // A cadastral area drawn only through its parcels is highlighted by them, whether or not the
+  // view moved.
+  if (parcelArea) {
+    auto* feature = As<TGeometryElement>(target);
+    if (feature && feature->GetNoGeometry())
+      if (TEntity* parcels = objectProperty(target, "Parcely")) target = parcels;
   }
   window->SetElementForPattern(target);
   return true;
