@@ -6,6 +6,10 @@
 #include "model/meta_models.h"
 #include "model/technologies.h"
 #include "platform/application.h"
+#include "platform/locale_text.h"
+
+#include <map>
+#include <string>
 
 namespace kuv {
 
@@ -156,14 +160,20 @@ void TTool::UpdateModel() {
   TToolModel* model = GetSelfModel();
   if (!model || model->GetNoModelProperties()) return;
   TModelProperties* properties = model->GetModelProperties();
+  // A property the model names more than once is a sequence of settings (a
+  // tool bar's "ActualCaption" once per button), and one without a getter is
+  // a command ("NewScriptAction"): one current value cannot stand for them,
+  // so their models keep what they say.
+  std::map<std::string, int> named;
+  for (int i = 0; i < properties->Count(); ++i)
+    if (auto* property = As<TPropertyModel>(properties->At(i)))
+      ++named[AsciiUpperCase(property->GetName())];
   const TClass* cls = ClassType();
   for (int i = 0; i < properties->Count(); ++i)
     if (auto* property = As<TPropertyModel>(properties->At(i))) {
-      // A property the class does not store is a command or the cursor of a
-      // sequence (a tool bar's "NewScriptAction" and "ActualCaption" that the
-      // model repeats once per button): its model keeps what it says.
+      if (named[AsciiUpperCase(property->GetName())] > 1) continue;
       const int index = cls->PropIndex(property->GetName());
-      if (index >= 0 && !cls->Prop(index).IsStoredByClass()) continue;
+      if (index >= 0 && !cls->Prop(index).HasGetter()) continue;
       property->SetValue(GetPropertyStringByName(property->GetName()));
     }
 }

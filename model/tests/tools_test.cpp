@@ -378,6 +378,23 @@ TEST_F(Tools, ModelSetsPropertiesThatAreNotLinkOnly) {
   EXPECT_EQ(As<TPropertyModel>(properties->At(2))->GetValue(), "3");
 }
 
+// A property the model names twice is a sequence of settings: one current value cannot stand
+// for both, so updating the model from the tool leaves them as they were.
+TEST_F(Tools, UpdatedModelKeepsAPropertyItNamesTwice) {
+  TTool tool;
+  TToolModel* model = toolModel(
+      "TTool", "Kontrola", {{"Error", "7", true}, {"MuteFileEvents", "3"}, {"Error", "8", true}});
+  tool.SetSelfModel(model);
+  tool.CreateSelfByModel();
+  tool.SetError(5);
+  tool.SetMuteFileEvents(4);
+  tool.UpdateModel();
+  TModelProperties* properties = model->GetModelProperties();
+  EXPECT_EQ(As<TPropertyModel>(properties->At(0))->GetValue(), "7");
+  EXPECT_EQ(As<TPropertyModel>(properties->At(1))->GetValue(), "4");
+  EXPECT_EQ(As<TPropertyModel>(properties->At(2))->GetValue(), "8");
+}
+
 TEST_F(Tools, ModelLinksRunWhenTheToolIsBuilt) {
   TEntity holder;
   auto* tool = new TTool;
