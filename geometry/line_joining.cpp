@@ -16,6 +16,7 @@
 #include "platform/ui_service.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -53,10 +54,50 @@ bool boxesMeet(const TSegmentBox& a, const TTopLinAbscissa* b, double tolerance)
   return boxesMeet(a, b->GetBox(), tolerance);
 }
 
+// Where the line was last found in a plain list: the lines of a layer are
+// cut roughly in the layer's order, so the next one lies near. The cache is
+// a guess only; any index it holds merely decides where the search starts.
+struct TPlainListHint {
+  const TEntity* list = nullptr;
+  int index = 0;
+};
+thread_local std::array<TPlainListHint, 4> tPlainListHints;
+thread_local size_t tPlainListHintNext = 0;
+
+// The index of the line in the list, or -1: searched from the back (a line
+// cut again is one of the earlier pieces, appended at the list's end) and
+// both ways from where the list's last line was found, step by step, so a
+// line near either place is found after few reads.
+int findInPlainList(TEntity* owner, const TElement* line) {
+  const int count = owner->Count();
+  TPlainListHint* hint = nullptr;
+  for (TPlainListHint& h : tPlainListHints)
+    if (h.list == owner) hint = &h;
+  if (!hint) {
+    hint = &tPlainListHints[tPlainListHintNext++ % tPlainListHints.size()];
+    *hint = {owner, count - 1};
+  }
+  const int start = std::clamp(hint->index, 0, std::max(count - 1, 0));
+  int back = count - 1, down = start, up = start + 1;
+  int found = -1;
+  while (found < 0 && (back >= 0 || down >= 0 || up < count)) {
+    if (back >= 0 && owner->At(back) == line)
+      found = back;
+    else if (down >= 0 && owner->At(down) == line)
+      found = down;
+    else if (up < count && owner->At(up) == line)
+      found = up;
+    --back;
+    --down;
+    ++up;
+  }
+  if (found >= 0) hint->index = found;
+  return found;
+}
+
 // Takes the line out of those of its owners that are plain lists (their
-// removal is the entity's own), each found from the back: a line cut again
-// is one of the earlier pieces, appended at the lists' ends. Freeing the
-// line afterwards leaves the other owners as before.
+// removal is the entity's own). Freeing the line afterwards leaves the other
+// owners as before.
 void leavePlainLists(TPolyLineElement* line) {
   for (int o = line->GetOwnersCount() - 1; o >= 0;
        o = std::min(o - 1, line->GetOwnersCount() - 1)) {
@@ -66,11 +107,7 @@ void leavePlainLists(TPolyLineElement* line) {
     if (cls != &TPolyLineString::StaticClass() && cls != &TGeometryString::StaticClass() &&
         cls != &TRectEntity::StaticClass())
       continue;
-    for (int i = owner->Count() - 1; i >= 0; --i)
-      if (owner->At(i) == line) {
-        owner->RemoveElementIndex(i);
-        break;
-      }
+    if (const int i = findInPlainList(owner, line); i >= 0) owner->RemoveElementIndex(i);
   }
 }
 

@@ -230,6 +230,30 @@ TEST_F(LineJoiningTest, AScratchInputGivesTheJoinOfTheListAndIsLeftEmpty) {
   EXPECT_EQ(scratch.left, 0);
 }
 
+TEST_F(LineJoiningTest, CutLinesLeaveEveryPlainListAndTheOthersKeepTheirPlaces) {
+  // A comb of lines, every other one crossed by a long line: the crossed ones
+  // leave the layer and a second list holding the comb backwards (which takes
+  // in their pieces at its end), the others stay where they were in both.
+  auto* backwards = new TPolyLineString;
+  extraOwners.push_back(backwards);
+  std::vector<TPolyLineElement*> comb;
+  for (int k = 0; k < 60; ++k)
+    comb.push_back(Line({{double(k), k % 2 ? 6.0 : 0.0}, {double(k), 10}}));
+  for (auto it = comb.rbegin(); it != comb.rend(); ++it) backwards->AddElement(*it);
+  Line({{-1, 5}, {61, 5}});
+  Join(0.01);
+  std::vector<TElement*> kept, keptBackwards;
+  for (int k = 1; k < 60; k += 2) kept.push_back(comb[size_t(k)]);
+  for (int i = 0; i < input->Count(); ++i)
+    EXPECT_EQ(input->At(i), i < 30 ? kept[size_t(i)] : nullptr);
+  EXPECT_EQ(input->Count(), 30);
+  keptBackwards.assign(kept.rbegin(), kept.rend());
+  ASSERT_EQ(backwards->Count(), 30 + 30 * 2);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(backwards->At(i), keptBackwards[size_t(i)]);
+  // The long line is cut at each of the thirty it crosses.
+  EXPECT_EQ(Stored().size(), 30u * 2 + 31 + 30);
+}
+
 TEST_F(LineJoiningTest, SharedStretchIsReplacedByTheStoredLine) {
   TDivisionRecorder* newOwner = Recorder();
   Line({{10, 10}, {10, 0}, {20, 0}, {20, 10}}, newOwner);
