@@ -6,6 +6,7 @@
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
 #include "forest/unit_geometry.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "model/property_sets.h"

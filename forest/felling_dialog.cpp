@@ -20,6 +20,7 @@
 #include "symbology/geometry_interprets.h"
 #include "symbology/symbol_files.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace kuv {
