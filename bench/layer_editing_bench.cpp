@@ -272,14 +272,14 @@ void BM_LayerActivation(benchmark::State& state) {
     kuv::ProcessMessages();
   }
 }
-BENCHMARK(BM_LayerActivation)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerActivation)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_LayerGeosSTRtreeBuild(benchmark::State& state) {
   LayerGeos& g = layerGeos();
   activateChecked();
   for (auto _ : state) GEOSSTRtree_destroy_r(g.ctx, g.build());
 }
-BENCHMARK(BM_LayerGeosSTRtreeBuild)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerGeosSTRtreeBuild)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // What activation does in tree builds: two trees of the lines (the level and the snap tree), the
 // two of the previous activation freed inside the timing.
@@ -294,7 +294,7 @@ void BM_LayerGeosTwoSTRtreesBuild(benchmark::State& state) {
     }
   for (GEOSSTRtree*& tree : trees) GEOSSTRtree_destroy_r(g.ctx, tree);
 }
-BENCHMARK(BM_LayerGeosTwoSTRtreesBuild)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerGeosTwoSTRtreesBuild)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The pick through GEOS: the first line (in the tree's order) whose envelope meets the tolerance
 // square around the point and which lies within the tolerance of it; nil when none does.
