@@ -4,7 +4,9 @@
 // million: the DXF would take some 400 MB of text and writing the two drawings minutes before
 // anything is timed. The DGN import makes a point of each cell header besides the cell's shapes,
 // where GDAL gives the shapes alone: 4 features a polygon and line against GDAL's 3, counted
-// apart as "cell points" (exchange/tests/dgn_import_test.cpp compares the two readings).
+// apart as "cell points" (exchange/tests/dgn_import_test.cpp compares the two readings). Before
+// anything of a size is timed, the features each import makes (the DGN's without its cell points)
+// are required to number GDAL's features of the same file.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -57,50 +59,81 @@ void setUp(benchmark::State& state) {
   GDALAllRegister();
 }
 
+// The features the DXF import makes of the file.
+int dxfFeatures(const std::string& path) {
+  auto* layer = new kuv::TRectEntity;
+  {
+    kuv::TDxfImport tool;
+    tool.SetFileName(path);
+    tool.SetLines(layer);
+    tool.DoIt();
+  }
+  const int features = layer->Count();
+  delete layer;
+  kuv::ClearMessageQueue();
+  return features;
+}
+
+struct DgnCounts {
+  int features = 0, points = 0; // all features, and the points of the cell headers among them
+};
+
+// What the DGN import makes of the file.
+DgnCounts dgnCounts(const std::string& path) {
+  DgnCounts counts;
+  kuv::TDGNImport tool;
+  tool.SetFileName(path);
+  tool.DoIt();
+  kuv::TRectEntity* levels = tool.GetLevels();
+  for (int i = 0; i < levels->Count(); ++i) {
+    auto* level = As<kuv::TEntity>(levels->At(i));
+    counts.features += level->Count();
+    for (int k = 0; k < level->Count(); ++k)
+      counts.points += As<kuv::TDiredPointElement>(level->At(k)) != nullptr;
+  }
+  kuv::ClearMessageQueue();
+  return counts;
+}
+
+// Both imports against GDAL's reading of the same files, once for each size.
+void checkCounts(benchmark::State& state) {
+  static std::map<int64_t, bool> checked;
+  if (!checked.try_emplace(state.range(0), true).second) return;
+  const int dxf = dxfFeatures(file(state, "cad_bench.dxf"));
+  const int gdalDxf = kuv::bench::GdalReadAllFeatures(file(state, "cad_bench.dxf"));
+  kuv::bench::RequireSame(dxf == gdalDxf, "the DXF import makes " + std::to_string(dxf) +
+                                              " features, GDAL reads " + std::to_string(gdalDxf));
+  const DgnCounts dgn = dgnCounts(file(state, "cad_bench.dgn"));
+  const int gdalDgn = kuv::bench::GdalReadAllFeatures(file(state, "cad_bench.dgn"));
+  kuv::bench::RequireSame(dgn.features - dgn.points == gdalDgn,
+                          "the DGN import makes " + std::to_string(dgn.features) + " features (" +
+                              std::to_string(dgn.points) + " of them cell points), GDAL reads " +
+                              std::to_string(gdalDgn));
+}
+
 void BM_DxfImport(benchmark::State& state) {
   setUp(state);
+  checkCounts(state);
   int features = 0;
-  for (auto _ : state) {
-    auto* layer = new kuv::TRectEntity;
-    {
-      kuv::TDxfImport tool;
-      tool.SetFileName(file(state, "cad_bench.dxf"));
-      tool.SetLines(layer);
-      tool.DoIt();
-    }
-    features = layer->Count();
-    delete layer;
-    kuv::ClearMessageQueue();
-  }
+  for (auto _ : state) features = dxfFeatures(file(state, "cad_bench.dxf"));
   state.counters["features"] = features;
 }
 BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 void BM_DgnImport(benchmark::State& state) {
   setUp(state);
-  int features = 0, points = 0;
-  for (auto _ : state) {
-    kuv::TDGNImport tool;
-    tool.SetFileName(file(state, "cad_bench.dgn"));
-    tool.DoIt();
-    features = points = 0;
-    kuv::TRectEntity* levels = tool.GetLevels();
-    for (int i = 0; i < levels->Count(); ++i) {
-      auto* level = As<kuv::TEntity>(levels->At(i));
-      features += level->Count();
-      for (int k = 0; k < level->Count(); ++k)
-        points += As<kuv::TDiredPointElement>(level->At(k)) != nullptr;
-    }
-    kuv::ClearMessageQueue();
-  }
-  state.counters["features"] = features;
-  state.counters["cell points"] = points;
+  checkCounts(state);
+  DgnCounts counts;
+  for (auto _ : state) counts = dgnCounts(file(state, "cad_bench.dgn"));
+  state.counters["features"] = counts.features;
+  state.counters["cell points"] = counts.points;
 }
 BENCHMARK(BM_DgnImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10'000)->Arg(100'000);
 
 // GDAL reading every feature of the file into memory.
 void gdalRead(benchmark::State& state, const char* name) {
   setUp(state);
+  checkCounts(state);
   int count = 0;
   for (auto _ : state) count = kuv::bench::GdalReadAllFeatures(file(state, name));
   state.counters["features"] = count;

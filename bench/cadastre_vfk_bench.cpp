@@ -1,9 +1,12 @@
 // A cadastre exchange file of about 10,000, 100,000 or 1,000,000 parcels (the test village of
 // seven parcels replicated by cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder
 // into a parcel model, beside GDAL's VFK driver in this process reading every parcel polygon,
-// boundary-point line and person. GDAL reads the files up to 100,000 parcels only: it copies a file
-// into a database before it reads a parcel, which at a million parcels (a file of 750 MB) takes
-// longer than a bench should; at that size the builder's counts are printed unchecked.
+// boundary-point line and person: once as a user opens the file (the driver copies it into a
+// database of its own at the open, inside the timing), and once with that copy made beforehand.
+// Before a size is timed, the parcels, boundary lines and persons both sides read are required to
+// number the same. The driver's copy at every open takes about half a second a thousand parcels,
+// so that peer runs up to 10,000 parcels only; the one with its copy made beforehand runs at every
+// size (at a million parcels the copy, made once untimed, takes minutes).
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -30,8 +33,8 @@
 namespace {
 
 constexpr int kParcelsPerCopy = 7;
-// The largest file GDAL is given.
-constexpr int64_t kGdalMost = 100'000;
+// The largest file GDAL copies into its database at every open.
+constexpr int64_t kGdalCopyingMost = 10'000;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
@@ -87,6 +90,13 @@ TCounts readWithBuilder() {
   return counts;
 }
 
+bool operator==(const TCounts& a, const TCounts& b) {
+  return a.parcels == b.parcels && a.lines == b.lines && a.persons == b.persons;
+}
+
+// GDAL's database copy of the file: made anew at each open, or kept from an earlier open.
+void gdalCopiesAtOpen(bool copies) { ::setenv("OGR_VFK_DB_OVERWRITE", copies ? "YES" : "NO", 1); }
+
 TCounts readWithGdal() {
   TCounts counts;
   GDALDatasetH ds = GDALOpenEx(vfkFile().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
@@ -110,13 +120,12 @@ TCounts readWithGdal() {
   return counts;
 }
 
-// The world, and the file of the bench's size written and read by both sides once.
+// The world, and the file of the bench's size written and read by both sides once (GDAL's copy
+// of it then stays for the peer that reads with the copy made beforehand).
 void setUp(benchmark::State& state) {
   static kuv::bench::TBenchWorld world(folder());
   static std::map<int64_t, bool> written;
   copies = static_cast<int>((state.range(0) + kParcelsPerCopy - 1) / kParcelsPerCopy);
-  // GDAL's copy of the file, made anew on each open.
-  ::setenv("OGR_VFK_DB_OVERWRITE", "YES", 1);
   ::setenv("OGR_VFK_DB_NAME", (folder() / ("villages" + std::to_string(copies) + ".db")).c_str(),
            1);
   if (written.try_emplace(state.range(0), true).second) {
@@ -126,18 +135,16 @@ void setUp(benchmark::State& state) {
                                 std::to_string(copies) + " '" + vfkFile() + "'";
     if (std::system(command.c_str()) != 0) std::abort();
     GDALAllRegister();
-    // The results first: both readers see the same parcels and persons.
+    // The results first: both readers see the same parcels, lines and persons.
     const TCounts ours = readWithBuilder();
-    if (state.range(0) > kGdalMost) {
-      std::fprintf(stderr, "parcel areas %d, lines %d, persons %d (GDAL not asked)\n", ours.parcels,
-                   ours.lines, ours.persons);
-      return;
-    }
+    gdalCopiesAtOpen(true);
     const TCounts gdal = readWithGdal();
     std::fprintf(stderr, "parcel areas %d / GDAL %d, lines %d / GDAL SBP %d, persons %d / %d\n",
                  ours.parcels, gdal.parcels, ours.lines, gdal.lines, ours.persons, gdal.persons);
-    kuv::bench::RequireSame(ours.parcels == gdal.parcels && ours.persons == gdal.persons,
-                            "the parcels or persons read");
+    kuv::bench::RequireSame(ours == gdal, "the parcels, boundary lines or persons read");
+    gdalCopiesAtOpen(false);
+    kuv::bench::RequireSame(readWithGdal() == gdal,
+                            "GDAL reads its kept copy otherwise than the file");
   }
 }
 
@@ -152,14 +159,25 @@ BENCHMARK(BM_IsknBuilder)
     ->Arg(100'000)
     ->Arg(1'000'000);
 
+// GDAL as a user opens the file: its database copy made at the open.
 void BM_GdalVfkDriver(benchmark::State& state) {
   setUp(state);
+  gdalCopiesAtOpen(true);
   for (auto _ : state) benchmark::DoNotOptimize(readWithGdal().parcels);
 }
-BENCHMARK(BM_GdalVfkDriver)
+BENCHMARK(BM_GdalVfkDriver)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(kGdalCopyingMost);
+
+// GDAL reading through the database copy made beforehand (at the check).
+void BM_GdalVfkDriverCopyMade(benchmark::State& state) {
+  setUp(state);
+  gdalCopiesAtOpen(false);
+  for (auto _ : state) benchmark::DoNotOptimize(readWithGdal().parcels);
+}
+BENCHMARK(BM_GdalVfkDriverCopyMade)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Arg(10'000)
-    ->Arg(100'000);
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 } // namespace

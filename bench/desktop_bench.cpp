@@ -5,6 +5,8 @@
 // polygon over a view's edge spills into the next quarter when drawn directly), and the views
 // and the desktop draw no frame (their dotted and solid edges are not in the direct drawing).
 // Before either side is timed the two pictures are compared: the bench fails when a pixel differs.
+// The views and the desktop are the program's own, so their peer is the direct drawing of the same
+// polygons; the drawing itself is set beside a plain QPainter loop in bench/drawing_bench.cpp.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/desktop.h"

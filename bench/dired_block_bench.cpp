@@ -1,8 +1,10 @@
 // Reading a DireD block of a grid of cells (10,000, 50,000, 100,000 or 1,000,000 areas rebuilt
 // from the links of about twice as many lines) into layers, against GDAL reading a shapefile of
-// the same lines into memory. The block is written by the byte writer of the records; the
-// shapefile by GDAL itself. Before anything is timed, both reads are compared (the lines, their
-// numbers, kinds and vertices): the program stops with status 1 when they differ.
+// the same lines into memory and GEOS noding and polygonizing them into the same areas; and the
+// block's lines alone against GDAL's read of the lines alone. The block is written by the byte
+// writer of the records; the shapefile by GDAL itself. Before anything is timed, both reads are
+// compared (the lines, their numbers, kinds and vertices; the areas, their count and total
+// area): the program stops with status 1 when they differ.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
+#include <geos_c.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
@@ -158,7 +161,68 @@ std::vector<TLineRead> gdalLines() {
   return lines;
 }
 
-// Both sides read the same lines, and every cell became an area.
+// The areas a read made: how many, and their total area.
+struct TAreasMade {
+  int count = 0;
+  double total = 0;
+};
+
+TAreasMade ourAreas() {
+  TAreasMade made;
+  readBlock([&](kuv::TEntity* areaLayer, kuv::TEntity*) {
+    made.count = areaLayer->Count();
+    for (int i = 0; i < areaLayer->Count(); ++i) {
+      auto* feature = As<kuv::TGeometryElement>(areaLayer->At(i));
+      if (auto* area = feature ? As<kuv::TAreaElement>(feature->GetGeometry()) : nullptr)
+        made.total += std::fabs(area->GetArea());
+    }
+  });
+  return made;
+}
+
+// GDAL reading the shapefile's lines, and GEOS noding them and polygonizing them into areas.
+TAreasMade gdalReadAndPolygonize() {
+  static GEOSContextHandle_t ctx = GEOS_init_r();
+  GDALDatasetH ds = GDALOpenEx((dataFolder() / "lines.shp").string().c_str(), GDAL_OF_VECTOR,
+                               nullptr, nullptr, nullptr);
+  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+  std::vector<GEOSGeometry*> lines;
+  std::vector<double> xy;
+  OGR_L_ResetReading(layer);
+  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    const int n = g ? OGR_G_GetPointCount(g) : 0;
+    xy.resize(2 * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      xy[2 * k] = OGR_G_GetX(g, k);
+      xy[2 * k + 1] = OGR_G_GetY(g, k);
+    }
+    if (n >= 2)
+      lines.push_back(GEOSGeom_createLineString_r(
+          ctx, GEOSCoordSeq_copyFromBuffer_r(ctx, xy.data(), static_cast<unsigned>(n), 0, 0)));
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(),
+                                                  static_cast<unsigned>(lines.size()));
+  GEOSGeometry* noded = GEOSNode_r(ctx, all);
+  const GEOSGeometry* input[] = {noded};
+  GEOSGeometry* polygons = GEOSPolygonize_r(ctx, input, 1);
+  TAreasMade made;
+  made.count = GEOSGetNumGeometries_r(ctx, polygons);
+  for (int i = 0; i < made.count; ++i) {
+    double area = 0;
+    GEOSArea_r(ctx, GEOSGetGeometryN_r(ctx, polygons, i), &area);
+    made.total += area;
+  }
+  GEOSGeom_destroy_r(ctx, polygons);
+  GEOSGeom_destroy_r(ctx, noded);
+  GEOSGeom_destroy_r(ctx, all);
+  return made;
+}
+
+// Both sides read the same lines, every cell became an area, and both sides made as many areas
+// of the same total area.
 void compareReads() {
   int areas = 0;
   std::vector<TLineRead> ours = ourLines(areas), theirs = gdalLines();
@@ -169,6 +233,13 @@ void compareReads() {
                  theirs.size(), areas, gridWidth * gridHeight);
     std::exit(1);
   }
+  const TAreasMade ourMade = ourAreas(), peerMade = gdalReadAndPolygonize();
+  kuv::bench::RequireSame(ourMade.count == peerMade.count &&
+                              std::fabs(ourMade.total - peerMade.total) <= 1e-9 * peerMade.total,
+                          "the block makes " + std::to_string(ourMade.count) + " areas of " +
+                              std::to_string(ourMade.total) + " in all, GEOS polygonizes " +
+                              std::to_string(peerMade.count) + " of " +
+                              std::to_string(peerMade.total));
 }
 
 // The world, and the grid of the bench's size written and read by both sides once.
@@ -222,7 +293,21 @@ BENCHMARK(BM_DiredLinesRead)
     ->Apply(kuv::bench::TenThousandToMillion)
     ->Arg(50'000);
 
-// GDAL reading the shapefile of the same lines into memory.
+// GDAL reading the shapefile of the same lines, GEOS noding and polygonizing them: the peer of the
+// block read with its areas.
+void BM_GdalReadGeosPolygonize(benchmark::State& state) {
+  setUp(state);
+  TAreasMade made;
+  for (auto _ : state) made = gdalReadAndPolygonize();
+  state.counters["areas"] = made.count;
+}
+BENCHMARK(BM_GdalReadGeosPolygonize)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(kuv::bench::TenThousandToMillion)
+    ->Arg(50'000);
+
+// GDAL reading the shapefile of the same lines into memory: the peer of the lines alone.
 void BM_GdalShapefileRead(benchmark::State& state) {
   setUp(state);
   int count = 0;

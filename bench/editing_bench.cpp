@@ -1,8 +1,10 @@
 // A snapping polyline editor over 100,000 lines of 30 vertices: one mouse move (hit test, snap,
 // cursor) and one drag step (snap circle, snap, XOR feedback) as the map window hands them on,
 // with the median and 99th percentile of single events; one mouse move posted to the map window
-// "GW" and routed by it to its active editor; and the snap query beside GEOS's STRtree nearest
-// query on the same lines and points.
+// "GW" and routed by it to its active editor; and the snap query beside the same snap through GEOS
+// (the lines whose envelopes meet the square of the snap distance around the point, the nearest
+// of their vertices within the distance, else the nearest point of their bodies within it), both
+// with the same distance and checked first to snap alike at every point.
 #include "bench/bench_support.h"
 #include "bench/random_lines.h"
 #include "drawing/bitmap_devices.h"
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -205,27 +209,28 @@ const std::vector<std::pair<double, double>>& points() {
   return made;
 }
 
-void BM_SnapQuery(benchmark::State& state) {
+// One snap by the tool at the point: whether it snapped, how (1 to a vertex, 2 to a line's
+// body), and where.
+struct SnapResult {
+  int status = 0;
+  double x = 0, y = 0;
+};
+
+SnapResult toolSnap(double x, double y) {
   kuv::TPointLineSnapTool* snap = scene().snap;
-  int64_t snapped = 0;
-  for (auto _ : state)
-    for (auto [x, y] : points()) {
-      snap->SetX(x);
-      snap->SetY(y);
-      snap->DoIt();
-      snapped += snap->GetSnapped();
-    }
-  state.counters["queries"] = static_cast<double>(points().size());
-  state.counters["snapped"] =
-      static_cast<double>(snapped) / static_cast<double>(state.iterations());
+  snap->SetX(x);
+  snap->SetY(y);
+  snap->DoIt();
+  if (!snap->GetSnapped()) return {};
+  return {snap->GetSnapStatus(), snap->GetSnapX(), snap->GetSnapY()};
 }
-BENCHMARK(BM_SnapQuery)->Unit(benchmark::kMillisecond);
 
 struct GeosLines {
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> geometries;
   std::vector<GEOSGeometry*> queries;
   GEOSSTRtree* tree = GEOSSTRtree_create_r(ctx, 10);
+  std::vector<const GEOSGeometry*> candidates;
 
   GeosLines() {
     for (const Line& l : lines()) {
@@ -239,17 +244,103 @@ struct GeosLines {
     for (auto [x, y] : points()) queries.push_back(GEOSGeom_createPointFromXY_r(ctx, x, y));
     GEOSSTRtree_nearest_r(ctx, tree, queries[0]); // builds the tree
   }
+
+  // The snap at query i, as the tool snaps with the same distance.
+  SnapResult snap(size_t i) {
+    const auto [x, y] = points()[i];
+    GEOSGeometry* square = GEOSGeom_createRectangle_r(ctx, x - kSnapDistance, y - kSnapDistance,
+                                                      x + kSnapDistance, y + kSnapDistance);
+    candidates.clear();
+    GEOSSTRtree_query_r(
+        ctx, tree, square,
+        [](void* item, void* data) {
+          static_cast<std::vector<const GEOSGeometry*>*>(data)->push_back(
+              static_cast<const GEOSGeometry*>(item));
+        },
+        &candidates);
+    GEOSGeom_destroy_r(ctx, square);
+    SnapResult result;
+    double best = kSnapDistance;
+    for (const GEOSGeometry* line : candidates) {
+      const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, line);
+      unsigned size = 0;
+      GEOSCoordSeq_getSize_r(ctx, seq, &size);
+      for (unsigned v = 0; v < size; ++v) {
+        double a = 0, b = 0;
+        GEOSCoordSeq_getXY_r(ctx, seq, v, &a, &b);
+        const double d = std::hypot(a - x, b - y);
+        if (d <= best && (result.status == 0 || d < best)) {
+          best = d;
+          result = {1, a, b};
+        }
+      }
+    }
+    if (result.status != 0) return result;
+    const GEOSGeometry* nearest = nullptr;
+    for (const GEOSGeometry* line : candidates) {
+      double d = 0;
+      if (GEOSDistance_r(ctx, line, queries[i], &d) && d <= best && (!nearest || d < best)) {
+        best = d;
+        nearest = line;
+      }
+    }
+    if (!nearest) return result;
+    GEOSCoordSequence* pair = GEOSNearestPoints_r(ctx, nearest, queries[i]);
+    if (!pair) return result;
+    result.status = 2;
+    GEOSCoordSeq_getXY_r(ctx, pair, 0, &result.x, &result.y);
+    GEOSCoordSeq_destroy_r(ctx, pair);
+    return result;
+  }
 };
 
-void BM_GeosNearest(benchmark::State& state) {
+GeosLines& geosLines() {
   static GeosLines* g = new GeosLines; // lives for the whole run
-  int64_t found = 0;
-  for (auto _ : state)
-    for (GEOSGeometry* q : g->queries)
-      found += GEOSSTRtree_nearest_r(g->ctx, g->tree, q) != nullptr;
-  state.counters["queries"] = static_cast<double>(g->queries.size());
-  benchmark::DoNotOptimize(found);
+  return *g;
 }
-BENCHMARK(BM_GeosNearest)->Unit(benchmark::kMillisecond);
+
+// Whether the tool and GEOS snap alike at every point: both or neither, in the same way, to the
+// same place (to rounding). Checked once, before either side is timed.
+void checkSnaps() {
+  static bool checked = false;
+  if (checked) return;
+  GeosLines& g = geosLines();
+  size_t snapped = 0;
+  for (size_t i = 0; i < points().size(); ++i) {
+    const auto [x, y] = points()[i];
+    const SnapResult ours = toolSnap(x, y), theirs = g.snap(i);
+    if (ours.status != theirs.status || std::fabs(ours.x - theirs.x) > 1e-6 ||
+        std::fabs(ours.y - theirs.y) > 1e-6)
+      kuv::bench::RequireSame(false, "the tool and GEOS snap differently at point " +
+                                         std::to_string(i) + " (" + std::to_string(ours.status) +
+                                         " against " + std::to_string(theirs.status) + ")");
+    snapped += ours.status != 0;
+  }
+  kuv::bench::RequireSame(snapped > 0, "no point snapped");
+  checked = true;
+}
+
+void BM_SnapQuery(benchmark::State& state) {
+  checkSnaps();
+  int64_t snapped = 0;
+  for (auto _ : state)
+    for (auto [x, y] : points()) snapped += toolSnap(x, y).status != 0;
+  state.counters["queries"] = static_cast<double>(points().size());
+  state.counters["snapped"] =
+      static_cast<double>(snapped) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SnapQuery)->Unit(benchmark::kMillisecond);
+
+void BM_GeosSnap(benchmark::State& state) {
+  checkSnaps();
+  GeosLines& g = geosLines();
+  int64_t snapped = 0;
+  for (auto _ : state)
+    for (size_t i = 0; i < g.queries.size(); ++i) snapped += g.snap(i).status != 0;
+  state.counters["queries"] = static_cast<double>(g.queries.size());
+  state.counters["snapped"] =
+      static_cast<double>(snapped) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GeosSnap)->Unit(benchmark::kMillisecond);
 
 } // namespace

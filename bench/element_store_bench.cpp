@@ -1,6 +1,9 @@
 // The binary element store on a tree of 10,000 to a million elements: loading against
 // building the same tree in code, saving against walking it, reading each
-// stored property by name and writing as many bytes with fwrite.
+// stored property by name and writing as many bytes with fwrite. The store's format is the
+// program's own, so no outside reader or writer of it exists: the peers are the least work the
+// same tree and the same bytes take (bench/project_save_bench.cpp sets a project's save and open
+// beside SQLite). The loaded tree is checked to equal the built one before anything is timed.
 #include "bench/bench_support.h"
 #include "model/element_store.h"
 #include "model/elements.h"

@@ -1,4 +1,6 @@
-// Building and freeing a large entity, against plain objects in a vector.
+// Building and freeing a large entity, against plain objects in a vector. Each plain object, as
+// each child, is told the container that holds it; both sides require every child held before it
+// is freed.
 #include "bench/bench_support.h"
 #include "model/elements.h"
 #include "model/register_classes.h"
@@ -9,10 +11,12 @@
 
 namespace {
 
-// An object of the size of a named element, with a virtual destructor.
+// An object of the size of a named element, with a virtual destructor and the container that
+// holds it.
 struct PlainObject {
   virtual ~PlainObject() = default;
-  char payload[sizeof(kuv::TNameElement) - sizeof(void*)] = {};
+  const void* owner = nullptr;
+  char payload[sizeof(kuv::TNameElement) - 2 * sizeof(void*)] = {};
 };
 
 void BM_EntityWithNamedChildren(benchmark::State& state) {
@@ -21,7 +25,7 @@ void BM_EntityWithNamedChildren(benchmark::State& state) {
   for (auto _ : state) {
     auto* entity = new kuv::TNameEntity;
     for (int i = 0; i < children; ++i) entity->AddElement(new kuv::TNameElement);
-    if (entity->Count() != children) state.SkipWithError("children lost");
+    if (entity->Count() != children) kuv::bench::RequireSame(false, "children lost");
     delete entity;
   }
 }
@@ -35,8 +39,11 @@ void BM_VectorOfPlainObjects(benchmark::State& state) {
   const int children = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::vector<PlainObject*> objects;
-    for (int i = 0; i < children; ++i) objects.push_back(new PlainObject);
-    if (objects.size() != size_t(children)) state.SkipWithError("objects lost");
+    for (int i = 0; i < children; ++i) {
+      objects.push_back(new PlainObject);
+      objects.back()->owner = &objects;
+    }
+    if (objects.size() != size_t(children)) kuv::bench::RequireSame(false, "objects lost");
     for (auto* o : objects) delete o;
     benchmark::DoNotOptimize(objects.data());
   }

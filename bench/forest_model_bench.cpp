@@ -1,7 +1,8 @@
 // The forest model's navigator making 100,000 stand groups by their path and finding each again,
 // beside SQLite inserting the same paths into an in-memory table with a unique index on the six
 // path columns and selecting each again; and the area (Plocha) of the whole model of 100,000
-// groups of 20-vertex polygons beside GEOS adding up the areas of the same polygons.
+// groups of 20-vertex polygons beside GEOS adding up the areas of the same polygons, the two
+// totals checked equal before timing; the groups made by path are each found again before timing.
 #include "bench/bench_support.h"
 #include "forest/forest_model.h"
 #include "forest/forest_units.h"
@@ -101,10 +102,8 @@ void BM_ForestFindByPath(benchmark::State& state) {
   registerAll();
   auto model = makeModel();
   for (const Path* p : shuffledPaths())
-    if (!findByPath(*model, *p)) {
-      state.SkipWithError("a group made by path was not found by it");
-      return;
-    }
+    bench::RequireSame(findByPath(*model, *p) != nullptr,
+                       "a group made by path was not found by it");
   for (auto _ : state) {
     size_t found = 0;
     for (const Path* p : shuffledPaths()) found += findByPath(*model, *p) != nullptr;
@@ -172,10 +171,7 @@ void BM_SqliteInsertByPath(benchmark::State& state) {
     state.PauseTiming();
     auto db = std::make_unique<SqlitePaths>();
     state.ResumeTiming();
-    if (!db->insertAll()) {
-      state.SkipWithError("SQLite insert failed");
-      return;
-    }
+    if (!db->insertAll()) bench::RequireSame(false, "SQLite insert failed");
     state.PauseTiming();
     db.reset();
     state.ResumeTiming();
@@ -186,17 +182,14 @@ BENCHMARK(BM_SqliteInsertByPath)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_SqliteSelectByPath(benchmark::State& state) {
   SqlitePaths db;
-  if (!db.insertAll()) {
-    state.SkipWithError("SQLite insert failed");
-    return;
-  }
+  bench::RequireSame(db.insertAll(), "SQLite insert failed");
+  size_t found = 0;
+  for (const Path* p : shuffledPaths()) found += db.find(*p);
+  bench::RequireSame(found == paths().size(), "SQLite does not find every path it was given");
   for (auto _ : state) {
     size_t found = 0;
     for (const Path* p : shuffledPaths()) found += db.find(*p);
-    if (found != paths().size()) {
-      state.SkipWithError("SQLite lost a path");
-      return;
-    }
+    if (found != paths().size()) bench::RequireSame(false, "SQLite lost a path");
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(paths().size()));
 }
@@ -228,6 +221,48 @@ size_t groupCount(const benchmark::State& state) {
   return std::min(paths().size(), size_t(state.range(0)));
 }
 
+// The same rings as GEOS polygons (closed), and their total area.
+struct GeosPolygons {
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> polygons;
+  explicit GeosPolygons(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      auto ring = ringOf(i);
+      ring.push_back(ring.front());
+      std::vector<double> xy;
+      for (auto [x, y] : ring) xy.insert(xy.end(), {x, y});
+      GEOSCoordSequence* seq =
+          GEOSCoordSeq_copyFromBuffer_r(ctx, xy.data(), unsigned(ring.size()), 0, 0);
+      polygons.push_back(
+          GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0));
+    }
+  }
+  ~GeosPolygons() {
+    for (GEOSGeometry* g : polygons) GEOSGeom_destroy_r(ctx, g);
+    GEOS_finish_r(ctx);
+  }
+  GeosPolygons(const GeosPolygons&) = delete;
+  GeosPolygons& operator=(const GeosPolygons&) = delete;
+  double total() const {
+    double sum = 0;
+    for (GEOSGeometry* g : polygons) {
+      double area = 0;
+      GEOSArea_r(ctx, g, &area);
+      sum += area;
+    }
+    return sum;
+  }
+};
+
+// Whether the model's total area (hectares) is GEOS's total of the same polygons (square metres),
+// to rounding.
+void requireSameTotals(double model, size_t count) {
+  const double geos = GeosPolygons(count).total() / 10000;
+  bench::RequireSame(std::fabs(model - geos) <= 1e-9 * std::fabs(geos),
+                     "the model's Plocha total " + std::to_string(model) + " is not GEOS's " +
+                         std::to_string(geos));
+}
+
 void BM_ForestModelPlocha(benchmark::State& state) {
   registerAll();
   auto model = std::make_unique<Tgis_ForestModel>();
@@ -238,6 +273,7 @@ void BM_ForestModelPlocha(benchmark::State& state) {
     for (auto [x, y] : ringOf(i)) area->AddXY(x, y);
     model->CreateSkupina(p.lhc, p.ls, p.odd, p.dil, p.por, p.sk)->SetGeometry(area);
   }
+  requireSameTotals(modelPlocha(*model), count);
   double total = 0;
   for (auto _ : state) {
     total = modelPlocha(*model);
@@ -253,32 +289,14 @@ BENCHMARK(BM_ForestModelPlocha)
     ->Repetitions(5);
 
 void BM_GeosArea(benchmark::State& state) {
-  GEOSContextHandle_t ctx = GEOS_init_r();
-  std::vector<GEOSGeometry*> polygons;
-  for (size_t i = 0; i < groupCount(state); ++i) {
-    auto ring = ringOf(i);
-    ring.push_back(ring.front());
-    std::vector<double> xy;
-    for (auto [x, y] : ring) xy.insert(xy.end(), {x, y});
-    GEOSCoordSequence* seq =
-        GEOSCoordSeq_copyFromBuffer_r(ctx, xy.data(), unsigned(ring.size()), 0, 0);
-    polygons.push_back(
-        GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0));
-  }
+  const GeosPolygons geos(groupCount(state));
   double total = 0;
   for (auto _ : state) {
-    total = 0;
-    for (GEOSGeometry* g : polygons) {
-      double area = 0;
-      GEOSArea_r(ctx, g, &area);
-      total += area;
-    }
+    total = geos.total();
     benchmark::DoNotOptimize(total);
   }
   state.counters["hectares"] = total / 10000;
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(polygons.size()));
-  for (GEOSGeometry* g : polygons) GEOSGeom_destroy_r(ctx, g);
-  GEOS_finish_r(ctx);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(geos.polygons.size()));
 }
 BENCHMARK(BM_GeosArea)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

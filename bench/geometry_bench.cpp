@@ -1,4 +1,7 @@
 // Building and freeing a layer of polyline features, against the same lines as GEOS LineStrings.
+// Both sides take each line's vertices at once from the same buffer (AddVerticesXY beside
+// GEOSCoordSeq_copyFromBuffer_r); the vertex-by-vertex build is timed too. Every vertex of every
+// line is checked equal on both sides before anything is timed.
 #include "bench/bench_support.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
@@ -48,11 +51,17 @@ const std::vector<double>& coordinates() {
   return at->second;
 }
 
-kuv::TPolyLineCollection* buildLayer(const double* xy) {
+// Each line's vertices added at once (the way readers build lines), or one by one as an editor
+// adds them.
+kuv::TPolyLineCollection* buildLayer(const double* xy, bool vertexByVertex = false) {
   auto* layer = new kuv::TPolyLineCollection;
   for (int f = 0; f < kFeatures; ++f) {
     auto* line = new kuv::TPolyLineElement;
-    for (int i = 0; i < kVertices; ++i, xy += 2) line->AddXY(xy[0], xy[1]);
+    if (vertexByVertex)
+      for (int i = 0; i < kVertices; ++i) line->AddXY(xy[2 * i], xy[2 * i + 1]);
+    else
+      line->AddVerticesXY(xy, kVertices, 0);
+    xy += 2 * kVertices;
     auto* feature = new kuv::TGeometryElement;
     feature->SetGeometry(line);
     layer->AddElement(feature);
@@ -76,17 +85,10 @@ void freeLineStrings(GEOSContextHandle_t ctx, std::vector<GEOSGeometry*>& lines)
   lines.clear();
 }
 
-// Whether both sides build the same lines from the buffer: every vertex of
-// every feature equal. Checked once, before anything is timed, in a child
-// process: the cold builds below start from a heap nothing was built in.
-bool sameLinesHere() {
-  kuv::RegisterModelClasses();
-  kuv::RegisterGeometryClasses();
-  const double* xy = coordinates().data();
-  GEOSContextHandle_t ctx = GEOS_init_r();
-  kuv::TPolyLineCollection* layer = buildLayer(xy);
-  std::vector<GEOSGeometry*> lines = buildLineStrings(ctx, xy);
-  bool equal = layer->Count() == kFeatures && lines.size() == size_t(kFeatures);
+// Whether the layer's features hold the GEOS lines' vertices, every one equal.
+bool sameAsLineStrings(GEOSContextHandle_t ctx, kuv::TPolyLineCollection* layer,
+                       const std::vector<GEOSGeometry*>& lines) {
+  bool equal = layer->Count() == kFeatures;
   for (int f = 0; equal && f < kFeatures; ++f) {
     auto* feature = kuv::As<kuv::TGeometryElement>(layer->At(f));
     auto* line = feature ? kuv::As<kuv::TPolyLineElement>(feature->GetGeometry()) : nullptr;
@@ -101,8 +103,25 @@ bool sameLinesHere() {
               y == point->GetY();
     }
   }
+  return equal;
+}
+
+// Whether both sides build the same lines from the buffer: every vertex of
+// every feature equal. Checked once, before anything is timed, in a child
+// process: the cold builds below start from a heap nothing was built in.
+bool sameLinesHere() {
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> lines = buildLineStrings(ctx, xy);
+  bool equal = lines.size() == size_t(kFeatures);
+  for (const bool vertexByVertex : {false, true}) {
+    kuv::TPolyLineCollection* layer = buildLayer(xy, vertexByVertex);
+    equal = equal && sameAsLineStrings(ctx, layer, lines);
+    delete layer;
+  }
   freeLineStrings(ctx, lines);
-  delete layer;
   GEOS_finish_r(ctx);
   return equal;
 }
@@ -263,6 +282,24 @@ void BM_KuvBuildLayer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KuvBuildLayer)->Unit(benchmark::kMillisecond)->Apply(kuv::bench::TenThousandToMillion);
+
+// The same lines built vertex by vertex (AddXY), as an editor grows a line.
+void BM_KuvBuildLayerVertexByVertex(benchmark::State& state) {
+  if (!checked(state)) return;
+  kuv::RegisterModelClasses();
+  kuv::RegisterGeometryClasses();
+  const double* xy = coordinates().data();
+  delete buildLayer(xy, true);
+  for (auto _ : state) {
+    kuv::TPolyLineCollection* layer = buildLayer(xy, true);
+    state.PauseTiming();
+    delete layer;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KuvBuildLayerVertexByVertex)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 void BM_GeosBuildLineStrings(benchmark::State& state) {
   if (!checked(state)) return;

@@ -1,17 +1,23 @@
 // Reading a synthetic ISLH file of 20,000 stand groups, each with its ring of 12 vertices and two
 // stand layers, into the forest model and its layers (with the stand-group codes and the derived
-// boundary lines), against python3-lxml parsing the same file with iterparse into tuples. The
-// lxml figure is measured inside a python3 subprocess (its start is not counted) and reported as
-// the manual time of its benchmark.
+// boundary lines), against libxml2's reader going through the same file in this process and
+// taking out what the import takes of it: every stand group's path and the vertices of its ring
+// (the fastest public way of a C++ program to read the file). Before the times, both sides must
+// find as many stand groups of the same total area. The python3-lxml iterparse of the file into
+// tuples stays beside them, measured inside its own interpreter (its start not counted) and
+// reported as the manual time of its benchmark.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
 #include "exchange/islh_loader.h"
+#include "geometry/features.h"
+#include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"
 #include "model/class_registry.h"
 #include "platform/application.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/xmlreader.h>
 
 #include <unistd.h>
 
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +78,108 @@ TIslhBenchSetUp& setUp() {
   return s;
 }
 
+// What the import takes of the file: the stand groups, each with its path and the area of its
+// ring.
+struct TGroupsRead {
+  int groups = 0;
+  double area = 0; // the rings' areas added up
+};
+
+// The import's stand-group layer: how many, and their areas added up.
+TGroupsRead ourGroups(kuv::TEntity* layers) {
+  TGroupsRead read;
+  auto* are = kuv::As<kuv::TEntity>(layers->FindElementName("ARE_DET"));
+  if (!are) return read;
+  read.groups = are->Count();
+  for (int i = 0; i < are->Count(); ++i) {
+    auto* feature = kuv::As<kuv::TGeometryElement>(are->At(i));
+    if (auto* area = feature ? kuv::As<kuv::TAreaElement>(feature->GetGeometry()) : nullptr)
+      read.area += std::fabs(area->GetArea());
+  }
+  return read;
+}
+
+// The peer: libxml2's reader through the file, each PSK's path (ODD, DIL, POR, PSK) kept and its
+// ring's vertices ("y$x" in B's S) read into numbers, the ring's area worked out.
+TGroupsRead peerGroups() {
+  TGroupsRead read;
+  xmlTextReaderPtr reader = xmlReaderForFile(planFile().c_str(), nullptr, 0);
+  if (!reader) std::abort();
+  std::string path[4];
+  std::vector<double> ring;
+  auto attribute = [reader](const char* name) {
+    xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+  };
+  auto ringArea = [&ring] {
+    double twice = 0;
+    for (size_t k = 0; k + 3 < ring.size(); k += 2)
+      twice += ring[k] * ring[k + 3] - ring[k + 2] * ring[k + 1];
+    return std::fabs(twice) / 2;
+  };
+  while (xmlTextReaderRead(reader) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+    if (!name) continue;
+    const std::string tag = name;
+    if (type == XML_READER_TYPE_ELEMENT) {
+      if (tag == "ODD")
+        path[0] = attribute("ODD");
+      else if (tag == "DIL")
+        path[1] = attribute("DIL");
+      else if (tag == "POR")
+        path[2] = attribute("POR");
+      else if (tag == "PSK") {
+        path[3] = attribute("PSK");
+        ring.clear();
+      } else if (tag == "B") {
+        const std::string s = attribute("S");
+        const size_t dollar = s.find('$');
+        if (dollar == std::string::npos) continue;
+        ring.push_back(std::strtod(s.c_str() + dollar + 1, nullptr));
+        ring.push_back(std::strtod(s.c_str(), nullptr));
+      }
+    } else if (type == XML_READER_TYPE_END_ELEMENT && tag == "PSK" && !path[3].empty()) {
+      ++read.groups;
+      read.area += ringArea();
+    }
+  }
+  xmlFreeTextReader(reader);
+  return read;
+}
+
+// The import and the peer find the same stand groups, of the same total area to the rounding of
+// the vertices' numbers (checked once, before either is timed).
+void checkSameGroups() {
+  static bool checked = false;
+  if (checked) return;
+  using namespace kuv;
+  setUp();
+  auto* layers = new TOwnerEntity;
+  auto* forest = As<TRectEntity>(CreateElementByClassName("Tgis_ForestModel"));
+  {
+    TLHC_XMLLoader tool;
+    tool.SetFileName(planFile());
+    tool.SetLayers(layers);
+    tool.SetLHCModel(forest);
+    tool.DoIt();
+  }
+  const TGroupsRead ours = ourGroups(layers), theirs = peerGroups();
+  delete layers;
+  delete forest;
+  ClearMessageQueue();
+  bench::RequireSame(ours.groups == kGroups && ours.groups == theirs.groups &&
+                         std::fabs(ours.area - theirs.area) <= 1e-7 * theirs.area,
+                     "the import finds " + std::to_string(ours.groups) + " stand groups of " +
+                         std::to_string(ours.area) + " m2, libxml2's reader " +
+                         std::to_string(theirs.groups) + " of " + std::to_string(theirs.area));
+  checked = true;
+}
+
 void BM_IslhImport(benchmark::State& state) {
+  checkSameGroups();
   using namespace kuv;
   setUp();
   int groups = 0;
@@ -97,7 +205,15 @@ void BM_IslhImport(benchmark::State& state) {
 }
 BENCHMARK(BM_IslhImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The peer: one python3 run per iteration, timing only its iterparse.
+void BM_Libxml2Reader(benchmark::State& state) {
+  checkSameGroups();
+  TGroupsRead read;
+  for (auto _ : state) read = peerGroups();
+  state.counters["groups"] = read.groups;
+}
+BENCHMARK(BM_Libxml2Reader)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One python3 run per iteration, timing only its iterparse.
 void BM_LxmlIterparse(benchmark::State& state) {
   setUp();
   const std::string script = folder().string() + "/iterparse.py";

@@ -1,7 +1,8 @@
-// Label points of 100,000 areas of 8 vertices (1 % with a hole) placed by the label point placer,
-// beside GEOS finding a point on the surface of the same polygons. Before the times, every point
-// of ours is checked to lie inside its area and every point of the peer on its polygon, and the
-// bench stops with exit status 1 when one is not.
+// Label points of 100,000 areas of 8 vertices (a tenth of them with a hole of its own size and
+// place) placed by the label point placer, beside GEOS finding a point on the surface of the same
+// polygons. Before the times, every point of both sides is judged by GEOS against the same
+// polygon, holes included: ours inside it, the peer's on it, as many on each side as there are
+// areas; the bench stops with exit status 1 when a point is not.
 #include "bench/bench_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
@@ -36,8 +37,9 @@ struct Shape {
 };
 
 // Star-shaped octagons on a grid of 100 m cells: each vertex at its own
-// distance from the cell's centre, so that many are concave; every 100th has
-// a square hole round the centre.
+// distance from the cell's centre, so that many are concave; every 10th has
+// a square hole near the centre, of its own size and offset (always within
+// the octagon, whose vertices lie 12 m or more from the centre).
 const std::vector<Shape>& shapes() {
   static std::map<int, std::vector<Shape>> made;
   auto [at, added] = made.try_emplace(kAreas);
@@ -53,8 +55,11 @@ const std::vector<Shape>& shapes() {
           const double r = 12 + 36 * random();
           result[i].outer.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
         }
-        if (i % 100 == 0)
-          result[i].hole = {{cx - 4, cy - 4}, {cx - 4, cy + 4}, {cx + 4, cy + 4}, {cx + 4, cy - 4}};
+        if (i % 10 == 0) {
+          const double hx = cx + 4 * random() - 2, hy = cy + 4 * random() - 2;
+          const double h = 1 + 2 * random();
+          result[i].hole = {{hx - h, hy - h}, {hx - h, hy + h}, {hx + h, hy + h}, {hx + h, hy - h}};
+        }
       }
       return result;
     }();
@@ -100,51 +105,6 @@ Ours& ours() {
   return o;
 }
 
-void placeAll(TAreaPointPlacer* placer) {
-  for (TAreaElement* area : ours().areas) {
-    placer->SetInput(area);
-    placer->DoIt();
-  }
-}
-
-// Every point of ours lies inside its area: checked on every set of areas
-// made, so that the areas of the size are made, and placed once, before the
-// timing (as the peer's polygons are), never within a timed iteration when
-// the sizes take turns.
-bool allInside() {
-  Ours& o = ours();
-  if (!o.checked) {
-    auto* placer = new TAreaPointPlacer;
-    placeAll(placer);
-    delete placer;
-    ProcessMessages();
-    int outside = 0;
-    for (TAreaElement* area : o.areas)
-      if (!area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY())) ++outside;
-    std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
-    o.checked = true;
-    o.inside = outside == 0;
-  }
-  return o.inside;
-}
-
-void BM_LabelPoints(benchmark::State& state) {
-  kAreas = static_cast<int>(state.range(0));
-  // No time is reported for points that differ from what is asked.
-  if (!allInside()) {
-    std::fprintf(stderr, "a label point lies outside its area\n");
-    std::exit(1);
-  }
-  auto* placer = new TAreaPointPlacer;
-  for (auto _ : state) placeAll(placer);
-  delete placer;
-  ProcessMessages();
-}
-BENCHMARK(BM_LabelPoints)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->Apply(kuv::bench::TenThousandToMillion);
-
 struct Peer {
   Peer() {
     context = GEOS_init_r();
@@ -173,6 +133,57 @@ Peer& peer() {
   static std::map<int, Peer> made;
   return made[kAreas];
 }
+
+void placeAll(TAreaPointPlacer* placer) {
+  for (TAreaElement* area : ours().areas) {
+    placer->SetInput(area);
+    placer->DoIt();
+  }
+}
+
+// Every point of ours lies inside its area, as GEOS judges it against the
+// same polygon (holes included): checked on every set of areas made, so that
+// the areas of the size are made, and placed once, before the timing (as the
+// peer's polygons are), never within a timed iteration when the sizes take
+// turns.
+bool allInside() {
+  Ours& o = ours();
+  if (!o.checked) {
+    auto* placer = new TAreaPointPlacer;
+    placeAll(placer);
+    delete placer;
+    ProcessMessages();
+    Peer& p = peer();
+    int outside = 0;
+    for (size_t i = 0; i < o.areas.size(); ++i) {
+      GEOSGeometry* point = GEOSGeom_createPointFromXY_r(p.context, o.areas[i]->GetAbsRefX(),
+                                                         o.areas[i]->GetAbsRefY());
+      if (GEOSContains_r(p.context, p.polygons[i], point) != 1) ++outside;
+      GEOSGeom_destroy_r(p.context, point);
+    }
+    std::printf("label points outside their areas: %d of %d\n", outside, kAreas);
+    o.checked = true;
+    o.inside = outside == 0;
+  }
+  return o.inside;
+}
+
+void BM_LabelPoints(benchmark::State& state) {
+  kAreas = static_cast<int>(state.range(0));
+  // No time is reported for points that differ from what is asked.
+  if (!allInside()) {
+    std::fprintf(stderr, "a label point lies outside its area\n");
+    std::exit(1);
+  }
+  auto* placer = new TAreaPointPlacer;
+  for (auto _ : state) placeAll(placer);
+  delete placer;
+  ProcessMessages();
+}
+BENCHMARK(BM_LabelPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->Apply(kuv::bench::TenThousandToMillion);
 
 // Every point of the peer lies on its polygon (and the peer is warm before it is timed).
 bool peerOnSurface() {

@@ -1,4 +1,6 @@
-// Posting and delivering element messages, against heap objects through a guarded deque.
+// Posting and delivering element messages, against heap objects through a guarded deque, each
+// delivered to its receiver's virtual handler as element messages are. Both sides require every
+// message delivered, and the handlers' sums equal, on every run.
 #include "bench/bench_support.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
@@ -35,7 +37,8 @@ void BM_PostAndDeliverElementMessages(benchmark::State& state) {
     const int64_t before = counter->received;
     for (int i = 0; i < kMessages; ++i) counter->PostMsg(1, counter, nullptr, false);
     kuv::ProcessMessages();
-    if (counter->received - before != kMessages) state.SkipWithError("messages lost");
+    if (counter->received - before != kMessages)
+      kuv::bench::RequireSame(false, "element messages lost");
   }
   benchmark::DoNotOptimize(counter->received);
   delete world;
@@ -46,24 +49,43 @@ BENCHMARK(BM_PostAndDeliverElementMessages)
     ->Unit(benchmark::kMillisecond)
     ->Apply(kuv::bench::TenThousandToMillion);
 
+struct HeapMessage;
+
+// The peer's receiver: a virtual handler, as an element's.
+struct HeapReceiver {
+  virtual ~HeapReceiver() = default;
+  virtual void Handle(HeapMessage* message, bool& handled) = 0;
+};
+
 struct HeapMessage {
   virtual ~HeapMessage() = default;
   int number = 1;
   void* sender = nullptr;
-  void* receiver = nullptr;
+  HeapReceiver* receiver = nullptr;
   void* data = nullptr;
   double time = 0;
+};
+
+struct HeapCounter : HeapReceiver {
+  int64_t received = 0;
+  void Handle(HeapMessage* message, bool& handled) override {
+    received += message->number;
+    handled = true;
+  }
 };
 
 void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
   const int kMessages = static_cast<int>(state.range(0));
   std::mutex lock;
   std::deque<HeapMessage*> queue;
-  int64_t received = 0;
+  HeapCounter counter;
+  HeapReceiver* receiver = &counter;
+  benchmark::DoNotOptimize(receiver); // delivered through the virtual call
   for (auto _ : state) {
-    const int64_t before = received;
+    const int64_t before = counter.received;
     for (int i = 0; i < kMessages; ++i) {
       auto* m = new HeapMessage;
+      m->receiver = receiver;
       std::lock_guard<std::mutex> guard(lock);
       queue.push_back(m);
     }
@@ -75,12 +97,14 @@ void BM_HeapObjectsThroughGuardedDeque(benchmark::State& state) {
         m = queue.front();
         queue.pop_front();
       }
-      received += m->number;
+      bool handled = false;
+      m->receiver->Handle(m, handled);
       delete m;
     }
-    if (received - before != kMessages) state.SkipWithError("messages lost");
+    if (counter.received - before != kMessages)
+      kuv::bench::RequireSame(false, "heap messages lost");
   }
-  benchmark::DoNotOptimize(received);
+  benchmark::DoNotOptimize(counter.received);
 }
 BENCHMARK(BM_HeapObjectsThroughGuardedDeque)
     ->MinWarmUpTime(0.5)

@@ -1,6 +1,10 @@
 // An import's parcel look-ups in one cadastral area of 20,000 parcels: every parcel found or
 // created through the model (number, subdivision, former area) and given a part, against the
-// same work done with a walk of the parcel list in order for every look-up.
+// same parcels made in the same list found through a hash map of their keys (the fastest public
+// way), and against a walk of the parcel list in order for every look-up. Before the times, the
+// model and the hash map are checked to make the same parcels, in the same order, with as many
+// parts each.
+#include "bench/bench_support.h"
 #include "cadastre/parcel_model.h"
 #include "cadastre/register_classes.h"
 #include "geometry/register_classes.h"
@@ -9,7 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -29,10 +36,71 @@ std::vector<std::array<int32_t, 3>> importKeys() {
   return keys;
 }
 
-void ParcelModelImportLookups(benchmark::State& state) {
+// The parcels of an area in list order: their keys and part counts.
+using TParcels = std::vector<std::array<int32_t, 4>>;
+
+TParcels parcelsOf(kuv::Tgis_KParcely* list) {
+  TParcels parcels;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (auto* p = kuv::As<kuv::Tgis_Parcela>(list->At(i)))
+      parcels.push_back({p->GetCislo(), p->GetPARPOD(), p->GetKATUZE_KOD_PUV(), p->PartCount()});
+  return parcels;
+}
+
+void registerAll() {
   kuv::RegisterModelClasses();
   kuv::RegisterGeometryClasses();
   kuv::RegisterCadastreClasses();
+}
+
+// The peer: the parcels found through a hash map of their keys, made in the area's list.
+struct KeyHash {
+  size_t operator()(const std::array<int32_t, 3>& k) const {
+    uint64_t h = uint32_t(k[0]);
+    h = h * 0x9e3779b97f4a7c15ull ^ uint32_t(k[1]);
+    h = h * 0x9e3779b97f4a7c15ull ^ uint32_t(k[2]);
+    return size_t(h * 0xff51afd7ed558ccdull);
+  }
+};
+
+void hashLookups(kuv::Tgis_Katastr& area, const std::vector<std::array<int32_t, 3>>& keys) {
+  std::unordered_map<std::array<int32_t, 3>, kuv::Tgis_Parcela*, KeyHash> index;
+  for (const auto& k : keys) {
+    kuv::Tgis_Parcela*& found = index[k];
+    if (!found) {
+      found = new kuv::Tgis_Parcela;
+      found->SetCislo(k[0]);
+      found->SetPARPOD(k[1]);
+      found->SetKATUZE_KOD_PUV(k[2]);
+      area.SetNextParcela(found);
+    }
+    found->CreateParCast();
+  }
+}
+
+void checkSameParcels() {
+  static bool checked = false;
+  if (checked) return;
+  registerAll();
+  const auto keys = importKeys();
+  kuv::Tgis_ParcelModel model;
+  model.CreateKatastrCislo(700);
+  for (const auto& k : keys) {
+    model.CreateParcelaCislo(k[0], k[1], k[2]);
+    model.CreateParCast();
+  }
+  kuv::Tgis_Katastr area;
+  hashLookups(area, keys);
+  const TParcels ours = parcelsOf(model.GetActualKatastr()->GetParcely()),
+                 theirs = parcelsOf(area.GetParcely());
+  kuv::bench::RequireSame(!ours.empty() && ours == theirs,
+                          "the model makes " + std::to_string(ours.size()) + " parcels, the map " +
+                              std::to_string(theirs.size()) + ", or their parts differ");
+  checked = true;
+}
+
+void ParcelModelImportLookups(benchmark::State& state) {
+  checkSameParcels();
   const auto keys = importKeys();
   for (auto _ : state) {
     kuv::Tgis_ParcelModel model;
@@ -47,12 +115,22 @@ void ParcelModelImportLookups(benchmark::State& state) {
 }
 BENCHMARK(ParcelModelImportLookups)->Unit(benchmark::kMillisecond);
 
+void HashMapLookups(benchmark::State& state) {
+  checkSameParcels();
+  const auto keys = importKeys();
+  for (auto _ : state) {
+    kuv::Tgis_Katastr area;
+    hashLookups(area, keys);
+    benchmark::DoNotOptimize(area.GetParcely());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
+}
+BENCHMARK(HashMapLookups)->Unit(benchmark::kMillisecond);
+
 // The peer: the same parcels made in the same list, each look-up a walk of
 // the list in order.
 void WalkInListOrderLookups(benchmark::State& state) {
-  kuv::RegisterModelClasses();
-  kuv::RegisterGeometryClasses();
-  kuv::RegisterCadastreClasses();
+  checkSameParcels();
   const auto keys = importKeys();
   for (auto _ : state) {
     kuv::Tgis_Katastr area;

@@ -1,7 +1,9 @@
-// The area overlay check with the relation test over 100,000 polygons of 8 vertices, 5 % of them
-// lying on a neighbour, beside a GEOS STRtree walk with prepared polygons finding the same
-// overlaps in the same walking order. Before the times, both sides must report the same
-// features; the program ends with a failure when they do not.
+// The area overlay check with the relation test over 100,000 polygons of 8 vertices, each moved
+// at random from the centre of its cell so that neighbours overlap in runs and clusters, each
+// with its reference point inside it (as a placed layer's label points are), beside a
+// GEOS STRtree walk with prepared polygons finding the same overlaps in the same walking order.
+// Before the times, both sides must report the same features; the program ends with a failure when
+// they do not.
 #include "bench/bench_support.h"
 #include "bench/geos_tree_walk.h"
 
@@ -29,18 +31,17 @@ constexpr double kCell = 100;
 
 using Ring = std::vector<std::pair<double, double>>;
 
-// Star-shaped octagons, one per 100 m cell; every 20th lies with its centre
-// 10 m beside the centre of the polygon before it instead of in its own cell.
+// Star-shaped octagons, one per 100 m cell, each moved from the cell's centre
+// by up to 30 m either way: neighbours overlap in runs and clusters of their
+// own, touching or not, rather than in pairs laid out for the check.
 const std::vector<Ring>& rings() {
   static const std::vector<Ring> all = [] {
     bench::TUnitRandom random(20261216);
     std::vector<Ring> result(kAreas);
     const int perRow = static_cast<int>(std::sqrt(double(kAreas))) + 1;
     for (int i = 0; i < kAreas; ++i) {
-      const int cell = i % 20 == 10 ? i - 1 : i;
-      const double shift = cell == i ? 0 : 10;
-      const double cx = (cell % perRow) * kCell + kCell / 2 + shift;
-      const double cy = (cell / perRow) * kCell + kCell / 2;
+      const double cx = (i % perRow) * kCell + kCell / 2 + 60 * random() - 30;
+      const double cy = (i / perRow) * kCell + kCell / 2 + 60 * random() - 30;
       for (int k = 0; k < kVertices; ++k) {
         const double angle = 2 * M_PI * (k + 0.4 * random()) / kVertices;
         const double r = 12 + 36 * random();
@@ -50,6 +51,29 @@ const std::vector<Ring>& rings() {
     return result;
   }();
   return all;
+}
+
+struct Peer {
+  Peer() {
+    context = GEOS_init_r();
+    for (const Ring& points : rings()) {
+      GEOSCoordSequence* sequence =
+          GEOSCoordSeq_create_r(context, static_cast<unsigned>(points.size() + 1), 2);
+      for (size_t i = 0; i <= points.size(); ++i) {
+        const auto [x, y] = points[i % points.size()];
+        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), x, y);
+      }
+      polygons.push_back(GEOSGeom_createPolygon_r(
+          context, GEOSGeom_createLinearRing_r(context, sequence), nullptr, 0));
+    }
+  }
+  GEOSContextHandle_t context;
+  std::vector<GEOSGeometry*> polygons;
+};
+
+Peer& peer() {
+  static Peer p;
+  return p;
 }
 
 struct Ours {
@@ -63,6 +87,15 @@ struct Ours {
     for (const Ring& ring : rings()) {
       auto* area = new TAreaElement;
       for (auto [x, y] : ring) area->AddXY(x, y);
+      // The reference point inside the area, where a placed layer has its label points (the
+      // relation test asks whether it lies in the other area).
+      GEOSGeometry* inside =
+          GEOSPointOnSurface_r(peer().context, peer().polygons[geometries.size()]);
+      double x = 0, y = 0;
+      GEOSGeomGetX_r(peer().context, inside, &x);
+      GEOSGeomGetY_r(peer().context, inside, &y);
+      GEOSGeom_destroy_r(peer().context, inside);
+      area->SetAbsRef(x, y);
       auto* feature = new TGeometryElement;
       feature->SetGeometry(area);
       layer->AddElement(feature);
@@ -100,29 +133,6 @@ std::set<int> runOurs() {
   }
   DestroyElement(check);
   return found;
-}
-
-struct Peer {
-  Peer() {
-    context = GEOS_init_r();
-    for (const Ring& points : rings()) {
-      GEOSCoordSequence* sequence =
-          GEOSCoordSeq_create_r(context, static_cast<unsigned>(points.size() + 1), 2);
-      for (size_t i = 0; i <= points.size(); ++i) {
-        const auto [x, y] = points[i % points.size()];
-        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), x, y);
-      }
-      polygons.push_back(GEOSGeom_createPolygon_r(
-          context, GEOSGeom_createLinearRing_r(context, sequence), nullptr, 0));
-    }
-  }
-  GEOSContextHandle_t context;
-  std::vector<GEOSGeometry*> polygons;
-};
-
-Peer& peer() {
-  static Peer p;
-  return p;
 }
 
 // The same walk: each feature not yet reported is the reference, and every

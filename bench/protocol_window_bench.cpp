@@ -1,10 +1,13 @@
 // Protocol lines through the memo text device into its text window, side by side with a plain
 // QPlainTextEdit appending the same lines: 10,000 or 100,000 lines of about 40 characters,
-// offscreen. Each side's timing ends when the window has run its events, so that the scroll to the
-// last line, which the text window defers until then, is measured with the lines.
+// offscreen. Before the times, both windows are checked to show the same lines (the device's last,
+// the blank start of the next line, aside). Each side's timing ends when the window has run its
+// events, so that the scroll to the last line, which the text window defers until then, is measured
+// with the lines.
 #include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_text_controls.h"
 #include "shell/memo_form_device.h"
 #include "shell/register_classes.h"
 #include "shell/text_window.h"
@@ -42,8 +45,54 @@ void startGui() {
   RegisterShellClasses();
 }
 
-void BM_MemoFormDeviceLines(benchmark::State& state) {
+// The lines each side's window shows after the protocol (checked equal once, before the timing).
+std::vector<std::string> shownByDevice(const std::vector<std::string>& protocol) {
+  auto* device = new TMemoFormDevice;
+  TStdtxtForm* form = device->GetForm();
+  for (const std::string& line : protocol) device->WriteLnText(line);
+  ProcessMessages();
+  QCoreApplication::processEvents();
+  std::vector<std::string> shown = form->RichEdit()->Lines();
+  delete device;
+  delete form;
+  ClearMessageQueue();
+  return shown;
+}
+
+std::vector<std::string> shownByEdit(const std::vector<std::string>& protocol) {
+  auto* edit = new QPlainTextEdit;
+  for (const std::string& line : protocol) edit->appendPlainText(QString::fromStdString(line));
+  QCoreApplication::processEvents();
+  std::vector<std::string> shown;
+  for (const QString& line : edit->toPlainText().split(QChar('\n')))
+    shown.push_back(line.toStdString());
+  delete edit;
+  return shown;
+}
+
+void checkShown() {
+  static bool checked = false;
+  if (checked) return;
   startGui();
+  const std::vector<std::string> protocol = lines(1000);
+  std::vector<std::string> ours = shownByDevice(protocol);
+  const std::vector<std::string> theirs = shownByEdit(protocol);
+  // The device ends each line by starting the next one as a blank, where writing goes on.
+  if (!ours.empty() && ours.back() == " ") ours.pop_back();
+  if (ours != theirs) {
+    size_t first = 0;
+    while (first < ours.size() && first < theirs.size() && ours[first] == theirs[first]) ++first;
+    bench::RequireSame(false, "the text window shows " + std::to_string(ours.size()) +
+                                  " lines, the edit " + std::to_string(theirs.size()) +
+                                  "; first difference at line " + std::to_string(first) + ": \"" +
+                                  (first < ours.size() ? ours[first] : "") + "\" against \"" +
+                                  (first < theirs.size() ? theirs[first] : "") + "\"");
+  }
+  checked = true;
+}
+
+void BM_MemoFormDeviceLines(benchmark::State& state) {
+  checkShown();
   const std::vector<std::string> protocol = lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto* device = new TMemoFormDevice;
@@ -61,7 +110,7 @@ void BM_MemoFormDeviceLines(benchmark::State& state) {
 }
 
 void BM_QPlainTextEditAppend(benchmark::State& state) {
-  startGui();
+  checkShown();
   const std::vector<std::string> protocol = lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto* edit = new QPlainTextEdit;

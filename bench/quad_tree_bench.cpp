@@ -1,4 +1,5 @@
-// Building a quad tree of rectangle entities and asking it for rectangles, against GEOS's STRtree.
+// Building a quad tree of rectangle entities and asking it for rectangles, against GEOS's STRtree;
+// both are checked first to find the same elements for every query.
 #include "bench/bench_support.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
@@ -11,10 +12,12 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -87,6 +90,23 @@ kuv::TRectEntityQTree* buildTreeOneByOne(int count) {
 
 // Distinct elements over every query rectangle, each counted once per query
 // (an element that several leaves hold comes back once).
+// The places in the layer of the elements each query finds, in ascending order.
+std::vector<std::vector<size_t>> foundByQuery(kuv::TQTree* tree, kuv::TEntity* entities) {
+  std::unordered_map<const kuv::TElement*, size_t> places;
+  for (int i = 0; i < entities->Count(); ++i) places.emplace(entities->At(i), size_t(i));
+  std::vector<std::vector<size_t>> found(queryBoxes().size());
+  kuv::TQTreeQuery query;
+  for (size_t i = 0; i < queryBoxes().size(); ++i) {
+    const Box& q = queryBoxes()[i];
+    for (kuv::TElement* e = query.First(tree, q.x1, q.y1, q.x2, q.y2, 0); e; e = query.Next()) {
+      const auto at = places.find(e);
+      found[i].push_back(at == places.end() ? SIZE_MAX : at->second);
+    }
+    std::sort(found[i].begin(), found[i].end());
+  }
+  return found;
+}
+
 int64_t runQueries(kuv::TQTree* tree) {
   int64_t hits = 0;
   kuv::TQTreeQuery query;
@@ -116,7 +136,9 @@ struct GeosIndex {
   }
   void build() {
     tree = GEOSSTRtree_create_r(ctx, 10);
-    for (GEOSGeometry* g : envelopes) GEOSSTRtree_insert_r(ctx, tree, g, g);
+    // Each item is 1 + the entity's place, so that what a query finds can be compared.
+    for (size_t i = 0; i < envelopes.size(); ++i)
+      GEOSSTRtree_insert_r(ctx, tree, envelopes[i], reinterpret_cast<void*>(i + 1));
     // The tree is built on the first query.
     GEOSSTRtree_query_r(
         ctx, tree, queries[0], [](void*, void*) {}, nullptr);
@@ -124,6 +146,20 @@ struct GeosIndex {
   void freeTree() {
     if (tree) GEOSSTRtree_destroy_r(ctx, tree);
     tree = nullptr;
+  }
+  // The places of the entities each query finds, in ascending order.
+  std::vector<std::vector<size_t>> foundByQuery() {
+    std::vector<std::vector<size_t>> found(queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+      GEOSSTRtree_query_r(
+          ctx, tree, queries[i],
+          [](void* item, void* data) {
+            static_cast<std::vector<size_t>*>(data)->push_back(reinterpret_cast<size_t>(item) - 1);
+          },
+          &found[i]);
+      std::sort(found[i].begin(), found[i].end());
+    }
+    return found;
   }
   int64_t runQueries() {
     int64_t hits = 0;
@@ -141,25 +177,31 @@ GeosIndex& geos(int count = kEntities) {
   return *index;
 }
 
-// Whether both sides find the same number of elements over the queries at
-// the size: asked once per size, before anything of that size is timed. A
-// difference ends the program with a non-zero exit.
+// Whether both sides find the same elements for every query at the size: asked once per size,
+// before anything of that size is timed. A difference ends the program with a non-zero exit.
 bool sameHits(benchmark::State& state) {
   static std::map<int64_t, bool> checked;
   const int count = static_cast<int>(state.range(0));
   auto [at, added] = checked.try_emplace(count, false);
   if (added) {
     kuv::TRectEntityQTree* tree = buildTree(count);
-    const int64_t ours = runQueries(tree);
+    const std::vector<std::vector<size_t>> ours = foundByQuery(tree, layer(count));
     delete tree;
     GeosIndex& index = geos(count);
     index.build();
-    const int64_t theirs = index.runQueries();
+    const std::vector<std::vector<size_t>> theirs = index.foundByQuery();
     index.freeTree();
-    at->second = ours == theirs && ours > 0;
+    size_t differing = 0, found = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      differing += ours[i] != theirs[i];
+      found += ours[i].size();
+    }
+    at->second = differing == 0 && found > 0;
     if (!at->second) {
-      std::fprintf(stderr, "%d entities: the quad tree finds %lld elements, the STRtree %lld\n",
-                   count, static_cast<long long>(ours), static_cast<long long>(theirs));
+      std::fprintf(stderr,
+                   "%d entities: the quad tree and the STRtree find different elements "
+                   "for %zu of %zu queries\n",
+                   count, differing, ours.size());
       std::exit(1);
     }
   }

@@ -2,12 +2,13 @@
 // into layers whose features reach their attribute rows (filed in the register of imported
 // objects), against GDAL reading the same files into memory. The files are written by
 // bench/make_shape_bench_files.sh. Before anything is timed, both reads of each file are compared
-// (the features in order, and the vertices of each: rings and holes of the polygons, the lines,
-// the points): the program stops with status 1 when they differ.
+// (the features in order, the vertices of each: rings and holes of the polygons, the lines, the
+// points, and every attribute of each as text): the program stops with status 1 when they differ.
+// Both sides read every attribute of every feature inside the timing: ours through each
+// feature's attribute row, GDAL's each field of each feature as text.
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
-#include "bench/gdal_read.h"
 #include "exchange/registers.h"
 #include "exchange/shape_elements.h"
 #include "exchange/shape_import.h"
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,8 +52,30 @@ std::filesystem::path dataFolder(benchmark::State& state) {
 void shapeSizes(benchmark::internal::Benchmark* bench) { bench->Arg(10'000)->Arg(100'000); }
 
 // The vertices of a feature as both sides read them, ring by ring: a polygon's outer ring
-// then its holes, a line's parts, a point's position.
+// then its holes, a line's parts, a point's position; then its attributes as text, by field.
 using TShapeRead = std::vector<std::vector<double>>;
+struct TFeatureRead {
+  TShapeRead shape;
+  std::vector<std::string> attributes;
+  bool operator==(const TFeatureRead&) const = default;
+};
+
+// The attribute fields of the files (make_shape_bench_files.sh).
+const char* const kShapeFields[] = {"nazev", "kod"};
+
+std::vector<std::string> shapeOurAttributes(kuv::TElement* element) {
+  std::vector<std::string> attributes;
+  for (const char* field : kShapeFields)
+    attributes.push_back(element->GetPropertyStringByName(field));
+  return attributes;
+}
+
+std::vector<std::string> shapeGdalAttributes(OGRFeatureH f) {
+  std::vector<std::string> attributes;
+  for (int i = 0; i < OGR_F_GetFieldCount(f); ++i)
+    attributes.push_back(OGR_F_GetFieldAsString(f, i));
+  return attributes;
+}
 
 void shapeRingOf(kuv::TPolyElement* poly, TShapeRead& read) {
   std::vector<double> xy;
@@ -99,27 +123,27 @@ TShapeRead shapeGdalFeature(OGRGeometryH g) {
   return read;
 }
 
-template <class Read> std::vector<TShapeRead> shapeOurRead(const std::string& path, Read read) {
+template <class Read> std::vector<TFeatureRead> shapeOurRead(const std::string& path, Read read) {
   auto* reg = new kuv::TRegister;
   kuv::World()->GetObjectModel()->AddElement(reg);
   kuv::TShapeFileImport tool;
   tool.SetFileName(path);
   kuv::TGeometryElementCollection* layer = read(tool);
-  std::vector<TShapeRead> features;
+  std::vector<TFeatureRead> features;
   for (int i = 0; layer && i < layer->Count(); ++i)
-    features.push_back(shapeOurFeature(layer->At(i)));
+    features.push_back({shapeOurFeature(layer->At(i)), shapeOurAttributes(layer->At(i))});
   delete layer;
   kuv::World()->GetObjectModel()->FreeElement(reg);
   return features;
 }
 
-std::vector<TShapeRead> shapeGdalRead(const std::string& path) {
+std::vector<TFeatureRead> shapeGdalRead(const std::string& path) {
   GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
   if (!ds) std::abort();
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-  std::vector<TShapeRead> features;
+  std::vector<TFeatureRead> features;
   while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-    features.push_back(shapeGdalFeature(OGR_F_GetGeometryRef(f)));
+    features.push_back({shapeGdalFeature(OGR_F_GetGeometryRef(f)), shapeGdalAttributes(f)});
     OGR_F_Destroy(f);
   }
   GDALClose(ds);
@@ -142,8 +166,8 @@ void shapeCompareReads(const std::filesystem::path& data, int64_t expected) {
        }}};
   for (const TShapeFile& file : files) {
     const std::string path = (data / file.Name).string();
-    const std::vector<TShapeRead> ours = shapeOurRead(path, file.Read),
-                                  theirs = shapeGdalRead(path);
+    const std::vector<TFeatureRead> ours = shapeOurRead(path, file.Read),
+                                    theirs = shapeGdalRead(path);
     if (ours != theirs || static_cast<int64_t>(ours.size()) != expected) {
       size_t first = 0;
       while (first < ours.size() && first < theirs.size() && ours[first] == theirs[first]) ++first;
@@ -173,7 +197,7 @@ void setUp(benchmark::State& state) {
 template <class Read> void ourRead(benchmark::State& state, const char* file, Read read) {
   setUp(state);
   int count = 0;
-  std::string check;
+  size_t text = 0;
   for (auto _ : state) {
     auto* reg = new kuv::TRegister;
     kuv::World()->GetObjectModel()->AddElement(reg);
@@ -181,12 +205,15 @@ template <class Read> void ourRead(benchmark::State& state, const char* file, Re
     tool.SetFileName((dataFolder(state) / file).string());
     kuv::TGeometryElementCollection* layer = read(tool);
     count = layer->Count();
-    check = layer->At(count - 1)->GetPropertyStringByName("nazev");
+    text = 0;
+    for (int i = 0; i < count; ++i)
+      for (const char* field : kShapeFields)
+        text += layer->At(i)->GetPropertyStringByName(field).size();
     delete layer;
     kuv::World()->GetObjectModel()->FreeElement(reg);
   }
   state.counters["features"] = count;
-  if (check.empty()) state.SkipWithError("the attribute row of the last feature is not reached");
+  state.counters["attribute_bytes"] = static_cast<double>(text);
 }
 
 void BM_ShapeAreasRead(benchmark::State& state) {
@@ -204,13 +231,30 @@ void BM_ShapePointsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapePointsRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(shapeSizes);
 
-// GDAL reading the same file into memory: every feature with its geometry
-// and attributes.
+// GDAL reading the same file into memory: every feature with its geometry, and each of its
+// fields as text.
 void gdalRead(benchmark::State& state, const char* file) {
   setUp(state);
   int count = 0;
-  for (auto _ : state) count = kuv::bench::GdalReadAllFeatures((dataFolder(state) / file).string());
+  size_t text = 0;
+  for (auto _ : state) {
+    GDALDatasetH ds = GDALOpenEx((dataFolder(state) / file).string().c_str(), GDAL_OF_VECTOR,
+                                 nullptr, nullptr, nullptr);
+    if (!ds) std::abort();
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    std::vector<OGRFeatureH> features;
+    text = 0;
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+      for (int i = 0; i < OGR_F_GetFieldCount(f); ++i)
+        text += std::strlen(OGR_F_GetFieldAsString(f, i));
+      features.push_back(f);
+    }
+    count = static_cast<int>(features.size());
+    for (OGRFeatureH f : features) OGR_F_Destroy(f);
+    GDALClose(ds);
+  }
   state.counters["features"] = count;
+  state.counters["attribute_bytes"] = static_cast<double>(text);
 }
 
 void BM_GdalAreasRead(benchmark::State& state) { gdalRead(state, "areas.shp"); }

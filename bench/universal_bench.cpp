@@ -1,7 +1,11 @@
 // Drawing a whole model through the universal renderer, untiled and in 16 tiles, on a 4096 x
 // 4096 bitmap: 10,000 or 100,000 polygons of 8 vertices (1 % with a hole) and as many polylines of
 // 30 vertices, each drawn by the renderer of its class, which skips what lies outside its tile. A
-// million of each (38 million vertex elements) would not fit beside the other benches.
+// million of each (38 million vertex elements) would not fit beside the other benches. The two
+// ways are each other's peer: the tiles must give the untiled picture, pixel for pixel where
+// anything was drawn (checked before either is timed). The outside peer of the drawing itself, a
+// plain QPainter loop over the same shapes, is bench/drawing_bench.cpp's; the renderer's dispatch
+// by class and its tiles have none outside the program.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/interpret_script.h"
@@ -21,6 +25,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -38,10 +44,14 @@ public:
     double minX, minY, maxX, maxY;
     shape->GetExtent(minX, minY, maxX, maxY);
     if (maxX < FRect.MinX || minX > FRect.MaxX || maxY < FRect.MinY || minY > FRect.MaxY) return;
+    // The pen and brush on the device drawn on (the page's, or the tile's), as symbols set theirs.
+    TDevice* device = GetDevice();
+    *device->GetPen() = TPen{clBlack, psSolid, 1, pmCopy};
+    *device->GetBrush() = TBrush{clLime, bsSolid};
     if (areas)
-      GetDevice()->PolyPolygon(shape);
+      device->PolyPolygon(shape);
     else
-      GetDevice()->Polyline(shape);
+      device->Polyline(shape);
   }
 };
 KUV_IMPLEMENT_CLASS(TBenchShapeInterpret, TRectInterpret, "bench") {}
@@ -125,9 +135,56 @@ TOwnerEntity* shapesRoot(int shapes) {
   return root;
 }
 
+void drawOnce(int shapes, bool tiled) {
+  Model& m = model();
+  m.universal->SetInput(shapesRoot(shapes));
+  m.universal->SetTile(tiled);
+  m.universal->SetNoProgress(true);
+  m.universal->Reset(m.device);
+  m.universal->DoIt();
+  m.universal->Close();
+}
+
+// Once for each size, before either way is timed: the tiles give the untiled picture.
+void checkSamePictures(int shapes) {
+  static std::map<int, bool> checked;
+  if (checked[shapes]) return;
+  checked[shapes] = true;
+  Model& m = model();
+  m.bitmap.Clear(clWhite);
+  drawOnce(shapes, false);
+  std::vector<TColor> untiled;
+  untiled.reserve(size_t(kSide) * kSide);
+  int64_t drawn = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      untiled.push_back(m.bitmap.Pixel(x, y));
+      drawn += m.bitmap.Pixel(x, y) != clWhite;
+    }
+  m.bitmap.Clear(clWhite);
+  drawOnce(shapes, true);
+  // The tiles bring their own page (the tile's background) where nothing was drawn: there the
+  // tiled picture is to be of one colour, elsewhere that of the untiled one.
+  int64_t differing = 0;
+  std::map<TColor, int64_t> backgrounds;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const TColor was = untiled[size_t(y) * kSide + x];
+      if (was == clWhite)
+        ++backgrounds[m.bitmap.Pixel(x, y)];
+      else
+        differing += was != m.bitmap.Pixel(x, y);
+    }
+  differing += backgrounds.size() > 1 ? 1 : 0;
+  kuv::bench::RequireSame(drawn > 0 && differing == 0,
+                          std::to_string(differing) + " pixels differ between the untiled (" +
+                              std::to_string(drawn) + " drawn) and the tiled picture");
+}
+
 void drawModel(benchmark::State& state, bool tiled) {
   Model& m = model();
   const int shapes = static_cast<int>(state.range(0));
+  checkSamePictures(shapes);
   m.universal->SetInput(shapesRoot(shapes));
   m.universal->SetTile(tiled);
   m.universal->SetNoProgress(true);

@@ -1,7 +1,10 @@
 // The map view of 800 x 600 pixels: a pan with the pan tool (start, ten drag-overs, drop, end)
 // up to the redraw it asks for; and the redraw of a whole pass beside the redraw of a changed
 // region (message 35 with the region) covering 1 %, 4 % and 16 % of the view, over 100,000
-// polylines of 30 vertices that fill the view.
+// polylines of 30 vertices that fill the view. The pan tool and the region redraw are the map
+// view's own, with no outside program doing the same: the whole pass is the region redraw's
+// yardstick, and the drawing itself is set beside a plain QPainter loop in
+// bench/drawing_bench.cpp.
 #include "bench/bench_support.h"
 #include "bench/random_lines.h"
 #include "drawing/bitmap_devices.h"
