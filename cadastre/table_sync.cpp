@@ -4,6 +4,7 @@
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
 #include "forest/forest_model.h"
+#include "forest/forest_model_selector.h"
 #include "model/class_registry.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -187,20 +188,10 @@ KUV_IMPLEMENT_CLASS(TSynchronize_Table_Majitele, TSynchronize_Table_Model,
 void TSynchronize_Table_Model::DoIt() { TTool::DoIt(); }
 
 TElement* TSynchronize_Table_Model::dataChild(const TClass& cls, bool& found) {
-  found = false;
   TWorld* world = World();
   TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
-  auto* data = objects ? As<TEntity>(objects->FindElementName("DATA")) : nullptr;
-  if (!data) return nullptr;
-  found = true;
-  for (int i = 0; i < data->Count(); ++i)
-    if (TElement* child = data->At(i); child && child->InheritsFrom(&cls)) return child;
-  // The import puts each file's models into a group of its own under DATA.
-  for (int i = 0; i < data->Count(); ++i)
-    if (auto* group = As<TEntity>(data->At(i)); group && !group->InheritsFrom(&cls))
-      for (int j = 0; j < group->Count(); ++j)
-        if (TElement* child = group->At(j); child && child->InheritsFrom(&cls)) return child;
-  return nullptr;
+  found = objects && objects->FindElementName("DATA");
+  return found ? FindDataModel(cls) : nullptr;
 }
 
 TSynchronize_Table_ParcelModel::TSynchronize_Table_ParcelModel()

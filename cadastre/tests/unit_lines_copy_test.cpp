@@ -45,24 +45,7 @@ protected:
     env.World->GetObjectModel()->AddElement(data);
     lines = new TRectEntity;
     groups = new TRectEntity;
-    readStandMapLines(files->Folder.string(), lines);
-    auto* builder = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
-    auto* dataModel = new TStringListElement;
-    dataModel->AddNameString("PNT", "points.shp");
-    builder->AddElement(dataModel);
-    builder->SetDataModel(dataModel);
-    builder->SetComment("Mapa");
-    builder->SetDirectory(files->Folder.string());
-    builder->SetForestModel(model);
-    builder->SetLinesLayer(lines);
-    builder->SetAreasLayer(groups);
-    builder->SetSkupinaGroup(-1);
-    builder->SetPorostGroup(-2);
-    nameStandMapAttributes(builder);
-    builder->FCreateByLinesAndPoints = true;
-    builder->DoIt();
-    DestroyElement(builder);
-    ProcessMessages();
+    buildStandMapModel(files->Folder.string(), model, lines, groups);
     env.UI.Shown.clear();
     detLines = new TPolyLineCollection;
     for (TElement* e : lines->Elements())

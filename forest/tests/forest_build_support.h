@@ -11,6 +11,7 @@
 #include "model/class_registry.h"
 #include "model/property_sets.h"
 #include "model/typed_values.h"
+#include "platform/application.h"
 
 #include <map>
 #include <string>
@@ -121,6 +122,31 @@ inline void readStandMapLines(const std::string& folder, TRectEntity* lines) {
   reading->SetLinesLayer(lines);
   reading->DoIt();
   DestroyElement(reading);
+}
+
+// The forest model of a made stand map (lines.shp and points.shp in the folder) built from its
+// border lines and label points, as the import scripts build it: the lines go into `lines`, the
+// stand groups' areas into `groups`.
+inline void buildStandMapModel(const std::string& folder, Tgis_ForestModel* model,
+                               TRectEntity* lines, TRectEntity* groups) {
+  readStandMapLines(folder, lines);
+  auto* builder = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
+  auto* dataModel = new TStringListElement;
+  dataModel->AddNameString("PNT", "points.shp");
+  builder->AddElement(dataModel);
+  builder->SetDataModel(dataModel);
+  builder->SetComment("Mapa");
+  builder->SetDirectory(folder);
+  builder->SetForestModel(model);
+  builder->SetLinesLayer(lines);
+  builder->SetAreasLayer(groups);
+  builder->SetSkupinaGroup(-1);
+  builder->SetPorostGroup(-2);
+  nameStandMapAttributes(builder);
+  builder->FCreateByLinesAndPoints = true;
+  builder->DoIt();
+  DestroyElement(builder);
+  ProcessMessages();
 }
 
 } // namespace kuv

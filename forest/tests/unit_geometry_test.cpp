@@ -53,24 +53,7 @@ protected:
     groups = new TRectEntity;
     stands = new TAreaCollection;
     // The borders and the label points, as the import scripts read them.
-    readStandMapLines(files->Folder.string(), lines);
-    auto* builder = As<TCreateForestModel>(CreateElementByClassName("TCreateForestModel"));
-    auto* dataModel = new TStringListElement;
-    dataModel->AddNameString("PNT", "points.shp");
-    builder->AddElement(dataModel);
-    builder->SetDataModel(dataModel);
-    builder->SetComment("Mapa");
-    builder->SetDirectory(files->Folder.string());
-    builder->SetForestModel(model);
-    builder->SetLinesLayer(lines);
-    builder->SetAreasLayer(groups);
-    builder->SetSkupinaGroup(-1);
-    builder->SetPorostGroup(-2);
-    nameStandMapAttributes(builder);
-    builder->FCreateByLinesAndPoints = true;
-    builder->DoIt();
-    DestroyElement(builder);
-    ProcessMessages();
+    buildStandMapModel(files->Folder.string(), model, lines, groups);
     env.UI.Shown.clear();
     // The detail lines as DireD lines over the same geometries, as blocks give them.
     detLines = new TPolyLineCollection;
