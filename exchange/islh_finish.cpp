@@ -3,6 +3,7 @@
 #include "exchange/dired_elements.h"
 #include "exchange/islh_loader.h"
 #include "exchange/islh_models.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/line_extractor.h"
@@ -12,6 +13,9 @@
 #include "symbology/label_points.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -32,6 +36,104 @@ int32_t islhColour(int32_t d) {
 int32_t islhInt(const std::string& text) {
   int32_t value = 0;
   return TryStrToInt32Text(text, value) ? value : 0;
+}
+
+// The rings of an area geometry: the outer rings of its parts and their holes.
+void collectRings(TGeometry* geometry, std::vector<TPolyLineAreaElement*>& rings) {
+  if (auto* multi = As<TMultiAreaElement>(geometry)) {
+    for (int i = 0; i < multi->Count(); ++i) collectRings(As<TGeometry>(multi->At(i)), rings);
+    return;
+  }
+  auto* ring = As<TPolyLineAreaElement>(geometry);
+  if (!ring) return;
+  rings.push_back(ring);
+  if (TRectEntity* holes = ring->GetHoles())
+    for (int i = 0; i < holes->Count(); ++i) collectRings(As<TGeometry>(holes->At(i)), rings);
+}
+
+// The file gives every ring of a stand group whole, so neighbouring groups each hold their own
+// copy of the border between them. Here each ring made of one polyline is cut where borders
+// meet (at every vertex with other than two neighbours among all the rings' vertices) and where
+// a ring starts, and a piece that two rings run along becomes one polyline held by both, so that
+// a boundary line lies between the two areas it separates. The rings keep their vertices in
+// order from the same first one. Vertices are matched by exact position.
+void shareRingBorders(TEntity* areas) {
+  std::vector<TPolyLineAreaElement*> found;
+  for (int i = 0; i < areas->Count(); ++i)
+    if (auto* feature = As<TGeometryElement>(areas->At(i)))
+      collectRings(feature->GetGeometry(), found);
+  std::map<std::pair<double, double>, int32_t> numbers;
+  std::vector<std::pair<double, double>> positions;
+  struct TCycle {
+    TPolyLineAreaElement* ring;
+    std::vector<int32_t> vertices; // closed implicitly: the last one joins the first
+  };
+  std::vector<TCycle> cycles;
+  for (TPolyLineAreaElement* ring : found) {
+    auto* line = As<TPolyLineElement>(ring->Count() == 1 ? ring->At(0) : nullptr);
+    if (!line || As<TMultiPolyLineElement>(line)) continue;
+    const bool forwards = ring->GetOrigin(0);
+    TCycle cycle{ring, {}};
+    for (int k = 0; k < line->GetCoordsCount(); ++k) {
+      T2DCoordinate* vertex = line->GetOrientedCoordElement(k, forwards);
+      if (!vertex) continue;
+      const auto [at, added] = numbers.try_emplace({vertex->GetX(), vertex->GetY()},
+                                                   static_cast<int32_t>(positions.size()));
+      if (added) positions.push_back(at->first);
+      if (cycle.vertices.empty() || cycle.vertices.back() != at->second)
+        cycle.vertices.push_back(at->second);
+    }
+    while (cycle.vertices.size() > 1 && cycle.vertices.front() == cycle.vertices.back())
+      cycle.vertices.pop_back();
+    if (cycle.vertices.size() >= 3) cycles.push_back(std::move(cycle));
+  }
+  std::vector<std::vector<int32_t>> neighbours(positions.size());
+  for (const TCycle& cycle : cycles)
+    for (size_t i = 0; i < cycle.vertices.size(); ++i) {
+      const int32_t a = cycle.vertices[i], b = cycle.vertices[(i + 1) % cycle.vertices.size()];
+      neighbours[a].push_back(b);
+      neighbours[b].push_back(a);
+    }
+  // Cut points: where borders meet, and where a ring starts, so that it keeps its first vertex.
+  std::vector<bool> cut(positions.size());
+  for (size_t v = 0; v < neighbours.size(); ++v) {
+    std::sort(neighbours[v].begin(), neighbours[v].end());
+    cut[v] = std::unique(neighbours[v].begin(), neighbours[v].end()) - neighbours[v].begin() != 2;
+  }
+  for (const TCycle& cycle : cycles) cut[cycle.vertices[0]] = true;
+  // The pieces made so far by their first two vertices from either end: the polyline and
+  // whether it runs that way.
+  std::map<std::pair<int32_t, int32_t>, std::pair<TPolyLineElement*, bool>> pieces;
+  auto piece = [&](const std::vector<int32_t>& path) {
+    const auto known = pieces.find({path[0], path[1]});
+    if (known != pieces.end()) return known->second;
+    auto* line = new TPolyLineElement;
+    for (int32_t v : path) line->AddXY(positions[v].first, positions[v].second);
+    line->RecalculateRect();
+    const size_t last = path.size() - 1;
+    pieces[{path[0], path[1]}] = {line, true};
+    pieces[{path[last], path[last - 1]}] = {line, false};
+    return std::pair<TPolyLineElement*, bool>{line, true};
+  };
+  for (const TCycle& cycle : cycles) {
+    const std::vector<int32_t>& c = cycle.vertices;
+    std::vector<std::pair<TPolyLineElement*, bool>> chain;
+    std::vector<int32_t> path;
+    size_t i = 0;
+    do {
+      path.assign(1, c[i]);
+      do {
+        i = (i + 1) % c.size();
+        path.push_back(c[i]);
+      } while (!cut[c[i]]);
+      chain.push_back(piece(path));
+    } while (i != 0);
+    TPolyLineAreaElement* ring = cycle.ring;
+    TElement* whole = ring->At(0);
+    ring->RemoveElement(whole);
+    if (whole->NoOwners()) DestroyElement(whole);
+    for (const auto& [line, forwards] : chain) ring->AddPolyLine(line, forwards);
+  }
 }
 
 } // namespace
@@ -168,6 +270,7 @@ void TLHC_XMLLoader::makeBoundaryLines(const char* lineLayer, const char* lineCl
   TEntity* lines = layer(lineLayer, lineClass);
   TEntity* areas = layer(areaLayer, areaClass);
   if (!lines || !areas) return;
+  if (!parcels) shareRingBorders(areas);
   TLineExtractor extractor;
   extractor.SetInput(areas);
   extractor.SetNoDuplicates(true);

@@ -4,6 +4,7 @@
 // its device frames send their points to the active tool and message 117 closes and reopens it.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/geos_areas.h"
 #include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
 #include "devices/serial/gps_tools.h"
@@ -65,6 +66,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -731,6 +733,61 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarBuildsTheStandsAndSynchronisesTheFores
   // than their stand groups cover.
   EXPECT_GT(standsArea, 0);
   EXPECT_LE(standsArea, groupsArea * (1 + 1e-6));
+  {
+    // Each stand covers the union of its stand groups as GEOS makes it (within a square metre),
+    // and the borders are the lines between different stands and the outer border: they lie on
+    // the stands' outlines, and their length is half that of the stands' outlines and the
+    // forest's outline together.
+    GEOSContextHandle_t geos = GEOS_init_r();
+    std::map<Tgis_Porost*, std::vector<TGeometryElement*>> groupsOf;
+    std::vector<TGeometryElement*> allGroups;
+    for (int i = 0; i < standGroups->Count(); ++i)
+      if (auto* group = As<Tgis_PorostniSkupina>(standGroups->At(i))) {
+        groupsOf[group->Get_Porost()].push_back(group);
+        allGroups.push_back(group);
+      }
+    std::vector<GEOSGeometry*> outlines;
+    double outlineLength = 0;
+    for (int i = 0; i < stands->Count(); ++i) {
+      auto* stand = As<Tgis_Porost>(stands->At(i));
+      const std::string name = std::string(1, stand->GetDilec()) + stand->GetName();
+      GEOSGeometry* own = test::GeosArea(geos, stand->GetGeometry());
+      ASSERT_NE(own, nullptr) << name;
+      GEOSGeometry* expected = test::GeosUnion(geos, groupsOf[stand]);
+      GEOSGeometry* difference = GEOSSymDifference_r(geos, own, expected);
+      EXPECT_LT(test::GeosAreaOf(geos, difference), 1.0) << name;
+      EXPECT_NEAR(test::GeosAreaOf(geos, own), test::GeosAreaOf(geos, expected), 1.0) << name;
+      outlineLength += test::GeosLengthOf(geos, expected);
+      outlines.push_back(GEOSBoundary_r(geos, expected));
+      groupsOf.erase(stand);
+      for (GEOSGeometry* g : {own, expected, difference}) GEOSGeom_destroy_r(geos, g);
+    }
+    EXPECT_TRUE(groupsOf.empty()) << groupsOf.size() << " stands without their area";
+    GEOSGeometry* forest = test::GeosUnion(geos, allGroups);
+    outlineLength += test::GeosLengthOf(geos, forest);
+    GEOSGeom_destroy_r(geos, forest);
+    GEOSGeometry* standOutlines = GEOSGeom_createCollection_r(
+        geos, GEOS_GEOMETRYCOLLECTION, outlines.data(), static_cast<unsigned>(outlines.size()));
+    double borderLength = 0;
+    for (int i = 0; i < borders->Count(); ++i) {
+      auto* line = As<TPolyElement>(As<TGeometryElement>(borders->At(i))->GetGeometry());
+      ASSERT_NE(line, nullptr);
+      ASSERT_GE(line->GetCoordsCount(), 2);
+      GEOSGeometry* string = test::GeosRing(geos, line, false);
+      borderLength += test::GeosLengthOf(geos, string);
+      GEOSGeometry* middle = GEOSGeom_createPointFromXY_r(
+          geos, (line->GetCoordElement(0)->GetX() + line->GetCoordElement(1)->GetX()) / 2,
+          (line->GetCoordElement(0)->GetY() + line->GetCoordElement(1)->GetY()) / 2);
+      double distance = 0;
+      GEOSDistance_r(geos, standOutlines, middle, &distance);
+      EXPECT_LT(distance, 1e-6) << "border " << i << " inside a stand";
+      GEOSGeom_destroy_r(geos, middle);
+      GEOSGeom_destroy_r(geos, string);
+    }
+    EXPECT_NEAR(borderLength, outlineLength / 2, 0.01);
+    GEOSGeom_destroy_r(geos, standOutlines);
+    GEOS_finish_r(geos);
+  }
   // The stand map joins the line tools' snapping.
   TExtendedToolGroup* editing = group("EDITACE");
   ASSERT_NE(editing, nullptr);

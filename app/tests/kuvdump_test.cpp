@@ -288,7 +288,7 @@ TEST_F(KuvDump, ReadsEverySampleFile) {
        3,
        0},
       {"lesni_plan.xml",
-       {"LAYER ARE_DET 238", "LAYER LIN_SLU 4", "LAYER TXT_TXT 11", "LAYER LIN_DET 272",
+       {"LAYER ARE_DET 238", "LAYER LIN_SLU 4", "LAYER TXT_TXT 11", "LAYER LIN_DET 515",
         "UNIT Tgis_LHC 1", "UNIT Tgis_LS 1", "UNIT Tgis_Oddeleni 9", "UNIT Tgis_Dilec 36",
         "UNIT Tgis_Porost 128", "UNIT Tgis_PorostniSkupina 238"},
        {"UNIT Tgis_LHC 1 Ukázkový les Bylany\n", "  Text = Hájenka U Buku\n",

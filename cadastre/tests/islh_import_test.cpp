@@ -197,26 +197,37 @@ TEST_F(IslhImportTest, BothEncodingsGiveTheSameNames) {
   EXPECT_EQ(As<Tgis_Katastr>(parcels->At(0))->FNazev, "Nové Město");
 }
 
-TEST_F(IslhImportTest, WithoutLayerNamesTheStandGroupBoundariesShareTheRings) {
+TEST_F(IslhImportTest, WithoutLayerNamesTheStandGroupBoundariesAreSharedByTheRings) {
   std::string plan = islhFileText(islhPlan("plan_utf8.xml"));
   plan = plan.substr(0, plan.find("<KLO")) + "</LHC></DATAISLH>";
   Read(Write("plan.xml", plan));
   EXPECT_FALSE(newFormat);
   TEntity* lines = Layer("LIN_DET");
   ASSERT_NE(lines, nullptr) << LayerNames();
-  ASSERT_EQ(lines->Count(), 3); // outer ring and hole of group 1, ring of group 3
-  auto* psk = As<TGeometryElement>(Layer("ARE_DET")->At(0));
-  auto* ring = As<TAreaElement>(psk->GetGeometry());
-  TElement* outer = ring->At(0);
-  TElement* hole = As<TEntity>(ring->GetHoles()->At(0))->At(0);
+  // The side the two groups share, the rest of group 1's outer ring in two (cut at its first
+  // vertex), the rest of group 3's and the hole of group 1.
+  ASSERT_EQ(lines->Count(), 5);
+  auto* first =
+      As<TPolyLineAreaElement>(As<TGeometryElement>(Layer("ARE_DET")->At(0))->GetGeometry());
+  auto* second =
+      As<TPolyLineAreaElement>(As<TGeometryElement>(Layer("ARE_DET")->At(1))->GetGeometry());
+  ASSERT_TRUE(first && second);
+  TEntity* hole = As<TEntity>(first->GetHoles()->At(0));
   int shared = 0;
   for (int i = 0; i < lines->Count(); ++i) {
     auto* line = As<TDiredLineElement>(lines->At(i));
     EXPECT_EQ(line->FDruh, 1);
     EXPECT_EQ(line->FBarva, 0);
-    if (line->GetGeometry() == outer || line->GetGeometry() == hole) ++shared;
+    // The lines are the rings' own polylines, not copies.
+    TElement* geometry = line->GetGeometry();
+    const bool inFirst = first->IndexOf(geometry) >= 0 || hole->IndexOf(geometry) >= 0;
+    const bool inSecond = second->IndexOf(geometry) >= 0;
+    EXPECT_TRUE(inFirst || inSecond) << i;
+    if (inFirst && inSecond) ++shared;
   }
-  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(shared, 1);
+  EXPECT_DOUBLE_EQ(first->GetCoordElement(0)->GetX(), -2000);
+  EXPECT_DOUBLE_EQ(first->GetCoordElement(0)->GetY(), -1000);
 }
 
 TEST_F(IslhImportTest, DistinctSymbolColoursStandAndEqualOnesGiveWayToTheStandLayers) {

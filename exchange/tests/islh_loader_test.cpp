@@ -1,10 +1,12 @@
 // The ISLH reader on its own (layers, no models): map symbols into layers, coordinates, the
-// encodings and references of values, skipped elements, test areas, damaged and empty files, and
-// the stand-group rule table.
+// encodings and references of values, skipped elements, test areas, damaged and empty files, the
+// stand-group rule table, and (with a stand of a forest model) the stand-group boundary lines.
 #include "exchange/islh_loader.h"
 
 #include "exchange/dired_elements.h"
+#include "exchange/islh_models.h"
 #include "exchange/tests/cad_test_support.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -12,6 +14,13 @@
 #include "model/typed_values.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -241,6 +250,83 @@ TEST_F(IslhLoaderTest, TestModeReadsOnlyTestAreas) {
   EXPECT_DOUBLE_EQ(x1, -4);
   EXPECT_DOUBLE_EQ(y2, -1);
   delete test;
+}
+
+// A forest model that only hands out stand groups: plain area features it keeps.
+class TStandGroupsOnly : public TRectEntity, public TForestModelSink {
+public:
+  TElement* CreateLHCCislo(int32_t) override { return nullptr; }
+  TElement* CreateLSCislo(int32_t) override { return nullptr; }
+  TElement* CreateOddeleniCislo(int32_t) override { return nullptr; }
+  TElement* CreateDilecName(const std::string&) override { return nullptr; }
+  TElement* CreatePorostName(const std::string&) override { return nullptr; }
+  TElement* CreateSkupinaName(const std::string& name) override {
+    auto* group = new TGeometryElement;
+    group->SetName(name);
+    AddElement(group);
+    return group;
+  }
+  TElement* CurrentDilec() override { return nullptr; }
+  void UpdateAllUnits() override {}
+  TElement* StandGroupAt(double, double) override { return nullptr; }
+};
+
+TEST_F(IslhLoaderTest, StandGroupBoundaryLinesLieBetweenTheAreasTheySeparate) {
+  // Groups 1 and 2 share the side x = 10; group 3 fills the hole of group 1, its ring given the
+  // other way round; each ring comes whole, as the file gives them.
+  auto* model = new TStandGroupsOnly;
+  loader.SetLHCModel(model);
+  auto ring = [](std::vector<std::pair<int, int>> points) {
+    std::string text = "<L>";
+    points.push_back(points.front());
+    for (auto [x, y] : points)
+      text += "<B S=\"-" + std::to_string(x) + "$-" + std::to_string(y) + "\"/>";
+    return text + "</L>";
+  };
+  Read("<PSK PSK=\"1\"><P>" + ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}}) +
+       ring({{3, 3}, {6, 3}, {6, 6}, {3, 6}}) + "</P></PSK>" + "<PSK PSK=\"2\"><P>" +
+       ring({{10, 0}, {20, 0}, {20, 10}, {10, 10}}) + "</P></PSK>" + "<PSK PSK=\"3\"><P>" +
+       ring({{3, 3}, {3, 6}, {6, 6}, {6, 3}}) + "</P></PSK>");
+  // The rings by the group they bound.
+  std::map<TElement*, std::string> rings;
+  std::map<std::string, double> areas;
+  TEntity* groups = Layer("ARE_DET");
+  ASSERT_EQ(groups->Count(), 3);
+  for (int i = 0; i < groups->Count(); ++i) {
+    auto* group = As<TGeometryElement>(groups->At(i));
+    auto* area = As<TPolyLineAreaElement>(group->GetGeometry());
+    ASSERT_NE(area, nullptr);
+    rings[area] = group->GetName();
+    const double firstX[] = {0, -10, -3}; // each ring starts where the file starts it
+    EXPECT_DOUBLE_EQ(area->GetCoordElement(0)->GetX(), firstX[i]);
+    if (TRectEntity* holes = area->GetHoles()) rings[holes->At(0)] = group->GetName() + " díra";
+  }
+  for (auto [ring, name] : rings) areas[name] = std::abs(As<TAreaElement>(ring)->GetArea());
+  // Each line once, beside the areas it separates; the areas keep their shapes.
+  std::vector<std::string> sides;
+  double length = 0;
+  TEntity* lines = Layer("LIN_DET");
+  for (int i = 0; i < lines->Count(); ++i) {
+    auto* line = As<TPolyLineElement>(As<TGeometryElement>(lines->At(i))->GetGeometry());
+    ASSERT_NE(line, nullptr);
+    length += line->GetLength();
+    std::vector<std::string> names;
+    for (int k = 0; k < line->GetOwnersCount(); ++k)
+      if (auto found = rings.find(line->GetOwnerEntity(k)); found != rings.end())
+        names.push_back(found->second);
+    std::sort(names.begin(), names.end());
+    std::string side;
+    for (const std::string& name : names) side += (side.empty() ? "" : "|") + name;
+    sides.push_back(side);
+  }
+  std::sort(sides.begin(), sides.end());
+  // Group 1's ring is cut also where it starts, so that it keeps its first vertex.
+  EXPECT_EQ(sides, (std::vector<std::string>{"1", "1", "1 díra|3", "1|2", "2"}));
+  EXPECT_DOUBLE_EQ(length, 30 + 10 + 30 + 12);
+  EXPECT_EQ(areas, (std::map<std::string, double>{{"1", 91}, {"1 díra", 9}, {"2", 100}, {"3", 9}}));
+  delete layers;
+  layers = nullptr;
+  delete model;
 }
 
 TEST(IslhStandGroupCodesTest, RuleTable) {
