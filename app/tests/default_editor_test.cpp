@@ -6,12 +6,14 @@
 #include "app/default_root_files.h"
 #include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
+#include "cadastre/parcel_dialogs.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/tests/pty_pair.h"
 #include "devices/tests/tile_folder.h"
 #include "devices/web/map_tiles.h"
 #include "devices/web/wms_layer.h"
 #include "drawing/bitmap_devices.h"
+#include "drawing/input_events.h"
 #include "drawing/nelpa_form.h"
 #include "drawing/page.h"
 #include "editing/editor_window.h"
@@ -20,7 +22,13 @@
 #include "editing/snapping.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tests/dired_sample_block.h"
+#include "forest/felling_dialog.h"
+#include "forest/forest_areas.h"
 #include "forest/forest_units.h"
+#include "forest/half_marks.h"
+#include "forest/hatched_area_editor.h"
+#include "forest/merge_marks.h"
+#include "forest/stand_dialog.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -40,6 +48,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/key_codes.h"
 #include "platform/paths.h"
@@ -64,6 +73,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -1113,6 +1123,274 @@ TEST_F(DefaultEditor, MapWindowDrawsTheWebAndTileLayersOfTheData) {
   EXPECT_EQ(red + blue, 400 * 300);
   EXPECT_EQ(wms->FError, 0);
   EXPECT_EQ(tool->GetText(), "wms Done!!");
+}
+
+// --- The forest and cadastre editors of the bars LES and KATASTR ---
+
+// The editors of the bars LES and KATASTR on the imported village and forest plan: each takes its
+// layers from the imported files, is chosen in the map window, driven by the mouse as the window
+// posts it and answered in its dialog.
+class DefaultMapEditors : public DefaultEditorOnEmptyData {
+protected:
+  void SetUp() override {
+    DefaultEditorOnEmptyData::SetUp();
+    importVillageAndForestPlan();
+    auto* device = As<TBitmapDevice>(graphic()->GetDevice());
+    ASSERT_NE(device, nullptr);
+    device->GetBitmap()->SetSize(400, 300);
+    device->SetupPage(nullptr);
+    ui.Shown.clear();
+  }
+
+  TEntity* dataGroup(const char* name) {
+    auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+    return data ? As<TEntity>(data->FindElementName(name)) : nullptr;
+  }
+  // A layer of the forest plan's group of layers.
+  TEntity* planLayer(const char* name) {
+    TEntity* plan = dataGroup("lesni_plan_xml");
+    auto* layers = plan ? As<TEntity>(plan->FindElementName("Vrstvy")) : nullptr;
+    return layers ? As<TEntity>(layers->FindElementName(name)) : nullptr;
+  }
+  // A new empty layer of the plan's layers, as a plan holding such symbols gets it at import; the
+  // editors find it when their layers are looked up again.
+  TEntity* addPlanLayer(TEntity* layer, const char* name) {
+    layer->SetName(name);
+    As<TEntity>(dataGroup("lesni_plan_xml")->FindElementName("Vrstvy"))->AddElement(layer);
+    tool->SetExecuteScript("KUV\\Editor\\Vrstvy.pex");
+    deliver();
+    return layer;
+  }
+  TTool* barTool(const char* bar, const char* name) {
+    TExtendedToolGroup* found = group(bar);
+    return found ? found->GetToolByName(name) : nullptr;
+  }
+  template <class D> static D* dialogOf(TTool* editor) {
+    return dynamic_cast<D*>(GetPropObjectByName(editor, "Dialog"));
+  }
+  // The view shows the element's extent.
+  void view(TElement* element) {
+    SetPropObjectByName(graphic(), "ElementForProjection", element);
+    deliver();
+  }
+  TPoint pixel(double x, double y) {
+    return graphic()->GetDevice()->GetProjection()->GetPagePoint(x, y);
+  }
+  TDoubleCoord modelAt(TPoint p) {
+    return graphic()->GetDevice()->GetProjection()->GetModelPoint(p.X, p.Y);
+  }
+  void choose(TTool* editor) {
+    graphic()->SetToolToSelect(editor);
+    deliver();
+  }
+  void mouse(int32_t message, TPoint at, uint32_t shift = 0) {
+    graphic()->PostMouseEvent(message, graphic(), mbLeft, shift, at.X, at.Y, true);
+    deliver();
+  }
+  void click(TPoint at, uint32_t shift = 0) {
+    mouse(tm_MouseMove, at, shift);
+    mouse(tm_MouseDown, at, shift);
+    mouse(tm_MouseUp, at, shift);
+  }
+  // The pixel of the page deepest inside the feature's geometry (the most pixels of a 21 × 21
+  // square around it inside).
+  TPoint inside(TGeometryElement* feature) {
+    TPoint best{-1, -1};
+    int most = -1;
+    for (int y = 10; y < 290; y += 5)
+      for (int x = 10; x < 390; x += 5) {
+        int count = 0;
+        for (int dy = -10; dy <= 10; dy += 5)
+          for (int dx = -10; dx <= 10; dx += 5) {
+            const TDoubleCoord at = modelAt({x + dx, y + dy});
+            count += feature->PointIsInside(at.X, at.Y);
+          }
+        if (count > most) {
+          most = count;
+          best = {x, y};
+        }
+      }
+    return best;
+  }
+  // The one feature of the layer whose geometry holds the pixel; nil when none or more do.
+  TGeometryElement* onlyIn(TEntity* layer, TPoint at) {
+    const TDoubleCoord point = modelAt(at);
+    TGeometryElement* found = nullptr;
+    for (int i = 0; i < layer->Count(); ++i)
+      if (auto* feature = As<TGeometryElement>(layer->At(i));
+          feature && !feature->GetNoGeometry() && feature->PointIsInside(point.X, point.Y)) {
+        if (found) return nullptr;
+        found = feature;
+      }
+    return found;
+  }
+  // The middle of the longest segment of the line's geometry.
+  static TDoubleCoord middleOfLongestSegment(TGeometryElement* line) {
+    auto* poly = As<TPolyElement>(line->GetGeometry());
+    TDoubleCoord middle{};
+    double longest = -1;
+    for (int i = 0; poly && i + 1 < poly->GetCoordsCount(); ++i) {
+      const double length =
+          std::hypot(poly->GetX(i + 1) - poly->GetX(i), poly->GetY(i + 1) - poly->GetY(i));
+      if (length > longest) {
+        longest = length;
+        middle = {(poly->GetX(i) + poly->GetX(i + 1)) / 2, (poly->GetY(i) + poly->GetY(i + 1)) / 2};
+      }
+    }
+    return middle;
+  }
+  // The layer's longest line.
+  static TGeometryElement* longestLine(TEntity* layer) {
+    TGeometryElement* found = nullptr;
+    double longest = -1;
+    for (int i = 0; i < layer->Count(); ++i)
+      if (auto* line = As<TGeometryElement>(layer->At(i)))
+        if (auto* poly = As<TPolyElement>(line->GetGeometry());
+            poly && poly->GetLength() > longest) {
+          longest = poly->GetLength();
+          found = line;
+        }
+    return found;
+  }
+  // The path of the tool's property leads to the layer.
+  void expectLayer(TTool* editor, const char* property, TEntity* layer) {
+    ASSERT_NE(editor, nullptr);
+    const std::string path = editor->GetPropertyStringByName(property);
+    EXPECT_EQ(GetElementByPath(path), layer) << editor->GetName() << "." << property << " " << path;
+  }
+};
+
+// The forest bar's editors take the plan's layers: stand-group borders and areas, the lines
+// carrying merge marks; the plan holds no half-mark points and no hatched areas, so the half-mark
+// editor and the hatched-area editor have no layer of them and a click there changes nothing.
+TEST_F(DefaultMapEditors, ForestEditorsTakeTheLayersOfTheImportedPlan) {
+  TEntity* lines = planLayer("LIN_DET");
+  TEntity* areas = planLayer("ARE_DET");
+  TEntity* marked = planLayer("LIN_SLU");
+  ASSERT_TRUE(lines && areas && marked);
+  struct Case {
+    const char* tool;
+    const char* cls;
+    const char* dialog;
+  } cases[] = {{"SKUPINY", "TPolyLineAreaEditorNoFrame", "TLHCPDialog"},
+               {"SLUCKY", "TSluckovani", "TSluckovaniDialog"},
+               {"OPRAVA", "TSluckovani", "TSluckovaniDialog"},
+               {"PULSLUCKY", "TPulslucky", ""},
+               {"SRAFY", "TEditorSRFPloch", "TTezPDialog"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TTool* editor = barTool("LES", c.tool);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ClassName(), c.cls);
+    auto* dialog = As<TElement>(GetPropObjectByName(editor, "Dialog"));
+    EXPECT_EQ(dialog ? dialog->ClassName() : std::string(), c.dialog);
+  }
+  expectLayer(barTool("LES", "SKUPINY"), "LinesLevel", lines);
+  expectLayer(barTool("LES", "SKUPINY"), "OldAreasLevel", areas);
+  for (const char* name : {"SLUCKY", "OPRAVA"}) {
+    expectLayer(barTool("LES", name), "DetLevel", lines);
+    expectLayer(barTool("LES", name), "SLULevel", marked);
+  }
+  expectLayer(barTool("LES", "PULSLUCKY"), "DetLevel", lines);
+  expectLayer(barTool("LES", "SRAFY"), "FrameLevelName", areas);
+  expectLayer(barTool("LES", "SRAFY"), "SluLevelName", marked);
+  EXPECT_EQ(barTool("LES", "PULSLUCKY")->GetPropertyStringByName("SLULevel"), "");
+  EXPECT_EQ(barTool("LES", "SRAFY")->GetPropertyStringByName("TargetLevelName"), "");
+  EXPECT_EQ(As<TSluckovani>(barTool("LES", "OPRAVA"))->GetRepairOnly(), true);
+
+  // Without their layers the two editors take a click in a stand group and change nothing.
+  auto* stand = As<TGeometryElement>(areas->At(0));
+  view(stand);
+  const TPoint at = inside(stand);
+  for (const char* name : {"PULSLUCKY", "SRAFY"}) {
+    SCOPED_TRACE(name);
+    choose(barTool("LES", name));
+    EXPECT_EQ(graphic()->GetActiveTool(), barTool("LES", name));
+    const int before = areas->Count() + marked->Count() + lines->Count();
+    click(at);
+    EXPECT_EQ(ui.ModalShows, 0);
+    EXPECT_EQ(areas->Count() + marked->Count() + lines->Count(), before);
+  }
+  EXPECT_EQ(As<TEditorSRFPloch>(barTool("LES", "SRAFY"))->GetArea(), nullptr);
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The stand-group editor: a click in a stand group opens the stand dialog on it and OK writes the
+// age class into it; "Zrušit plochu" takes its area and keeps the stand group; a click there
+// again builds the area from the borders, and the dialog given the stand group's units and name
+// gives it back its area.
+TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToItsUnit) {
+  TEntity* areas = planLayer("ARE_DET");
+  ASSERT_NE(areas, nullptr);
+  TTool* editor = barTool("LES", "SKUPINY");
+  auto* dialog = dialogOf<TLHCPDialog>(editor);
+  ASSERT_TRUE(editor && dialog);
+  // A stand group of one area, and a pixel inside it and in no other stand group.
+  Tgis_PorostniSkupina* stand = nullptr;
+  TPoint at{};
+  for (int i = 0; i < areas->Count() && !stand; ++i) {
+    auto* candidate = As<Tgis_PorostniSkupina>(areas->At(i));
+    if (!candidate || !As<TAreaElement>(candidate->GetGeometry())) continue;
+    view(candidate);
+    at = inside(candidate);
+    if (onlyIn(areas, at) == candidate) stand = candidate;
+  }
+  ASSERT_NE(stand, nullptr);
+  TElementRef<Tgis_PorostniSkupina> watch = stand;
+  const double area = std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea());
+  ASSERT_GT(area, 0);
+  choose(editor);
+  ASSERT_EQ(graphic()->GetActiveTool(), editor);
+
+  std::vector<std::string> captions, shownGroups;
+  std::function<void(TLHCPDIalog_Form*)> fill;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    TLHCPDIalog_Form* form = dialog->GetForm();
+    shownGroups.push_back(form->ed_Skupina->GetText());
+    if (fill) fill(form);
+  };
+  const int age = stand->FVEK_ST == 7 ? 8 : 7;
+  fill = [&](TLHCPDIalog_Form* form) { form->ed_VS->SetValue(age); };
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha porostní skupiny"});
+  EXPECT_EQ(shownGroups, std::vector<std::string>{stand->GetSkupina()});
+  ASSERT_EQ(watch.Get(), stand);
+  EXPECT_EQ(dialog->GetOutput(), stand);
+  EXPECT_EQ(stand->FVEK_ST, age);
+  EXPECT_EQ(areas->IndexOf(stand) >= 0, true);
+
+  // "Zrušit plochu": the area goes, the stand group stays in the layer and the model.
+  fill = nullptr;
+  ui.ModalAnswers = {3};
+  click(at);
+  ASSERT_EQ(watch.Get(), stand);
+  EXPECT_TRUE(stand->GetNoGeometry());
+  EXPECT_GE(areas->IndexOf(stand), 0);
+
+  // The area built from the borders goes back to the stand group named in the dialog.
+  const std::vector<std::string> units = {
+      stand->Get_LHC()->GetName(),      stand->Get_LS()->GetName(),
+      stand->Get_Oddeleni()->GetName(), stand->Get_Dilec()->GetName(),
+      stand->Get_Porost()->GetName(),   stand->GetSkupina()};
+  fill = [&](TLHCPDIalog_Form* form) {
+    TGuiItemComboBox* combos[] = {form->ed_LHC,   form->ed_LS,     form->ed_Oddeleni,
+                                  form->ed_Dilec, form->ed_Porost, form->ed_Skupina};
+    for (int i = 0; i < 6; ++i) combos[i]->SetText(units[i]);
+  };
+  captions.clear();
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha porostní skupiny"});
+  ASSERT_EQ(watch.Get(), stand);
+  auto* back = As<TAreaElement>(stand->GetGeometry());
+  ASSERT_NE(back, nullptr) << (stand->GetGeometry() ? stand->GetGeometry()->ClassName() : "none");
+  EXPECT_NEAR(std::abs(back->GetRealArea()), area, area * 1e-6);
+  EXPECT_EQ(stand->FVEK_ST, age);
+  EXPECT_GE(areas->IndexOf(stand), 0);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 } // namespace
