@@ -6,7 +6,10 @@
 #include "app/default_root_files.h"
 #include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
+#include "cadastre/cadastre_elements.h"
+#include "cadastre/owners.h"
 #include "cadastre/parcel_dialogs.h"
+#include "cadastre/parcel_model.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/tests/pty_pair.h"
 #include "devices/tests/tile_folder.h"
@@ -50,6 +53,7 @@
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/gui/key_codes.h"
 #include "platform/paths.h"
 #include "platform/regional_settings.h"
@@ -75,6 +79,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <numbers>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -1224,6 +1229,18 @@ protected:
       }
     return found;
   }
+  // The first feature of the layer whose geometry is one area, shown in the view, and the pixel
+  // deepest inside it, which no other feature of the layer holds.
+  TGeometryElement* featureOfOneArea(TEntity* layer, TPoint& at) {
+    for (int i = 0; i < layer->Count(); ++i) {
+      auto* candidate = As<TGeometryElement>(layer->At(i));
+      if (!candidate || !As<TAreaElement>(candidate->GetGeometry())) continue;
+      view(candidate);
+      at = inside(candidate);
+      if (onlyIn(layer, at) == candidate) return candidate;
+    }
+    return nullptr;
+  }
   // The middle of the longest segment of the line's geometry.
   static TDoubleCoord middleOfLongestSegment(TGeometryElement* line) {
     auto* poly = As<TPolyElement>(line->GetGeometry());
@@ -1326,15 +1343,8 @@ TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToIt
   auto* dialog = dialogOf<TLHCPDialog>(editor);
   ASSERT_TRUE(editor && dialog);
   // A stand group of one area, and a pixel inside it and in no other stand group.
-  Tgis_PorostniSkupina* stand = nullptr;
   TPoint at{};
-  for (int i = 0; i < areas->Count() && !stand; ++i) {
-    auto* candidate = As<Tgis_PorostniSkupina>(areas->At(i));
-    if (!candidate || !As<TAreaElement>(candidate->GetGeometry())) continue;
-    view(candidate);
-    at = inside(candidate);
-    if (onlyIn(areas, at) == candidate) stand = candidate;
-  }
+  auto* stand = As<Tgis_PorostniSkupina>(featureOfOneArea(areas, at));
   ASSERT_NE(stand, nullptr);
   TElementRef<Tgis_PorostniSkupina> watch = stand;
   const double area = std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea());
@@ -1389,6 +1399,332 @@ TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToIt
   EXPECT_NEAR(std::abs(back->GetRealArea()), area, area * 1e-6);
   EXPECT_EQ(stand->FVEK_ST, age);
   EXPECT_GE(areas->IndexOf(stand), 0);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The merge-mark editor on the plan: a click beside a stand-group border opens its dialog and OK
+// moves the border to the lines carrying merge marks, with the mark at the foot of the click; the
+// repair editor's Storno leaves the mark as it was, and OK with "Zobrazit slučku" unticked takes
+// the mark away; the merge-mark editor's click moves the line back.
+TEST_F(DefaultMapEditors, MergeMarkEditorsPutAMarkOnAStandGroupBorderAndTakeItAway) {
+  TEntity* lines = planLayer("LIN_DET");
+  TEntity* marked = planLayer("LIN_SLU");
+  ASSERT_TRUE(lines && marked);
+  auto* editor = As<TSluckovani>(barTool("LES", "SLUCKY"));
+  auto* repair = As<TSluckovani>(barTool("LES", "OPRAVA"));
+  ASSERT_TRUE(editor && repair);
+  auto* border = As<TDiredLineElement>(longestLine(lines));
+  ASSERT_NE(border, nullptr);
+  view(border);
+  const TDoubleCoord middle = middleOfLongestSegment(border);
+  TPoint at = pixel(middle.X, middle.Y);
+  at.Y += 2;
+  choose(editor);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(editor->GetCursorIndex(), 1) << "DET_SLU";
+  std::vector<std::string> captions;
+  std::function<void(TSluckovaniDialog_Form*)> fill;
+  TSluckovaniDialog* shown = nullptr;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    if (fill && shown) fill(shown->GetForm());
+  };
+  shown = dialogOf<TSluckovaniDialog>(editor);
+  ui.ModalAnswers = {mrOk};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_EQ(ui.ModalShows, 1);
+  EXPECT_LT(lines->IndexOf(border), 0);
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_EQ(border->FSymbol, 1032);
+  auto* poly = As<TPolyElement>(border->GetGeometry());
+  const double tolerance = graphic()->GetDevice()->GetProjection()->GetModelLength(3);
+  EXPECT_NEAR(poly->GetAbsRefX(), middle.X, tolerance);
+  EXPECT_NEAR(poly->GetAbsRefY(), middle.Y, tolerance);
+  EXPECT_TRUE(tool->GetProjectChanged());
+  const double x = poly->GetAbsRefX(), y = poly->GetAbsRefY(), angle = poly->GetAngle();
+
+  // The repair editor: the dialog shows the mark; Storno keeps it, unticked and OK takes it away.
+  shown = dialogOf<TSluckovaniDialog>(repair);
+  ASSERT_NE(shown, nullptr);
+  choose(repair);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(repair->GetCursorIndex(), 5) << "SLUREPAIR";
+  bool ticked = false;
+  fill = [&](TSluckovaniDialog_Form* form) { ticked = GetChecked(*form->cb_Slucka); };
+  ui.ModalAnswers = {mrCancel};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(border->FSymbol, 1032);
+  EXPECT_EQ(std::vector<double>({poly->GetAbsRefX(), poly->GetAbsRefY(), poly->GetAngle()}),
+            std::vector<double>({x, y, angle}));
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_FALSE(tool->GetProjectChanged());
+  fill = [&](TSluckovaniDialog_Form* form) {
+    SetChecked(*form->cb_Slucka, false);
+    form->cb_SluckaClick();
+  };
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(border->FSymbol, 0);
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  // The merge-mark editor takes the line back to the stand-group borders without a dialog.
+  choose(editor);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(editor->GetCursorIndex(), 2) << "SLU_DET";
+  const int shows = ui.ModalShows;
+  click(at);
+  EXPECT_EQ(ui.ModalShows, shows);
+  EXPECT_GE(lines->IndexOf(border), 0);
+  EXPECT_LT(marked->IndexOf(border), 0);
+  EXPECT_EQ(captions.size(), 3u);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The half-mark editor on a plan with a layer of half-mark points: a click on a stand-group
+// border, a move away from the borders and a click further along the border store a pair facing
+// each other, the first with accuracy 10, with the editor's mark and kind; a click on a point of
+// the pair and "Ano" delete both.
+TEST_F(DefaultMapEditors, HalfMarkEditorPairsPointsOnTheBordersOfThePlanAndDeletesThePair) {
+  TEntity* lines = planLayer("LIN_DET");
+  ASSERT_NE(lines, nullptr);
+  TEntity* points = addPlanLayer(new TPointCollection, "PNT_SLU");
+  auto* editor = As<TPulslucky>(barTool("LES", "PULSLUCKY"));
+  ASSERT_NE(editor, nullptr);
+  expectLayer(editor, "SLULevel", points);
+  auto* border = As<TGeometryElement>(longestLine(lines));
+  view(border);
+  // The longest segment's pixels a quarter and three quarters along, and a pixel away from it.
+  auto* poly = As<TPolyElement>(border->GetGeometry());
+  int longest = 0;
+  for (int i = 1; i + 1 < poly->GetCoordsCount(); ++i)
+    if (std::hypot(poly->GetX(i + 1) - poly->GetX(i), poly->GetY(i + 1) - poly->GetY(i)) >
+        std::hypot(poly->GetX(longest + 1) - poly->GetX(longest),
+                   poly->GetY(longest + 1) - poly->GetY(longest)))
+      longest = i;
+  const TPoint a = pixel(poly->GetX(longest), poly->GetY(longest));
+  const TPoint b = pixel(poly->GetX(longest + 1), poly->GetY(longest + 1));
+  const TPoint first{a.X + (b.X - a.X) / 4, a.Y + (b.Y - a.Y) / 4};
+  const TPoint second{a.X + (b.X - a.X) * 3 / 4, a.Y + (b.Y - a.Y) * 3 / 4};
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  ASSERT_GT(length, 100);
+  const TPoint away{(a.X + b.X) / 2 + static_cast<int>(40 * (a.Y - b.Y) / length),
+                    (a.Y + b.Y) / 2 + static_cast<int>(40 * (b.X - a.X) / length)};
+  choose(editor);
+  mouse(tm_MouseMove, first);
+  EXPECT_EQ(editor->GetCursorIndex(), 3) << "PULSLUNEW";
+  click(first);
+  mouse(tm_MouseMove, away);
+  EXPECT_EQ(editor->GetSluckovaniStatus(), ssSecond);
+  mouse(tm_MouseMove, second);
+  tool->SetProjectChanged(false);
+  click(second);
+  ASSERT_EQ(points->Count(), 2);
+  auto* p1 = As<TDiredPointElement>(points->At(0));
+  auto* p2 = As<TDiredPointElement>(points->At(1));
+  ASSERT_TRUE(p1 && p2);
+  EXPECT_EQ(std::vector<int>({p1->FPresnost, p2->FPresnost}), std::vector<int>({10, 11}));
+  EXPECT_EQ(std::vector<int>({p1->FZnacka, p1->FDruh, p2->FZnacka, p2->FDruh}),
+            std::vector<int>({1032, 2, 1032, 2}));
+  EXPECT_NEAR(std::remainder(p1->GetGeometry()->GetAngle() - p2->GetGeometry()->GetAngle(),
+                             2 * std::numbers::pi),
+              std::numbers::pi, 1e-9);
+  // Both on the border.
+  for (TDiredPointElement* p : {p1, p2})
+    EXPECT_TRUE(border->IsHitByXY(p->GetGeometry()->GetX(), p->GetGeometry()->GetY(), 1e-6));
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  // The pair joins the editor's tree at the next choice; a click on its first point deletes it.
+  choose(barTool("LES", "SLUCKY"));
+  choose(editor);
+  const TPoint on = pixel(p1->GetGeometry()->GetX(), p1->GetGeometry()->GetY());
+  mouse(tm_MouseMove, on);
+  EXPECT_EQ(editor->GetCursorIndex(), 1) << "PULSLU1";
+  ui.ConfirmAnswers.push_back(crAno);
+  click(on);
+  ASSERT_FALSE(ui.Shown.empty());
+  EXPECT_EQ(ui.Shown.back().text, "Byly nalezeny oba body - Opravdu je chcete zrušit?");
+  EXPECT_EQ(points->Count(), 0);
+  ui.Shown.clear();
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The hatched-area editor on a plan with a hatched-area layer: a click in a stand group builds the
+// area from its borders, and the dialog, which asks for the hatch alone under the stand group's
+// heading, stores it in the layer as a hatched area with that hatch; a click on it and
+// "Zrušit plochu" delete it, the stand group and its borders as they were.
+TEST_F(DefaultMapEditors, HatchedAreaEditorStoresAnAreaOfAStandGroupAndDeletesIt) {
+  TEntity* areas = planLayer("ARE_DET");
+  TEntity* lines = planLayer("LIN_DET");
+  ASSERT_TRUE(areas && lines);
+  TEntity* hatched = addPlanLayer(new TAreaCollection, "ARE_SRF");
+  auto* editor = As<TEditorSRFPloch>(barTool("LES", "SRAFY"));
+  auto* dialog = dialogOf<TTezPDialog>(editor);
+  ASSERT_TRUE(editor && dialog);
+  expectLayer(editor, "TargetLevelName", hatched);
+  TPoint at{};
+  TGeometryElement* stand = featureOfOneArea(areas, at);
+  ASSERT_NE(stand, nullptr);
+  const double area = std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea());
+  const int borders = lines->Count();
+  choose(editor);
+  std::vector<std::string> captions, headings;
+  std::vector<bool> methodShown;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    TTezPDialog_Form* form = dialog->GetForm();
+    headings.push_back(form->l_Skupina->GetCaption());
+    methodShown.push_back(form->ed_Zpusob->GetVisible());
+    form->ed_Srafa->SetCaption("5");
+  };
+  ui.ModalAnswers = {mrOk};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha"});
+  ASSERT_EQ(headings.size(), 1u);
+  EXPECT_NE(headings[0].find(" " + stand->GetName()), std::string::npos) << headings[0];
+  EXPECT_EQ(methodShown, std::vector<bool>{false});
+  ASSERT_EQ(hatched->Count(), 1);
+  auto* stored = As<TSRFPlocha>(hatched->At(0));
+  ASSERT_NE(stored, nullptr) << hatched->At(0)->ClassName();
+  EXPECT_EQ(stored->GetPropertyStringByName("ZNACKA"), "5");
+  auto* shape = As<TAreaElement>(stored->GetGeometry());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_NEAR(std::abs(shape->GetRealArea()), area, area * 1e-6);
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  ui.ModalAnswers = {3};
+  click(at);
+  EXPECT_EQ(captions.back(), "Stará plocha");
+  EXPECT_EQ(hatched->Count(), 0);
+  EXPECT_EQ(lines->Count(), borders);
+  EXPECT_NEAR(std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea()), area, 1e-9);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The cadastre bar's editors on the imported village: a click on a parcel opens the parcel dialog
+// on its part, and OK writes the owner chosen from the village's owners and the register number;
+// the cadastral-area editor gives an area built from the parcel borders to the cadastral area whose
+// code the dialog is given, and a click there opens the dialog on that area; after "Skupiny
+// parcel" the parcel-group editor takes the groups' layers and writes the group's category.
+TEST_F(DefaultMapEditors, CadastreEditorsWriteTheParcelGroupAndCadastralAreaOfTheImportedVillage) {
+  TEntity* village = dataGroup("village_vfk");
+  ASSERT_NE(village, nullptr);
+  auto* parts = As<TEntity>(village->FindElementName("ARE_PAR"));
+  auto* borders = As<TEntity>(village->FindElementName("LIN_PAR"));
+  auto* model = As<Tgis_ParcelModel>(village->FindElementName("Model"));
+  auto* owners = As<Tgis_Majitele>(village->FindElementName("Majitele"));
+  ASSERT_TRUE(parts && borders && model && owners);
+  ASSERT_GT(owners->Count(), 0);
+  TTool* parcels = barTool("KATASTR", "PARCELY");
+  TTool* areasEditor = barTool("KATASTR", "KATASTRY");
+  TTool* groups = barTool("KATASTR", "SKUPINY");
+  ASSERT_TRUE(parcels && areasEditor && groups);
+  expectLayer(parcels, "LinesLevel", borders);
+  expectLayer(parcels, "OldAreasLevel", parts);
+  expectLayer(areasEditor, "LinesLevel", borders);
+  expectLayer(areasEditor, "OldAreasLevel", model);
+  EXPECT_EQ(groups->GetPropertyStringByName("OldAreasLevel"), "");
+  auto* parcelDialog = dialogOf<TKatastrPDialog>(parcels);
+  auto* areaDialog = dialogOf<TKUPDialog>(areasEditor);
+  auto* groupDialog = dialogOf<TKatastrPDialog>(groups);
+  ASSERT_TRUE(parcelDialog && areaDialog && groupDialog);
+  EXPECT_TRUE(parcelDialog->FPAR);
+  EXPECT_FALSE(groupDialog->FPAR);
+
+  // A parcel's part: its owner and register number.
+  TPoint at{};
+  auto* part = As<Tgis_ParcelaCast>(featureOfOneArea(parts, at));
+  ASSERT_NE(part, nullptr);
+  const std::string owner = owners->At(owners->Count() - 1)->GetPropertyStringByName("Cislo");
+  ASSERT_FALSE(owner.empty());
+  std::vector<std::string> captions, numbers;
+  std::function<void(TParcelDialogForm*)> fill;
+  TParcelDialogForm* form = nullptr;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    if (fill && form) fill(form);
+  };
+  form = parcelDialog->Form();
+  fill = [&](TParcelDialogForm* f) {
+    numbers.push_back(f->Text("ed_Cislo"));
+    f->SetText("ed_Vlastnik", owner);
+    f->SetText("ed_LV", "77");
+    // The window shows what was typed; OK reads its edits.
+    f->Refresh();
+  };
+  choose(parcels);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha parcely"});
+  EXPECT_EQ(numbers,
+            std::vector<std::string>{part->GetParcela()->GetPropertyStringByName("PARCIS")});
+  EXPECT_NE(part->GetMajitel(), nullptr);
+  if (part->GetMajitel()) {
+    EXPECT_EQ(part->GetMajitel()->GetPropertyStringByName("Cislo"), owner);
+  }
+  EXPECT_EQ(part->GetParcela()->GetPropertyStringByName("LV"), "77");
+
+  // The cadastral-area editor: the area around the click goes to the cadastral area 600002.
+  Tgis_Katastr* second = model->GetKatastrCislo(600002);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->GetNoGeometry());
+  form = areaDialog->Form();
+  std::vector<std::string> codes;
+  fill = [&](TParcelDialogForm* f) {
+    codes.push_back(f->Text("ed_KU"));
+    if (f->Text("ed_KU").empty()) f->SetText("ed_KU", "600002");
+    f->Refresh();
+  };
+  captions.clear();
+  choose(areasEditor);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha katastrálního území"});
+  ASSERT_FALSE(second->GetNoGeometry());
+  const TDoubleCoord point = modelAt(at);
+  EXPECT_TRUE(second->PointIsInside(point.X, point.Y));
+  EXPECT_EQ(areaDialog->GetOutput(), second);
+  // A click there again opens the dialog on it; Storno changes nothing.
+  ui.ModalAnswers = {mrCancel};
+  click(at);
+  EXPECT_EQ(captions.back(), "Plocha katastrálního území");
+  EXPECT_EQ(codes, (std::vector<std::string>{"", "600002"}));
+  EXPECT_EQ(model->GetKatastrCislo(600002), second);
+
+  // The parcel groups: made by the bar's button, then edited by the group editor.
+  std::vector<TScriptAction*> actions = scriptActions(group("KATASTR"));
+  ASSERT_FALSE(actions.empty());
+  actions[0]->Execute();
+  deliver();
+  ui.Shown.clear();
+  auto* groupAreas = As<TEntity>(village->FindElementName("ARE_SKP"));
+  ASSERT_NE(groupAreas, nullptr);
+  expectLayer(groups, "OldAreasLevel", groupAreas);
+  expectLayer(groups, "LinesLevel", As<TEntity>(village->FindElementName("LIN_SKP")));
+  auto* parcelGroup = As<Tgis_SkupinaParcel>(featureOfOneArea(groupAreas, at));
+  ASSERT_NE(parcelGroup, nullptr);
+  form = groupDialog->Form();
+  std::vector<std::string> groupNumbers;
+  fill = [&](TParcelDialogForm* f) {
+    groupNumbers.push_back(f->Text("ed_SkParc"));
+    f->SetText("ed_Kategorie", "10");
+    f->Refresh();
+  };
+  captions.clear();
+  choose(groups);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha skupiny parcel"});
+  EXPECT_EQ(groupNumbers,
+            std::vector<std::string>{parcelGroup->GetPropertyStringByName("SKUPAR_CIS")});
+  EXPECT_EQ(parcelGroup->GetPropertyStringByName("KATPAR_KOD"), "10");
   ui.OnShowModal = nullptr;
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
