@@ -1132,6 +1132,54 @@ TEST_F(DefaultEditor, MapWindowDrawsTheWebAndTileLayersOfTheData) {
 
 // --- The forest and cadastre editors of the bars LES and KATASTR ---
 
+// The editor model written beside the program keeps the settings of the forest and cadastre
+// editors and their dialogs: the next start builds them as the script did.
+TEST_F(DefaultEditor, ForestAndCadastreEditorsKeepTheirSettingsInTheSavedModel) {
+  FindEditor(tool)->UpdateModel();
+  SaveEditorModelFile();
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  World()->GetSystemRegister()->FreeElement(EditorModel());
+  test::WriteTestFile(base / "root" / "KUV" / "Editor.PEX", "CHYBA(\r\n");
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  expectEditorOpen();
+  auto tool = [this](const char* bar, const char* name) {
+    TExtendedToolGroup* found = group(bar);
+    return found ? found->GetToolByName(name) : nullptr;
+  };
+  auto dialog = [](TTool* editor) {
+    return editor ? As<TElement>(GetPropObjectByName(editor, "Dialog")) : nullptr;
+  };
+  struct Case {
+    const char* bar;
+    const char* tool;
+    const char* element; // "" the editor, "D" its dialog
+    const char* property;
+    const char* value;
+  } cases[] = {{"LES", "SKUPINY", "", "KillGeometryOnly", "True"},
+               {"LES", "SKUPINY", "D", "DET", "True"},
+               {"LES", "SKUPINY", "D", "OldObjectText", "Plocha porostní skupiny"},
+               {"LES", "SLUCKY", "", "Slucka", "1032"},
+               {"LES", "SLUCKY", "", "DruhyList", "1"},
+               {"LES", "OPRAVA", "", "RepairOnly", "True"},
+               {"LES", "PULSLUCKY", "", "Group", "2"},
+               {"LES", "SRAFY", "", "DefSluSymbol", "7"},
+               {"LES", "SRAFY", "D", "SRFOnly", "True"},
+               {"LES", "SRAFY", "D", "BordToSluAllow", "True"},
+               {"KATASTR", "PARCELY", "D", "PAR", "True"},
+               {"KATASTR", "SKUPINY", "D", "PAR", "False"},
+               {"KATASTR", "KATASTRY", "D", "NewObjectText", "Nová plocha katastrálního území"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.property);
+    TTool* editor = tool(c.bar, c.tool);
+    TElement* element = *c.element ? dialog(editor) : editor;
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetPropertyStringByName(c.property), c.value);
+  }
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
 // The editors of the bars LES and KATASTR on the imported village and forest plan: each takes its
 // layers from the imported files, is chosen in the map window, driven by the mouse as the window
 // posts it and answered in its dialog.
