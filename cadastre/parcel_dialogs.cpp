@@ -5,6 +5,7 @@
 #include "cadastre/cadastre_elements.h"
 #include "cadastre/owners.h"
 #include "cadastre/parcel_model.h"
+#include "forest/forest_model_selector.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -70,12 +71,10 @@ TEntity* dataOfWorld() {
   return objects ? As<TEntity>(objects->FindElementName("DATA")) : nullptr;
 }
 
-template <class T> T* dataChildOf() {
-  TEntity* data = dataOfWorld();
-  for (int i = 0; data && i < data->Count(); ++i)
-    if (auto* child = As<T>(data->At(i))) return child;
-  return nullptr;
-}
+// The first element of the class among the children of "DATA", else among the children of its
+// groups: an import leaves each file's model and lists in a group of its own, where the parcel
+// model selector finds the model too.
+template <class T> T* dataChildOf() { return As<T>(FindDataModel(T::StaticClass())); }
 
 // The checks of the numbers a write-back will read: the first text that is
 // no number is named in a message and the write-back does not start.

@@ -7,12 +7,17 @@
 #include "app/tests/geos_areas.h"
 #include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
+#include "cadastre/cadastre_elements.h"
+#include "cadastre/owners.h"
+#include "cadastre/parcel_dialogs.h"
+#include "cadastre/parcel_model.h"
 #include "devices/serial/gps_tools.h"
 #include "devices/tests/pty_pair.h"
 #include "devices/tests/tile_folder.h"
 #include "devices/web/map_tiles.h"
 #include "devices/web/wms_layer.h"
 #include "drawing/bitmap_devices.h"
+#include "drawing/input_events.h"
 #include "drawing/nelpa_form.h"
 #include "drawing/page.h"
 #include "editing/editor_window.h"
@@ -21,7 +26,13 @@
 #include "editing/snapping.h"
 #include "exchange/dired_elements.h"
 #include "exchange/tests/dired_sample_block.h"
+#include "forest/felling_dialog.h"
+#include "forest/forest_areas.h"
 #include "forest/forest_units.h"
+#include "forest/half_marks.h"
+#include "forest/hatched_area_editor.h"
+#include "forest/merge_marks.h"
+#include "forest/stand_dialog.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -41,7 +52,9 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/gui/key_codes.h"
 #include "platform/paths.h"
 #include "platform/regional_settings.h"
@@ -65,8 +78,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -1170,6 +1185,653 @@ TEST_F(DefaultEditor, MapWindowDrawsTheWebAndTileLayersOfTheData) {
   EXPECT_EQ(red + blue, 400 * 300);
   EXPECT_EQ(wms->FError, 0);
   EXPECT_EQ(tool->GetText(), "wms Done!!");
+}
+
+// --- The forest and cadastre editors of the bars LES and KATASTR ---
+
+// The editor model written beside the program keeps the settings of the forest and cadastre
+// editors and their dialogs: the next start builds them as the script did.
+TEST_F(DefaultEditor, ForestAndCadastreEditorsKeepTheirSettingsInTheSavedModel) {
+  FindEditor(tool)->UpdateModel();
+  SaveEditorModelFile();
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  World()->GetSystemRegister()->FreeElement(EditorModel());
+  test::WriteTestFile(base / "root" / "KUV" / "Editor.PEX", "CHYBA(\r\n");
+  tool->PostMsg(tm_Editor, tool, nullptr, false);
+  deliver();
+  expectEditorOpen();
+  auto tool = [this](const char* bar, const char* name) {
+    TExtendedToolGroup* found = group(bar);
+    return found ? found->GetToolByName(name) : nullptr;
+  };
+  auto dialog = [](TTool* editor) {
+    return editor ? As<TElement>(GetPropObjectByName(editor, "Dialog")) : nullptr;
+  };
+  struct Case {
+    const char* bar;
+    const char* tool;
+    const char* element; // "" the editor, "D" its dialog
+    const char* property;
+    const char* value;
+  } cases[] = {{"LES", "SKUPINY", "", "KillGeometryOnly", "True"},
+               {"LES", "SKUPINY", "D", "DET", "True"},
+               {"LES", "SKUPINY", "D", "OldObjectText", "Plocha porostní skupiny"},
+               {"LES", "SLUCKY", "", "Slucka", "1032"},
+               {"LES", "SLUCKY", "", "DruhyList", "1"},
+               {"LES", "OPRAVA", "", "RepairOnly", "True"},
+               {"LES", "PULSLUCKY", "", "Group", "2"},
+               {"LES", "SRAFY", "", "DefSluSymbol", "7"},
+               {"LES", "SRAFY", "D", "SRFOnly", "True"},
+               {"LES", "SRAFY", "D", "BordToSluAllow", "True"},
+               {"KATASTR", "PARCELY", "D", "PAR", "True"},
+               {"KATASTR", "SKUPINY", "D", "PAR", "False"},
+               {"KATASTR", "KATASTRY", "D", "NewObjectText", "Nová plocha katastrálního území"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.property);
+    TTool* editor = tool(c.bar, c.tool);
+    TElement* element = *c.element ? dialog(editor) : editor;
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetPropertyStringByName(c.property), c.value);
+  }
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The editors of the bars LES and KATASTR on the imported village and forest plan: each takes its
+// layers from the imported files, is chosen in the map window, driven by the mouse as the window
+// posts it and answered in its dialog.
+class DefaultMapEditors : public DefaultEditorOnEmptyData {
+protected:
+  void SetUp() override {
+    DefaultEditorOnEmptyData::SetUp();
+    importVillageAndForestPlan();
+    auto* device = As<TBitmapDevice>(graphic()->GetDevice());
+    ASSERT_NE(device, nullptr);
+    device->GetBitmap()->SetSize(400, 300);
+    device->SetupPage(nullptr);
+    ui.Shown.clear();
+  }
+
+  TEntity* dataGroup(const char* name) {
+    auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+    return data ? As<TEntity>(data->FindElementName(name)) : nullptr;
+  }
+  // A layer of the forest plan's group of layers.
+  TEntity* planLayer(const char* name) {
+    TEntity* plan = dataGroup("lesni_plan_xml");
+    auto* layers = plan ? As<TEntity>(plan->FindElementName("Vrstvy")) : nullptr;
+    return layers ? As<TEntity>(layers->FindElementName(name)) : nullptr;
+  }
+  // A new empty layer of the plan's layers, as a plan holding such symbols gets it at import; the
+  // editors find it when their layers are looked up again.
+  TEntity* addPlanLayer(TEntity* layer, const char* name) {
+    layer->SetName(name);
+    As<TEntity>(dataGroup("lesni_plan_xml")->FindElementName("Vrstvy"))->AddElement(layer);
+    tool->SetExecuteScript("KUV\\Editor\\Vrstvy.pex");
+    deliver();
+    return layer;
+  }
+  TTool* barTool(const char* bar, const char* name) {
+    TExtendedToolGroup* found = group(bar);
+    return found ? found->GetToolByName(name) : nullptr;
+  }
+  template <class D> static D* dialogOf(TTool* editor) {
+    return dynamic_cast<D*>(GetPropObjectByName(editor, "Dialog"));
+  }
+  // The view shows the element's extent.
+  void view(TElement* element) {
+    SetPropObjectByName(graphic(), "ElementForProjection", element);
+    deliver();
+  }
+  TPoint pixel(double x, double y) {
+    return graphic()->GetDevice()->GetProjection()->GetPagePoint(x, y);
+  }
+  TDoubleCoord modelAt(TPoint p) {
+    return graphic()->GetDevice()->GetProjection()->GetModelPoint(p.X, p.Y);
+  }
+  void choose(TTool* editor) {
+    graphic()->SetToolToSelect(editor);
+    deliver();
+  }
+  void mouse(int32_t message, TPoint at, uint32_t shift = 0) {
+    graphic()->PostMouseEvent(message, graphic(), mbLeft, shift, at.X, at.Y, true);
+    deliver();
+  }
+  void click(TPoint at, uint32_t shift = 0) {
+    mouse(tm_MouseMove, at, shift);
+    mouse(tm_MouseDown, at, shift);
+    mouse(tm_MouseUp, at, shift);
+  }
+  // The pixel of the page deepest inside the feature's geometry (the most pixels of a 21 × 21
+  // square around it inside).
+  TPoint inside(TGeometryElement* feature) {
+    TPoint best{-1, -1};
+    int most = -1;
+    for (int y = 10; y < 290; y += 5)
+      for (int x = 10; x < 390; x += 5) {
+        int count = 0;
+        for (int dy = -10; dy <= 10; dy += 5)
+          for (int dx = -10; dx <= 10; dx += 5) {
+            const TDoubleCoord at = modelAt({x + dx, y + dy});
+            count += feature->PointIsInside(at.X, at.Y);
+          }
+        if (count > most) {
+          most = count;
+          best = {x, y};
+        }
+      }
+    return best;
+  }
+  // The one feature of the layer whose geometry holds the pixel; nil when none or more do.
+  TGeometryElement* onlyIn(TEntity* layer, TPoint at) {
+    const TDoubleCoord point = modelAt(at);
+    TGeometryElement* found = nullptr;
+    for (int i = 0; i < layer->Count(); ++i)
+      if (auto* feature = As<TGeometryElement>(layer->At(i));
+          feature && !feature->GetNoGeometry() && feature->PointIsInside(point.X, point.Y)) {
+        if (found) return nullptr;
+        found = feature;
+      }
+    return found;
+  }
+  // The first feature of the layer whose geometry is one area, shown in the view, and the pixel
+  // deepest inside it, which no other feature of the layer holds.
+  TGeometryElement* featureOfOneArea(TEntity* layer, TPoint& at) {
+    for (int i = 0; i < layer->Count(); ++i) {
+      auto* candidate = As<TGeometryElement>(layer->At(i));
+      if (!candidate || !As<TAreaElement>(candidate->GetGeometry())) continue;
+      view(candidate);
+      at = inside(candidate);
+      if (onlyIn(layer, at) == candidate) return candidate;
+    }
+    return nullptr;
+  }
+  // The middle of the longest segment of the line's geometry.
+  static TDoubleCoord middleOfLongestSegment(TGeometryElement* line) {
+    auto* poly = As<TPolyElement>(line->GetGeometry());
+    TDoubleCoord middle{};
+    double longest = -1;
+    for (int i = 0; poly && i + 1 < poly->GetCoordsCount(); ++i) {
+      const double length =
+          std::hypot(poly->GetX(i + 1) - poly->GetX(i), poly->GetY(i + 1) - poly->GetY(i));
+      if (length > longest) {
+        longest = length;
+        middle = {(poly->GetX(i) + poly->GetX(i + 1)) / 2, (poly->GetY(i) + poly->GetY(i + 1)) / 2};
+      }
+    }
+    return middle;
+  }
+  // The layer's longest line.
+  static TGeometryElement* longestLine(TEntity* layer) {
+    TGeometryElement* found = nullptr;
+    double longest = -1;
+    for (int i = 0; i < layer->Count(); ++i)
+      if (auto* line = As<TGeometryElement>(layer->At(i)))
+        if (auto* poly = As<TPolyElement>(line->GetGeometry());
+            poly && poly->GetLength() > longest) {
+          longest = poly->GetLength();
+          found = line;
+        }
+    return found;
+  }
+  // The path of the tool's property leads to the layer.
+  void expectLayer(TTool* editor, const char* property, TEntity* layer) {
+    ASSERT_NE(editor, nullptr);
+    const std::string path = editor->GetPropertyStringByName(property);
+    EXPECT_EQ(GetElementByPath(path), layer) << editor->GetName() << "." << property << " " << path;
+  }
+};
+
+// The forest bar's editors take the plan's layers: stand-group borders and areas, the lines
+// carrying merge marks; the plan holds no half-mark points and no hatched areas, so the half-mark
+// editor and the hatched-area editor have no layer of them and a click there changes nothing.
+TEST_F(DefaultMapEditors, ForestEditorsTakeTheLayersOfTheImportedPlan) {
+  TEntity* lines = planLayer("LIN_DET");
+  TEntity* areas = planLayer("ARE_DET");
+  TEntity* marked = planLayer("LIN_SLU");
+  ASSERT_TRUE(lines && areas && marked);
+  struct Case {
+    const char* tool;
+    const char* cls;
+    const char* dialog;
+  } cases[] = {{"SKUPINY", "TPolyLineAreaEditorNoFrame", "TLHCPDialog"},
+               {"SLUCKY", "TSluckovani", "TSluckovaniDialog"},
+               {"OPRAVA", "TSluckovani", "TSluckovaniDialog"},
+               {"PULSLUCKY", "TPulslucky", ""},
+               {"SRAFY", "TEditorSRFPloch", "TTezPDialog"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TTool* editor = barTool("LES", c.tool);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ClassName(), c.cls);
+    auto* dialog = As<TElement>(GetPropObjectByName(editor, "Dialog"));
+    EXPECT_EQ(dialog ? dialog->ClassName() : std::string(), c.dialog);
+  }
+  expectLayer(barTool("LES", "SKUPINY"), "LinesLevel", lines);
+  expectLayer(barTool("LES", "SKUPINY"), "OldAreasLevel", areas);
+  for (const char* name : {"SLUCKY", "OPRAVA"}) {
+    expectLayer(barTool("LES", name), "DetLevel", lines);
+    expectLayer(barTool("LES", name), "SLULevel", marked);
+  }
+  expectLayer(barTool("LES", "PULSLUCKY"), "DetLevel", lines);
+  expectLayer(barTool("LES", "SRAFY"), "FrameLevelName", areas);
+  expectLayer(barTool("LES", "SRAFY"), "SluLevelName", marked);
+  EXPECT_EQ(barTool("LES", "PULSLUCKY")->GetPropertyStringByName("SLULevel"), "");
+  EXPECT_EQ(barTool("LES", "SRAFY")->GetPropertyStringByName("TargetLevelName"), "");
+  EXPECT_EQ(As<TSluckovani>(barTool("LES", "OPRAVA"))->GetRepairOnly(), true);
+
+  // Without their layers the two editors take a click in a stand group and change nothing.
+  auto* stand = As<TGeometryElement>(areas->At(0));
+  view(stand);
+  const TPoint at = inside(stand);
+  for (const char* name : {"PULSLUCKY", "SRAFY"}) {
+    SCOPED_TRACE(name);
+    choose(barTool("LES", name));
+    EXPECT_EQ(graphic()->GetActiveTool(), barTool("LES", name));
+    const int before = areas->Count() + marked->Count() + lines->Count();
+    click(at);
+    EXPECT_EQ(ui.ModalShows, 0);
+    EXPECT_EQ(areas->Count() + marked->Count() + lines->Count(), before);
+  }
+  EXPECT_EQ(As<TEditorSRFPloch>(barTool("LES", "SRAFY"))->GetArea(), nullptr);
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The stand-group editor: a click in a stand group opens the stand dialog on it and OK writes the
+// age class into it; "Zrušit plochu" takes its area and keeps the stand group; a click there
+// again builds the area from the borders, and the dialog given the stand group's units and name
+// gives it back its area.
+TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToItsUnit) {
+  TEntity* areas = planLayer("ARE_DET");
+  ASSERT_NE(areas, nullptr);
+  TTool* editor = barTool("LES", "SKUPINY");
+  auto* dialog = dialogOf<TLHCPDialog>(editor);
+  ASSERT_TRUE(editor && dialog);
+  // A stand group of one area, and a pixel inside it and in no other stand group.
+  TPoint at{};
+  auto* stand = As<Tgis_PorostniSkupina>(featureOfOneArea(areas, at));
+  ASSERT_NE(stand, nullptr);
+  TElementRef<Tgis_PorostniSkupina> watch = stand;
+  const double area = std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea());
+  ASSERT_GT(area, 0);
+  choose(editor);
+  ASSERT_EQ(graphic()->GetActiveTool(), editor);
+
+  std::vector<std::string> captions, shownGroups;
+  std::function<void(TLHCPDIalog_Form*)> fill;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    TLHCPDIalog_Form* form = dialog->GetForm();
+    shownGroups.push_back(form->ed_Skupina->GetText());
+    if (fill) fill(form);
+  };
+  const int age = stand->FVEK_ST == 7 ? 8 : 7;
+  fill = [&](TLHCPDIalog_Form* form) { form->ed_VS->SetValue(age); };
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha porostní skupiny"});
+  EXPECT_EQ(shownGroups, std::vector<std::string>{stand->GetSkupina()});
+  ASSERT_EQ(watch.Get(), stand);
+  EXPECT_EQ(dialog->GetOutput(), stand);
+  EXPECT_EQ(stand->FVEK_ST, age);
+  EXPECT_EQ(areas->IndexOf(stand) >= 0, true);
+
+  // "Zrušit plochu": the area goes, the stand group stays in the layer and the model.
+  fill = nullptr;
+  ui.ModalAnswers = {3};
+  click(at);
+  ASSERT_EQ(watch.Get(), stand);
+  EXPECT_TRUE(stand->GetNoGeometry());
+  EXPECT_GE(areas->IndexOf(stand), 0);
+
+  // The area built from the borders goes back to the stand group named in the dialog.
+  const std::vector<std::string> units = {
+      stand->Get_LHC()->GetName(),      stand->Get_LS()->GetName(),
+      stand->Get_Oddeleni()->GetName(), stand->Get_Dilec()->GetName(),
+      stand->Get_Porost()->GetName(),   stand->GetSkupina()};
+  fill = [&](TLHCPDIalog_Form* form) {
+    TGuiItemComboBox* combos[] = {form->ed_LHC,   form->ed_LS,     form->ed_Oddeleni,
+                                  form->ed_Dilec, form->ed_Porost, form->ed_Skupina};
+    for (int i = 0; i < 6; ++i) combos[i]->SetText(units[i]);
+  };
+  captions.clear();
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha porostní skupiny"});
+  ASSERT_EQ(watch.Get(), stand);
+  auto* back = As<TAreaElement>(stand->GetGeometry());
+  ASSERT_NE(back, nullptr) << (stand->GetGeometry() ? stand->GetGeometry()->ClassName() : "none");
+  EXPECT_NEAR(std::abs(back->GetRealArea()), area, area * 1e-6);
+  EXPECT_EQ(stand->FVEK_ST, age);
+  EXPECT_GE(areas->IndexOf(stand), 0);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The merge-mark editor on the plan: a click beside a stand-group border opens its dialog and OK
+// moves the border to the lines carrying merge marks, with the mark at the foot of the click; the
+// repair editor's Storno leaves the mark as it was, and OK with "Zobrazit slučku" unticked takes
+// the mark away; the merge-mark editor's click moves the line back.
+TEST_F(DefaultMapEditors, MergeMarkEditorsPutAMarkOnAStandGroupBorderAndTakeItAway) {
+  TEntity* lines = planLayer("LIN_DET");
+  TEntity* marked = planLayer("LIN_SLU");
+  ASSERT_TRUE(lines && marked);
+  auto* editor = As<TSluckovani>(barTool("LES", "SLUCKY"));
+  auto* repair = As<TSluckovani>(barTool("LES", "OPRAVA"));
+  ASSERT_TRUE(editor && repair);
+  auto* border = As<TDiredLineElement>(longestLine(lines));
+  ASSERT_NE(border, nullptr);
+  view(border);
+  const TDoubleCoord middle = middleOfLongestSegment(border);
+  TPoint at = pixel(middle.X, middle.Y);
+  at.Y += 2;
+  choose(editor);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(editor->GetCursorIndex(), 1) << "DET_SLU";
+  std::vector<std::string> captions;
+  std::function<void(TSluckovaniDialog_Form*)> fill;
+  TSluckovaniDialog* shown = nullptr;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    if (fill && shown) fill(shown->GetForm());
+  };
+  shown = dialogOf<TSluckovaniDialog>(editor);
+  ui.ModalAnswers = {mrOk};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_EQ(ui.ModalShows, 1);
+  EXPECT_LT(lines->IndexOf(border), 0);
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_EQ(border->FSymbol, 1032);
+  auto* poly = As<TPolyElement>(border->GetGeometry());
+  const double tolerance = graphic()->GetDevice()->GetProjection()->GetModelLength(3);
+  EXPECT_NEAR(poly->GetAbsRefX(), middle.X, tolerance);
+  EXPECT_NEAR(poly->GetAbsRefY(), middle.Y, tolerance);
+  EXPECT_TRUE(tool->GetProjectChanged());
+  const double x = poly->GetAbsRefX(), y = poly->GetAbsRefY(), angle = poly->GetAngle();
+
+  // The repair editor: the dialog shows the mark; Storno keeps it, unticked and OK takes it away.
+  shown = dialogOf<TSluckovaniDialog>(repair);
+  ASSERT_NE(shown, nullptr);
+  choose(repair);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(repair->GetCursorIndex(), 5) << "SLUREPAIR";
+  bool ticked = false;
+  fill = [&](TSluckovaniDialog_Form* form) { ticked = GetChecked(*form->cb_Slucka); };
+  ui.ModalAnswers = {mrCancel};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(border->FSymbol, 1032);
+  EXPECT_EQ(std::vector<double>({poly->GetAbsRefX(), poly->GetAbsRefY(), poly->GetAngle()}),
+            std::vector<double>({x, y, angle}));
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_FALSE(tool->GetProjectChanged());
+  fill = [&](TSluckovaniDialog_Form* form) {
+    SetChecked(*form->cb_Slucka, false);
+    form->cb_SluckaClick();
+  };
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(border->FSymbol, 0);
+  EXPECT_GE(marked->IndexOf(border), 0);
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  // The merge-mark editor takes the line back to the stand-group borders without a dialog.
+  choose(editor);
+  mouse(tm_MouseMove, at);
+  EXPECT_EQ(editor->GetCursorIndex(), 2) << "SLU_DET";
+  const int shows = ui.ModalShows;
+  click(at);
+  EXPECT_EQ(ui.ModalShows, shows);
+  EXPECT_GE(lines->IndexOf(border), 0);
+  EXPECT_LT(marked->IndexOf(border), 0);
+  EXPECT_EQ(captions.size(), 3u);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The half-mark editor on a plan with a layer of half-mark points: a click on a stand-group
+// border, a move away from the borders and a click further along the border store a pair facing
+// each other, the first with accuracy 10, with the editor's mark and kind; a click on a point of
+// the pair and "Ano" delete both.
+TEST_F(DefaultMapEditors, HalfMarkEditorPairsPointsOnTheBordersOfThePlanAndDeletesThePair) {
+  TEntity* lines = planLayer("LIN_DET");
+  ASSERT_NE(lines, nullptr);
+  TEntity* points = addPlanLayer(new TPointCollection, "PNT_SLU");
+  auto* editor = As<TPulslucky>(barTool("LES", "PULSLUCKY"));
+  ASSERT_NE(editor, nullptr);
+  expectLayer(editor, "SLULevel", points);
+  auto* border = As<TGeometryElement>(longestLine(lines));
+  view(border);
+  // The longest segment's pixels a quarter and three quarters along, and a pixel away from it.
+  auto* poly = As<TPolyElement>(border->GetGeometry());
+  int longest = 0;
+  for (int i = 1; i + 1 < poly->GetCoordsCount(); ++i)
+    if (std::hypot(poly->GetX(i + 1) - poly->GetX(i), poly->GetY(i + 1) - poly->GetY(i)) >
+        std::hypot(poly->GetX(longest + 1) - poly->GetX(longest),
+                   poly->GetY(longest + 1) - poly->GetY(longest)))
+      longest = i;
+  const TPoint a = pixel(poly->GetX(longest), poly->GetY(longest));
+  const TPoint b = pixel(poly->GetX(longest + 1), poly->GetY(longest + 1));
+  const TPoint first{a.X + (b.X - a.X) / 4, a.Y + (b.Y - a.Y) / 4};
+  const TPoint second{a.X + (b.X - a.X) * 3 / 4, a.Y + (b.Y - a.Y) * 3 / 4};
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  ASSERT_GT(length, 100);
+  const TPoint away{(a.X + b.X) / 2 + static_cast<int>(40 * (a.Y - b.Y) / length),
+                    (a.Y + b.Y) / 2 + static_cast<int>(40 * (b.X - a.X) / length)};
+  choose(editor);
+  mouse(tm_MouseMove, first);
+  EXPECT_EQ(editor->GetCursorIndex(), 3) << "PULSLUNEW";
+  click(first);
+  mouse(tm_MouseMove, away);
+  EXPECT_EQ(editor->GetSluckovaniStatus(), ssSecond);
+  mouse(tm_MouseMove, second);
+  tool->SetProjectChanged(false);
+  click(second);
+  ASSERT_EQ(points->Count(), 2);
+  auto* p1 = As<TDiredPointElement>(points->At(0));
+  auto* p2 = As<TDiredPointElement>(points->At(1));
+  ASSERT_TRUE(p1 && p2);
+  EXPECT_EQ(std::vector<int>({p1->FPresnost, p2->FPresnost}), std::vector<int>({10, 11}));
+  EXPECT_EQ(std::vector<int>({p1->FZnacka, p1->FDruh, p2->FZnacka, p2->FDruh}),
+            std::vector<int>({1032, 2, 1032, 2}));
+  EXPECT_NEAR(std::remainder(p1->GetGeometry()->GetAngle() - p2->GetGeometry()->GetAngle(),
+                             2 * std::numbers::pi),
+              std::numbers::pi, 1e-9);
+  // Both on the border.
+  for (TDiredPointElement* p : {p1, p2})
+    EXPECT_TRUE(border->IsHitByXY(p->GetGeometry()->GetX(), p->GetGeometry()->GetY(), 1e-6));
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  // The pair joins the editor's tree at the next choice; a click on its first point deletes it.
+  choose(barTool("LES", "SLUCKY"));
+  choose(editor);
+  const TPoint on = pixel(p1->GetGeometry()->GetX(), p1->GetGeometry()->GetY());
+  mouse(tm_MouseMove, on);
+  EXPECT_EQ(editor->GetCursorIndex(), 1) << "PULSLU1";
+  ui.ConfirmAnswers.push_back(crAno);
+  click(on);
+  ASSERT_FALSE(ui.Shown.empty());
+  EXPECT_EQ(ui.Shown.back().text, "Byly nalezeny oba body - Opravdu je chcete zrušit?");
+  EXPECT_EQ(points->Count(), 0);
+  ui.Shown.clear();
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The hatched-area editor on a plan with a hatched-area layer: a click in a stand group builds the
+// area from its borders, and the dialog, which asks for the hatch alone under the stand group's
+// heading, stores it in the layer as a hatched area with that hatch; a click on it and
+// "Zrušit plochu" delete it, the stand group and its borders as they were.
+TEST_F(DefaultMapEditors, HatchedAreaEditorStoresAnAreaOfAStandGroupAndDeletesIt) {
+  TEntity* areas = planLayer("ARE_DET");
+  TEntity* lines = planLayer("LIN_DET");
+  ASSERT_TRUE(areas && lines);
+  TEntity* hatched = addPlanLayer(new TAreaCollection, "ARE_SRF");
+  auto* editor = As<TEditorSRFPloch>(barTool("LES", "SRAFY"));
+  auto* dialog = dialogOf<TTezPDialog>(editor);
+  ASSERT_TRUE(editor && dialog);
+  expectLayer(editor, "TargetLevelName", hatched);
+  TPoint at{};
+  TGeometryElement* stand = featureOfOneArea(areas, at);
+  ASSERT_NE(stand, nullptr);
+  const double area = std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea());
+  const int borders = lines->Count();
+  choose(editor);
+  std::vector<std::string> captions, headings;
+  std::vector<bool> methodShown;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    TTezPDialog_Form* form = dialog->GetForm();
+    headings.push_back(form->l_Skupina->GetCaption());
+    methodShown.push_back(form->ed_Zpusob->GetVisible());
+    form->ed_Srafa->SetCaption("5");
+  };
+  ui.ModalAnswers = {mrOk};
+  tool->SetProjectChanged(false);
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha"});
+  ASSERT_EQ(headings.size(), 1u);
+  EXPECT_NE(headings[0].find(" " + stand->GetName()), std::string::npos) << headings[0];
+  EXPECT_EQ(methodShown, std::vector<bool>{false});
+  ASSERT_EQ(hatched->Count(), 1);
+  auto* stored = As<TSRFPlocha>(hatched->At(0));
+  ASSERT_NE(stored, nullptr) << hatched->At(0)->ClassName();
+  EXPECT_EQ(stored->GetPropertyStringByName("ZNACKA"), "5");
+  auto* shape = As<TAreaElement>(stored->GetGeometry());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_NEAR(std::abs(shape->GetRealArea()), area, area * 1e-6);
+  EXPECT_TRUE(tool->GetProjectChanged());
+
+  ui.ModalAnswers = {3};
+  click(at);
+  EXPECT_EQ(captions.back(), "Stará plocha");
+  EXPECT_EQ(hatched->Count(), 0);
+  EXPECT_EQ(lines->Count(), borders);
+  EXPECT_NEAR(std::abs(As<TAreaElement>(stand->GetGeometry())->GetRealArea()), area, 1e-9);
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The cadastre bar's editors on the imported village: a click on a parcel opens the parcel dialog
+// on its part, and OK writes the owner chosen from the village's owners and the register number;
+// the cadastral-area editor gives an area built from the parcel borders to the cadastral area whose
+// code the dialog is given, and a click there opens the dialog on that area; after "Skupiny
+// parcel" the parcel-group editor takes the groups' layers and writes the group's category.
+TEST_F(DefaultMapEditors, CadastreEditorsWriteTheParcelGroupAndCadastralAreaOfTheImportedVillage) {
+  TEntity* village = dataGroup("village_vfk");
+  ASSERT_NE(village, nullptr);
+  auto* parts = As<TEntity>(village->FindElementName("ARE_PAR"));
+  auto* borders = As<TEntity>(village->FindElementName("LIN_PAR"));
+  auto* model = As<Tgis_ParcelModel>(village->FindElementName("Model"));
+  auto* owners = As<Tgis_Majitele>(village->FindElementName("Majitele"));
+  ASSERT_TRUE(parts && borders && model && owners);
+  ASSERT_GT(owners->Count(), 0);
+  TTool* parcels = barTool("KATASTR", "PARCELY");
+  TTool* areasEditor = barTool("KATASTR", "KATASTRY");
+  TTool* groups = barTool("KATASTR", "SKUPINY");
+  ASSERT_TRUE(parcels && areasEditor && groups);
+  expectLayer(parcels, "LinesLevel", borders);
+  expectLayer(parcels, "OldAreasLevel", parts);
+  expectLayer(areasEditor, "LinesLevel", borders);
+  expectLayer(areasEditor, "OldAreasLevel", model);
+  EXPECT_EQ(groups->GetPropertyStringByName("OldAreasLevel"), "");
+  auto* parcelDialog = dialogOf<TKatastrPDialog>(parcels);
+  auto* areaDialog = dialogOf<TKUPDialog>(areasEditor);
+  auto* groupDialog = dialogOf<TKatastrPDialog>(groups);
+  ASSERT_TRUE(parcelDialog && areaDialog && groupDialog);
+  EXPECT_TRUE(parcelDialog->FPAR);
+  EXPECT_FALSE(groupDialog->FPAR);
+
+  // A parcel's part: its owner and register number.
+  TPoint at{};
+  auto* part = As<Tgis_ParcelaCast>(featureOfOneArea(parts, at));
+  ASSERT_NE(part, nullptr);
+  const std::string owner = owners->At(owners->Count() - 1)->GetPropertyStringByName("Cislo");
+  ASSERT_FALSE(owner.empty());
+  std::vector<std::string> captions, numbers;
+  std::function<void(TParcelDialogForm*)> fill;
+  TParcelDialogForm* form = nullptr;
+  ui.OnShowModal = [&](TGuiForm* window) {
+    captions.push_back(window->GetCaption());
+    if (fill && form) fill(form);
+  };
+  form = parcelDialog->Form();
+  fill = [&](TParcelDialogForm* f) {
+    numbers.push_back(f->Text("ed_Cislo"));
+    f->SetText("ed_Vlastnik", owner);
+    f->SetText("ed_LV", "77");
+    // The window shows what was typed; OK reads its edits.
+    f->Refresh();
+  };
+  choose(parcels);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha parcely"});
+  EXPECT_EQ(numbers,
+            std::vector<std::string>{part->GetParcela()->GetPropertyStringByName("PARCIS")});
+  EXPECT_NE(part->GetMajitel(), nullptr);
+  if (part->GetMajitel()) {
+    EXPECT_EQ(part->GetMajitel()->GetPropertyStringByName("Cislo"), owner);
+  }
+  EXPECT_EQ(part->GetParcela()->GetPropertyStringByName("LV"), "77");
+
+  // The cadastral-area editor: the area around the click goes to the cadastral area 600002.
+  Tgis_Katastr* second = model->GetKatastrCislo(600002);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->GetNoGeometry());
+  form = areaDialog->Form();
+  std::vector<std::string> codes;
+  fill = [&](TParcelDialogForm* f) {
+    codes.push_back(f->Text("ed_KU"));
+    if (f->Text("ed_KU").empty()) f->SetText("ed_KU", "600002");
+    f->Refresh();
+  };
+  captions.clear();
+  choose(areasEditor);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Nová plocha katastrálního území"});
+  ASSERT_FALSE(second->GetNoGeometry());
+  const TDoubleCoord point = modelAt(at);
+  EXPECT_TRUE(second->PointIsInside(point.X, point.Y));
+  EXPECT_EQ(areaDialog->GetOutput(), second);
+  // A click there again opens the dialog on it; Storno changes nothing.
+  ui.ModalAnswers = {mrCancel};
+  click(at);
+  EXPECT_EQ(captions.back(), "Plocha katastrálního území");
+  EXPECT_EQ(codes, (std::vector<std::string>{"", "600002"}));
+  EXPECT_EQ(model->GetKatastrCislo(600002), second);
+
+  // The parcel groups: made by the bar's button, then edited by the group editor.
+  std::vector<TScriptAction*> actions = scriptActions(group("KATASTR"));
+  ASSERT_FALSE(actions.empty());
+  actions[0]->Execute();
+  deliver();
+  ui.Shown.clear();
+  auto* groupAreas = As<TEntity>(village->FindElementName("ARE_SKP"));
+  ASSERT_NE(groupAreas, nullptr);
+  expectLayer(groups, "OldAreasLevel", groupAreas);
+  expectLayer(groups, "LinesLevel", As<TEntity>(village->FindElementName("LIN_SKP")));
+  auto* parcelGroup = As<Tgis_SkupinaParcel>(featureOfOneArea(groupAreas, at));
+  ASSERT_NE(parcelGroup, nullptr);
+  form = groupDialog->Form();
+  std::vector<std::string> groupNumbers;
+  fill = [&](TParcelDialogForm* f) {
+    groupNumbers.push_back(f->Text("ed_SkParc"));
+    f->SetText("ed_Kategorie", "10");
+    f->Refresh();
+  };
+  captions.clear();
+  choose(groups);
+  ui.ModalAnswers = {mrOk};
+  click(at);
+  EXPECT_EQ(captions, std::vector<std::string>{"Plocha skupiny parcel"});
+  EXPECT_EQ(groupNumbers,
+            std::vector<std::string>{parcelGroup->GetPropertyStringByName("SKUPAR_CIS")});
+  EXPECT_EQ(parcelGroup->GetPropertyStringByName("KATPAR_KOD"), "10");
+  ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
 } // namespace
