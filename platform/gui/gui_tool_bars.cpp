@@ -7,6 +7,7 @@
 #include "platform/gui/gui_menus.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -132,7 +133,45 @@ void TGuiToolBar::SetButtonWidth(int32_t value) { FButtonWidth = value; }
 
 // --- cool bar ---
 
-TGuiCoolBar::TGuiCoolBar() : TGuiControl(TGuiControlKind::ControlBar) {}
+namespace {
+
+// Calls back when the watched widget's length along its bars changes.
+class LengthWatch : public QObject {
+public:
+  LengthWatch(QWidget* widget, std::function<bool()> vertical, std::function<void()> changed)
+      : QObject(widget), FVertical(std::move(vertical)), FChanged(std::move(changed)) {
+    widget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* w = static_cast<QWidget*>(watched);
+      const int length = FVertical() ? w->height() : w->width();
+      if (length != FLength) {
+        FLength = length;
+        FChanged();
+      }
+    }
+    return false;
+  }
+
+private:
+  std::function<bool()> FVertical;
+  std::function<void()> FChanged;
+  int FLength = -1;
+};
+
+} // namespace
+
+TGuiCoolBar::TGuiCoolBar() : TGuiControl(TGuiControlKind::ControlBar) {
+  // A window made wider or narrower takes its bars into fewer or more rows.
+  new LengthWatch(
+      barWidgetOf(NativeWidget()), [this] { return FVertical; },
+      [this] {
+        if (!AlignHeld()) Arrange();
+      });
+}
 
 void TGuiCoolBar::EnableAlign() {
   if (FAlignHeld > 0 && --FAlignHeld == 0) Arrange();
@@ -163,17 +202,20 @@ void TGuiCoolBar::Arrange() {
     if (QLayout* layout = w->layout()) layout->activate();
     QSize hint = w->sizeHint();
     if (hint.isEmpty()) hint = w->size(); // a bar that places its buttons itself
-    const int32_t along = FVertical ? hint.height() : hint.width();
+    int32_t along = FVertical ? hint.height() : hint.width();
     const int32_t across = FVertical ? hint.width() : hint.height();
     if (pos > 0 && length > 0 && pos + along > length) {
       row += rowThickness;
       pos = 0;
       rowThickness = 0;
     }
+    // A bar longer than a whole row gets the row: its tool bar offers the
+    // buttons that do not fit behind its extension button.
+    if (length > 0 && along > length) along = length;
     if (FVertical)
-      w->setGeometry(row, pos, hint.width(), hint.height());
+      w->setGeometry(row, pos, hint.width(), along);
     else
-      w->setGeometry(pos, row, hint.width(), hint.height());
+      w->setGeometry(pos, row, along, hint.height());
     pos += along;
     rowThickness = std::max(rowThickness, across);
   }

@@ -208,5 +208,60 @@ TEST(GuiToolBars, SeparatorsAndDividersAreTenPixelsWide) {
   EXPECT_EQ(bar.ButtonCount(), 0);
 }
 
+// A bar longer than its window's width gets the width and offers the rest of
+// its buttons behind its extension button; a window made wider takes its bars
+// into fewer rows.
+TEST(GuiToolBars, ABarLongerThanTheWindowKeepsItsButtonsWithinReach) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(StartGui());
+  TGuiForm form;
+  form.SetBounds(0, 0, 500, 400);
+  auto* top = new TGuiCoolBar;
+  top->SetOwner(&form);
+  top->SetAlign(TGuiAlign::alTop);
+  top->SetAutoSize(true);
+  top->SetHeight(26);
+  top->SetParentForm(&form);
+  std::vector<TGuiToolBar*> bars;
+  top->DisableAlign();
+  for (int count : {30, 2, 2}) {
+    auto* bar = new TGuiToolBar;
+    bar->SetOwner(&form);
+    bar->SetShowCaptions(true);
+    for (int k = 0; k < count; ++k) {
+      auto* action = new TGuiAction;
+      action->SetOwner(&form);
+      action->SetCaption("Tlačítko " + std::to_string(k));
+      bar->AddActionButton(action, true, 0, nullptr);
+    }
+    top->InsertBar(bar);
+    bars.push_back(bar);
+  }
+  top->EnableAlign();
+  form.SetVisible(true);
+  QApplication::processEvents();
+  const int32_t width = top->GetWidth();
+  ASSERT_GT(width, 100);
+  ASSERT_LE(width, 500);
+  EXPECT_EQ(bars[0]->GetLeft(), 0);
+  EXPECT_EQ(bars[0]->GetWidth(), width);
+  auto* extension =
+      static_cast<QWidget*>(bars[0]->NativeWidget())->findChild<QWidget*>("qt_toolbar_ext_button");
+  ASSERT_NE(extension, nullptr);
+  EXPECT_FALSE(extension->isHidden());
+  const int32_t narrowHeight = top->GetHeight();
+  EXPECT_GT(bars[1]->GetTop(), bars[0]->GetTop());
+  EXPECT_EQ(bars[2]->GetTop(), bars[1]->GetTop()); // the two short bars share a row
+
+  // Wide enough for all three: one row, nothing behind the extension button.
+  form.SetBounds(0, 0, 4000, 400);
+  QApplication::processEvents();
+  ASSERT_GT(top->GetWidth(), width);
+  EXPECT_GT(bars[0]->GetWidth(), width);
+  EXPECT_EQ(bars[1]->GetTop(), bars[0]->GetTop());
+  EXPECT_LT(top->GetHeight(), narrowHeight);
+  EXPECT_TRUE(extension->isHidden());
+}
+
 } // namespace
 } // namespace kuv
