@@ -1457,6 +1457,7 @@ TEST_F(DefaultEditorOnEmptyData, ProjectDivisionWritesABlockForEachDistrictOfThe
   EXPECT_EQ(windows, std::vector<std::string>{"Cílová složka pro bloky revírů"});
   EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
   EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_EQ(planLayer("ARE_REV"), nullptr);
 
   ui.ModalAnswers = {mrOk};
   item->Execute();
