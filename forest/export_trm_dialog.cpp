@@ -3,6 +3,7 @@
 #include "forest/export_trm_dialog.h"
 
 #include "forest/forest_model.h"
+#include "forest/forest_model_selector.h"
 #include "forest/forest_units.h"
 #include "model/class_registry.h"
 #include "model/file_system_elements.h"
@@ -184,10 +185,8 @@ void TExportTRMDialog_Form::cb_AllInOneClick() {
 }
 
 Tgis_ForestModel* TExportTRMDialog_Form::forestModel() {
-  TWorld* world = World();
-  TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
-  auto* data = objects ? As<TEntity>(objects->FindElementName("DATA")) : nullptr;
-  Tgis_ForestModel* model = data ? data->FindElement<Tgis_ForestModel>() : nullptr;
+  // In the data or in a group of it, where an import puts a forest plan.
+  auto* model = As<Tgis_ForestModel>(FindDataModel(Tgis_ForestModel::StaticClass()));
   if (model && !model->GetActualLHC())
     for (int i = 0; i < model->Count(); ++i)
       if (auto* unit = As<Tgis_LHC>(model->At(i))) {
@@ -212,42 +211,77 @@ bool TExportTRMDialog_Form::CheckReviry() {
   return false;
 }
 
-void TExportTRMDialog_Form::runScript(const std::string& name) {
+struct TExportTRMDialog_Form::TPress {
+  explicit TPress(TExportTRMDialog_Form& form) : Form(form) {
+    if (Form.FPresses++ == 0) Form.FScriptMissing = false;
+  }
+  ~TPress() { --Form.FPresses; }
+  TPress(const TPress&) = delete;
+  TPress& operator=(const TPress&) = delete;
+  TExportTRMDialog_Form& Form;
+};
+
+bool TExportTRMDialog_Form::scriptPresent(const std::string& name) {
+  if (FScriptMissing) return false;
+  const std::string script = "KUV\\TRM\\" + name + ".pex";
+  if (FileExists(ExpandProgramPath(script))) return true;
+  FScriptMissing = true;
+  UI().ShowMessage("Skript " + script +
+                   " nenalezen: skripty exportu pro TRM nejsou součástí programu, patří do "
+                   "složky KUV\\TRM kořenové složky (" +
+                   ResolvePath(ExpandProgramPath(script)) + ").");
+  return false;
+}
+
+bool TExportTRMDialog_Form::runScript(const std::string& name) {
+  if (!scriptPresent(name)) return false;
   if (TTool* tool = GetTool()) tool->PostTextMsg(tm_Run, "KUV\\TRM\\" + name + ".pex", nullptr);
   ProcessMessages();
+  return true;
 }
 
 void TExportTRMDialog_Form::forEachDistrict(const std::string& script) {
-  if (!CheckReviry()) return;
+  if (!scriptPresent(script) || !CheckReviry()) return;
   // A district list the scripts change is read by position, as it is now.
   for (int i = 0; FReviry && i < FReviry->Count(); ++i) {
     auto* district = As<Tgis_LS>(FReviry->At(i));
     if (!district) continue;
     ed_Cislo->SetValue(district->GetCislo());
-    runScript(script);
+    if (!runScript(script)) return;
   }
 }
 
 void TExportTRMDialog_Form::runTheme(const std::string& stem) {
+  TPress press(*this);
   CHeckLHC();
-  if (!AllInOne()) return runScript(stem);
-  runScript(stem + "1");
-  forEachDistrict(stem + "2");
+  if (!AllInOne()) {
+    runScript(stem);
+    return;
+  }
+  if (runScript(stem + "1")) forEachDistrict(stem + "2");
 }
 
 void TExportTRMDialog_Form::b_DILClick() {
+  TPress press(*this);
   CHeckLHC();
-  if (!AllInOne()) return runScript("DIL");
+  if (!AllInOne()) {
+    runScript("DIL");
+    return;
+  }
+  if (!scriptPresent("DIL1")) return;
   if (TTool* tool = GetTool()) tool->PostTextMsg(tm_Run, "KUV\\TRM\\DIL1.pex", nullptr);
   ed_Cislo->SetValue(1);
   ProcessMessages();
-  runScript("ZRO2");
-  forEachDistrict("DIL2");
+  if (runScript("ZRO2")) forEachDistrict("DIL2");
 }
 
 void TExportTRMDialog_Form::b_CelejRevirClick() {
+  TPress press(*this);
   CHeckLHC();
-  if (!AllInOne()) return runScript("CelejRevir");
+  if (!AllInOne()) {
+    runScript("CelejRevir");
+    return;
+  }
   b_REVClick();
   b_ODDClick();
   b_DILClick();
@@ -260,13 +294,19 @@ void TExportTRMDialog_Form::b_CelejRevirClick() {
 
 void TExportTRMDialog_Form::runUnitExport(const std::string& stem,
                                           const std::string& wholeUnitScript) {
+  TPress press(*this);
   CHeckLHC();
-  if (AllInOne()) return runScript(wholeUnitScript);
+  if (AllInOne()) {
+    runScript(wholeUnitScript);
+    return;
+  }
   const std::string unitFolder = parentFolder(ed_Revir->GetCaption());
   if (!FolderExists(unitFolder)) {
     UI().ShowMessage("Adresář LHC " + unitFolder + " neexistuje");
     return;
   }
+  // The folder element of an earlier run stays unless this one can start.
+  if (!scriptPresent(stem + "_START")) return;
   TWorld* world = World();
   TObjectModel* objects = world ? world->GetObjectModel() : nullptr;
   if (TDirectoryElement* earlier = FUnitFolder.Get()) {
@@ -296,6 +336,7 @@ void TExportTRMDialog_Form::runUnitExport(const std::string& stem,
       return LocaleSameText(e.Name, "DET.BLK");
     });
     if (!hasBlock) continue;
+    if (!scriptPresent(stem + "_WORK")) break;
     ed_Revir->SetCaption(unitFolder + "\\" + entry.Name);
     ProcessMessages();
     runScript(stem + "_WORK");
@@ -305,7 +346,9 @@ void TExportTRMDialog_Form::runUnitExport(const std::string& stem,
 }
 
 void TExportTRMDialog_Form::b_CtiRevirClick() {
+  TPress press(*this);
   const bool all = AllInOne();
+  if (!scriptPresent(all ? "CtiLHC" : "CtiRevir")) return;
   if (TTool* tool = GetTool())
     tool->PostTextMsg(tm_Run, all ? "KUV\\TRM\\CtiLHC.pex" : "KUV\\TRM\\CtiRevir.pex", nullptr);
   ProcessMessages();

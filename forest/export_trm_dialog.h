@@ -67,8 +67,15 @@ public:
   TGuiStatusBar* StatusBar = nullptr;
 
 private:
-  // Posts "KUV\TRM\" + name + ".pex" to the main tool and lets it run.
-  void runScript(const std::string& name);
+  // One press of a button; the outermost one starts with no script missing.
+  struct TPress;
+  // Whether "KUV\TRM\" + name + ".pex" is there. The scripts are data
+  // outside the program: the first one missing in a press is named, and the
+  // press runs no script after it.
+  bool scriptPresent(const std::string& name);
+  // Posts "KUV\TRM\" + name + ".pex" to the main tool and lets it run;
+  // false (nothing posted) when it is missing.
+  bool runScript(const std::string& name);
   // The district loop of the ticked exports: ed_Cislo set to each district
   // in turn, then the script.
   void forEachDistrict(const std::string& script);
@@ -79,6 +86,8 @@ private:
 
   TElementRef<TEntity> FReviry;
   TElementRef<TDirectoryElement> FUnitFolder;
+  int FPresses = 0;
+  bool FScriptMissing = false;
 };
 
 // The dialog tool: creates the form and publishes what the scripts read.

@@ -2,7 +2,6 @@
 // then the export script run on them.
 #include "forest/lhc_divider.h"
 
-#include "exchange/dired_elements.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
@@ -261,17 +260,19 @@ void TLHCDivider::CreateWorkModel() {
 
 bool TLHCDivider::boundsTakenArea(TElement* line, int depth) const {
   // The line's owners are the areas built on it; above them stand the area
-  // features, or a multi-part area, or a hole's ring and its holes entity.
+  // features (DireD areas of a block, or the stand groups of a forest plan),
+  // or a multi-part area, or a hole's ring and its holes entity.
   if (depth > 4) return false;
   for (int i = 0; i < line->GetOwnersCount(); ++i) {
     TElement* owner = line->GetOwnerEntity(i);
     if (!owner) continue;
-    if (As<TDiredAreaElement>(owner)) {
-      if (FTakenAreas.count(owner)) return true;
-    } else if ((As<TGeometry>(owner) || As<THolesEntity>(owner)) &&
-               boundsTakenArea(owner, depth + 1)) {
+    if (FTakenAreas.count(owner)) return true;
+    if ((As<TGeometry>(owner) || As<THolesEntity>(owner)) && boundsTakenArea(owner, depth + 1))
       return true;
-    }
+    // A hole's ring: its holes entity names the area around the hole.
+    if (auto* holes = As<THolesEntity>(owner))
+      if (TAreaElement* outer = holes->GetOwnerArea(); outer && boundsTakenArea(outer, depth + 1))
+        return true;
   }
   return false;
 }

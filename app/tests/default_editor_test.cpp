@@ -33,6 +33,10 @@
 #include "forest/hatched_area_editor.h"
 #include "forest/merge_marks.h"
 #include "forest/stand_dialog.h"
+#include "forest/export_trm_dialog.h"
+#include "forest/forest_model.h"
+#include "forest/lhc_finder.h"
+#include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
@@ -51,7 +55,9 @@
 #include "platform/desktop_opener.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_text_controls.h"
@@ -706,7 +712,7 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarBuildsTheStandsAndSynchronisesTheFores
   TExtendedToolGroup* bar = group("LES");
   ASSERT_NE(bar, nullptr);
   std::vector<TScriptAction*> actions = scriptActions(bar);
-  ASSERT_EQ(actions.size(), 3u);
+  ASSERT_EQ(actions.size(), 5u);
   const char* missing[] = {"V datech projektu není lesní plán", "V datech projektu není lesní plán",
                            "V datech projektu nejsou vlastníci"};
   for (int a = 0; a < 3; ++a) {
@@ -1126,7 +1132,7 @@ TEST_F(DefaultEditor, EditorMessageClosesAndReopensTheMapWindow) {
   expectEditorOpen();
   ASSERT_NE(group("EDITACE"), nullptr);
   EXPECT_FALSE(group("EDITACE")->NoTools());
-  EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 6);
+  EXPECT_EQ(graphic()->GetMonitors()->GetTools()->Count(), 7);
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
@@ -1831,6 +1837,388 @@ TEST_F(DefaultMapEditors, CadastreEditorsWriteTheParcelGroupAndCadastralAreaOfTh
             std::vector<std::string>{parcelGroup->GetPropertyStringByName("SKUPAR_CIS")});
   EXPECT_EQ(parcelGroup->GetPropertyStringByName("KATPAR_KOD"), "10");
   ui.OnShowModal = nullptr;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// --- The forest tools of the bar LES and the division of the project by districts ---
+
+// The imported forest plan's group of layers, its model and one of its layers.
+TEntity* planLayers() {
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* plan = data ? As<TEntity>(data->FindElementName("lesni_plan_xml")) : nullptr;
+  return plan ? As<TEntity>(plan->FindElementName("Vrstvy")) : nullptr;
+}
+Tgis_ForestModel* planModel() {
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* plan = data ? As<TEntity>(data->FindElementName("lesni_plan_xml")) : nullptr;
+  return plan ? As<Tgis_ForestModel>(plan->FindElementClass(&Tgis_ForestModel::StaticClass()))
+              : nullptr;
+}
+TEntity* planLayer(const char* name) {
+  TEntity* layers = planLayers();
+  return layers ? As<TEntity>(layers->FindElementName(name)) : nullptr;
+}
+// A layer's extent.
+TDoubleRect extentOf(TEntity* layer) {
+  TDoubleRect r{0, 0, 0, 0};
+  if (auto* rect = As<TRectEntity>(layer)) rect->GetExtent(r.MinX, r.MinY, r.MaxX, r.MaxY);
+  return r;
+}
+
+// The bar's script button of that caption.
+TScriptAction* scriptAction(TExtendedToolGroup* bar, const std::string& caption) {
+  for (TScriptAction* action : scriptActions(bar))
+    if (action->GetCaption() == caption) return action;
+  return nullptr;
+}
+
+// The finder on the bar LES watches the map window: its button shows the form over the imported
+// plan, the mouse over a stand group names the group, "Najdi" fits the window to a group picked in
+// the lists, and the button hides the form again.
+TEST_F(DefaultEditorOnEmptyData, ForestBarFinderNamesAndFindsTheStandGroupsOfTheImportedPlan) {
+  TExtendedToolGroup* bar = group("LES");
+  ASSERT_NE(bar, nullptr);
+  auto* finder = As<TLHCFinderFrame>(bar->GetToolByName("HLEDANI"));
+  ASSERT_NE(finder, nullptr);
+  ASSERT_NE(finder->GetLFFrame(), nullptr);
+  TGraphicForm* gw = graphic();
+  EXPECT_GE(gw->GetMonitors()->GetTools()->IndexOf(finder), 0) << "it follows the mouse";
+  importVillageAndForestPlan();
+  Tgis_ForestModel* model = planModel();
+  TEntity* groups = planLayer("ARE_DET");
+  ASSERT_TRUE(model && groups && groups->Count() > 0);
+  auto* device = As<TBitmapDevice>(gw->GetDevice());
+  ASSERT_NE(device, nullptr);
+  device->GetBitmap()->SetSize(400, 300);
+  device->SetupPage(nullptr);
+  TPageProjection* projection = device->GetProjection();
+  const TDoubleRect whole = extentOf(groups);
+  projection->SetModelView(whole);
+
+  finder->GetLFFrame()->But->Click();
+  deliver();
+  TLHCFinder_Form* form = finder->GetForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetForestModel(), model);
+  EXPECT_NE(form->GetParcelModel(), nullptr) << "the cadastre of the data";
+  EXPECT_EQ(form->ed_LHC->GetText(), "1");
+
+  // The mouse over a stand group: its numbers; off the plan: "?".
+  Tgis_PorostniSkupina* under = nullptr;
+  int px = 0, py = 0;
+  for (int i = 0; i < groups->Count() && !under; ++i) {
+    auto* feature = As<Tgis_PorostniSkupina>(groups->At(i));
+    auto* area = feature ? As<TRectEntity>(feature->GetGeometry()) : nullptr;
+    if (!area) continue;
+    px = projection->GetPageX(area->GetX());
+    py = projection->GetPageY(area->GetY());
+    under = As<Tgis_PorostniSkupina>(
+        model->StandGroupAt(projection->GetModelX(px), projection->GetModelY(py)));
+  }
+  ASSERT_NE(under, nullptr);
+  gw->PostMouseEvent(tm_MouseMove, gw, 0, 0, px, py, false);
+  deliver();
+  EXPECT_EQ(form->l_Oddeleni->GetCaption(), under->GetPropertyStringByName("Oddeleni"));
+  EXPECT_EQ(form->l_Dilec->GetCaption(), under->GetPropertyStringByName("Dilec"));
+  EXPECT_EQ(form->l_Porost->GetCaption(), under->GetPropertyStringByName("Porost"));
+  EXPECT_EQ(form->l_Skupina->GetCaption(), under->GetName());
+  EXPECT_EQ(form->l_LHC->GetCaption(), "1");
+  const int outsideX = projection->GetPageX(whole.MaxX + 1000);
+  gw->PostMouseEvent(tm_MouseMove, gw, 0, 0, outsideX, py, false);
+  deliver();
+  EXPECT_EQ(form->l_Skupina->GetCaption(), "?");
+
+  // "Najdi" on the group picked by its numbers fits the window to it.
+  projection->SetModelView({-2000000, -2000000, 0, 0});
+  form->ed_Oddeleni->SetText(under->GetPropertyStringByName("Oddeleni"));
+  form->ed_Dilec->SetText(under->GetPropertyStringByName("Dilec"));
+  form->ed_Porost->SetText(under->GetPropertyStringByName("Porost"));
+  form->ed_Skupina->SetText(under->GetName());
+  ClickControl(*form->BitBtn1);
+  deliver();
+  EXPECT_EQ(model->GetActualSkupina(), under);
+  const TDoubleRect view = projection->GetModelView();
+  double x1, y1, x2, y2;
+  under->GetGeometry()->GetExtent(x1, y1, x2, y2);
+  EXPECT_LE(view.MinX, x1 + 1e-6);
+  EXPECT_GE(view.MaxX, x2 - 1e-6);
+  EXPECT_LE(view.MinY, y1 + 1e-6);
+  EXPECT_GE(view.MaxY, y2 - 1e-6);
+  EXPECT_LT(view.MaxX - view.MinX, whole.MaxX - whole.MinX) << "the group, not the whole plan";
+
+  finder->GetLFFrame()->But->Click();
+  deliver();
+  EXPECT_EQ(finder->GetForm(), nullptr);
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The typology list of the bar LES: without a forest plan, and on an imported plan without a
+// typology map (the plan's import makes none), it says what is missing; with typology areas over
+// the western part of the plan the stand groups' area is listed by forest type in a new workbook,
+// what lies outside them under "?".
+TEST_F(DefaultEditorOnEmptyData, ForestBarListsTheTypologyUnderTheStandGroups) {
+  TScriptAction* action = scriptAction(group("LES"), "Typologie");
+  ASSERT_NE(action, nullptr);
+  const fs::path documents = documentsFolder();
+  auto run = [&] {
+    ui.Shown.clear();
+    action->Execute();
+    deliver();
+  };
+  run();
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text.rfind("V datech projektu není lesní plán", 0), 0u) << ui.Shown[0].text;
+  importVillageAndForestPlan();
+  run();
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text.rfind("V datech projektu není typologická mapa", 0), 0u)
+      << ui.Shown[0].text;
+  EXPECT_TRUE(fs::is_empty(documents));
+
+  // Typology type "1A" (group "1", CHS 2) over the western half of the plan, bounded by lines.
+  TEntity* layers = planLayers();
+  TEntity* groups = planLayer("ARE_DET");
+  ASSERT_TRUE(layers && groups);
+  // The groups' area less their holes.
+  double total = 0;
+  for (int i = 0; i < groups->Count(); ++i) {
+    auto* feature = As<Tgis_PorostniSkupina>(groups->At(i));
+    TGeometry* geometry = feature ? feature->GetGeometry() : nullptr;
+    if (auto* parts = As<TMultiAreaElement>(geometry)) {
+      for (int p = 0; p < parts->Count(); ++p)
+        if (auto* part = As<TAreaElement>(parts->At(p))) total += part->GetArea();
+    } else if (auto* area = As<TAreaElement>(geometry)) {
+      total += area->GetArea();
+    }
+  }
+  ASSERT_GT(total, 0);
+  const TDoubleRect whole = extentOf(groups);
+  const double west = (whole.MinX + whole.MaxX) / 2;
+  const std::vector<std::pair<double, double>> ring = {{whole.MinX - 10, whole.MinY - 10},
+                                                       {west, whole.MinY - 10},
+                                                       {west, whole.MaxY + 10},
+                                                       {whole.MinX - 10, whole.MaxY + 10},
+                                                       {whole.MinX - 10, whole.MinY - 10}};
+  auto* areas = As<TEntity>(CreateElementByClassName("TAreaCollection"));
+  areas->SetName("ARE_TYP");
+  auto* type = new Tgis_LT;
+  type->SetGeometry(shape<TAreaElement>("", ring));
+  type->SetPropertyStringByName("LT", "1A");
+  type->SetPropertyStringByName("SLT", "1");
+  type->SetPropertyStringByName("CHS", "2");
+  areas->AddElement(type);
+  auto* lines = As<TEntity>(CreateElementByClassName("TPolyLineCollection"));
+  lines->SetName("LIN_TYP");
+  auto* border = new TDiredLineElement;
+  border->SetGeometry(shape<TPolyLineElement>("", ring));
+  lines->AddElement(border);
+  for (TEntity* layer : {areas, lines}) {
+    if (auto* rect = As<TRectEntity>(layer)) rect->ResetAndUpdate();
+    layers->AddElement(layer);
+  }
+  run();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Hotovo"});
+  ui.Shown.clear();
+  // The new workbook in the documents folder (without a display the desktop is not asked to
+  // open it).
+  std::vector<fs::path> written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(documents))
+    written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].extension(), ".xlsx");
+  TWorkbookData book;
+  std::string error;
+  ASSERT_TRUE(ReadWorkbookFile(written[0].string(), book, error)) << error;
+  ASSERT_FALSE(book.Sheets.empty());
+  const TWorksheetData& sheet = book.Sheets[0];
+  EXPECT_EQ(sheet.Name, "Typologie");
+  // The rows of the forest-type table (the second one) by their names, and its total.
+  std::map<std::string, double> types;
+  double sum = -1;
+  bool inTypes = false;
+  for (int row = 1; row < 40; ++row) {
+    const std::string name = cellText(sheet, row, 0);
+    if (name == "LT") {
+      inTypes = true;
+      continue;
+    }
+    if (!inTypes || name.empty()) continue;
+    if (name == "SUMA") {
+      sum = sheet.Find(row, 1)->Number;
+      break;
+    }
+    types[name] = sheet.Find(row, 3)->Number;
+  }
+  ASSERT_EQ(types.size(), 2u) << ::testing::PrintToString(types);
+  EXPECT_GT(types["1A"], 0);
+  EXPECT_GT(types["?"], 0);
+  // Every square metre of the stand groups once, in hectares.
+  EXPECT_NEAR(sum, total / 10000, 0.001 + total / 10000 * 1e-3);
+  EXPECT_NEAR(types["1A"] + types["?"], sum, 0.0002);
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The number of features in the layers under the element.
+int featuresUnder(TElement* element) {
+  int n = As<TGeometryElement>(element) ? 1 : 0;
+  if (auto* entity = As<TEntity>(element); entity && !As<TGeometryElement>(element))
+    for (int i = 0; i < entity->Count(); ++i) n += featuresUnder(entity->At(i));
+  return n;
+}
+
+// The block export panel of the bar LES: its button shows the panel, which the main tool keeps, and
+// a second press shows the same one. The theme scripts (KUV\TRM) are not part of the program: a
+// theme pressed without its script names the missing script and runs nothing else, and the panel,
+// its folders and numbers and the project's data stay as they were.
+TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingScriptsAreNamed) {
+  TScriptAction* action = scriptAction(group("LES"), "Export TRM");
+  ASSERT_NE(action, nullptr);
+  importVillageAndForestPlan();
+  action->Execute();
+  deliver();
+  auto* panel = As<TExportTRMDialog>(tool->GetToolByName("ExportTRM"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->GetVisible());
+  TExportTRMDialog_Form* form = panel->GetTRMForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetCaption(), "ExportTRMDialog_Form");
+  const fs::path source = base / "lhc" / "05rev", target = base / "trm";
+  fs::create_directories(source);
+  fs::create_directories(target);
+  fs::create_directories(base / "lhc" / "07rev" / "DET.BLK");
+  form->ed_Revir->SetCaption(source.string());
+  form->ed_TRM->SetCaption(target.string());
+  EXPECT_EQ(panel->GetCisloReviru(), 5);
+  auto* data = World()->GetObjectModel()->FindElementName("DATA");
+  const int features = featuresUnder(data);
+  ASSERT_GT(features, 0);
+  const std::string scripts = (base / "root" / "KUV" / "TRM").string();
+  EXPECT_FALSE(fs::exists(scripts));
+
+  struct Case {
+    bool allInOne;
+    TGuiControl* button;
+    const char* script;
+  } cases[] = {{false, form->b_REV, "REG.pex"},        {false, form->b_DIL, "DIL.pex"},
+               {false, form->b_ZRO, "ZRO_START.pex"},  {true, form->b_REV, "REG1.pex"},
+               {true, form->b_CelejRevir, "REG1.pex"}, {true, form->b_ZRO, "LHC2.pex"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    if (panel->GetAllInOne() != c.allInOne) ClickControl(*form->cb_AllInOne);
+    ui.Shown.clear();
+    ClickControl(*c.button);
+    deliver();
+    ASSERT_EQ(ui.Shown.size(), 1u) << ::testing::PrintToString(ui.Texts());
+    EXPECT_EQ(ui.Shown[0].text.rfind("Skript KUV\\TRM\\" + std::string(c.script) + " nenalezen", 0),
+              0u)
+        << ui.Shown[0].text;
+    EXPECT_EQ(tool->GetToolByName("ExportTRM"), panel);
+    EXPECT_EQ(panel->GetTRMForm(), form);
+    EXPECT_EQ(panel->GetSourceDataDirectory(), source.string());
+    EXPECT_EQ(form->ed_TRM->GetCaption(), target.string());
+    EXPECT_EQ(panel->GetCisloReviru(), 5) << "no district loop ran";
+    EXPECT_EQ(featuresUnder(data), features);
+  }
+  EXPECT_EQ(World()->GetObjectModel()->FindElementName("DATA"), data);
+
+  // With its scripts in the root the theme runs them, the second one for each district of the
+  // imported plan.
+  fs::create_directories(scripts);
+  test::WriteTestFile(fs::path(scripts) / "REG1.pex", "TShowMessage('REG1')\r\n");
+  test::WriteTestFile(fs::path(scripts) / "REG2.pex",
+                      "D:TElement = WORLD.MainTool.ExportTRM\r\nTShowMessage(D.Condition)\r\n");
+  ui.Shown.clear();
+  ClickControl(*form->b_REV);
+  deliver();
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"REG1", "LS_KOD=1"}));
+  ui.Shown.clear();
+
+  // The button again: the same panel.
+  panel->SetVisible(false);
+  action->Execute();
+  deliver();
+  EXPECT_EQ(tool->GetToolByName("ExportTRM"), panel);
+  EXPECT_TRUE(panel->GetVisible());
+}
+
+// "Dělení projektu" of the main menu divides the imported forest plan by its districts: the
+// districts get their areas from the stand-group borders, and after the user picks the target
+// folder each district's layers are written as the block DET.BLK of its folder there, holding
+// every stand group of the district; the plan keeps its features. Without a plan it says so,
+// and Storno in the folder window writes nothing.
+TEST_F(DefaultEditorOnEmptyData, ProjectDivisionWritesABlockForEachDistrictOfThePlan) {
+  ASSERT_NE(MainForm(), nullptr);
+  TGuiAction* item = MainForm()->MainMenu1->FindItem("Dělení projektu");
+  ASSERT_NE(item, nullptr);
+  item->Execute();
+  deliver();
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text.rfind("V datech projektu není lesní plán", 0), 0u) << ui.Shown[0].text;
+  importVillageAndForestPlan();
+  TEntity* groups = planLayer("ARE_DET");
+  ASSERT_NE(groups, nullptr);
+  const int features = featuresUnder(planLayers());
+  const fs::path target = base / "revire";
+  fs::create_directories(target);
+  tool->Options()->FDataDirectory = target.string();
+  std::vector<std::string> windows;
+  ui.OnShowModal = [&](TGuiForm* form) { windows.push_back(form->GetCaption()); };
+
+  // Storno: nothing is written.
+  ui.Shown.clear();
+  ui.ModalAnswers = {mrCancel};
+  item->Execute();
+  deliver();
+  EXPECT_EQ(windows, std::vector<std::string>{"Cílová složka pro bloky revírů"});
+  EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_EQ(planLayer("ARE_REV"), nullptr);
+
+  ui.ModalAnswers = {mrOk};
+  item->Execute();
+  deliver();
+  ui.OnShowModal = nullptr;
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Projekt je rozdělen po revírech do složky " +
+                                                 target.string()});
+  ui.Shown.clear();
+  // The plan's one district with its area over the stand groups.
+  TEntity* districts = planLayer("ARE_REV");
+  ASSERT_NE(districts, nullptr);
+  ASSERT_EQ(districts->Count(), 1);
+  EXPECT_EQ(districts->At(0)->GetName(), "1");
+  const TDoubleRect all = extentOf(groups), district = extentOf(districts);
+  EXPECT_NEAR(district.MinX, all.MinX, 1e-6);
+  EXPECT_NEAR(district.MaxX, all.MaxX, 1e-6);
+  EXPECT_NEAR(district.MinY, all.MinY, 1e-6);
+  EXPECT_NEAR(district.MaxY, all.MaxY, 1e-6);
+  EXPECT_EQ(featuresUnder(planLayers()), features + 1)
+      << "the plan keeps its features and gains the district";
+  EXPECT_EQ(tool->GetToolByName("DeleniProjektu"), nullptr);
+
+  // The district's block, read back: the stand groups among its areas.
+  const fs::path block = target / "1" / "DET.BLK";
+  ASSERT_TRUE(fs::is_directory(block));
+  ui.FileAnswers.push_back({block.string()});
+  tool->PostMsg(tm_Import, tool, nullptr, false);
+  deliver();
+  auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+  auto* read = As<TEntity>(data->FindElementName("DET_BLK"));
+  ASSERT_NE(read, nullptr);
+  // The district's block: the DireD features of the plan, the stand-group borders among them.
+  TEntity* borders = planLayer("LIN_DET");
+  TEntity* symbols = planLayer("LIN_SLU");
+  ASSERT_TRUE(borders && symbols);
+  auto* readBlock = As<TEntity>(read->At(0));
+  ASSERT_NE(readBlock, nullptr);
+  TEntity* readLines = nullptr;
+  for (int i = 0; i < readBlock->Count(); ++i) {
+    const std::string name = readBlock->At(i)->GetName();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, " LIN") == 0)
+      readLines = As<TEntity>(readBlock->At(i));
+  }
+  ASSERT_NE(readLines, nullptr);
+  EXPECT_GE(readLines->Count(), borders->Count());
+  EXPECT_LE(readLines->Count(), borders->Count() + symbols->Count());
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 

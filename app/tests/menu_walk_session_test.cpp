@@ -423,8 +423,8 @@ TEST_F(MenuWalk, EveryItemOfTheMainMenuOpensAndClosesWithoutErrors) {
     ASSERT_TRUE(program.running()) << item.path << "\n" << errors();
   }
   walked.push_back("Zobrazení / Grafický editor: skipped, the action stays disabled");
-  walked.push_back("Projekt / Dělení projektu: skipped, its script is a placeholder until the "
-                   "forest district divider is built");
+  walked.push_back("Projekt / Dělení projektu: skipped, it divides a forest plan by its districts "
+                   "(tested on imported data by the default editor's tests)");
   walked.push_back("Nápověda / tst, 1, 2, DEBUG: skipped, hidden developer items");
 
   // The help opened the user guide with the desktop's opener.

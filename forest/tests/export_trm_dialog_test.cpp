@@ -8,6 +8,7 @@
 #include "model/class_registry.h"
 #include "model/file_system_elements.h"
 #include "model/messages.h"
+#include "model/string_utils.h"
 #include "model/technologies.h"
 #include "platform/graphic_objects.h"
 #include "platform/gui/gui_controls.h"
@@ -62,11 +63,26 @@ protected:
     spy = new TTRMSpy;
     spy->Dialog = dialog;
     world.World->SetMainTool(spy);
+    // The root folder with the panel's scripts (the spy only notes them).
+    char pattern[] = "/tmp/kuv_trm_root_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    std::filesystem::create_directories(root / "KUV" / "TRM");
+    std::vector<std::string> names = {"ZRO2",        "CelejRevir",    "LHC2",       "VODKOM2",
+                                      "ZRO_START",   "ZRO_WORK",      "ZRO_Finish", "VODKOM_START",
+                                      "VODKOM_WORK", "VODKOM_Finish", "CtiLHC",     "CtiRevir"};
+    for (const char* stem : {"REG", "ODD", "DIL", "PSK", "BZL", "JP", "OP", "HOP"})
+      for (const char* suffix : {"", "1", "2"}) names.push_back(std::string(stem) + suffix);
+    for (const std::string& name : names)
+      std::ofstream(root / "KUV" / "TRM" / (name + ".pex")) << "// " << name << "\n";
+    SetRootFolder(root.string());
   }
   void TearDown() override {
     DestroyElement(dialog);
     world.World->SetMainTool(nullptr);
+    SetRootFolder("");
     if (!folder.empty()) std::filesystem::remove_all(folder);
+    if (!root.empty()) std::filesystem::remove_all(root);
   }
   void tick(bool allInOne) {
     if (GetChecked(*form->cb_AllInOne) != allInOne) ClickControl(*form->cb_AllInOne);
@@ -89,7 +105,7 @@ protected:
   TExportTRMDialog* dialog = nullptr;
   TExportTRMDialog_Form* form = nullptr;
   TTRMSpy* spy = nullptr;
-  std::filesystem::path folder;
+  std::filesystem::path folder, root;
 };
 
 TEST_F(ExportTRMDialog, PathsAndNumbersTheScriptsRead) {
@@ -189,6 +205,46 @@ TEST_F(ExportTRMDialog, WithoutDistrictsOnlyTheFirstScriptRuns) {
   EXPECT_EQ(spy->Runs, (std::vector<std::string>{"OP1.pex@0"}));
   ASSERT_EQ(world.UI.Shown.size(), 1u);
   EXPECT_EQ(world.UI.Shown[0].text, "Nemohu najít revíry");
+}
+
+// The scripts are data outside the program: the first one missing in a press is named once, no
+// script runs after it, and the district number stays as it was; the next press starts afresh.
+TEST_F(ExportTRMDialog, AMissingScriptIsNamedAndEndsThePress) {
+  std::filesystem::remove(root / "KUV" / "TRM" / "REG2.pex");
+  std::filesystem::remove(root / "KUV" / "TRM" / "ODD1.pex");
+  form->ed_Cislo->SetValue(5);
+  tick(true);
+  const struct {
+    TGuiControl* button;
+    std::vector<std::string> runs;
+    const char* missing;
+  } cases[] = {{form->b_REV, {"REG1.pex@5"}, "KUV\\TRM\\REG2.pex"},
+               {form->b_ODD, {}, "KUV\\TRM\\ODD1.pex"},
+               {form->b_CelejRevir, {"REG1.pex@5"}, "KUV\\TRM\\REG2.pex"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    spy->Runs.clear();
+    world.UI.Shown.clear();
+    ClickControl(*c.button);
+    EXPECT_EQ(spy->Runs, c.runs);
+    ASSERT_EQ(world.UI.Shown.size(), 1u);
+    EXPECT_EQ(world.UI.Shown[0].text.rfind("Skript " + std::string(c.missing) + " nenalezen", 0),
+              0u)
+        << world.UI.Shown[0].text;
+    EXPECT_EQ(dialog->GetCisloReviru(), 5);
+  }
+  // The unit export: a missing walk script leaves the source folder as it was.
+  std::filesystem::remove(root / "KUV" / "TRM" / "ZRO_WORK.pex");
+  tick(false);
+  const std::filesystem::path unit = unitFolder();
+  form->ed_Revir->SetCaption((unit / "07").string());
+  spy->Runs.clear();
+  world.UI.Shown.clear();
+  ClickControl(*form->b_ZRO);
+  EXPECT_EQ(spy->Runs, (std::vector<std::string>{"ZRO_START.pex@7"}));
+  ASSERT_EQ(world.UI.Shown.size(), 1u);
+  EXPECT_NE(world.UI.Shown[0].text.find("ZRO_WORK.pex"), std::string::npos);
+  EXPECT_EQ(form->ed_Revir->GetCaption(), (unit / "07").string());
 }
 
 TEST_F(ExportTRMDialog, UnitExportWalksTheDistrictFoldersWithADetailBlock) {

@@ -260,6 +260,74 @@ TEST_F(LHCDivider, StandGroupsByDistrictCodeAndTheirLinesByThem) {
   EXPECT_TRUE(spy->Snapshots[2].at("ARE_DET").empty());
 }
 
+// The stand groups as a forest plan's import gives them, units of the forest model over the same
+// areas instead of DireD areas: their border lines go with them just the same.
+TEST_F(LHCDivider, LinesGoWithTheForestModelsStandGroups) {
+  auto* areDet = As<TEntity>(source->FindElementName("ARE_DET"));
+  const std::vector<TElement*> dired(areDet->Elements().begin(), areDet->Elements().end());
+  for (TElement* e : dired) {
+    auto* area = As<TGeometryElement>(e);
+    auto* unit = As<TGeometryElement>(CreateElementByClassName("Tgis_PorostniSkupina"));
+    ASSERT_NE(unit, nullptr);
+    unit->SetName(area->GetName());
+    unit->SetGeometry(area->GetGeometry());
+    areDet->AddElement(unit);
+    areDet->FreeElement(area);
+  }
+  divider->SetBrzda(2);
+  divider->DoIt();
+  ASSERT_EQ(spy->Snapshots.size(), 2u);
+  EXPECT_EQ(spy->Snapshots[0].at("ARE_DET"), (Names{"A", "B"}));
+  EXPECT_EQ(spy->Snapshots[0].at("LIN_DET"),
+            (Names{"0,0-50,0", "50,0-100,0", "0,100-50,100", "50,100-100,100", "0,0-0,100",
+                   "50,0-50,100", "100,0-100,100"}));
+  EXPECT_EQ(spy->Snapshots[1].at("LIN_DET").count("100,0-100,100"), 1u)
+      << "the line between B and C in both districts";
+}
+
+// A stand group around a clearing that is no group: the lines around the clearing bound the group
+// through its hole and go with it.
+TEST_F(LHCDivider, LinesAroundAHoleGoWithTheGroupAroundIt) {
+  source->FreeAll();
+  auto* raw = new TRectEntity;
+  const double rings[2][4] = {{10, 10, 90, 90}, {40, 40, 60, 60}};
+  for (const auto& r : rings) {
+    raw->AddAndUpdateRect(segment(r[0], r[1], r[2], r[1]));
+    raw->AddAndUpdateRect(segment(r[2], r[1], r[2], r[3]));
+    raw->AddAndUpdateRect(segment(r[2], r[3], r[0], r[3]));
+    raw->AddAndUpdateRect(segment(r[0], r[3], r[0], r[1]));
+  }
+  auto* builder = new TCreateAreasFromLinesTool;
+  builder->SetInput(raw);
+  builder->DoIt();
+  auto* built = As<TEntity>(builder->GetOutput());
+  ASSERT_NE(built, nullptr);
+  TEntity* areDet = layer(source, "TAreaCollection", "ARE_DET");
+  TEntity* linDet = layer(source, "TPolyLineCollection", "LIN_DET");
+  for (int i = 0; i < built->Count(); ++i) {
+    auto* area = As<TAreaElement>(built->At(i));
+    if (!area || area->GetMinX() > 20) continue; // the clearing
+    ASSERT_NE(area->GetHoles(), nullptr);
+    area->SetAbsRef(20, 50);
+    areDet->AddElement(feature<TDiredAreaElement>(area, "A"));
+  }
+  for (int i = 0; i < raw->Count(); ++i)
+    linDet->AddElement(feature<TDiredLineElement>(As<TGeometry>(raw->At(i))));
+  builder->SetOutput(nullptr);
+  DestroyElement(builder);
+  DestroyElement(built);
+
+  divider->SetBrzda(1);
+  divider->DoIt();
+  ASSERT_EQ(spy->Snapshots.size(), 1u);
+  EXPECT_EQ(spy->Snapshots[0].at("ARE_DET"), (Names{"A"}));
+  EXPECT_EQ(spy->Snapshots[0].at("LIN_DET"),
+            (Names{"10,10-90,10", "90,10-90,90", "10,90-90,90", "10,10-10,90", "40,40-60,40",
+                   "60,40-60,60", "40,60-60,60", "40,40-40,60"}));
+  source->FreeAll();
+  DestroyElement(raw);
+}
+
 TEST_F(LHCDivider, LinesBeforeTheirAreasGoByLocation) {
   // LIN_DET first: its lines are taken where they meet the district.
   TElement* areas = source->FindElementName("ARE_DET");
