@@ -1,6 +1,7 @@
 // Renderers: the drawing pass, sub-renderers, reviews and breaks; interpret layers and containers.
 #include "drawing/interpret.h"
 
+#include "drawing/bitmap_devices.h"
 #include "drawing/device.h"
 #include "drawing/page.h"
 #include "model/class_registry.h"
@@ -169,12 +170,42 @@ void TInterpret::ForgetChild(TElement* child) {
 
 KUV_IMPLEMENT_CLASS(TRectInterpret, TInterpret, "i_Basic") {}
 
+namespace {
+
+// The model rectangle whose drawing reaches a tile of a page drawn in tiles. A point less than
+// half a pixel outside the tile rounds onto its edge pixels, where a thin pen draws it: the
+// tile's rectangle with a pixel around it, so that each tile draws what the whole page draws in
+// its pixels, but no further than the whole page's rectangle, which it would not draw either.
+TDoubleRect tileRect(TTileDevice* tile, TPageProjection* projection) {
+  TDoubleRect r = projection->GetCLipModelView();
+  TDevice* whole = tile->GetDevice();
+  TPageProjection* wholeProjection = whole ? whole->GetProjection() : nullptr;
+  T_Page* page = projection->GetPage();
+  if (!wholeProjection || !page) return r;
+  const TRect& pixels = page->GetClipping() ? page->GetClipRegion() : page->GetRect();
+  auto out = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+  };
+  const TDoubleRect a = projection->GetModelRect(
+      out(std::min(pixels.Left, pixels.Right), -1), out(std::min(pixels.Top, pixels.Bottom), -1),
+      out(std::max(pixels.Left, pixels.Right), 1), out(std::max(pixels.Top, pixels.Bottom), 1));
+  const TDoubleRect limit = wholeProjection->GetCLipModelView();
+  r.MinX = std::max(std::min(a.MinX, a.MaxX), std::min(limit.MinX, limit.MaxX));
+  r.MinY = std::max(std::min(a.MinY, a.MaxY), std::min(limit.MinY, limit.MaxY));
+  r.MaxX = std::min(std::max(a.MinX, a.MaxX), std::max(limit.MinX, limit.MaxX));
+  r.MaxY = std::min(std::max(a.MinY, a.MaxY), std::max(limit.MinY, limit.MaxY));
+  return r;
+}
+
+} // namespace
+
 void TRectInterpret::Reset(TDevice* aDevice) {
   TInterpret::Reset(aDevice);
   if (!aDevice) return;
   TPageProjection* projection = aDevice->GetProjection();
   if (!projection) return;
-  FRect = projection->GetCLipModelView();
+  auto* tile = As<TTileDevice>(aDevice);
+  FRect = tile ? tileRect(tile, projection) : projection->GetCLipModelView();
   if (projection->GetAngle() == 0) return;
   double x1 = FRect.MinX, y1 = FRect.MinY, x2 = FRect.MaxX, y2 = FRect.MaxY;
   aDevice->TransformOut(x1, y1);

@@ -116,6 +116,8 @@ class TRectInterpret : public TInterpret {
 public:
   // The base reset, then Rect := the clip model view of the device's
   // projection, widened on a rotated page by the two corners turned back.
+  // On a tile device the tile's view takes in a pixel around it (what
+  // rounds onto the tile's edge pixels), within the whole page's view.
   void Reset(TDevice* aDevice) override;
 
   const TDoubleRect& GetRect() const { return FRect; }

@@ -424,6 +424,14 @@ bool TDiredAreaBoundaryReader::addLine(int32_t index, TPolyLineAreaElement* ring
     ring->AddAndUpdateRect(geometry);
     return true;
   }
+  // A line that no feature of the register holds is read for the ring as its geometry alone:
+  // no feature is made and freed for it, which would tell that lists changed.
+  TPolyLineElement* unfiled = nullptr;
+  if (FLinReader->ReadUnfiledGeometryAt(index, linksAt(index), unfiled)) {
+    if (!unfiled) return false;
+    ring->AddAndUpdateRect(unfiled);
+    return true;
+  }
   bool filed = false;
   TElement* lineFeature = FLinReader->ReadLinAt(index, linksAt(index), &filed);
   return addLineOf(lineFeature, filed, ring);

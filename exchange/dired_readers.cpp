@@ -423,33 +423,15 @@ TElement* TDiredLinReader::ReadLinAt(int64_t index, const TLinLinks* head, bool*
   return makeLin(index, record, head, filed);
 }
 
-TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
-                                   bool* filed) {
-  if (filed) *filed = false;
-  // A line filed already is found by its number and attributes: the rest of
-  // the record is decoded only for the rectangle limit and for a new line.
-  TLinLinks decoded;
-  if (!known) ReadLinNumber(record, decoded.Cislo, decoded.Atributy);
-  const TLinLinks& head = known ? *known : decoded;
-  if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return nullptr;
-  if (FRectLimits) {
-    TObdelnik rect;
-    ReadLinRectangle(record, rect);
-    if (!OKRectLimits(rect)) return nullptr;
-  }
+bool TDiredLinReader::leftOut(const uint8_t* record, const TLinLinks& head) {
+  if (head.Atributy & (lnZrusenaL | lnKrivka | lnKruznice)) return true;
+  if (!FRectLimits) return false;
+  TObdelnik rect;
+  ReadLinRectangle(record, rect);
+  return !OKRectLimits(rect);
+}
 
-  // The block register, found once for the line: nothing between the
-  // lookup and the filing below can free it.
-  auto* reg = As<TBlockRegister>(GetRegister());
-  if (TElement* found = reg ? reg->GetObject('L', head.Cislo) : nullptr) {
-    if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
-    if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
-    if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
-    if (filed) *filed = true;
-    return found;
-  }
-
-  TLin& lin = FLin;
+TPolyLineElement* TDiredLinReader::makeGeometry(int64_t index, const uint8_t* record, TLin& lin) {
   ReadLinWithoutRectangle(record, lin);
   // The record's rectangle is read for a least size alone: no size (nor a
   // NaN) is below a least size of 0 or less.
@@ -468,7 +450,7 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
                 FFileName + ", record " + std::to_string(index) + ")");
     return nullptr;
   }
-  // The line is built before the feature takes it, its vertex list made for
+  // The line is built before a feature takes it, its vertex list made for
   // the count the record gives.
   auto* line = new TPolyLineElement;
   const int cs = CoordinateSystem();
@@ -503,6 +485,53 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
     delete line;
     return nullptr;
   }
+  double rx, ry;
+  DiredFileToModel(cs, lin.PolohaSymbolu.Sour, rx, ry);
+  line->SetAbsRef(rx, ry);
+  line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
+  return line;
+}
+
+bool TDiredLinReader::ReadUnfiledGeometryAt(int64_t index, const TLinLinks* head,
+                                            TPolyLineElement*& line) {
+  line = nullptr;
+  if (!head || Filters() || OnNewObject || TObjectRegister::FilesNumber(head->Cislo)) return false;
+  // A line filed under the number anyway (by a script) is answered by ReadLinAt.
+  auto* reg = As<TBlockRegister>(GetRegister());
+  if (reg && reg->GetObject('L', head->Cislo)) return false;
+  SeekTo(index);
+  const uint8_t* record = ReadIt();
+  if (!record || index == 0 || leftOut(record, *head)) return true;
+  line = makeGeometry(index, record, FLin);
+  // The register's rectangle takes in the line as filing its feature would.
+  if (line && reg) reg->GetRect()->UpdateByRectangle(line->GetRect());
+  return true;
+}
+
+TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const TLinLinks* known,
+                                   bool* filed) {
+  if (filed) *filed = false;
+  // A line filed already is found by its number and attributes: the rest of
+  // the record is decoded only for the rectangle limit and for a new line.
+  TLinLinks decoded;
+  if (!known) ReadLinNumber(record, decoded.Cislo, decoded.Atributy);
+  const TLinLinks& head = known ? *known : decoded;
+  if (leftOut(record, head)) return nullptr;
+
+  // The block register, found once for the line: nothing between the
+  // lookup and the filing below can free it.
+  auto* reg = As<TBlockRegister>(GetRegister());
+  if (TElement* found = reg ? reg->GetObject('L', head.Cislo) : nullptr) {
+    if (!OKFiltr('L', found) || !OKCondition(found)) return nullptr;
+    if (FForcedBarva) found->SetPropertyStringByName("Barva", std::to_string(FBarva));
+    if (FForcedZnacka) found->SetPropertyStringByName("Znacka", std::to_string(FZnacka));
+    if (filed) *filed = true;
+    return found;
+  }
+
+  TLin& lin = FLin;
+  TPolyLineElement* line = makeGeometry(index, record, lin);
+  if (!line) return nullptr;
   auto* feature = new TDiredLineElement;
   feature->SetGeometry(line);
   feature->FCislo = lin.Cislo;
@@ -514,10 +543,6 @@ TElement* TDiredLinReader::makeLin(int64_t index, const uint8_t* record, const T
   feature->FLeftArea = lin.LevaPlocha;
   feature->FRightArea = lin.PravaPlocha;
   feature->DrziSe = lin.DrziSe;
-  double rx, ry;
-  DiredFileToModel(cs, lin.PolohaSymbolu.Sour, rx, ry);
-  line->SetAbsRef(rx, ry);
-  line->SetAngle(lin.PolohaSymbolu.UhelKolmice);
   feature->Update();
   const bool headsSlot = registerObject(reg, feature) == 'L';
   if (!OKFiltr('L', feature) || !OKCondition(feature)) {

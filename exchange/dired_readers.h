@@ -24,6 +24,7 @@ class TDireDElement;
 class TDiredLineElement;
 class TGeometryElement;
 class TIntegerListElement;
+class TPolyLineElement;
 class TRectEntity;
 class TRectangle;
 class TWCS;
@@ -235,6 +236,13 @@ public:
   // ReadLin of the record at index. A caller that holds the record's links
   // decoded already passes them as head.
   TElement* ReadLinAt(int64_t index, const TLinLinks* head = nullptr, bool* filed = nullptr);
+  // For a ring: the geometry alone of the line of the record at index when
+  // the feature ReadLinAt would make of it could be filed nowhere and seen by
+  // nobody (its number lies outside the register's, no filter, condition or
+  // new-object handler), so that the ring would keep its geometry and the
+  // feature be freed. True with that geometry (nil: ReadLinAt gives no
+  // line); false when ReadLinAt is to be asked instead.
+  bool ReadUnfiledGeometryAt(int64_t index, const TLinLinks* head, TPolyLineElement*& line);
   // Whether a line found in the register is answered as it is filed: no
   // rectangle limit to check it against, no colour or symbol forced on it.
   bool TakesFiledAsIs() const { return !FRectLimits && !FForcedBarva && !FForcedZnacka; }
@@ -254,6 +262,11 @@ protected:
 private:
   TElement* makeLin(int64_t index, const uint8_t* record, const TLinLinks* head = nullptr,
                     bool* filed = nullptr);
+  // A deleted line, an arc or a circle, or one outside the rectangle limit.
+  bool leftOut(const uint8_t* record, const TLinLinks& head);
+  // The line's geometry from its record (decoded into lin); nil for a line
+  // of fewer than two vertices or pointing outside TN.CRD (reported).
+  TPolyLineElement* makeGeometry(int64_t index, const uint8_t* record, TLin& lin);
   bool nextLine(int32_t koho, bool zaruku, TLin& dalsiLinie, bool& dalsiLevaStrana);
   // The record makeLin decodes a new line into: every field is written
   // anew for each line, so the record is not cleared a line at a time.

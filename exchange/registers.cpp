@@ -255,12 +255,15 @@ void TObjectRegister::RegisterObject(TElement* aObject) {
 
 bool TObjectRegister::RegisterFeature(TGeometryElement* feature) {
   const int32_t number = feature->GetSpaceID();
-  return number >= kFirstObjectNumber && number <= kLastObjectNumber &&
-         fileInSlot(number, feature, feature);
+  return FilesNumber(number) && fileInSlot(number, feature, feature);
+}
+
+bool TObjectRegister::FilesNumber(int32_t aCislo) {
+  return aCislo >= kFirstObjectNumber && aCislo <= kLastObjectNumber;
 }
 
 void TObjectRegister::SetObject(int32_t aCislo, TElement* aObject) {
-  if (!aObject || aCislo < kFirstObjectNumber || aCislo > kLastObjectNumber) return;
+  if (!aObject || !FilesNumber(aCislo)) return;
   fileInSlot(aCislo, aObject, As<TGeometryElement>(aObject));
 }
 

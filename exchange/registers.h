@@ -106,6 +106,8 @@ public:
   virtual TDatasetElement* GetDBF();
   virtual TObjectOwner* CreateObjectOwner();
 
+  // Whether an object of that number can be filed: 1 to 500,000.
+  static bool FilesNumber(int32_t aCislo);
   // Files the feature under its number (SpaceID) when that lies in 1 to 500,000.
   void RegisterObject(TElement* aObject);
   // The same for a feature; true when it heads its slot now.

@@ -92,6 +92,28 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TBandInterpret, TInterpret, "tests") {}
 
+// Draws the areas (outlined, filled) or the lines given to it that touch its rectangle, as the
+// renderers of features skip what lies outside theirs.
+class TRectCullingInterpret : public TRectInterpret {
+  KUV_CLASS(TRectCullingInterpret)
+public:
+  bool QGoInside(TElement*) override { return false; }
+  void Process(TElement* element) override {
+    auto* shape = static_cast<TRectEntity*>(element);
+    if (shape->GetMaxX() < FRect.MinX || shape->GetMinX() > FRect.MaxX ||
+        shape->GetMaxY() < FRect.MinY || shape->GetMinY() > FRect.MaxY)
+      return;
+    TDevice* device = GetDevice();
+    *device->GetPen() = TPen{clNavy, psSolid, 1, pmCopy};
+    *device->GetBrush() = TBrush{clLime, bsSolid};
+    if (As<TAreaElement>(element))
+      device->Polygon(shape);
+    else
+      device->Polyline(shape);
+  }
+};
+KUV_IMPLEMENT_CLASS(TRectCullingInterpret, TRectInterpret, "tests") {}
+
 // A bitmap device of its own bitmap, 1501 x 1201.
 struct TRealBitmap {
   TBitmap bitmap{1501, 1201};
@@ -181,6 +203,51 @@ TEST_F(UniversalTiles, EightTilesDrawWhatOnePassDraws) {
   EXPECT_EQ(texts[0], "Inicializace....");
   EXPECT_EQ(texts[3], "Interpretace 3. dlaždice z 8");
   EXPECT_EQ(universal->GetDevice(), nullptr); // closed; the real device was given back first
+}
+
+// Shapes whose vertices lie less than half a pixel outside a tile round onto its edge pixels:
+// the tile draws them there as the page drawn whole does. A shape as near outside the page
+// itself stays undrawn in both.
+TEST_F(UniversalTiles, ShapesRoundingOntoATileEdgeAreDrawnInThatTile) {
+  auto* script = new TInterpretScript;
+  script->SetNewClassAndInterpret(&TAreaElement::StaticClass(), new TRectCullingInterpret);
+  script->SetNewClassAndInterpret(&TPolyLineElement::StaticClass(), new TRectCullingInterpret);
+  universal->SetScript(script);
+  auto* shapes = new TOwnerEntity;
+  world->AddElement(shapes);
+  universal->SetInput(shapes);
+  TRealBitmap whole(world);
+  const TPageProjection& p = *whole.device->GetProjection();
+  // Model points at page positions between pixels.
+  const double x0 = p.GetModelX(0), dx = p.GetModelX(1) - x0;
+  const double y0 = p.GetModelY(0), dy = p.GetModelY(1) - y0;
+  auto add = [&](TEntity* shape, std::initializer_list<std::pair<double, double>> page) {
+    for (auto [px, py] : page) shape->AddElement(new T2DCoordinate(x0 + px * dx, y0 + py * dy));
+    static_cast<TRectEntity*>(shape)->ResetAndUpdate();
+    shapes->AddElement(shape);
+  };
+  // The seams of the eight tiles of 376 x 601 pixels: x 376, 752, 1128 and y 601.
+  add(new TAreaElement, {{170, 580}, {230, 580}, {200, 600.6}}); // its tip on row 601
+  add(new TAreaElement, {{900, 560}, {960, 600.7}, {900, 600.6}, {840, 600.7}}); // its base too
+  add(new TPolyLineElement, {{340, 300}, {375.6, 310}, {350, 320}});      // its turn on column 376
+  add(new TPolyLineElement, {{1100, 900}, {1127.6, 600.6}, {1090, 620}}); // corner of four tiles
+  add(new TPolyLineElement, {{600, -0.4}, {640, -0.3}, {620, -20}});      // above the page
+  draw(whole.device, false);
+  for (auto [x, y] : {std::pair{200, 601}, {900, 601}, {376, 310}, {1128, 601}})
+    ASSERT_EQ(whole.bitmap.Pixel(x, y), clNavy) << x << "," << y;
+  for (int x = 600; x <= 640; ++x) ASSERT_EQ(whole.bitmap.Pixel(x, 0), clWhite) << x;
+
+  setMemoryTile("2000000");
+  TRealBitmap tiled(world);
+  draw(tiled.device, true);
+  auto* tiles = As<TTransparentTileDevice>(universal->GetTileDevice());
+  ASSERT_TRUE(tiles);
+  ASSERT_EQ(tiles->GetTilesCount(), 8);
+  EXPECT_EQ(tiles->GetTiles()[1].DeviceY, 601);
+  EXPECT_EQ(tiles->GetTiles()[2].DeviceX, 376);
+  for (int y = 0; y < whole.bitmap.Height(); ++y)
+    for (int x = 0; x < whole.bitmap.Width(); ++x)
+      ASSERT_EQ(tiled.bitmap.Pixel(x, y), whole.bitmap.Pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(UniversalTiles, OneTileReportsNoProgress) {

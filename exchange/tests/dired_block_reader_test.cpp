@@ -551,6 +551,44 @@ TEST_F(DiredBlockReaderTest, LineFreedDuringTheReadIsReadAnewForItsArea) {
   delete r;
 }
 
+TEST_F(DiredBlockReaderTest, LineNumberedBeyondTheRegisterIsReadForItsAreaAsAPolylineOfItsOwn) {
+  // Line 1 bears a number that the register cannot file: the area's ring
+  // holds a polyline of its own made from the files, line 2 the line's own.
+  // Reading the areas changes no list that the register's lookups depend
+  // on, so the lines read stay filed for the areas to take.
+  world->GetObjectModel()->AddElement(new TRegister);
+  TDiredBlockBuilder b = sampleBlock();
+  b.Lines[1].Cislo = 600001;
+  TDireDBlokReader* r = reader(b);
+  TGeometryElementCollection* lines = r->ReadLines();
+  ASSERT_EQ(lines->Count(), 6);
+  const TRegisterMark mark = RegisterMark();
+  TDiredAreaElement *outer, *inner;
+  TGeometryElementCollection* areas = readTwoAreas(r, outer, inner);
+  ASSERT_TRUE(outer && inner);
+  EXPECT_TRUE(RegisterMark() == mark);
+  auto* ring = As<TPolyLineAreaElement>(outer->GetGeometry());
+  ASSERT_TRUE(ring && ring->Count() == 2);
+  auto* line1 = As<TPolyLineElement>(As<TDiredLineElement>(lines->At(0))->GetGeometry());
+  auto* own = As<TPolyLineElement>(ring->At(0));
+  ASSERT_TRUE(line1 && own);
+  EXPECT_NE(own, line1);
+  EXPECT_EQ(own->GetOwnersCount(), 1);
+  ASSERT_EQ(own->GetCoordsCount(), 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(own->GetX(k), line1->GetX(k));
+    EXPECT_EQ(own->GetY(k), line1->GetY(k));
+  }
+  EXPECT_EQ(own->GetAbsRefX(), line1->GetAbsRefX());
+  EXPECT_EQ(own->GetAbsRefY(), line1->GetAbsRefY());
+  EXPECT_EQ(own->GetAngle(), line1->GetAngle());
+  EXPECT_EQ(ring->At(1), As<TDiredLineElement>(lines->At(1))->GetGeometry());
+  EXPECT_NEAR(outer->GetHektars(), 0.96, 1e-9);
+  delete areas;
+  delete lines;
+  delete r;
+}
+
 TEST_F(DiredBlockReaderTest, RegisteredLinesReadAndWriteTheirAttributeRow) {
   world->GetObjectModel()->AddElement(new TRegister);
   TDiredBlockBuilder b = sampleBlock();
