@@ -6,13 +6,21 @@
 #include "model/element_store.h"
 #include "model/loading_scope.h"
 #include "platform/fixed_pool.h"
+#include "platform/sanitizers.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#ifdef KUV_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace kuv {
 
@@ -79,39 +87,102 @@ void TCoordinate::Save(TValueWriter& writer) {
   writer.WriteInteger(GetCS());
 }
 
-void TCoordinate::addHolder(TEntity* entity) {
-  if (!entity) return;
-  if (!(FHolders & kHolderList)) {
-    // Shared from now on: the first holder frees it as it frees others.
-    TPolyElement::VertexNoLongerPlain(this);
-    auto* list = new std::vector<TEntity*>{reinterpret_cast<TEntity*>(FHolders), entity};
-    FHolders = reinterpret_cast<uintptr_t>(list) | kHolderList;
+namespace {
+
+// The holder words of the coordinates that keep them aside (members of other
+// objects, points on the stack): few, and rarely held.
+struct TWordsAside {
+  std::mutex lock;
+  std::unordered_map<const TCoordinate*, uintptr_t> words;
+};
+
+TWordsAside& wordsAside() {
+  static auto* aside = new TWordsAside; // lives on for coordinates destroyed at exit
+  return *aside;
+}
+
+} // namespace
+
+uintptr_t TCoordinate::holderWordElsewhere() const {
+  if (FFlags & kInRun) {
+    const uintptr_t* words = run()->words;
+    return words ? words[(FFlags >> kRunIndexShift) & 0xFF] : 0;
+  }
+  TWordsAside& aside = wordsAside();
+  std::lock_guard hold(aside.lock);
+  auto it = aside.words.find(this);
+  return it == aside.words.end() ? 0 : it->second;
+}
+
+void TCoordinate::setHolderWordElsewhere(uintptr_t word) {
+  if (FFlags & kInRun) {
+    TRun* r = run();
+    if (word && word == reinterpret_cast<uintptr_t>(r->holder)) {
+      FFlags |= kHeldByRun;
+      return;
+    }
+    FFlags &= ~kHeldByRun;
+    if (!r->words) {
+      if (!word) return;
+      r->words = new uintptr_t[r->capacity]();
+    }
+    r->words[(FFlags >> kRunIndexShift) & 0xFF] = word;
     return;
   }
-  holderList()->push_back(entity);
+  TWordsAside& aside = wordsAside();
+  std::lock_guard hold(aside.lock);
+  if (word) {
+    aside.words[this] = word;
+    FFlags |= kWordAside;
+  } else {
+    aside.words.erase(this);
+    FFlags &= ~kWordAside;
+  }
+}
+
+void TCoordinate::dropHolders() {
+  const uintptr_t word = holderWord();
+  if (word & kHolderList) delete reinterpret_cast<std::vector<TEntity*>*>(word & ~kHolderList);
+  if (FFlags & (kWordAside | kInRun)) setHolderWord(0);
+}
+
+void TCoordinate::addHolder(TEntity* entity) {
+  if (!entity) return;
+  const uintptr_t word = holderWord();
+  if (!(word & kHolderList)) {
+    // Shared from now on: the first holder frees it as it frees others.
+    TPolyElement::VertexNoLongerPlain(this);
+    auto* list = new std::vector<TEntity*>{reinterpret_cast<TEntity*>(word), entity};
+    setHolderWord(reinterpret_cast<uintptr_t>(list) | kHolderList);
+    return;
+  }
+  reinterpret_cast<std::vector<TEntity*>*>(word & ~kHolderList)->push_back(entity);
 }
 
 void TCoordinate::removeHolder(TEntity* entity) {
-  std::vector<TEntity*>& list = *holderList();
+  std::vector<TEntity*>& list =
+      *reinterpret_cast<std::vector<TEntity*>*>(holderWord() & ~kHolderList);
   // The latest hold of the entity goes: an entity lets go of its entries from the last.
   auto it = std::find(list.rbegin(), list.rend(), entity);
   if (it == list.rend()) return;
   list.erase(std::next(it).base());
   if (list.size() > 1) return;
-  FHolders = reinterpret_cast<uintptr_t>(list.front());
+  setHolderWord(reinterpret_cast<uintptr_t>(list.front()));
   delete &list;
 }
 
 void TCoordinate::HandleTaken() const { TPolyElement::VertexNoLongerPlain(this); }
 
 int32_t TCoordinate::GetOwnersCount() const {
-  if (!(FHolders & kHolderList)) return FHolders ? 1 : 0;
-  return static_cast<int32_t>(holderList()->size());
+  const uintptr_t word = holderWord();
+  if (!(word & kHolderList)) return word ? 1 : 0;
+  return static_cast<int32_t>(
+      reinterpret_cast<std::vector<TEntity*>*>(word & ~kHolderList)->size());
 }
 
 // The holders are not asked: an entity agrees to free a shared child only
 // when it says so, and the plain entity never does.
-bool TCoordinate::IsPossibleToFree() { return !(FHolders & kHolderList); }
+bool TCoordinate::IsPossibleToFree() { return !(holderWord() & kHolderList); }
 
 // --- T2DCoordinate, T3DCoordinate ----------------------------------------------------------------
 
@@ -121,6 +192,130 @@ void T2DCoordinate::holdersFollow(double oldX, double oldY) {
   // A load sets values and nothing else: the extents it reads are kept.
   if (IsLoadUnderWay()) return;
   TPolyElement::HoldersFollow(this, oldX, oldY);
+}
+
+namespace {
+
+// Runs come in capacities of powers of two from kRunFewest to kRunMost, each
+// from a pool of its own, so that a layer built again takes the memory of
+// the one freed.
+constexpr int kRunClasses = 7;
+static_assert(T2DCoordinate::kRunFewest << (kRunClasses - 1) == T2DCoordinate::kRunMost);
+
+template <int Class>
+using TRunPool =
+    TFixedPool<32 + 32 * (size_t{T2DCoordinate::kRunFewest} << Class), 4096,
+               std::max<size_t>(16, (size_t{1} << 17) /
+                                        (32 + 32 * (size_t{T2DCoordinate::kRunFewest} << Class)))>;
+
+template <int... Class> void* allocateRun(int runClass, std::integer_sequence<int, Class...>) {
+  void* block = nullptr;
+  ((runClass == Class ? (block = TRunPool<Class>::Allocate(), 0) : 0), ...);
+  return block;
+}
+
+template <int... Class>
+void freeRun(int runClass, void* block, std::integer_sequence<int, Class...>) {
+  ((runClass == Class ? (TRunPool<Class>::Free(block), 0) : 0), ...);
+}
+
+int runClassOf(uint32_t capacity) {
+  return std::countr_zero(capacity) - std::countr_zero(uint32_t{T2DCoordinate::kRunFewest});
+}
+
+// Marks the memory of vertices that are not there (a run's room left, a vertex deleted) for the
+// address sanitizer, which reports any use of it; and clears the mark.
+void hideSlots(void* slots, size_t bytes) {
+#ifdef KUV_ADDRESS_SANITIZER
+  ASAN_POISON_MEMORY_REGION(slots, bytes);
+#else
+  (void)slots;
+  (void)bytes;
+#endif
+}
+
+void showSlots(void* slots, size_t bytes) {
+#ifdef KUV_ADDRESS_SANITIZER
+  ASAN_UNPOISON_MEMORY_REGION(slots, bytes);
+#else
+  (void)slots;
+  (void)bytes;
+#endif
+}
+
+} // namespace
+
+void T2DCoordinate::MakeRun(TEntity* holder, const double* xy, int n, uint8_t cs, TElement** made) {
+  const uint32_t capacity = std::bit_ceil(static_cast<uint32_t>(std::max(n, int{kRunFewest})));
+  const int runClass = runClassOf(capacity);
+  auto* r =
+      static_cast<TRun*>(allocateRun(runClass, std::make_integer_sequence<int, kRunClasses>{}));
+  *r = TRun{holder, nullptr, static_cast<uint32_t>(n), capacity, 0};
+  char* slots = reinterpret_cast<char*>(r) + kRunSlot;
+  const uint32_t flags = kInRun | kHeldByRun | (static_cast<uint32_t>(cs) << kCSShift);
+  for (int i = 0; i < n; ++i)
+    made[i] = ::new (slots + kRunSlot * static_cast<size_t>(i)) T2DCoordinate(
+        TRunTag{}, xy[2 * i], xy[2 * i + 1], flags | (static_cast<uint32_t>(i) << kRunIndexShift));
+  hideSlots(slots + kRunSlot * static_cast<size_t>(n),
+            kRunSlot * (capacity - static_cast<uint32_t>(n)));
+}
+
+void T2DCoordinate::leaveRun(TRun* run, void* slot) {
+  if (--run->live > 0) {
+    hideSlots(slot, kRunSlot);
+    return;
+  }
+  delete[] run->words;
+  showSlots(run, kRunSlot * (run->capacity + 1));
+  freeRun(runClassOf(run->capacity), run, std::make_integer_sequence<int, kRunClasses>{});
+}
+
+void T2DCoordinate::FreePlainVertices(TElement* const* vertices, size_t n, bool inRuns) {
+  constexpr size_t kBatch = 64;
+  void* alone[kBatch];
+  size_t gathered = 0;
+  // The run of the vertex before, and how many of its vertices go: a vertex
+  // within its slots is one of it, unread (a run's vertices mostly come one
+  // after another).
+  TRun* run = nullptr;
+  uintptr_t first = 0, end = 0;
+  uint32_t leaving = 0;
+  T2DCoordinate* left = nullptr; // one of them
+  auto leave = [&] {
+    if (!run) return;
+    run->live -= leaving - 1;
+    leaveRun(run, left);
+    run = nullptr;
+    first = end = 0;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    auto* vertex = static_cast<T2DCoordinate*>(vertices[i]);
+    const auto at = reinterpret_cast<uintptr_t>(vertex);
+    if (inRuns) {
+      if (at - first < end - first) {
+        ++leaving;
+        if (kPoolsUnderSanitizer) hideSlots(vertex, kRunSlot);
+        continue;
+      }
+      if (vertex->FFlags & kInRun) {
+        leave();
+        run = vertex->run();
+        first = reinterpret_cast<uintptr_t>(run) + kRunSlot;
+        end = first + kRunSlot * run->capacity;
+        leaving = 1;
+        left = vertex;
+        if (kPoolsUnderSanitizer) hideSlots(vertex, kRunSlot);
+        continue;
+      }
+    }
+    alone[gathered++] = reinterpret_cast<char*>(vertex) - sizeof(uintptr_t);
+    if (gathered == kBatch) {
+      TVertexPool::FreeMany(alone, kBatch);
+      gathered = 0;
+    }
+  }
+  leave();
+  TVertexPool::FreeMany(alone, gathered);
 }
 
 KUV_IMPLEMENT_CLASS(T3DCoordinate, T2DCoordinate, "Coordinates") {

@@ -7,7 +7,9 @@
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace kuv {
@@ -21,8 +23,13 @@ namespace kuv {
 // shared by several polylines is freed only by the last one that lets it go
 // (an owner's free or destruction releases one hold; the element is deleted
 // when it was the last), and so that a moved vertex takes its holders'
-// extents along. One holder is kept in the element itself; more go to a small
-// list of their own, made for the few vertices that are shared. Like any owner
+// extents along. The holds are one word, the holder word: nil, the one
+// holder, or a small list of holds of its own, made for the few vertices that
+// are shared. The word is not in the coordinate (millions of vertices live at
+// once): a plane point made on its own keeps it just before itself, a vertex
+// of a run (the vertices a line makes at once, see T2DCoordinate::MakeRun)
+// finds the run's holder in the run, and any other coordinate (a member of
+// another object, one on the stack) keeps it in a table aside. Like any owner
 // list, it learns of holds through AddOwner and RemoveOwner: an entity that
 // drops an entry without RemoveOwner (Put, Clear) is still named. Deleting a
 // held coordinate directly leaves its holders with a dangling entry, as for
@@ -39,7 +46,7 @@ public:
 
   TCoordinate() { FFlags |= flagCoordinate; }
   ~TCoordinate() override {
-    if (FHolders & kHolderList) delete holderList();
+    if ((holderWord() & kHolderList) || (FFlags & kWordAside)) dropHolders();
   }
 
   virtual double GetX() const;
@@ -63,44 +70,49 @@ public:
   }
 
   void AddOwner(TEntity* entity) override {
-    if (!FHolders)
-      FHolders = reinterpret_cast<uintptr_t>(entity);
+    if (!holderWord())
+      setHolderWord(reinterpret_cast<uintptr_t>(entity));
     else
       addHolder(entity);
   }
   // Lets go of one hold of the entity; nothing when it holds none.
   void RemoveOwner(TEntity* entity) override {
-    if (FHolders == reinterpret_cast<uintptr_t>(entity))
-      FHolders = 0;
-    else if (FHolders & kHolderList)
+    const uintptr_t word = holderWord();
+    if (word == reinterpret_cast<uintptr_t>(entity))
+      setHolderWord(0);
+    else if (word & kHolderList)
       removeHolder(entity);
   }
   int32_t GetOwnersCount() const override;
-  bool NoOwners() const override { return FHolders == 0; }
+  bool NoOwners() const override { return holderWord() == 0; }
   bool IsPossibleToFree() override;
   // Lets go of one hold of the holder as an owner freeing it would; true
   // when that was the last one (or none was kept) and the caller is to
   // delete the coordinate (the holder is then left as it was).
   bool ReleaseHold(TEntity* holder) {
-    if (!(FHolders & kHolderList)) return true;
+    if (!(holderWord() & kHolderList)) return true;
     removeHolder(holder);
     return false;
   }
   // Whether more than one hold is kept (the holders are then in a list of
   // their own, which the destructor frees).
-  bool HasHolderList() const { return FHolders & kHolderList; }
+  bool HasHolderList() const { return holderWord() & kHolderList; }
+  // Whether the coordinate lies in a run of vertices (T2DCoordinate::MakeRun).
+  bool InRun() const { return FFlags & kInRun; }
   // Whether the entity is the one holder, holding it once.
   bool HeldOnlyBy(const TEntity* entity) const {
-    return FHolders == reinterpret_cast<uintptr_t>(entity);
+    return holderWord() == reinterpret_cast<uintptr_t>(entity);
   }
   // Calls f(holder) for every hold, in the order they were taken (an entity
   // that holds the coordinate twice comes twice).
   template <class F> void ForEachHold(F f) const {
-    if (!(FHolders & kHolderList)) {
-      if (FHolders) f(reinterpret_cast<TEntity*>(FHolders));
+    const uintptr_t word = holderWord();
+    if (!(word & kHolderList)) {
+      if (word) f(reinterpret_cast<TEntity*>(word));
       return;
     }
-    for (TEntity* holder : *holderList()) f(holder);
+    for (TEntity* holder : *reinterpret_cast<std::vector<TEntity*>*>(word & ~kHolderList))
+      f(holder);
   }
 
 protected:
@@ -109,34 +121,98 @@ protected:
 
   static constexpr int kCSShift = 10; // bits 10..17
   static constexpr uintptr_t kHolderList = 1;
+  // Lets go of the list of holds and of the word aside.
+  void dropHolders();
+  // Where the holder word is: kAlone, in the word just before the
+  // coordinate; kInRun, in its run (bits kRunIndexShift and up tell its
+  // place there), where kHeldByRun says that the run's holder is its one
+  // holder; kWordAside, in the table aside; none of them, no holds.
+  static constexpr uint32_t kAlone = 1u << 31, kInRun = 1u << 30, kHeldByRun = 1u << 29,
+                            kWordAside = 1u << 28;
+  static constexpr int kRunIndexShift = 20; // bits 20..27
   static_assert(((flagCoordinate | flagPlanePoint | (0xFFu << kCSShift)) & ModelFlags) == 0,
                 "the coordinates' flags are bits of their own");
-  // Bits 18 and above are left to the geometries (TPolyElement::flagComposite).
+  // Bits 18 and 19 are left to the geometries (TPolyElement's flags).
 
-  // Nil, the one holder, or the list of holds tagged with kHolderList.
-  uintptr_t FHolders = 0;
+  // The head of a run: the vertices follow it, each kRunSlot bytes.
+  struct TRun {
+    TEntity* holder;  // of the vertices marked kHeldByRun
+    uintptr_t* words; // the other vertices' holder words, made when first needed
+    uint32_t live;    // vertices not deleted yet
+    uint32_t capacity;
+    uint64_t unused;
+  };
+  static constexpr size_t kRunSlot = 32;
+  static_assert(sizeof(TRun) == kRunSlot);
+
+  // (Reached through the address as a number: the compiler is not to take
+  // the memory around a coordinate for the coordinate's.)
+  TRun* run() const {
+    const size_t index = (FFlags >> kRunIndexShift) & 0xFF;
+    return reinterpret_cast<TRun*>(reinterpret_cast<uintptr_t>(this) - kRunSlot * (index + 1));
+  }
+  uintptr_t* wordBefore() const {
+    return reinterpret_cast<uintptr_t*>(reinterpret_cast<uintptr_t>(this) - sizeof(uintptr_t));
+  }
+  uintptr_t holderWord() const {
+    const uint32_t flags = FFlags;
+    if (flags & kAlone) return *wordBefore();
+    if (flags & kHeldByRun) return reinterpret_cast<uintptr_t>(run()->holder);
+    if (flags & (kInRun | kWordAside)) return holderWordElsewhere();
+    return 0;
+  }
+  void setHolderWord(uintptr_t word) {
+    if (FFlags & kAlone)
+      *wordBefore() = word;
+    else
+      setHolderWordElsewhere(word);
+  }
 
 private:
   void addHolder(TEntity* entity);
   void removeHolder(TEntity* entity);
-  std::vector<TEntity*>* holderList() const {
-    return reinterpret_cast<std::vector<TEntity*>*>(FHolders & ~kHolderList);
-  }
+  uintptr_t holderWordElsewhere() const;
+  void setHolderWordElsewhere(uintptr_t word);
 };
 
+namespace detail {
+// The plane point T2DCoordinate's operator new made last on this thread, until
+// its constructor has seen it.
+inline thread_local void* tFreshPoint = nullptr;
+} // namespace detail
+
 // A plane point, the vertex of every line and area. Millions of them live at
-// once, so they come from a pool of fixed-size blocks. Moving a held vertex
-// moves the extents of the geometries that hold it (see
-// TPolyElement::HoldersFollow); while a load is under way it only keeps its
-// values.
+// once: one made on its own comes from a pool of fixed-size blocks with its
+// holder word before it, and a line made with its vertices at once takes
+// them in runs (MakeRun), blocks of up to kRunMost vertices side by side
+// with their holder at the head. Moving a held vertex moves the extents of
+// the geometries that hold it (see TPolyElement::HoldersFollow); while a load
+// is under way it only keeps its values.
 class T2DCoordinate : public TCoordinate {
   KUV_CLASS(T2DCoordinate)
 public:
-  T2DCoordinate() { FFlags |= flagPlanePoint; }
-  T2DCoordinate(double x, double y) : FX(x), FY(y) { FFlags |= flagPlanePoint; }
+  T2DCoordinate() { made(); }
+  T2DCoordinate(double x, double y) : FX(x), FY(y) { made(); }
 
   static void* operator new(size_t size);
+  // Deletes the point and gives its memory back: its pool block, or its
+  // place in its run (the run goes with its last vertex).
+  static void operator delete(T2DCoordinate* point, std::destroying_delete_t, size_t size);
+  // The memory of a point whose construction failed.
   static void operator delete(void* p, size_t size);
+
+  // The most vertices of one run, and the fewest a run is made for (fewer
+  // are made on their own).
+  static constexpr int kRunMost = 256, kRunFewest = 4;
+  // Makes n plane points (kRunFewest to kRunMost) at x0, y0, x1, y1, ... in
+  // one run, each in the coordinate system cs and held once by holder,
+  // written to made in order.
+  static void MakeRun(TEntity* holder, const double* xy, int n, uint8_t cs, TElement** made);
+  // Frees n vertices at once, as deleting each would, without running their
+  // destructors: plane points of this class itself, without a handle, a
+  // watch or more than one hold. Unless some may lie in runs, their memory
+  // is not read.
+  static void FreePlainVertices(TElement* const* vertices, size_t n, bool inRuns);
 
   double GetX() const final { return FX; }
   double GetY() const final { return FY; }
@@ -144,13 +220,13 @@ public:
     const double old = FX;
     FX = value;
     NoteExtentChange();
-    if (FHolders && !(old == value)) holdersFollow(old, FY);
+    if (!(old == value) && holderWord()) holdersFollow(old, FY);
   }
   void SetY(double value) final {
     const double old = FY;
     FY = value;
     NoteExtentChange();
-    if (FHolders && !(old == value)) holdersFollow(FX, old);
+    if (!(old == value) && holderWord()) holdersFollow(FX, old);
   }
   // Record: the coordinate's, then X and Y as 16 raw bytes (two
   // little-endian doubles, no tags).
@@ -163,21 +239,62 @@ protected:
   double FY = 0;
 
 private:
+  struct TRunTag {};
+  // A vertex of a run, placed by MakeRun.
+  T2DCoordinate(TRunTag, double x, double y, uint32_t flags) : FX(x), FY(y) {
+    FFlags |= flagPlanePoint | flags;
+  }
+  void made() {
+    FFlags |= flagPlanePoint;
+    if (this == detail::tFreshPoint) {
+      FFlags |= kAlone;
+      detail::tFreshPoint = nullptr;
+    }
+  }
   // After the point moved from (oldX, oldY): its holders' extents follow.
   void holdersFollow(double oldX, double oldY);
+  // Gives back the memory of a point made on its own.
+  static void freeAlone(void* point, size_t size);
+  // The vertex of the run at slot is gone: the run goes when it was the last.
+  static void leaveRun(TRun* run, void* slot);
 };
 
-static_assert(sizeof(T2DCoordinate) <= 40, "a vertex stays within 40 bytes");
+static_assert(sizeof(T2DCoordinate) == 32, "a vertex is 32 bytes");
 
-// The pool of vertices; reached inline, as vertices are made one by one.
-using TVertexPool = TFixedPool<sizeof(T2DCoordinate), 4096, 4096>;
+// The pool of plane points made on their own, each block with the holder
+// word before the point; reached inline, as vertices are made one by one.
+using TVertexPool = TFixedPool<sizeof(uintptr_t) + sizeof(T2DCoordinate), 4096, 4096>;
 
 inline void* T2DCoordinate::operator new(size_t size) {
-  return PooledNew<TVertexPool, sizeof(T2DCoordinate)>(size);
+  // A descendant's block keeps its alignment: the word is the second of 16 bytes.
+  char* block = size == sizeof(T2DCoordinate)
+                    ? static_cast<char*>(TVertexPool::Allocate()) + sizeof(uintptr_t)
+                    : static_cast<char*>(::operator new(size + 16)) + 16;
+  reinterpret_cast<uintptr_t*>(block)[-1] = 0;
+  detail::tFreshPoint = block;
+  return block;
+}
+
+inline void T2DCoordinate::operator delete(T2DCoordinate* point, std::destroying_delete_t,
+                                           size_t size) {
+  TRun* run = point->FFlags & kInRun ? point->run() : nullptr;
+  point->~T2DCoordinate();
+  if (run)
+    leaveRun(run, point);
+  else
+    freeAlone(point, size);
 }
 
 inline void T2DCoordinate::operator delete(void* p, size_t size) {
-  PooledDelete<TVertexPool, sizeof(T2DCoordinate)>(p, size);
+  if (detail::tFreshPoint == p) detail::tFreshPoint = nullptr; // no point was made there
+  freeAlone(p, size);
+}
+
+inline void T2DCoordinate::freeAlone(void* point, size_t size) {
+  if (size == sizeof(T2DCoordinate))
+    TVertexPool::Free(static_cast<char*>(point) - sizeof(uintptr_t));
+  else
+    ::operator delete(static_cast<char*>(point) - 16);
 }
 
 // A point with a height.

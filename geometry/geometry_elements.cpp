@@ -168,16 +168,16 @@ TPolyElement::~TPolyElement() {
   // (freed unless another holder keeps them) but without asking each one
   // for its class and owners: a layer frees millions of them. Plain
   // vertices (no handle, no watch, no second holder, of the class itself)
-  // have destructors with nothing to do: their blocks are gathered and go
-  // back to the pool together.
+  // have destructors with nothing to do: they are gathered and their
+  // memory goes back together.
   constexpr int kBatch = 64;
-  void* plain[kBatch];
+  TElement* plain[kBatch];
   int gathered = 0;
   const bool watched = ElementWatchOn();
   int n = Count();
   if (!(FFlags & flagMixedVertices) && !watched) {
     // Every child is a plain vertex: the child list alone tells what to
-    // free, and the vertices' memory is not read at all.
+    // free (a nil entry is passed over).
     TElement* const* items = FElements.begin();
     for (int end = n; end > 0; end -= kBatch) {
       size_t taken = 0;
@@ -185,7 +185,7 @@ TPolyElement::~TPolyElement() {
         plain[taken] = items[i];
         taken += items[i] != nullptr; // a nil entry is written over by the next
       }
-      TVertexPool::FreeMany(plain, taken);
+      T2DCoordinate::FreePlainVertices(plain, taken, FFlags & flagVertexRuns);
     }
     Clear();
     return;
@@ -210,14 +210,14 @@ TPolyElement::~TPolyElement() {
         typeid(*child) == typeid(T2DCoordinate)) {
       plain[gathered++] = child;
       if (gathered == kBatch) {
-        TVertexPool::FreeMany(plain, kBatch);
+        T2DCoordinate::FreePlainVertices(plain, kBatch, true);
         gathered = 0;
       }
       continue;
     }
     if (vertex->ReleaseHold(this)) delete child;
   }
-  TVertexPool::FreeMany(plain, static_cast<size_t>(gathered));
+  T2DCoordinate::FreePlainVertices(plain, static_cast<size_t>(gathered), true);
   if (i < 0) {
     Clear();
   } else {
@@ -232,6 +232,9 @@ void TPolyElement::VertexNoLongerPlain(const TCoordinate* vertex) {
 }
 
 void TPolyElement::childListed(const TElement* element) {
+  if (element && (element->Flags() & TCoordinate::flagCoordinate) &&
+      static_cast<const TCoordinate*>(element)->InRun())
+    FFlags |= flagVertexRuns;
   if (FFlags & flagMixedVertices) return;
   const bool plain = element && typeid(*element) == typeid(T2DCoordinate) &&
                      !(element->Flags() & flagHasHandle) &&
@@ -476,31 +479,30 @@ void TPolyElement::AddVerticesXY(const double* xy, int n, uint8_t cs) {
     }
     return;
   }
-  // A new line or area: the vertices are made, held and listed as AddXY
-  // does, the list made large enough once and filled a batch at a time.
+  // A new line or area: the vertices are made in runs held by it and listed
+  // as AddXY does, the list made large enough once and filled a run at a
+  // time; a few left over are made one by one.
   FElements.Create();
   FElements.Reserve(static_cast<uint32_t>(Count()) + static_cast<uint32_t>(n));
   TRectangle* rect = FRect ? FRect : GetRect();
-  constexpr int kBatch = 64;
-  TElement* made[kBatch];
+  TElement* made[T2DCoordinate::kRunMost];
   for (int done = 0; done < n;) {
-    const int batch = std::min(kBatch, n - done);
-    int k = 0;
-    try {
-      for (; k < batch; ++k) {
-        const double x = xy[2 * (done + k)], y = xy[2 * (done + k) + 1];
-        auto* vertex = new T2DCoordinate(x, y);
+    const int batch = std::min(T2DCoordinate::kRunMost, n - done);
+    const double* at = xy + 2 * done;
+    if (batch >= T2DCoordinate::kRunFewest) {
+      FFlags |= flagVertexRuns;
+      T2DCoordinate::MakeRun(this, at, batch, cs, made);
+      FElements.Append(made, static_cast<size_t>(batch));
+    } else {
+      for (int k = 0; k < batch; ++k) {
+        auto* vertex = new T2DCoordinate(at[2 * k], at[2 * k + 1]);
         vertex->SetCS(cs);
         vertex->TCoordinate::AddOwner(this);
-        made[k] = vertex;
-        rect->UpdateByXY(x, y);
+        made[0] = vertex;
+        FElements.Append(made, 1);
       }
-    } catch (...) {
-      // The vertices made so far are kept, as AddXY would have kept them.
-      FElements.Append(made, static_cast<size_t>(k));
-      throw;
     }
-    FElements.Append(made, static_cast<size_t>(batch));
+    for (int k = 0; k < batch; ++k) rect->UpdateByXY(at[2 * k], at[2 * k + 1]);
     done += batch;
   }
 }

@@ -157,6 +157,12 @@ public:
   // child list, without reading them. It stays set.
   enum : uint32_t { flagMixedVertices = 1u << 19 };
   static_assert((flagMixedVertices & (ModelFlags | flagRectEntity | flagComposite)) == 0);
+  // Set once a child of the geometry may lie in a run of vertices
+  // (T2DCoordinate::MakeRun); without it, its vertices are each made on
+  // their own. It stays set.
+  enum : uint32_t { flagVertexRuns = 1u << 20 };
+  static_assert((flagVertexRuns &
+                 (ModelFlags | flagRectEntity | flagComposite | flagMixedVertices)) == 0);
 
   ~TPolyElement() override;
 

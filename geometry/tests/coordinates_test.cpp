@@ -108,37 +108,107 @@ public:
 // script afterwards), one of a descendant class, one watched by a load, one
 // another line still holds, and one the line holds twice.
 TEST_F(Coordinates, FreedLineSparesWhatOthersStillReachAndForgetsItsNamedVertices) {
-  for (int vertices : {7, 63, 64, 65, 66, 200}) {
+  for (const bool atOnce : {false, true})
+    for (int vertices : {7, 63, 64, 65, 66, 200, 300}) {
+      SCOPED_TRACE(vertices);
+      SCOPED_TRACE(atOnce ? "made at once" : "made one by one");
+      auto* line = new TPolyLineElement;
+      TPolyLineElement other;
+      std::vector<double> xy;
+      for (int i = 0; i < vertices; ++i) xy.insert(xy.end(), {double(i), double(-i)});
+      if (atOnce)
+        line->AddVerticesXY(xy.data(), vertices, 0);
+      else
+        for (int i = 0; i < vertices; ++i) line->AddXY(xy[2 * i], xy[2 * i + 1]);
+      const int last = vertices - 1;
+      const uint64_t named = line->GetCoordElement(last / 2)->Handle();
+      const uint64_t namedLast = line->GetCoordElement(last)->Handle();
+      auto* deep = new T3DCoordinate;
+      deep->SetZ(7);
+      line->AddElement(deep);
+      T2DCoordinate* kept = line->GetCoordElement(last / 3);
+      other.AddElement(kept);
+      T2DCoordinate* watched = line->GetCoordElement(0);
+      watched->SetFlag(TElement::flagWatched, true);
+      line->AddElement(line->GetCoordElement(last)); // closes a ring
+      ASSERT_EQ(TElement::FromHandle(named), line->GetCoordElement(last / 2));
+
+      CoordinatesFreeWatch watch;
+      TElementWatch* previous = SetElementWatch(&watch);
+      delete line;
+      SetElementWatch(previous);
+
+      EXPECT_EQ(TElement::FromHandle(named), nullptr);
+      EXPECT_EQ(TElement::FromHandle(namedLast), nullptr);
+      EXPECT_EQ(watch.destroyed, std::vector<TElement*>{watched});
+      ASSERT_EQ(other.Count(), 1);
+      EXPECT_EQ(kept->GetOwnersCount(), 1);
+      EXPECT_EQ(other.GetX(0), last / 3);
+      EXPECT_EQ(other.GetY(0), -(last / 3));
+    }
+}
+
+// The vertices a line makes at once each keep holds of their own: one taken
+// out and held by another line, one shared, one freed by the line alone,
+// and the line freed while the others still hold some of them.
+TEST_F(Coordinates, VerticesMadeAtOnceKeepTheirHoldsEachOnItsOwn) {
+  for (int vertices : {4, 5, 30, 256, 257, 600}) {
     SCOPED_TRACE(vertices);
+    std::vector<double> xy;
+    for (int i = 0; i < vertices; ++i) xy.insert(xy.end(), {double(i), double(i % 3)});
     auto* line = new TPolyLineElement;
+    line->AddVerticesXY(xy.data(), vertices, 4);
     TPolyLineElement other;
-    for (int i = 0; i < vertices; ++i) line->AddXY(i, -i);
-    const int last = vertices - 1;
-    const uint64_t named = line->GetCoordElement(last / 2)->Handle();
-    const uint64_t namedLast = line->GetCoordElement(last)->Handle();
-    auto* deep = new T3DCoordinate;
-    deep->SetZ(7);
-    line->AddElement(deep);
-    T2DCoordinate* kept = line->GetCoordElement(last / 3);
-    other.AddElement(kept);
-    T2DCoordinate* watched = line->GetCoordElement(0);
-    watched->SetFlag(TElement::flagWatched, true);
-    line->AddElement(line->GetCoordElement(last)); // closes a ring
-    ASSERT_EQ(TElement::FromHandle(named), line->GetCoordElement(last / 2));
 
-    CoordinatesFreeWatch watch;
-    TElementWatch* previous = SetElementWatch(&watch);
+    T2DCoordinate* moved = line->GetCoordElement(1);
+    line->RemoveElement(moved);
+    EXPECT_TRUE(moved->NoOwners());
+    other.AddElement(moved);
+    EXPECT_TRUE(moved->HeldOnlyBy(&other));
+    T2DCoordinate* shared = line->GetCoordElement(line->Count() - 2);
+    other.AddElement(shared);
+    EXPECT_EQ(shared->GetOwnersCount(), 2);
+    line->FreeElementIndex(line->Count() - 1);
+    ASSERT_EQ(line->Count(), vertices - 2);
+    EXPECT_TRUE(line->GetCoordElement(0)->HeldOnlyBy(line));
+
+    moved->SetX(1000); // the other line follows, the first one does not hold it any more
+    EXPECT_EQ(other.GetMaxX(), 1000);
+    EXPECT_LT(line->GetMaxX(), 1000);
+
     delete line;
-    SetElementWatch(previous);
-
-    EXPECT_EQ(TElement::FromHandle(named), nullptr);
-    EXPECT_EQ(TElement::FromHandle(namedLast), nullptr);
-    EXPECT_EQ(watch.destroyed, std::vector<TElement*>{watched});
-    ASSERT_EQ(other.Count(), 1);
-    EXPECT_EQ(kept->GetOwnersCount(), 1);
-    EXPECT_EQ(other.GetX(0), last / 3);
-    EXPECT_EQ(other.GetY(0), -(last / 3));
+    ASSERT_EQ(other.Count(), 2);
+    EXPECT_TRUE(moved->HeldOnlyBy(&other));
+    EXPECT_TRUE(shared->HeldOnlyBy(&other));
+    EXPECT_EQ(other.GetX(0), 1000);
+    EXPECT_EQ(other.GetX(1), vertices - 2);
+    EXPECT_EQ(shared->GetCS(), 4);
+    other.FreeElementIndex(0);
+    EXPECT_EQ(other.GetX(0), vertices - 2);
   }
+}
+
+// A point that lives inside another object or on the stack keeps its holds
+// aside, and they go with it.
+TEST_F(Coordinates, PointOutsideThePoolsKeepsItsHoldsAndTakesThemAlong) {
+  TEntity a, b;
+  {
+    T2DCoordinate point(1, 2);
+    EXPECT_TRUE(point.NoOwners());
+    point.AddOwner(&a);
+    EXPECT_TRUE(point.HeldOnlyBy(&a));
+    point.AddOwner(&b);
+    EXPECT_EQ(point.GetOwnersCount(), 2);
+    point.RemoveOwner(&a);
+    EXPECT_TRUE(point.HeldOnlyBy(&b));
+  }
+  for (int i = 0; i < 2; ++i) {
+    T2DCoordinate point(3, 4); // where the one before lay, as likely as not
+    EXPECT_TRUE(point.NoOwners());
+    point.AddOwner(&a);
+  }
+  TRectangle rect;
+  EXPECT_TRUE(rect.GetMin()->NoOwners());
 }
 
 TEST_F(Coordinates, NewRectangleIsEmptyUntilThePointsComeIn) {
