@@ -84,6 +84,25 @@ std::vector<TEntity*> sortedNodes(TEntity* list) {
   return nodes;
 }
 
+// Moves the lines of the collection into short lists of it, in their order:
+// the joining cuts many of them, and a piece joins the list of its line while
+// the line leaves it, which in one long list would be looked for and closed
+// up behind every time.
+void holdInShortLists(TPolyLineString* copies) {
+  constexpr int kHeld = 64;
+  std::vector<TPolyLineString*> parts;
+  for (int i = 0; i < copies->Count(); ++i) {
+    if (i % kHeld == 0) parts.push_back(new TPolyLineString);
+    parts.back()->AddElement(copies->At(i));
+  }
+  for (int i = copies->Count() - 1; i >= 0; --i) copies->RemoveElementIndex(i);
+  for (TPolyLineString* part : parts) {
+    copies->AddElement(part);
+    part->ResetAndUpdate();
+  }
+  copies->ResetAndUpdate();
+}
+
 } // namespace
 
 KUV_IMPLEMENT_CLASS(TSoupisTyp, TTool, "t_SoupisTYP") {
@@ -153,8 +172,7 @@ void TSoupisTyp::prepareQTree() {
       }
       extractor->SetOutput(nullptr);
     });
-    typLines->ResetAndUpdate();
-    areLines->ResetAndUpdate();
+    for (TPolyLineString* copies : {typLines, areLines}) holdInShortLists(copies);
     SetProgressText("... a spojení linií");
     ProcessMessages();
     RunToolOnce(new TClearLines, [&](TClearLines* clear) {
