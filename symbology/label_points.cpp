@@ -493,7 +493,13 @@ bool TMultiAreaPointPlacer::QProcessBefore(TElement* element) {
   return As<TAreaElement>(element) && !As<TMultiAreaElement>(element);
 }
 
-bool TMultiAreaPointPlacer::QGoInside(TElement* element) { return As<TEntity>(element); }
+bool TMultiAreaPointPlacer::QGoInside(TElement* element) {
+  // A plain line or a plain area holds its vertices and no areas: the walk
+  // passes its vertices by.
+  const TClass* cls = element->ClassType();
+  if (cls == &TPolyLineElement::StaticClass() || cls == &TAreaElement::StaticClass()) return false;
+  return As<TEntity>(element);
+}
 
 void TMultiAreaPointPlacer::Process(TElement* element) {
   auto* area = As<TAreaElement>(element);
