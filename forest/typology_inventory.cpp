@@ -320,6 +320,7 @@ void TSoupisTyp::Process() {
     for (int i = 0; i < count; ++i) {
       SetProgress(i);
       ProcessMessages();
+      if (i >= areas->Count()) break; // the layer lost areas meanwhile
       auto* e = As<TGeometryElement>(areas->At(i));
       if (!e || e->GetNoGeometry() || !lines) continue;
       auto* local = new TRectEntity;
