@@ -27,6 +27,9 @@ namespace kuv {
 
 namespace {
 
+// Up to this many lines near an area are told apart without a set.
+constexpr size_t kFewLines = 32;
+
 constexpr const char* kExcelFailure = "Nepodařilo se navázat spojení s EXCELem !(1)";
 
 TElement* valueOf(TEntity* node, const char* name) {
@@ -79,6 +82,25 @@ std::vector<TEntity*> sortedNodes(TEntity* list) {
   std::stable_sort(nodes.begin(), nodes.end(),
                    [](TEntity* a, TEntity* b) { return a->GetName() < b->GetName(); });
   return nodes;
+}
+
+// Moves the lines of the collection into short lists of it, in their order:
+// the joining cuts many of them, and a piece joins the list of its line while
+// the line leaves it, which in one long list would be looked for and closed
+// up behind every time.
+void holdInShortLists(TPolyLineString* copies) {
+  constexpr int kHeld = 64;
+  std::vector<TPolyLineString*> parts;
+  for (int i = 0; i < copies->Count(); ++i) {
+    if (i % kHeld == 0) parts.push_back(new TPolyLineString);
+    parts.back()->AddElement(copies->At(i));
+  }
+  for (int i = copies->Count() - 1; i >= 0; --i) copies->RemoveElementIndex(i);
+  for (TPolyLineString* part : parts) {
+    copies->AddElement(part);
+    part->ResetAndUpdate();
+  }
+  copies->ResetAndUpdate();
 }
 
 } // namespace
@@ -150,8 +172,7 @@ void TSoupisTyp::prepareQTree() {
       }
       extractor->SetOutput(nullptr);
     });
-    typLines->ResetAndUpdate();
-    areLines->ResetAndUpdate();
+    for (TPolyLineString* copies : {typLines, areLines}) holdInShortLists(copies);
     SetProgressText("... a spojení linií");
     ProcessMessages();
     RunToolOnce(new TClearLines, [&](TClearLines* clear) {
@@ -238,27 +259,76 @@ void TSoupisTyp::Process() {
   if (!areas) return;
   SetMaxProgress(areas->Count() - 1);
   SetProgressText("Hledání překryvů ...");
+  // The lines near each area are looked up first, all together, and the
+  // typology areas under the faces last: building faces changes elements, and
+  // the quad trees would read their boxes again after every area otherwise.
+  // The faces and their sums come in the same order as area by area.
+  const int count = areas->Count();
+  std::vector<TElement*> near;
+  std::vector<size_t> nearFrom(static_cast<size_t>(count) + 1, 0);
+  for (int i = 0; i < count; ++i) {
+    nearFrom[static_cast<size_t>(i)] = near.size();
+    auto* e = As<TGeometryElement>(areas->At(i));
+    if (!e || e->GetNoGeometry() || !lines) continue;
+    double x1, y1, x2, y2;
+    e->GetExtent(x1, y1, x2, y2);
+    // Each line once: looked for among the few found so far, or in a set once there are many.
+    const auto from = static_cast<std::ptrdiff_t>(near.size());
+    std::unordered_set<TElement*> seen;
+    TQTreeWalker walker;
+    for (TElement* line = walker.GetFirstElementForRectangle(lines, x1, y1, x2, y2, 1.0); line;
+         line = walker.GetNextElement()) {
+      const auto found = near.size() - static_cast<size_t>(from);
+      if (found < kFewLines) {
+        if (std::find(near.begin() + from, near.end(), line) != near.end()) continue;
+      } else {
+        if (seen.empty()) seen.insert(near.begin() + from, near.end());
+        if (!seen.insert(line).second) continue;
+      }
+      near.push_back(line);
+    }
+  }
+  nearFrom[static_cast<size_t>(count)] = near.size();
+  // The faces whose reference point lies in their area: where, and how large.
+  struct TOverlap {
+    double x, y, area;
+  };
+  std::vector<TOverlap> overlaps;
   auto* finder = new TFindRectEntityInQTreeByXY;
   AddElement(finder);
+  auto sum = [&] {
+    std::vector<TOverlap> todo;
+    todo.swap(overlaps);
+    std::vector<TElement*> typologies(todo.size(), nullptr);
+    for (size_t k = 0; k < todo.size(); ++k) {
+      finder->SetOutput(nullptr);
+      if (typologyTree) {
+        finder->SetInput(typologyTree);
+        finder->SetX(todo[k].x);
+        finder->SetY(todo[k].y);
+        finder->SetTolerance(0);
+        finder->DoIt();
+      }
+      typologies[k] = finder->GetOutput();
+    }
+    for (size_t k = 0; k < todo.size(); ++k) addOverlap(typologies[k], todo[k].area);
+  };
   // One face builder serves every area of the run.
   auto* faces = new TAreasFromClearLines;
   AddElement(faces);
   try {
-    for (int i = 0; i < areas->Count(); ++i) {
+    for (int i = 0; i < count; ++i) {
       SetProgress(i);
       ProcessMessages();
+      if (i >= areas->Count()) break; // the layer lost areas meanwhile
       auto* e = As<TGeometryElement>(areas->At(i));
       if (!e || e->GetNoGeometry() || !lines) continue;
-      double x1, y1, x2, y2;
-      e->GetExtent(x1, y1, x2, y2);
       auto* local = new TRectEntity;
       local->SetName("L");
       AddElement(local);
-      std::unordered_set<TElement*> seen;
-      TQTreeWalker walker;
-      for (TElement* line = walker.GetFirstElementForRectangle(lines, x1, y1, x2, y2, 1.0); line;
-           line = walker.GetNextElement())
-        if (seen.insert(line).second) local->AddElement(line);
+      for (size_t k = nearFrom[static_cast<size_t>(i)]; k < nearFrom[static_cast<size_t>(i) + 1];
+           ++k)
+        local->AddElement(near[k]);
       local->ResetAndUpdate();
       TEntity* built = nullptr;
       try {
@@ -272,15 +342,7 @@ void TSoupisTyp::Process() {
           for (TElement* b : built->Elements()) {
             auto* a = As<TAreaElement>(b);
             if (!a || !e->IsHitByXY(a->GetAbsRefX(), a->GetAbsRefY(), 0)) continue;
-            finder->SetOutput(nullptr);
-            if (typologyTree) {
-              finder->SetInput(typologyTree);
-              finder->SetX(a->GetAbsRefX());
-              finder->SetY(a->GetAbsRefY());
-              finder->SetTolerance(0);
-              finder->DoIt();
-            }
-            addOverlap(finder->GetOutput(), std::fabs(a->GetArea()));
+            overlaps.push_back({a->GetAbsRefX(), a->GetAbsRefY(), std::fabs(a->GetArea())});
           }
         }
       } catch (...) {
@@ -291,8 +353,14 @@ void TSoupisTyp::Process() {
       if (built) FreeElement(built);
       FreeElement(local);
     }
+    sum();
   } catch (...) {
     FreeElement(faces);
+    // The areas done so far are summed as they would have been one by one.
+    try {
+      sum();
+    } catch (...) {
+    }
     FreeElement(finder);
     throw;
   }

@@ -2,11 +2,13 @@
 #include "geometry/composite_geometries.h"
 
 #include "geometry/coordinates.h"
+#include "geometry/plane_geometry.h"
 #include "model/class_registry.h"
 #include "model/elements.h"
 #include "model/messages.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kuv {
 
@@ -276,25 +278,19 @@ void TPolyLineAreaElement::SetSwapBorder(bool) {
 }
 
 bool TPolyLineAreaElement::XYIsInsideNoHoles(double x, double y) {
-  TAreaElement* plain = CreateAreaElement();
-  bool inside = plain->XYIsInsideNoHoles(x, y);
-  delete plain;
-  return inside;
+  // The outline a plain copy would hold, read without making one.
+  thread_local std::vector<TDoubleCoord> ring;
+  ring.clear();
+  ForEachOutlineVertex([](T2DCoordinate* vertex) {
+    ring.push_back({vertex->GetX(), vertex->GetY()});
+  });
+  return PointInRing(ring.data(), static_cast<int>(ring.size()), x, y);
 }
 
 TAreaElement* TPolyLineAreaElement::CreateAreaElementNoHole() {
   auto* area = new TAreaElement;
-  bool first = true;
-  for (int i = 0; i < Count(); ++i) {
-    auto* line = As<TPolyLineElement>(At(i));
-    if (!line) continue;
-    bool forwards = GetOrigin(i);
-    int n = line->GetCoordsCount();
-    for (int k = first ? 0 : 1; k < n; ++k)
-      if (T2DCoordinate* vertex = line->GetOrientedCoordElement(k, forwards))
-        area->AddElement(vertex->CreateDuplicate());
-    first = false;
-  }
+  ForEachOutlineVertex(
+      [area](T2DCoordinate* vertex) { area->AddElement(vertex->CreateDuplicate()); });
   area->SetRect(GetRect()->CreateDuplicate());
   area->GetRefCoords()->SetX(GetRelRefX());
   area->GetRefCoords()->SetY(GetRelRefY());

@@ -85,8 +85,8 @@ private:
 
 // A topological area whose boundary is a closed chain of shared polylines,
 // each taken forwards or backwards; neighbouring areas share the lines.
-// Holes are added as for any area. Point-in-area tests work on a temporary
-// plain copy (CreateAreaElement).
+// Holes are added as for any area. Point-in-area tests read the chain's
+// vertices as a plain copy (CreateAreaElement) would hold them.
 class TPolyLineAreaElement : public TAreaElement {
   KUV_CLASS(TPolyLineAreaElement)
 public:
@@ -103,6 +103,20 @@ public:
   // A new plain area with copies of the chain's vertices (the closing joint
   // included); the caller owns it.
   TAreaElement* CreateAreaElementNoHole();
+  // Calls each(vertex) for the chain's vertices in the order that
+  // CreateAreaElementNoHole copies them, without copying.
+  template <class Each> void ForEachOutlineVertex(Each each) {
+    bool first = true;
+    for (int i = 0; i < Count(); ++i) {
+      auto* line = As<TPolyLineElement>(At(i));
+      if (!line) continue;
+      const bool forwards = GetOrigin(i);
+      const int n = line->GetCoordsCount();
+      for (int k = first ? 0 : 1; k < n; ++k)
+        if (T2DCoordinate* vertex = line->GetOrientedCoordElement(k, forwards)) each(vertex);
+      first = false;
+    }
+  }
   // The same with FixedArea, FixedAreaIndex and plain copies of the holes.
   TAreaElement* CreateAreaElement();
 

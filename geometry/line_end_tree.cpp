@@ -555,7 +555,8 @@ private:
            mask;
   }
   void grow() {
-    std::vector<const TElement*> old(FSlots.empty() ? 1024 : 2 * FSlots.size(), nullptr);
+    // Small at first: most walks meet a few areas, and the table is cleared for each walk.
+    std::vector<const TElement*> old(FSlots.empty() ? 16 : 2 * FSlots.size(), nullptr);
     old.swap(FSlots);
     const size_t mask = FSlots.size() - 1;
     for (const TElement* element : old)

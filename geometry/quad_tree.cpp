@@ -2040,6 +2040,9 @@ void TQTreeWalker::startInside() {
     FDownStamp = began;
   };
   for (;;) {
+    // A leaf is no way down; its boxes serve only a walk that tests its
+    // elements by their extents.
+    if (!FPlainTest && node->GetIsLeaf()) return keepWay();
     if (!node->boxesCurrent()) node->takeBoxes();
     if (!node->boxesCurrent() || !node->FBoxesAreCells || node->FBoxCount != 4) return keepWay();
     const TQTree::TEntryBox* boxes = node->FBoxData;
@@ -2139,7 +2142,9 @@ TElement* TQTreeWalker::GetNextElement() {
     // read again when anything changed since. They are used as long as
     // nothing changes: the caller may change things between two elements,
     // and the rest of the node is then tested the long way.
-    if ((FPlainTest || FPlainCells) && knowBoxes()) {
+    // (The boxes of a leaf serve only a walk that tests elements by their
+    // extents: the others ask each element.)
+    if ((FPlainTest || (FPlainCells && !FNode->GetIsLeaf())) && knowBoxes()) {
       const int count = FKnownCount;
       if (FIndex >= count) {
         climb();

@@ -82,11 +82,56 @@ bool RunToolByClassName(std::string_view name, TElement* element) {
   return true;
 }
 
+namespace {
+
+// One property of an element read or written by its kind; nothing without a getter or setter.
+void readProperty(const TPropInfo& p, TElement* element, TPropValue& value) {
+  if (p.GetOrd) value.Ordinal = p.GetOrd(element);
+  if (p.GetFloat) value.Float = p.GetFloat(element);
+  if (p.GetStr) value.Text = p.GetStr(element);
+  if (p.GetObj) value.Object = p.GetObj(element);
+  if (p.GetMeth) value.Method = p.GetMeth(element);
+}
+
+void writeProperty(const TPropInfo& p, TElement* element, const TPropValue& value) {
+  if (p.SetOrd) p.SetOrd(element, value.Ordinal);
+  if (p.SetFloat) p.SetFloat(element, value.Float);
+  if (p.SetStr) p.SetStr(element, value.Text);
+  if (p.SetObj) {
+    TObject* object = value.Object;
+    if (object && p.PropClass && !object->InheritsFrom(p.PropClass)) object = nullptr;
+    p.SetObj(element, object);
+  }
+  if (p.SetMeth) {
+    // Only a handler of the property's own event type may go in.
+    const TMethod& method = value.Method;
+    p.SetMeth(element, method.Code && method.Code->Type == p.EventType ? method : TMethod{});
+  }
+}
+
+} // namespace
+
 TElement* CreateElementCopy(TElement* element) {
   if (!element) return nullptr;
-  TNelpaInstance source;
-  source.SetInstance(element);
-  return source.CreateInstanceCopy();
+  // The stored properties in the class's order, read and written directly:
+  // lines are copied this way by the thousand when they are cut.
+  const TClass* cls = element->ClassType();
+  auto* copy = static_cast<TElement*>(cls->CreateInstance());
+  if (!copy) return nullptr;
+  try {
+    TPropValue value;
+    for (int i = 0, count = cls->PropCount(); i < count; ++i) {
+      const TPropInfo& p = cls->Prop(i);
+      if (!p.HasGetter() || !p.HasSetter() || !p.IsStored(element)) continue;
+      value = TPropValue{};
+      readProperty(p, element, value);
+      writeProperty(p, copy, value);
+    }
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
 }
 
 // --- TNelpaClasses -----------------------------------------------------------------------------
@@ -272,29 +317,13 @@ bool TNelpaInstance::GetPropertyStored(int index) {
 void TNelpaInstance::GetPropertyValue(int index, TPropValue& value) const {
   const TPropInfo* p = GetPropInfo(index);
   if (!p || !FInstance) return;
-  if (p->GetOrd) value.Ordinal = p->GetOrd(FInstance);
-  if (p->GetFloat) value.Float = p->GetFloat(FInstance);
-  if (p->GetStr) value.Text = p->GetStr(FInstance);
-  if (p->GetObj) value.Object = p->GetObj(FInstance);
-  if (p->GetMeth) value.Method = p->GetMeth(FInstance);
+  readProperty(*p, FInstance, value);
 }
 
 void TNelpaInstance::SetPropertyValue(int index, const TPropValue& value) {
   const TPropInfo* p = GetPropInfo(index);
   if (!p || !FInstance) return;
-  if (p->SetOrd) p->SetOrd(FInstance, value.Ordinal);
-  if (p->SetFloat) p->SetFloat(FInstance, value.Float);
-  if (p->SetStr) p->SetStr(FInstance, value.Text);
-  if (p->SetObj) {
-    TObject* object = value.Object;
-    if (object && p->PropClass && !object->InheritsFrom(p->PropClass)) object = nullptr;
-    p->SetObj(FInstance, object);
-  }
-  if (p->SetMeth) {
-    // Only a handler of the property's own event type may go in.
-    const TMethod& method = value.Method;
-    p->SetMeth(FInstance, method.Code && method.Code->Type == p->EventType ? method : TMethod{});
-  }
+  writeProperty(*p, FInstance, value);
 }
 
 TElement* TNelpaInstance::CreateInstanceCopy() {

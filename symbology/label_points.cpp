@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kuv {
@@ -232,54 +234,62 @@ void TAreaPointPlacer::freeRings() {
   if (TPolygonList* rings = FPolygonList.Get()) rings->FreeAll();
 }
 
+namespace {
+
+// A ring whose vertices are read as the inside test reads them: a plain area
+// (its vertex children) or a chain of lines (the vertices of its plain copy).
+bool readableRing(const TAreaElement* ring) {
+  return ring->ClassType() == &TAreaElement::StaticClass() ||
+         ring->ClassType() == &TPolyLineAreaElement::StaticClass();
+}
+
+} // namespace
+
 void TAreaPointPlacer::readRing(TAreaElement* ring, bool always) {
-  // An area made of polylines gives its vertices through a plain copy.
-  const bool plainRing = ring->ClassType() == &TAreaElement::StaticClass();
-  auto* lines = plainRing ? nullptr : As<TPolyLineAreaElement>(ring);
-  std::unique_ptr<TAreaElement> plain(lines ? lines->CreateAreaElementNoHole() : nullptr);
-  TEntity* source = plain ? plain.get() : ring;
   const size_t first = FVertices.size();
   auto add = [&](TElement* child) {
     if (!child || !(child->Flags() & TCoordinate::flagPlanePoint)) return;
     auto* vertex = static_cast<T2DCoordinate*>(child);
     FVertices.push_back({vertex->GetX(), vertex->GetY()});
   };
-  if (plainRing) {
+  if (ring->ClassType() == &TAreaElement::StaticClass()) {
     // A plain area gives its children as they are held.
-    for (TElement* child : source->Elements()) add(child);
+    for (TElement* child : ring->Elements()) add(child);
+  } else if (ring->ClassType() == &TPolyLineAreaElement::StaticClass()) {
+    // A chain of lines gives the vertices its plain copy would hold.
+    static_cast<TPolyLineAreaElement*>(ring)->ForEachOutlineVertex(add);
   } else {
+    // Other chains of lines through a plain copy, other areas as entities.
+    auto* lines = As<TPolyLineAreaElement>(ring);
+    const std::unique_ptr<TAreaElement> plain(lines ? lines->CreateAreaElementNoHole() : nullptr);
+    TEntity* source = plain ? plain.get() : ring;
     const int32_t count = source->GetCount();
     for (int32_t i = 0; i < count; ++i) add(source->Get(i));
   }
   const auto read = static_cast<int32_t>(FVertices.size() - first);
-  if (read > 0 || always || FPlainRings) FRingLengths.push_back(read);
+  if (read > 0 || always || FRingsRead) FRingLengths.push_back(read);
 }
 
 void TAreaPointPlacer::readRings(TAreaElement* area) {
   FVertices.clear();
   FRingLengths.clear();
   FHolesRead.clear();
-  // A plain area and plain holes hold their vertices as children, just as
-  // the inside test reads them.
-  auto plain = [](const TAreaElement* ring) {
-    return ring->ClassType() == &TAreaElement::StaticClass();
-  };
   TRectEntity* holes = area->GetHoles();
-  FPlainRings = plain(area);
-  if (FPlainRings && holes)
-    for (int i = 0; i < holes->Count() && FPlainRings; ++i)
-      if (auto* hole = As<TAreaElement>(holes->At(i))) FPlainRings = plain(hole);
+  FRingsRead = readableRing(area);
+  if (FRingsRead && holes)
+    for (int i = 0; i < holes->Count() && FRingsRead; ++i)
+      if (auto* hole = As<TAreaElement>(holes->At(i))) FRingsRead = readableRing(hole);
   readRing(area, true);
   if (holes)
     for (int i = 0; i < holes->Count(); ++i)
       if (auto* hole = As<TAreaElement>(holes->At(i))) {
         readRing(hole, false);
-        if (FPlainRings) FHolesRead.push_back(hole);
+        if (FRingsRead) FHolesRead.push_back(hole);
       }
 }
 
 bool TAreaPointPlacer::insideRead(TAreaElement* area, double x, double y) {
-  if (!FPlainRings) return area->XYIsInside(x, y);
+  if (!FRingsRead) return area->XYIsInside(x, y);
   const TDoubleCoord* ring = FVertices.data();
   if (!PointInRing(ring, FRingLengths[0], x, y)) return false;
   ring += FRingLengths[0];
@@ -420,9 +430,54 @@ KUV_IMPLEMENT_CLASS(TMultiAreaPointPlacer, TRecursor, "LabelPoints") {
   b.Object<TAreaPointPlacer, &T::GetPointPlacer, nullptr>("PointPlacer").Stored(false);
 }
 
+namespace {
+
+// Placers kept between placements, so that each placement does not make a
+// device, a page and a raster area of its own and free them again: a placer
+// sets up all it uses for each area. The pool lives as long as the program.
+class TPlacerPool {
+public:
+  static TPlacerPool& Instance() {
+    static auto* pool = new TPlacerPool;
+    return *pool;
+  }
+  TAreaPointPlacer* Take() {
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      if (!FFree.empty()) {
+        TAreaPointPlacer* placer = FFree.back();
+        FFree.pop_back();
+        return placer;
+      }
+    }
+    return new TAreaPointPlacer;
+  }
+  // Takes the placer back as a new one would be: no input, no output, rectifying.
+  void Give(TAreaPointPlacer* placer) {
+    placer->SetInput(nullptr);
+    placer->SetOutput(nullptr);
+    placer->SetNotRectify(false);
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      if (FFree.size() < kKept) {
+        FFree.push_back(placer);
+        return;
+      }
+    }
+    delete placer;
+  }
+
+private:
+  static constexpr size_t kKept = 4;
+  std::mutex FMutex;
+  std::vector<TAreaPointPlacer*> FFree;
+};
+
+} // namespace
+
 void TMultiAreaPointPlacer::DoIt() {
   if (!As<TEntity>(GetInput())) return;
-  auto* placer = new TAreaPointPlacer;
+  TAreaPointPlacer* placer = TPlacerPool::Instance().Take();
   FPointPlacer = placer;
   FProcessAreaCount = 0;
   try {
@@ -430,15 +485,21 @@ void TMultiAreaPointPlacer::DoIt() {
   } catch (...) {
     // A failure ends the walk; the areas placed so far keep their points.
   }
-  delete placer;
   FPointPlacer = nullptr;
+  TPlacerPool::Instance().Give(placer);
 }
 
 bool TMultiAreaPointPlacer::QProcessBefore(TElement* element) {
   return As<TAreaElement>(element) && !As<TMultiAreaElement>(element);
 }
 
-bool TMultiAreaPointPlacer::QGoInside(TElement* element) { return As<TEntity>(element); }
+bool TMultiAreaPointPlacer::QGoInside(TElement* element) {
+  // A plain line or a plain area holds its vertices and no areas: the walk
+  // passes its vertices by.
+  const TClass* cls = element->ClassType();
+  if (cls == &TPolyLineElement::StaticClass() || cls == &TAreaElement::StaticClass()) return false;
+  return As<TEntity>(element);
+}
 
 void TMultiAreaPointPlacer::Process(TElement* element) {
   auto* area = As<TAreaElement>(element);
@@ -461,10 +522,15 @@ class TLabelPointService : public TAreaLabelPlacer {
 public:
   void PlaceLabelPoint(TAreaElement* area) override {
     if (!area) return;
-    auto* placer = new TAreaPointPlacer;
+    TAreaPointPlacer* placer = TPlacerPool::Instance().Take();
     placer->SetInput(area);
-    placer->DoIt();
-    delete placer;
+    try {
+      placer->DoIt();
+    } catch (...) {
+      TPlacerPool::Instance().Give(placer);
+      throw;
+    }
+    TPlacerPool::Instance().Give(placer);
   }
   void PlaceLabelPoints(TEntity* areas) override {
     if (!areas) return;

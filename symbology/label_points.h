@@ -136,9 +136,10 @@ private:
   std::vector<int32_t> FPixelLengths;
   std::vector<const TBodL*> FPixelRings;
   // The holes whose vertices were read, in the order of their rings; the
-  // vertices answer the inside test only when every ring was read plainly.
+  // vertices answer the inside test only when every ring is a plain area or a
+  // chain of lines, whose inside tests read the same vertices.
   std::vector<TAreaElement*> FHolesRead;
-  bool FPlainRings = false;
+  bool FRingsRead = false;
   // The reference point of the area being placed, and its rectangle once read.
   TCoordinate* FRef = nullptr;
   TDoubleRect FExtent;

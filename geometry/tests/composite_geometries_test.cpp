@@ -373,6 +373,54 @@ TEST_F(CompositeGeometries, PlainCopyCarriesHolesAndFixedArea) {
   EXPECT_TRUE(area.XYIsInside(6, 6));
 }
 
+// The inside test of a chain of lines reads the chain's vertices in place; it answers as the
+// plain copy it stands for, on and off the outline, on the rows of vertices, for short chains
+// and for long ones (read another way by the plain test), lines taken both ways.
+TEST_F(CompositeGeometries, InsideTestOfAChainAnswersAsItsPlainCopy) {
+  // A saw-toothed lower side of 40 teeth, closed by two lines over the top.
+  auto* saw = new TPolyLineElement;
+  for (int i = 0; i <= 40; ++i) saw->AddXY(i, i % 2 == 0 ? 0 : 1);
+  auto* right = makePoly({{40, 0}, {40, 5}, {20, 6}});
+  auto* left = makePoly({{0, 0}, {0, 5}, {20, 6}}); // taken backwards
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<TPolyLineElement*, bool>> lines;
+  };
+  auto* a = makePoly({{0, 0}, {0, 3}, {3, 3}});
+  auto* b = makePoly({{0, 0}, {3, 0}, {3, 3}});
+  const TCase cases[] = {{"long chain", {{saw, true}, {right, true}, {left, false}}},
+                         {"short chain", {{a, true}, {b, false}}}};
+  for (const TCase& c : cases) {
+    TPolyLineAreaElement area;
+    for (auto [line, forwards] : c.lines) area.AddPolyLine(line, forwards);
+    std::unique_ptr<TAreaElement> plain(area.CreateAreaElement());
+    int inside = 0;
+    for (int i = -2; i <= 84; ++i)
+      for (int j = -2; j <= 14; ++j) {
+        const double x = i * 0.5, y = j * 0.5;
+        EXPECT_EQ(area.XYIsInsideNoHoles(x, y), plain->XYIsInsideNoHoles(x, y))
+            << c.name << " at " << x << ", " << y;
+        inside += area.XYIsInsideNoHoles(x, y);
+      }
+    EXPECT_GT(inside, 10) << c.name;
+  }
+  // A chain with a chain as its hole: the hole's inside test reads it in place too.
+  TPolyLineAreaElement outer;
+  outer.AddPolyLine(makePoly({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}), true);
+  auto* hole = new TPolyLineAreaElement;
+  hole->AddPolyLine(makePoly({{2, 2}, {2, 4}, {4, 4}}), true);
+  hole->AddPolyLine(makePoly({{2, 2}, {4, 2}, {4, 4}}), false);
+  outer.AddHole(hole);
+  std::unique_ptr<TAreaElement> plain(outer.CreateAreaElement());
+  for (int i = -1; i <= 21; ++i)
+    for (int j = -1; j <= 21; ++j) {
+      const double x = i * 0.5, y = j * 0.5;
+      EXPECT_EQ(outer.XYIsInside(x, y), plain->XYIsInside(x, y)) << x << ", " << y;
+    }
+  EXPECT_FALSE(outer.XYIsInside(3, 3));
+  EXPECT_TRUE(outer.XYIsInside(1, 3));
+}
+
 TEST_F(CompositeGeometries, MultiPartAreaSumsItsParts) {
   TMultiAreaElement multi;
   EXPECT_TRUE(multi.GetSameFAI());

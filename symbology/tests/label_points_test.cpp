@@ -144,6 +144,61 @@ TEST_F(LabelPointsTest, LabelGoesToTheMiddleOfTheWidestRunOfTheMiddleRow) {
   }
 }
 
+// A chain of lines, and an area with chains as holes, get the very point their plain copy
+// gets: the placer reads the chains' vertices for the raster and for the inside test of every
+// attempt, the finer ones included when a hole catches the first point.
+TEST_F(LabelPointsTest, ChainsOfLinesArePlacedAsTheirPlainCopies) {
+  auto chainSquare = [](double x0, double y0, double x1, double y1) {
+    auto* chain = new TPolyLineAreaElement;
+    chain->AddPolyLine(makePoly({{x0, y0}, {x0, y1}, {x1, y1}}), true);
+    chain->AddPolyLine(makePoly({{x0, y0}, {x1, y0}, {x1, y1}}), false);
+    return chain;
+  };
+  auto plainRing = [](TAreaElement* ring) -> TAreaElement* {
+    if (auto* chain = As<TPolyLineAreaElement>(ring)) return chain->CreateAreaElementNoHole();
+    auto* copy = new TAreaElement;
+    for (int i = 0; i < ring->GetCoordsCount(); ++i) copy->AddXY(ring->GetX(i), ring->GetY(i));
+    return copy;
+  };
+  const struct Case {
+    const char* name;
+    std::function<TAreaElement*()> make;
+  } cases[] = {
+      {"U of two chains", polylineU},
+      {"chain with a chain hole where the first run's middle falls",
+       [&] {
+         TAreaElement* area = chainSquare(0, 0, 100, 100);
+         area->AddHole(chainSquare(49.95, 49.95, 50.05, 50.05));
+         return area;
+       }},
+      {"plain area with a chain hole on the middle row",
+       [&] {
+         auto* area = makePoly<TAreaElement>({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+         area->AddHole(chainSquare(20, 40, 40, 60));
+         return area;
+       }},
+      {"chain with a plain hole",
+       [&] {
+         return withHole(chainSquare(0, 0, 100, 100), {{30, 30}, {30, 70}, {70, 70}, {70, 30}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAreaElement* area = c.make();
+    TAreaElement* plain = plainRing(area);
+    if (TRectEntity* holes = area->GetHoles())
+      for (int i = 0; i < holes->Count(); ++i)
+        plain->AddHole(plainRing(As<TAreaElement>(holes->At(i))));
+    Place(area);
+    Place(plain);
+    EXPECT_EQ(area->GetAbsRefX(), plain->GetAbsRefX());
+    EXPECT_EQ(area->GetAbsRefY(), plain->GetAbsRefY());
+    EXPECT_TRUE(area->XYIsInside(area->GetAbsRefX(), area->GetAbsRefY()));
+    delete plain;
+    delete area;
+  }
+}
+
 // One scan line computed alone gives the spans that the walk from the top
 // row down to it gives, on every row, in single and in double precision.
 TEST(EdgeTable, ScanLineAloneGivesTheSpansOfTheWalk) {
