@@ -327,7 +327,7 @@ struct TGroupper::TGroupCache {
   }
 
   // The parent's entries, emptied when the parent changed behind the cache.
-  TParent& of(TEntity* parent) {
+  [[gnu::always_inline]] TParent& of(TEntity* parent) {
     if (!last || lastParent.Get() != parent) {
       const uint64_t handle = parent->Handle();
       last = &byParent[handle];
@@ -457,8 +457,9 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 } // namespace
 
-TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash,
-                               TEntity*& group) {
+// Inlined into groupStep, its one caller: this runs once per element.
+[[gnu::always_inline]] inline TElement*
+TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash, TEntity*& group) {
   TGroupCache& cache = *FCache;
   TGroupCache::TParent& known = cache.of(parent);
   if (TGroupCache::TEntry* entry = known.groups.Find(key, hash)) {
@@ -524,6 +525,12 @@ std::string levelKey(TPropertyList* level, TElement* input) {
       level->SetElement(input);
       return level->GetCatenation();
     }
+  }
+  if (count == 1) { // the usual level: its one text is the key
+    auto* item = static_cast<TStringElement*>(level->At(0));
+    std::string key = TPropertyList::ItemText(input, item->GetName());
+    item->TStringElement::SetAsString(key);
+    return key;
   }
   std::string key;
   for (int i = 0; i < count; ++i) {
