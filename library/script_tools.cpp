@@ -17,6 +17,7 @@
 #include "script/kept_handle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,6 +78,23 @@ uint64_t word32At(const char* p) {
   uint32_t word;
   std::memcpy(&word, p, 4);
   return word;
+}
+
+// Whether the texts hold the same bytes; a short text (the usual key) is
+// compared a word or two at a time without a call.
+bool sameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8)
+    return ((word64At(p) ^ word64At(q)) | (word64At(p + n - 8) ^ word64At(q + n - 8))) == 0;
+  if (n >= 4)
+    return ((word32At(p) ^ word32At(q)) | (word32At(p + n - 4) ^ word32At(q + n - 4))) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
 }
 
 // Bit 5 of every byte: set in each, it makes ASCII letters of either case
@@ -140,9 +158,12 @@ TEntity* asEntity(TElement* element) {
 // its group is alive and still at its place under that name.
 struct TGroupper::TGroupCache {
   // Values by text in one array, in the order they came, with an open
-  // addressing index over it (linear probing, at most half full). A text is
-  // found by its hash and then its bytes, or, with `anyCase`, its bytes but
-  // for ASCII case; nothing is ever taken out but all at once.
+  // addressing index over it (linear probing, at most three quarters
+  // full). A text is found by its hash and then its bytes, or, with
+  // `anyCase`, its bytes but for ASCII case; nothing is ever taken out but
+  // all at once. An item (the text with its value) takes one cache line
+  // when it fits in one: a large group tree is looked up at random, and
+  // each lookup then waits for the memory once.
   template <class V, bool anyCase = false> class TTextTable {
   public:
     static uint64_t Hash(std::string_view text) {
@@ -155,15 +176,15 @@ struct TGroupper::TGroupCache {
         const TSlot s = FSlots[i];
         if (s.item == 0) return nullptr;
         TItem& item = FItems[s.item - 1];
-        if (s.tag == tag && (anyCase ? AsciiSameText(item.text, text) : item.text == text))
+        if (s.tag == tag && (anyCase ? AsciiSameText(item.text, text) : sameText(item.text, text)))
           return &item.value;
       }
     }
     // The value of the text, added (as V{}) when there is none.
     V& Get(std::string_view text, uint64_t hash) {
       if (V* found = Find(text, hash)) return *found;
-      if ((FItems.size() + 1) * 2 > FSlots.size()) grow();
-      FItems.push_back({std::string(text), hash, V{}});
+      if ((FItems.size() + 1) * 4 > FSlots.size() * 3) grow();
+      FItems.push_back({std::string(text), V{}});
       place(hash, static_cast<uint32_t>(FItems.size()));
       return FItems.back().value;
     }
@@ -174,9 +195,8 @@ struct TGroupper::TGroupCache {
     }
 
   private:
-    struct TItem {
+    struct alignas(std::bit_ceil(sizeof(std::string) + sizeof(V))) TItem {
       std::string text;
-      uint64_t hash;
       V value;
     };
     struct TSlot {
@@ -192,24 +212,37 @@ struct TGroupper::TGroupCache {
       FSlots.assign(FSlots.empty() ? 16 : FSlots.size() * 2, TSlot{});
       FMask = FSlots.size() - 1;
       for (size_t k = 0; k < FItems.size(); ++k)
-        place(FItems[k].hash, static_cast<uint32_t>(k + 1));
+        place(Hash(FItems[k].text), static_cast<uint32_t>(k + 1));
     }
     std::vector<TItem> FItems;
     std::vector<TSlot> FSlots;
     size_t FMask = 0;
   };
 
+  // A group found under its parent. What every lookup reads is here; the
+  // child's handle, read only after some element has gone, is kept apart
+  // (TParent::handles).
   struct TEntry {
-    TKeptHandle child; // read again only after an element has gone
-    int index = 0;
+    TElement* child = nullptr;
+    // HandledElementsFreed when the child was last known alive (kNever:
+    // look it up by handle).
+    uint64_t alive = kNever;
     // NamedEntityRenames when the child, plainly named, last bore the key
     // (0: its name is read each time).
     uint64_t renames = 0;
-    TEntity* entity = nullptr; // the child as an entity, if it is one
+    int32_t index = 0;
+    uint32_t handle : 31 = 0; // 1 + its place in TParent::handles; 0: none yet
+    uint32_t entity : 1 = 0;  // whether the child is an entity
+    static constexpr uint64_t kNever = UINT64_MAX;
   };
   struct TParent {
     int count = -1;
-    TTextTable<TEntry> groups; // by the key as given
+    TTextTable<TEntry> groups;     // by the key as given
+    std::vector<uint64_t> handles; // of the groups' children
+    // ExtentChanges when `groups` started empty: while every change since
+    // has been the tool's own appends (inStep), each entry's child is still
+    // at its index.
+    uint64_t since = 0;
     // Every child's name (ASCII case aside) with 1 + the first place it is
     // at, made when each child is a plain named entity (its name is the one
     // it was given) with a name in ASCII. It holds while the child count
@@ -294,7 +327,7 @@ struct TGroupper::TGroupCache {
   }
 
   // The parent's entries, emptied when the parent changed behind the cache.
-  TParent& of(TEntity* parent) {
+  [[gnu::always_inline]] TParent& of(TEntity* parent) {
     if (!last || lastParent.Get() != parent) {
       const uint64_t handle = parent->Handle();
       last = &byParent[handle];
@@ -303,10 +336,35 @@ struct TGroupper::TGroupCache {
     TParent& known = *last;
     if (known.count != parent->Count()) {
       known.groups.Clear();
+      known.handles.clear();
+      known.since = stamp();
       known.named = false;
       known.count = parent->Count();
     }
     return known;
+  }
+
+  // The entry's child while it lives (nil once it has gone).
+  static TElement* childOf(const TParent& known, TEntry& entry) {
+    if (entry.alive == HandledElementsFreed()) return entry.child;
+    entry.alive = HandledElementsFreed();
+    // Kept from an element: the handle names that element or nothing.
+    entry.child = static_cast<TElement*>(HandleToObject(known.handles[entry.handle - 1]));
+    return entry.child;
+  }
+  // Makes the entry name the child, at that place of the parent.
+  static void keep(TParent& known, TEntry& entry, TElement* child, int index) {
+    entry.child = child;
+    // An element being destroyed is looked up, and so reads nil.
+    entry.alive = child->Flags() & TElement::flagRetired ? TEntry::kNever : HandledElementsFreed();
+    entry.renames = 0;
+    entry.index = index;
+    entry.entity = asEntity(child) != nullptr;
+    if (entry.handle == 0) {
+      known.handles.push_back(0);
+      entry.handle = static_cast<uint32_t>(known.handles.size());
+    }
+    known.handles[entry.handle - 1] = child->Handle();
   }
 
   // Whether the parent's index of names holds, made anew when it does not
@@ -399,16 +457,18 @@ TElement* childNamed(TEntity* parent, const std::string& key) {
 
 } // namespace
 
-TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash,
-                               TEntity*& group) {
+// Inlined into groupStep, its one caller: this runs once per element.
+[[gnu::always_inline]] inline TElement*
+TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t hash, TEntity*& group) {
   TGroupCache& cache = *FCache;
   TGroupCache::TParent& known = cache.of(parent);
   if (TGroupCache::TEntry* entry = known.groups.Find(key, hash)) {
-    auto* child = static_cast<TElement*>(entry->child.Get()); // kept from an element
-    if (child && entry->index < parent->Count() && parent->At(entry->index) == child) {
+    TElement* child = TGroupCache::childOf(known, *entry);
+    if (child && (cache.inStep(known.since) ||
+                  (entry->index < parent->Count() && parent->At(entry->index) == child))) {
       // A plainly named child keeps the name it had while no named entity
       // has been named since but the groups the tool made.
-      group = entry->entity;
+      group = entry->entity ? static_cast<TEntity*>(child) : nullptr;
       if (entry->renames != 0 && cache.namesHold(entry->renames)) return child;
       const std::string name = child->GetName();
       if (name == key || LocaleSameText(name, key)) {
@@ -425,13 +485,7 @@ TElement* TGroupper::findChild(TEntity* parent, const std::string& key, uint64_t
     child = childNamed(parent, key);
   }
   group = asEntity(child);
-  if (child) {
-    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
-    entry.child.SetElement(child->Handle(), child);
-    entry.index = parent->IndexOf(child);
-    entry.renames = 0;
-    entry.entity = group;
-  }
+  if (child) TGroupCache::keep(known, known.groups.Get(key, hash), child, parent->IndexOf(child));
   return child;
 }
 
@@ -452,11 +506,7 @@ void TGroupper::appendGroup(TEntity* parent, const std::string& key, uint64_t ha
       known.named = false;
     }
     known.count = parent->Count();
-    TGroupCache::TEntry& entry = known.groups.Get(key, hash);
-    entry.child.SetElement(group->Handle(), group);
-    entry.index = parent->Count() - 1;
-    entry.renames = 0;
-    entry.entity = asEntity(group);
+    TGroupCache::keep(known, known.groups.Get(key, hash), group, parent->Count() - 1);
   }
 }
 
@@ -476,11 +526,17 @@ std::string levelKey(TPropertyList* level, TElement* input) {
       return level->GetCatenation();
     }
   }
+  if (count == 1) { // the usual level: its one text is the key
+    auto* item = static_cast<TStringElement*>(level->At(0));
+    std::string key = TPropertyList::ItemText(input, item->GetName());
+    item->TStringElement::SetAsString(key);
+    return key;
+  }
   std::string key;
   for (int i = 0; i < count; ++i) {
     auto* item = static_cast<TStringElement*>(level->At(i));
     std::string text = TPropertyList::ItemText(input, item->GetName());
-    item->SetAsString(text);
+    item->TStringElement::SetAsString(text); // the class is told above
     if (i == 0) {
       key = std::move(text);
     } else {

@@ -279,6 +279,28 @@ TEST_F(ScriptTools, GroupperFindsGroupsByTheirPresentNames) {
        },
        "b",
        "root(C(-),A(-),B(-,-))"},
+      {"taken out, living on below another group",
+       {"A", "B"},
+       [](TEntity* root, TEntity* spare) {
+         TElement* moved = root->At(0);
+         root->RemoveElement(moved);
+         root->AddElement(spare);
+         spare->AddElement(moved);
+       },
+       "A",
+       "root(B(-),D(A(-)),A(-))"},
+      {"a group of the same name put in front, another taken out",
+       {"A", "B"},
+       [](TEntity* root, TEntity*) {
+         auto* other = new TNameEntity;
+         other->SetName("A");
+         root->InsertElement(0, other);
+         TElement* taken = root->At(2);
+         root->RemoveElement(taken);
+         delete taken;
+       },
+       "A",
+       "root(A(-),A(-))"},
       {"texts beyond ASCII",
        {"Čáp", "Kos"},
        [](TEntity*, TEntity*) {},
