@@ -9,15 +9,21 @@
 // beforehand runs at every size.
 //
 // The files and the driver's copies are kept between runs in the bench data folder
-// (kuv_vfk_bench_data under the temporary folder): a copy of a million parcels takes the driver
-// the better part of an hour, so it is made once, outside any timing, and used again while the
-// file it was made of keeps its size and time (its name holds both). The driver's options were
-// tried for a faster copy: without geometries in the database (OGR_VFK_DB_SPATIAL=NO) each read
-// builds them with a query per feature (10,000 parcels not done in ten minutes), and reading the
-// blocks asked for only (OGR_VFK_DB_READ_ALL_BLOCKS=NO) made it slower; the defaults stay.
+// (kuv_vfk_bench_data under the temporary folder): the driver's copy of a million parcels takes
+// well over fifty minutes (100,000 parcels: under two minutes), so it is made once, outside any
+// timing, and used again while the file it was made of keeps its size and time (its name holds
+// both). The driver's options were tried for a faster copy at 10,000 parcels: without geometries
+// in the database (OGR_VFK_DB_SPATIAL=NO) the first read was not done in ten minutes against
+// 7 s, reading the blocks asked for only (OGR_VFK_DB_READ_ALL_BLOCKS=NO) took 10 s, and a larger
+// SQLite cache without journal or synchronous writes (OGR_SQLITE_CACHE, OGR_SQLITE_JOURNAL,
+// OGR_SQLITE_SYNCHRONOUS) 9 s against 8 s: the copy's time goes to the driver's own statements
+// (SQLite parsing and running them), and the defaults stay.
 //
-// A million parcels take our side some 10 GB: run each size in a process of its own
-// (--benchmark_filter=/1000000 and so on).
+// Our time includes freeing what was read. The copies of the village share its four persons, so
+// the joint property's person goes under each partner once for every ownership record of it (as
+// the builder's rule says: one record a copy), and freeing those long lists grows faster than the
+// file: real files hold few records a person. A million parcels take our side some 10 GB: run
+// each size in a process of its own (--benchmark_filter=/1000000 and so on).
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
