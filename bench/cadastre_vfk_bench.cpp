@@ -2,11 +2,28 @@
 // seven parcels replicated by cadastre/tests/make_vfk_samples.py) read whole by the ISKN builder
 // into a parcel model, beside GDAL's VFK driver in this process reading every parcel polygon,
 // boundary-point line and person: once as a user opens the file (the driver copies it into a
-// database of its own at the open, inside the timing), and once with that copy made beforehand.
-// Before a size is timed, the parcels, boundary lines and persons both sides read are required to
-// number the same. The driver's copy at every open takes about half a second a thousand parcels,
-// so that peer runs up to 10,000 parcels only; the one with its copy made beforehand runs at every
-// size (at a million parcels the copy, made once untimed, takes minutes).
+// database of its own at the open, inside the timing), and once through that copy made
+// beforehand. Before a size is timed, the parcels, boundary lines and persons both sides read are
+// required to number the same. The driver's copy at every open takes about half a second a
+// thousand parcels, so that peer runs up to 10,000 parcels only; the one with its copy made
+// beforehand runs at every size.
+//
+// The files and the driver's copies are kept between runs in the bench data folder
+// (kuv_vfk_bench_data under the temporary folder): the driver's copy of a million parcels takes
+// well over fifty minutes (100,000 parcels: under two minutes), so it is made once, outside any
+// timing, and used again while the file it was made of keeps its size and time (its name holds
+// both). The driver's options were tried for a faster copy at 10,000 parcels: without geometries
+// in the database (OGR_VFK_DB_SPATIAL=NO) the first read was not done in ten minutes against
+// 7 s, reading the blocks asked for only (OGR_VFK_DB_READ_ALL_BLOCKS=NO) took 10 s, and a larger
+// SQLite cache without journal or synchronous writes (OGR_SQLITE_CACHE, OGR_SQLITE_JOURNAL,
+// OGR_SQLITE_SYNCHRONOUS) 9 s against 8 s: the copy's time goes to the driver's own statements
+// (SQLite parsing and running them), and the defaults stay.
+//
+// Our time includes freeing what was read. The copies of the village share its four persons, so
+// the joint property's person goes under each partner once for every ownership record of it (as
+// the builder's rule says: one record a copy), and freeing those long lists grows faster than the
+// file: real files hold few records a person. A million parcels take our side some 10 GB: run
+// each size in a process of its own (--benchmark_filter=/1000000 and so on).
 #include "app/all_classes.h"
 #include "bench/bench_support.h"
 #include "bench/bench_world.h"
@@ -22,6 +39,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,9 +54,17 @@ constexpr int kParcelsPerCopy = 7;
 // The largest file GDAL copies into its database at every open.
 constexpr int64_t kGdalCopyingMost = 10'000;
 
+// This run's own folder (the world's data, the database GDAL makes at every open).
 const std::filesystem::path& folder() {
   static const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("kuv_vfk_bench_" + std::to_string(::getpid()));
+  return path;
+}
+
+// The folder kept between runs: the files and GDAL's copies made of them beforehand.
+const std::filesystem::path& dataFolder() {
+  static const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "kuv_vfk_bench_data";
   return path;
 }
 
@@ -46,7 +72,29 @@ const std::filesystem::path& folder() {
 int copies = 0;
 
 std::string vfkFile() {
-  return (folder() / ("villages" + std::to_string(copies) + ".vfk")).string();
+  return (dataFolder() / ("villages" + std::to_string(copies) + ".vfk")).string();
+}
+
+// The file written unless a run before wrote it (under another name first, so that a run cut
+// short leaves no half a file).
+void writeFileOnce() {
+  std::filesystem::create_directories(dataFolder());
+  const std::string file = vfkFile();
+  if (std::filesystem::exists(file)) return;
+  const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
+                              "/cadastre/tests/make_vfk_samples.py' --copies " +
+                              std::to_string(copies) + " '" + file + ".part'";
+  if (std::system(command.c_str()) != 0) std::abort();
+  std::filesystem::rename(file + ".part", file);
+}
+
+// GDAL's copy of the file made beforehand: named by the file's size and time, so that a file
+// written anew gets a copy of its own.
+std::string keptCopy() {
+  struct stat about {};
+  if (::stat(vfkFile().c_str(), &about) != 0) std::abort();
+  return vfkFile() + "." + std::to_string(about.st_size) + "-" + std::to_string(about.st_mtime) +
+         ".db";
 }
 
 struct TCounts {
@@ -94,8 +142,15 @@ bool operator==(const TCounts& a, const TCounts& b) {
   return a.parcels == b.parcels && a.lines == b.lines && a.persons == b.persons;
 }
 
-// GDAL's database copy of the file: made anew at each open, or kept from an earlier open.
-void gdalCopiesAtOpen(bool copies) { ::setenv("OGR_VFK_DB_OVERWRITE", copies ? "YES" : "NO", 1); }
+// GDAL's database copy of the file: made anew at each open (in this run's folder), or the one
+// made beforehand.
+void gdalCopiesAtOpen(bool anew) {
+  ::setenv("OGR_VFK_DB_OVERWRITE", anew ? "YES" : "NO", 1);
+  ::setenv("OGR_VFK_DB_NAME",
+           anew ? (folder() / ("villages" + std::to_string(copies) + ".db")).c_str()
+                : keptCopy().c_str(),
+           1);
+}
 
 TCounts readWithGdal() {
   TCounts counts;
@@ -120,31 +175,51 @@ TCounts readWithGdal() {
   return counts;
 }
 
-// The world, and the file of the bench's size written and read by both sides once (GDAL's copy
-// of it then stays for the peer that reads with the copy made beforehand).
+// GDAL's copy made once, outside any timing, unless a run before made it; copies of earlier
+// files of the same name go.
+void makeKeptCopyOnce() {
+  const std::string kept = keptCopy();
+  if (std::filesystem::exists(kept)) return;
+  const std::string stem = std::filesystem::path(vfkFile()).filename().string() + ".";
+  for (const auto& entry : std::filesystem::directory_iterator(dataFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem, 0) == 0 && entry.path().string() != vfkFile())
+      std::filesystem::remove(entry.path());
+  }
+  std::fprintf(stderr, "GDAL copies %s into its database once (minutes at a million parcels)\n",
+               vfkFile().c_str());
+  ::setenv("OGR_VFK_DB_OVERWRITE", "YES", 1);
+  ::setenv("OGR_VFK_DB_NAME", (kept + ".part").c_str(), 1);
+  GDALDatasetH ds = GDALOpenEx(vfkFile().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  if (!ds) std::abort();
+  // The copy is made at the first reading of a layer.
+  if (OGR_L_GetFeatureCount(GDALDatasetGetLayerByName(ds, "PAR"), TRUE) < 0) std::abort();
+  GDALClose(ds);
+  std::filesystem::rename(kept + ".part", kept);
+}
+
+// The world, the file of the bench's size and GDAL's copy of it made once, and the results of
+// both sides compared once for each size.
 void setUp(benchmark::State& state) {
   static kuv::bench::TBenchWorld world(folder());
-  static std::map<int64_t, bool> written;
+  static std::map<int64_t, bool> checked;
   copies = static_cast<int>((state.range(0) + kParcelsPerCopy - 1) / kParcelsPerCopy);
-  ::setenv("OGR_VFK_DB_NAME", (folder() / ("villages" + std::to_string(copies) + ".db")).c_str(),
-           1);
-  if (written.try_emplace(state.range(0), true).second) {
-    std::filesystem::create_directories(folder());
-    const std::string command = std::string("python3 '") + KUV_SOURCE_DIR +
-                                "/cadastre/tests/make_vfk_samples.py' --copies " +
-                                std::to_string(copies) + " '" + vfkFile() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    GDALAllRegister();
-    // The results first: both readers see the same parcels, lines and persons.
-    const TCounts ours = readWithBuilder();
+  if (!checked.try_emplace(state.range(0), true).second) return;
+  std::filesystem::create_directories(folder());
+  writeFileOnce();
+  GDALAllRegister();
+  makeKeptCopyOnce();
+  // The results first: both readers see the same parcels, lines and persons.
+  const TCounts ours = readWithBuilder();
+  gdalCopiesAtOpen(false);
+  const TCounts gdal = readWithGdal();
+  std::fprintf(stderr, "parcel areas %d / GDAL %d, lines %d / GDAL SBP %d, persons %d / %d\n",
+               ours.parcels, gdal.parcels, ours.lines, gdal.lines, ours.persons, gdal.persons);
+  kuv::bench::RequireSame(ours == gdal, "the parcels, boundary lines or persons read");
+  if (state.range(0) <= kGdalCopyingMost) {
     gdalCopiesAtOpen(true);
-    const TCounts gdal = readWithGdal();
-    std::fprintf(stderr, "parcel areas %d / GDAL %d, lines %d / GDAL SBP %d, persons %d / %d\n",
-                 ours.parcels, gdal.parcels, ours.lines, gdal.lines, ours.persons, gdal.persons);
-    kuv::bench::RequireSame(ours == gdal, "the parcels, boundary lines or persons read");
-    gdalCopiesAtOpen(false);
     kuv::bench::RequireSame(readWithGdal() == gdal,
-                            "GDAL reads its kept copy otherwise than the file");
+                            "GDAL reads the file otherwise than its copy made beforehand");
   }
 }
 
@@ -167,7 +242,7 @@ void BM_GdalVfkDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_GdalVfkDriver)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(kGdalCopyingMost);
 
-// GDAL reading through the database copy made beforehand (at the check).
+// GDAL reading through its database copy made beforehand.
 void BM_GdalVfkDriverCopyMade(benchmark::State& state) {
   setUp(state);
   gdalCopiesAtOpen(false);

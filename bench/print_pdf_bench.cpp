@@ -1,10 +1,16 @@
 // A desktop showing 10,000 to 1,000,000 areas (8 vertices each) printed into a one-sheet PDF file
 // by the built-in file printer, through the dynamic print and through the window's print job,
-// beside the same work done with Qt: a QPainter drawing the same polygons at the same places into
-// an image of the same raster (the sheet at 600 dpi, as our printer renders it) which goes into a
-// QPdfWriter page. Before timing, both files must exist and have one page each; the bench fails
-// otherwise. Drawing the polygons as vectors into the QPdfWriter is measured too, as a note only:
-// that is other work (no raster), so its time is not a peer's.
+// beside the same work done with Qt: a QPainter drawing the same polygons and the view's dotted
+// frame at the same places into an image of the same raster (the sheet at 600 dpi, as our printer
+// renders it) which goes into a QPdfWriter page. Before a size is timed, both files must have one
+// page of the same size, and their pages rendered back (pdftoppm, 300 dpi) must show the same
+// picture: a pixel that is paper on one page where the other has ink within one pixel of its
+// place, or ink where the other has paper, counts as a difference, and more than two in a
+// thousand fail the bench (the dots of the two frames alone make about 0.7 in a thousand; one
+// area in a hundred left out at 10,000 areas makes 3.3). Our printer renders every sheet as a
+// picture at the printer's resolution (the page goes into the file in bands of rows); it has no
+// way of writing the areas as vector paths, so drawing them as vectors into a QPdfWriter has no
+// counterpart here and is not measured.
 #include "bench/bench_support.h"
 #include "drawing/bitmap_devices.h"
 #include "drawing/desktop.h"
@@ -13,7 +19,6 @@
 #include "drawing/page.h"
 #include "drawing/print_job.h"
 #include "drawing/register_classes.h"
-#include "drawing/tests/print_test_support.h"
 #include "geometry/geometry_elements.h"
 #include "geometry/register_classes.h"
 #include "model/register_classes.h"
@@ -33,12 +38,16 @@
 #include <QPolygonF>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +79,12 @@ public:
 };
 KUV_IMPLEMENT_CLASS(TBenchAreaInterpret, TInterpret, "bench") {}
 
+// The folder of the two files, removed when the program ends.
+const kuv::bench::TTemporaryFolder& filesFolder() {
+  static const kuv::bench::TTemporaryFolder folder("kuv_print_pdf_bench");
+  return folder;
+}
+
 struct Scene {
   TWorld* world = new TWorld;
   TBitmapDevice* screen = new TBitmapDevice;
@@ -80,8 +95,8 @@ struct Scene {
   // sheet for the peer.
   std::map<int, std::pair<TRectEntity*, std::vector<QPolygonF>>> models;
   std::vector<QPolygonF>* polygons = nullptr;
-  std::string ours = std::filesystem::temp_directory_path() / "kuv_bench_ours.pdf";
-  std::string peer = std::filesystem::temp_directory_path() / "kuv_bench_peer.pdf";
+  std::string ours = filesFolder().Path() + "ours.pdf";
+  std::string peer = filesFolder().Path() + "peer.pdf";
 };
 
 Scene& scene(int areas) {
@@ -188,6 +203,9 @@ void paintPeer(Scene& s) {
   raster.fill(Qt::white);
   {
     QPainter painter(&raster);
+    // The view's frame: a silver dotted line around the sheet.
+    painter.setPen(QPen(QColor(192, 192, 192), 0, Qt::DotLine));
+    painter.drawRect(QRect(0, 0, raster.width() - 1, raster.height() - 1));
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(QColor(0, 255, 0));
     for (const QPolygonF& polygon : *s.polygons) painter.drawPolygon(polygon);
@@ -199,55 +217,144 @@ void paintPeer(Scene& s) {
   painter.end();
 }
 
-// A note beside the peer: the polygons as vectors on the page (no raster made).
-void paintVectors(Scene& s) {
-  QPdfWriter writer(QString::fromStdString(s.peer));
-  setUpWriter(writer);
-  QPainter painter(&writer);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(QColor(0, 255, 0));
-  for (const QPolygonF& polygon : *s.polygons) painter.drawPolygon(polygon);
-  painter.end();
+// What pdfinfo reads of a file: its page count and the size of its pages.
+struct TPdfInfo {
+  int Pages = -1;
+  std::string PageSize;
+};
+
+TPdfInfo pdfInfo(const std::string& path) {
+  TPdfInfo info;
+  FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return info;
+  char line[512];
+  while (fgets(line, sizeof line, pipe)) {
+    const std::string text(line);
+    if (text.rfind("Pages:", 0) == 0) info.Pages = std::atoi(text.c_str() + 6);
+    if (text.rfind("Page size:", 0) == 0) info.PageSize = text.substr(10);
+  }
+  pclose(pipe);
+  return info;
 }
 
-// Both ways write a file of one sheet; checked before the first timing of each bench.
-bool checked(benchmark::State&, Scene& s, void (*ours)(Scene&), void (*peer)(Scene&)) {
+// The first page of a PDF file rendered back, each pixel taken as the nearest of white (0), lime
+// (1) and black (2): what the eye tells apart on these pages, free of the compression's noise.
+struct TPagePicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Colours;
+};
+
+TPagePicture renderedPage(const std::string& pdf, int dpi) {
+  const std::string stem = pdf + ".page";
+  const std::string command =
+      "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "'";
+  TPagePicture picture;
+  if (std::system(command.c_str()) != 0) return picture;
+  FILE* file = std::fopen((stem + ".ppm").c_str(), "rb");
+  if (!file) return picture;
+  int width = 0, height = 0, most = 0;
+  if (std::fscanf(file, "P6 %d %d %d", &width, &height, &most) == 3 && most == 255 &&
+      std::fgetc(file) != EOF) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    if (std::fread(rgb.data(), 1, rgb.size(), file) == rgb.size()) {
+      picture.Width = width;
+      picture.Height = height;
+      picture.Colours.resize(rgb.size() / 3);
+      const int references[3][3] = {{255, 255, 255}, {0, 255, 0}, {0, 0, 0}};
+      for (size_t i = 0; i < picture.Colours.size(); ++i) {
+        int best = 0, bestDistance = INT32_MAX;
+        for (int c = 0; c < 3; ++c) {
+          int distance = 0;
+          for (int k = 0; k < 3; ++k) {
+            const int d = rgb[i * 3 + k] - references[c][k];
+            distance += d * d;
+          }
+          if (distance < bestDistance) bestDistance = distance, best = c;
+        }
+        picture.Colours[i] = static_cast<uint8_t>(best);
+      }
+    }
+  }
+  std::fclose(file);
+  std::filesystem::remove(stem + ".ppm");
+  return picture;
+}
+
+// The pixels of one picture that are paper where the other has ink within one pixel of their
+// place, or ink where the other has paper there. (Whether an outline's pixel comes out black or
+// lime depends on where the rendering's pixels fall, so outlines and fills are both ink here.)
+int64_t pixelsNotFound(const TPagePicture& a, const TPagePicture& b) {
+  int64_t missing = 0;
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) {
+      const bool ink = a.Colours[static_cast<size_t>(y) * a.Width + x] != 0;
+      bool found = false;
+      for (int ny = std::max(0, y - 1); ny <= std::min(b.Height - 1, y + 1) && !found; ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(b.Width - 1, x + 1) && !found; ++nx)
+          found = (b.Colours[static_cast<size_t>(ny) * b.Width + nx] != 0) == ink;
+      if (!found) ++missing;
+    }
+  return missing;
+}
+
+// The pixels of each colour.
+std::array<int64_t, 3> colourCounts(const TPagePicture& picture) {
+  std::array<int64_t, 3> counts{};
+  for (uint8_t colour : picture.Colours) ++counts[colour];
+  return counts;
+}
+
+// Both ways write a file of one sheet of the same size and the same picture; checked before the
+// first timing of each size, for each of our ways.
+void requireSamePages(Scene& s, int areas, void (*ours)(Scene&)) {
+  static std::set<std::pair<int, void (*)(Scene&)>> checked;
+  if (!checked.emplace(areas, ours).second) return;
   std::filesystem::remove(s.ours);
   std::filesystem::remove(s.peer);
   ours(s);
-  peer(s);
-  const int a = test::PdfPages(s.ours), b = test::PdfPages(s.peer);
-  kuv::bench::RequireSame(a == 1 && a == b,
-                          "page counts differ: " + std::to_string(a) + " and " + std::to_string(b));
-  return true;
+  paintPeer(s);
+  const TPdfInfo a = pdfInfo(s.ours), b = pdfInfo(s.peer);
+  kuv::bench::RequireSame(a.Pages == 1 && a.Pages == b.Pages && a.PageSize == b.PageSize,
+                          "pages: " + std::to_string(a.Pages) + " of " + a.PageSize + " and " +
+                              std::to_string(b.Pages) + " of " + b.PageSize);
+  const TPagePicture pa = renderedPage(s.ours, 300), pb = renderedPage(s.peer, 300);
+  kuv::bench::RequireSame(pa.Width > 0 && pa.Width == pb.Width && pa.Height == pb.Height,
+                          "the pages rendered back: " + std::to_string(pa.Width) + " x " +
+                              std::to_string(pa.Height) + " and " + std::to_string(pb.Width) +
+                              " x " + std::to_string(pb.Height) + " pixels");
+  const int64_t differ = std::max(pixelsNotFound(pa, pb), pixelsNotFound(pb, pa));
+  const int64_t pixels = static_cast<int64_t>(pa.Width) * pa.Height;
+  const std::array<int64_t, 3> ca = colourCounts(pa), cb = colourCounts(pb);
+  std::fprintf(stderr,
+               "%d areas: %lld of %lld pixels differ; white, lime, black %lld %lld %lld / %lld "
+               "%lld %lld\n",
+               areas, static_cast<long long>(differ), static_cast<long long>(pixels),
+               static_cast<long long>(ca[0]), static_cast<long long>(ca[1]),
+               static_cast<long long>(ca[2]), static_cast<long long>(cb[0]),
+               static_cast<long long>(cb[1]), static_cast<long long>(cb[2]));
+  kuv::bench::RequireSame(differ * 500 <= pixels, std::to_string(differ) + " of " +
+                                                      std::to_string(pixels) +
+                                                      " pixels of the pages differ");
 }
 
 void BM_DynamicPrintToPdf(benchmark::State& state) {
   Scene& s = scene(static_cast<int>(state.range(0)));
-  if (!checked(state, s, printDynamic, paintPeer)) return;
+  requireSamePages(s, static_cast<int>(state.range(0)), printDynamic);
   for (auto _ : state) printDynamic(s);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_PrintJobToPdf(benchmark::State& state) {
   Scene& s = scene(static_cast<int>(state.range(0)));
-  if (!checked(state, s, printJob, paintPeer)) return;
+  requireSamePages(s, static_cast<int>(state.range(0)), printJob);
   for (auto _ : state) printJob(s);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_QPainterRasterToPdfWriter(benchmark::State& state) {
   Scene& s = scene(static_cast<int>(state.range(0)));
-  if (!checked(state, s, printDynamic, paintPeer)) return;
+  requireSamePages(s, static_cast<int>(state.range(0)), printDynamic);
   for (auto _ : state) paintPeer(s);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// Not a peer (vectors, no raster): for reference only.
-void BM_NoteQPainterVectorsToPdfWriter(benchmark::State& state) {
-  Scene& s = scene(static_cast<int>(state.range(0)));
-  if (!checked(state, s, printDynamic, paintVectors)) return;
-  for (auto _ : state) paintVectors(s);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -273,10 +380,6 @@ BENCHMARK(BM_DynamicPrintToPdf)
     ->UseRealTime()
     ->Apply(kuv::bench::TenThousandToMillion);
 BENCHMARK(BM_PrintJobToPdf)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Apply(kuv::bench::TenThousandToMillion);
-BENCHMARK(BM_NoteQPainterVectorsToPdfWriter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Apply(kuv::bench::TenThousandToMillion);

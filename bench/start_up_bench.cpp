@@ -1,9 +1,14 @@
 // The program's start, offscreen: the main tool creating its world and main window, reading its
 // options and running its start scripts, up to the intro message (114) handled, against a plain
 // Qt program making a main window with the same menus and actions, a status bar and a timer,
-// and reading the 8 keys of the window's place from the same ini file. Both sides free their
-// window outside the time measured. The root folder is a fresh one, written by a first start
-// before the measuring, which the window's place is then written into.
+// and reading the 8 keys of the window's place from the same ini file. Before either side is
+// timed, both windows are required to show the same menus (titles, items, separators, hidden
+// items) at the same place, and the same values of the 8 keys are required read; the bench
+// exits non-zero otherwise. The world, its options and its start scripts have no counterpart
+// outside the program: the peer stands for what the user sees come up, and the ratio tells what
+// the rest costs on top of it. Both sides free their window outside the time measured. The root
+// folder is a fresh one, written by a first start before the measuring, which the window's place
+// is then written into.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
 #include "bench/bench_support.h"
@@ -12,6 +17,8 @@
 #include "model/worlds.h"
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_menus.h"
 #include "platform/gui/window_peer.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -120,18 +127,7 @@ void removeDailyLogs() {
   }
 }
 
-void BM_KuvCreateWorldToIntro(benchmark::State& state) {
-  iniFile();
-  for (auto _ : state) {
-    if (!startProgram()) state.SkipWithError("the start did not come up");
-    state.PauseTiming();
-    delete World();
-    removeDailyLogs();
-    state.ResumeTiming();
-  }
-}
-
-// The main window's menus as they read.
+// The main window's menus as they read (the developer's items hidden).
 std::vector<TPeerMenu> menus() {
   return {
       {"&Soubor",
@@ -143,30 +139,123 @@ std::vector<TPeerMenu> menus() {
       {"&Nastavení", {"Vlastnosti aplikace", "Rozšiřující moduly (Plug-ins)", "Barevná paleta"}},
       {"&Projekt",
        {"Import dat", "Export dat", "Dělení projektu", "-", "Vlastnosti Projektu", "Další..."}},
-      {"Ná&pověda", {"Nápověda k programu", "O aplikaci", "&Verze", "tst", "1", "2", "DEBUG"}},
+      {"Ná&pověda",
+       {"Nápověda k programu",
+        "O aplikaci",
+        "&Verze",
+        {"tst", false},
+        {"1", false},
+        {"2", false},
+        {"DEBUG", false}}},
   };
 }
 
+const std::vector<std::string> kPlaceKeys = {"Left",
+                                             "Top",
+                                             "Width",
+                                             "Height",
+                                             "MenuBar_Left",
+                                             "MenuBar_Top",
+                                             "AnimatePanel_Left",
+                                             "AnimatePanel_Top"};
+
+// What the started program's main window shows: its menus, its place, and the place of its menu
+// bar and animation panel (the values of the keys read, in their order).
+struct TShown {
+  std::vector<TPeerMenu> Menus;
+  TPeerPlace Place;
+  std::vector<int> Values;
+};
+
+TShown shownByProgram() {
+  TShown shown;
+  TMainForm* form = MainForm();
+  for (int i = 0; i < form->MainMenu1->GetCount(); ++i) {
+    TPeerMenu& menu = shown.Menus.emplace_back();
+    menu.Title = form->MainMenu1->GetCaption(i);
+    for (const TGuiMenu::TItem& item : form->MainMenu1->Items(i))
+      menu.Items.emplace_back(item.Caption, item.Visible);
+  }
+  const TGuiForm* window = form->Window();
+  shown.Place = {window->GetLeft(), window->GetTop(), window->GetWidth(), window->GetHeight()};
+  shown.Values = {shown.Place.Left,
+                  shown.Place.Top,
+                  shown.Place.Width,
+                  shown.Place.Height,
+                  form->MenuBar->GetLeft(),
+                  form->MenuBar->GetTop(),
+                  form->AnimatePanel->GetLeft(),
+                  form->AnimatePanel->GetTop()};
+  return shown;
+}
+
+std::string describe(const std::vector<TPeerMenu>& menus) {
+  std::string text;
+  for (const TPeerMenu& menu : menus) {
+    text += "[" + menu.Title + ":";
+    for (const TPeerItem& item : menu.Items)
+      text += " " + item.Caption + (item.Visible ? "" : "(hidden)");
+    text += "] ";
+  }
+  return text;
+}
+
+std::string describe(const std::vector<int>& values) {
+  std::string text;
+  for (int v : values) text += std::to_string(v) + " ";
+  return text;
+}
+
+// Before either side is timed: a start of the program and the peer show the same menus with the
+// same items, the window at the same place, and read the same values of the keys.
+void requireSameWindows() {
+  static const bool checked = [] {
+    const std::string& ini = iniFile();
+    if (!startProgram()) bench::RequireSame(false, "the program did not start");
+    const TShown ours = shownByProgram();
+    delete World();
+    removeDailyLogs();
+    auto* peer = new TPlainMainWindowPeer(menus(), ini, "MainForm", kPlaceKeys);
+    const std::vector<TPeerMenu> peerMenus = peer->ShownMenus();
+    const TPeerPlace peerPlace = peer->ShownPlace();
+    const std::vector<int> peerValues = peer->ValuesRead();
+    delete peer;
+    bench::RequireSame(ours.Menus == peerMenus,
+                       "menus: ours " + describe(ours.Menus) + "; peer " + describe(peerMenus));
+    bench::RequireSame(
+        ours.Place == peerPlace,
+        "window place: ours " + describe(ours.Values) + "; peer " +
+            describe({peerPlace.Left, peerPlace.Top, peerPlace.Width, peerPlace.Height}));
+    bench::RequireSame(ours.Values == peerValues, "values of the keys: ours " +
+                                                      describe(ours.Values) + "; peer " +
+                                                      describe(peerValues));
+    return true;
+  }();
+  (void)checked;
+}
+
+void BM_KuvCreateWorldToIntro(benchmark::State& state) {
+  requireSameWindows();
+  for (auto _ : state) {
+    if (!startProgram()) state.SkipWithError("the start did not come up");
+    state.PauseTiming();
+    delete World();
+    removeDailyLogs();
+    state.ResumeTiming();
+  }
+}
+
 void BM_QtPlainMainWindow(benchmark::State& state) {
+  requireSameWindows();
   const std::string& ini = iniFile();
   const std::vector<TPeerMenu> peerMenus = menus();
-  const std::vector<std::string> keys = {"Left",
-                                         "Top",
-                                         "Width",
-                                         "Height",
-                                         "MenuBar_Left",
-                                         "MenuBar_Top",
-                                         "AnimatePanel_Left",
-                                         "AnimatePanel_Top"};
-  long long read = 0;
   for (auto _ : state) {
-    auto* peer = new TPlainMainWindowPeer(peerMenus, ini, "MainForm", keys);
-    read = peer->ValuesRead();
+    auto* peer = new TPlainMainWindowPeer(peerMenus, ini, "MainForm", kPlaceKeys);
+    benchmark::DoNotOptimize(peer->ValuesRead().data());
     state.PauseTiming();
     delete peer;
     state.ResumeTiming();
   }
-  if (read == 0) state.SkipWithError("the peer read no place from the ini file");
 }
 
 BENCHMARK(BM_KuvCreateWorldToIntro)->Unit(benchmark::kMillisecond)->UseRealTime();

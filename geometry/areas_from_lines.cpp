@@ -361,10 +361,25 @@ void TSubAreasLinear::DoIt() {
     });
   }
   SetProgressText("Remove holes");
-  for (int i = list->Count() - 1; i >= 0; --i) {
+  // The holes leave the list in one pass, the areas kept moving up in their order: taken out
+  // one by one, each hole would move every entry behind it in a list of a million.
+  const int listed = list->Count();
+  int kept = 0;
+  for (int i = 0; i < listed; ++i) {
     auto* area = static_cast<TAreaElement*>(list->At(i));
     area->SetFixedArea(0);
-    if (area->GetIsHole()) list->RemoveElementIndex(i);
+    if (area->GetIsHole()) {
+      area->RemoveOwner(list);
+      continue;
+    }
+    if (kept != i) list->Put(kept, area);
+    ++kept;
+  }
+  // The entries left behind the kept ones are cleared first, so that their removal lets go of
+  // no owner (each of those areas is listed further up).
+  for (int i = listed - 1; i >= kept; --i) {
+    list->Put(i, nullptr);
+    list->RemoveElementIndex(i);
   }
   if (progress) EndProgress();
 }

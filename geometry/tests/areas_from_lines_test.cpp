@@ -146,6 +146,35 @@ TEST_F(AreasFromLinesTest, LayersGiveTheirFacesWithIslandsAsHoles) {
   }
 }
 
+// Squares apart, each with an island: the list keeps its faces ascending by their whole area, the
+// islands' rings taken out of it and held by the faces around them only.
+TEST_F(AreasFromLinesTest, HolesLeaveTheListWhichKeepsItsOrder) {
+  Square(0, 0, 30);
+  Square(10, 10, 3);
+  Square(100, 0, 20);
+  Square(105, 5, 2);
+  Square(200, 0, 40);
+  Square(210, 10, 4);
+  Build();
+  ASSERT_NE(areas, nullptr);
+  std::vector<double> listed;
+  std::vector<TAreaElement*> holes;
+  for (TElement* e : areas->Elements()) {
+    auto* area = As<TAreaElement>(e);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->GetIsHole());
+    EXPECT_TRUE(area->IsMyOwner(areas));
+    listed.push_back(area->GetArea());
+    if (TRectEntity* own = area->GetHoles())
+      for (TElement* h : own->Elements()) holes.push_back(static_cast<TAreaElement*>(h));
+  }
+  const std::vector<double> expected = {4, 9, 16, 396, 891, 1584};
+  ASSERT_EQ(listed.size(), expected.size());
+  for (size_t i = 0; i < listed.size(); ++i) EXPECT_NEAR(listed[i], expected[i], 1e-6) << i;
+  ASSERT_EQ(holes.size(), 3u);
+  for (TAreaElement* hole : holes) EXPECT_FALSE(hole->IsMyOwner(areas));
+}
+
 // A line that ends on the body of another, away from its vertices: the other is cut there.
 // The lines are held bare or as the geometries of features, in a layer or in a plain list
 // (which takes in no pieces), and are cleaned and built by the whole tool or by its two steps.
