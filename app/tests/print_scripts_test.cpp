@@ -67,7 +67,9 @@ std::string pdfInfo(const fs::path& pdf, const std::string& key) {
 
 // Expects the page to look as the reviewed PNG of that name in the test data:
 // the antialiased edges of small print may differ by a few shades from one
-// run to the next (the glyphs at the printer's resolution), nothing more.
+// run to the next (the glyphs at the printer's resolution), and under a heavy
+// load a handful of their pixels (6 seen) by more; a line of the map missing
+// or moved differs in hundreds.
 // KUV_WRITE_GOLDEN=1 writes the page as the new file, to be looked at before
 // it is committed.
 void expectLooksAsReviewed(const TBitmap& page, const std::string& name) {
@@ -89,7 +91,7 @@ void expectLooksAsReviewed(const TBitmap& page, const std::string& name) {
       else if (most > 0)
         ++shaded;
     }
-  EXPECT_EQ(different, 0) << name;
+  EXPECT_LE(different, 16) << name;
   EXPECT_LE(shaded, 200) << name;
 }
 

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariant>
 #include <QWidget>
 
 namespace kuv {
@@ -135,6 +136,9 @@ void TGuiToolBar::SetButtonWidth(int32_t value) { FButtonWidth = value; }
 
 namespace {
 
+// The length along its bars that a cool bar's widget was last arranged for.
+constexpr const char* kArrangedLength = "kuvArrangedLength";
+
 // Calls back when the watched widget's length along its bars changes.
 class LengthWatch : public QObject {
 public:
@@ -144,14 +148,13 @@ public:
   }
 
 protected:
+  // Only a length other than the one the bars were last arranged for: a
+  // window shown at the size it was arranged for keeps its rows as they are.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize) {
       auto* w = static_cast<QWidget*>(watched);
       const int length = FVertical() ? w->height() : w->width();
-      if (length != FLength) {
-        FLength = length;
-        FChanged();
-      }
+      if (length != w->property(kArrangedLength).toInt()) FChanged();
     }
     return false;
   }
@@ -159,7 +162,6 @@ protected:
 private:
   std::function<bool()> FVertical;
   std::function<void()> FChanged;
-  int FLength = -1;
 };
 
 } // namespace
@@ -190,6 +192,7 @@ void TGuiCoolBar::Arrange() {
   // Bars go in a row (a column when vertical) and on to a further row where
   // the next would pass the bar's length, as long as the bar has one.
   const int32_t length = FVertical ? self->height() : self->width();
+  self->setProperty(kArrangedLength, length);
   int32_t pos = 0, row = 0, rowThickness = 0;
   for (QObject* child : self->children()) {
     auto* w = qobject_cast<QWidget*>(child);
