@@ -152,6 +152,15 @@ TGroupsRead peerGroups() {
 
 // The import and the peer find the same stand groups, of the same total area to the rounding of
 // the vertices' numbers (checked once, before either is timed).
+// The plan read by the import into the layers and the forest model.
+void importPlan(kuv::TOwnerEntity* layers, kuv::TRectEntity* forest) {
+  kuv::TLHC_XMLLoader tool;
+  tool.SetFileName(planFile());
+  tool.SetLayers(layers);
+  tool.SetLHCModel(forest);
+  tool.DoIt();
+}
+
 void checkSameGroups() {
   static bool checked = false;
   if (checked) return;
@@ -159,13 +168,7 @@ void checkSameGroups() {
   setUp();
   auto* layers = new TOwnerEntity;
   auto* forest = As<TRectEntity>(CreateElementByClassName("Tgis_ForestModel"));
-  {
-    TLHC_XMLLoader tool;
-    tool.SetFileName(planFile());
-    tool.SetLayers(layers);
-    tool.SetLHCModel(forest);
-    tool.DoIt();
-  }
+  importPlan(layers, forest);
   const TGroupsRead ours = ourGroups(layers), theirs = peerGroups();
   delete layers;
   delete forest;
@@ -186,13 +189,7 @@ void BM_IslhImport(benchmark::State& state) {
   for (auto _ : state) {
     auto* layers = new TOwnerEntity;
     auto* forest = As<TRectEntity>(CreateElementByClassName("Tgis_ForestModel"));
-    {
-      TLHC_XMLLoader tool;
-      tool.SetFileName(planFile());
-      tool.SetLayers(layers);
-      tool.SetLHCModel(forest);
-      tool.DoIt();
-    }
+    importPlan(layers, forest);
     if (auto* are = As<TEntity>(layers->FindElementName("ARE_DET"))) groups = are->Count();
     state.PauseTiming();
     delete layers;

@@ -63,16 +63,22 @@ struct KeyHash {
   }
 };
 
+// A new parcel of the key in the cadastral area.
+kuv::Tgis_Parcela* newParcel(kuv::Tgis_Katastr& area, const std::array<int32_t, 3>& k) {
+  auto* parcel = new kuv::Tgis_Parcela;
+  parcel->SetCislo(k[0]);
+  parcel->SetPARPOD(k[1]);
+  parcel->SetKATUZE_KOD_PUV(k[2]);
+  area.SetNextParcela(parcel);
+  return parcel;
+}
+
 void hashLookups(kuv::Tgis_Katastr& area, const std::vector<std::array<int32_t, 3>>& keys) {
   std::unordered_map<std::array<int32_t, 3>, kuv::Tgis_Parcela*, KeyHash> index;
   for (const auto& k : keys) {
     kuv::Tgis_Parcela*& found = index[k];
     if (!found) {
-      found = new kuv::Tgis_Parcela;
-      found->SetCislo(k[0]);
-      found->SetPARPOD(k[1]);
-      found->SetKATUZE_KOD_PUV(k[2]);
-      area.SetNextParcela(found);
+      found = newParcel(area, k);
     }
     found->CreateParCast();
   }
@@ -142,11 +148,7 @@ void WalkInListOrderLookups(benchmark::State& state) {
             p->GetCislo() == k[0] && p->GetPARPOD() == k[1] && p->GetKATUZE_KOD_PUV() == k[2])
           found = p;
       if (!found) {
-        found = new kuv::Tgis_Parcela;
-        found->SetCislo(k[0]);
-        found->SetPARPOD(k[1]);
-        found->SetKATUZE_KOD_PUV(k[2]);
-        area.SetNextParcela(found);
+        found = newParcel(area, k);
         list = area.GetParcely();
       }
       found->CreateParCast();

@@ -15,6 +15,7 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/rect_entity.h"
 #include "geometry/register_classes.h"
+#include "geometry/tests/geos_areas.h"
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "model/register_classes.h"
@@ -499,20 +500,6 @@ protected:
     CreateHrkTest::TearDown();
   }
 
-  GEOSGeometry* ringOf(TAreaElement* area) {
-    const int n = area->GetCoordsCount();
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(geos, static_cast<unsigned>(n + 1), 2);
-    for (int i = 0; i <= n; ++i)
-      GEOSCoordSeq_setXY_r(geos, s, static_cast<unsigned>(i), area->GetX(i % n), area->GetY(i % n));
-    return GEOSGeom_createLinearRing_r(geos, s);
-  }
-  GEOSGeometry* polygonOf(TAreaElement* area) {
-    std::vector<GEOSGeometry*> holes;
-    if (TRectEntity* h = area->GetHoles())
-      for (TElement* e : h->Elements()) holes.push_back(ringOf(As<TAreaElement>(e)));
-    return GEOSGeom_createPolygon_r(geos, ringOf(area), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
-  }
   double length(const GEOSGeometry* g) {
     double l = 0;
     GEOSLength_r(geos, g, &l);
@@ -566,7 +553,7 @@ protected:
       std::vector<GEOSGeometry*> polygons;
       for (TAreaElement* part : parts) {
         ASSERT_NE(part, nullptr);
-        GEOSGeometry* polygon = polygonOf(part);
+        GEOSGeometry* polygon = test::GeosArea(geos, part);
         GEOSGeometry* inside = GEOSPointOnSurface_r(geos, polygon);
         double x = 0, y = 0;
         GEOSGeomGetX_r(geos, inside, &x);
