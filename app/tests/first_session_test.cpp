@@ -128,7 +128,7 @@ std::string PdfInfo(const fs::path& pdf, const std::string& key) {
 }
 
 // Part of the map window's drawing area, the main window at the top left.
-constexpr Area kMapArea{10, 262, 640, 278};
+constexpr Area kMapArea{10, 292, 640, 248};
 
 // Buttons of the map window's view bar, the main window at the top left.
 struct Point {
