@@ -10,15 +10,67 @@
 #include "model/register_classes.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/process_switches.h"
+#include "platform/raster_file.h"
+#include "platform/tests/loopback_http_server.h"
 #include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace kuv {
 namespace {
+
+// Draws the whole of an active raster into a bitmap of that width (and the height of the
+// raster's proportions) through the engine; false when the engine refused to read it.
+bool drawWhole(TRaster& raster, int32_t columns) {
+  std::unique_ptr<IRasStore> store(FileRasterEngine()->CreateRasStore());
+  std::unique_ptr<IViewTrfObj> view(FileRasterEngine()->CreateViewTrfObj());
+  store->RegisterStoreView(1, 0, nullptr, view.get());
+  store->AttachEntry(1, raster.GetViewEntry());
+  TDoubleRect r;
+  raster.GetExtent(r.MinX, r.MinY, r.MaxX, r.MaxY);
+  const int32_t rows =
+      std::max(1, static_cast<int32_t>(columns * (r.MaxY - r.MinY) / (r.MaxX - r.MinX)));
+  view->SetViewWindow(r.MinY, r.MinX, r.MaxY - r.MinY, r.MaxX - r.MinX, 1, columns, rows, 0, 0,
+                      nullptr, -1);
+  TBitmap bitmap(columns, rows);
+  bool drawn = true;
+  try {
+    store->DrawView(1, 0, &bitmap.Canvas(), &bitmap, 0);
+  } catch (const std::exception&) {
+    drawn = false;
+  }
+  store->DetachEntry(1, raster.GetViewEntry());
+  return drawn;
+}
+
+// A little-endian TIFF of one grey band whose header claims that size in strips of that many
+// rows; its data arrays lie beyond its end.
+std::string lyingTiff(uint32_t columns, uint32_t rows, uint32_t strip) {
+  std::string out("II*\0\x08\0\0\0", 8);
+  auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const uint32_t strips = (rows - 1) / strip + 1;
+  const uint32_t entries[][3] = {{256, 4, columns}, {257, 4, rows},  {258, 3, 8},
+                                 {259, 3, 1},       {262, 3, 1},     {273, 4, 4000},
+                                 {277, 3, 1},       {278, 4, strip}, {279, 4, 4000}};
+  put16(std::size(entries));
+  for (const auto& [tag, type, value] : entries) {
+    put16(static_cast<uint16_t>(tag));
+    put16(static_cast<uint16_t>(type));
+    put32(tag == 273 || tag == 279 ? strips : 1);
+    put32(value);
+  }
+  put32(0);
+  return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class RasterServer : public ::testing::Test {
 protected:
@@ -364,6 +416,130 @@ TEST_F(RasterServer, CollectionsByFolderAndFilter) {
   delete jpg;
   EXPECT_EQ(repository->GetActualCollection(), nullptr);
   delete repository;
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Files named as rasters that are descriptions the raster library would follow: of another file's
+// bytes, of an address, of a map service. None opens (Error 3), none reads the other file or
+// calls the address, also when drawn; nor does a name in the library's own special forms.
+TEST_F(RasterServer, RasterThatNamesOtherFilesOrAddressesIsRefused) {
+  test::TLoopbackHttpServer server;
+  std::filesystem::create_directories(folder / "outside");
+  const std::string secret = (folder / "outside" / "secret.txt").string();
+  writeFile(secret, std::string(64, 'S'));
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"a virtual raster of another file's bytes",
+       "<VRTDataset rasterXSize=\"16\" rasterYSize=\"4\"><VRTRasterBand dataType=\"Byte\" "
+       "band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename relativeToVRT=\"0\">" +
+           secret +
+           "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>"
+           "<LineOffset>16</LineOffset></VRTRasterBand></VRTDataset>"},
+      {"a virtual raster of an address",
+       "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><VRTRasterBand dataType=\"Byte\" "
+       "band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
+           server.Url("/source.tif") +
+           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
+           "</VRTDataset>"},
+      {"a map service description",
+       "<GDAL_WMS><Service name=\"WMS\"><Version>1.1.1</Version><ServerUrl>" + server.Url("/wms?") +
+           "</ServerUrl><Layers>x</Layers><SRS>EPSG:5514</SRS><ImageFormat>image/png"
+           "</ImageFormat></Service><DataWindow><UpperLeftX>-800000</UpperLeftX><UpperLeftY>"
+           "-1000000</UpperLeftY><LowerRightX>-700000</LowerRightX><LowerRightY>-1100000"
+           "</LowerRightY><SizeX>400</SizeX><SizeY>400</SizeY></DataWindow><BandsCount>3"
+           "</BandsCount></GDAL_WMS>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("map.tif");
+    writeFile(file, c.content);
+    TRaster raster;
+    raster.SetFileName(file);
+    raster.SetActive(true);
+    if (raster.GetActive()) drawWhole(raster, 40);
+    EXPECT_FALSE(raster.GetActive());
+    EXPECT_EQ(raster.GetError(), 3);
+  }
+  for (const std::string& name : {"/vsicurl/" + server.Url("/a.tif"), "WMS:" + server.Url("/wms?"),
+                                  "/vsisubfile/0_64," + secret}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(TRasterFile::Open(name, false), ENelpa);
+  }
+  EXPECT_TRUE(server.Requests().empty()) << server.Requests().front().Target;
+}
+
+// Headers that claim more than their file holds: a strip of gigabytes in a file of bytes, a
+// world file of no numbers or of numbers whose extent is none. Refused (Error 3); the same
+// rasters with honest headers open.
+TEST_F(RasterServer, HeadersThatLieAreRefused) {
+  struct Case {
+    const char* what;
+    std::string tiff;      // the raster's bytes; a plain 8 x 4 GeoTIFF when empty
+    std::string worldFile; // written beside it unless empty
+    bool opens;
+  };
+  const Case cases[] = {
+      {"2^31-1 square pixels in strips of 4 rows", lyingTiff(2147483647, 2147483647, 4), "", false},
+      {"a strip of 1 row of 2^31-1 pixels", lyingTiff(2147483647, 1, 1), "", false},
+      {"honest strips", "", "", true},
+      {"a world file of nan", "", "nan\n0\n0\nnan\nnan\nnan\n", false},
+      {"a world file of inf", "", "1\n0\n0\n-1\ninf\n1000\n", false},
+      {"a world file beyond any extent", "", "1e308\n0\n0\n-1\n1e308\n1000\n", false},
+      {"an honest world file", "", "0.5\n0\n0\n-0.5\n-740000\n-1040000\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = path("map.tif");
+    if (c.tiff.empty())
+      test::WritePeerRaster(file, {"GTiff", 8, 4, 1, {}, false, {}, {}, [](int, int x, int) {
+                                     return uint8_t(x * 30);
+                                   }});
+    else
+      writeFile(file, c.tiff);
+    if (!c.worldFile.empty()) writeFile(path("map.tfw"), c.worldFile);
+    TRaster raster;
+    raster.SetFileName(file);
+    raster.SetActive(true);
+    EXPECT_EQ(raster.GetActive(), c.opens);
+    EXPECT_EQ(raster.GetError(), c.opens ? 0 : 3);
+    if (c.opens) {
+      TDoubleRect r;
+      raster.GetExtent(r.MinX, r.MinY, r.MaxX, r.MaxY);
+      EXPECT_TRUE(std::isfinite(r.MinX) && std::isfinite(r.MaxX) && std::isfinite(r.MinY) &&
+                  std::isfinite(r.MaxY));
+    }
+  }
+}
+
+// A raster of 2^24 x 64 pixels (its tiles sparse, so its file is small) seen whole in 100
+// pixels: each target pixel reads a few source pixels, not a row of the whole raster.
+TEST_F(RasterServer, ViewFarOutReadsPixelsByTheView) {
+  const std::string file = path("wide.tif");
+  test::GdalReady();
+  char** options = nullptr;
+  for (const char* option : {"TILED=YES", "BLOCKXSIZE=4096", "BLOCKYSIZE=64", "SPARSE_OK=TRUE"})
+    options = CSLAddString(options, option);
+  GDALClose(
+      GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), 1 << 24, 64, 1, GDT_Byte, options));
+  CSLDestroy(options);
+  TRaster raster;
+  raster.SetFileName(file);
+  raster.SetActive(true);
+  ASSERT_TRUE(raster.GetActive());
+  ASSERT_TRUE(drawWhole(raster, 100));
+  const auto* server = dynamic_cast<TFileRaster*>(raster.GetServer());
+  ASSERT_NE(server, nullptr);
+  EXPECT_LE(server->File()->PixelsRead(), int64_t{100} * 64);
 }
 
 } // namespace
