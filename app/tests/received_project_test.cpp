@@ -388,7 +388,8 @@ TEST_F(ReceivedMapProject, OpeningAndDrawingReadsAndCallsOnlyWhatItsLayersName) 
   ASSERT_NE(data, nullptr);
   auto* map = As<TEntity>(data->FindElementName("mapa"));
   ASSERT_NE(map, nullptr);
-  sender->PostMsg(tm_AddView, nullptr, map, false);
+  // (the fixture's sender went with the model that the project replaced)
+  map->PostMsg(tm_AddView, nullptr, map, false);
   deliverAll();
   TFormToolManager* view = nullptr;
   for (int i = 0; !tool->NoTools() && i < tool->GetTools()->Count(); ++i)

@@ -94,14 +94,17 @@ protected:
     world->AddElement(l);
     return l;
   }
-  // The layer drawn over the picture, 0.5 m a pixel from (left, -1050000) at the bottom left.
-  void draw(TBitmap& picture, Tgis_WMSLayer* l, double left = -750000) {
+  // The layer drawn over the picture, 0.5 m a pixel from (left, -1050000) at the bottom left,
+  // by the renderer given or one of its own.
+  void draw(TBitmap& picture, Tgis_WMSLayer* l, double left = -750000,
+            Tgis_WMSLayerInterpret* renderer = nullptr) {
     TBitmapDevice device;
     device.SetBitmap(&picture);
     const double w = picture.Width() * 0.5, h = picture.Height() * 0.5;
     device.GetProjection()->ChangeProjectionByRect({left, -1050000, left + w, -1050000 + h},
                                                    device.GetPage());
-    Tgis_WMSLayerInterpret interpret;
+    Tgis_WMSLayerInterpret own;
+    Tgis_WMSLayerInterpret& interpret = renderer ? *renderer : own;
     interpret.Reset(&device);
     interpret.SetInput(l);
     interpret.DoIt();
@@ -373,22 +376,13 @@ TEST_F(WMSLayer, EndlessAndDrippingAnswersEndTheirTile) {
               (std::vector<std::string>{"wms Orto ...start ", "wms Chyba připojení!!"}));
   }
   test::Delivered().clear();
-  TBitmapDevice device;
-  TBitmap picture(100, 100);
-  device.SetBitmap(&picture);
-  device.GetProjection()->ChangeProjectionByRect({-750000, -1050000, -749950, -1049950},
-                                                 device.GetPage());
   Tgis_WMSLayerInterpret interpret;
   test::TStreamingHttpServer dripping(
       3, 20, [&] { PostMainThreadCall(std::make_unique<TBreakCall>(&interpret)); });
   l->FURL = dripping.Url("/wms");
+  TBitmap picture(100, 100);
   const auto start = std::chrono::steady_clock::now();
-  interpret.Reset(&device);
-  interpret.SetInput(l);
-  interpret.DoIt();
-  interpret.Close();
-  device.SetBitmap(nullptr);
-  ProcessMessages();
+  draw(picture, l, -750000, &interpret);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(dripping.Requests(), 1);
   EXPECT_EQ(test::DeliveredTexts(tm_ShowText), (std::vector<std::string>{"wms Orto ...start "}));
