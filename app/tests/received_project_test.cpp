@@ -5,6 +5,7 @@
 #include "app/tests/screen_session.h"
 #include "app/tests/test_files.h"
 #include "devices/rasters/raster_elements.h"
+#include "devices/tests/hostile_rasters.h"
 #include "devices/web/map_tiles.h"
 #include "devices/web/wms_layer.h"
 #include "drawing/view_window.h"
@@ -253,46 +254,14 @@ protected:
     return (base / "prijato" / name).string();
   }
 
-  // The hostile rasters, by file name; each refused (Error 3) but "orto.tif".
+  // The hostile rasters, by file name; each refused (Error 3) but "orto.png".
   void writeRasters() {
     const std::string secret = (base / "home" / "dopis.txt").string();
-    test::WriteTestFile(
-        inProject("bajty.tif"),
-        "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\"><VRTRasterBand dataType=\"Byte\" "
-        "band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename relativeToVRT=\"0\">" +
-            secret +
-            "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>"
-            "<LineOffset>16</LineOffset></VRTRasterBand></VRTDataset>");
-    test::WriteTestFile(
-        inProject("adresa.tif"),
-        "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><VRTRasterBand dataType=\"Byte\" "
-        "band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
-            server.Url("/vrt.tif") +
-            "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
-            "</VRTDataset>");
-    test::WriteTestFile(
-        inProject("sluzba.tif"),
-        "<GDAL_WMS><Service name=\"WMS\"><Version>1.1.1</Version><ServerUrl>" +
-            server.Url("/gdal?") +
-            "</ServerUrl><Layers>x</Layers><SRS>EPSG:5514</SRS><ImageFormat>image/png"
-            "</ImageFormat></Service><DataWindow><UpperLeftX>0</UpperLeftX><UpperLeftY>1000"
-            "</UpperLeftY><LowerRightX>1000</LowerRightX><LowerRightY>0</LowerRightY><SizeX>400"
-            "</SizeX><SizeY>400</SizeY></DataWindow><BandsCount>3</BandsCount></GDAL_WMS>");
+    test::WriteTestFile(inProject("bajty.tif"), test::RawBytesRaster(secret));
+    test::WriteTestFile(inProject("adresa.tif"), test::AddressRaster(server.Url("/vrt.tif")));
+    test::WriteTestFile(inProject("sluzba.tif"), test::MapServiceRaster(server.Url("/gdal?")));
     // 2^31-1 square pixels in strips of 4 rows, in 134 bytes.
-    std::string lie("II*\0\x08\0\0\0", 8);
-    auto put = [&](uint32_t v, int bytes) { lie.append(reinterpret_cast<const char*>(&v), bytes); };
-    const uint32_t entries[][3] = {{256, 4, 2147483647}, {257, 4, 2147483647}, {258, 3, 8},
-                                   {259, 3, 1},          {262, 3, 1},          {273, 4, 4000},
-                                   {277, 3, 1},          {278, 4, 4},          {279, 4, 4000}};
-    put(std::size(entries), 2);
-    for (const auto& [tag, type, value] : entries) {
-      put(tag, 2);
-      put(type, 2);
-      put(tag == 273 || tag == 279 ? 536870912 : 1, 4);
-      put(value, 4);
-    }
-    put(0, 4);
-    test::WriteTestFile(inProject("pruhy.tif"), lie);
+    test::WriteTestFile(inProject("pruhy.tif"), test::LyingTiff(2147483647, 2147483647, 4));
     // A world file of no numbers beside a real raster; a real raster whose overviews would be
     // the receiver's file.
     TBitmap picture(8, 8);

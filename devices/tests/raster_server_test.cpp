@@ -5,6 +5,7 @@
 
 #include "devices/register_classes.h"
 #include "devices/tests/gdal_peer.h"
+#include "devices/tests/hostile_rasters.h"
 #include "geometry/register_classes.h"
 #include "model/property_access.h"
 #include "model/register_classes.h"
@@ -45,27 +46,6 @@ bool drawWhole(TRaster& raster, int32_t columns) {
   }
   store->DetachEntry(1, raster.GetViewEntry());
   return drawn;
-}
-
-// A little-endian TIFF of one grey band whose header claims that size in strips of that many
-// rows; its data arrays lie beyond its end.
-std::string lyingTiff(uint32_t columns, uint32_t rows, uint32_t strip) {
-  std::string out("II*\0\x08\0\0\0", 8);
-  auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-  auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-  const uint32_t strips = (rows - 1) / strip + 1;
-  const uint32_t entries[][3] = {{256, 4, columns}, {257, 4, rows},  {258, 3, 8},
-                                 {259, 3, 1},       {262, 3, 1},     {273, 4, 4000},
-                                 {277, 3, 1},       {278, 4, strip}, {279, 4, 4000}};
-  put16(std::size(entries));
-  for (const auto& [tag, type, value] : entries) {
-    put16(static_cast<uint16_t>(tag));
-    put16(static_cast<uint16_t>(type));
-    put32(tag == 273 || tag == 279 ? strips : 1);
-    put32(value);
-  }
-  put32(0);
-  return out;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -437,25 +417,9 @@ TEST_F(RasterServer, RasterThatNamesOtherFilesOrAddressesIsRefused) {
     std::string content;
   };
   const Case cases[] = {
-      {"a virtual raster of another file's bytes",
-       "<VRTDataset rasterXSize=\"16\" rasterYSize=\"4\"><VRTRasterBand dataType=\"Byte\" "
-       "band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename relativeToVRT=\"0\">" +
-           secret +
-           "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>"
-           "<LineOffset>16</LineOffset></VRTRasterBand></VRTDataset>"},
-      {"a virtual raster of an address",
-       "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><VRTRasterBand dataType=\"Byte\" "
-       "band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
-           server.Url("/source.tif") +
-           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
-           "</VRTDataset>"},
-      {"a map service description",
-       "<GDAL_WMS><Service name=\"WMS\"><Version>1.1.1</Version><ServerUrl>" + server.Url("/wms?") +
-           "</ServerUrl><Layers>x</Layers><SRS>EPSG:5514</SRS><ImageFormat>image/png"
-           "</ImageFormat></Service><DataWindow><UpperLeftX>-800000</UpperLeftX><UpperLeftY>"
-           "-1000000</UpperLeftY><LowerRightX>-700000</LowerRightX><LowerRightY>-1100000"
-           "</LowerRightY><SizeX>400</SizeX><SizeY>400</SizeY></DataWindow><BandsCount>3"
-           "</BandsCount></GDAL_WMS>"},
+      {"a virtual raster of another file's bytes", test::RawBytesRaster(secret)},
+      {"a virtual raster of an address", test::AddressRaster(server.Url("/source.tif"))},
+      {"a map service description", test::MapServiceRaster(server.Url("/wms?"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -487,8 +451,9 @@ TEST_F(RasterServer, HeadersThatLieAreRefused) {
     bool opens;
   };
   const Case cases[] = {
-      {"2^31-1 square pixels in strips of 4 rows", lyingTiff(2147483647, 2147483647, 4), "", false},
-      {"a strip of 1 row of 2^31-1 pixels", lyingTiff(2147483647, 1, 1), "", false},
+      {"2^31-1 square pixels in strips of 4 rows", test::LyingTiff(2147483647, 2147483647, 4), "",
+       false},
+      {"a strip of 1 row of 2^31-1 pixels", test::LyingTiff(2147483647, 1, 1), "", false},
       {"honest strips", "", "", true},
       {"a world file of nan", "", "nan\n0\n0\nnan\nnan\nnan\n", false},
       {"a world file of inf", "", "1\n0\n0\n-1\ninf\n1000\n", false},
