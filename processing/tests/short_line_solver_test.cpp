@@ -181,5 +181,114 @@ TEST_F(ShortLineSolver, BothEndsHeldCannotBeSolved) {
   EXPECT_EQ(lines.Count(), 0);
 }
 
+TEST_F(ShortLineSolver, SwapMovesTheOtherEndAndStaysSet) {
+  using P = std::pair<double, double>;
+  for (bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swapped" : "as chosen");
+    // The 3-branch beginning is the one to move.
+    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    TGeometryElement* west = add(lines, {{-10, 0}, {0, 0}});
+    add(lines, {{0, 0}, {0, 10}});
+    TGeometryElement* east = add(lines, {{0.5, 0}, {10, 0}});
+    add(lines, {{0.5, 0}, {0.5, 10}});
+    add(lines, {{0.5, -10}, {0.5, 0}});
+    TElementRef<TGeometryElement> gone = shortLine;
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetSwap(swap);
+    solver.SetInput(geometry(shortLine));
+    solver.DoIt();
+    EXPECT_FALSE(gone);
+    const P target = swap ? P(0, 0) : P(0.5, 0);
+    EXPECT_EQ(end(west, false), target);
+    EXPECT_EQ(end(east, true), target);
+    EXPECT_EQ(solver.GetSwap(), swap) << "a swap that was made stays asked for";
+    EXPECT_FALSE(solver.GetTest());
+    EXPECT_TRUE(shown().empty());
+    lines.FreeAll();
+  }
+}
+
+TEST_F(ShortLineSolver, WithBaseAdminTheBaseLinesChooseTheNode) {
+  struct Line {
+    double x, y; // the far end; the near one is the node
+    bool isBase;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> atBegin; // at (0, 0)
+    std::vector<Line> atEnd;   // at (0.5, 0)
+    std::pair<std::string, std::string> marks;
+  };
+  const std::vector<Case> cases = {
+      {"fewer base lines at the end",
+       {{-10, 0, true}, {0, 10, true}},
+       {{10, 0, true}, {0.5, 10, false}},
+       {"1", "2"}},
+      {"fewer base lines at the beginning",
+       {{-10, 0, true}, {0, 10, false}},
+       {{10, 0, true}, {0.5, 10, true}},
+       {"2", "1"}},
+      {"one base line each: the beginning, fewer branches at the end or not",
+       {{-10, 0, true}, {0, 10, false}, {0, -10, false}},
+       {{10, 0, true}},
+       {"2", "1"}},
+      {"two base lines each, straighter at the end",
+       {{-10, 0, true}, {0, 10, true}},
+       {{0.5, 10, true}, {0.5, -10, true}},
+       {"1", "2"}},
+      {"two base lines each, straighter at the beginning",
+       {{0, 10, true}, {0, -10, true}},
+       {{10, 0, true}, {0.5, 10, true}},
+       {"2", "1"}},
+  };
+  for (const Case& c : cases) {
+    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    for (const Line& l : c.atBegin) add(l.isBase ? base : lines, {{l.x, l.y}, {0, 0}});
+    for (const Line& l : c.atEnd) add(l.isBase ? base : lines, {{0.5, 0}, {l.x, l.y}});
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetBaseLines(&base);
+    solver.SetBaseAdmin(true);
+    EXPECT_EQ(marks(solver, shortLine), c.marks) << c.what;
+    EXPECT_TRUE(shown().empty()) << c.what;
+    lines.FreeAll();
+    base.FreeAll();
+  }
+}
+
+TEST_F(ShortLineSolver, TestAllPutsOrdinaryLinesToTheTest) {
+  struct Case {
+    const char* what;
+    bool testAll;
+    bool withTool;
+    std::pair<std::string, std::string> marks;
+    bool rejectedIsTestLine;
+  };
+  const std::vector<Case> cases = {
+      {"only base lines are tested", false, true, {"2", "1"}, false},
+      {"every line is tested", true, true, {"3", "2"}, true},
+      {"no test to apply", true, false, {"2", "1"}, false},
+  };
+  for (const Case& c : cases) {
+    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    TGeometryElement* rejected = add(lines, {{-10, 0}, {0, 0}});
+    add(lines, {{0.5, 0}, {10, 0}});
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetTestAll(c.testAll);
+    if (c.withTool) {
+      auto* test = new RejectLines;
+      test->rejected.insert(geometry(rejected));
+      solver.SetLineTestTool(test);
+    }
+    EXPECT_EQ(marks(solver, shortLine), c.marks) << c.what;
+    EXPECT_EQ(solver.GetTestLin()->IndexOf(geometry(rejected)) >= 0, c.rejectedIsTestLine)
+        << c.what;
+    EXPECT_EQ(solver.GetLin()->IndexOf(geometry(rejected)) >= 0, !c.rejectedIsTestLine) << c.what;
+    lines.FreeAll();
+  }
+}
+
 } // namespace
 } // namespace kuv

@@ -145,5 +145,41 @@ TEST_F(VS1Layer, HatchedAreasOfTheSelectedStands) {
   EXPECT_EQ(byHatch, (std::map<int, double>{{103, 84}, {150, 16}, {9, 200}}));
 }
 
+TEST_F(VS1Layer, HatchedAreasOutsideTheStandsOnlyWhenYellowAndSymbolOneInColour14) {
+  for (bool yellow : {false, true}) {
+    SCOPED_TRACE(yellow ? "OtherSRFYellow" : "no other hatched areas");
+    result.FreeAll();
+    srf.FreeAll();
+    stands.FreeAll();
+    stand("1", 0, 1, 14); // symbol 1 in colour 14: hatched as any other
+    stand("3", 20);       // no VS 1 stand, with a hatched area in it
+    auto* other = new TSRFPlocha;
+    other->FZnacka = 50;
+    other->SetGeometry(box(22, 2, 26, 6));
+    srf.AddAndUpdateRect(other);
+    TCreate1VSLayer tool;
+    tool.SetDETLayer(&stands);
+    tool.SetSRFLayer(&srf);
+    tool.SetLayer(&result);
+    tool.SetTab1(new HatchOfFeature);
+    tool.SetTab2(new HalfHatch);
+    tool.SetOtherSRFYellow(yellow);
+    tool.DoIt();
+    EXPECT_EQ(tool.GetL1_SRF()->Count(), yellow ? 1 : 0);
+    EXPECT_EQ(tool.GetL12_SRF()->Count(), 0);
+    std::map<int, double> byHatch;
+    for (int i = 0; i < result.Count(); ++i) {
+      auto* hatch = As<TSRFPlocha>(result.At(i));
+      ASSERT_NE(hatch, nullptr);
+      EXPECT_EQ(hatch->FBarva, 14);
+      byHatch[hatch->FZnacka] += As<TAreaElement>(hatch->GetGeometry())->GetArea();
+    }
+    if (yellow)
+      EXPECT_EQ(byHatch, (std::map<int, double>{{101, 100}, {150, 16}}));
+    else
+      EXPECT_EQ(byHatch, (std::map<int, double>{{101, 100}}));
+  }
+}
+
 } // namespace
 } // namespace kuv
