@@ -55,6 +55,21 @@ protected:
     const int i = begin ? 0 : l->GetCoordsCount() - 1;
     return {l->GetX(i), l->GetY(i)};
   }
+  // The short line (0, 0)-(0.5, 0) between a node of 3 branches (west and north) and one of 4
+  // (east, north and south).
+  struct Crossing {
+    TGeometryElement *shortLine, *west, *north, *east;
+  };
+  Crossing crossing() {
+    Crossing c{};
+    c.shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    c.west = add(lines, {{-10, 0}, {0, 0}});
+    c.north = add(lines, {{0, 0}, {0, 10}});
+    c.east = add(lines, {{0.5, 0}, {10, 0}});
+    add(lines, {{0.5, 0}, {0.5, 10}});
+    add(lines, {{0.5, -10}, {0.5, 0}});
+    return c;
+  }
   std::vector<std::string> shown() const {
     std::vector<std::string> texts;
     for (const auto& s : ui.Shown) texts.push_back(s.text);
@@ -110,12 +125,7 @@ TEST_F(ShortLineSolver, MovingNodeChosenByTheLinesAround) {
 }
 
 TEST_F(ShortLineSolver, CollapsedLineGoesAndTheOthersFollow) {
-  TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
-  TGeometryElement* west = add(lines, {{-10, 0}, {0, 0}});
-  TGeometryElement* north = add(lines, {{0, 0}, {0, 10}});
-  TGeometryElement* east = add(lines, {{0.5, 0}, {10, 0}});
-  add(lines, {{0.5, 0}, {0.5, 10}});
-  add(lines, {{0.5, -10}, {0.5, 0}});
+  const auto [shortLine, west, north, east] = crossing();
   TElementRef<TGeometryElement> gone = shortLine;
   TSolveShortLine solver;
   solver.SetLines(&lines);
@@ -186,22 +196,17 @@ TEST_F(ShortLineSolver, SwapMovesTheOtherEndAndStaysSet) {
   for (bool swap : {false, true}) {
     SCOPED_TRACE(swap ? "swapped" : "as chosen");
     // The 3-branch beginning is the one to move.
-    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
-    TGeometryElement* west = add(lines, {{-10, 0}, {0, 0}});
-    add(lines, {{0, 0}, {0, 10}});
-    TGeometryElement* east = add(lines, {{0.5, 0}, {10, 0}});
-    add(lines, {{0.5, 0}, {0.5, 10}});
-    add(lines, {{0.5, -10}, {0.5, 0}});
-    TElementRef<TGeometryElement> gone = shortLine;
+    const Crossing c = crossing();
+    TElementRef<TGeometryElement> gone = c.shortLine;
     TSolveShortLine solver;
     solver.SetLines(&lines);
     solver.SetSwap(swap);
-    solver.SetInput(geometry(shortLine));
+    solver.SetInput(geometry(c.shortLine));
     solver.DoIt();
     EXPECT_FALSE(gone);
     const P target = swap ? P(0, 0) : P(0.5, 0);
-    EXPECT_EQ(end(west, false), target);
-    EXPECT_EQ(end(east, true), target);
+    EXPECT_EQ(end(c.west, false), target);
+    EXPECT_EQ(end(c.east, true), target);
     EXPECT_EQ(solver.GetSwap(), swap) << "a swap that was made stays asked for";
     EXPECT_FALSE(solver.GetTest());
     EXPECT_TRUE(shown().empty());
