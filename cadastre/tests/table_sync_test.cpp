@@ -38,6 +38,15 @@ namespace {
 
 using cadtest::CadProtocol;
 
+using TChoices = std::vector<std::pair<const char*, const char*>>;
+
+// The address of a parcel and its parts by their earlier-register number.
+const TChoices kPartAddress = {{"ed_Katastr", "KU_KOD"},
+                               {"ed_PARCIS", "PARCIS"},
+                               {"ed_PARPOD", "PARPOD"},
+                               {"ed_PKCIS", "PKCIS"},
+                               {"ed_PKPOD", "PKPOD"}};
+
 class TableSyncTest : public cadtest::CadImportTest {
 protected:
   void SetUp() override {
@@ -92,7 +101,21 @@ protected:
     cadtest::CadImportTest::TearDown();
   }
   std::string table(const char* name) { return (folder / name).string(); }
-  void columns(std::initializer_list<std::pair<const char*, const char*>> choices) {
+  // A new tool with a new form on the model, as at the start of a session.
+  void newForm() {
+    DestroyElement(tool);
+    tool = new TSynchronize_Table_ParcelModel;
+    form = tool->Form();
+    form->SetParcelModel(model);
+  }
+  // A new form on the table in a mode (its switch; nullptr: parcel mode) with its columns.
+  void newForm(const char* file, const char* mode, const TChoices& choices) {
+    newForm();
+    form->SetTableName(table(file));
+    if (mode) form->SetChecked(mode, true);
+    columns(choices);
+  }
+  void columns(const TChoices& choices) {
     for (auto [control, field] : choices) form->SetColumn(control, field);
   }
   // The protocol of the run without its title line.
@@ -125,12 +148,8 @@ protected:
   // category into SuperID); cb_PK0 off puts parcel 100 (PK number 0) at the parcel level.
   void propertyColumns() {
     form->SetTableName(table("vlastnosti.dbf"));
-    columns({{"ed_Katastr", "KU_KOD"},
-             {"ed_PARCIS", "PARCIS"},
-             {"ed_PARPOD", "PARPOD"},
-             {"ed_PKCIS", "PKCIS"},
-             {"ed_PKPOD", "PKPOD"},
-             {"ed_KatparKod", "KATPAR"},
+    columns(kPartAddress);
+    columns({{"ed_KatparKod", "KATPAR"},
              {"ed_LVC", "LVC"},
              {"ed_1", "POZN"},
              {"ed_2", "ZMENA"},
@@ -237,10 +256,7 @@ TEST_F(TableSyncTest, ChecksRefuseMissingChoices) {
        "combo_KU"},
   };
   for (const Case& c : cases) {
-    DestroyElement(tool);
-    tool = new TSynchronize_Table_ParcelModel;
-    form = tool->Form();
-    form->SetParcelModel(model);
+    newForm();
     if (c.withTable) form->SetTableName(table("parcely.dbf"));
     for (auto [name, on] : c.switches) form->SetChecked(name, on);
     for (auto [control, field] : c.choices) form->SetColumn(control, field);
@@ -309,12 +325,8 @@ TEST_F(TableSyncTest, NormalRunWritesTheParcels) {
 
 TEST_F(TableSyncTest, OnePKNumberMatchingThreePartsIsListedAsMultiple) {
   form->SetTableName(table("parcely.dbf"));
-  columns({{"ed_Katastr", "KU_KOD"},
-           {"ed_PARCIS", "PARCIS"},
-           {"ed_PARPOD", "PARPOD"},
-           {"ed_PKCIS", "PKCIS"},
-           {"ed_PKPOD", "PKPOD"},
-           {"ed_Vymera", "VYMERA"}});
+  columns(kPartAddress);
+  columns({{"ed_Vymera", "VYMERA"}});
   form->SetChecked("cb_Protocol", true);
   const std::vector<std::string> lines = run();
   Tgis_Parcela* p300 = parcel(k1, 300);
@@ -956,12 +968,8 @@ TEST_F(TableSyncTest, PUPFLColumnAsYesNoOrTextForTheParcelOrItsParts) {
     };
     reset();
     form->SetTableName(table("vlastnosti.dbf"));
-    columns({{"ed_Katastr", "KU_KOD"},
-             {"ed_PARCIS", "PARCIS"},
-             {"ed_PARPOD", "PARPOD"},
-             {"ed_PKCIS", "PKCIS"},
-             {"ed_PKPOD", "PKPOD"},
-             {"ed_PUPFL", c.field}});
+    columns(kPartAddress);
+    columns({{"ed_PUPFL", c.field}});
     form->SetChecked("cb_PK0", false);
     form->SetChecked("cb_pupflc", c.pupflc);
     form->SetChecked("cb_boolAsText", c.asText);
@@ -1036,15 +1044,14 @@ TEST_F(TableSyncTest, OneAreaLimitSkipsTheOtherAreasRecordsAndItsReport) {
     const char* what;
     const char* file;
     const char* mode; // the mode's switch, or nullptr for parcel mode
-    std::vector<std::pair<const char*, const char*>> choices;
+    TChoices choices;
     bool limit;
     std::vector<std::string> lines;
     const char* err;
   };
-  const std::vector<std::pair<const char*, const char*>> parcelChoices = {
+  const TChoices parcelChoices = {
       {"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "PARCIS"}, {"ed_PARPOD", "PARPOD"}};
-  const std::vector<std::pair<const char*, const char*>> groupChoices = {{"ed_Katastr", "KU_KOD"},
-                                                                         {"ed_PARCIS", "SKP"}};
+  const TChoices groupChoices = {{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "SKP"}};
   const Case cases[] = {
       {"parcels",
        "vlastnosti.dbf",
@@ -1087,13 +1094,7 @@ TEST_F(TableSyncTest, OneAreaLimitSkipsTheOtherAreasRecordsAndItsReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DestroyElement(tool);
-    tool = new TSynchronize_Table_ParcelModel;
-    form = tool->Form();
-    form->SetParcelModel(model);
-    form->SetTableName(table(c.file));
-    if (c.mode) form->SetChecked(c.mode, true);
-    for (auto [control, field] : c.choices) form->SetColumn(control, field);
+    newForm(c.file, c.mode, c.choices);
     form->SetChecked("cb_Protocol", true);
     form->SetChecked("cb_OneKU", c.limit);
     form->SetKatastrIndex(0);
@@ -1116,17 +1117,13 @@ TEST_F(TableSyncTest, NoKUVKeepsTheMissesOutOfTheProtocolButCountsThem) {
   struct Case {
     const char* file;
     const char* mode;
-    std::vector<std::pair<const char*, const char*>> choices;
+    TChoices choices;
     std::vector<std::string> misses;
     const char* err;
   } const cases[] = {
       {"vlastnosti.dbf",
        nullptr,
-       {{"ed_Katastr", "KU_KOD"},
-        {"ed_PARCIS", "PARCIS"},
-        {"ed_PARPOD", "PARPOD"},
-        {"ed_PKCIS", "PKCIS"},
-        {"ed_PKPOD", "PKPOD"}},
+       kPartAddress,
        {" chybí v KUVu: 600002,7/0", " chybí v KUVu: 600001,101/0 PK: 77/0"},
        "Nenalezeno 1 parcel a 1 částí"},
       {"aid.dbf",
@@ -1143,13 +1140,7 @@ TEST_F(TableSyncTest, NoKUVKeepsTheMissesOutOfTheProtocolButCountsThem) {
   for (const Case& c : cases) {
     for (bool noKUV : {false, true}) {
       SCOPED_TRACE(std::string(c.file) + (noKUV ? " without misses" : " with misses"));
-      DestroyElement(tool);
-      tool = new TSynchronize_Table_ParcelModel;
-      form = tool->Form();
-      form->SetParcelModel(model);
-      form->SetTableName(table(c.file));
-      if (c.mode) form->SetChecked(c.mode, true);
-      for (auto [control, field] : c.choices) form->SetColumn(control, field);
+      newForm(c.file, c.mode, c.choices);
       form->SetChecked("cb_PK0", false);
       form->SetChecked("cb_Protocol", true);
       form->SetChecked("cb_NoKUV", noKUV);
