@@ -849,8 +849,8 @@ TEST_F(TableSyncTest, ByIDCompareOnlyListsPartDifferencesAndMovesNothing) {
 // Parcel 100 at the parcel level: the parcel takes the category, every part takes it and the
 // part's list number by name, and every part takes the free pairs. Parcel 300 at the part level:
 // all three matched parts take the area, category and list number, only the first the free
-// pairs, and without cb_FillSumVym the parcel keeps its own area. The selection layer is emptied
-// first and then holds the parts the run touched.
+// pairs, and without cb_FillSumVym the parcel keeps its own area. The selection layer the tool
+// was given is emptied first and then holds the parts the run touched.
 TEST_F(TableSyncTest, PropertyColumnsAtTheParcelAndThePartLevel) {
   propertyColumns();
   form->SetColumn("ed_Vymera", "VYMERA");
@@ -861,8 +861,12 @@ TEST_F(TableSyncTest, PropertyColumnsAtTheParcelAndThePartLevel) {
   data->AddElement(layer);
   data->AddElement(stale);
   layer->AddElement(stale);
-  form->SetLayerForSelect(layer);
-  run();
+  // The layer as a script gives it to the tool, which hands it to its form.
+  tool->SetLayerForSelect(layer);
+  ui.OnShowModal = [&](TGuiForm*) { form->Hobluj(); };
+  tool->DoIt();
+  ui.OnShowModal = nullptr;
+  EXPECT_EQ(form->GetLayerForSelect(), layer);
   Tgis_Parcela* p100 = parcel(k1, 100);
   Tgis_Parcela* p300 = parcel(k1, 300);
   EXPECT_DOUBLE_EQ(p100->FVymera, 3.0);
