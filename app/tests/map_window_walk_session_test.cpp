@@ -210,10 +210,7 @@ protected:
 
   std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
 
-  TScreenPicture screenPicture() {
-    return test::ReadXwd(
-        test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"));
-  }
+  TScreenPicture screenPicture() { return test::ScreenPicture(display); }
 
   void moveTo(int x, int y) {
     xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
