@@ -23,6 +23,7 @@
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_view_controls.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
@@ -129,6 +130,9 @@ TPrnDlg::TPrnDlg() : FSelf(std::make_shared<TPrnDlg*>(this)) {
   b_CutMark.Hint = "Značky pro ořez";
   b_CutMark.Enabled = false;
   b_RasterLines.Hint = "Rastrovat linie prostředky Nelpa ";
+  // The toggles have no pictures here: each shows its hint beside its box.
+  for (TPrnDlgControl* toggle : {&b_FitToPage, &b_CenterPage, &b_CutMark, &b_RasterLines})
+    toggle->Caption = toggle->Hint;
   Label1.Caption = "Měřítko 1 : ";
   ed_Scale.Text = "1";
   Label2.Caption = "Přesah v mm:";
@@ -141,6 +145,7 @@ TPrnDlg::TPrnDlg() : FSelf(std::make_shared<TPrnDlg*>(this)) {
   r_AllPages.Caption = "Všechno";
   r_AllPages.Down = true;
   r_Pages.Caption = "Pouze stránky:";
+  FormCreate();
   if (TGuiForm* window = Window()) {
     FTimer = std::make_unique<TGuiTimer>();
     FTimer->SetEnabled(false);
@@ -149,11 +154,11 @@ TPrnDlg::TPrnDlg() : FSelf(std::make_shared<TPrnDlg*>(this)) {
     window->OnShow = [this] { FormShow(); };
     buildWindow(window);
   }
-  FormCreate();
 }
 
 void TPrnDlg::buildWindow(TGuiForm* window) {
-  window->SetBounds(window->GetLeft(), window->GetTop(), 520, 300);
+  window->SetBounds(window->GetLeft(), window->GetTop(), 580, 330);
+  window->CentreOnScreen();
   auto add = [&](TPrnDlgControl& state, TGuiControlKind kind, const char* name, TGuiControl* parent,
                  int32_t left, int32_t top, int32_t width, int32_t height) {
     TGuiControl* control =
@@ -162,10 +167,16 @@ void TPrnDlg::buildWindow(TGuiForm* window) {
     return control;
   };
   using K = TGuiControlKind;
-  add(b_FitToPage, K::CheckBox, "b_FitToPage", nullptr, 8, 8, 200, 22);
-  add(b_CenterPage, K::CheckBox, "b_CenterPage", nullptr, 8, 32, 200, 22);
-  add(b_CutMark, K::CheckBox, "b_CutMark", nullptr, 8, 56, 200, 22);
-  add(b_RasterLines, K::CheckBox, "b_RasterLines", nullptr, 8, 80, 200, 22);
+  add(b_FitToPage, K::CheckBox, "b_FitToPage", nullptr, 8, 8, 250, 22);
+  add(b_CenterPage, K::CheckBox, "b_CenterPage", nullptr, 8, 32, 250, 22);
+  add(b_CutMark, K::CheckBox, "b_CutMark", nullptr, 8, 56, 250, 22);
+  add(b_RasterLines, K::CheckBox, "b_RasterLines", nullptr, 8, 80, 250, 22);
+  // The preview of the sheets over the desktop's outline.
+  TGuiControl* panel = PlaceControl(new TGuiControl(K::Panel), window, nullptr, "Panel1", 265, 8,
+                                    kImageWidth + 2, kImageHeight + 2);
+  FImageView = new TGuiImage;
+  PlaceControl(FImageView, window, panel, "Image", 1, 1, kImageWidth, kImageHeight);
+  FImageView->SetBitmap(FImage.get());
   add(Label1, K::Label, "Label1", nullptr, 8, 112, 90, 20);
   add(ed_Scale, K::Edit, "ed_Scale", nullptr, 100, 110, 100, 22);
   add(Label2, K::Label, "Label2", nullptr, 8, 140, 90, 20);
@@ -173,13 +184,13 @@ void TPrnDlg::buildWindow(TGuiForm* window) {
   add(Label3, K::Label, "Label3", nullptr, 8, 170, 40, 20);
   add(lbStart, K::Label, "lbStart", nullptr, 50, 170, 70, 20);
   add(lbTime, K::Label, "lbTime", nullptr, 130, 170, 70, 20);
-  TGuiControl* pages = add(g_Pages, K::Panel, "g_Pages", nullptr, 220, 8, 290, 90);
-  add(r_AllPages, K::CheckBox, "r_AllPages", pages, 8, 8, 200, 22);
-  add(r_Pages, K::CheckBox, "r_Pages", pages, 8, 32, 120, 22);
-  add(ed_Pages, K::Edit, "ed_Pages", pages, 130, 32, 150, 22);
-  TGuiControl* ok = add(OKBtn, K::Button, "OKBtn", nullptr, 250, 260, 80, 28);
-  TGuiControl* cancel = add(CancelBtn, K::Button, "CancelBtn", nullptr, 340, 260, 80, 28);
-  TGuiControl* help = add(HelpBtn, K::Button, "HelpBtn", nullptr, 430, 260, 80, 28);
+  TGuiControl* pages = add(g_Pages, K::Panel, "g_Pages", nullptr, 8, 196, 250, 60);
+  add(r_AllPages, K::CheckBox, "r_AllPages", pages, 4, 4, 200, 22);
+  add(r_Pages, K::CheckBox, "r_Pages", pages, 4, 30, 110, 22);
+  add(ed_Pages, K::Edit, "ed_Pages", pages, 118, 30, 126, 22);
+  TGuiControl* ok = add(OKBtn, K::Button, "OKBtn", nullptr, 310, 290, 80, 28);
+  TGuiControl* cancel = add(CancelBtn, K::Button, "CancelBtn", nullptr, 400, 290, 80, 28);
+  TGuiControl* help = add(HelpBtn, K::Button, "HelpBtn", nullptr, 490, 290, 80, 28);
   SetButtonModalResult(*cancel, mrCancel);
   auto toggled = [this](TGuiControl* control, void (TPrnDlg::*event)()) {
     SetOnClick(*control, [this, event] {
@@ -245,6 +256,10 @@ TPrnDlg* TPrnDlg::ModalForm() {
 void TPrnDlg::FormCreate() { FImage = std::make_unique<TBitmap>(kImageWidth, kImageHeight); }
 
 void TPrnDlg::FormShow() { post(tm_Review); }
+
+void TPrnDlg::ShowPreview() {
+  if (FImageView) FImageView->Refresh();
+}
 
 void TPrnDlg::post(int32_t number) {
   if (TTool* tool = FDialogTool.Get()) tool->PostMsg(number, tool, nullptr, false);
@@ -477,7 +492,8 @@ void TPrintDialogTool::SetScale(double value) {
 void TPrintDialogTool::PutStartTime(double aTime) {
   if (!Form) return;
   Form->SetStart(aTime);
-  Form->lbStart.Caption = timeText(aTime);
+  // The clock time of the start: the day count's fraction.
+  Form->lbStart.Caption = aTime >= 0 ? timeText(std::fmod(aTime, 1.0)) : timeText(0);
   Form->Refresh();
 }
 
@@ -595,6 +611,7 @@ void TPrintDialogTool::On_tm_Review(TNelpaMessage*& message, bool& handled) {
   device->GetPage()->SetColor(clGray);
   device->GetProjection()->ChangeProjectionByRectangle(input->GetRect(), device->GetPage());
   TInteractiveTool::On_tm_Review(message, handled);
+  if (Form) Form->ShowPreview();
 }
 
 void TPrintDialogTool::review() {

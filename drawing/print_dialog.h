@@ -17,6 +17,7 @@ namespace kuv {
 class TBitmap;
 class TGuiControl;
 class TGuiForm;
+class TGuiImage;
 class TDesktop;
 class TGuiTimer;
 class TPrintDevice;
@@ -52,6 +53,8 @@ public:
 
   // The preview picture of the image control.
   TBitmap* ImageBitmap() const { return FImage.get(); }
+  // Shows the preview picture as it is now (nothing without a window).
+  void ShowPreview();
   // The control that has the focus ("" for none).
   const std::string& FocusedControl() const { return FFocused; }
 
@@ -114,6 +117,8 @@ private:
   double Start = 0;
 
   std::unique_ptr<TBitmap> FImage;
+  // The window's image control showing FImage (owned by the window).
+  TGuiImage* FImageView = nullptr;
   std::unique_ptr<TGuiTimer> FTimer;
   bool FTimerEnabled = false;
   bool FTickPending = false;

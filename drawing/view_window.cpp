@@ -351,7 +351,13 @@ bool TFormToolManager::actOnPending() {
 void TFormToolManager::on_tm_Done(TNelpaMessage*& message, bool& handled) {
   handled = true;
   if (!IsRendererDone(message) || actOnPending()) return;
-  if (FCloseAfterPrinting) PostMsg(tm_Print, this, nullptr, false);
+  // The window prints once, after its first whole drawing: the pass that
+  // prints reports its end too, and printing again would only meet the job
+  // that is still being finished.
+  if (FCloseAfterPrinting && !FPrintedToClose) {
+    FPrintedToClose = true;
+    PostMsg(tm_Print, this, nullptr, false);
+  }
 }
 
 void TFormToolManager::on_tm_QuitTask(TNelpaMessage*&, bool& handled) {

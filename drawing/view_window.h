@@ -151,6 +151,8 @@ private:
   void markToolItem(const std::string& className);
 
   bool FCloseAfterPrinting = false;
+  // The print that CloseAfterPrinting asks for has been posted.
+  bool FPrintedToClose = false;
   bool FQuickView = false;
   std::string FPrintToFileName;
   bool FSilentMode = false;

@@ -495,13 +495,8 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   ASSERT_TRUE(answerFileDialog("Tisk A4 do souboru PDF .*", pdf)) << errors();
   const std::string print = awaitWindow("Příprava tisku: .*");
   ASSERT_FALSE(print.empty()) << errors();
-  clickIn(print, 290, 274);
-  // The program shows a box while the print runs; the page is written once
-  // it is answered.
-  const std::string during = awaitWindow("KUV64", 60);
-  ASSERT_FALSE(during.empty()) << errors();
-  focus(during);
-  keys("Return");
+  // "Tisk": the page is printed once, with no box in between.
+  clickIn(print, 350, 304);
   ASSERT_TRUE(test::WaitFor([&] { return PdfInfo(pdf, "Pages") == "1"; }, 120)) << errors();
   // The end of the print is told in a message.
   const std::string done = awaitWindow("KUV64", 60);

@@ -190,19 +190,20 @@ TEST_F(PrintDialogTest, PreviewSceneHoldsTheSheetsAndTheRedOutlineOnly) {
   EXPECT_EQ(As<TBitmapDevice>(tool->GetDevice())->GetBitmap(), tool->GetForm()->ImageBitmap());
 }
 
-// The start time and the time since it, for any value a clock or a script gives.
-TEST_F(PrintDialogTest, StartTimeShowsAsHoursMinutesAndSecondsForAnyValue) {
+// The start shows as the clock time of its day, for any value a clock or a script gives.
+TEST_F(PrintDialogTest, StartTimeShowsAsTheClockTimeOfItsDay) {
   TPrintDialogTool* tool = openDialog(makeDesktop(0.42, 0.297));
   const struct {
     double value;
     const char* shown;
   } cases[] = {
       {0.5, "12:00:00"},
-      {1.25, "30:00:00"},
+      {1.25, "6:00:00"},
+      {46374.75, "18:00:00"}, // 18 December 2026, six in the evening
       {-1, "0:00:00"},
       {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
       {std::numeric_limits<double>::infinity(), "0:00:00"},
-      {1e300, "2562047788015215:30:07"},
+      {1e300, "0:00:00"},
   };
   for (const auto& c : cases) {
     tool->PutStartTime(c.value);

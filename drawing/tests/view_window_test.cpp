@@ -563,6 +563,33 @@ TEST_F(ViewWindow, PrintItWritesADesktopSilentlyIntoAPdfFile) {
   std::filesystem::remove(path);
 }
 
+// A window that closes after printing draws its view, then prints it once into the file and
+// closes: the pass that prints reports its end too, and no second print meets the job still
+// being finished ("Dosud se tiskne").
+TEST_F(ViewWindow, CloseAfterPrintingPrintsOnceAfterTheFirstDrawingAndCloses) {
+  FrameworkPrinter().SetBackend(nullptr);
+  FrameworkPrinter().SetFileName("");
+  if (SystemPrintBackend().PrinterNames() != std::vector<std::string>{kFilePrinterName})
+    GTEST_SKIP() << "this system has printers";
+  auto* desktop = new TDesktop;
+  desktop->SetByDoubleRect({0, 0, 0.2, 0.28});
+  world->GetObjectModel()->AddElement(desktop);
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kuv_view_close_" + std::to_string(getpid()) + ".pdf"))
+                               .string();
+  view->SetInput(desktop);
+  view->SetPrintToFileName(path);
+  view->SetSilentMode(true);
+  view->SetCloseAfterPrinting(true);
+  view->DoIt();
+  settle();
+  EXPECT_TRUE(ui.Texts().empty()) << ::testing::PrintToString(ui.Texts());
+  EXPECT_EQ(test::PdfPages(path), 1);
+  EXPECT_FALSE(viewAlive());
+  EXPECT_FALSE(FrameworkPrinter().GetPrinting());
+  std::filesystem::remove(path);
+}
+
 // "Nastavení" asks the system's printer set-up; only a confirmed choice
 // counts as a printer change and runs the window's script.
 TEST_F(ViewWindow, PrinterSetUpRunsTheScriptOnlyWhenConfirmed) {

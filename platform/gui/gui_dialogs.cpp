@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/gui/gui_printing.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/paths.h"
@@ -29,11 +30,7 @@ QString title() { return toQ(Application().Title); }
 // window, say): the window manager keeps those above every ordinary window,
 // and a modal window under one could be neither read nor answered.
 void keepAboveStayOnTop(QWidget& dialog) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != &dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-      return;
-    }
+  if (StayOnTopWindowShownBesides(&dialog)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 int runBox(QMessageBox& box) {

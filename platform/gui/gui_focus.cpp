@@ -63,4 +63,11 @@ void ActivateForm(TGuiForm& form) {
   window->activateWindow();
 }
 
+bool StayOnTopWindowShownBesides(const void* widget) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != widget && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      return true;
+  return false;
+}
+
 } // namespace kuv

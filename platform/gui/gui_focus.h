@@ -18,4 +18,10 @@ bool IsActiveForm(const TGuiForm& form);
 // Makes the shown form the active window (raised, with the keyboard).
 void ActivateForm(TGuiForm& form);
 
+// Whether a window other than the one given (a native widget) shows and
+// stays on top of the ordinary windows (the protocol window, say): a modal
+// window must then stay on top as well, or it could be neither read nor
+// answered under it.
+bool StayOnTopWindowShownBesides(const void* widget);
+
 } // namespace kuv

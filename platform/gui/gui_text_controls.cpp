@@ -3,6 +3,7 @@
 
 #include "platform/code_pages.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_focus.h"
 #include "platform/rich_text.h"
 #include "platform/ui_service.h"
 
@@ -445,6 +446,9 @@ int32_t RunFormModal(TGuiForm& form) {
         return;
       }
   });
+  // Above a window that stays on top while it is modal, as the boxes are.
+  const bool onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (!onTop && StayOnTopWindowShownBesides(w)) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   form.SetVisible(true);
   QEventLoop loop;
   QTimer poll;
@@ -459,7 +463,9 @@ int32_t RunFormModal(TGuiForm& form) {
   int32_t result = f->GetModalResult();
   if (result == mrNone) result = mrCancel;
   f->SetVisible(false);
-  widgetOf(f->NativeWidget())->setWindowModality(Qt::NonModal);
+  QWidget* shown = widgetOf(f->NativeWidget());
+  shown->setWindowModality(Qt::NonModal);
+  if (!onTop) shown->setWindowFlag(Qt::WindowStaysOnTopHint, false);
   return result;
 }
 
