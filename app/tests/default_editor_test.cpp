@@ -1791,6 +1791,38 @@ TEST_F(DefaultMapEditors, SelectionHighlightsAndDeletionRemovesLinesAreasAndPoin
   }
 }
 
+// "Bod" with Shift on the imported village: a point of the catalogue's first point kind goes into
+// the point layer without its dialog, shows where it was put and stays after a whole redraw.
+TEST_F(DefaultMapEditors, ANewPointShowsWhereItIsPut) {
+  TTool* editor = barTool("EDITACE", "BOD");
+  ASSERT_NE(editor, nullptr);
+  auto* layer = As<TEntity>(GetElementByPath(editor->GetPropertyStringByName("LevelName")));
+  ASSERT_NE(layer, nullptr);
+  view(planLayer("ARE_DET"));
+  const std::vector<TColor> before = picture();
+  const int count = layer->Count();
+  choose(editor);
+  const TPoint at{200, 150};
+  click(at, kGuiShift);
+  ASSERT_EQ(layer->Count(), count + 1) << ::testing::PrintToString(ui.Texts());
+  auto* made = As<TDiredPointElement>(layer->At(layer->Count() - 1));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->FDruh, 101);
+  EXPECT_EQ(made->FBarva, 13);
+  const std::vector<TColor> placed = picture();
+  redrawWhole();
+  const std::vector<TColor> whole = picture();
+  EXPECT_LT(changedPixels(placed, whole), 400 * 300 / 1000);
+  int near = 0, away = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (before[size_t(y) * 400 + x] != whole[size_t(y) * 400 + x])
+        (std::abs(x - at.X) <= 20 && std::abs(y - at.Y) <= 20 ? near : away)++;
+  EXPECT_GT(near, 0)
+      << "the point's symbol shows (small: the symbols keep their size at the virtual scale)";
+  EXPECT_EQ(away, 0);
+}
+
 // "Nová linie" on the imported plan: four clicks and Ctrl+Return store a line in the stand-group
 // borders, which the map shows at once and keeps after a whole redraw; nothing else of the map
 // changes, neither while the line is drawn nor after it is stored.
@@ -1806,6 +1838,12 @@ TEST_F(DefaultMapEditors, ANewLineShowsWhereItIsStoredAndTheMapStaysWhole) {
   graphic()->PostKeyEvent(tm_Keydown, graphic(), 13, kGuiCtrl);
   deliver();
   ASSERT_EQ(lines->Count(), count + 1);
+  // The new line is of the catalogue's first line kind, whose colour and symbol draw it.
+  auto* made = As<TDiredLineElement>(lines->At(lines->Count() - 1));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->FDruh, 1);
+  EXPECT_EQ(made->FBarva, 13);
+  EXPECT_EQ(made->FZnacka, 1007);
   // The store redraws the line's extent only: symbols and labels of features outside it that
   // reach into it may differ by a few pixels from a whole redraw.
   const std::vector<TColor> stored = picture();
