@@ -285,6 +285,19 @@ public:
     range(e, cx - r, cy - r, cx + r, cy + r);
     Bytes += e;
   }
+  // A whole ellipse: its axes in master units, its rotation in degrees.
+  void Ellipse(int level, int colour, double primary, double secondary, double rotationDeg,
+               double cx, double cy) {
+    std::string e = element(15, level, 72, true, colour);
+    PutVax(e, 36, primary * Uor());
+    PutVax(e, 44, secondary * Uor());
+    Put32(e, 52, static_cast<int32_t>(std::lround(rotationDeg * 360000)));
+    PutVax(e, 56, cx * Uor());
+    PutVax(e, 64, cy * Uor());
+    const double r = std::max(primary, secondary);
+    range(e, cx - r, cy - r, cx + r, cy + r);
+    Bytes += e;
+  }
   void Text(int level, int colour, int font, const std::string& text, double x, double y,
             int32_t heightMult = 1000, int32_t lengthMult = 1000, double rotationDeg = 0,
             bool complex = false) {
