@@ -119,9 +119,11 @@ void TGuiToolBar::Clear() {
 
 void TGuiToolBar::SetImages(TGuiImageList* value) { FImages = value; }
 
+// Captions beside the pictures, or pictures alone; a button without a
+// picture shows its caption either way.
 void TGuiToolBar::SetShowCaptions(bool value) {
   FShowCaptions = value;
-  static_cast<QToolBar*>(FBar)->setToolButtonStyle(value ? Qt::ToolButtonTextOnly
+  static_cast<QToolBar*>(FBar)->setToolButtonStyle(value ? Qt::ToolButtonTextBesideIcon
                                                          : Qt::ToolButtonIconOnly);
 }
 
