@@ -851,7 +851,9 @@ TEST_F(DefaultEditor, BarButtonsShowTheirPicturesAndNameTheirCaptions) {
     if (!bar) continue;
     SCOPED_TRACE(bar->GetName());
     const auto named = pictured.find(bar->GetName());
-    if (named != pictured.end()) EXPECT_EQ(bar->GetShowCaptions(), bar->GetName() == "TISK");
+    if (named != pictured.end()) {
+      EXPECT_EQ(bar->GetShowCaptions(), bar->GetName() == "TISK");
+    }
     TGuiImageList* images = bar->GetImageList();
     for (TNelpaAction* action : bar->GetActionList()) {
       const std::string caption = action->GetCaption();

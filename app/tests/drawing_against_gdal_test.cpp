@@ -498,7 +498,8 @@ TEST_F(DrawingAgainstGdal, CadDrawings) {
               0);
     const TGrid grid = gridAround(extent());
     const TMask drawn = ours(lines, grid, "dgn_lines");
-    expectSameLines(drawn, gdal(quoted(outlines), grid, "dgn_lines"), grid, "lines");
+    expectSameLines(drawn, gdal(quoted(outlines), grid, "dgn_lines"), grid, "lines",
+                    lastVertices(grid));
   }
 }
 
