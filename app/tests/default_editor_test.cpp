@@ -833,14 +833,13 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarBuildsTheStandsAndSynchronisesTheFores
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
-// The buttons of the print, view and selection bars show pictures of the icon theme that the
-// setup installs, each of them loaded; the view and selection bars show the pictures alone and
-// every button names its caption in its tool tip. No other button shows a picture.
+// The buttons of the print and view bars show pictures of the icon theme that the setup
+// installs, each of them loaded; the view bar shows the pictures alone, and every button names
+// its caption in its tool tip. No other button shows a picture.
 TEST_F(DefaultEditor, BarButtonsShowTheirPicturesAndNameTheirCaptions) {
   const std::map<std::string, std::set<std::string>> pictured = {
       {"TISK", {"Tisk A4", "Tisk A3", "Obrázek"}},
       {"POHLED", {"Přiblížit", "Oddálit", "Celá mapa", "Lupa", "Posun"}},
-      {"VYBER", {"Výběr", "Zrušit výběr", "Smazat"}},
   };
   TGraphicForm* gw = graphic();
   ASSERT_NE(gw, nullptr);
@@ -866,7 +865,7 @@ TEST_F(DefaultEditor, BarButtonsShowTheirPicturesAndNameTheirCaptions) {
       pictures += shown;
     }
   }
-  EXPECT_EQ(pictures, 11);
+  EXPECT_EQ(pictures, 8);
 }
 
 TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {

@@ -221,8 +221,8 @@ TEST(GuiToolBars, PngImagesKeepTheirAlphaAtTheListsSize) {
   EXPECT_EQ(images.NativeImage(1), nullptr);
 }
 
-// A button shows its picture alone, or its caption beside it; without a picture it shows the
-// caption either way. Its tool tip names the caption and then the hint.
+// A button shows its picture alone, at the image list's size, or its caption beside it; without
+// a picture it shows the caption either way. Its tool tip names the caption and then the hint.
 TEST(GuiToolBars, ButtonsShowPicturesAndTellTheirCaptionsInTheToolTip) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ASSERT_TRUE(StartGui());
@@ -238,6 +238,8 @@ TEST(GuiToolBars, ButtonsShowPicturesAndTellTheirCaptionsInTheToolTip) {
   EXPECT_EQ(bare.GetToolTip(), "Výběr");
 
   TGuiToolBar bar;
+  TGuiImageList images;
+  bar.SetImages(&images);
   bar.AddActionButton(&action, true, 0, nullptr);
   bar.AddActionButton(&bare, true, 0, nullptr);
   QImage icon(16, 16, QImage::Format_ARGB32);
@@ -256,6 +258,7 @@ TEST(GuiToolBars, ButtonsShowPicturesAndTellTheirCaptionsInTheToolTip) {
     EXPECT_EQ(withPicture->toolButtonStyle(),
               captions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     EXPECT_FALSE(withPicture->icon().isNull());
+    EXPECT_EQ(withPicture->iconSize(), QSize(16, 16)) << "the image list's size, not the style's";
     // A button without a picture draws its caption whatever the bar's style.
     EXPECT_TRUE(without->icon().isNull());
     EXPECT_GE(without->sizeHint().width(), without->fontMetrics().horizontalAdvance("Výběr"));
