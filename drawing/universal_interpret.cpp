@@ -341,6 +341,12 @@ void TUniversalInterpret::On_tm_ReView(TNelpaMessage*& message, bool& handled) {
   if (TDevice* current = GetDevice()) current->Close();
 }
 
+namespace {
+// Pixels about an element that a redraw around it covers: the largest point symbols and the
+// labels of lines and points reach that far from their place.
+constexpr int32_t kReviewSymbolMargin = 32;
+} // namespace
+
 void TUniversalInterpret::On_tm_ReViewByElement(TNelpaMessage*& message, bool& handled) {
   ProcessMessages();
   auto* entity = As<TRectEntity>(message->GetData());
@@ -349,7 +355,14 @@ void TUniversalInterpret::On_tm_ReViewByElement(TNelpaMessage*& message, bool& h
   TPageProjection* projection = device->GetProjection();
   T_Page* page = device->GetPage();
   if (!projection || !page) return;
-  const TDoubleRect around = entity->GetRect()->AsDoubleRect();
+  // The element's rectangle widened by 10 model units, and at least by what a symbol or a
+  // label drawn about it can cover on the page: at a small scale 10 units are less than a
+  // pixel, and the part of a deleted or moved point symbol beyond them would stay on the map.
+  TDoubleRect around = entity->GetRect()->AsDoubleRect();
+  const double symbol = projection->GetModelLength(kReviewSymbolMargin) - 10;
+  if (symbol > 0)
+    around = {around.MinX - symbol, around.MinY - symbol, around.MaxX + symbol,
+              around.MaxY + symbol};
   const TDoubleRect clip = projection->GetCLipModelView();
   const TDoubleRect r{std::max(around.MinX, clip.MinX), std::max(around.MinY, clip.MinY),
                       std::min(around.MaxX, clip.MaxX), std::min(around.MaxY, clip.MaxY)};

@@ -169,8 +169,16 @@ bool DeferWhileDrawing(TTool* tool, TInterpret* renderer, TToolStatusBit bit) {
 }
 
 void ResetPenMode(TDevice* device) {
-  if (device)
-    if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
+  if (!device) return;
+  // The renderers take the device's pen as they find it and change its
+  // colour, style and width only: a mode an editor's marks left there would
+  // draw the whole picture in that mode.
+  if (TPen* pen = device->GetPen(); pen && pen->Mode != pmCopy) {
+    TPen copy = *pen;
+    copy.Mode = pmCopy;
+    device->SetPen(copy);
+  }
+  if (TCanvas* canvas = device->GetHandle()) canvas->SetPenMode(pmCopy);
 }
 
 bool ActOnPending(TTool* tool, const TInterpret* renderer, const std::function<void()>& quit) {

@@ -102,7 +102,7 @@ TRectEntity* ReplaceInputEnvelope(TDeviceTool* tool, const TInterpret* renderer,
 // While the renderer draws: the bit waits in the tool's status, the pass is
 // broken and true is returned. Otherwise false.
 bool DeferWhileDrawing(TTool* tool, TInterpret* renderer, TToolStatusBit bit);
-// Before a pass: the device canvas draws in copy mode again.
+// Before a pass: the device and its canvas draw in copy mode again.
 void ResetPenMode(TDevice* device);
 // Once the renderer is idle: a waiting quit (st_DIE) calls quit; a waiting
 // redraw (st_BREAK_AND_DOIT) is cleared and the tool's DoIt runs. True when

@@ -9,6 +9,7 @@
 #include "model/loading_scope.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
+#include "script/command_line.h"
 #include "shell/ask_confirm.h"
 
 namespace kuv {
@@ -30,8 +31,24 @@ void TAllElementKiller::SetElementClassName(const std::string& value) {
     PostTextMsg(tm_AddToProtocol, "ElementKiller - unknown class: " + value, nullptr);
 }
 
+void TAllElementKiller::SetGlobalPath(const std::string& value) {
+  FGlobalPath = value;
+  if (value.empty()) return;
+  if (!FPEX) {
+    auto* interpreter = new TCommandLine;
+    interpreter->SetName("PEX");
+    AddElement(interpreter);
+    FPEX = interpreter;
+  }
+  FPEX->SetLine(value);
+}
+
 TEntity* TAllElementKiller::FindGlobalEntity() {
-  return FGlobalPath.empty() ? nullptr : FindLevelByPath(FGlobalPath);
+  TCommandLine* interpreter = FPEX;
+  if (!interpreter) return nullptr;
+  TCommandLineUse use(interpreter);
+  interpreter->DoIt();
+  return As<TEntity>(TextToObject(interpreter->GetResultLine()));
 }
 
 void TAllElementKiller::DoIt() {
@@ -77,24 +94,23 @@ void TSelectElementKiller::On_tm_ElementSelected(TNelpaMessage*& message, bool& 
         picked = feature;
         break;
       }
-  if (picked && AskConfirm(FConfirmText.empty() ? "Odstranit vybraný element ?" : FConfirmText)) {
-    if (TElement* element = picked) {
-      // Where it was, for the redraw: the rectangle outlives the element.
-      TRectEntity* where = nullptr;
-      if (auto* rect = As<TRectEntity>(element)) {
-        where = new TRectEntity;
-        where->SetMinX(rect->GetMinX());
-        where->SetMinY(rect->GetMinY());
-        where->SetMaxX(rect->GetMaxX());
-        where->SetMaxY(rect->GetMaxY());
-      }
-      AddDeletedUUIDToOwners(element);
-      RemoveElementOwners(element);
-      setEdited(element);
-      setEdited(nullptr); // frees it: nothing else holds it now
-      PostMsg(tm_ModelChanged, nullptr, nullptr, false);
-      if (where) PostMsgToOwners(tm_ReviewByElement, where, true);
+  if (TElement* element = picked) {
+    // Where it was, for the redraw: the rectangle outlives the element.
+    TRectEntity* where = nullptr;
+    if (auto* rect = As<TRectEntity>(element)) {
+      where = new TRectEntity;
+      where->SetMinX(rect->GetMinX());
+      where->SetMinY(rect->GetMinY());
+      where->SetMaxX(rect->GetMaxX());
+      where->SetMaxY(rect->GetMaxY());
     }
+    AddDeletedUUIDToOwners(element);
+    RemoveElementOwners(element);
+    // Held as the killer's output; the element taken before goes now.
+    setEdited(element);
+    // The project has changed and the map no longer shows the element.
+    PostMsg(tm_ModelChanged, nullptr, nullptr, false);
+    if (where) PostMsgToOwners(tm_ReviewByElement, where, true);
   }
   SetInput(nullptr);
   // The next activation makes the select tool active again.

@@ -370,6 +370,17 @@ void TGraphicSelectorNoFrame::On_tm_MouseMove(TNelpaMessage*& message, bool& han
   SetCursorIndex(index);
 }
 
+bool TGraphicSelectorNoFrame::servesAnEditor() {
+  // A tool lives in its technology's tool list, whose owner is the technology.
+  for (int i = 0; i < GetOwnersCount(); ++i) {
+    TEntity* owner = GetOwnerEntity(i);
+    if (auto* list = As<TEnvelopeEntity>(owner)) owner = list->Owner();
+    if (auto* editor = As<TGraphicEditor>(owner); editor && editor->GetSelectTool() == this)
+      return true;
+  }
+  return false;
+}
+
 void TGraphicSelectorNoFrame::On_tm_MouseUp(TNelpaMessage*& message, bool& handled) {
   auto* mouse = As<TNelpaMouseEvent>(message);
   if (!mouse || !FLevel) return;
@@ -378,6 +389,10 @@ void TGraphicSelectorNoFrame::On_tm_MouseUp(TNelpaMessage*& message, bool& handl
     TElementRef<TElement> found = GetQTFinder()->GetOutput();
     ProcessSelect(found, FMultiSelect && shiftHeld(message, ssShift));
     SetOutput(found);
+    // As the select tool of an editor (the element killer, say) it hands the pick over as the
+    // frame selectors do: otherwise the editor would never get anything to work on.
+    if (TElement* picked = found; picked && servesAnEditor())
+      PostMsgToOwners(tm_ElementSelected, picked, false);
   } else if (!FDialogScript.empty()) {
     PostTextMsg(tm_Run, FDialogScript, nullptr);
   }

@@ -106,7 +106,8 @@ protected:
 // QTFinder). The mouse cursor tells whether a feature is under it (index 1)
 // and whether it is selected (2); 0 over nothing. A click selects what the
 // last mouse move found; a rubber band selects the features that the
-// rectangle meets (points never).
+// rectangle meets (points never). As the select tool of a graphic editor it
+// posts the picked feature to it (message 7).
 class TGraphicSelectorNoFrame : public TGraphicSelector {
   KUV_CLASS(TGraphicSelectorNoFrame)
 public:
@@ -135,6 +136,8 @@ protected:
   TElement* hoverFind(TNelpaMessage* message, bool& ran);
   // The cursor index for a found element by the select level's rule.
   static int32_t levelCursor(TElement* found, TEntity* selectLevel);
+  // Whether it is the select tool of a graphic editor that owns it.
+  bool servesAnEditor();
 
   TElementRef<TFindRectEntityInQTreeByXY> FQTFinder;
   TElementRef<TRectEntityQTree> FLevelQT;

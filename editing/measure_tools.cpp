@@ -55,6 +55,12 @@ void TMeasureTool::CreateNewObject() {
   SendInfo();
 }
 
+bool TMeasureTool::ConfirmAndStore() {
+  CreateNewObject();
+  FModified = false;
+  return true;
+}
+
 void TMeasureTool::ExecuteDialog() {
   if (!FUserScript.empty()) {
     if (TTechnology* mainTool = World()->GetMainTool()) {

@@ -22,6 +22,8 @@ public:
   bool IsPossibleToDeactivate() override { return true; }
   void CreateNewObject() override;
   void ExecuteDialog() override;
+  // A measurement holds nothing to store: Esc ends it without a question.
+  bool ConfirmAndStore() override;
 
   double GetLength();
   double GetLastLength();

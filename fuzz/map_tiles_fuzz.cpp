@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A well-formed file is read whole; the extent of its levels is never NaN.
   if (read && (layer->FError != 0 || !layer->FRegistered)) std::abort();
-  bool small = true;
   for (int i = 0; i < layer->Count(); ++i) {
     TGis_NelpaTilesMatrix* m = layer->GetTileMatrix(i);
     if (!m) std::abort();
@@ -37,20 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           rest.find_first_of("/\\") != std::string::npos || rest.find("..") != std::string::npos)
         std::abort();
     }
-    // The device's 50 m view: levels of more tiles than that in it are left undrawn here.
-    if (m->Usable() &&
-        (50 / (m->FTileWidth - m->FOverX) + 2) * (50 / (m->FTileHeight - m->FOverY) + 2) > 1e5)
-      small = false;
   }
-  if (small) {
-    fuzz::TFuzzDevice device(1000);
-    TGis_NelpaTilesLayerInterpret interpret;
-    interpret.Reset(&device);
-    interpret.SetInput(layer);
-    interpret.DoIt();
-    interpret.Close();
-    interpret.SetDevice(nullptr);
-  }
+  // However many tiles the levels have, a pass looks at no more than the folder holds.
+  fuzz::TFuzzDevice device(1000);
+  TGis_NelpaTilesLayerInterpret interpret;
+  interpret.Reset(&device);
+  interpret.SetInput(layer);
+  interpret.DoIt();
+  interpret.Close();
+  interpret.SetDevice(nullptr);
   DestroyElement(layer);
   fuzz::Forget();
   return 0;

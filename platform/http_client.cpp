@@ -200,6 +200,8 @@ struct TDownload {
   std::optional<TReplacingFile> file;
   const std::string* path = nullptr;
   CURL* curl = nullptr;
+  const THttpLimits* limits = nullptr;
+  int64_t received = 0;
   bool failed = false;
   std::string error;
 };
@@ -207,6 +209,13 @@ struct TDownload {
 size_t writeDownload(char* data, size_t size, size_t count, void* user) {
   auto* download = static_cast<TDownload*>(user);
   const size_t bytes = size * count;
+  download->received += static_cast<int64_t>(bytes);
+  const int64_t most = download->limits->MaxBytes;
+  if (most > 0 && download->received > most) {
+    download->failed = true;
+    download->error = "The answer is larger than " + std::to_string(most) + " bytes";
+    return 0;
+  }
   long status = 0;
   curl_easy_getinfo(download->curl, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) return bytes; // an error page: read and dropped
@@ -221,9 +230,25 @@ size_t writeDownload(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Asked by the client during the transfer: a true answer of the limits' question ends it.
+int downloadProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* download = static_cast<TDownload*>(user);
+  bool broken = false;
+  try {
+    broken = download->limits->Broken();
+  } catch (...) {
+    broken = true;
+  }
+  if (!broken) return 0;
+  download->failed = true;
+  download->error = "The download was broken off";
+  return 1;
+}
+
 } // namespace
 
-bool HttpGetToFile(const std::string& url, const std::string& path, std::string* error) {
+bool HttpGetToFile(const std::string& url, const std::string& path, std::string* error,
+                   const THttpLimits& limits) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -236,7 +261,18 @@ bool HttpGetToFile(const std::string& url, const std::string& path, std::string*
   TDownload download;
   download.path = &path;
   download.curl = curl.get();
+  download.limits = &limits;
   commonOptions(curl.get(), url, errorBuffer);
+  if (limits.MaxBytes > 0)
+    curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits.MaxBytes));
+  if (limits.MaxMilliseconds > 0)
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limits.MaxMilliseconds));
+  if (limits.Broken) {
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &downloadProgress);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &download);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &writeDownload);

@@ -4,6 +4,8 @@
 
 #include "platform/exceptions.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,12 +45,23 @@ using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
 THttpResponse HttpPost(const std::string& url, const std::string& body,
                        const THttpHeaders& headers);
 
+// Bounds of one download, each 0 (or empty) for none: the bytes of the body
+// (a larger declared or received body ends it), the milliseconds the whole
+// transfer may take, and a question asked at least once a second while it
+// runs (on the calling thread), whose true ends it.
+struct THttpLimits {
+  int64_t MaxBytes = 0;
+  int64_t MaxMilliseconds = 0;
+  std::function<bool()> Broken;
+};
+
 // GETs the resource (following redirects, each of them again http or https)
 // into the file at path (a path of this system), written under a temporary
 // name and renamed over path only when the whole body arrived with a status
-// below 400; on any failure path is left as it was. False with the reason in
-// *error (when given) on failure; never throws.
-bool HttpGetToFile(const std::string& url, const std::string& path, std::string* error = nullptr);
+// below 400 within the limits; on any failure path is left as it was. False
+// with the reason in *error (when given) on failure; never throws.
+bool HttpGetToFile(const std::string& url, const std::string& path, std::string* error = nullptr,
+                   const THttpLimits& limits = {});
 
 // The body as UTF-8 text by the charset that the Content-Type names
 // (UTF-8, Windows-1250, ISO 8859-2, CP852, US-ASCII, ISO 8859-1); without

@@ -8,7 +8,10 @@
 #include <cpl_string.h>
 #include <gdal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +47,66 @@ const char* compressionName(int16_t code) {
   }
 }
 
+// The kinds of raster the program reads and writes: files that hold their pixels. Kinds that
+// describe other files, addresses or services (virtual rasters, web maps, archives) are not
+// opened, nor their companions (overviews, masks) found beside them.
+const char* const kRasterDrivers[] = {"GTiff", "PNG", "JPEG", "BMP", nullptr};
+
+// The files beside a raster that may be read with it: itself, its world file and the library's
+// own side file of metadata. Passed to the open call, so that nothing else in the folder is
+// looked for (a companion of overviews or a mask may be a description of other files).
+char** companionsOf(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  const std::string name = file.filename().string();
+  const std::string stem = file.stem().string();
+  std::string ext = file.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  auto folded = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::string> wanted = {folded(stem + ".wld"), folded(name + ".aux.xml")};
+  if (!ext.empty()) {
+    wanted.push_back(folded(stem + "." + ext + "w"));
+    wanted.push_back(folded(stem + "." + ext.substr(0, 1) + ext.substr(ext.size() - 1) + "w"));
+  }
+  char** list = CSLAddString(nullptr, name.c_str());
+  std::error_code error;
+  for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry == name) continue;
+    const std::string key = folded(entry);
+    for (const std::string& w : wanted)
+      if (key == w) list = CSLAddString(list, entry.c_str());
+  }
+  return list;
+}
+
+// A path the raster library takes as a plain file of this system: an existing regular file named
+// by an absolute path that no prefix of the library (its virtual file systems) claims.
+bool plainRasterPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty() || path.front() != '/') return false;
+  if (path.size() >= 5 && (path[1] == 'v' || path[1] == 'V') &&
+      (path[2] == 's' || path[2] == 'S') && (path[3] == 'i' || path[3] == 'I'))
+    return false;
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The bytes that one block of the raster takes when the library reads it.
+int64_t blockBytes(GDALDatasetH dataset) {
+  int width = 0, height = 0;
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  GDALGetBlockSize(band, &width, &height);
+  const int64_t size = std::max(GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)), 1);
+  const int64_t bands = std::max(GDALGetRasterCount(dataset), 1);
+  const double bytes =
+      double(std::max(width, 1)) * double(std::max(height, 1)) * double(size) * double(bands);
+  return bytes >= 9e18 ? INT64_MAX : static_cast<int64_t>(bytes);
+}
+
 std::string lastError(const std::string& what) {
   const char* text = CPLGetLastErrorMsg();
   return text && *text ? what + ": " + text : what;
@@ -57,17 +120,34 @@ TRasterFile::~TRasterFile() {
   if (dataset_) GDALClose(handle(dataset_));
 }
 
-std::unique_ptr<TRasterFile> TRasterFile::Open(const std::string& path, bool update) {
+std::unique_ptr<TRasterFile> TRasterFile::Open(const std::string& given, bool update) {
   registerDrivers();
+  std::error_code error;
+  const std::string path = given.empty() ? given : std::filesystem::absolute(given, error).string();
+  if (error || !plainRasterPath(path)) throw ENelpa("Cannot open raster " + given + ": no file");
   CPLErrorReset();
+  char** companions = companionsOf(path);
   GDALDatasetH dataset =
       GDALOpenEx(path.c_str(), GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
-                 nullptr, nullptr, nullptr);
+                 kRasterDrivers, nullptr, companions);
+  CSLDestroy(companions);
   if (!dataset) throw ENelpa(lastError("Cannot open raster " + path));
   std::unique_ptr<TRasterFile> file(new TRasterFile(dataset));
   const int bands = GDALGetRasterCount(dataset);
   if (bands < 1 || GDALGetRasterXSize(dataset) < 1 || GDALGetRasterYSize(dataset) < 1)
     throw ENelpa("Cannot open raster " + path + ": no pixels");
+  // A block is read whole: one larger than its file could hold is a header that lies.
+  const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path, error));
+  const int64_t bound =
+      std::max(kMinBlockBound,
+               error ? 0 : std::min(fileSize, INT64_MAX / kBlockPerFileByte) * kBlockPerFileByte);
+  if (blockBytes(dataset) > bound)
+    throw ENelpa("Cannot open raster " + path + ": its blocks are larger than the file can hold");
+  TGeoTransform t;
+  if (file->GetGeoTransform(t))
+    for (double v : t)
+      if (!std::isfinite(v))
+        throw ENelpa("Cannot open raster " + path + ": a georeference that is no number");
   file->readLayout();
   return file;
 }
@@ -222,6 +302,7 @@ bool TRasterFile::ReadWindowBGR(double x, double y, double w, double h, int32_t 
   if (x1 > columns_) x1 = columns_;
   if (y1 > rows_) y1 = rows_;
   if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) return false;
+  pixelsRead_ += int64_t{x1 - x0} * (y1 - y0);
   GDALDatasetH dataset = handle(dataset_);
   if (type_ == 5) {
     int bands[3] = {3, 2, 1};

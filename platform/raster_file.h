@@ -24,9 +24,18 @@ public:
   TRasterFile(const TRasterFile&) = delete;
   TRasterFile& operator=(const TRasterFile&) = delete;
 
-  // The raster in the file (found by its content), for reading or, with
-  // update, also for writing.
+  // The raster in the file, for reading or, with update, also for writing.
+  // Only a regular file that holds its pixels is opened: a GeoTIFF, PNG,
+  // JPEG or BMP (found by its content), with its world file beside it; a
+  // description of other files, addresses or services is refused, and so
+  // are the raster library's special names. Refused too: a raster whose
+  // block (the part read at once) is larger than its file could hold, and a
+  // georeference that is not a finite number.
   static std::unique_ptr<TRasterFile> Open(const std::string& path, bool update);
+  // A block may take this many bytes, or this many for each byte of its
+  // file when that is more (beyond what the strongest compression gives).
+  static constexpr int64_t kMinBlockBound = int64_t{64} << 20;
+  static constexpr int64_t kBlockPerFileByte = 4096;
   // A new GeoTIFF of that size: 1-bit (oneBit) or 24-bit colour, with a
   // compression code (0 none, 1 PackBits, 2 CCITT Group 3, 3 CCITT Group 4,
   // 4 LZW, 5 CCITT RLE). An existing file of that name is replaced.
@@ -58,6 +67,9 @@ public:
   bool ReadWindowBGR(double x, double y, double w, double h, int32_t width, int32_t height,
                      uint8_t* pixels, int64_t lineBytes);
 
+  // The source pixels that ReadWindowBGR has read so far (the window's, whatever its target).
+  int64_t PixelsRead() const { return pixelsRead_; }
+
   // Writes what is pending and closes the file; false when any write failed.
   bool Close();
 
@@ -72,6 +84,7 @@ private:
   int16_t type_ = 5;
   bool whiteIsOne_ = true;
   bool failed_ = false;
+  int64_t pixelsRead_ = 0;
   std::array<std::array<uint8_t, 3>, 256> palette_{};
 };
 

@@ -81,6 +81,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1313,6 +1314,68 @@ protected:
     deliver();
     return layer;
   }
+  // The map window's picture, pixel by pixel.
+  std::vector<TColor> picture() {
+    TBitmap* bitmap = As<TBitmapDevice>(graphic()->GetDevice())->GetBitmap();
+    std::vector<TColor> pixels;
+    for (int y = 0; y < bitmap->Height(); ++y)
+      for (int x = 0; x < bitmap->Width(); ++x) pixels.push_back(bitmap->Pixel(x, y));
+    return pixels;
+  }
+  // The whole map drawn again, as "Celá mapa" and F5 have it drawn.
+  void redrawWhole() {
+    graphic()->PostMsg(tm_Review, graphic(), nullptr, false);
+    deliver();
+  }
+  static int changedPixels(const std::vector<TColor>& a, const std::vector<TColor>& b) {
+    int changed = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) changed += a[i] != b[i];
+    return changed;
+  }
+  // The pixels that changed from before to after lie along the polyline through the points
+  // (within a few pixels; strays elsewhere at most), and the polyline shows: most of its pixels
+  // changed.
+  void expectOnlyAlong(const std::vector<TColor>& before, const std::vector<TColor>& after,
+                       const std::vector<TPoint>& points, int strays = 0) {
+    constexpr int kWidth = 400, kHeight = 300;
+    ASSERT_EQ(before.size(), size_t{kWidth * kHeight});
+    auto distance = [&](int x, int y) {
+      double nearest = 1e9;
+      for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double ax = points[i].X, ay = points[i].Y, bx = points[i + 1].X, by = points[i + 1].Y;
+        const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+        const double t =
+            length2 > 0
+                ? std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / length2, 0.0, 1.0)
+                : 0.0;
+        nearest = std::min(nearest, std::hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)));
+      }
+      return nearest;
+    };
+    int changed = 0, away = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (before[size_t(y) * kWidth + x] != after[size_t(y) * kWidth + x]) {
+          ++changed;
+          away += distance(x, y) > 4;
+        }
+    EXPECT_LT(changed, kWidth * kHeight * 3 / 100) << "a line changes under 3 % of the map";
+    EXPECT_LE(away, strays) << "pixels changed away from the line";
+    int samples = 0, shown = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+      for (int step = 1; step < 20; ++step) {
+        const int x = points[i].X + (points[i + 1].X - points[i].X) * step / 20;
+        const int y = points[i].Y + (points[i + 1].Y - points[i].Y) * step / 20;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            near = near || before[size_t(y + dy) * kWidth + x + dx] !=
+                               after[size_t(y + dy) * kWidth + x + dx];
+        ++samples;
+        shown += near;
+      }
+    EXPECT_GT(shown, samples * 9 / 10) << "the line shows along its length";
+  }
   TTool* barTool(const char* bar, const char* name) {
     TExtendedToolGroup* found = group(bar);
     return found ? found->GetToolByName(name) : nullptr;
@@ -1699,6 +1762,94 @@ TEST_F(DefaultMapEditors, HalfMarkEditorPairsPointsOnTheBordersOfThePlanAndDelet
   EXPECT_EQ(points->Count(), 0);
   ui.Shown.clear();
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// "Výběr linií", "Výběr ploch" and "Výběr bodů" on the imported plan and village: a click on a
+// feature selects it into the selection layer, highlighted on the map; "Smazat …" of its kind and
+// a click on it take it out of its layer, asking nothing, and the map redrawn there no longer
+// shows it; the project is marked changed.
+TEST_F(DefaultMapEditors, SelectionHighlightsAndDeletionRemovesLinesAreasAndPoints) {
+  struct Case {
+    const char* select;
+    const char* kill;
+  } cases[] = {{"LINIE", "SMAZAT_LINII"}, {"PLOCHY", "SMAZAT"}, {"BODY", "SMAZAT_BOD"}};
+  auto* selection = As<TEntity>(World()->GetObjectModel()->FindElementName("VYBER"));
+  ASSERT_NE(selection, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select);
+    TTool* selector = barTool("VYBER", c.select);
+    ASSERT_NE(selector, nullptr);
+    auto* layer = As<TEntity>(GetElementByPath(selector->GetPropertyStringByName("LevelName")));
+    ASSERT_NE(layer, nullptr) << selector->GetPropertyStringByName("LevelName");
+    TGeometryElement* feature = nullptr;
+    TPoint at{};
+    if (std::string(c.select) == "PLOCHY") {
+      feature = featureOfOneArea(layer, at);
+    } else if (std::string(c.select) == "LINIE") {
+      feature = longestLine(layer);
+      ASSERT_NE(feature, nullptr);
+      view(feature);
+      const TDoubleCoord middle = middleOfLongestSegment(feature);
+      at = pixel(middle.X, middle.Y);
+    } else {
+      // The village's point layer is empty: a boundary point as the point editor makes one.
+      auto* point = new TDiredPointElement;
+      auto* geometry = new TPointElement;
+      view(planLayer("ARE_DET"));
+      const TDoubleCoord place = modelAt({200, 150});
+      geometry->SetMinX(place.X);
+      geometry->SetMinY(place.Y);
+      point->SetGeometry(geometry);
+      point->FBarva = 13;
+      point->FZnacka = 1022;
+      As<TRectEntity>(layer)->AddAndUpdateRect(point);
+      feature = point;
+      at = pixel(place.X, place.Y);
+      redrawWhole();
+    }
+    ASSERT_NE(feature, nullptr);
+    const std::vector<TColor> before = picture();
+    choose(selector);
+    click(at);
+    EXPECT_GE(selection->IndexOf(feature), 0);
+    EXPECT_GT(changedPixels(before, picture()), 0) << "the selection is highlighted";
+    EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
+    tool->SetProjectChanged(false);
+    choose(barTool("VYBER", c.kill));
+    click(at);
+    EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
+    EXPECT_LT(layer->IndexOf(feature), 0);
+    EXPECT_LT(selection->IndexOf(feature), 0);
+    EXPECT_TRUE(tool->GetProjectChanged());
+    const std::vector<TColor> deleted = picture();
+    redrawWhole();
+    EXPECT_LT(changedPixels(deleted, picture()), 400 * 300 / 1000) << "the map shows the deletion";
+  }
+}
+
+// "Nová linie" on the imported plan: four clicks and Ctrl+Return store a line in the stand-group
+// borders, which the map shows at once and keeps after a whole redraw; nothing else of the map
+// changes, neither while the line is drawn nor after it is stored.
+TEST_F(DefaultMapEditors, ANewLineShowsWhereItIsStoredAndTheMapStaysWhole) {
+  TEntity* lines = planLayer("LIN_DET");
+  ASSERT_NE(lines, nullptr);
+  view(planLayer("ARE_DET"));
+  const std::vector<TColor> before = picture();
+  const int count = lines->Count();
+  choose(barTool("EDITACE", "LINIE"));
+  const std::vector<TPoint> clicks = {{80, 150}, {160, 110}, {240, 170}, {320, 130}};
+  for (TPoint at : clicks) click(at);
+  graphic()->PostKeyEvent(tm_Keydown, graphic(), 13, kGuiCtrl);
+  deliver();
+  ASSERT_EQ(lines->Count(), count + 1);
+  // The store redraws the line's extent only: symbols and labels of features outside it that
+  // reach into it may differ by a few pixels from a whole redraw.
+  const std::vector<TColor> stored = picture();
+  redrawWhole();
+  const std::vector<TColor> whole = picture();
+  EXPECT_LT(changedPixels(stored, whole), 400 * 300 / 1000);
+  expectOnlyAlong(before, stored, clicks, 20);
+  expectOnlyAlong(before, whole, clicks);
 }
 
 // The hatched-area editor on a plan with a hatched-area layer: a click in a stand group builds the

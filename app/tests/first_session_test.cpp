@@ -36,8 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A picture of the screen read into a bitmap; false when it cannot be read.
-bool ReadXwd(const std::string& raw, TBitmap& bitmap) {
-  const test::TScreenPicture picture = test::ReadXwd(raw);
+bool ToBitmap(const test::TScreenPicture& picture, TBitmap& bitmap) {
   if (picture.pixels.empty()) return false;
   bitmap.SetSize(picture.width, picture.height);
   for (int y = 0; y < picture.height; ++y) {
@@ -128,7 +127,7 @@ std::string PdfInfo(const fs::path& pdf, const std::string& key) {
 }
 
 // Part of the map window's drawing area, the main window at the top left.
-constexpr Area kMapArea{10, 262, 640, 278};
+constexpr Area kMapArea{10, 292, 640, 248};
 
 // Buttons of the map window's view bar, the main window at the top left.
 struct Point {
@@ -247,10 +246,7 @@ protected:
   }
 
   // The whole screen as it shows now.
-  bool grab(TBitmap& picture) {
-    return ReadXwd(test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"),
-                   picture);
-  }
+  bool grab(TBitmap& picture) { return ToBitmap(test::ScreenPicture(display), picture); }
 
   // Waits until the area of the screen has stopped changing (the window
   // drew what it was given); answers its last picture.

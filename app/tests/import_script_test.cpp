@@ -331,6 +331,36 @@ TEST_F(ImportScript, EachKindIsReadIntoDataNamedInTheProtocolAndDrawn) {
     EXPECT_NE(ui.FileRequests[0].Filter.find(pattern), std::string::npos) << pattern;
 }
 
+// Every layer that the import of a sample makes and fills is drawn by the map windows' renderer
+// table: the user sees what was read, the forest plan's stand-group borders too.
+TEST_F(ImportScript, EveryLayerOfEverySampleIsDrawn) {
+  for (const char* sample :
+       {"bylany.vfk", "plochy.shp", "lesni_plan.xml", "smalltest.dgn", "AC1003_LINE_Example.dxf"}) {
+    SCOPED_TRACE(sample);
+    importFile(repoFile(std::string("samples/") + sample));
+    TRectEntity* group = imported();
+    ASSERT_NE(group, nullptr);
+    std::vector<TEntity*> stack{group};
+    while (!stack.empty()) {
+      TEntity* entity = stack.back();
+      stack.pop_back();
+      bool features = false;
+      for (int32_t i = 0; i < entity->Count(); ++i) {
+        TElement* child = entity->Get(i);
+        if (As<TGeometryElement>(child))
+          features = true;
+        else if (auto* inner = As<TEntity>(child))
+          stack.push_back(inner);
+      }
+      // The forest and parcel models hold units whose outlines the layers draw.
+      auto* layer = As<TGeometryElementCollection>(entity);
+      if (!features || !layer) continue;
+      EXPECT_GT(drawnPixels(layer, "layer"), 0)
+          << entity->GetName() << " (" << entity->ClassName() << ") is not drawn";
+    }
+  }
+}
+
 TEST_F(ImportScript, StornoLeavesTheDataUntouched) {
   importFile(shapeFile(base / "in"));
   const std::vector<std::string> before = dataNames();

@@ -210,10 +210,7 @@ protected:
 
   std::string errors() { return test::ReadTestFile(base / "run" / "stderr.txt"); }
 
-  TScreenPicture screenPicture() {
-    return test::ReadXwd(
-        test::CommandOutput("DISPLAY=" + display + " xwd -root -silent 2> /dev/null"));
-  }
+  TScreenPicture screenPicture() { return test::ScreenPicture(display); }
 
   void moveTo(int x, int y) {
     xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
@@ -464,9 +461,14 @@ const TItem kItems[] = {
     {"POHLED", "Celá mapa", "Zobrazení všech dat (Ctrl+F5)", TUse::Zoom},
     {"POHLED", "Lupa", "Přiblížení na tažený obdélník, kliknutím vystředění mapy", TUse::Rectangle},
     {"POHLED", "Posun", "Posun mapy tažením", TUse::Drag},
-    {"VYBER", "Výběr", "Výběr prvků kliknutím nebo obdélníkem, Shift přidává k výběru",
+    {"VYBER", "Výběr ploch", "Výběr ploch kliknutím nebo obdélníkem, Shift přidává k výběru",
      TUse::Point},
-    {"VYBER", "Smazat", "Smazání prvku vybraného kliknutím", TUse::Point},
+    {"VYBER", "Výběr linií", "Výběr linií kliknutím nebo obdélníkem, Shift přidává k výběru",
+     TUse::Point},
+    {"VYBER", "Výběr bodů", "Výběr bodů kliknutím, Shift přidává k výběru", TUse::Point},
+    {"VYBER", "Smazat plochu", "Smazání plochy vybrané kliknutím", TUse::Point},
+    {"VYBER", "Smazat linii", "Smazání linie vybrané kliknutím", TUse::Point},
+    {"VYBER", "Smazat bod", "Smazání bodu vybraného kliknutím", TUse::Point},
     {"VYBER", "Filtr",
      "Přidání linií bloků DireD vybraných podle tabulky hodnot vlastností Druh a Znacka",
      TUse::Click},
@@ -523,6 +525,8 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
       30))
       << errors();
   xdotool("windowmove --sync " + main + " 0 0");
+  // As wide as the screen, so that every button of the bars stands in its row.
+  xdotool("windowsize --sync " + main + " 1270 980");
   // The protocol window stands beside the main window, off the map.
   std::string protocol;
   for (const std::string& w : programWindows())
@@ -685,7 +689,8 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
                   std::to_string(static_cast<long>(scaleOf(used)));
       if (item.use == TUse::Drag && used.size() > 4 && after.size() > 4)
         result += used[3] != after[3] || used[4] != after[4] ? ", střed posunut" : ", střed stejný";
-      if (item.caption == std::string("Výběr") && used.size() > 5) result += ", vybráno " + used[5];
+      if (std::string(item.caption).rfind("Výběr", 0) == 0 && used.size() > 5)
+        result += ", vybráno " + used[5];
       focusMain();
       key("Escape");
       const std::string left = closeNewWindows(windows);

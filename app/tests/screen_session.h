@@ -151,8 +151,13 @@ inline std::string CommandOutput(const std::string& command) {
 // A process the test started; ended by its id when the test ends.
 struct TestProcess {
   pid_t pid = -1;
+  // A folder of the process's own, removed when it ends (a screen's frame buffer).
+  std::string folder;
   void end() {
-    if (pid <= 0) return;
+    if (pid <= 0) {
+      removeFolder();
+      return;
+    }
     ::kill(pid, SIGTERM);
     int status = 0;
     if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
@@ -160,6 +165,11 @@ struct TestProcess {
       ::waitpid(pid, &status, 0);
     }
     pid = -1;
+    removeFolder();
+  }
+  void removeFolder() {
+    if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
+    folder.clear();
   }
   // False once it ended (and then reaped).
   bool running() {
@@ -173,18 +183,35 @@ struct TestProcess {
   }
 };
 
+// The folder in which the virtual screen of the display keeps its frame buffer.
+inline std::string FrameBufferFolder(const std::string& display) {
+  return "/tmp/kuv_screen_" + display.substr(display.find(':') + 1);
+}
+
+// What the screen shows: its frame buffer itself, the pixels a viewer of the
+// screen sees. (A dump of the root window by xwd is not that: it reads the
+// windows of a program whose windows carry a colormap of their own, as the
+// toolkit's do, through the lowest of them, and gives black for every window
+// of the program that lies over another.) Empty when it cannot be read.
+inline TScreenPicture ScreenPicture(const std::string& display) {
+  std::ifstream file(FrameBufferFolder(display) + "/Xvfb_screen0", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(file)), {});
+  return ReadXwd(raw);
+}
+
 // Whether a program's error output says it could not reach its screen.
 inline bool ScreenRefused(const std::string& errors) {
   return errors.find("could not connect to display") != std::string::npos;
 }
 
-// Starts a virtual screen of 1280 × 1024 as the process `screen`; answers
-// its display name, empty when it did not start. The display number is taken
-// from a wide range by the process id rather than the lowest free one, and a
-// client must reach the screen before it counts: another server that takes
-// the same number (one whose lock this process cannot see) shows as a failed
-// connection and the next number is tried.
-inline std::string StartVirtualScreen(TestProcess& screen) {
+// Starts a virtual screen of the size (1280 × 1024 unless given) as the
+// process `screen`; answers its display name, empty when it did not start. The
+// display number is taken from a wide range by the process id rather than the
+// lowest free one, and a client must reach the screen before it counts:
+// another server that takes the same number (one whose lock this process
+// cannot see) shows as a failed connection and the next number is tried.
+// The screen keeps its frame buffer in a file (ScreenPicture reads it).
+inline std::string StartVirtualScreen(TestProcess& screen, const std::string& size = "1280x1024") {
   const unsigned seed =
       static_cast<unsigned>(::getpid()) * 2654435761u ^
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -192,6 +219,9 @@ inline std::string StartVirtualScreen(TestProcess& screen) {
     const std::string wanted = std::to_string(300 + (seed + attempt * 7919u) % 20000u);
     int fds[2];
     if (::pipe(fds) != 0) return "";
+    const std::string frames = FrameBufferFolder(":" + wanted);
+    std::system(("rm -rf '" + frames + "' && mkdir -p '" + frames + "'").c_str());
+    const std::string screenSize = size + "x24";
     screen.pid = ::fork();
     if (screen.pid == 0) {
       // A session of its own: signals meant for the test's process group
@@ -201,8 +231,9 @@ inline std::string StartVirtualScreen(TestProcess& screen) {
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       const std::string name = ":" + wanted;
-      ::execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screenSize.c_str(),
+               "-fbdir", frames.c_str(), "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -213,10 +244,14 @@ inline std::string StartVirtualScreen(TestProcess& screen) {
     ::close(fds[0]);
     if (!number.empty() && screen.running()) {
       const std::string display = ":" + number;
-      if (!CommandOutput("DISPLAY=" + display + " xdotool getdisplaygeometry 2> /dev/null").empty())
+      if (!CommandOutput("DISPLAY=" + display + " xdotool getdisplaygeometry 2> /dev/null")
+               .empty()) {
+        screen.folder = frames;
         return display;
+      }
     }
     screen.end();
+    std::system(("rm -rf '" + frames + "'").c_str());
   }
   return "";
 }

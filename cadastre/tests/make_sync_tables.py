@@ -68,6 +68,19 @@ def main(out):
         [600001, 100, 0, 2, 0, 0, 12.34567, 11, 10, "ANO", "", "A1"],
         [600001, 1, 0, 2, 0, 0, 1.0, 11, 10, "ANO", "", "CHYBI"],
     ])
+    # The property columns: parcel 100 by its PK number 0 (the parcel level while cb_PK0 is off),
+    # parcel 300 by 900 (its three parts), parcel 7 of the second area is missing, and parcel
+    # 101 has no part of PK number 77. PUPFL is a logical field, PUPFLT its text.
+    write_dbf(os.path.join(out, "vlastnosti.dbf"), [
+        ("KU_KOD", "N", 6, 0), ("PARCIS", "N", 6, 0), ("PARPOD", "N", 3, 0), ("PKCIS", "N", 6, 0),
+        ("PKPOD", "N", 3, 0), ("VYMERA", "N", 12, 5), ("KATPAR", "N", 3, 0), ("LVC", "N", 5, 0),
+        ("PUPFL", "L", 1, 0), ("PUPFLT", "C", 3, 0), ("POZN", "C", 12, 0), ("ZMENA", "C", 8, 0),
+        ("AID", "C", 12, 0)], [
+        [600001, 100, 0, 0, 0, 3.0, 5, 41, True, "ANO", "první", "Z1", "A1"],
+        [600001, 300, 0, 900, 0, 500.0, 6, 42, False, "NE", "druhá", "Z2", "A4"],
+        [600002, 7, 0, 0, 0, 1.0, 7, 43, True, "ANO", "chybí", "Z3", "A9"],
+        [600001, 101, 0, 77, 0, 1.0, 8, 44, True, "ANO", "bez části", "Z4", "A8"],
+    ])
     # Parcel groups: group 9 is missing and named by three records.
     write_dbf(os.path.join(out, "skupiny.dbf"),
               [("KU_KOD", "N", 6, 0), ("SKP", "N", 4, 0), ("VLASTNIK", "C", 10, 0)], [

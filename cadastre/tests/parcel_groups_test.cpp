@@ -1,12 +1,15 @@
 // Parcel groups rebuilt from the parts of the village of the cadastre exchange samples: the
-// grouping keys, the numbering, the border lines and areas, the split of a group of separate
-// areas, the geometry rebuilt alone, and the refusals that change nothing.
+// grouping keys (reference areas, category, SuperID, forest flags, named properties), the
+// numbering (also by a property), the colour, the border lines and areas, the split of a group
+// of separate areas, category 13 without ParZar, the geometry rebuilt alone, and the refusals
+// that change nothing.
 #include "cadastre/parcel_groups.h"
 #include "cadastre/parcel_tools.h"
 
 #include "cadastre/tests/village_fixture.h"
 #include "exchange/dired_elements.h"
 #include "geometry/composite_geometries.h"
+#include "geometry/quad_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,177 @@ TEST_F(ParcelGroupsTest, GeometryAloneWithEmptyGroupsAndParZar) {
   EXPECT_TRUE(inLinSkp(FirstPart(Parcel(600001, -5))->GetGeometry()->At(0)));
   EXPECT_FALSE(inLinSkp(BoundaryLine(100, 0, 100, 50)));
   EXPECT_TRUE(inLinSkp(BoundaryLine(0, 0, 100, 0))); // between the two cadastral areas
+}
+
+// The pieces of the grouping key in their order, on the parts of parcels 1, 2/1 and 3 of the
+// first area (all of owner 31), in simple mode (prefix "nl").
+TEST_F(ParcelGroupsTest, KeyPiecesJoinInTheirOrderAndTheForestFlagOfThePartWins) {
+  struct Values {
+    int32_t number, sub, katpar, superID;
+    bool pupfl, pupflc;
+  } const values[] = {
+      {1, 0, 4, 12, true, true}, {2, 1, 4, 13, false, true}, {3, 0, 7, 12, true, false}};
+  for (const Values& v : values) {
+    Tgis_ParcelaCast* part = FirstPart(Parcel(600001, v.number, v.sub));
+    part->FKATPAR_KOD = v.katpar;
+    part->FSuperID = v.superID;
+    part->GetParcela()->FPUPFL = v.pupfl;
+    part->FPUPFLc = v.pupflc;
+  }
+  struct Case {
+    const char* what;
+    bool katpar, superID, pupfl, pupflc;
+    const char* byProperties;
+    std::vector<std::string> comments; // of the groups of 1, 2/1 and 3
+  } const cases[] = {
+      {"owner only", false, false, false, false, "", {"nlv31", "nlv31", "nlv31"}},
+      {"KATPAR_KOD", true, false, false, false, "", {"nl4v31", "nl4v31", "nl7v31"}},
+      {"SuperID", false, true, false, false, "", {"nl12v31", "nl13v31", "nl12v31"}},
+      {"PUPFL", false, false, true, false, "", {"nl1v31", "nl2v31", "nl1v31"}},
+      {"PUPFLc", false, false, false, true, "", {"nl1v31", "nl1v31", "nl2v31"}},
+      {"PUPFLc before PUPFL", false, false, true, true, "", {"nl1v31", "nl1v31", "nl2v31"}},
+      {"all in order",
+       true,
+       true,
+       false,
+       true,
+       "Kultura",
+       {"nl412110v31", "nl41312v31", "nl712210v31"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.Clear();
+    TCreateSKPfromPAR* tool = groupsTool();
+    tool->FUseKATPAR_KOD = c.katpar;
+    tool->FUseSuperID = c.superID;
+    tool->FUsePUPFL = c.pupfl;
+    tool->FUsePUPFLc = c.pupflc;
+    tool->FByPropertyList = c.byProperties;
+    tool->DoIt();
+    DestroyElement(tool);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Operace se podařila ..."});
+    std::vector<std::string> comments;
+    std::vector<Tgis_SkupinaParcel*> groupsOf;
+    for (const Values& v : values) {
+      Tgis_SkupinaParcel* group = FirstPart(Parcel(600001, v.number, v.sub))->GetSkupinaParcel();
+      ASSERT_NE(group, nullptr);
+      comments.push_back(group->FComment);
+      groupsOf.push_back(group);
+    }
+    EXPECT_EQ(comments, c.comments);
+    // Equal keys share one group.
+    for (size_t a = 0; a < 3; ++a)
+      for (size_t b = a + 1; b < 3; ++b)
+        EXPECT_EQ(groupsOf[a] == groupsOf[b], comments[a] == comments[b]) << a << " " << b;
+  }
+}
+
+// The reference areas: a part takes "l" and the name of the area its point lies in, "l-1" when
+// it lies in none; the quad tree over them is the tool's child. Owner 34's two parcels share a
+// key but lie apart: the second area becomes a group of its own with the colour and symbol of
+// the first, as every group has them from SKPColor.
+TEST_F(ParcelGroupsTest, ReferenceAreasNameTheKeysAndTheSplitKeepsTheColour) {
+  auto frame = [&](const char* name, double x0, double y0, double x1, double y1) {
+    auto* area = new TAreaElement;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+      area->AddXY(cadtest::VillageX(x), cadtest::VillageY(y));
+    auto* feature = new TGeometryElement;
+    feature->SetGeometry(area);
+    feature->SetName(name);
+    return feature;
+  };
+  auto* frames = new TAreaCollection;
+  data->AddElement(frames);
+  // West holds the first area but for parcel 3 (x 200 to 310); South holds parcel 1 of the
+  // second area, not parcel 2.
+  frames->AddAndUpdateRect(frame("West", -10, -5, 220, 110));
+  frames->AddAndUpdateRect(frame("South", -10, -110, 95, -5));
+  TCreateSKPfromPAR* tool = groupsTool();
+  tool->FSimpleKatparMode = false;
+  tool->SetFrameAreas(frames);
+  tool->FSKPColor = 9;
+  tool->DoIt();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Operace se podařila ..."}); // no warning
+  ASSERT_NE(tool->GetQT(), nullptr);
+  EXPECT_GE(tool->IndexOf(tool->GetQT()), 0);
+  DestroyElement(tool);
+  auto comment = [&](int32_t area, int32_t number, int32_t sub) {
+    return FirstPart(Parcel(area, number, sub))->GetSkupinaParcel()->FComment;
+  };
+  EXPECT_EQ(comment(600001, 1, 0), "lWestv31");
+  EXPECT_EQ(comment(600001, 2, 1), "lWestv31");
+  EXPECT_EQ(comment(600001, 3, 0), "l-1v31");
+  EXPECT_EQ(comment(600002, 1, 0), "lSouthv31");
+  EXPECT_EQ(comment(600002, 2, 0), "l-1v31");
+  std::vector<std::string> apart = {comment(600001, 2, 2), comment(600001, -5, 0)};
+  std::sort(apart.begin(), apart.end());
+  EXPECT_EQ(apart, (std::vector<std::string>{"lWestv34", "lWestv34+"}));
+  ASSERT_EQ(areSkp->Count(), 6);
+  for (int i = 0; i < areSkp->Count(); ++i) {
+    auto* group = As<Tgis_SkupinaParcel>(areSkp->At(i));
+    EXPECT_EQ(group->FBarva, 9) << group->FComment;
+    EXPECT_EQ(group->FZnacka, 1) << group->FComment;
+  }
+}
+
+// NumberByProperty numbers each group by its first part's property; group 0 keeps 0 and takes
+// the colour too.
+TEST_F(ParcelGroupsTest, GroupsNumberedByAPropertyOfTheirFirstPart) {
+  struct Values {
+    int32_t area, number, sub, superID;
+  } const values[] = {{600001, 1, 0, 12}, {600001, 2, 1, 13}, {600001, 2, 2, 21},
+                      {600001, 3, 0, 12}, {600002, 1, 0, 31}, {600002, 2, 0, 32}};
+  for (const Values& v : values) FirstPart(Parcel(v.area, v.number, v.sub))->FSuperID = v.superID;
+  TCreateSKPfromPAR* tool = groupsTool();
+  tool->FResetParZar = false;
+  for (int i = 0; i < parts->Count(); ++i) As<Tgis_ParcelaCast>(parts->At(i))->FParZar = true;
+  FirstPart(Parcel(600001, -5))->FParZar = false;
+  tool->FUseSuperID = true;
+  tool->FNumberByProperty = "SuperID";
+  tool->FSKPColor = 3;
+  tool->DoIt();
+  DestroyElement(tool);
+  for (const Values& v : values) {
+    Tgis_SkupinaParcel* group = FirstPart(Parcel(v.area, v.number, v.sub))->GetSkupinaParcel();
+    EXPECT_EQ(group->GetCislo(), v.superID) << v.area << " " << v.number << "/" << v.sub;
+  }
+  Tgis_SkupinaParcel* zero = FirstPart(Parcel(600001, -5))->GetSkupinaParcel();
+  EXPECT_EQ(zero->GetCislo(), 0);
+  ASSERT_GE(areSkp->IndexOf(zero), 0);
+  for (int i = 0; i < areSkp->Count(); ++i) {
+    EXPECT_EQ(As<Tgis_SkupinaParcel>(areSkp->At(i))->FBarva, 3);
+    EXPECT_EQ(As<Tgis_SkupinaParcel>(areSkp->At(i))->FZnacka, 1);
+  }
+}
+
+// ParzarByKATPAR_KOD13 (with SolveParZar) moves the parts of category 13 into group 0, a group
+// that this late step makes without comment, colour or place in ARE_SKP.
+TEST_F(ParcelGroupsTest, CategoryThirteenLosesParZarOnlyWhenAsked) {
+  Tgis_ParcelaCast* road = FirstPart(Parcel(600001, 2, 2));
+  road->FKATPAR_KOD = 13;
+  for (bool byCategory : {false, true}) {
+    SCOPED_TRACE(byCategory ? "by category" : "islands only");
+    TCreateSKPfromPAR* tool = groupsTool();
+    tool->FSolveParZar = true;
+    tool->FParzarByKATPAR_KOD13 = byCategory;
+    tool->FSKPColor = 4;
+    tool->DoIt();
+    DestroyElement(tool);
+    EXPECT_EQ(road->FParZar, !byCategory);
+    Tgis_SkupinaParcel* group = road->GetSkupinaParcel();
+    ASSERT_NE(group, nullptr);
+    if (!byCategory) {
+      EXPECT_EQ(group->FComment, "nlv34");
+      EXPECT_NE(group->GetCislo(), 0);
+      continue;
+    }
+    EXPECT_EQ(group->GetCislo(), 0);
+    EXPECT_EQ(group->FComment, "");
+    EXPECT_EQ(group->FBarva, 0);
+    EXPECT_LT(areSkp->IndexOf(group), 0);
+    // The area of a part without ParZar takes no group.
+    EXPECT_TRUE(group->GetNoGeometry());
+  }
 }
 
 // The block of four owners (data/vfk/village_groups.vfk): strips of forest of owners 41, 42 and

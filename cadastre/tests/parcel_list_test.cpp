@@ -513,6 +513,180 @@ TEST_F(ParcelListTest, ExtraColumnsGoOnPastZAndTextsStayTexts) {
   EXPECT_EQ(crafted->Text, "=1+1\"");
 }
 
+// The cell's value as the list wrote it: a number in general form, a text as it is, "" when
+// the sheet holds nothing there.
+std::string cellValue(const TWorksheetData& sheet, int32_t row, int32_t column) {
+  const TWorkbookCell* cell = sheet.Find(row, column);
+  if (!cell || cell->Kind == TWorkbookValueKind::Empty) return {};
+  if (cell->Kind == TWorkbookValueKind::Number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", cell->Number);
+    return text;
+  }
+  return cell->Text;
+}
+
+// The sheet row (from 0) whose columns A and B hold the parcel number and subdivision, first
+// from `from` on; -1 when none does.
+int32_t parcelRow(const TWorksheetData& sheet, int32_t number, int32_t sub, int32_t from = 0) {
+  for (const auto& [at, cell] : sheet.Cells)
+    if (at.first >= from && at.second == 0 && cell.Kind == TWorkbookValueKind::Number &&
+        cell.Number == number && cellValue(sheet, at.first, 1) == std::to_string(sub))
+      return at.first;
+  return -1;
+}
+
+// The owner layout: the owner's name and number from the first part's properties, the title
+// deed, the blank "Operát" and the stand in the forest division; without the property names the
+// name and number cells stay empty. The HTML heading names the owner columns too.
+TEST_F(ParcelListTest, OwnerLayoutNamesTheOwnerAndTheTitleDeed) {
+  Tgis_Parcela* first = parcel(600001, 1, 0);
+  Tgis_ParcelaCast* part = FirstPart(first);
+  part->SetProperties(new TDynamicProperties);
+  part->SetPropertyStringByName("JMENO", "Jiří Šťastný");
+  part->SetPropertyStringByName("CISLO", "31");
+  ASSERT_NE(first->FLV, 0);
+  const std::string deed = std::to_string(first->FLV);
+  struct Case {
+    const char *name, *number;
+    const char *e, *f; // parcel 1's owner cells
+  } const cases[] = {{"JMENO", "CISLO", "Jiří Šťastný", "31"}, {"", "", "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newTool()->FFileName = (folder / "vlastnici.xlsx").string();
+    tool->FLHO = true;
+    tool->FVlastnikPropertyName = c.name;
+    tool->FVlastnikCisloPropertyName = c.number;
+    tool->DoIt();
+    ASSERT_NE(tool->GetWorkbook(), nullptr);
+    const TWorksheetData& sheet = tool->GetWorkbook()->Sheets.at(0);
+    const std::vector<std::string> headings = {
+        "Parcela č.",   "Podlomení",   "Výměra", "Plocha",   "Jméno vlastníka",
+        "Číslo vlast.", "List vlast.", "Operát", "Označení", "Poznámka"};
+    for (int32_t col = 0; col < 10; ++col)
+      EXPECT_EQ(cellValue(sheet, 1, col), headings[static_cast<size_t>(col)]) << col;
+    EXPECT_EQ(sheet.ColumnWidths.at(4), 16);
+    EXPECT_EQ(sheet.ColumnWidths.at(5), 10);
+    EXPECT_EQ(sheet.ColumnWidths.at(8), 15);
+    EXPECT_EQ(sheet.ColumnWidths.count(7), 0u);
+    const int32_t row = parcelRow(sheet, 1, 0);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cellValue(sheet, row, 4), c.e);
+    EXPECT_EQ(cellValue(sheet, row, 5), c.f);
+    EXPECT_EQ(cellValue(sheet, row, 6), deed);
+    EXPECT_EQ(cellValue(sheet, row, 7), " ");
+    EXPECT_EQ(cellValue(sheet, row, 8), "5 A 1");
+    const int32_t shared = parcelRow(sheet, 2, 1);
+    ASSERT_GE(shared, 0);
+    EXPECT_EQ(cellValue(sheet, shared, 8), "5 A 1,6 B 1");
+  }
+  newTool()->FHTML = true;
+  tool->FLHO = true;
+  tool->FFileName = (folder / "vlastnici.htm").string();
+  tool->DoIt();
+  const std::string html = CodePageToUtf8(fileText(tool->FFileName), TCodePage::cpWindows);
+  EXPECT_NE(html.find("<td><b>Plocha</b></td>\r\n      <td><b>Jméno vlastníka</b></td>\r\n      "
+                      "<td><b>Číslo vlast.</b></td>\r\n      <td><b>List vlast.</b></td>\r\n      "
+                      "<td><b>Operát</b></td>"),
+            std::string::npos);
+}
+
+// The list by parcel group: PUPFLne leaves out the parcels outside the forest land (a group left
+// with none writes nothing); Test writes the uncovered area of a partly covered parcel in G.
+TEST_F(ParcelListTest, ByGroupLeavesOutNonForestParcelsAndShowsTheDifference) {
+  for (int k = 0; k < model->Count(); ++k) {
+    Tgis_KParcely* parcels = As<Tgis_Katastr>(model->At(k))->GetParcely();
+    for (int i = 0; i < parcels->Count(); ++i) As<Tgis_Parcela>(parcels->At(i))->FPUPFL = false;
+  }
+  parcel(600001, 1, 0)->FPUPFL = true;
+  parcel(600001, 3, 0)->FPUPFL = true;
+  Tgis_Parcela* half = parcel(600001, 3, 0);
+  struct Case {
+    bool pupflNe, test;
+    std::vector<std::string> parcels; // column C of the rows that name a parcel, in order
+  } const cases[] = {
+      {false, false, {"5", "1", "2", "2", "3", "1", "2"}},
+      {true, true, {"1", "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pupflNe ? "forest land only" : "every parcel");
+    newTool()->FBySKP = true;
+    tool->FFileName = (folder / "skupiny.xlsx").string();
+    tool->FPUPFLne = c.pupflNe;
+    tool->FTest = c.test;
+    tool->DoIt();
+    ASSERT_NE(tool->GetWorkbook(), nullptr);
+    const TWorksheetData& sheet = tool->GetWorkbook()->Sheets.at(0);
+    std::vector<std::string> parcels;
+    int32_t halfRow = -1;
+    for (const auto& [at, cell] : sheet.Cells) {
+      if (at.second == 0 && cell.Kind == TWorkbookValueKind::Text) {
+        EXPECT_EQ(cell.Text.find("ERROR"), std::string::npos) << cell.Text;
+      }
+      if (at.second != 2 || cell.Kind != TWorkbookValueKind::Number) continue;
+      parcels.push_back(cellValue(sheet, at.first, 2));
+      if (cell.Number == 3 && halfRow < 0) halfRow = at.first;
+    }
+    EXPECT_EQ(parcels, c.parcels);
+    ASSERT_GE(halfRow, 0);
+    EXPECT_EQ(cellValue(sheet, halfRow, 1), "čp.");
+    if (!c.test) {
+      EXPECT_EQ(cellValue(sheet, halfRow, 6), "");
+      continue;
+    }
+    // 6 B covers 50 m by 100 m of the parcel.
+    const TWorkbookCell* difference = sheet.Find(halfRow, 6);
+    ASSERT_NE(difference, nullptr);
+    EXPECT_NEAR(difference->Number, RoundToDigit(half->GetPlocha() - 5000, -2), 1e-6);
+    EXPECT_EQ(difference->NumberFormat, "0.0000");
+    EXPECT_FALSE(difference->Bold);
+  }
+}
+
+// The small parcels of group 0, with FilterElementForPARZARne: only those whose part's point lies
+// in the filter's area; a filter that is no feature filters nothing.
+TEST_F(ParcelListTest, SmallParcelsOfGroupZeroThroughTheFilter) {
+  Tgis_Katastr* k1 = model->GetKatastrCislo(600001);
+  Tgis_SkupinaParcel* zero = k1->CreateSkupinaParcelCislo(0);
+  parcel(600001, 2, 1)->SetSkupinaParcel(zero);
+  parcel(600001, 2, 2)->SetSkupinaParcel(zero);
+  auto* south = new TGeometryElement; // the south half of parcel 2 only
+  south->SetGeometry(villageRectangle(100, 0, 200, 50));
+  auto* notAFeature = new TOwnerEntity;
+  data->AddElement(south);
+  data->AddElement(notAFeature);
+  struct Case {
+    const char* what;
+    TElement* filter;
+    std::vector<std::string> listed; // "C/D E" of the rows after the heading
+  } const cases[] = {
+      {"no filter", nullptr, {"2/1 0.5", "2/2 0.5"}},
+      {"a feature", south, {"2/1 0.5"}},
+      {"no feature", notAFeature, {"2/1 0.5", "2/2 0.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newTool()->FBySKP = true;
+    tool->FFileName = (folder / "male.xlsx").string();
+    tool->SetFilterElementForPARZARne(c.filter);
+    tool->DoIt();
+    ASSERT_NE(tool->GetWorkbook(), nullptr);
+    const TWorksheetData& sheet = tool->GetWorkbook()->Sheets.at(0);
+    int32_t heading = -1;
+    for (const auto& [at, cell] : sheet.Cells)
+      if (at.second == 0 && cell.Text == "Parcely s výměrou pod 0,0050 ha:") {
+        heading = at.first;
+        break;
+      }
+    ASSERT_GE(heading, 0);
+    std::vector<std::string> listed;
+    for (int32_t row = heading + 1; !cellValue(sheet, row, 2).empty(); ++row)
+      listed.push_back(cellValue(sheet, row, 2) + "/" + cellValue(sheet, row, 3) + " " +
+                       cellValue(sheet, row, 4));
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
 TEST_F(ParcelListTest, GroupsOfANumberRangeForTheLandUseLists) {
   g6->SetSkupina(" 512abc");
   newTool()->PrepareQTree();

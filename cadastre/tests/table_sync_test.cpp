@@ -1,6 +1,8 @@
 // Synchronising the cadastre model with dBase tables written by make_sync_tables.py: the frame's
 // table choice and checks, compare-only difference lines, the normal run, the part matches, the
-// aID moves, the parcel-group and cadastral-area modes, and a run that stops on a missing field.
+// property columns at the parcel and the part level and in aID mode, the selection layer, the
+// one-area limit, the silenced misses, the aID moves, the parcel-group and cadastral-area modes,
+// and a run that stops on a missing field.
 #include "cadastre/table_sync.h"
 
 #include "cadastre/cadastre_elements.h"
@@ -35,6 +37,15 @@ namespace kuv {
 namespace {
 
 using cadtest::CadProtocol;
+
+using TChoices = std::vector<std::pair<const char*, const char*>>;
+
+// The address of a parcel and its parts by their earlier-register number.
+const TChoices kPartAddress = {{"ed_Katastr", "KU_KOD"},
+                               {"ed_PARCIS", "PARCIS"},
+                               {"ed_PARPOD", "PARPOD"},
+                               {"ed_PKCIS", "PKCIS"},
+                               {"ed_PKPOD", "PKPOD"}};
 
 class TableSyncTest : public cadtest::CadImportTest {
 protected:
@@ -90,7 +101,21 @@ protected:
     cadtest::CadImportTest::TearDown();
   }
   std::string table(const char* name) { return (folder / name).string(); }
-  void columns(std::initializer_list<std::pair<const char*, const char*>> choices) {
+  // A new tool with a new form on the model, as at the start of a session.
+  void newForm() {
+    DestroyElement(tool);
+    tool = new TSynchronize_Table_ParcelModel;
+    form = tool->Form();
+    form->SetParcelModel(model);
+  }
+  // A new form on the table in a mode (its switch; nullptr: parcel mode) with its columns.
+  void newForm(const char* file, const char* mode, const TChoices& choices) {
+    newForm();
+    form->SetTableName(table(file));
+    if (mode) form->SetChecked(mode, true);
+    columns(choices);
+  }
+  void columns(const TChoices& choices) {
     for (auto [control, field] : choices) form->SetColumn(control, field);
   }
   // The protocol of the run without its title line.
@@ -106,6 +131,34 @@ protected:
     return k->GetParcelaCislo(number, 0, -1);
   }
   Tgis_ParcelaCast* firstPart(Tgis_Parcela* p) { return As<Tgis_ParcelaCast>(p->At(0)); }
+  std::vector<Tgis_ParcelaCast*> parts(Tgis_Parcela* p) {
+    std::vector<Tgis_ParcelaCast*> out;
+    for (int i = 0; i < p->Count(); ++i)
+      if (auto* part = As<Tgis_ParcelaCast>(p->At(i))) out.push_back(part);
+    return out;
+  }
+  // The protocol of the last run without its title lines, which name the table's path.
+  static std::vector<std::string> untitled() {
+    std::vector<std::string> lines;
+    for (const std::string& line : CadProtocol())
+      if (line.rfind("Synchronizace", 0) != 0) lines.push_back(line);
+    return lines;
+  }
+  // The property columns of vlastnosti.dbf with the three free pairs (the third one writes the
+  // category into SuperID); cb_PK0 off puts parcel 100 (PK number 0) at the parcel level.
+  void propertyColumns() {
+    form->SetTableName(table("vlastnosti.dbf"));
+    columns(kPartAddress);
+    columns({{"ed_KatparKod", "KATPAR"},
+             {"ed_LVC", "LVC"},
+             {"ed_1", "POZN"},
+             {"ed_2", "ZMENA"},
+             {"ed_3", "KATPAR"}});
+    form->SetEditText("Edit1", "Poznamka");
+    form->SetEditText("Edit2", "Zmena");
+    form->SetEditText("Edit3", "SuperID");
+    form->SetChecked("cb_PK0", false);
+  }
   int toolLists() {
     int n = 0;
     for (int i = 0; i < tool->Count(); ++i)
@@ -203,10 +256,7 @@ TEST_F(TableSyncTest, ChecksRefuseMissingChoices) {
        "combo_KU"},
   };
   for (const Case& c : cases) {
-    DestroyElement(tool);
-    tool = new TSynchronize_Table_ParcelModel;
-    form = tool->Form();
-    form->SetParcelModel(model);
+    newForm();
     if (c.withTable) form->SetTableName(table("parcely.dbf"));
     for (auto [name, on] : c.switches) form->SetChecked(name, on);
     for (auto [control, field] : c.choices) form->SetColumn(control, field);
@@ -275,12 +325,8 @@ TEST_F(TableSyncTest, NormalRunWritesTheParcels) {
 
 TEST_F(TableSyncTest, OnePKNumberMatchingThreePartsIsListedAsMultiple) {
   form->SetTableName(table("parcely.dbf"));
-  columns({{"ed_Katastr", "KU_KOD"},
-           {"ed_PARCIS", "PARCIS"},
-           {"ed_PARPOD", "PARPOD"},
-           {"ed_PKCIS", "PKCIS"},
-           {"ed_PKPOD", "PKPOD"},
-           {"ed_Vymera", "VYMERA"}});
+  columns(kPartAddress);
+  columns({{"ed_Vymera", "VYMERA"}});
   form->SetChecked("cb_Protocol", true);
   const std::vector<std::string> lines = run();
   Tgis_Parcela* p300 = parcel(k1, 300);
@@ -798,6 +844,318 @@ TEST_F(TableSyncTest, ByIDCompareOnlyListsPartDifferencesAndMovesNothing) {
   EXPECT_EQ(got, expected);
   EXPECT_EQ(part->GetParcela(), parcel(k1, 125));
   EXPECT_EQ(k2->GetParcelaCislo(125, 0, -1), nullptr);
+}
+
+// Parcel 100 at the parcel level: the parcel takes the category, every part takes it and the
+// part's list number by name, and every part takes the free pairs. Parcel 300 at the part level:
+// all three matched parts take the area, category and list number, only the first the free
+// pairs, and without cb_FillSumVym the parcel keeps its own area. The selection layer the tool
+// was given is emptied first and then holds the parts the run touched.
+TEST_F(TableSyncTest, PropertyColumnsAtTheParcelAndThePartLevel) {
+  propertyColumns();
+  form->SetColumn("ed_Vymera", "VYMERA");
+  form->SetChecked("cb_FillSumVym", false);
+  form->SetChecked("cb_Select", true);
+  auto* layer = new TOwnerEntity;
+  auto* stale = new TOwnerEntity;
+  data->AddElement(layer);
+  data->AddElement(stale);
+  layer->AddElement(stale);
+  // The layer as a script gives it to the tool, which hands it to its form.
+  tool->SetLayerForSelect(layer);
+  ui.OnShowModal = [&](TGuiForm*) { form->Hobluj(); };
+  tool->DoIt();
+  ui.OnShowModal = nullptr;
+  EXPECT_EQ(form->GetLayerForSelect(), layer);
+  Tgis_Parcela* p100 = parcel(k1, 100);
+  Tgis_Parcela* p300 = parcel(k1, 300);
+  EXPECT_DOUBLE_EQ(p100->FVymera, 3.0);
+  EXPECT_EQ(p100->FKATPAR_KOD, 5);
+  Tgis_ParcelaCast* only = firstPart(p100);
+  EXPECT_EQ(only->FKATPAR_KOD, 5);
+  EXPECT_EQ(only->FLVC, 41);
+  EXPECT_EQ(only->FPoznamka, "první");
+  EXPECT_EQ(only->FZmena, "Z1");
+  EXPECT_EQ(only->FSuperID, 5);
+  EXPECT_DOUBLE_EQ(p300->FVymera, 12.34562);
+  const std::vector<Tgis_ParcelaCast*> three = parts(p300);
+  ASSERT_EQ(three.size(), 3u);
+  for (size_t i = 0; i < three.size(); ++i) {
+    EXPECT_DOUBLE_EQ(three[i]->FVymera, 500) << i;
+    EXPECT_EQ(three[i]->FKATPAR_KOD, 6) << i;
+    EXPECT_EQ(three[i]->FLVC, 42) << i;
+    EXPECT_EQ(three[i]->FPoznamka, i == 0 ? "druhá" : "") << i;
+    EXPECT_EQ(three[i]->FZmena, i == 0 ? "Z2" : "") << i;
+    EXPECT_EQ(three[i]->FSuperID, i == 0 ? 6 : 0) << i;
+  }
+  // Parcel 101 has no part of PK number 77: nothing is applied to it.
+  EXPECT_EQ(firstPart(parcel(k1, 101))->FKATPAR_KOD, 0);
+  EXPECT_EQ(parcel(k1, 101)->FKATPAR_KOD, 0);
+  std::vector<TElement*> selected;
+  for (int i = 0; i < layer->Count(); ++i) selected.push_back(layer->At(i));
+  EXPECT_EQ(selected, (std::vector<TElement*>{only, three[0], three[1], three[2]}));
+  EXPECT_EQ(stale->GetOwnersCount(), 1);
+  EXPECT_EQ(form->ErrText(), "Nenalezeno 1 parcel a 1 částí");
+}
+
+// Compare-only: the category is compared on the parcel and on every part of it at the parcel
+// level, on each matched part at the part level; the free pairs only on the first matched part.
+TEST_F(TableSyncTest, CompareOnlyListsThePropertyColumnsByLevel) {
+  propertyColumns();
+  form->SetColumn("ed_Vymera", "VYMERA");
+  form->SetChecked("cb_TestOnly", true);
+  run();
+  std::vector<std::string> expected = {"START****",
+                                       " Vlastnosti: 600001,100/0",
+                                       "   Vymera: P DB 3 KUV 12,34562",
+                                       "   KATPAR_KOD: P DB 5 KUV 0",
+                                       "   KATPAR_KOD: PC DB 5 KUV 0",
+                                       "   LVc: PC DB 41 KUV 0",
+                                       " Vlastnosti: 600001,300/0 PK: 900/0 n:3"};
+  for (const char* line : {"   Vymera: PC DB 500 KUV 12,34562", "   KATPAR_KOD: PC DB 6 KUV 0",
+                           "   LVc: PC DB 42 KUV 0"})
+    expected.insert(expected.end(), 3, line);
+  for (const char* line :
+       {"   Poznamka: PC DB druhá KUV ", "   Zmena: PC DB Z2 KUV ", "   SuperID: PC DB 6 KUV 0",
+        " chybí v KUVu: 600002,7/0", " chybí v KUVu: 600001,101/0 PK: 77/0",
+        " chybí v DB: 600001 Horní Lhota,-125",
+        " Násobné části: 600001 Horní Lhota,300 PK: 900 Dil: 0",
+        " chybí v DB: 600001 Horní Lhota,125", "    ****", "END ****",
+        "konec Synchronizace parcel"})
+    expected.push_back(line);
+  EXPECT_EQ(untitled(), expected);
+  EXPECT_EQ(firstPart(parcel(k1, 100))->FKATPAR_KOD, 0);
+  EXPECT_EQ(firstPart(parcel(k1, 300))->FPoznamka, "");
+}
+
+// The PUPFL column read as yes/no or as text, for the parcel or (cb_pupflc) for its parts: at
+// the parcel level every part takes it, at the part level every matched part.
+TEST_F(TableSyncTest, PUPFLColumnAsYesNoOrTextForTheParcelOrItsParts) {
+  struct Case {
+    bool pupflc, asText;
+    const char* field;
+    std::vector<std::string> differences;
+  } const cases[] = {
+      {false,
+       false,
+       "PUPFL",
+       {" Vlastnosti: 600001,100/0", "   PUPFL: P DB True KUV False",
+        " Vlastnosti: 600001,300/0 PK: 900/0 n:3", "   PUPFL: P DB False KUV True"}},
+      {false,
+       true,
+       "PUPFLT",
+       {" Vlastnosti: 600001,100/0", "   PUPFL: P DB ANO KUV NE",
+        " Vlastnosti: 600001,300/0 PK: 900/0 n:3", "   PUPFL: P DB NE KUV ANO"}},
+      {true,
+       false,
+       "PUPFL",
+       {" Vlastnosti: 600001,100/0", "   PUPFLc: PC DB True KUV False",
+        " Vlastnosti: 600001,300/0 PK: 900/0 n:3", "   PUPFLc: PC DB False KUV True",
+        "   PUPFLc: PC DB False KUV True", "   PUPFLc: PC DB False KUV True"}},
+      {true,
+       true,
+       "PUPFLT",
+       {" Vlastnosti: 600001,100/0", "   PUPFLc: PC DB ANO KUV NE",
+        " Vlastnosti: 600001,300/0 PK: 900/0 n:3", "   PUPFLc: PC DB NE KUV ANO",
+        "   PUPFLc: PC DB NE KUV ANO", "   PUPFLc: PC DB NE KUV ANO"}},
+  };
+  Tgis_Parcela* p100 = parcel(k1, 100);
+  Tgis_Parcela* p300 = parcel(k1, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.pupflc ? " of the parts" : " of the parcel"));
+    // The table says yes for parcel 100 and no for parcel 300: the model says the opposite.
+    auto reset = [&] {
+      p100->FPUPFL = false;
+      p300->FPUPFL = true;
+      firstPart(p100)->FPUPFLc = false;
+      for (Tgis_ParcelaCast* part : parts(p300)) part->FPUPFLc = true;
+    };
+    reset();
+    form->SetTableName(table("vlastnosti.dbf"));
+    columns(kPartAddress);
+    columns({{"ed_PUPFL", c.field}});
+    form->SetChecked("cb_PK0", false);
+    form->SetChecked("cb_pupflc", c.pupflc);
+    form->SetChecked("cb_boolAsText", c.asText);
+    form->SetChecked("cb_TestOnly", true);
+    run();
+    std::vector<std::string> differences;
+    for (const std::string& line : CadProtocol())
+      if (line.rfind(" Vlastnosti", 0) == 0 || line.rfind("   P", 0) == 0)
+        differences.push_back(line);
+    EXPECT_EQ(differences, c.differences);
+    EXPECT_FALSE(p100->FPUPFL);
+    form->SetChecked("cb_TestOnly", false);
+    run();
+    EXPECT_EQ(p100->FPUPFL, !c.pupflc);
+    EXPECT_EQ(p300->FPUPFL, c.pupflc);
+    EXPECT_EQ(firstPart(p100)->FPUPFLc, c.pupflc);
+    for (Tgis_ParcelaCast* part : parts(p300)) EXPECT_EQ(part->FPUPFLc, !c.pupflc);
+  }
+}
+
+// In aID mode every part of the aID's group is a record of its own: each gets the columns, the
+// free pairs included, and is collected in the selection layer, compare-only or not.
+TEST_F(TableSyncTest, ByIDAppliesThePropertyColumnsToEveryPartOfTheAID) {
+  form->SetTableName(table("vlastnosti.dbf"));
+  form->SetChecked("cb_ByID", true);
+  columns({{"ed_aID", "AID"}, {"ed_KatparKod", "KATPAR"}, {"ed_LVC", "LVC"}, {"ed_1", "POZN"}});
+  form->SetEditText("Edit1", "Poznamka");
+  form->SetChecked("cb_TestOnly", true);
+  form->SetChecked("cb_Select", true);
+  auto* layer = new TOwnerEntity;
+  data->AddElement(layer);
+  form->SetLayerForSelect(layer);
+  run();
+  std::vector<std::string> expected = {
+      "Příprava parcel podle aID ...", "START****",
+      " Vlastnosti pro aID : A1",      "   KATPAR_KOD: PC DB 5 KUV 0",
+      "   LVC: PC DB 41 KUV 0",        "   Poznamka: PC DB první KUV "};
+  for (int i = 0; i < 3; ++i)
+    for (const char* line : {" Vlastnosti pro aID : A4", "   KATPAR_KOD: PC DB 6 KUV 0",
+                             "   LVC: PC DB 42 KUV 0", "   Poznamka: PC DB druhá KUV "})
+      expected.push_back(line);
+  for (const char* line :
+       {" aID chybí v KUVu: A9", " aID chybí v KUVu: A8", " chybí v DB: A2", " chybí v DB: A3",
+        " chybí v DB: A5", "    ****", "END ****", "konec Synchronizace parcel"})
+    expected.push_back(line);
+  EXPECT_EQ(untitled(), expected);
+  const std::vector<Tgis_ParcelaCast*> three = parts(parcel(k1, 300));
+  ASSERT_EQ(layer->Count(), 4);
+  EXPECT_EQ(layer->At(0), firstPart(parcel(k1, 100)));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layer->At(i + 1), three[static_cast<size_t>(i)]);
+  EXPECT_EQ(three[0]->FLVC, 0);
+
+  form->SetChecked("cb_TestOnly", false);
+  run();
+  EXPECT_EQ(firstPart(parcel(k1, 100))->FKATPAR_KOD, 5);
+  EXPECT_EQ(firstPart(parcel(k1, 100))->FPoznamka, "první");
+  for (Tgis_ParcelaCast* part : three) {
+    EXPECT_EQ(part->FKATPAR_KOD, 6);
+    EXPECT_EQ(part->FLVC, 42);
+    EXPECT_EQ(part->FPoznamka, "druhá");
+  }
+  EXPECT_EQ(layer->Count(), 4);
+  EXPECT_EQ(form->ErrText(), "Nenalezeno 2 parcel dle aID");
+}
+
+// The one-area limit: records of other areas are skipped and not counted, and the end report
+// names only what the area lacks; aID mode ignores the limit.
+TEST_F(TableSyncTest, OneAreaLimitSkipsTheOtherAreasRecordsAndItsReport) {
+  k2->CreateParcelaCislo(9, 0, 0); // in no record
+  const std::vector<std::string> end = {"    ****", "END ****", "konec Synchronizace parcel"};
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* mode; // the mode's switch, or nullptr for parcel mode
+    TChoices choices;
+    bool limit;
+    std::vector<std::string> lines;
+    const char* err;
+  };
+  const TChoices parcelChoices = {
+      {"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "PARCIS"}, {"ed_PARPOD", "PARPOD"}};
+  const TChoices groupChoices = {{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "SKP"}};
+  const Case cases[] = {
+      {"parcels",
+       "vlastnosti.dbf",
+       nullptr,
+       parcelChoices,
+       false,
+       {"START****", " chybí v KUVu: 600002,7/0", " chybí v DB: 600001 Horní Lhota,-125",
+        " chybí v DB: 600001 Horní Lhota,125", " chybí v DB: 600002 Dolní Lhota,9"},
+       "Nenalezeno 1 parcel"},
+      {"parcels of one area",
+       "vlastnosti.dbf",
+       nullptr,
+       parcelChoices,
+       true,
+       {"Jen pro katastr: 600001 Horní Lhota", "START****", " chybí v DB: 600001 Horní Lhota,-125",
+        " chybí v DB: 600001 Horní Lhota,125"},
+       ""},
+      {"groups",
+       "skupiny.dbf",
+       "cb_SKP",
+       groupChoices,
+       false,
+       {"START****", " Chybí v KUVu: 600001, 9", " chybí v DB: 600002 Dolní Lhota, 1"},
+       "Nenalezeno 1 Skupin parcel"},
+      {"groups of one area",
+       "skupiny.dbf",
+       "cb_SKP",
+       groupChoices,
+       true,
+       {"Jen pro katastr: 600001 Horní Lhota", "START****", " Chybí v KUVu: 600001, 9"},
+       "Nenalezeno 1 Skupin parcel"},
+      {"aID of one area",
+       "vlastnosti.dbf",
+       "cb_ByID",
+       {{"ed_aID", "AID"}},
+       true,
+       {"Příprava parcel podle aID ...", "START****", " aID chybí v KUVu: A9",
+        " aID chybí v KUVu: A8", " chybí v DB: A2", " chybí v DB: A3", " chybí v DB: A5"},
+       "Nenalezeno 2 parcel dle aID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newForm(c.file, c.mode, c.choices);
+    form->SetChecked("cb_Protocol", true);
+    form->SetChecked("cb_OneKU", c.limit);
+    form->SetKatastrIndex(0);
+    run();
+    if (c.limit) {
+      EXPECT_EQ(form->GetOneKU(), k1);
+    } else {
+      EXPECT_EQ(form->GetOneKU(), nullptr);
+    }
+    std::vector<std::string> expected = c.lines;
+    expected.insert(expected.end(), end.begin(), end.end());
+    EXPECT_EQ(untitled(), expected);
+    EXPECT_EQ(form->ErrText(), c.err);
+  }
+}
+
+// cb_NoKUV keeps the records that miss their parcel, part, aID or group out of the protocol;
+// they are still counted.
+TEST_F(TableSyncTest, NoKUVKeepsTheMissesOutOfTheProtocolButCountsThem) {
+  struct Case {
+    const char* file;
+    const char* mode;
+    TChoices choices;
+    std::vector<std::string> misses;
+    const char* err;
+  } const cases[] = {
+      {"vlastnosti.dbf",
+       nullptr,
+       kPartAddress,
+       {" chybí v KUVu: 600002,7/0", " chybí v KUVu: 600001,101/0 PK: 77/0"},
+       "Nenalezeno 1 parcel a 1 částí"},
+      {"aid.dbf",
+       "cb_ByID",
+       {{"ed_aID", "AID"}},
+       {" aID chybí v KUVu: CHYBI"},
+       "Nenalezeno 1 parcel dle aID"},
+      {"skupiny.dbf",
+       "cb_SKP",
+       {{"ed_Katastr", "KU_KOD"}, {"ed_PARCIS", "SKP"}},
+       {" Chybí v KUVu: 600001, 9"},
+       "Nenalezeno 1 Skupin parcel"},
+  };
+  for (const Case& c : cases) {
+    for (bool noKUV : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (noKUV ? " without misses" : " with misses"));
+      newForm(c.file, c.mode, c.choices);
+      form->SetChecked("cb_PK0", false);
+      form->SetChecked("cb_Protocol", true);
+      form->SetChecked("cb_NoKUV", noKUV);
+      run();
+      std::vector<std::string> misses;
+      for (const std::string& line : CadProtocol())
+        if (line.find("v KUVu") != std::string::npos) misses.push_back(line);
+      EXPECT_EQ(misses, noKUV ? std::vector<std::string>{} : c.misses);
+      EXPECT_EQ(form->ErrText(), c.err);
+    }
+  }
 }
 
 } // namespace

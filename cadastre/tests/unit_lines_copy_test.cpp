@@ -1,6 +1,7 @@
 // The stand geometry of the stand map fixture with the line layer of the units: the borders
 // between stands, and only they, are copied into it by the line copy tool, as copies sharing
-// the detail lines' geometries, made anew at every run.
+// the detail lines' geometries, made anew at every run; on a small forest, the old geometry and
+// lines kept or replaced after the questions.
 #include "cadastre/register_classes.h"
 #include "exchange/dired_elements.h"
 #include "forest/create_forest_model.h"
@@ -9,6 +10,7 @@
 #include "forest/model_from_layer.h"
 #include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
+#include "forest/tests/small_forest.h"
 #include "forest/tests/stand_map_support.h"
 #include "forest/unit_geometry.h"
 #include "geometry/features.h"
@@ -141,6 +143,91 @@ TEST_F(UnitLinesCopy, TheStandBordersAreCopiedIntoTheUnitLineLayer) {
   for (TElement* e : unitLines->Elements()) again.insert(As<TGeometryElement>(e)->GetGeometry());
   EXPECT_EQ(static_cast<size_t>(unitLines->Count()), expected.size());
   EXPECT_EQ(again, expected);
+}
+
+class SmallForestLines : public SmallForest {
+protected:
+  void SetUp() override {
+    RegisterCadastreClasses(); // the line copy
+    SmallForest::SetUp();
+  }
+  TCreateLHCGeometry* newTool() {
+    auto* tool = As<TCreateLHCGeometry>(CreateElementByClassName("TCreateLHCGeometry"));
+    tool->SetLIN_DET(lines);
+    tool->SetARE_Unit(stands);
+    tool->SetLIN_Unit(standLines);
+    tool->SetForestModel(model);
+    tool->SetUnitClassName("Tgis_Porost");
+    tool->SetComment("Porosty");
+    return tool;
+  }
+};
+
+// Stand 1 already has an area of 300 m2 over its groups and a place in ARE_Unit, and LIN_Unit a
+// line.
+// Old geometry kept: no question; the new areas join the old one, stand 1 is listed once and the
+// nine stand borders join the old line. Otherwise the question comes first, and No changes
+// nothing; an unknown unit class asks whether stands will do, and No changes nothing either.
+TEST_F(SmallForestLines, OldGeometryStaysOrGoesAfterTheQuestions) {
+  const std::string replace =
+      "Jednotky PRL už jakousi geometrii mají, ta bude zrušena a nahrazena novou. Pokračovat?";
+  const std::string wrongClass = "Chybí (nebo je špatně)třída Jednotky PRL[Tgis_Nic] a bude "
+                                 "tudíž nahrazena Porostem (Tgis_Porost). Pokračovat?";
+  const std::string done = "Operace se podařila (patrně)...";
+  struct Case {
+    const char* what;
+    bool keepOld;
+    const char* unitClass;
+    std::vector<int> answers;
+    std::vector<std::string> texts;
+    double area1, area2; // 0: the unit has no geometry
+    int units;           // in ARE_Unit
+    bool oldLine;        // still in LIN_Unit
+    int lineCount;       // in LIN_Unit
+  } const cases[] = {
+      {"kept", true, "Tgis_Porost", {}, {done}, 550, 100, 2, true, 10},
+      {"replaced", false, "Tgis_Porost", {crAno}, {replace, done}, 250, 100, 2, false, 9},
+      {"not replaced", false, "Tgis_Porost", {crNe}, {replace}, 300, 0, 1, true, 1},
+      {"unknown class, stands",
+       true,
+       "Tgis_Nic",
+       {crAno},
+       {wrongClass, done},
+       550,
+       100,
+       2,
+       true,
+       10},
+      {"unknown class, stop", true, "Tgis_Nic", {crNe}, {wrongClass}, 300, 0, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stand1->SetGeometry(rectangle(-5, 0, 25, 10));
+    stand2->SetGeometry(nullptr);
+    stands->FreeAll();
+    standLines->FreeAll();
+    stands->AddElement(stand1);
+    auto* old = new TDiredLineElement;
+    auto* oldLine = new TPolyLineElement;
+    oldLine->AddXY(100, 90);
+    oldLine->AddXY(110, 90);
+    old->SetGeometry(oldLine);
+    standLines->AddElement(old);
+    env.UI.Clear();
+    env.UI.ConfirmAnswers = {c.answers.begin(), c.answers.end()};
+    TCreateLHCGeometry* tool = newTool();
+    tool->SetDontRemoveOldGeometry(c.keepOld);
+    tool->SetUnitClassName(c.unitClass);
+    tool->DoIt();
+    DestroyElement(tool);
+    EXPECT_EQ(env.UI.Texts(), c.texts);
+    EXPECT_NEAR(areaOf(stand1), c.area1, 1e-6);
+    EXPECT_NEAR(areaOf(stand2), c.area2, 1e-6);
+    EXPECT_EQ(stands->Count(), c.units);
+    EXPECT_EQ(stands->IndexOf(stand1), 0);
+    EXPECT_EQ(standLines->IndexOf(old) >= 0, c.oldLine);
+    EXPECT_EQ(standLines->Count(), c.lineCount);
+  }
 }
 
 } // namespace

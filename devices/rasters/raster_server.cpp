@@ -63,6 +63,8 @@ void TFileRaster::OpenRaster(const std::string& fileName, int32_t, int32_t) {
     FOriginY = -right;
     FExtentX = FRows * FVertRes;
     FExtentY = FColumns * FHorizRes;
+    for (double v : {FOriginX, FOriginY, FExtentX, FExtentY})
+      if (!std::isfinite(v)) throw ENelpa("Raster " + fileName + " lies beyond any number");
   } else {
     FOriginX = FOriginY = 0;
     FHorizRes = FVertRes = 1;
@@ -303,6 +305,9 @@ void TRasterStore::GetEntryGeometry(int32_t number, double& rowOrigin, double& c
 
 namespace {
 
+// The source pixels that one read of a row may take for each target pixel it fills.
+constexpr int64_t kRunColumns = 64;
+
 // The source index of each of the count target pixels of the step `step`
 // (source pixels a target pixel) from `start`: the source pixel under the
 // target pixel's centre, -1 where that lies outside the source's 0 … size.
@@ -332,29 +337,45 @@ void TRasterStore::DrawView(int32_t number, int32_t, TCanvas*, TBitmap* bitmap, 
   const std::vector<int32_t> rows =
       nearestIndices((raster->ModelTop() - t.Top()) / raster->PixelHeight(),
                      t.Scale() / raster->PixelHeight(), raster->GetRows(), height);
-  // The span of source columns that the target shows, read a source row at a time.
-  int32_t first = -1, last = -1;
-  for (int32_t c : columns)
-    if (c >= 0) {
-      if (first < 0) first = c;
-      last = c;
-    }
-  if (first < 0) return;
-  const int32_t span = last - first + 1;
-  std::vector<uint8_t> source(static_cast<size_t>(span) * 3);
-  int32_t loaded = -1;
+  // The source columns that the target shows, in runs read a source row at a time. A run reads
+  // at most kRunColumns source pixels for each target pixel it fills, so a view far out on a wide
+  // raster reads its pixels one by one rather than whole rows of the raster.
+  struct TRun {
+    int32_t from, to; // target pixels from … to − 1
+  };
+  std::vector<TRun> runs;
+  for (int32_t x = 0; x < width; ++x) {
+    if (columns[x] < 0) continue;
+    const bool joins = !runs.empty() && runs.back().to == x &&
+                       int64_t{columns[x]} - columns[runs.back().from] + 1 <=
+                           kRunColumns * (int64_t{x} - runs.back().from + 1);
+    if (joins)
+      runs.back().to = x + 1;
+    else
+      runs.push_back({x, x + 1});
+  }
+  if (runs.empty()) return;
+  int64_t widest = 0;
+  for (const TRun& run : runs)
+    widest = std::max<int64_t>(widest, columns[run.to - 1] - columns[run.from] + 1);
+  std::vector<uint8_t> source(static_cast<size_t>(widest) * 3);
   for (int32_t y = 0; y < height; ++y) {
     const int32_t row = rows[y];
     if (row < 0) continue;
-    if (row != loaded) {
+    uint8_t* line = bitmap->ScanLine(y);
+    if (y > 0 && rows[y - 1] == row) {
+      const uint8_t* above = bitmap->ScanLine(y - 1);
+      for (const TRun& run : runs)
+        std::memcpy(line + 3 * run.from, above + 3 * run.from, size_t(run.to - run.from) * 3);
+      continue;
+    }
+    for (const TRun& run : runs) {
+      const int32_t first = columns[run.from], span = columns[run.to - 1] - first + 1;
       if (!raster->File()->ReadWindowBGR(first, row, span, 1, span, 1, source.data(), span * 3))
         throw ENelpa("Raster row " + std::to_string(row) + " cannot be read");
-      loaded = row;
+      for (int32_t x = run.from; x < run.to; ++x)
+        std::memcpy(line + 3 * x, source.data() + 3 * (columns[x] - first), 3);
     }
-    uint8_t* line = bitmap->ScanLine(y);
-    for (int32_t x = 0; x < width; ++x)
-      if (const int32_t c = columns[x]; c >= 0)
-        std::memcpy(line + 3 * x, source.data() + 3 * (c - first), 3);
   }
 }
 

@@ -311,5 +311,110 @@ TEST_F(MapTiles, InvalidLevelsAndNamesAreNotUsed) {
   }
 }
 
+// Levels of far more tile positions in view than tiles in the folder: an orthophoto cut into
+// 10,000 x 10,000 tiles with 9 present, 2e9 x 2e9 tiles advancing by 1e-9, 300 such levels.
+// Seen whole, a pass looks at the folder once and at no more tiles than it holds.
+TEST_F(MapTiles, PassIsBoundedByTheTilesTheFolderHolds) {
+  struct Case {
+    const char* what;
+    std::string definition;
+    int present; // tiles "F_c-r.png" of the first columns and rows, c, r < present
+    TDoubleRect view;
+  };
+  auto level = [](const char* id, const char* width, const char* over, const char* count) {
+    return std::string("<l><ID>") + id + "</ID><TileWidth>" + width + "</TileWidth><TileHeight>" +
+           width + "</TileHeight><OverX>" + over + "</OverX><OverY>" + over +
+           "</OverY><MatrixWidth>" + count + "</MatrixWidth><MatrixHeight>" + count +
+           "</MatrixHeight></l>";
+  };
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += level("F", "1", "0.999999999", "2000000000");
+  const Case cases[] = {
+      {"10,000 x 10,000 tiles, 9 present",
+       level("F", "10", "0", "10000"),
+       3,
+       {0, 0, 100000, 100000}},
+      {"2e9 x 2e9 tiles 1e-9 apart", level("F", "1", "0.999999999", "2000000000"), 2, {0, 0, 3, 3}},
+      {"300 levels of them", many, 2, {0, 0, 3, 3}},
+  };
+  TBitmap tile(4, 4);
+  tile.Clear(clRed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int col = 0; col < c.present; ++col)
+      for (int row = 0; row < c.present; ++row)
+        SaveBitmapAsPng(tile,
+                        dir + "F_" + std::to_string(col) + "-" + std::to_string(row) + ".png");
+    TGis_NelpaTilesLayer* l = layer();
+    ReadMapTilesDefinition(l, "<m><ext>png</ext><TileMatrixSet>" + c.definition +
+                                  "</TileMatrixSet></m>");
+    TGis_NelpaTilesLayerInterpret interpret;
+    TBitmap picture(400, 400);
+    draw(interpret, picture, c.view, l);
+    ASSERT_NE(interpret.ChosenLevel(), nullptr);
+    EXPECT_LE(interpret.TilesVisited(), c.present * c.present);
+    EXPECT_EQ(interpret.FolderListings(), 1);
+    world->FreeElement(l);
+    for (int col = 0; col < c.present; ++col)
+      for (int row = 0; row < c.present; ++row)
+        std::filesystem::remove(dir + "F_" + std::to_string(col) + "-" + std::to_string(row) +
+                                ".png");
+  }
+}
+
+// 40 x 40 tiles of 1 m seen on 10 x 10 pixels: at most one tile is drawn for each pixel.
+TEST_F(MapTiles, TilesSmallerThanAPixelAreDrawnOnceForEachPixel) {
+  writeDefinition("png", {{"S", 0, 0, 1, 1, "0", "0", 40, 40}});
+  TBitmap tile(2, 2);
+  tile.Clear(clBlue);
+  SaveBitmapAsPng(tile, dir + "S_0-0.png");
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r < 40; ++r)
+      if (c || r)
+        std::filesystem::copy_file(dir + "S_0-0.png", dir + "S_" + std::to_string(c) + "-" +
+                                                          std::to_string(r) + ".png");
+  TGis_NelpaTilesLayer* l = layer();
+  TGis_NelpaTilesLayerInterpret interpret;
+  TBitmap picture(10, 10);
+  TRecordingDevice device;
+  draw(interpret, device, picture, {0, 0, 40, 40}, l);
+  EXPECT_GE(device.Calls.size(), 1u);
+  EXPECT_LE(device.Calls.size(), 100u);
+}
+
+// A device that breaks the pass of its renderer after the first tile it is given.
+class TBreakingDevice : public TRecordingDevice {
+public:
+  void StretchDrawDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t srcX,
+                         int32_t srcY, int32_t srcWidth, int32_t srcHeight,
+                         TGraphic* Graphic) override {
+    TRecordingDevice::StretchDrawDevice(X, Y, Width, Height, srcX, srcY, srcWidth, srcHeight,
+                                        Graphic);
+    if (Renderer) Renderer->SetBreakWork(true);
+  }
+  TInterpret* Renderer = nullptr;
+};
+
+// 4 x 4 positions in view, 3 tiles present (one named in other case): the folder is listed once
+// for all the missing ones; a broken pass draws no tile after the break.
+TEST_F(MapTiles, FolderIsListedOnceAndABrokenPassEnds) {
+  writeDefinition("png", {{"L", 0, 0, 100, 100, "0", "0", 4, 4}});
+  writeTile("L_0-0.png", "PNG", 20, 3, [](int, int, int) { return uint8_t(0); });
+  writeTile("L_2-1.png", "PNG", 20, 3, [](int, int, int) { return uint8_t(0); });
+  writeTile("l_3-3.PNG", "PNG", 20, 3, [](int, int, int) { return uint8_t(0); });
+  TGis_NelpaTilesLayer* l = layer();
+  TGis_NelpaTilesLayerInterpret interpret;
+  TBitmap picture(100, 100);
+  TRecordingDevice device;
+  draw(interpret, device, picture, {0, 0, 400, 400}, l);
+  EXPECT_EQ(device.Calls.size(), 3u);
+  EXPECT_EQ(interpret.FolderListings(), 1);
+
+  TBreakingDevice breaking;
+  breaking.Renderer = &interpret;
+  draw(interpret, breaking, picture, {0, 0, 400, 400}, l);
+  EXPECT_EQ(breaking.Calls.size(), 1u);
+}
+
 } // namespace
 } // namespace kuv

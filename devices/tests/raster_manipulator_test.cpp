@@ -1,6 +1,6 @@
 // The raster placement editor: dropped files, a click on overlapping rasters with the dialog
-// walking back through them, the shift by two points under alternating names, and reading a
-// folder.
+// walking back through them, what the dialog's answers redraw and delete, the shift by two points
+// under alternating names (cancelled, and failing), and reading a folder.
 #include "devices/rasters/raster_manipulator.h"
 
 #include "devices/rasters/raster_dialog.h"
@@ -17,7 +17,30 @@
 #include "platform/tests/test_folder.h"
 #include "shell/register_classes.h"
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace kuv {
+
+// The window that owns the editor: records the number of each message and
+// what its data was.
+class TRasterEditorOwner : public TOwnerEntity {
+  KUV_CLASS(TRasterEditorOwner)
+public:
+  void HandleMessage(TNelpaMessage*& message, bool&) override {
+    TElement* data = message->GetData();
+    std::string what = data ? data->ClassName() : "nil";
+    if (auto* rect = As<TRectEntity>(data); rect && !As<TRaster>(data))
+      what += " " + std::to_string(static_cast<int>(rect->GetMinX())) + "," +
+              std::to_string(static_cast<int>(rect->GetMaxY()));
+    Seen.push_back(std::to_string(message->GetMessage()) + " " + what);
+  }
+  std::vector<std::string> Seen;
+};
+KUV_IMPLEMENT_CLASS(TRasterEditorOwner, TOwnerEntity, "tests") {}
+
 namespace {
 
 class RasterManipulator : public test::DrawingWorldTest {
@@ -39,6 +62,9 @@ protected:
     device->GetProjection()->ChangeProjectionByRect({1000, 2000, 1400, 2300}, device->GetPage());
     tool = new TRasterManipulator;
     world->AddElement(tool);
+    owner = new TRasterEditorOwner;
+    world->AddElement(owner);
+    owner->AddElement(tool);
     tool->SetDevice(device);
     tool->SetRasterLayerName("RASTRY");
     tool->SetEditorStatus(gesSelect);
@@ -67,7 +93,11 @@ protected:
     TNelpaMouseEvent::CreateAll(tm_MouseUp, device, tool, 0, button, p->GetPageX(x), p->GetPageY(y),
                                 true)
         ->Post();
-    ProcessMessages();
+    settle();
+  }
+  // Delivers the messages that the handlers post, too.
+  static void settle() {
+    for (int i = 0; i < 20 && PendingMessageCount() > 0; ++i) ProcessMessages();
   }
 
   std::filesystem::path folder;
@@ -75,6 +105,7 @@ protected:
   TBitmap picture{400, 300};
   TBitmapDevice* device = nullptr;
   TRasterManipulator* tool = nullptr;
+  TRasterEditorOwner* owner = nullptr;
 };
 
 TEST_F(RasterManipulator, DroppedFileWithoutGeoreferenceIsRefused) {
@@ -173,6 +204,113 @@ TEST_F(RasterManipulator, ReadingAFolderKeepsRastersOutsideTheViewInactive) {
   EXPECT_TRUE(in->GetActive());
   EXPECT_EQ(out->GetName(), (dir / "out.tif").string());
   EXPECT_FALSE(out->GetActive());
+}
+
+TEST_F(RasterManipulator, DialogResultsRedrawAndDelete) {
+  struct Case {
+    const char* what;
+    double x, y; // the click: on the rasters, or beside them
+    int32_t result;
+    int rastersLeft;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"OK on a raster: that raster redrawn", 1010, 2090, 1, 2, {"35 TRaster", "29 nil"}},
+      {"OK for all rasters: the whole map", 1300, 2200, 1, 2, {"34 nil", "29 nil"}},
+      {"delete a raster: its rectangle redrawn",
+       1010,
+       2090,
+       3,
+       1,
+       {"35 TRectEntity 1000,2100", "29 nil"}},
+      {"delete all rasters of the layer", 1300, 2200, 3, 0, {"34 nil", "29 nil"}},
+      {"cancel", 1010, 2090, 2, 2, {}},
+  };
+  auto* dialog = new TRasterDialog;
+  tool->SetDialog(dialog);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->FreeAll();
+    tool->AddRasterFile(geoRaster("a.tif", 1000, 2100));
+    tool->AddRasterFile(geoRaster("b.tif", 1100, 2100));
+    settle();
+    ASSERT_EQ(layer->GetCount(), 2);
+    owner->Seen.clear();
+    ui.ModalAnswers.push_back(c.result);
+    click(c.x, c.y);
+    EXPECT_EQ(layer->GetCount(), c.rastersLeft);
+    if (c.rastersLeft == 1) {
+      EXPECT_EQ(layer->Get(0)->GetName(), path("b.tif"));
+    }
+    EXPECT_EQ(owner->Seen, c.seen);
+  }
+}
+
+TEST_F(RasterManipulator, ARightClickCancelsTheShift) {
+  tool->AddRasterFile(geoRaster("map.tif", 1000, 2100));
+  ProcessMessages();
+  auto* dialog = new TRasterDialog;
+  tool->SetDialog(dialog);
+  for (int points : {1, 2}) {
+    SCOPED_TRACE(points);
+    ui.ModalAnswers.push_back(6);
+    click(1010, 2090);
+    ASSERT_EQ(tool->GetEditorStatus(), gesEdit);
+    click(1100, 2050);
+    if (points == 2) click(1103, 2046);
+    click(1200, 2200, mbRight);
+    EXPECT_EQ(tool->GetEditorStatus(), gesSelect);
+    EXPECT_EQ(tool->GetSelStatus(), 0);
+    // The next click selects again.
+    ui.ModalAnswers.push_back(2);
+    click(1200, 2200);
+    EXPECT_EQ(tool->GetEditorStatus(), gesSelect);
+  }
+  auto* raster = As<TRaster>(layer->Get(0));
+  EXPECT_EQ(raster->GetFileName(), path("map.tif"));
+  EXPECT_TRUE(raster->GetActive());
+  EXPECT_FALSE(std::filesystem::exists(path("shcit_map.cit")));
+}
+
+TEST_F(RasterManipulator, AFailedShiftSaysWhyAndLeavesTheRasterOff) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"the raster cannot be opened", [&] { std::filesystem::remove(path("map.tif")); },
+       "S největší pravděpodobností nemáte nainstalované rastrové knihovny, tak je probůh "
+       "nainstalujte!"},
+      {"the shifted raster cannot be written",
+       [&] { std::filesystem::create_directory(path("shcit_map.cit")); }, "Chyba posunu rastru!"},
+  };
+  auto* dialog = new TRasterDialog;
+  tool->SetDialog(dialog);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->FreeAll();
+    std::filesystem::remove_all(path("shcit_map.cit"));
+    tool->AddRasterFile(geoRaster("map.tif", 1000, 2100));
+    settle();
+    ui.ModalAnswers.push_back(6);
+    click(1010, 2090);
+    click(1100, 2050);
+    click(1103, 2046);
+    c.spoil();
+    owner->Seen.clear();
+    ui.Shown.clear();
+    click(1200, 2200);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].text, c.box);
+    auto* raster = As<TRaster>(layer->Get(0));
+    EXPECT_EQ(raster->GetFileName(), path("map.tif"));
+    EXPECT_FALSE(raster->GetActive());
+    EXPECT_EQ(tool->GetEditorStatus(), gesSelect);
+    for (const std::string& seen : owner->Seen)
+      EXPECT_TRUE(seen.rfind("29 ", 0) != 0 && seen.rfind("35 ", 0) != 0)
+          << "nothing changed to report: " << seen;
+  }
 }
 
 } // namespace

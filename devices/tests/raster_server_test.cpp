@@ -5,20 +5,52 @@
 
 #include "devices/register_classes.h"
 #include "devices/tests/gdal_peer.h"
+#include "devices/tests/hostile_rasters.h"
 #include "geometry/register_classes.h"
 #include "model/property_access.h"
 #include "model/register_classes.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/process_switches.h"
+#include "platform/raster_file.h"
+#include "platform/tests/loopback_http_server.h"
 #include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace kuv {
 namespace {
+
+// Draws the whole of an active raster into a bitmap of that width (and the height of the
+// raster's proportions) through the engine; false when the engine refused to read it.
+bool drawWhole(TRaster& raster, int32_t columns) {
+  std::unique_ptr<IRasStore> store(FileRasterEngine()->CreateRasStore());
+  std::unique_ptr<IViewTrfObj> view(FileRasterEngine()->CreateViewTrfObj());
+  store->RegisterStoreView(1, 0, nullptr, view.get());
+  store->AttachEntry(1, raster.GetViewEntry());
+  TDoubleRect r;
+  raster.GetExtent(r.MinX, r.MinY, r.MaxX, r.MaxY);
+  const int32_t rows =
+      std::max(1, static_cast<int32_t>(columns * (r.MaxY - r.MinY) / (r.MaxX - r.MinX)));
+  view->SetViewWindow(r.MinY, r.MinX, r.MaxY - r.MinY, r.MaxX - r.MinX, 1, columns, rows, 0, 0,
+                      nullptr, -1);
+  TBitmap bitmap(columns, rows);
+  bool drawn = true;
+  try {
+    store->DrawView(1, 0, &bitmap.Canvas(), &bitmap, 0);
+  } catch (const std::exception&) {
+    drawn = false;
+  }
+  store->DetachEntry(1, raster.GetViewEntry());
+  return drawn;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class RasterServer : public ::testing::Test {
 protected:
@@ -364,6 +396,115 @@ TEST_F(RasterServer, CollectionsByFolderAndFilter) {
   delete jpg;
   EXPECT_EQ(repository->GetActualCollection(), nullptr);
   delete repository;
+}
+
+} // namespace
+} // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Files named as rasters that are descriptions the raster library would follow: of another file's
+// bytes, of an address, of a map service. None opens (Error 3), none reads the other file or
+// calls the address, also when drawn; nor does a name in the library's own special forms.
+TEST_F(RasterServer, RasterThatNamesOtherFilesOrAddressesIsRefused) {
+  test::TLoopbackHttpServer server;
+  std::filesystem::create_directories(folder / "outside");
+  const std::string secret = (folder / "outside" / "secret.txt").string();
+  writeFile(secret, std::string(64, 'S'));
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"a virtual raster of another file's bytes", test::RawBytesRaster(secret)},
+      {"a virtual raster of an address", test::AddressRaster(server.Url("/source.tif"))},
+      {"a map service description", test::MapServiceRaster(server.Url("/wms?"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("map.tif");
+    writeFile(file, c.content);
+    TRaster raster;
+    raster.SetFileName(file);
+    raster.SetActive(true);
+    if (raster.GetActive()) drawWhole(raster, 40);
+    EXPECT_FALSE(raster.GetActive());
+    EXPECT_EQ(raster.GetError(), 3);
+  }
+  for (const std::string& name : {"/vsicurl/" + server.Url("/a.tif"), "WMS:" + server.Url("/wms?"),
+                                  "/vsisubfile/0_64," + secret}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(TRasterFile::Open(name, false), ENelpa);
+  }
+  EXPECT_TRUE(server.Requests().empty()) << server.Requests().front().Target;
+}
+
+// Headers that claim more than their file holds: a strip of gigabytes in a file of bytes, a
+// world file of no numbers or of numbers whose extent is none. Refused (Error 3); the same
+// rasters with honest headers open.
+TEST_F(RasterServer, HeadersThatLieAreRefused) {
+  struct Case {
+    const char* what;
+    std::string tiff;      // the raster's bytes; a plain 8 x 4 GeoTIFF when empty
+    std::string worldFile; // written beside it unless empty
+    bool opens;
+  };
+  const Case cases[] = {
+      {"2^31-1 square pixels in strips of 4 rows", test::LyingTiff(2147483647, 2147483647, 4), "",
+       false},
+      {"a strip of 1 row of 2^31-1 pixels", test::LyingTiff(2147483647, 1, 1), "", false},
+      {"honest strips", "", "", true},
+      {"a world file of nan", "", "nan\n0\n0\nnan\nnan\nnan\n", false},
+      {"a world file of inf", "", "1\n0\n0\n-1\ninf\n1000\n", false},
+      {"a world file beyond any extent", "", "1e308\n0\n0\n-1\n1e308\n1000\n", false},
+      {"an honest world file", "", "0.5\n0\n0\n-0.5\n-740000\n-1040000\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = path("map.tif");
+    if (c.tiff.empty())
+      test::WritePeerRaster(file, {"GTiff", 8, 4, 1, {}, false, {}, {}, [](int, int x, int) {
+                                     return uint8_t(x * 30);
+                                   }});
+    else
+      writeFile(file, c.tiff);
+    if (!c.worldFile.empty()) writeFile(path("map.tfw"), c.worldFile);
+    TRaster raster;
+    raster.SetFileName(file);
+    raster.SetActive(true);
+    EXPECT_EQ(raster.GetActive(), c.opens);
+    EXPECT_EQ(raster.GetError(), c.opens ? 0 : 3);
+    if (c.opens) {
+      TDoubleRect r;
+      raster.GetExtent(r.MinX, r.MinY, r.MaxX, r.MaxY);
+      EXPECT_TRUE(std::isfinite(r.MinX) && std::isfinite(r.MaxX) && std::isfinite(r.MinY) &&
+                  std::isfinite(r.MaxY));
+    }
+  }
+}
+
+// A raster of 2^24 x 64 pixels (its tiles sparse, so its file is small) seen whole in 100
+// pixels: each target pixel reads a few source pixels, not a row of the whole raster.
+TEST_F(RasterServer, ViewFarOutReadsPixelsByTheView) {
+  const std::string file = path("wide.tif");
+  test::GdalReady();
+  char** options = nullptr;
+  for (const char* option : {"TILED=YES", "BLOCKXSIZE=4096", "BLOCKYSIZE=64", "SPARSE_OK=TRUE"})
+    options = CSLAddString(options, option);
+  GDALClose(
+      GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), 1 << 24, 64, 1, GDT_Byte, options));
+  CSLDestroy(options);
+  TRaster raster;
+  raster.SetFileName(file);
+  raster.SetActive(true);
+  ASSERT_TRUE(raster.GetActive());
+  ASSERT_TRUE(drawWhole(raster, 100));
+  const auto* server = dynamic_cast<TFileRaster*>(raster.GetServer());
+  ASSERT_NE(server, nullptr);
+  EXPECT_LE(server->File()->PixelsRead(), int64_t{100} * 64);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/tick_count.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include <chrono>
 #include <thread>
@@ -70,6 +71,13 @@ protected:
     // The worker notices the opening within its idle sleep.
     PumpFor(250);
     return port;
+  }
+  // The terminal side passes what the test writes unmarked (and 0xFF undoubled).
+  void unmarkedTerminal() {
+    termios mode{};
+    ASSERT_EQ(tcgetattr(pty.Master(), &mode), 0);
+    mode.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    ASSERT_EQ(tcsetattr(pty.Master(), TCSANOW, &mode), 0);
   }
 
   TPtyPair pty;
@@ -247,6 +255,70 @@ TEST_F(SerialPortTest, MarkedBytesPassUnchangedAndNullsAreStrippedOnRequest) {
   EXPECT_EQ(port->NextClusterCCError(), 0);
   EXPECT_EQ(port->ReadNextClusterAsString(), "a\xff"
                                              "b");
+}
+
+// A line error arrives as the driver marks it in the data: 0xFF 0x00 before
+// the byte received with a parity or framing error, 0xFF 0x00 0x00 for a
+// break. The terminal side stops marking (and doubling 0xFF) here, so that
+// the test's marks reach the port as a driver's would.
+TEST_F(SerialPortTest, BytesWithALineErrorGoOutAtOnceCarryingTheFlags) {
+  struct Case {
+    const char* what;
+    std::string sent;
+    bool replace;
+    std::string received;
+    int64_t flags;
+  };
+  const Case cases[] = {
+      {"parity or framing error", std::string("ab\xff\0Xcd", 7), false, "abXcd", ceRxParity},
+      {"replaced by ParityErrorChar", std::string("ab\xff\0Xcd", 7), true, "ab?cd", ceRxParity},
+      {"break", std::string("ab\xff\0\0cd", 7), false, "abcd", ceBreak},
+  };
+  FakeTick() = 4000000;
+  SetTickCountSource(&FakeTickSource); // time stands still: no silence ends a cluster
+  auto port = openPort();
+  port->SetParityErrorChar('?');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    port->SetParityErrorReplacement(c.replace); // applies the line settings again
+    unmarkedTerminal();
+    pty.Write(c.sent);
+    ASSERT_TRUE(PumpUntil([&] { return port->NextClusterSize() >= 0; }, 1000));
+    EXPECT_EQ(port->NextClusterCCError(), c.flags);
+    EXPECT_EQ(port->ReadNextClusterAsString(), c.received);
+  }
+}
+
+TEST_F(SerialPortTest, TheOwnHandlerLogsAClusterWithErrorsAsAnError) {
+  auto port = openPort(true);
+  unmarkedTerminal();
+  pty.Write(std::string("ok\xff\0Xyz", 7));
+  ASSERT_TRUE(PumpUntil([] { return !DeliveredTexts(tm_AddToProtocol).empty(); }, 1000));
+  EXPECT_EQ(DeliveredTexts(tm_AddToProtocol),
+            std::vector<std::string>{pty.Path() + ": ErrorokXyz"});
+}
+
+TEST_F(SerialPortTest, ModemLineSettersActOnlyWhileOpenAndOpeningRaisesDTRAndRTS) {
+  TSerialPort port;
+  port.OnProcessError = TMethod{&onErrorCode, nullptr};
+  port.SetErrorNoise(0);
+  port.SetRTSState(false);
+  port.SetDTRState(false);
+  EXPECT_FALSE(port.GetRTSState()) << "the value is kept";
+  EXPECT_FALSE(port.GetDTRState());
+  EXPECT_TRUE(reports.empty()) << "closed: the line is not touched";
+  port.SetCommPort(pty.Path());
+  port.SetActive(true);
+  ASSERT_TRUE(port.GetActive());
+  EXPECT_TRUE(port.GetRTSState());
+  EXPECT_TRUE(port.GetDTRState());
+  // Open, the setters reach the line; a pseudo-terminal has no modem lines and refuses, and the
+  // value is kept all the same.
+  port.SetRTSState(false);
+  EXPECT_FALSE(port.GetRTSState());
+  ASSERT_TRUE(reported(502));
+  EXPECT_EQ(reports.back().msg, "Error clearing RTS");
+  port.SetActive(false);
 }
 
 TEST_F(SerialPortTest, AStuckWriteIsGivenUpAfterItsTimeOut) {

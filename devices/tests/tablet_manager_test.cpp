@@ -9,8 +9,10 @@
 #include "model/tests/tool_test_support.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_list_controls.h"
+#include "platform/gui/gui_text_controls.h"
 #include "platform/tests/test_folder.h"
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sys/stat.h>
@@ -28,10 +30,12 @@ const TPointPair pairs[] = {{1000, 2000, -745000.0, -1045000.0},
                             {8800, 9000, -744220.0, -1044300.0},
                             {1100, 8700, -744990.7, -1044330.2}};
 
-// The least-squares affine fit of the pairs, solved on its own: x' = a + b x + c y.
-void independentFit(double tx, double ty, double& mx, double& my) {
+// The least-squares affine fit of the pairs used (the first `used` of them), solved on its own:
+// x' = a + b x + c y.
+void independentFit(double tx, double ty, double& mx, double& my, size_t used = std::size(pairs)) {
   double n[3][3] = {}, rx[3] = {}, ry[3] = {};
-  for (const TPointPair& p : pairs) {
+  for (size_t k = 0; k < used; ++k) {
+    const TPointPair& p = pairs[k];
     double row[3] = {1, p.zx, p.zy};
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) n[i][j] += row[i] * row[j];
@@ -78,6 +82,15 @@ protected:
     ToolTest::TearDown();
   }
   void writeTable() {
+    TTransformationTable* table = pointTable();
+    TSave* saver = TSave::CreateAll(TTabletManagerFrame::TableFileName());
+    saver->SetInput(table);
+    saver->DoIt();
+    saver->SetInput(nullptr);
+    delete saver;
+    delete table;
+  }
+  static TTransformationTable* pointTable() {
     auto* table = new TTransformationTable;
     int number = 1;
     for (const TPointPair& p : pairs) {
@@ -89,16 +102,13 @@ protected:
       point->FcY = p.cy;
       table->AddElement(point);
     }
-    TSave* saver = TSave::CreateAll(TTabletManagerFrame::TableFileName());
-    saver->SetInput(table);
-    saver->DoIt();
-    saver->SetInput(nullptr);
-    delete saver;
-    delete table;
+    return table;
   }
-  std::string configFile() {
-    std::string path = (folder / "tablet.tot").string();
-    std::ofstream(path) << "'" << pty.Path() << "'\r\n9600\r\n'N'\r\n8\r\n1\r\n''\r\n"
+  // A configuration of a tablet on the port, reporting "XXXXX,YYYYY,B".
+  std::string configFile(const std::string& port = "", const std::string& name = "tablet.tot") {
+    std::string path = (folder / name).string();
+    std::ofstream(path) << "'" << (port.empty() ? pty.Path() : port)
+                        << "'\r\n9600\r\n'N'\r\n8\r\n1\r\n''\r\n"
                         << "'XXXXX,YYYYY,B'\r\n''\r\n";
     return path;
   }
@@ -284,6 +294,202 @@ TEST_F(TabletManagerTest, PointsAreTakenWithTheMouseAndTheTablet) {
   EXPECT_EQ(status[0], "Sejměte cílový bod myší ...");
   delete tool;
   delete owner;
+}
+
+TEST_F(TabletManagerTest, SettingsDialogIsFilledAndReadBackOnlyWhenConfirmed) {
+  struct Case {
+    const char* what;
+    int32_t result;
+    std::string configFile; // typed into the dialog
+    std::string expectConfig;
+    int32_t expectTolerance;
+    std::string expectActions;
+    uint32_t expectCharDelay;
+    uint16_t expectExtraDelay;
+  };
+  const Case cases[] = {
+      {"confirmed", mrOk, "b.tot", "b.tot", 7, "4130", 50, 120},
+      {"confirmed without a file: the tolerance stays", mrOk, "", "", 3, "4130", 50, 120},
+      {"closed", mrCancel, "b.tot", "a.tot", 3, "2130", 50, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* owner = new TDeviceOwner;
+    auto* tool = new TTabletManagerFrame;
+    owner->AddElement(tool);
+    tool->SetConfigFile("a.tot");
+    tool->SetMoveTolerance(3);
+    tool->SetBActionsString("2130");
+    tool->SetCharDelayTime(10); // below 20: 50
+    tool->SetExtraDelayTime(300);
+    std::vector<std::string> filled;
+    ui.OnShowModal = [&](TGuiForm*) {
+      TTabletDialog_Form* d = tool->GetDialog();
+      ASSERT_NE(d, nullptr);
+      filled = {d->ed_ConfigFile->GetCaption(), std::to_string(d->ed_MoveTolerance->GetValue()),
+                d->ed_CharDelay->GetCaption(), d->ed_ExtraDelay->GetCaption()};
+      for (size_t i = 0; i < 4; ++i)
+        filled.push_back(std::to_string(d->ed[i]->GetValue()) + " " + d->l[i]->GetCaption());
+      d->ed_ConfigFile->SetCaption(c.configFile);
+      d->ed_MoveTolerance->SetValue(7);
+      d->ed[0]->SetValue(4);
+      d->ed_CharDelay->SetCaption("x"); // no number: 50
+      d->ed_ExtraDelay->SetCaption("120");
+    };
+    ui.ModalAnswers.push_back(c.result);
+    tool->SetAction_Settings(true);
+    ui.OnShowModal = nullptr;
+    EXPECT_EQ(filled, (std::vector<std::string>{"a.tot", "3", "50", "300", "2 Zrušení bodu",
+                                                "1 Sejmutí bodu", "3 Zrušení linie", "0 -"}));
+    EXPECT_EQ(tool->GetDialog(), nullptr);
+    EXPECT_EQ(tool->GetConfigFile(), c.expectConfig);
+    EXPECT_EQ(tool->GetMoveTolerance(), c.expectTolerance);
+    EXPECT_EQ(tool->GetBActionsString(), c.expectActions);
+    EXPECT_EQ(tool->GetCharDelayTime(), c.expectCharDelay);
+    EXPECT_EQ(tool->GetExtraDelayTime(), c.expectExtraDelay);
+    EXPECT_FALSE(tool->GetTablet()->GetActive());
+    delete tool;
+    delete owner;
+  }
+}
+
+TEST_F(TabletManagerTest, TestModeTellsWhetherTheTabletWorksAndLogsItsPort) {
+  struct Case {
+    const char* what;
+    bool working;
+    bool wasOn;
+  };
+  const Case cases[] = {
+      {"a tablet that answers, switched on before", true, true},
+      {"a port that is not there", false, false},
+  };
+  const std::string missing = "/dev/kuv-no-such-port";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* owner = new TDeviceOwner;
+    auto* tool = new TTabletManagerFrame;
+    owner->AddElement(tool);
+    tool->SetConfigFile(configFile());
+    tool->SetBActionsString("1234");
+    if (c.wasOn) {
+      tool->SetAction_Run(true);
+      ASSERT_TRUE(tool->GetTablet()->GetActive());
+    }
+    std::string verdict, x, y, button;
+    std::vector<std::string> log;
+    ui.OnShowModal = [&](TGuiForm*) {
+      TTabletDialog_Form* d = tool->GetDialog();
+      ASSERT_NE(d, nullptr);
+      if (!c.working) d->ed_ConfigFile->SetCaption(configFile(missing, "missing.tot"));
+      ClickGuiControl(*d->Button2);
+      EXPECT_TRUE(tool->GetTest());
+      verdict = d->l_Text->GetCaption();
+      log = d->Memo->Lines();
+      if (c.working) {
+        PumpFor(250);
+        pty.Write("05000,06000,1\r\n");
+        tool->GetTablet()->SetReadRequest(true);
+        PumpUntil([&] { return d->l_X->GetCaption() != "-"; }, 2000);
+        x = d->l_X->GetCaption();
+        y = d->l_Y->GetCaption();
+        button = d->l_Button->GetCaption();
+      }
+    };
+    ui.ModalAnswers.push_back(mrCancel);
+    tool->SetAction_Settings(true);
+    ui.OnShowModal = nullptr;
+    if (c.working) {
+      EXPECT_EQ(verdict, pty.Path() + ": Tablet zřejmě funguje");
+      EXPECT_EQ(std::vector<std::string>({x, y, button}),
+                std::vector<std::string>({"5000", "6000", "1"}));
+      ProcessMessages();
+      EXPECT_TRUE(DeviceMessages().empty()) << "a test report goes nowhere";
+    } else {
+      EXPECT_EQ(verdict, missing + ": Tablet evidentně stávkuje");
+      EXPECT_EQ(log, (std::vector<std::string>{"Code 0 at 110 Text: Msg start reactivating Port",
+                                               "Code 2 at 112 Text: Error reopening Port"}));
+    }
+    EXPECT_FALSE(tool->GetTest());
+    EXPECT_EQ(tool->GetTablet()->GetActive(), c.wasOn) << "the tablet as it was";
+    EXPECT_FALSE(tool->GetTablet()->OnProcessError.Assigned()) << "no log without the dialog";
+    delete tool;
+    delete owner;
+  }
+}
+
+TEST_F(TabletManagerTest, TestModeNeedsTheDialog) {
+  TTabletManagerFrame tool;
+  tool.SetTest(true);
+  EXPECT_FALSE(tool.GetTest());
+}
+
+TEST_F(TabletManagerTest, ActionNamesFollowTheButtonEdits) {
+  TTabletDialog_Form dialog;
+  ASSERT_NE(dialog.Form, nullptr);
+  struct Case {
+    size_t edit;
+    int32_t action;
+    const char* name;
+  };
+  const Case cases[] = {{1, 3, "Zrušení linie"},
+                        {0, 1, "Sejmutí bodu"},
+                        {2, 2, "Zrušení bodu"},
+                        {3, 4, "Ukončení linie"},
+                        {1, 0, "-"}};
+  std::array<std::string, 4> names = {"-", "-", "-", "-"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog.ed[c.edit]->SetValue(c.action);
+    names[c.edit] = c.name;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(dialog.l[i]->GetCaption(), names[i]) << i;
+  }
+}
+
+TEST_F(TabletManagerTest, UncheckingAPointRefitsWithoutIt) {
+  auto* transformation = new TTransformation_Afinni2D;
+  TTransformationTable* table = pointTable();
+  transformation->SetTransformationTable(table); // owned by the transformation from now on
+  transformation->EvaluateDifferences();
+  TTransformationTableDialog_Form dialog;
+  ASSERT_NE(dialog.Form, nullptr);
+  dialog.SetTransformation(transformation);
+  dialog.SetTrTable(table);
+  // The residuals of a line, read back.
+  auto residuals = [&](int32_t item) {
+    std::string line = dialog.LB->ItemText(item);
+    size_t dx = line.find("dx:"), dy = line.find("dy:");
+    return std::make_pair(std::stod(line.substr(dx + 3)), std::stod(line.substr(dy + 3)));
+  };
+  ASSERT_EQ(dialog.LB->Count(), 4);
+  EXPECT_NE(residuals(0).first, 0) << "four points are not quite affine";
+
+  // The user clicks the check box of point 4: it selects the line and unticks it.
+  dialog.LB->SetItemIndex(3);
+  dialog.LB->ToggleItem(3);
+  EXPECT_FALSE(table->GetIDBod(3)->FActive);
+  ASSERT_EQ(dialog.LB->Count(), 4);
+  EXPECT_FALSE(dialog.LB->GetChecked(3));
+  EXPECT_EQ(dialog.LB->GetItemIndex(), 3);
+  EXPECT_EQ(transformation->GetError(), 0);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(dialog.LB->GetChecked(i));
+    EXPECT_EQ(residuals(i), std::make_pair(0.0, 0.0)) << "three points fit exactly: " << i;
+  }
+  double mx = 0, my = 0;
+  independentFit(pairs[3].zx, pairs[3].zy, mx, my, 3);
+  EXPECT_NEAR(residuals(3).first, pairs[3].cx - mx, 0.0005);
+  EXPECT_NEAR(residuals(3).second, pairs[3].cy - my, 0.0005);
+  EXPECT_GT(std::fabs(residuals(3).first), 0.001) << "the point left out is off the fit";
+
+  // Two points are too few for the affine fit.
+  dialog.LB->SetItemIndex(2);
+  dialog.LB->ToggleItem(2);
+  EXPECT_FALSE(table->GetIDBod(2)->FActive);
+  EXPECT_GE(transformation->GetError(), 1);
+  EXPECT_EQ(dialog.LB->Count(), 4);
+  EXPECT_FALSE(dialog.LB->GetChecked(2));
+  dialog.SetTransformation(nullptr);
+  delete transformation;
 }
 
 } // namespace

@@ -9,11 +9,14 @@
 #include "model/messages.h"
 #include "model/string_utils.h"
 #include "model/tests/tool_test_support.h"
+#include "platform/application.h"
 #include "platform/file_io.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/tests/loopback_http_server.h"
+#include "platform/tests/streaming_http_server.h"
 #include "platform/tests/test_folder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -91,14 +94,17 @@ protected:
     world->AddElement(l);
     return l;
   }
-  // The layer drawn over the picture, 0.5 m a pixel from (left, -1050000) at the bottom left.
-  void draw(TBitmap& picture, Tgis_WMSLayer* l, double left = -750000) {
+  // The layer drawn over the picture, 0.5 m a pixel from (left, -1050000) at the bottom left,
+  // by the renderer given or one of its own.
+  void draw(TBitmap& picture, Tgis_WMSLayer* l, double left = -750000,
+            Tgis_WMSLayerInterpret* renderer = nullptr) {
     TBitmapDevice device;
     device.SetBitmap(&picture);
     const double w = picture.Width() * 0.5, h = picture.Height() * 0.5;
     device.GetProjection()->ChangeProjectionByRect({left, -1050000, left + w, -1050000 + h},
                                                    device.GetPage());
-    Tgis_WMSLayerInterpret interpret;
+    Tgis_WMSLayerInterpret own;
+    Tgis_WMSLayerInterpret& interpret = renderer ? *renderer : own;
     interpret.Reset(&device);
     interpret.SetInput(l);
     interpret.DoIt();
@@ -338,6 +344,49 @@ TEST_F(WMSLayer, PrintingStretchesEachAnswerOntoItsTileWithProgress) {
       progress.push_back(d.processName + " " + std::to_string(d.maximum));
   EXPECT_EQ(progress, std::vector<std::string>{"WMS Print: Orto 2"});
   EXPECT_EQ(test::DeliveredTexts(tm_ShowText).back(), "wms Done!!");
+}
+
+// The main thread's call that breaks a renderer's pass.
+class TBreakCall : public TMainThreadCall {
+public:
+  explicit TBreakCall(TInterpret* renderer) : FRenderer(renderer) {}
+  void Run() override { FRenderer->SetBreakWork(true); }
+  void Drop() override {}
+
+private:
+  TInterpret* FRenderer;
+};
+
+// A server whose answer never ends: the tile's download stops at what a picture of 100 x 100
+// pixels can be, and the pass ends as after a failed connection. One whose answer drips: the
+// user breaks the pass (here the server asks for the break as the request comes), and it ends
+// at once, without a message of failure.
+TEST_F(WMSLayer, EndlessAndDrippingAnswersEndTheirTile) {
+  Tgis_WMSLayer* l = layer("1.3.0", true);
+  {
+    test::TStreamingHttpServer endless(0, 0);
+    l->FURL = endless.Url("/wms");
+    TBitmap picture(100, 100);
+    const auto start = std::chrono::steady_clock::now();
+    draw(picture, l);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(endless.Requests(), 1);
+    EXPECT_LT(endless.BytesSent(), 100 * 100 * kWMSBytesPerPixel + kWMSHeaderBytes + (8 << 20));
+    EXPECT_EQ(test::DeliveredTexts(tm_ShowText),
+              (std::vector<std::string>{"wms Orto ...start ", "wms Chyba připojení!!"}));
+  }
+  test::Delivered().clear();
+  Tgis_WMSLayerInterpret interpret;
+  test::TStreamingHttpServer dripping(
+      3, 20, [&] { PostMainThreadCall(std::make_unique<TBreakCall>(&interpret)); });
+  l->FURL = dripping.Url("/wms");
+  TBitmap picture(100, 100);
+  const auto start = std::chrono::steady_clock::now();
+  draw(picture, l, -750000, &interpret);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(dripping.Requests(), 1);
+  EXPECT_EQ(test::DeliveredTexts(tm_ShowText), (std::vector<std::string>{"wms Orto ...start "}));
+  EXPECT_FALSE(std::filesystem::exists(WMSCacheFile(*l)));
 }
 
 } // namespace

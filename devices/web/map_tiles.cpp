@@ -21,7 +21,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace kuv {
@@ -369,10 +371,117 @@ int64_t firstIndex(double from, double origin, double step, int64_t count, doubl
   return index;
 }
 
+// The last column (or row) that the walk from `first` reaches before passing `to`: the first
+// always, then each that starts at `to` or before; never past the level's count.
+int64_t lastIndex(double to, double origin, double step, int64_t count, int64_t first) {
+  const double q = std::floor((to - origin) / step);
+  const int64_t last = q >= static_cast<double>(count - 1) ? count - 1
+                       : q <= static_cast<double>(first)   ? first
+                                                           : static_cast<int64_t>(q);
+  return std::max(first, last);
+}
+
+std::string foldedName(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A tile number as the tile names write it: decimal digits without a leading zero.
+bool tileNumber(std::string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 18 || (text.size() > 1 && text[0] == '0')) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 } // namespace
+
+// The tiles of one level in the folder, each found with one look at the folder: a name that
+// exists as written is taken at once, any other from one listing of the folder (names in any
+// case), made at the first tile not found as written and kept for the rest of the pass.
+class TGis_NelpaTilesLayerInterpret::TTileFinder {
+public:
+  TTileFinder(const TGis_NelpaTilesLayer& layer, const TGis_NelpaTilesMatrix& level,
+              const int64_t columns[2], const int64_t rows[2], int32_t& listings)
+      : FLayer(layer), FLevel(level),
+        FFolder(ResolvePath(layer.GetMapDir())), FColumns{columns[0], columns[1]}, FRows{rows[0],
+                                                                                         rows[1]},
+        FListings(listings) {
+    if (FFolder.empty() || FFolder.back() != '/') FFolder += '/';
+    // Names that would leave the folder name no tile.
+    FNamed = !layer.TileFileName(&level, 0, 0).empty();
+  }
+
+  // The file of the tile, or empty when the folder holds none.
+  std::string Find(int64_t column, int64_t row) {
+    if (!FNamed) return {};
+    const std::string file = FFolder + tileName(column, row);
+    std::error_code error;
+    if (!FListed && std::filesystem::is_regular_file(file, error)) return file;
+    List();
+    const auto found = FTiles.find({column, row});
+    return found == FTiles.end() ? std::string() : FFolder + found->second;
+  }
+
+  // Lists the folder (once): the level's tiles in the columns and rows of the view.
+  void List() {
+    if (FListed) return;
+    FListed = true;
+    ++FListings;
+    if (!FNamed) return;
+    const std::string head = foldedName(FLevel.GetMatrix_ID() + "_");
+    const std::string tail = foldedName("." + FLayer.FExt);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(FFolder, error), end; !error && it != end;
+         it.increment(error)) {
+      const std::string entry = it->path().filename().string();
+      const std::string key = foldedName(entry);
+      if (key.size() <= head.size() + tail.size() || !key.starts_with(head) || !key.ends_with(tail))
+        continue;
+      const std::string_view numbers =
+          std::string_view(key).substr(head.size(), key.size() - head.size() - tail.size());
+      const size_t dash = numbers.find('-');
+      int64_t column = 0, row = 0;
+      if (dash == std::string_view::npos || !tileNumber(numbers.substr(0, dash), column) ||
+          !tileNumber(numbers.substr(dash + 1), row))
+        continue;
+      if (column < FColumns[0] || column > FColumns[1] || row < FRows[0] || row > FRows[1])
+        continue;
+      std::error_code kind;
+      if (!it->is_regular_file(kind)) continue;
+      // A name as written wins over the same name in another case.
+      auto [at, added] = FTiles.try_emplace({column, row}, entry);
+      if (!added && entry == tileName(column, row)) at->second = entry;
+    }
+  }
+
+  // The tiles found by the listing, by column, then row.
+  const std::map<std::pair<int64_t, int64_t>, std::string>& Tiles() const { return FTiles; }
+  const std::string& Folder() const { return FFolder; }
+
+private:
+  std::string tileName(int64_t column, int64_t row) const {
+    return FLevel.GetMatrix_ID() + "_" + std::to_string(column) + "-" + std::to_string(row) + "." +
+           FLayer.FExt;
+  }
+
+  const TGis_NelpaTilesLayer& FLayer;
+  const TGis_NelpaTilesMatrix& FLevel;
+  std::string FFolder;
+  int64_t FColumns[2], FRows[2];
+  int32_t& FListings;
+  bool FNamed = false;
+  bool FListed = false;
+  std::map<std::pair<int64_t, int64_t>, std::string> FTiles;
+};
 
 void TGis_NelpaTilesLayerInterpret::drawLayer(TGis_NelpaTilesLayer* layer) {
   FTilesVisited = 0;
+  FFolderListings = 0;
   FChosen = nullptr;
   if (layer->FError != 0) return;
   ProcessMessages();
@@ -392,35 +501,73 @@ void TGis_NelpaTilesLayerInterpret::drawLayer(TGis_NelpaTilesLayer* layer) {
   }
   if (!m) return;
   FChosen = m;
+  if (m->FMatrixWidth <= 0 || m->FMatrixHeight <= 0) return;
 
+  // The columns and rows that the walk reaches, found by division.
   const TDoubleRect& V = FRect;
   const double stepX = m->FTileWidth - m->FOverX, stepY = m->FTileHeight - m->FOverY;
-  double x0, y0;
-  for (int64_t j = firstIndex(V.MinX, m->GetMinX(), stepX, m->FMatrixWidth, x0);
-       j < m->FMatrixWidth; ++j) {
-    const double x1 = x0 + m->FTileWidth;
-    double y1;
-    for (int64_t k = firstIndex(V.MinY, m->GetMinY(), stepY, m->FMatrixHeight, y0);
-         k < m->FMatrixHeight; ++k) {
-      y1 = y0 + m->FTileHeight;
-      ++FTilesVisited;
-      if (V.MaxX > x0 && V.MaxY > y0 && V.MinX < x1 && V.MinY < y1) {
-        const std::string file = layer->TileFileName(m, j, k);
-        std::error_code error;
-        if (!file.empty() && std::filesystem::is_regular_file(ResolvePath(file), error)) {
-          drawTile(file, png, tint, *m, x0, y0, x1, y1);
+  double startX, startY;
+  int64_t columns[2], rows[2];
+  columns[0] = firstIndex(V.MinX, m->GetMinX(), stepX, m->FMatrixWidth, startX);
+  rows[0] = firstIndex(V.MinY, m->GetMinY(), stepY, m->FMatrixHeight, startY);
+  if (columns[0] >= m->FMatrixWidth || rows[0] >= m->FMatrixHeight) return;
+  columns[1] = lastIndex(V.MaxX, m->GetMinX(), stepX, m->FMatrixWidth, columns[0]);
+  rows[1] = lastIndex(V.MaxY, m->GetMinY(), stepY, m->FMatrixHeight, rows[0]);
+  const double positions = double(columns[1] - columns[0] + 1) * double(rows[1] - rows[0] + 1);
+  TTileFinder finder(*layer, *m, columns, rows, FFolderListings);
+
+  // Tiles narrower or lower than a pixel are drawn one for each pixel of the device: the first
+  // that falls on it.
+  const double pixelWidth = proj->GetModelLengthHoriz(1), pixelHeight = proj->GetModelLengthVert(1);
+  const bool belowPixel = stepX < pixelWidth || stepY < pixelHeight;
+  std::unordered_set<uint64_t> pixels;
+  // Draws the tile when it lies in the view; false when the pass is broken.
+  auto visit = [&](int64_t j, int64_t k, const std::string& file) {
+    ++FTilesVisited;
+    const double x0 = m->GetMinX() + double(j) * stepX, x1 = x0 + m->FTileWidth;
+    const double y0 = m->GetMinY() + double(k) * stepY, y1 = y0 + m->FTileHeight;
+    if (!(V.MaxX > x0 && V.MaxY > y0 && V.MinX < x1 && V.MinY < y1)) return true;
+    if (belowPixel) {
+      // The pixel under the tile's centre, counted from the view's corner.
+      const double cx = std::clamp((x0 + x1) / 2, V.MinX, V.MaxX);
+      const double cy = std::clamp((y0 + y1) / 2, V.MinY, V.MaxY);
+      auto cell = [](double at) { return at >= 0 && at < 4e9 ? static_cast<uint32_t>(at) : 0u; };
+      const uint64_t pixel =
+          uint64_t{cell((cx - V.MinX) / pixelWidth)} << 32 | cell((V.MaxY - cy) / pixelHeight);
+      if (!pixels.insert(pixel).second) return true;
+    }
+    const std::string found = file.empty() ? finder.Find(j, k) : file;
+    if (found.empty()) return true;
+    drawTile(found, png, tint, *m, x0, y0, x1, y1);
+    ProcessMessages();
+    return !GetBreakWork();
+  };
+
+  // A view of few tile positions looks at each; one of more looks only at the tiles that the
+  // folder holds there (one listing), so the work never exceeds what the folder holds.
+  if (positions > kPositionsLookedAtOneByOne) {
+    finder.List();
+    if (double(finder.Tiles().size()) < positions) {
+      int32_t count = 0;
+      for (const auto& [at, name] : finder.Tiles()) {
+        if (!visit(at.first, at.second, finder.Folder() + name)) break;
+        if (++count % 256 == 0) {
           ProcessMessages();
+          if (GetBreakWork()) break;
         }
       }
-      // Far from the origin a step too small for the coordinates' precision advances nothing.
-      const double next = y1 - m->FOverY;
-      if (next > V.MaxY || next <= y0) break;
-      y0 = next;
+      return;
     }
-    const double next = x1 - m->FOverX;
-    if (next > V.MaxX || next <= x0) break;
-    x0 = next;
   }
+  int32_t count = 0;
+  for (int64_t j = columns[0]; j <= columns[1]; ++j)
+    for (int64_t k = rows[0]; k <= rows[1]; ++k) {
+      if (!visit(j, k, {})) return;
+      if (++count % 256 == 0) {
+        ProcessMessages();
+        if (GetBreakWork()) return;
+      }
+    }
 }
 
 namespace {

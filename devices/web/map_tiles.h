@@ -81,7 +81,10 @@ void ReadMapTilesDefinition(TGis_NelpaTilesLayer* layer, std::string_view text);
 // Draws tile layers: the first level whose tiles are at most 500 pixels wide
 // on the device (else the finest), only the tiles inside the view, PNG tiles
 // tinted by Color when UseColor is on and drawn transparent, tiles cut by
-// the view drawn only up to its edge.
+// the view drawn only up to its edge. A pass looks at the tile folder at most
+// once beyond the tiles found as named, visits no more tiles than the view
+// has positions or the folder holds there, draws one tile for each pixel
+// where tiles are smaller than pixels, and ends when it is broken.
 class TGis_NelpaTilesLayerInterpret : public TRectInterpret {
   KUV_CLASS(TGis_NelpaTilesLayerInterpret)
 public:
@@ -100,11 +103,17 @@ public:
   bool GetUseColor() const { return FUseColor; }
   void SetUseColor(bool value) { FUseColor = value; }
 
-  // The tiles the last pass looked at (in the view or not), and the level it chose (nil for none).
+  // The tiles the last pass looked at (in the view or not), the listings of the tile folder it
+  // made, and the level it chose (nil for none).
   int64_t TilesVisited() const { return FTilesVisited; }
+  int32_t FolderListings() const { return FFolderListings; }
   const TGis_NelpaTilesMatrix* ChosenLevel() const { return FChosen; }
 
+  // A view of more tile positions than this looks only at the tiles that the folder holds there.
+  static constexpr double kPositionsLookedAtOneByOne = 4096;
+
 private:
+  class TTileFinder;
   void drawLayer(TGis_NelpaTilesLayer* layer);
   void drawTile(const std::string& file, bool png, TColor tint, const TGis_NelpaTilesMatrix& m,
                 double x0, double y0, double x1, double y1);
@@ -114,6 +123,7 @@ private:
   TElementRef<T_Page> FOwnPage;
   TElementRef<TPageProjection> FOwnProjection;
   int64_t FTilesVisited = 0;
+  int32_t FFolderListings = 0;
   const TGis_NelpaTilesMatrix* FChosen = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include "model/host_events.h"
 #include "model/technologies.h"
 #include "model/worlds.h"
-#include "platform/http_client.h"
 #include "platform/paths.h"
 
 namespace kuv {
@@ -28,12 +27,13 @@ TMethod downloadHook() {
 
 } // namespace
 
-bool DownloadUrlToFile(const std::string& url, const std::string& fileName) {
+bool DownloadUrlToFile(const std::string& url, const std::string& fileName,
+                       const THttpLimits& limits) {
   try {
     const TMethod hook = downloadHook();
     if (auto download = MethodFunction<TOnDownloadURLEvent>(hook))
       return download(hook.Data, url, fileName);
-    return HttpGetToFile(url, ResolvePath(fileName));
+    return HttpGetToFile(url, ResolvePath(fileName), nullptr, limits);
   } catch (const std::exception&) {
     return false;
   }

@@ -2,6 +2,8 @@
 // one, otherwise over HTTP.
 #pragma once
 
+#include "platform/http_client.h"
+
 #include <string>
 
 namespace kuv {
@@ -11,7 +13,9 @@ namespace kuv {
 // otherwise the HTTP client fetches http and https addresses (redirects
 // included), and the file is written whole, only for a status below 400,
 // or left as it was. True when stored; every failure, an exception of the
-// event included, gives false.
-bool DownloadUrlToFile(const std::string& url, const std::string& fileName);
+// event included, gives false. The limits bound a download over HTTP (a
+// host's event is not bound by them).
+bool DownloadUrlToFile(const std::string& url, const std::string& fileName,
+                       const THttpLimits& limits = {});
 
 } // namespace kuv

@@ -205,7 +205,21 @@ void Tgis_WMSLayerInterpret::drawLayer(Tgis_WMSLayer* layer) {
       // A download that stores nothing must not leave the previous tile to be drawn again.
       std::error_code error;
       std::filesystem::remove(ResolvePath(cache), error);
-      if (!DownloadUrlToFile(request, cache)) {
+      // An answer can be no larger than a picture of the tile's size, comes in a bounded time,
+      // and the user can break the pass while it comes.
+      THttpLimits limits;
+      limits.MaxBytes = int64_t{tw} * th * kWMSBytesPerPixel + kWMSHeaderBytes;
+      limits.MaxMilliseconds = kWMSTileMilliseconds;
+      limits.Broken = [this] {
+        ProcessMessages();
+        return GetBreakWork();
+      };
+      const bool downloaded = DownloadUrlToFile(request, cache, limits);
+      if (!downloaded && GetBreakWork()) {
+        EndProgress();
+        return;
+      }
+      if (!downloaded) {
         PostTextMsg(tm_ShowText, "wms Chyba připojení!!", nullptr);
         cursor.Restore();
         EndProgress();

@@ -38,12 +38,21 @@ std::string WMSGetMapRequest(const Tgis_WMSLayer& layer, double minX, double min
 // by "_") and ".png" or ".jpg".
 std::string WMSCacheFile(const Tgis_WMSLayer& layer);
 
+// Bounds of a tile's download: a picture holds at most 8 bytes a pixel (16
+// bits in each of four channels, uncompressed) and some headers; an answer
+// takes at most a minute.
+constexpr int64_t kWMSBytesPerPixel = 8;
+constexpr int64_t kWMSHeaderBytes = int64_t{1} << 20;
+constexpr int64_t kWMSTileMilliseconds = 60000;
+
 // Draws WMS layers: the device page (its clip region while clipping) is
 // halved along its longer side until a tile fits MaxWidth x MaxHeight; each
 // tile is requested, stored in the cache file and drawn where it belongs.
 // A failed download, a missing cache file or an answer that is no picture
 // ends the pass (the last one with Error 1 and, with the main tool's
-// DoSolveWMSError, the WMS error script).
+// DoSolveWMSError, the WMS error script). A download ends past the bounds
+// above, and when the pass is broken while it runs (the pass then ends
+// without a message).
 class Tgis_WMSLayerInterpret : public TInterpret {
   KUV_CLASS(Tgis_WMSLayerInterpret)
 public:

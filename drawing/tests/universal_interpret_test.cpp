@@ -389,15 +389,23 @@ TEST_F(Universal, ClearingBreakWorkClearsTheCurrentRenderer) {
   EXPECT_EQ(universal->GetInterpret(), nullptr);
 }
 
+// The neighbourhood is 10 model units, or 32 pixels where they are more: what a symbol or a
+// label drawn about the element covers.
 TEST_F(Universal, ReviewByElementClipsToTheElementsNeighbourhood) {
   scriptOf({"p"});
-  universal->Reset(device);
   struct Case {
     TDoubleRect element;
+    double scale;
     bool empty;
+    double minX;
   };
-  const Case cases[] = {{{1000, 1000, 1010, 1005}, false}, {{1e6, 1e6, 1e6 + 5, 1e6 + 5}, true}};
+  const Case cases[] = {{{1000, 1000, 1010, 1005}, 200, false, 990},
+                        {{1000, 1000, 1010, 1005}, 5000, false, 1000 - 32 * 5},
+                        {{1e6, 1e6, 1e6 + 5, 1e6 + 5}, 5000, true, 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    setScale(c.scale);
+    universal->Reset(device);
     auto* entity = new TRectEntity;
     entity->SetByDoubleRect(c.element);
     world->AddElement(entity);
@@ -408,7 +416,7 @@ TEST_F(Universal, ReviewByElementClipsToTheElementsNeighbourhood) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"p:root"}));
     EXPECT_EQ(lastClip.MinX > lastClip.MaxX || lastClip.MinY > lastClip.MaxY, c.empty);
     if (!c.empty) {
-      EXPECT_NEAR(lastClip.MinX, 990, 1.0);
+      EXPECT_NEAR(lastClip.MinX, c.minX, 1.0);
     }
     EXPECT_FALSE(device->GetPage()->GetClipping());
     const TRect& clip = device->GetPage()->GetClipRegion();

@@ -6,6 +6,7 @@
 #include "editing/tests/map_tool_test.h"
 #include "geometry/geometry_elements.h"
 #include "model/class_registry.h"
+#include "script/command_line.h"
 
 #include <algorithm>
 #include <string>
@@ -112,13 +113,6 @@ TEST_F(ElementKiller, ClassKillerDeclinedOrMisdirectedDeletesNothing) {
        {"Nemohu nalézt cestu: WORLD.ObjectModel.NONE"},
        {},
        0},
-      {"a statement is no path",
-       "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Made)",
-       "TGeometryElement",
-       crAno,
-       {"Nemohu nalézt cestu: WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Made)"},
-       {},
-       0},
       {"a path to no entity",
        "WORLD.ObjectModel.LIN.Other.Name",
        "TGeometryElement",
@@ -153,7 +147,20 @@ TEST_F(ElementKiller, ClassKillerDeclinedOrMisdirectedDeletesNothing) {
     EXPECT_EQ(delivered(tm_ModelChanged), 0);
     EXPECT_EQ(delivered(tm_BreakAndReview), 0);
   }
-  EXPECT_EQ(world->GetObjectModel()->FindElementName("Made"), nullptr);
+}
+
+// The path is an expression: its interpreter evaluates it to the entity each time.
+TEST_F(ElementKiller, ClassKillerEvaluatesItsPathAsAnExpression) {
+  TAllElementKiller* killer =
+      classKiller("WORLD.ObjectModel.FINDELEMENTBYNAME(LIN)", "TPropertyGeometryElement");
+  ASSERT_NE(killer->GetPEX(), nullptr);
+  EXPECT_EQ(killer->GetPEX()->GetOwnersCount(), 1);
+  ui.ConfirmAnswers.push_back(crAno);
+  killer->DoIt();
+  run();
+  EXPECT_EQ(layer->Count(), 4);
+  EXPECT_EQ(tombstones(), (std::vector<std::string>{"U3"}));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Bylo odstraněno celkem 1 elementů"}));
 }
 
 // The select killer in a window on a 100 x 100 page (model (x, y) is pixel
@@ -179,38 +186,63 @@ protected:
   TSelectElementKiller* killer = nullptr;
 };
 
-TEST_F(SelectKiller, AsksThenDeletesWithATombstoneAndPostsChangeAndReview) {
-  TElementRef<TGeometryElement> picked = lines[1]; // y 30: pixel row 70
-  ui.ConfirmAnswers.push_back(crNe);
+// A pick is taken out of its layer at once, asking nothing: the layer keeps its tombstone, the
+// killer holds it as its Output until the next pick takes its place, the project is marked
+// changed and the map redraws where it was.
+TEST_F(SelectKiller, TakesThePickOutOfItsLayerAndHoldsItUntilTheNextPick) {
+  TElementRef<TGeometryElement> first = lines[1];  // y 30: pixel row 70
+  TElementRef<TGeometryElement> second = lines[0]; // y 10: pixel row 90
   click(killer, 25, 70);
-  EXPECT_EQ(ui.ConfirmCaptions.size(), 1u);
-  EXPECT_EQ(layer->IndexOf(picked.Get()), 1) << "declined: it stays";
-  EXPECT_EQ(delivered(tm_ModelChanged), 0);
-  EXPECT_EQ(killer->GetActiveSubTool(), nullptr);
-
-  killer->On_Activate();
-  ui.ConfirmAnswers.push_back(crAno);
-  test::Delivered().clear();
-  click(killer, 25, 70);
-  EXPECT_EQ(picked.Get(), nullptr) << "freed";
-  EXPECT_EQ(layer->Count(), 4);
+  EXPECT_TRUE(ui.ConfirmCaptions.empty());
+  ASSERT_NE(first.Get(), nullptr) << "held";
+  EXPECT_EQ(killer->GetOutput(), first.Get());
+  EXPECT_LT(layer->IndexOf(first.Get()), 0);
+  EXPECT_EQ(first->GetOwnersCount(), 1);
   EXPECT_EQ(tombstones(), (std::vector<std::string>{"U2"}));
   EXPECT_EQ(delivered(tm_ModelChanged), 1);
   EXPECT_EQ(reached(tm_ReviewByElement), (std::vector<TElement*>{window}));
+  EXPECT_EQ(killer->GetActiveSubTool(), nullptr);
+
+  killer->On_Activate();
+  test::Delivered().clear();
+  click(killer, 25, 90);
+  EXPECT_EQ(first.Get(), nullptr) << "the next pick freed it";
+  EXPECT_EQ(killer->GetOutput(), second.Get());
+  EXPECT_EQ(layer->Count(), 3);
+  EXPECT_EQ(delivered(tm_ModelChanged), 1);
+
+  DestroyElement(killer);
+  killer = nullptr;
+  EXPECT_EQ(second.Get(), nullptr) << "freed with the killer";
 }
 
 // The killer waits for a pick from its activation on: the window may always
-// switch to another tool, before a pick, after a declined one and after a
-// deletion.
+// switch to another tool, before a pick and after one.
 TEST_F(SelectKiller, ChosenKillerLetsTheWindowSwitchToAnotherTool) {
   EXPECT_TRUE(killer->IsPossibleToDeactivate());
-  ui.ConfirmAnswers.push_back(crNe);
   click(killer, 25, 70);
   EXPECT_TRUE(killer->IsPossibleToDeactivate());
   killer->On_Activate();
-  ui.ConfirmAnswers.push_back(crAno);
-  click(killer, 25, 70);
+  click(killer, 25, 90);
   EXPECT_TRUE(killer->IsPossibleToDeactivate());
+}
+
+// A selector without a frame as the killer's select tool hands its pick over too.
+TEST_F(ElementKiller, SelectorWithoutFrameHandsItsPickToTheKiller) {
+  auto* killer = As<TSelectElementKiller>(CreateElementByClassName("TSelectElementKiller"));
+  window->AddElement(killer);
+  killer->SetDevice(device);
+  auto* select = As<TGraphicSelectorNoFrame>(CreateElementByClassName("TGraphicSelectorNoFrame"));
+  select->SetPixelTolerance(3);
+  select->SetLevelName("WORLD.ObjectModel.LIN");
+  killer->SetSelectTool(select);
+  killer->On_Activate();
+  run();
+  TElementRef<TGeometryElement> picked = lines[1];
+  click(killer, 25, 70);
+  EXPECT_LT(layer->IndexOf(picked.Get()), 0);
+  EXPECT_EQ(killer->GetOutput(), picked.Get());
+  EXPECT_EQ(tombstones(), (std::vector<std::string>{"U2"}));
 }
 
 } // namespace

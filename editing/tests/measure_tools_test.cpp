@@ -135,6 +135,28 @@ TEST_F(MeasureInWindow, TheRightButtonFinishesTheMeasurementAndStartsOver) {
   EXPECT_EQ(reports->Texts, std::vector<std::string>{"58 0:0"});
 }
 
+// Esc ends a measurement of either tool, asking nothing: nothing is stored, the drawing goes and
+// the next click starts over.
+TEST_F(MeasureInWindow, EscEndsTheMeasurementAskingNothing) {
+  for (const char* name : {"LENGTH", "AREA"}) {
+    SCOPED_TRACE(name);
+    auto* tool = As<TMeasureTool>(editTool(name));
+    select(tool);
+    click(100, 100);
+    click(200, 100);
+    click(200, 150);
+    ASSERT_EQ(tool->GetPolyElement()->GetCoordsCount(), 3);
+    reports->Texts.clear();
+    key(27);
+    EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
+    EXPECT_EQ(tool->GetPolyElement()->GetCoordsCount(), 0);
+    ASSERT_FALSE(reports->Texts.empty());
+    EXPECT_EQ(reports->Texts.back().substr(3), "0:0");
+    click(150, 150);
+    EXPECT_EQ(tool->GetPolyElement()->GetCoordsCount(), 1);
+  }
+}
+
 TEST(MeasureNumberPattern, PatternsWriteTheNumbers) {
   struct Case {
     const char* pattern;

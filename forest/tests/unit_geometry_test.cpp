@@ -1,6 +1,7 @@
 // The unit geometry tools on the stand map fixture built from its lines and label points: the
 // stands' areas from the stand-group lines against the GEOS union of their groups, the connection
-// check with nothing missing, the required parameters, and the selection by number.
+// check with nothing missing, the required parameters, and the selection by number; on a small
+// forest the connection check's lists of groups under no stand and under two.
 #include "forest/unit_geometry.h"
 
 #include "drawing/bitmap_devices.h"
@@ -13,6 +14,7 @@
 #include "forest/stand_dialog.h"
 #include "forest/tests/forest_build_support.h"
 #include "forest/tests/forest_test_world.h"
+#include "forest/tests/small_forest.h"
 #include "forest/tests/stand_map_support.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
@@ -307,6 +309,95 @@ TEST_F(UnitGeometry, StandsAndTheirBordersDrawnHeadless) {
   for (auto& [path, shape] : shapes) GEOSGeom_destroy_r(map->Geos, shape);
   device->SetBitmap(nullptr);
   DestroyElement(device);
+}
+
+// The connection check: each stand group of the detail layer moves into the stand under it, or
+// with FixPorost into the stand of its own letter in that stand's sub-compartment. Group 7 lies
+// under no stand, group 8 partly; group 6 lies under both stands and stays in the first.
+TEST_F(SmallForest, ConnectionCheckListsMissingAndMultipleStands) {
+  stand1->SetGeometry(rectangle(0, 0, 25, 10));
+  stand2->SetGeometry(rectangle(25, 0, 35, 10));
+  for (bool fix : {false, true}) {
+    SCOPED_TRACE(fix ? "FixPorost" : "the stand under it");
+    auto* det = new TAreaCollection;
+    data->AddElement(det);
+    std::map<std::string, Tgis_PorostniSkupina*> g;
+    for (const char* name : {"5", "6", "7", "8", "9"})
+      g[name] = model->CreateSkupina(1, 1, 1, "b", "3", std::string(name) + (fix ? "f" : ""));
+    g["5"]->AddGeometry(rectangle(2, 2, 8, 8));
+    g["6"]->AddGeometry(rectangle(12, 2, 18, 8));
+    g["6"]->AddGeometry(rectangle(27, 2, 33, 8));
+    g["7"]->AddGeometry(rectangle(50, 2, 56, 8));
+    g["8"]->AddGeometry(rectangle(50, 2, 56, 8));
+    g["8"]->AddGeometry(rectangle(27, 2, 33, 8));
+    for (const char* name : {"5", "6", "7", "8", "9"}) det->AddElement(g[name]);
+    auto* stray = new TGeometryElement;
+    stray->SetGeometry(rectangle(2, 2, 3, 3));
+    det->AddElement(stray);
+    model->UpdateAllUnits();
+    env.UI.Clear();
+    auto* check = As<TCheckForestConnection>(CreateElementByClassName("TCheckForestConnection"));
+    check->SetDetLayer(det);
+    check->SetFixPorost(fix);
+    check->DoIt();
+    auto* result = As<TEntity>(check->GetOutput());
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->Count(), 2);
+    auto names = [&](int list) {
+      std::vector<std::string> out;
+      auto* entity = As<TEntity>(result->At(list));
+      for (int i = 0; i < entity->Count(); ++i) out.push_back(entity->At(i)->GetName());
+      return entity->GetName() + ": " + ::testing::PrintToString(out);
+    };
+    const std::string suffix = fix ? "f" : "";
+    EXPECT_EQ(names(0),
+              "Pod částí skupiny chybí porost: " +
+                  ::testing::PrintToString(std::vector<std::string>{"7" + suffix, "8" + suffix}));
+    EXPECT_EQ(names(1), "Skupina ve více porostech: " +
+                            ::testing::PrintToString(std::vector<std::string>{"6" + suffix}));
+    EXPECT_EQ(env.UI.Texts(),
+              std::vector<std::string>{"Hotovo, 6 ploch aktualizováno, 2 porostů nenalezeno, "
+                                       "1por.sk ve více porostech"});
+    auto path = [&](const char* name) {
+      Tgis_Porost* stand = g[name]->Get_Porost();
+      return std::to_string(stand->GetOddeleni()) + "/" + std::string(1, stand->GetDilec()) + "/" +
+             stand->GetName();
+    };
+    const std::map<std::string, std::string> expected =
+        fix ? std::map<std::string, std::string>{{"5", "1/a/3"},
+                                                 {"6", "1/a/3"},
+                                                 {"7", "1/b/3"},
+                                                 {"8", "1/c/3"},
+                                                 {"9", "1/b/3"}}
+            : std::map<std::string, std::string>{
+                  {"5", "1/a/1"}, {"6", "1/a/1"}, {"7", "1/b/3"}, {"8", "1/c/2"}, {"9", "1/b/3"}};
+    for (const auto& [name, where] : expected) EXPECT_EQ(path(name.c_str()), where) << name;
+    DestroyElement(check);
+  }
+}
+
+// Without a detail layer, or without a forest model given or in "Data", the check says so and
+// makes no result.
+TEST_F(SmallForest, ConnectionCheckNeedsItsLayerAndAModel) {
+  auto* det = new TAreaCollection;
+  data->AddElement(det);
+  struct Case {
+    bool layer, modelInData;
+    const char* message;
+  } const cases[] = {{false, true, "Není nastavena vrstva ploch DETailu"},
+                     {true, false, "Nelze najít Model LHC"}};
+  for (const Case& c : cases) {
+    if (!c.modelInData) data->RemoveElement(model);
+    env.UI.Clear();
+    auto* check = As<TCheckForestConnection>(CreateElementByClassName("TCheckForestConnection"));
+    if (c.layer) check->SetDetLayer(det);
+    check->DoIt();
+    EXPECT_EQ(env.UI.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(check->GetOutput(), nullptr);
+    EXPECT_EQ(check->Count(), 0);
+    DestroyElement(check);
+  }
+  data->AddElement(model);
 }
 
 } // namespace

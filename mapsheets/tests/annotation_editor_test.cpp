@@ -8,6 +8,7 @@
 #include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "editing/graphic_form.h"
+#include "editing/node_editor.h"
 #include "editing/tests/editor_harness.h"
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/gui_text_controls.h"
 #include "platform/process_switches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +257,69 @@ TEST_F(AnnotationEditorTest, DialogCommands) {
   EXPECT_EQ(copyRef.Get(), nullptr);
   EXPECT_EQ(editor->GetLabel(), nullptr);
   EXPECT_GE(layer->IndexOf(A1), 0);
+}
+
+TEST_F(AnnotationEditorTest, DialogOkTakesTheSwitchesThenTheKeys) {
+  struct Case {
+    const char* what;
+    uint32_t shift;
+    bool visible; // after the dialog's "not visible" and the key
+  };
+  const Case cases[] = {
+      {"no key", 0, false},
+      {"Ctrl toggles the visibility the dialog set", kCtrl, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    A1->FVisible = true;
+    L1->FVisible = true;
+    A1->FNoFous = false;
+    A1->FAngle = 0.5;
+    CheckFousy(A1);
+    ASSERT_EQ(leaders(A1), 1);
+    std::vector<std::string> shown;
+    ui.OnShowModal = [&](TGuiForm*) {
+      for (const char* name : {"IsVisible", "Fous", "ZeroAngle"})
+        shown.push_back(dialog->GetPropertyStringByName(name));
+      dialog->SetPropertyStringByName("IsVisible", "False");
+      dialog->SetPropertyStringByName("Fous", "False");
+      dialog->SetPropertyStringByName("ZeroAngle", "True");
+    };
+    ui.ModalAnswers = {1};
+    spy->Seen.clear();
+    click(220, 50, mbRight, c.shift);
+    EXPECT_EQ(shown, (std::vector<std::string>{"True", "True", "False"}));
+    EXPECT_EQ(A1->FVisible, c.visible);
+    EXPECT_FALSE(L1->FVisible) << "the linked label takes the dialog's visibility";
+    EXPECT_TRUE(A1->FNoFous);
+    EXPECT_EQ(leaders(A1), 0);
+    EXPECT_EQ(A1->FAngle, 0);
+    EXPECT_GE(layer->IndexOf(A1), 0);
+    EXPECT_TRUE(TreeHoldsElement(A1, editor->GetLevelQT()));
+    EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+    EXPECT_GE(std::count(spy->Seen.begin(), spy->Seen.end(), tm_ReviewByElement), 1);
+  }
+}
+
+TEST_F(AnnotationEditorTest, DialogLeaderMoveEndsTheRelease) {
+  ui.ModalAnswers = {3};
+  click(220, 50, mbRight, kCtrl);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSetup);
+  EXPECT_TRUE(A1->FVisible) << "the keys held are not read";
+  // The handle of the leader start is found under the mouse.
+  post(tm_MouseMove, mbLeft, 0, 85, 215);
+  EXPECT_EQ(editor->GetDragFous(), As<TAnnotationAbscissa>(A1->At(0)));
+}
+
+TEST_F(AnnotationEditorTest, JoiningWithNothingToJoinSaysSo) {
+  A1->AddElement(part(1)); // both parts of the feature are anchors already
+  ui.ModalAnswers = {4};
+  ui.Shown.clear();
+  click(220, 50, mbRight, kCtrl);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].text, "Není co přidávat!!!");
+  EXPECT_FALSE(A1->FVisible) << "then the keys held: Ctrl hides";
 }
 
 TEST_F(AnnotationEditorTest, ALabelFreedByAnotherToolDropsOutOfTheEditing) {

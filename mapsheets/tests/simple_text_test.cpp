@@ -1,9 +1,10 @@
 // The simple text editor in the map window, driven through its input messages with its dialog
-// answered: new texts, turning, copies, deletion in a further project, the code-page round trip,
-// a missing layer and a text freed meanwhile.
+// answered: new texts, turning, dragging, the keys held at release, copies, deletion in a further
+// project, the code-page round trip, a missing layer or font and a text freed meanwhile.
 #include "mapsheets/annotations/simple_text.h"
 
 #include "app/all_classes.h"
+#include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
 #include "editing/graphic_form.h"
@@ -14,6 +15,7 @@
 #include "geometry/quad_tree.h"
 #include "mapsheets/tests/letter_font.h"
 #include "model/worlds.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/process_switches.h"
@@ -69,9 +71,11 @@ protected:
     editor->FAuxLevelName = "TXT";
     editor->FPixelTolerance = 2;
     formActive = true;
+    beforeActivation();
     select(editTool("PROBE"));
     select(editor);
   }
+  virtual void beforeActivation() {}
   void TearDown() override {
     SetSymbolsFolder("");
     SetRootFolder("");
@@ -108,6 +112,15 @@ protected:
   }
   bool stored(TElement* text, TEntity* in) {
     return in->IndexOf(text) >= 0 && TreeHoldsElement(text, editor->GetLevelQT());
+  }
+  TBitmap* picture() { return As<TBitmapDevice>(gw->GetDevice())->GetBitmap(); }
+  // The pixels of the map window of that colour.
+  int pixelsOf(TColor colour) {
+    TBitmap* b = picture();
+    int n = 0;
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x) n += b->Pixel(x, y) == colour;
+    return n;
   }
 
   std::string root;
@@ -254,6 +267,73 @@ TEST_F(SimpleTextTest, ATextFreedMeanwhileDropsOutOfTheEditing) {
   post(tm_MouseDown, mbLeft, kShiftKey, x, y);
   post(tm_MouseUp, mbLeft, kShiftKey, x, y);
   EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+}
+
+TEST_F(SimpleTextTest, DraggingATextMovesItAndReportsTheChange) {
+  // The text of the further project, whose record learns of the change.
+  auto* record = new TNELPALHCProject;
+  project->AddElement(record);
+  const auto [x, y] = inside(T2);
+  post(tm_MouseMove, mbLeft, 0, x, y);
+  ASSERT_EQ(editor->GetText(), T2);
+  const double startX = T2->GetStartPoint()->GetX(), startY = T2->GetStartPoint()->GetY();
+  const double step = model(x + 30, y).X - model(x, y).X;
+  spy->Seen.clear();
+  drag({{x, y}, {x + 10, y}, {x + 30, y}});
+  EXPECT_NEAR(T2->GetStartPoint()->GetX(), startX + step, 1e-9);
+  EXPECT_NEAR(T2->GetStartPoint()->GetY(), startY, 1e-9);
+  EXPECT_NEAR(T2->GetGeometry()->GetAbsRefX(), startX + step, 1e-9);
+  EXPECT_TRUE(stored(T2, auxLayer)) << "stored again in its layer and the tree";
+  EXPECT_TRUE(record->GetModified()) << "message 29 with the further project";
+  EXPECT_EQ(std::count(spy->Seen.begin(), spy->Seen.end(), tm_ReviewByElement), 1);
+  EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+}
+
+TEST_F(SimpleTextTest, ModifierKeysAtReleaseDecideTheFinalRedraw) {
+  struct Case {
+    const char* what;
+    uint32_t shift;
+    bool black;
+  };
+  const Case cases[] = {
+      {"no key: drawn in black", 0, true},
+      {"Ctrl: no redraw", 1u << ssCtrl, false},
+      {"Alt: no redraw", 1u << ssAlt, false},
+  };
+  const auto [x, y] = inside(T1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    post(tm_MouseMove, mbLeft, 0, x, y);
+    ASSERT_EQ(editor->GetText(), T1);
+    picture()->Clear(clWhite);
+    post(tm_MouseDown, mbLeft, c.shift, x, y);
+    EXPECT_EQ(pixelsOf(clBlack), 0) << "pressed: the XOR feedback only";
+    EXPECT_GT(pixelsOf(0x6F6F6F), 0);
+    post(tm_MouseUp, mbLeft, c.shift, x, y);
+    EXPECT_EQ(pixelsOf(clBlack) > 0, c.black);
+    EXPECT_EQ(editor->GetEditorStatus(), gesSelect);
+  }
+}
+
+class SimpleTextWithoutFontTest : public SimpleTextTest {
+protected:
+  void beforeActivation() override {
+    for (const char* name : {"Simp.LVF", "Simp.KVF", "Simp.CHR"})
+      std::filesystem::remove(root + name);
+  }
+};
+
+TEST_F(SimpleTextWithoutFontTest, EachDrawingTellsOfTheFontError) {
+  const size_t before = protocol().size();
+  editor->SetInput(T1);
+  picture()->Clear(clWhite);
+  const auto [x, y] = inside(T1);
+  post(tm_MouseDown, mbLeft, 0, x, y); // the XOR feedback
+  post(tm_MouseUp, mbLeft, 0, x, y);   // the text in black
+  std::vector<std::string> lines = protocol();
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Annotation Text interpret - FontError !"), 2);
+  EXPECT_EQ(pixelsOf(clWhite), picture()->Width() * picture()->Height()) << "nothing drawn";
 }
 
 TEST_F(SimpleTextTest, DialogStyles) {

@@ -98,11 +98,54 @@ TEST_F(TextRectanglesTest, NothingWithoutDeviceOrText) {
   tool->DoIt();
   EXPECT_NEAR(t->GetGeometry()->GetMaxX(), 110, 1e-9);
   TOwnerEntity others;
-  others.AddElement(new TTextElement); // not a DireD text
+  auto* plain = new TTextElement; // not a DireD text
+  plain->SetText("IL");
+  plain->SetByDoubleRect({100, 200, 101, 201});
+  others.AddElement(plain);
   tool->SetInput(&others);
   tool->DoIt();
+  EXPECT_NEAR(plain->GetMaxX(), 101, 1e-9) << "only DireD texts are measured";
+  EXPECT_NEAR(plain->GetMaxY(), 201, 1e-9);
   delete tool;
   delete t;
+}
+
+TEST_F(TextRectanglesTest, WindowsTextsAreMeasuredInCP852WithTheLatin2Font) {
+  // The Latin 2 font has "č" at its CP852 byte 0x9F, 8 units wide; the Windows font has a
+  // 3 units wide glyph at the Windows-1250 byte of "č", 0xE8, which must not be used.
+  rootFile("Simp.LVF", test::StrokeFontBytes(test::Latin2HookFont()));
+  test::TFontDef windows;
+  windows.First = 0xE8;
+  windows.Count = 1;
+  windows.Glyphs[0xE8] = {3, {{0, 0, false}, {3, 10, true}, {3, 0, false}}};
+  rootFile("Simp.KVF", test::StrokeFontBytes(windows));
+  struct Case {
+    const char* what;
+    TCodePage codePage;
+    const char* text;
+    double maxX;
+  };
+  const Case cases[] = {
+      {"Windows: converted to CP852", TCodePage::cpWindows, "\xC4\x8D", 108},
+      // CP852 byte 0x9F kept as the Windows-1250 character of that byte, "ź".
+      {"Latin 2: as stored", TCodePage::cpLatin2, "\xC5\xBA", 108},
+      {"IBM: as stored", TCodePage::cpIBM, "IL", 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDiredTextElement* t = rectangleText(13);
+    t->FCodePage = c.codePage;
+    As<TTextElement>(t->GetGeometry())->SetText(c.text);
+    auto* tool = new TCheckDiredTextRectangle;
+    SetPropObjectByName(tool, "Device", device);
+    tool->SetInput(t);
+    tool->DoIt();
+    delete tool;
+    EXPECT_NEAR(t->GetGeometry()->GetMaxX(), c.maxX, 1e-9);
+    EXPECT_EQ(t->FCodePage, c.codePage) << "the text keeps its code page";
+    EXPECT_EQ(t->GetText(), c.text) << "and its characters";
+    delete t;
+  }
 }
 
 } // namespace

@@ -30,6 +30,9 @@ protected:
   void SetUp() override {
     SheetTest::SetUp();
     SetMainThread();
+    world->AttachToApplication(); // messages without a receiver reach its main tool
+    mainTool = new TThematicMessageSpy;
+    world->SetMainTool(mainTool);
     maps = new TThematicMaps;
     maps->SetName("MAPS");
     SetPropStringByName(maps, "NewMap", "Porosty");
@@ -54,6 +57,7 @@ protected:
   }
   void TearDown() override {
     DestroyElement(maps);
+    world->SetMainTool(nullptr); // the world frees the main tool it held
     ClearMessageQueue();
     SheetTest::TearDown();
   }
@@ -83,7 +87,17 @@ protected:
     return kinds;
   }
 
+  // Whether each layer of the map "Porosty" is switched off, in the map's order.
+  std::vector<bool> switchedOff() {
+    std::vector<bool> off;
+    auto* map = As<TEntity>(maps->At(0));
+    for (int i = 0; i < map->Count(); ++i)
+      if (auto* l = As<TThematicLayer>(map->At(i))) off.push_back(l->GetSwitchedOff());
+    return off;
+  }
+
   TThematicMaps* maps = nullptr;
+  TThematicMessageSpy* mainTool = nullptr;
 };
 
 TEST_F(ThematicMapsDialog, FramesByLayerKindInTheMapsOrder) {
@@ -106,6 +120,8 @@ TEST_F(ThematicMapsDialog, FramesByLayerKindInTheMapsOrder) {
     EXPECT_TRUE(GetChecked(*frames[0]->cb_Active));
     EXPECT_FALSE(GetChecked(*frames[0]->cb_UseColor));
     ClickControl(*frames[0]->cb_Active);
+    EXPECT_EQ(switchedOff(), std::vector<bool>(5, false));
+    EXPECT_EQ(As<TEntity>(maps->At(0))->Count(), 6);
     // The tile layer: a half-width "Setup" beside the colour; another
     // layer with a setup script: the button alone.
     EXPECT_TRUE(frames[4]->b_Setup->GetVisible());
@@ -161,8 +177,50 @@ TEST_F(ThematicMapsDialog, FrameControlsChangeTheLayers) {
     EXPECT_EQ(layer("Texty")->GetPropertyName(), "Cislo");
     text->ed_Size->SetCaption("4");
     EXPECT_EQ(layer("Texty")->GetTextSize(), 4);
-    // "Setup" posts the layer's script to the main tool.
+    // "Setup" posts the layer's script to the main tool, with the layer as its sender.
     ClickControl(*frames[4]->b_Setup);
+    EXPECT_EQ(mainTool->Scripts, std::vector<std::string>{"KUV\\Tiles.PEX"});
+    ASSERT_EQ(mainTool->Seen, std::vector<int32_t>{tm_Run});
+    EXPECT_EQ(mainTool->Senders[0], layer("TILE_Ortofoto"));
+  });
+  delete editor;
+}
+
+TEST_F(ThematicMapsDialog, ConnectionFrameActsOnEveryLayerInTheConnection) {
+  auto* connection = As<TThematicConnection>(As<TEntity>(maps->At(0))->At(0));
+  ASSERT_NE(connection, nullptr);
+  std::vector<TThematicLayer*> inside;
+  for (const char* name : {"Cizi_plochy", "Cizi_linie"}) {
+    auto* l = new TThematicLayer;
+    l->SetName(name);
+    connection->AddElement(l);
+    inside.push_back(l);
+  }
+  inside[0]->SetSwitchedOff(true);
+  inside[0]->SetColor(clGreen);
+  inside[0]->SetUseColor(true);
+  auto* editor = new TThematicMapsEditor;
+  editor->SetInput(maps);
+  run(editor, [&](TThematicMapsEditor_Form* form) {
+    TThematicLayerEditor_Frame* frame = form->Frames()[0];
+    ASSERT_TRUE(frame->LayerConnection);
+    // The first layer of the connection gives the frame its state.
+    EXPECT_FALSE(GetChecked(*frame->cb_Active));
+    EXPECT_EQ(frame->ColorPanel->GetColor(), clGreen);
+    EXPECT_TRUE(GetChecked(*frame->cb_UseColor));
+    ClickControl(*frame->cb_Active);
+    for (TThematicLayer* l : inside) EXPECT_FALSE(l->GetSwitchedOff()) << l->GetName();
+    ui.ColorAnswers.push_back(clBlue);
+    ClickGuiControl(*frame->ColorPanel);
+    for (TThematicLayer* l : inside) {
+      EXPECT_EQ(l->GetColor(), clBlue) << l->GetName();
+      EXPECT_TRUE(l->GetUseColor()) << l->GetName();
+    }
+    ClickControl(*frame->cb_UseColor);
+    for (TThematicLayer* l : inside) EXPECT_FALSE(l->GetUseColor()) << l->GetName();
+    // The layers of the map itself are left alone.
+    EXPECT_EQ(switchedOff(), std::vector<bool>(5, false));
+    EXPECT_FALSE(layer("Plochy")->GetUseColor());
   });
   delete editor;
 }

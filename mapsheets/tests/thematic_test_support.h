@@ -11,7 +11,7 @@
 
 namespace kuv {
 
-// Records the number and the data of every message it is sent, the texts of
+// Records the number, the data and the sender of every message it is sent, the texts of
 // the scripts it is asked to run (as the main tool, 113) and the protocol
 // texts (8).
 class TThematicMessageSpy : public TTechnology {
@@ -21,6 +21,7 @@ public:
     if (message) {
       Seen.push_back(message->GetMessage());
       Data.push_back(message->GetData());
+      Senders.push_back(message->GetSender());
       if (auto* text = As<TNelpaTextMessage>(message)) {
         if (message->GetMessage() == tm_Run) Scripts.push_back(text->GetText());
         if (message->GetMessage() == tm_AddToProtocol) Texts.push_back(text->GetText());
@@ -30,6 +31,7 @@ public:
   }
   std::vector<int32_t> Seen;
   std::vector<TElement*> Data;
+  std::vector<TElement*> Senders;
   std::vector<std::string> Scripts;
   std::vector<std::string> Texts;
 };

@@ -1,10 +1,12 @@
 #include "platform/http_client.h"
 
 #include "platform/tests/loopback_http_server.h"
+#include "platform/tests/streaming_http_server.h"
 #include "platform/tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +131,38 @@ TEST(HttpGetToFile, FailuresLeaveFileAsItWas) {
   }
   EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir),
                               std::filesystem::directory_iterator()));
+  std::filesystem::remove_all(dir);
+}
+
+// Answers that never end or that drip a few bytes at a time: a download with bounds ends at its
+// size, at its time or when its question says so, fails, and leaves the file as it was. The
+// server would go on for 20 s or 512 MB.
+TEST(HttpGetToFile, BoundsEndEndlessAndDrippingAnswers) {
+  auto dir = test::MakeTestFolder("kuv_http_");
+  int asked = 0;
+  const struct {
+    const char* what;
+    int drip, interval; // 0: endless
+    THttpLimits limits;
+  } cases[] = {
+      {"endless, at most 1 MiB", 0, 0, {int64_t{1} << 20, 0, {}}},
+      {"dripping, at most 300 ms", 3, 20, {0, 300, {}}},
+      {"dripping, broken off", 3, 20, {0, 0, [&] { return ++asked > 2; }}},
+  };
+  const auto path = dir / "tile.png";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TStreamingHttpServer server(c.drip, c.interval);
+    std::ofstream(path, std::ios::binary) << "old";
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_FALSE(HttpGetToFile(server.Url("/tile"), path.string(), &error, c.limits));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ("old", fileText(path));
+    EXPECT_LT(server.BytesSent(), int64_t{64} << 20);
+  }
+  EXPECT_GT(asked, 2);
   std::filesystem::remove_all(dir);
 }
 

@@ -50,6 +50,22 @@ protected:
     return {it->second, forwards};
   }
   TSRFPlocha* hatch(const std::string& name, int znacka, const std::vector<Point>& ring) {
+    auto* f = new TSRFPlocha;
+    f->SetName(name);
+    f->FZnacka = znacka;
+    place(f, ring);
+    return f;
+  }
+  TTEZPlocha* felling(int zpusob, int nalehavost, int znacka, const std::vector<Point>& ring) {
+    auto* f = new TTEZPlocha;
+    f->FZpusob = zpusob;
+    f->FNalehavost = nalehavost;
+    f->FZnacka = znacka;
+    place(f, ring);
+    return f;
+  }
+  // The feature on an area of the ring's edges, added to the layer.
+  void place(TGeometryElement* f, const std::vector<Point>& ring) {
     auto* a = new TPolyLineAreaElement;
     for (size_t i = 0; i < ring.size(); ++i) {
       auto [line, forwards] = edge(ring[i], ring[(i + 1) % ring.size()]);
@@ -62,12 +78,8 @@ protected:
       sy += y;
     }
     a->SetAbsRef(sx / ring.size(), sy / ring.size());
-    auto* f = new TSRFPlocha;
-    f->SetName(name);
-    f->FZnacka = znacka;
     f->SetGeometry(a);
     layer.AddAndUpdateRect(f);
-    return f;
   }
   std::map<std::string, double> areasByName() {
     std::map<std::string, double> found;
@@ -137,6 +149,44 @@ TEST_F(HatchRepair, SliversListedAndLostFeaturesKept) {
   EXPECT_NEAR(found.at("C"), 200, 1e-9);
   EXPECT_NEAR(found.at("D"), 200, 1e-9);
   EXPECT_EQ(layer.Count(), 5);
+}
+
+TEST_F(HatchRepair, BordersBetweenFellingAreasGoOnlyWhereTheyAgree) {
+  struct Codes {
+    int zpusob, nalehavost, znacka;
+  };
+  struct Case {
+    const char* what;
+    Codes second;
+    bool merged;
+  };
+  const Codes first{1, 1, 7};
+  const Case cases[] = {
+      {"method, urgency and hatch alike", {1, 1, 7}, true},
+      {"another method", {2, 1, 7}, false},
+      {"another urgency", {1, 2, 7}, false},
+      {"another hatch", {1, 1, 8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer.FreeAll();
+    edges.clear();
+    felling(first.zpusob, first.nalehavost, first.znacka, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    felling(c.second.zpusob, c.second.nalehavost, c.second.znacka,
+            {{10, 0}, {25, 0}, {25, 10}, {10, 10}});
+    TRepairSRF tool;
+    run(tool);
+    EXPECT_TRUE(tool.GetTEZ());
+    double total = 0;
+    for (int i = 0; i < layer.Count(); ++i) {
+      auto* f = As<TTEZPlocha>(layer.At(i));
+      ASSERT_NE(f, nullptr) << "the layer holds felling areas";
+      total += As<TAreaElement>(f->GetGeometry())->GetArea();
+    }
+    EXPECT_EQ(layer.Count(), c.merged ? 1 : 2);
+    EXPECT_NEAR(total, 250, 1e-9);
+    EXPECT_EQ(tool.GetErr2()->Count(), 0);
+  }
 }
 
 } // namespace

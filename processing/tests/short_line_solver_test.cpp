@@ -55,6 +55,21 @@ protected:
     const int i = begin ? 0 : l->GetCoordsCount() - 1;
     return {l->GetX(i), l->GetY(i)};
   }
+  // The short line (0, 0)-(0.5, 0) between a node of 3 branches (west and north) and one of 4
+  // (east, north and south).
+  struct Crossing {
+    TGeometryElement *shortLine, *west, *north, *east;
+  };
+  Crossing crossing() {
+    Crossing c{};
+    c.shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    c.west = add(lines, {{-10, 0}, {0, 0}});
+    c.north = add(lines, {{0, 0}, {0, 10}});
+    c.east = add(lines, {{0.5, 0}, {10, 0}});
+    add(lines, {{0.5, 0}, {0.5, 10}});
+    add(lines, {{0.5, -10}, {0.5, 0}});
+    return c;
+  }
   std::vector<std::string> shown() const {
     std::vector<std::string> texts;
     for (const auto& s : ui.Shown) texts.push_back(s.text);
@@ -110,12 +125,7 @@ TEST_F(ShortLineSolver, MovingNodeChosenByTheLinesAround) {
 }
 
 TEST_F(ShortLineSolver, CollapsedLineGoesAndTheOthersFollow) {
-  TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
-  TGeometryElement* west = add(lines, {{-10, 0}, {0, 0}});
-  TGeometryElement* north = add(lines, {{0, 0}, {0, 10}});
-  TGeometryElement* east = add(lines, {{0.5, 0}, {10, 0}});
-  add(lines, {{0.5, 0}, {0.5, 10}});
-  add(lines, {{0.5, -10}, {0.5, 0}});
+  const auto [shortLine, west, north, east] = crossing();
   TElementRef<TGeometryElement> gone = shortLine;
   TSolveShortLine solver;
   solver.SetLines(&lines);
@@ -179,6 +189,110 @@ TEST_F(ShortLineSolver, BothEndsHeldCannotBeSolved) {
   using P = std::pair<double, double>;
   EXPECT_EQ(end(As<TGeometryElement>(base.At(0)), false), P(0.5, 0));
   EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(ShortLineSolver, SwapMovesTheOtherEndAndStaysSet) {
+  using P = std::pair<double, double>;
+  for (bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swapped" : "as chosen");
+    // The 3-branch beginning is the one to move.
+    const Crossing c = crossing();
+    TElementRef<TGeometryElement> gone = c.shortLine;
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetSwap(swap);
+    solver.SetInput(geometry(c.shortLine));
+    solver.DoIt();
+    EXPECT_FALSE(gone);
+    const P target = swap ? P(0, 0) : P(0.5, 0);
+    EXPECT_EQ(end(c.west, false), target);
+    EXPECT_EQ(end(c.east, true), target);
+    EXPECT_EQ(solver.GetSwap(), swap) << "a swap that was made stays asked for";
+    EXPECT_FALSE(solver.GetTest());
+    EXPECT_TRUE(shown().empty());
+    lines.FreeAll();
+  }
+}
+
+TEST_F(ShortLineSolver, WithBaseAdminTheBaseLinesChooseTheNode) {
+  struct Line {
+    double x, y; // the far end; the near one is the node
+    bool isBase;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> atBegin; // at (0, 0)
+    std::vector<Line> atEnd;   // at (0.5, 0)
+    std::pair<std::string, std::string> marks;
+  };
+  const std::vector<Case> cases = {
+      {"fewer base lines at the end",
+       {{-10, 0, true}, {0, 10, true}},
+       {{10, 0, true}, {0.5, 10, false}},
+       {"1", "2"}},
+      {"fewer base lines at the beginning",
+       {{-10, 0, true}, {0, 10, false}},
+       {{10, 0, true}, {0.5, 10, true}},
+       {"2", "1"}},
+      {"one base line each: the beginning, fewer branches at the end or not",
+       {{-10, 0, true}, {0, 10, false}, {0, -10, false}},
+       {{10, 0, true}},
+       {"2", "1"}},
+      {"two base lines each, straighter at the end",
+       {{-10, 0, true}, {0, 10, true}},
+       {{0.5, 10, true}, {0.5, -10, true}},
+       {"1", "2"}},
+      {"two base lines each, straighter at the beginning",
+       {{0, 10, true}, {0, -10, true}},
+       {{10, 0, true}, {0.5, 10, true}},
+       {"2", "1"}},
+  };
+  for (const Case& c : cases) {
+    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    for (const Line& l : c.atBegin) add(l.isBase ? base : lines, {{l.x, l.y}, {0, 0}});
+    for (const Line& l : c.atEnd) add(l.isBase ? base : lines, {{0.5, 0}, {l.x, l.y}});
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetBaseLines(&base);
+    solver.SetBaseAdmin(true);
+    EXPECT_EQ(marks(solver, shortLine), c.marks) << c.what;
+    EXPECT_TRUE(shown().empty()) << c.what;
+    lines.FreeAll();
+    base.FreeAll();
+  }
+}
+
+TEST_F(ShortLineSolver, TestAllPutsOrdinaryLinesToTheTest) {
+  struct Case {
+    const char* what;
+    bool testAll;
+    bool withTool;
+    std::pair<std::string, std::string> marks;
+    bool rejectedIsTestLine;
+  };
+  const std::vector<Case> cases = {
+      {"only base lines are tested", false, true, {"2", "1"}, false},
+      {"every line is tested", true, true, {"3", "2"}, true},
+      {"no test to apply", true, false, {"2", "1"}, false},
+  };
+  for (const Case& c : cases) {
+    TGeometryElement* shortLine = add(lines, {{0, 0}, {0.5, 0}});
+    TGeometryElement* rejected = add(lines, {{-10, 0}, {0, 0}});
+    add(lines, {{0.5, 0}, {10, 0}});
+    TSolveShortLine solver;
+    solver.SetLines(&lines);
+    solver.SetTestAll(c.testAll);
+    if (c.withTool) {
+      auto* test = new RejectLines;
+      test->rejected.insert(geometry(rejected));
+      solver.SetLineTestTool(test);
+    }
+    EXPECT_EQ(marks(solver, shortLine), c.marks) << c.what;
+    EXPECT_EQ(solver.GetTestLin()->IndexOf(geometry(rejected)) >= 0, c.rejectedIsTestLine)
+        << c.what;
+    EXPECT_EQ(solver.GetLin()->IndexOf(geometry(rejected)) >= 0, !c.rejectedIsTestLine) << c.what;
+    lines.FreeAll();
+  }
 }
 
 } // namespace

@@ -66,6 +66,35 @@ protected:
     a->SetAbsRef((x0 + x1) / 2, (y0 + y1) / 2);
     return a;
   }
+  // A hatched area of that hatch over the box.
+  void hatched(int znacka, double x0, double y0, double x1, double y1) {
+    auto* f = new TSRFPlocha;
+    f->FZnacka = znacka;
+    f->SetGeometry(box(x0, y0, x1, y1));
+    srf.AddAndUpdateRect(f);
+  }
+  // The tool run over the stands and hatched areas with the hatch tools of the tests.
+  void run(TCreate1VSLayer& tool) {
+    tool.SetDETLayer(&stands);
+    tool.SetSRFLayer(&srf);
+    tool.SetLayer(&result);
+    tool.SetTab1(new HatchOfFeature);
+    tool.SetTab2(new HalfHatch);
+    tool.DoIt();
+  }
+  // The area of the new hatched areas by hatch; each has colour 14.
+  std::map<int, double> areaByHatch() {
+    std::map<int, double> byHatch;
+    for (int i = 0; i < result.Count(); ++i) {
+      auto* hatch = As<TSRFPlocha>(result.At(i));
+      auto* area = hatch ? As<TAreaElement>(hatch->GetGeometry()) : nullptr;
+      EXPECT_NE(area, nullptr);
+      if (!area) continue;
+      EXPECT_EQ(hatch->FBarva, 14);
+      byHatch[hatch->FZnacka] += area->GetArea();
+    }
+    return byHatch;
+  }
   void stand(const std::string& name, double x0, int znacka = 3, int barva = 2) {
     auto* f = new TDiredAreaElement;
     f->SetName(name);
@@ -112,37 +141,38 @@ TEST_F(VS1Layer, HatchedAreasOfTheSelectedStands) {
   stand("none", 100);
   stand("1", 120, 1, 5); // symbol 1 in another colour than 14: passed over
   // A hatched area inside the first stand, and one of the half stand.
-  auto* inner = new TSRFPlocha;
-  inner->FZnacka = 50;
-  inner->SetGeometry(box(2, 2, 6, 6));
-  srf.AddAndUpdateRect(inner);
-  auto* innerHalf = new TSRFPlocha;
-  innerHalf->FZnacka = 60;
-  innerHalf->SetGeometry(box(42, 2, 46, 6));
-  srf.AddAndUpdateRect(innerHalf);
+  hatched(50, 2, 2, 6, 6);
+  hatched(60, 42, 2, 46, 6);
   TCreate1VSLayer tool;
-  tool.SetDETLayer(&stands);
-  tool.SetSRFLayer(&srf);
-  tool.SetLayer(&result);
-  tool.SetTab1(new HatchOfFeature);
-  tool.SetTab2(new HalfHatch);
-  tool.DoIt();
+  run(tool);
   EXPECT_EQ(tool.GetL1()->Count(), 4);
   EXPECT_EQ(tool.GetL12()->Count(), 2) << "2/1 and 1a/2b";
   EXPECT_EQ(tool.GetL1_SRF()->Count(), 2);
   EXPECT_EQ(tool.GetL12_SRF()->Count(), 1);
-  std::map<int, double> byHatch;
-  for (int i = 0; i < result.Count(); ++i) {
-    auto* hatch = As<TSRFPlocha>(result.At(i));
-    ASSERT_NE(hatch, nullptr);
-    EXPECT_EQ(hatch->FBarva, 14);
-    auto* area = As<TAreaElement>(hatch->GetGeometry());
-    ASSERT_NE(area, nullptr);
-    byHatch[hatch->FZnacka] += area->GetArea();
-  }
   // Stand "1": its area outside the hatched area (103) and the hatched area (150); the half
   // stands "2/1" and "1a/2b", the hatched area in the latter too: the half hatch.
-  EXPECT_EQ(byHatch, (std::map<int, double>{{103, 84}, {150, 16}, {9, 200}}));
+  EXPECT_EQ(areaByHatch(), (std::map<int, double>{{103, 84}, {150, 16}, {9, 200}}));
+}
+
+TEST_F(VS1Layer, HatchedAreasOutsideTheStandsOnlyWhenYellowAndSymbolOneInColour14) {
+  for (bool yellow : {false, true}) {
+    SCOPED_TRACE(yellow ? "OtherSRFYellow" : "no other hatched areas");
+    result.FreeAll();
+    srf.FreeAll();
+    stands.FreeAll();
+    stand("1", 0, 1, 14); // symbol 1 in colour 14: hatched as any other
+    stand("3", 20);       // no VS 1 stand, with a hatched area in it
+    hatched(50, 22, 2, 26, 6);
+    TCreate1VSLayer tool;
+    tool.SetOtherSRFYellow(yellow);
+    run(tool);
+    EXPECT_EQ(tool.GetL1_SRF()->Count(), yellow ? 1 : 0);
+    EXPECT_EQ(tool.GetL12_SRF()->Count(), 0);
+    if (yellow)
+      EXPECT_EQ(areaByHatch(), (std::map<int, double>{{101, 100}, {150, 16}}));
+    else
+      EXPECT_EQ(areaByHatch(), (std::map<int, double>{{101, 100}}));
+  }
 }
 
 } // namespace
