@@ -16,6 +16,7 @@
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 #include "platform/locale_text.h"
+#include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "script/command_line.h"
 
@@ -438,7 +439,8 @@ void TExtendedToolGroup::SetImageWidth(int32_t value) {
 }
 
 void TExtendedToolGroup::SetNewImage(const std::string& path) {
-  if (TGuiImageList* images = FImageList.Get()) images->AddFromFile(ExpandProgramPath(path));
+  if (TGuiImageList* images = FImageList.Get())
+    images->AddFromFile(ResolvePath(ExpandProgramPath(path)));
 }
 
 void TExtendedToolGroup::SetNewScriptAction(const std::string&) {

@@ -132,8 +132,9 @@ TScaleMonitor_Frame::TScaleMonitor_Frame() {
     button->SetParentControl(this);
     button->SetBounds(left, 0, 22, 21);
     button->SetHint(hint);
-    button->SetCaption("ü");
-    button->SetFontName("Wingdings");
+    // A heavy check mark (U+2714) of a font that the setup installs.
+    button->SetCaption("✔");
+    button->SetFontName("DejaVu Sans");
     button->SetFontColor(0x0000FF);
     button->SetFontHeight(-19);
     return button;

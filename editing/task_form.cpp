@@ -12,6 +12,7 @@
 #include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/locale_text.h"
+#include "platform/paths.h"
 
 namespace kuv {
 
@@ -212,7 +213,7 @@ void TTaskForm::SetImageWidth(int32_t value) {
 
 void TTaskForm::SetNewImage(const std::string& path) {
   if (TGuiImageList* images = GetForm() ? GetForm()->ImageList() : nullptr)
-    images->AddFromFile(ExpandProgramPath(path));
+    images->AddFromFile(ResolvePath(ExpandProgramPath(path)));
 }
 
 void TTaskForm::SetNewScriptAction(const std::string&) {

@@ -49,6 +49,7 @@ KUV_IMPLEMENT_CLASS(TExportDataLayers, TTool, "DataImport") {
   b.FieldString<&T::FFolder>("Folder");
   b.FieldString<&T::FPrefix>("Prefix");
   b.FieldString<&T::FCaption>("Caption");
+  b.FieldString<&T::FInitialDir>("InitialDir");
   b.FieldBoolean<&T::FResult>("Result").Stored(false);
   b.FieldString<&T::FErrorText>("ErrorText").Stored(false);
   b.FieldInteger<&T::FCount>("Count").Stored(false);
@@ -421,6 +422,7 @@ void TExportDataLayers::DoIt() {
     TSaveFileRequest request;
     request.Title = FCaption.empty() ? "Export dat" : FCaption;
     request.Filter = "Shapefile (*.shp)|*.shp|Blok DireD (TN.LIN)|TN.LIN";
+    request.InitialDir = FInitialDir.empty() ? std::string() : ResolvePath(FInitialDir);
     std::string file;
     if (!UI().AskSaveFile(request, file) || file.empty()) return;
     const fs::path path(file);

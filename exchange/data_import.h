@@ -53,10 +53,10 @@ private:
 // after the layer (after Prefix and "_" when one is set) into Folder, "BLK"
 // writes the DireD lines, areas and points of every layer together into the
 // DireD block Folder (each area over the lines that bound it). Without a Folder it asks for
-// the file to write, with Caption: a ".shp" file gives the folder and the prefix of shapefiles, a
-// file "TN.*" the block's folder; Cancel writes nothing and leaves Error 0
-// and Count 0. Layers it cannot write are named in the protocol; Count is
-// the number of layers written, Error 1 (with ErrorText) when nothing was.
+// the file to write, with Caption, in the folder InitialDir: a ".shp" file gives the folder and
+// the prefix of shapefiles, a file "TN.*" the block's folder; Cancel writes nothing and leaves
+// Error 0 and Count 0. Layers it cannot write are named in the protocol; Count is the number of
+// layers written, Error 1 (with ErrorText) when nothing was.
 class TExportDataLayers : public TTool {
   KUV_CLASS(TExportDataLayers)
 public:
@@ -66,6 +66,7 @@ public:
   std::string FFolder;
   std::string FPrefix;
   std::string FCaption;
+  std::string FInitialDir;
   bool FResult = false;
   std::string FErrorText;
   int32_t FCount = 0;

@@ -369,7 +369,7 @@ void TDGNImport::DoIt() {
 void TDGNImport::readElement(const TElementView& e) {
   // Elements that are converted need the units of the design-file header.
   const int t = e.Type;
-  const bool converted = t == 2 || t == 3 || t == 4 || t == 6 || t == 11 || t == 16 ||
+  const bool converted = t == 2 || t == 3 || t == 4 || t == 6 || t == 11 || t == 15 || t == 16 ||
                          (t == 17 && !(FAsTMPText && F3D)) || (t == 7 && FAsTMPText && !F3D);
   if (converted && !FHeaderRead) throw EDgnElement("element před hlavičkou souboru (TCB)");
   switch (e.Type) {
@@ -386,6 +386,9 @@ void TDGNImport::readElement(const TElementView& e) {
   case 6:
   case 11:
     readLineString(e);
+    return;
+  case 15:
+    readEllipse(e);
     return;
   case 16:
     readArc(e);
@@ -511,13 +514,7 @@ void TDGNImport::readArc(const TElementView& e) {
   e.require(F3D ? 100 : 80);
   const int32_t startRaw = e.i32(36);
   const uint32_t sweepRaw = static_cast<uint32_t>(e.i32(40));
-  double a = std::fabs(e.d(44)) / FUOR, b = std::fabs(e.d(52)) / FUOR;
-  double r = F3D ? 0 : dgnAngle(e.i32(60));
-  const size_t originAt = F3D ? 76 : 64;
-  const double cx = e.d(originAt) / FUOR - FOrigin[0], cy = e.d(originAt + 8) / FUOR - FOrigin[1];
-  checkRange(e, cx, cy);
-  if (!std::isfinite(a) || !std::isfinite(b) || a > kDgnCoordinateLimit || b > kDgnCoordinateLimit)
-    throw EDgnElement("poloosa oblouku mimo rozsah");
+  const TDgnEllipse ellipse = readEllipseBody(e, 44, F3D ? 76 : 64, 60);
 
   const double start = startRaw / 360000.0 * std::numbers::pi / 180;
   const uint32_t magnitude = sweepRaw & 0x7FFFFFFFu;
@@ -528,6 +525,35 @@ void TDGNImport::readArc(const TElementView& e) {
     from = start - sweep;
     to = start;
   }
+  addChordedEllipse(e, ellipse, from, to, false);
+}
+
+// An ellipse is the arc of a whole turn: from the end of its primary axis
+// round to it again, chorded as arcs are.
+void TDGNImport::readEllipse(const TElementView& e) {
+  e.require(F3D ? 92 : 72);
+  const TDgnEllipse ellipse = readEllipseBody(e, 36, F3D ? 68 : 56, 52);
+  addChordedEllipse(e, ellipse, 0, kDgnTwoPi, true);
+}
+
+TDGNImport::TDgnEllipse TDGNImport::readEllipseBody(const TElementView& e, size_t axesAt,
+                                                    size_t originAt, size_t rotationAt) const {
+  TDgnEllipse g;
+  g.A = std::fabs(e.d(axesAt)) / FUOR;
+  g.B = std::fabs(e.d(axesAt + 8)) / FUOR;
+  g.Rotation = F3D ? 0 : dgnAngle(e.i32(rotationAt));
+  g.CX = e.d(originAt) / FUOR - FOrigin[0];
+  g.CY = e.d(originAt + 8) / FUOR - FOrigin[1];
+  checkRange(e, g.CX, g.CY);
+  if (!std::isfinite(g.A) || !std::isfinite(g.B) || g.A > kDgnCoordinateLimit ||
+      g.B > kDgnCoordinateLimit)
+    throw EDgnElement("poloosa oblouku mimo rozsah");
+  return g;
+}
+
+void TDGNImport::addChordedEllipse(const TElementView& e, TDgnEllipse g, double from, double to,
+                                   bool wholeTurn) {
+  double a = g.A, b = g.B, r = g.Rotation;
   if (a < b) {
     std::swap(a, b);
     r += std::numbers::pi / 2;
@@ -535,10 +561,12 @@ void TDGNImport::readArc(const TElementView& e) {
     from -= std::numbers::pi / 2;
     to -= std::numbers::pi / 2;
   }
-  from = dgnNormalizeEnd(from);
-  to = dgnNormalizeEnd(to);
-  if (to == 0) to = kDgnTwoPi;
-  if (to < from) to += kDgnTwoPi;
+  if (!wholeTurn) {
+    from = dgnNormalizeEnd(from);
+    to = dgnNormalizeEnd(to);
+    if (to == 0) to = kDgnTwoPi;
+    if (to < from) to += kDgnTwoPi;
+  }
 
   double step = 2 * dgnArcCos((a - 0.01) / a);
   // A huge axis makes the step vanish: the vertex cap bounds the loop.
@@ -548,7 +576,7 @@ void TDGNImport::readArc(const TElementView& e) {
   TDgnLineBuilder builder;
   auto add = [&](double t) {
     const double px = a * std::cos(t), py = b * std::sin(t);
-    builder.Line->AddXY(cx + px * cr - py * sr, cy + px * sr + py * cr);
+    builder.Line->AddXY(g.CX + px * cr - py * sr, g.CY + px * sr + py * cr);
   };
   add(from);
   for (double t = from + step; t < to; t += step) add(t);

@@ -77,12 +77,23 @@ protected:
 
 private:
   struct TElementView;
+  // The axes (master units), rotation (radians) and centre of an arc or ellipse.
+  struct TDgnEllipse {
+    double A = 0, B = 0, Rotation = 0, CX = 0, CY = 0;
+  };
   void readElement(const TElementView& e);
   void readHeader(const TElementView& e);
   void readCell(const TElementView& e);
   void readLine(const TElementView& e);
   void readLineString(const TElementView& e);
   void readArc(const TElementView& e);
+  void readEllipse(const TElementView& e);
+  TDgnEllipse readEllipseBody(const TElementView& e, size_t axesAt, size_t originAt,
+                              size_t rotationAt) const;
+  // A line feature of chords within 0.01 of the ellipse from one angle to
+  // another (a whole turn as given, other ends normalised as arcs' are).
+  void addChordedEllipse(const TElementView& e, TDgnEllipse g, double from, double to,
+                         bool wholeTurn);
   void readText(const TElementView& e);
   void readTextNode(const TElementView& e);
   void addFeature(const TElementView& e, TGeometryElement* feature);

@@ -8,6 +8,7 @@
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
+#include "platform/ui_service.h"
 #include "platform/utf8.h"
 #include "shell/start_program.h"
 
@@ -318,7 +319,12 @@ std::string THTMLHelp::NumberToPropertyName(int32_t) { return "FileName"; }
 void THTMLHelp::DoIt() {
   if (FFileName.empty()) return;
   const size_t topic = FFileName.find("::");
-  OpenWithDesktop(topic == std::string::npos ? FFileName : FFileName.substr(0, topic));
+  const std::string file = topic == std::string::npos ? FFileName : FFileName.substr(0, topic);
+  // Without a viewer the user is told where the help lies, to open it himself.
+  if (!OpenWithDesktop(file))
+    UI().ShowMessage("Nápovědu nelze zobrazit: počítač nemá prohlížeč stránek HTML (program "
+                     "xdg-open s prohlížečem). Otevřete v prohlížeči soubor " +
+                     ResolvePath(file));
 }
 
 } // namespace kuv

@@ -5,8 +5,10 @@
 #include "platform/process.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace kuv {
@@ -42,8 +44,18 @@ bool isAddress(const std::string& target) {
 bool XdgOpen(const std::string& target) {
   const std::string program = findInPath("xdg-open");
   if (program.empty()) return false;
-  // The process object hands the child to the background reaper when freed.
-  return StartProcess(program, {target}) != nullptr;
+  std::unique_ptr<TProcess> opener = StartProcess(program, {target});
+  if (!opener) return false;
+  // Without an application for the target it ends at once with an error;
+  // with one it may stay as long as that application runs (it then stays
+  // with the background reaper, which the process object hands it to).
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kXdgOpenAnswerMs);
+  while (opener->Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return opener->Wait() == 0;
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -18,8 +18,12 @@ bool OpenWithDesktop(const std::string& target);
 // Replaces the opener (tests record the targets); nullptr restores xdg-open.
 void SetDesktopOpener(TDesktopOpener opener);
 
-// The default opener: xdg-open with the target as its one argument.
+// The default opener: xdg-open with the target as its one argument. False
+// when there is no xdg-open, or when it ends with an error within
+// kXdgOpenAnswerMs (it found no application for the target); true when it
+// succeeds or is still running then.
 bool XdgOpen(const std::string& target);
+inline constexpr int kXdgOpenAnswerMs = 2000;
 
 // A new file name in the user's documents folder ($XDG_DOCUMENTS_DIR, else
 // $HOME/Documents when it exists, else $HOME): base + ".xlsx", or

@@ -114,6 +114,11 @@ TMainForm::TMainForm(TMainTool* tool) {
   Window()->SetBounds(302, 163, 664, 565);
   Window()->OnCloseQuery = [this] { return FormCloseQuery(); };
   theMainForm = this;
+  try {
+    if (TMainTool* main = mainTool()) FIniFileName = ResolvePath(main->GetIniFileName());
+  } catch (const std::exception&) {
+    // No ini file: the window keeps its own bounds and writes none.
+  }
   FormCreate();
 }
 
@@ -327,9 +332,8 @@ void TMainForm::FormCreate() {
     version.SetFileName(Application().ExeName);
     if (!version.GetError().empty()) throw ENelpa(version.GetError());
     SetCaption(version.GetProductName() + " verze " + version.GetFileVersion());
-    TMainTool* tool = mainTool();
-    if (!tool) throw ENelpa("no main tool");
-    const TIniSection ini(TIniFile(ResolvePath(tool->GetIniFileName())), kSection);
+    if (FIniFileName.empty()) throw ENelpa("no main ini file");
+    const TIniSection ini(TIniFile(FIniFileName), kSection);
     TGuiForm* window = Window();
     window->SetBounds(ini.ReadInteger("Left", window->GetLeft()),
                       ini.ReadInteger("Top", window->GetTop()),
@@ -353,9 +357,8 @@ void TMainForm::DisplayHint() { SetStatusText(Application().Hint); }
 
 void TMainForm::FormDestroy() {
   try {
-    TMainTool* tool = mainTool();
-    if (!tool) return;
-    TIniFile ini(ResolvePath(tool->GetIniFileName()));
+    if (FIniFileName.empty()) return;
+    TIniFile ini(FIniFileName);
     TGuiForm* window = Window();
     ini.WriteInteger(kSection, "Left", window->GetLeft());
     ini.WriteInteger(kSection, "Top", window->GetTop());

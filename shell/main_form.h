@@ -96,6 +96,9 @@ private:
   void postScript(const std::string& path);
 
   std::vector<TGuiAction*> FActions;
+  // The main ini file, taken at creation: the window goes while its main
+  // tool is being destroyed, when the tool no longer answers.
+  std::string FIniFileName;
   struct TRouting {
     bool active = false;
     TKeyEvent keyDown;

@@ -573,13 +573,14 @@ void TMainTool::on_tm_NewProject(TNelpaMessage*&, bool&) {
     if (TElement* projection = systemRegister->FindElementName("Projection"))
       systemRegister->FreeElement(projection);
   SetExecuteScript("KUV\\ProjectionInfoModel.PEX");
+  // The open editor shows the new, empty data at once, not the previous
+  // project's map until it is next drawn, whatever the answer below.
+  SetEditorData();
   if (project && AskConfirmWithCaption("Nový projekt",
                                        "Byl vytvořen nový projekt s názvem " + project->GetName() +
                                            ". Dosud neobsahuje žádná data - "
-                                           "přejete si je importovat z DireDu?") == 1) {
-    SetEditorData();
+                                           "přejete si je importovat z DireDu?") == 1)
     PostMsg(tm_Import, nullptr, nullptr, false);
-  }
   CreateStat();
 }
 

@@ -57,6 +57,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_layout_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
@@ -831,6 +832,41 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarBuildsTheStandsAndSynchronisesTheFores
                                              "Synchronize_TABLE_Majitele_Form"}));
   EXPECT_TRUE(ui.Shown.empty()) << ::testing::PrintToString(ui.Texts());
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The buttons of the print and view bars show pictures of the icon theme that the setup
+// installs, each of them loaded; the view bar shows the pictures alone, and every button names
+// its caption in its tool tip. No other button shows a picture.
+TEST_F(DefaultEditor, BarButtonsShowTheirPicturesAndNameTheirCaptions) {
+  const std::map<std::string, std::set<std::string>> pictured = {
+      {"TISK", {"Tisk A4", "Tisk A3", "Obrázek"}},
+      {"POHLED", {"Přiblížit", "Oddálit", "Celá mapa", "Lupa", "Posun"}},
+  };
+  TGraphicForm* gw = graphic();
+  ASSERT_NE(gw, nullptr);
+  int pictures = 0;
+  TTools* groups = gw->GetGroups();
+  for (int g = 0; g < groups->Count(); ++g) {
+    auto* bar = As<TExtendedToolGroup>(groups->At(g));
+    if (!bar) continue;
+    SCOPED_TRACE(bar->GetName());
+    const auto named = pictured.find(bar->GetName());
+    if (named != pictured.end()) {
+      EXPECT_EQ(bar->GetShowCaptions(), bar->GetName() == "TISK");
+    }
+    TGuiImageList* images = bar->GetImageList();
+    for (TNelpaAction* action : bar->GetActionList()) {
+      const std::string caption = action->GetCaption();
+      SCOPED_TRACE(caption);
+      EXPECT_EQ(action->GetToolTip().substr(0, caption.size()), caption);
+      const int32_t index = action->GetImageIndex();
+      const bool shown = images && images->NativeImage(index) != nullptr;
+      const bool wanted = named != pictured.end() && named->second.count(caption) > 0;
+      EXPECT_EQ(shown, wanted) << "image " << index;
+      pictures += shown;
+    }
+  }
+  EXPECT_EQ(pictures, 8);
 }
 
 TEST_F(DefaultEditor, PrintAndViewButtonsAndShortcutsRunTheirScripts) {

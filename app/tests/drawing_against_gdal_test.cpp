@@ -457,8 +457,8 @@ TEST_F(DrawingAgainstGdal, ShapefileOfPolygonsWithHoles) {
   expectSameFill(drawn, gdal(quoted(dir / "areas.shp"), grid, "shape_areas"), "polygons");
 }
 
-// DXF drawings of lines (the sample's among them), and a DGN drawing of a shape and a line (its
-// text left out); the sample smalltest.dgn is the same file byte for byte.
+// DXF drawings of lines and arcs (the sample's among them), and a DGN drawing of an ellipse, a
+// shape and a line (its text left out); the sample smalltest.dgn is the same file byte for byte.
 TEST_F(DrawingAgainstGdal, CadDrawings) {
   const fs::path cad = libraryTestData("exchange") / "cad";
   for (const fs::path& dxf : {cad / "small_r13.dxf", sample("AC1003_LINE_Example.dxf")}) {
@@ -489,16 +489,17 @@ TEST_F(DrawingAgainstGdal, CadDrawings) {
     tool.RemoveElement(levels);
     gather({levels});
     ASSERT_GT(lines->Count(), 0);
-    // The import reads the shape as a closed line and passes over the ellipse (it says so);
-    // GDAL's reading of the line and of the shape's outline: the elements of types 3 and 6.
+    // The import reads the shape as a closed line and the ellipse as chords; GDAL's reading of
+    // the line, of the shape's outline and of the ellipse: the elements of types 3, 6 and 15.
     const fs::path outlines = dir / "smalltest.json";
-    ASSERT_EQ(std::system(("ogr2ogr -f GeoJSON -nlt LINESTRING -where \"Type IN (3, 6)\" " +
+    ASSERT_EQ(std::system(("ogr2ogr -f GeoJSON -nlt LINESTRING -where \"Type IN (3, 6, 15)\" " +
                            quoted(outlines) + " " + quoted(cad / "smalltest.dgn"))
                               .c_str()),
               0);
     const TGrid grid = gridAround(extent());
     const TMask drawn = ours(lines, grid, "dgn_lines");
-    expectSameLines(drawn, gdal(quoted(outlines), grid, "dgn_lines"), grid, "lines");
+    expectSameLines(drawn, gdal(quoted(outlines), grid, "dgn_lines"), grid, "lines",
+                    lastVertices(grid));
   }
 }
 

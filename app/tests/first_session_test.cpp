@@ -133,7 +133,7 @@ constexpr Area kMapArea{10, 292, 640, 248};
 struct Point {
   int X = 0, Y = 0;
 };
-constexpr Point kWholeMap{167, 63}, kZoom{324, 63}, kPan{374, 63};
+constexpr Point kWholeMap{65, 66}, kZoom{185, 66}, kPan{210, 66};
 
 // The program folder is empty but for the program: its first start writes
 // the default root there. The samples are copied to short names in "data".

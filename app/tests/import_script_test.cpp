@@ -372,6 +372,45 @@ TEST_F(ImportScript, StornoLeavesTheDataUntouched) {
   EXPECT_EQ(shownTexts(), "");
 }
 
+// The file dialogs of "Import dat" and "Export dat" open in the project's folders: the import's
+// in its folder of data to import, the export's in its folder for exports, else in the folder of
+// data to import; a project that names neither has them open in its own folder.
+TEST_F(ImportScript, FileDialogsOpenInTheProjectsDataFolders) {
+  for (const char* folder : {"projekt", "vstup", "vystup"}) fs::create_directories(base / folder);
+  const std::string own = (base / "projekt").string() + "/";
+  const std::string in = (base / "vstup").string(), out = (base / "vystup").string();
+  const struct {
+    const char* Case;
+    std::string External, Export, ImportDir, ExportDir;
+  } rows[] = {
+      {"both folders", in, out, in, out},
+      {"a folder of data to import only", in, "", in, in},
+      {"neither", "", "", own, own},
+  };
+  auto* project = tool->GetProject();
+  ASSERT_NE(project, nullptr);
+  project->SetDataDirectory(own);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Case);
+    project->SetExternalDataDirectory(row.External);
+    project->SetExportDataDirectory(row.Export);
+    ui.FileRequests.clear();
+    ui.SaveFileRequests.clear();
+    importFile(""); // Storno
+    exportTo("");
+    // A folder with or without its closing separator.
+    auto same = [](std::string a, std::string b) {
+      for (std::string* f : {&a, &b})
+        while (f->size() > 1 && f->back() == '/') f->pop_back();
+      return a == b;
+    };
+    ASSERT_EQ(ui.FileRequests.size(), 1u);
+    EXPECT_PRED2(same, ui.FileRequests[0].InitialDir, row.ImportDir);
+    ASSERT_EQ(ui.SaveFileRequests.size(), 1u);
+    EXPECT_PRED2(same, ui.SaveFileRequests[0].InitialDir, row.ExportDir);
+  }
+}
+
 TEST_F(ImportScript, AFileThatCannotBeReadIsToldAndLeavesTheDataAsTheyWere) {
   importFile(shapeFile(base / "in"));
   const std::vector<std::string> before = dataNames();

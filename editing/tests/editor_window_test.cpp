@@ -14,6 +14,7 @@
 #include "script/command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kuv::test {
 namespace {
@@ -391,16 +392,20 @@ TEST(ShortCutScript, NameSplitsIntoShortcutAndComment) {
 namespace kuv::test {
 namespace {
 
-// A group whose model lists a picture that exists and one that does not.
+// A group whose model lists a picture that exists, one that does not, and one by a path as
+// scripts write it, against the root folder.
 class EditorImages : public EditorHarness {
 protected:
   void extendModel(TToolModel* gw) override {
     TBitmap picture(16, 16);
     picture.Clear(0x00FF00);
     picture.SaveToFile((folder / "tool.bmp").string());
+    std::filesystem::create_directories(folder / "KUV" / "Ikony");
+    picture.SaveToFile((folder / "KUV" / "Ikony" / "tool.bmp").string());
     TToolModel* group = addModel(gw, "DRAW", "TExtendedToolGroup");
     group->SetNewImage((folder / "tool.bmp").string());
     group->SetNewImage((folder / "none.bmp").string());
+    group->SetNewImage("KUV\\Ikony\\Tool.BMP");
     addModel(group, "PEN", "TProbeTool", "Pero", "Kreslí")->SetImageIndex(0);
     addModel(group, "RUBBER", "TProbeTool", "Guma", "Maže")->SetImageIndex(1);
   }
@@ -411,9 +416,10 @@ TEST_F(EditorImages, ButtonsTakeTheirImagesFromTheGroupsList) {
   ASSERT_NE(group, nullptr);
   TGuiImageList* images = group->GetImageList();
   ASSERT_NE(images, nullptr);
-  ASSERT_EQ(images->Count(), 2);
+  ASSERT_EQ(images->Count(), 3);
   EXPECT_EQ(images->TransparentColor(0), 0x00FF00);
   EXPECT_EQ(images->TransparentColor(1), 0x808080);
+  EXPECT_EQ(images->TransparentColor(2), 0x00FF00) << "found under the root folder";
   TNelpaAction* pen = group->FindActionByTool(group->GetToolByName("PEN"));
   ASSERT_NE(pen, nullptr);
   EXPECT_EQ(pen->GetImageIndex(), 0);

@@ -86,6 +86,12 @@ TEST_F(MonitorsInWindow, TheScaleMonitorShowsAndAppliesScales) {
     EXPECT_EQ(frame->ed_Scale->GetText(), text);
   }
   EXPECT_EQ(frame->ed_VirtualScale->GetText(), "5000");
+  // The confirm buttons' check mark is a glyph of an installed font, not a letter of a missing one.
+  for (TGuiSpeedButton* button : {frame->BitBtn1, frame->BitBtn2}) {
+    EXPECT_FALSE(button->GetCaption().empty());
+    EXPECT_TRUE(button->FontDrawsText(button->GetCaption()))
+        << button->GetFontName() << ": " << button->GetCaption();
+  }
   frame->ed_Scale->SetText("4000");
   frame->BitBtn1->Click();
   runUntilIdle();

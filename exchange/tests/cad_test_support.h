@@ -276,14 +276,13 @@ public:
     uint32_t sweep = static_cast<uint32_t>(std::lround(std::fabs(sweepDeg) * 360000));
     if (sweepDeg < 0) sweep |= 0x80000000u;
     Put32(e, 40, static_cast<int32_t>(sweep));
-    PutVax(e, 44, primary * Uor());
-    PutVax(e, 52, secondary * Uor());
-    Put32(e, 60, static_cast<int32_t>(std::lround(rotationDeg * 360000)));
-    PutVax(e, 64, cx * Uor());
-    PutVax(e, 72, cy * Uor());
-    const double r = std::max(primary, secondary);
-    range(e, cx - r, cy - r, cx + r, cy + r);
-    Bytes += e;
+    ellipseBody(e, 44, primary, secondary, rotationDeg, cx, cy);
+  }
+  // A whole ellipse: its axes in master units, its rotation in degrees.
+  void Ellipse(int level, int colour, double primary, double secondary, double rotationDeg,
+               double cx, double cy) {
+    std::string e = element(15, level, 72, true, colour);
+    ellipseBody(e, 36, primary, secondary, rotationDeg, cx, cy);
   }
   void Text(int level, int colour, int font, const std::string& text, double x, double y,
             int32_t heightMult = 1000, int32_t lengthMult = 1000, double rotationDeg = 0,
@@ -328,6 +327,19 @@ private:
       e[35] = static_cast<char>(colour);
     }
     return e;
+  }
+  // The axes, the rotation and the centre of an arc or ellipse from the offset of its primary
+  // axis on; the element is then added.
+  void ellipseBody(std::string& e, size_t at, double primary, double secondary, double rotationDeg,
+                   double cx, double cy) {
+    PutVax(e, at, primary * Uor());
+    PutVax(e, at + 8, secondary * Uor());
+    Put32(e, at + 16, static_cast<int32_t>(std::lround(rotationDeg * 360000)));
+    PutVax(e, at + 20, cx * Uor());
+    PutVax(e, at + 28, cy * Uor());
+    const double r = std::max(primary, secondary);
+    range(e, cx - r, cy - r, cx + r, cy + r);
+    Bytes += e;
   }
   void range(std::string& e, double minX, double minY, double maxX, double maxY) {
     auto put = [&](size_t at, double v) {

@@ -1,5 +1,6 @@
-// The DGN import against GDAL's reading of the same files: smalltest.dgn's line, shape and
-// text, the levels in use, the chorded arc, text nodes as temporary texts, and damaged files.
+// The DGN import against GDAL's reading of the same files: smalltest.dgn's line, shape, ellipse
+// and text, the levels in use, the chorded arcs and ellipses, text nodes as temporary texts, and
+// damaged files.
 #include "exchange/dgn_import.h"
 
 #include "exchange/dired_elements.h"
@@ -86,7 +87,7 @@ TEST_F(DgnImportTest, SmalltestGivesGdalsLineShapeAndText) {
   auto* level1 = As<TRectEntity>(levels->At(0));
   auto* level2 = As<TRectEntity>(levels->At(1));
   ASSERT_EQ(level1->Count(), 1);
-  ASSERT_EQ(level2->Count(), 2); // the ellipse is not read
+  ASSERT_EQ(level2->Count(), 3); // the ellipse, the shape and the line
 
   auto* text = As<TDiredTextElement>(level1->At(0));
   ASSERT_TRUE(text);
@@ -99,15 +100,48 @@ TEST_F(DgnImportTest, SmalltestGivesGdalsLineShapeAndText) {
   EXPECT_EQ(text->FTextMode, 1);
   EXPECT_EQ(text->FCislo, 1);
 
+  const TOgrFeature* ellipse = GdalOfType(gdal, "15");
   const TOgrFeature* shape = GdalOfType(gdal, "6");
   const TOgrFeature* line = GdalOfType(gdal, "3");
-  ASSERT_TRUE(shape && line);
-  ExpectWithinMillimetre(Vertices(level2->At(0)), shape->Parts.at(0));
-  ExpectWithinMillimetre(Vertices(level2->At(1)), line->Parts.at(0));
+  ASSERT_TRUE(ellipse && shape && line);
+  ExpectWithinMillimetre(Vertices(level2->At(1)), shape->Parts.at(0));
+  ExpectWithinMillimetre(Vertices(level2->At(2)), line->Parts.at(0));
   // Colour 83 is palette index 11.
-  EXPECT_EQ(As<TDireDElement>(level2->At(1))->FBarva, 11);
-  EXPECT_EQ(As<TDireDElement>(level2->At(1))->FPresnost, 9);
-  EXPECT_TRUE(ProtocolHas({"ELLIPSE_ELM 1"}));
+  EXPECT_EQ(As<TDireDElement>(level2->At(2))->FBarva, 11);
+  EXPECT_EQ(As<TDireDElement>(level2->At(2))->FPresnost, 9);
+
+  // The ellipse (a circle here) is GDAL's: it starts and ends where GDAL's does, and its
+  // chords reach GDAL's extent within the chord tolerance.
+  auto* ours = As<TDireDElement>(level2->At(0));
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(ours->FPresnost, 5);
+  EXPECT_EQ(ours->FDruh, 1);
+  const std::vector<TOgrXY> v = Vertices(ours);
+  const std::vector<TOgrXY>& g = ellipse->Parts.at(0);
+  ASSERT_GT(v.size(), 8u);
+  EXPECT_NEAR(v.front().X, g.front().X, 1e-3);
+  EXPECT_NEAR(v.front().Y, g.front().Y, 1e-3);
+  EXPECT_NEAR(v.back().X, v.front().X, 1e-9);
+  EXPECT_NEAR(v.back().Y, v.front().Y, 1e-9);
+  auto extent = [](const std::vector<TOgrXY>& points) {
+    TOgrXY lo{1e300, 1e300}, hi{-1e300, -1e300};
+    for (const TOgrXY& p : points) {
+      lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
+      hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
+    }
+    return std::pair{lo, hi};
+  };
+  const auto [ourLo, ourHi] = extent(v);
+  const auto [gdalLo, gdalHi] = extent(g);
+  for (auto [a, b] : {std::pair{ourLo.X, gdalLo.X},
+                      {ourLo.Y, gdalLo.Y},
+                      {ourHi.X, gdalHi.X},
+                      {ourHi.Y, gdalHi.Y}})
+    EXPECT_NEAR(a, b, 0.011);
+  const double cx = (gdalLo.X + gdalHi.X) / 2, cy = (gdalLo.Y + gdalHi.Y) / 2;
+  const double radius = (gdalHi.X - gdalLo.X) / 2;
+  for (const TOgrXY& p : v) EXPECT_NEAR(std::hypot(p.X - cx, p.Y - cy), radius, 1e-3);
+  EXPECT_FALSE(ProtocolHas({"ELLIPSE_ELM"}));
   EXPECT_TRUE(ui.Shown.empty());
 }
 
@@ -169,6 +203,57 @@ TEST_F(DgnImportTest, LevelsHoldExactlyTheUsedLevelsAndTheArcHasGdalsEnds) {
   EXPECT_NEAR(text->FHeight, 6.0 / 20 * 1.5 / 1000, 1e-15);
   EXPECT_NEAR(text->FWidthCoef, 2 * 1.2, 1e-12);
   EXPECT_TRUE(ProtocolHas({"TEXT_NODE_ELM 1"}));
+}
+
+// Ellipses of either axis the longer, turned and not, away from the global origin: every vertex
+// lies on the ellipse, the first and the last at the end of its primary axis (where GDAL's
+// chords start too), no chord departs more than 0.01 from the curve's major circle.
+TEST_F(DgnImportTest, EllipsesAreClosedChordedCurvesFromTheirPrimaryAxis) {
+  struct TRow {
+    const char* Case;
+    double Primary, Secondary, RotationDeg;
+  };
+  const TRow rows[] = {{"circle", 10, 10, 0},
+                       {"wide", 20, 5, 0},
+                       {"tall, turned", 4, 12, 30},
+                       {"turned past a half turn", 15, 6, 200}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    TDgnWriter w;
+    w.Header(1000, 2000);
+    w.Ellipse(7, 83, row.Primary, row.Secondary, row.RotationDeg, 1050, 2060);
+    w.End();
+    const std::string path = Write("ellipse.dgn", w.Bytes);
+    delete tool;
+    TRectEntity* levels = Import(path);
+    ASSERT_EQ(LevelNames(levels), (std::vector<std::string>{"Level 7"}));
+    auto* level = As<TRectEntity>(levels->At(0));
+    ASSERT_EQ(level->Count(), 1);
+    auto* feature = As<TDiredLineElement>(level->At(0));
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(feature->FPresnost, 5);
+    EXPECT_EQ(feature->FBarva, 11);
+    const std::vector<TOgrXY> v = Vertices(feature);
+    ASSERT_GT(v.size(), 8u);
+    const double major = std::max(row.Primary, row.Secondary);
+    const double r = row.RotationDeg * std::numbers::pi / 180;
+    // The centre (1050, 2060) less the global origin (1000, 2000).
+    const double cx = 50, cy = 60;
+    EXPECT_NEAR(v.front().X, cx + row.Primary * std::cos(r), 1e-9);
+    EXPECT_NEAR(v.front().Y, cy + row.Primary * std::sin(r), 1e-9);
+    EXPECT_NEAR(v.back().X, v.front().X, 1e-9);
+    EXPECT_NEAR(v.back().Y, v.front().Y, 1e-9);
+    for (size_t k = 0; k < v.size(); ++k) {
+      // Back into the ellipse's own frame.
+      const double dx = v[k].X - cx, dy = v[k].Y - cy;
+      const double u = dx * std::cos(r) + dy * std::sin(r),
+                   t = -dx * std::sin(r) + dy * std::cos(r);
+      EXPECT_NEAR(std::pow(u / row.Primary, 2) + std::pow(t / row.Secondary, 2), 1, 1e-9) << k;
+    }
+    // A whole turn in steps of 2 arccos((R - 0.01) / R) on the major circle, both ends kept.
+    const double step = 2 * std::acos((major - 0.01) / major);
+    EXPECT_NEAR(double(v.size()), 2 * std::numbers::pi / step + 1, 1.0);
+  }
 }
 
 TEST_F(DgnImportTest, TextNodeWithTwoTextsGivesOneTwoLineTemporaryText) {

@@ -195,6 +195,42 @@ TEST_F(DxfImportTest, SampleFilesGiveGdalsLinesAndPolylines) {
   }
 }
 
+// The drawing of the program's samples holds 13 lines and 9 arcs: GDAL reads the same 22
+// entities, the lines as two points each and the arcs as chords between the same two ends.
+TEST_F(DxfImportTest, SampleDrawingHoldsGdalsLinesAndArcs) {
+  if (!cadtest::HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const std::string path = std::string(KUV_TEST_DATA) + "/../../../samples/AC1003_LINE_Example.dxf";
+  Import(path);
+  const std::vector<TOgrFeature> gdal = OgrFeatures(path);
+  ASSERT_EQ(lines->Count(), 22);
+  ASSERT_EQ(gdal.size(), 22u);
+  int straight = 0, arcs = 0;
+  for (int i = 0; i < lines->Count(); ++i) {
+    SCOPED_TRACE(i);
+    TDiredLineElement* f = Feature(i);
+    ASSERT_TRUE(f);
+    const std::vector<TOgrXY> ours = Vertices(f);
+    ASSERT_EQ(gdal[size_t(i)].Parts.size(), 1u);
+    const std::vector<TOgrXY>& theirs = gdal[size_t(i)].Parts[0];
+    if (f->FDruh == 1) {
+      ++straight;
+      ExpectSame(ours, theirs);
+    } else {
+      ++arcs;
+      EXPECT_EQ(f->FDruh, 2);
+      EXPECT_GT(theirs.size(), 2u);
+      ASSERT_GT(ours.size(), 2u);
+      // GDAL walks the other way round: the two ends are compared as a pair.
+      EXPECT_NEAR(ours.front().X, theirs.back().X, 1e-9);
+      EXPECT_NEAR(ours.front().Y, theirs.back().Y, 1e-9);
+      EXPECT_NEAR(ours.back().X, theirs.front().X, 1e-9);
+      EXPECT_NEAR(ours.back().Y, theirs.front().Y, 1e-9);
+    }
+  }
+  EXPECT_EQ(straight, 13);
+  EXPECT_EQ(arcs, 9);
+}
+
 // Small files written here: each row is the ENTITIES section's body.
 std::string DxfWithEntities(const std::string& body) {
   return "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n";

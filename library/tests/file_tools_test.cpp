@@ -197,5 +197,20 @@ TEST_F(FileTools, DocumentsAndHelpGoToTheDesktopOpener) {
   EXPECT_EQ((std::vector<std::string>{"https://example.org/?a=1&b=2", "/Help/kuv.chm"}), opened);
 }
 
+bool refuseOpen(const std::string&) { return false; }
+
+// Help that no viewer can show (no web browser on the machine) tells where the file lies.
+TEST_F(FileTools, HelpWithoutAViewerSaysWhichFileToOpen) {
+  THeadlessUserInterface ui;
+  SetUserInterface(&ui);
+  SetDesktopOpener(&refuseOpen);
+  call("THTMLHelp", {"C:\\Help\\first-steps.html"});
+  SetDesktopOpener(nullptr);
+  SetUserInterface(nullptr);
+  ASSERT_EQ(ui.Texts().size(), 1u);
+  EXPECT_NE(ui.Texts()[0].find("prohlížeč"), std::string::npos) << ui.Texts()[0];
+  EXPECT_NE(ui.Texts()[0].find("/Help/first-steps.html"), std::string::npos) << ui.Texts()[0];
+}
+
 } // namespace
 } // namespace kuv

@@ -14,6 +14,8 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -620,6 +622,14 @@ void TGuiControl::SetFontName(const std::string& value) {
   QFont f = w->font();
   f.setFamily(toQ(value));
   w->setFont(f);
+}
+bool TGuiControl::FontDrawsText(const std::string& text) const {
+  const QFont font = widgetOf(FWidget)->font();
+  if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) != 0) return false;
+  const QFontMetrics metrics(font);
+  for (const char32_t c : toQ(text).toUcs4())
+    if (!metrics.inFontUcs4(c)) return false;
+  return true;
 }
 int32_t TGuiControl::GetFontSize() const {
   int32_t h = GetFontHeight();

@@ -182,6 +182,10 @@ public:
   void SetFontColor(int32_t value) { FFontColor = value; }
   int32_t GetFontCharset() const { return FFontCharset; }
   void SetFontCharset(int32_t value) { FFontCharset = value; }
+  // Whether the control's font is installed (the windowing system puts no
+  // other in its place) and has a glyph of its own for every character of
+  // the text.
+  bool FontDrawsText(const std::string& text) const;
 
   // The control's published properties under their VCL names, as text
   // ("Left", "Hint", "TabOrder", "Font.Name" ...; names without regard to

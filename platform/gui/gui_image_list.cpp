@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cctype>
 
 namespace kuv {
 
@@ -21,6 +23,14 @@ using TPixmaps = std::vector<QPixmap>;
 constexpr int32_t kGrey = 0x808080;
 
 TPixmaps& pixmapsOf(void* p) { return *static_cast<TPixmaps*>(p); }
+
+bool hasPngExtension(const std::string& path) {
+  const size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "png";
+}
 
 // The bitmap's pixels as a picture, the transparent colour see-through.
 QPixmap pixmapOf(const TBitmap& bitmap, int32_t transparent) {
@@ -64,6 +74,33 @@ int32_t TGuiImageList::Add(const TBitmap& bitmap, int32_t transparentColor) {
 }
 
 int32_t TGuiImageList::AddFromFile(const std::string& path) {
+  if (hasPngExtension(path)) {
+    // A picture of an icon theme: its own see-through pixels, smoothly
+    // scaled to the list's size; the bitmap holds it laid over white.
+    QImageReader reader(QString::fromStdString(path), "png");
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (!image.isNull()) {
+      if (image.width() != FWidth || image.height() != FHeight)
+        image = image.scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      image = image.convertToFormat(QImage::Format_ARGB32);
+      auto flat = std::make_unique<TBitmap>(FWidth, FHeight);
+      for (int32_t y = 0; y < FHeight; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = flat->ScanLine(y);
+        for (int32_t x = 0; x < FWidth; ++x, out += 3) {
+          const int a = qAlpha(in[x]);
+          out[0] = static_cast<uint8_t>((qBlue(in[x]) * a + 255 * (255 - a) + 127) / 255);
+          out[1] = static_cast<uint8_t>((qGreen(in[x]) * a + 255 * (255 - a) + 127) / 255);
+          out[2] = static_cast<uint8_t>((qRed(in[x]) * a + 255 * (255 - a) + 127) / 255);
+        }
+      }
+      pixmapsOf(FPixmaps).push_back(QPixmap::fromImage(image));
+      FImages.push_back(std::move(flat));
+      FTransparent.push_back(kOpaque);
+      return Count() - 1;
+    }
+  }
   TBitmap bitmap;
   int32_t transparent = kGrey;
   try {

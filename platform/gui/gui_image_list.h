@@ -33,9 +33,10 @@ public:
   // Adds a copy of the bitmap; answers its index.
   int32_t Add(const TBitmap& bitmap, int32_t transparentColor = kOpaque);
   // Adds the picture of a bitmap file with the colour of its pixel (0, 0)
-  // transparent; a file that cannot be read adds an empty image with grey
-  // (808080) transparent, so the indexes of the next ones hold. Answers the
-  // index.
+  // transparent, or of a PNG file (an icon theme's) with its own see-through
+  // pixels (no transparent colour); a file that cannot be read adds an empty
+  // image with grey (808080) transparent, so the indexes of the next ones
+  // hold. Answers the index.
   int32_t AddFromFile(const std::string& path);
   const TBitmap& Image(int32_t index) const { return *FImages[static_cast<size_t>(index)]; }
   int32_t TransparentColor(int32_t index) const { return FTransparent[static_cast<size_t>(index)]; }

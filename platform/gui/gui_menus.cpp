@@ -63,13 +63,31 @@ TGuiAction::TGuiAction() {
 
 TGuiAction::~TGuiAction() { delete actionOf(FAction); }
 
+namespace {
+
+// A button that shows its picture only still names its action: the tool tip
+// is the caption, with the hint below it when there is one of its own.
+void updateToolTip(QAction* action) {
+  const QString caption = toQ(withoutAmpersands(action->text().toStdString()));
+  const QString hint = action->statusTip();
+  action->setToolTip(hint.isEmpty() || hint == caption ? caption
+                     : caption.isEmpty()               ? hint
+                                                       : caption + "\n" + hint);
+}
+
+} // namespace
+
 std::string TGuiAction::GetCaption() const { return actionOf(FAction)->text().toStdString(); }
-void TGuiAction::SetCaption(const std::string& value) { actionOf(FAction)->setText(toQ(value)); }
+void TGuiAction::SetCaption(const std::string& value) {
+  actionOf(FAction)->setText(toQ(value));
+  updateToolTip(actionOf(FAction));
+}
 std::string TGuiAction::GetHint() const { return actionOf(FAction)->statusTip().toStdString(); }
 void TGuiAction::SetHint(const std::string& value) {
   actionOf(FAction)->setStatusTip(toQ(value));
-  actionOf(FAction)->setToolTip(toQ(value));
+  updateToolTip(actionOf(FAction));
 }
+std::string TGuiAction::GetToolTip() const { return actionOf(FAction)->toolTip().toStdString(); }
 
 void TGuiAction::SetShortcut(const std::string& value) {
   FShortcut = value;

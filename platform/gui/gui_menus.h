@@ -21,6 +21,9 @@ public:
   void SetCaption(const std::string& value);
   std::string GetHint() const;
   void SetHint(const std::string& value);
+  // What pointing at a button of the action shows: the caption (without its
+  // "&"), then the hint when it says more.
+  std::string GetToolTip() const;
   const std::string& GetCategory() const { return FCategory; }
   void SetCategory(const std::string& value) { FCategory = value; }
   // "Ctrl+E", "F1" ...; empty for none.

@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_menus.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QSize>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVariant>
@@ -52,6 +54,8 @@ void TGuiToolBar::AddActionButton(TGuiAction* action, bool check, int32_t cursor
   button.Check = check;
   button.Width = FButtonWidth;
   auto* native = action ? static_cast<QAction*>(action->NativeAction()) : nullptr;
+  if (TGuiImageList* images = FImages.Get())
+    bar->setIconSize(QSize(images->GetWidth(), images->GetHeight()));
   if (native) {
     native->setCheckable(check);
     bar->addAction(native);
@@ -117,11 +121,19 @@ void TGuiToolBar::Clear() {
   SetShowCaptions(captions);
 }
 
-void TGuiToolBar::SetImages(TGuiImageList* value) { FImages = value; }
+// The buttons' pictures take the list's size, not the style's larger one, so
+// that a bar of pictures is no taller than a bar of captions.
+void TGuiToolBar::SetImages(TGuiImageList* value) {
+  FImages = value;
+  if (value)
+    static_cast<QToolBar*>(FBar)->setIconSize(QSize(value->GetWidth(), value->GetHeight()));
+}
 
+// Captions beside the pictures, or pictures alone; a button without a
+// picture shows its caption either way.
 void TGuiToolBar::SetShowCaptions(bool value) {
   FShowCaptions = value;
-  static_cast<QToolBar*>(FBar)->setToolButtonStyle(value ? Qt::ToolButtonTextOnly
+  static_cast<QToolBar*>(FBar)->setToolButtonStyle(value ? Qt::ToolButtonTextBesideIcon
                                                          : Qt::ToolButtonIconOnly);
 }
 

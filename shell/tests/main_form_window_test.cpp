@@ -5,6 +5,8 @@
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_test_input.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shell/main_form.h"
 #include "shell/main_window_hook.h"
@@ -15,6 +17,8 @@
 #include "shell/text_window.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -63,6 +67,32 @@ TEST_F(MainFormWindowTest, TheToolFreesItsWindowAndTakesBackItsOwnTimer) {
   delete World(); // the main tool goes with its world, and its window with it
   EXPECT_EQ(MainForm(), nullptr);
   tool = nullptr;
+}
+
+// The window's place and size, and the places of its bars, go to the main ini file's section
+// MainForm when the program ends, and are the window's again when it starts anew.
+TEST_F(MainFormWindowTest, PlaceAndSizeAreKeptOverARestart) {
+  tool->DoIt();
+  deliverAll();
+  TMainForm* form = MainForm();
+  ASSERT_NE(form, nullptr);
+  form->Window()->SetBounds(40, 50, 700, 480);
+  form->MenuBar->SetLeft(3);
+  const std::string ini = ResolvePath(tool->GetIniFileName());
+  delete World(); // the program ends
+  tool = nullptr;
+  EXPECT_EQ(TIniFile(ini).ReadInteger("MainForm", "Width", 0), 700);
+
+  tool = TMainTool::CreateWorld(); // and starts again
+  tool->DoIt();
+  deliverAll();
+  form = MainForm();
+  ASSERT_NE(form, nullptr);
+  TGuiForm* window = form->Window();
+  EXPECT_EQ((std::vector<int32_t>{window->GetLeft(), window->GetTop(), window->GetWidth(),
+                                  window->GetHeight()}),
+            (std::vector<int32_t>{40, 50, 700, 480}));
+  EXPECT_EQ(form->MenuBar->GetLeft(), 3);
 }
 
 TEST_F(MainFormWindowTest, ProtocolTextsGoToAProtocolWindowThatTheUserMayClose) {

@@ -425,6 +425,37 @@ TEST_F(Project, FailedSaveOfTheCurrentProjectStopsTheOpening) {
   EXPECT_EQ(ui.Shown[1].kind, TShownText::Error);
 }
 
+// Quitting with a changed project first offers to save it and then asks whether to quit: the
+// save answered either way stays done when the quit is then declined.
+TEST_F(Project, QuitOffersToSaveTheChangedProjectBeforeAskingToQuit) {
+  const struct {
+    int32_t Save;
+    TYesNoCancel Quit;
+    const char* Saved; // what the data file holds afterwards
+    bool Ended;
+  } rows[] = {
+      {crAno, TYesNoCancel::No, "Změněno", false},
+      {crNe, TYesNoCancel::Cancel, "", false},
+      {crAno, TYesNoCancel::Yes, "Změněno", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Saved);
+    std::filesystem::remove(folder / "Les.nel");
+    open(makeProjectFile("Les"));
+    setData("Změněno");
+    tool->SetProjectChanged(true);
+    ui.Clear();
+    ui.ConfirmAnswers = {row.Save};
+    ui.ChoiceAnswers = {row.Quit};
+    sender->PostMsg(tm_QuitTask, nullptr, nullptr, false);
+    deliverAll();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Projekt Les změněn - přejete si ho uložit ?",
+                                                    "Opravdu ukončit aplikaci ?"}));
+    EXPECT_EQ(fileState("Les.nel"), row.Saved);
+    EXPECT_EQ(Terminated(), row.Ended);
+  }
+}
+
 // A full disk at quit: each side file that cannot be written is shown, the
 // changed project is still offered for saving and the quit asks its
 // question, every time it is asked for.
@@ -706,6 +737,42 @@ TEST_F(NewProject, RefusalsChangeNothing) {
     EXPECT_EQ(tool->Options()->FProjectFile, current);
     EXPECT_EQ(modelState(), "Drahá data");
     EXPECT_FALSE(std::filesystem::exists(folder / "Novy.NPR"));
+  }
+}
+
+// With the editor open, a new project hands the editor its new, empty data before it asks about
+// importing, so the map shows the previous project no longer; once, whatever the answer.
+TEST_F(NewProject, OpenEditorGetsTheNewDataBeforeTheImportQuestion) {
+  writeFile("KUV/EditorData.PEX", "WORLD.ObjectModel.CREATEELEMENT(TNameEntity, PREDANO)\r\n");
+  tool->Options()->FEditorDataScript = path("KUV/EditorData.PEX");
+  auto* editor = new TTechnology;
+  editor->SetName("EDITOR");
+  tool->AddTool(editor);
+  auto handed = [] {
+    TObjectModel* model = World()->GetObjectModel();
+    int n = 0;
+    for (int i = 0; i <= model->GetLastIndex(); ++i)
+      if (model->Get(i) && model->Get(i)->GetName() == "PREDANO") ++n;
+    return n;
+  };
+  const auto fillForm = ui.OnShowModal;
+  int atQuestion = -1;
+  ui.OnShowModal = [&](TGuiForm* form) {
+    if (!form->FindComponent("ed_Data")) atQuestion = handed();
+    fillForm(form);
+  };
+  for (const int32_t answer : {crNe, crAno}) {
+    SCOPED_TRACE(answer);
+    setData("Předchozí projekt");
+    nextName = answer == crNe ? "Novy" : "Druhy";
+    atQuestion = -1;
+    ui.ModalAnswers = {answer};
+    create();
+    ASSERT_NE(tool->GetProject(), nullptr);
+    EXPECT_EQ(tool->GetProject()->GetName(), nextName);
+    EXPECT_EQ(atQuestion, 1);
+    EXPECT_EQ(handed(), 1);
+    EXPECT_EQ(modelState(), "");
   }
 }
 

@@ -182,6 +182,26 @@ TEST_F(GuiTest, WindowBoundsReadBackAsWritten) {
       bounds);
 }
 
+// A character drawn by a font that is not installed is the substitute font's letter, not the
+// mark the missing font had there: the check tells the two apart.
+TEST_F(GuiTest, FontDrawsTextOnlyWithItsOwnInstalledGlyphs) {
+  const struct {
+    const char* font;
+    const char* text;
+    bool drawn;
+  } cases[] = {
+      {"DejaVu Sans", "\u2714", true},  // a check mark the font has
+      {"DejaVu Sans", "Měřítko", true}, // Czech letters
+      {"Wingdings", "\u00fc", false},   // a symbol font the machine lacks
+      {"DejaVu Sans", "\uE000", false}, // a private-use character no font gives a glyph
+  };
+  for (const auto& c : cases) {
+    TGuiControl control(TGuiControlKind::Label);
+    control.SetFontName(c.font);
+    EXPECT_EQ(control.FontDrawsText(c.text), c.drawn) << c.font << ": " << c.text;
+  }
+}
+
 TEST_F(GuiTest, CloseBoxAsksTheCloseQuery) {
   TGuiForm form;
   form.SetVisible(true);

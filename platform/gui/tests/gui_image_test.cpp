@@ -5,14 +5,21 @@
 #include "platform/graphics/canvas.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_controls.h"
+#include "platform/gui/gui_image_list.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_tool_bars.h"
 #include "platform/gui/gui_view_controls.h"
 #include "platform/gui/key_codes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -186,6 +193,76 @@ TEST(GuiToolBars, ImagesTakeTheFirstPixelAsTransparentAndGreyWhenTheFileFails) {
   images.SetHeight(8);
   EXPECT_EQ(images.AddFromFile(path), 2);
   EXPECT_EQ(images.Image(2).Width(), 8) << "stretched to the list's size";
+}
+
+// An icon theme's PNG keeps its own see-through pixels (the first pixel is no transparent colour
+// there) and is scaled to the list's size.
+TEST(GuiToolBars, PngImagesKeepTheirAlphaAtTheListsSize) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(StartGui());
+  const std::string path = ::testing::TempDir() + "kuv_icon.png";
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  for (int y = 8; y < 24; ++y)
+    for (int x = 8; x < 24; ++x) icon.setPixelColor(x, y, QColor(255, 255, 255)); // white, opaque
+  ASSERT_TRUE(icon.save(QString::fromStdString(path), "PNG"));
+  TGuiImageList images;
+  EXPECT_EQ(images.AddFromFile(path), 0);
+  EXPECT_EQ(images.TransparentColor(0), TGuiImageList::kOpaque);
+  EXPECT_EQ(images.Image(0).Width(), 16);
+  const auto* pixmap = static_cast<const QPixmap*>(images.NativeImage(0));
+  ASSERT_NE(pixmap, nullptr);
+  const QImage shown = pixmap->toImage();
+  EXPECT_EQ(shown.size(), QSize(16, 16));
+  EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0) << "the corner stays see-through";
+  EXPECT_EQ(qAlpha(shown.pixel(8, 8)), 255) << "white inside is no transparent colour";
+  EXPECT_EQ(images.AddFromFile(path + ".missing.png"), 1);
+  EXPECT_EQ(images.TransparentColor(1), 0x808080);
+  EXPECT_EQ(images.NativeImage(1), nullptr);
+}
+
+// A button shows its picture alone, at the image list's size, or its caption beside it; without
+// a picture it shows the caption either way. Its tool tip names the caption and then the hint.
+TEST(GuiToolBars, ButtonsShowPicturesAndTellTheirCaptionsInTheToolTip) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(StartGui());
+  TGuiAction action;
+  action.SetCaption("&Přiblížit");
+  action.SetHint("Přiblížení mapy (F5)");
+  EXPECT_EQ(action.GetToolTip(), "Přiblížit\nPřiblížení mapy (F5)");
+  EXPECT_EQ(action.GetHint(), "Přiblížení mapy (F5)") << "the status line's text stays the hint";
+  TGuiAction bare;
+  bare.SetCaption("Výběr");
+  EXPECT_EQ(bare.GetToolTip(), "Výběr");
+  bare.SetHint("Výběr");
+  EXPECT_EQ(bare.GetToolTip(), "Výběr");
+
+  TGuiToolBar bar;
+  TGuiImageList images;
+  bar.SetImages(&images);
+  bar.AddActionButton(&action, true, 0, nullptr);
+  bar.AddActionButton(&bare, true, 0, nullptr);
+  QImage icon(16, 16, QImage::Format_ARGB32);
+  icon.fill(Qt::red);
+  static_cast<QAction*>(action.NativeAction())->setIcon(QIcon(QPixmap::fromImage(icon)));
+  auto* native = static_cast<QWidget*>(bar.NativeWidget())->findChild<QToolBar*>();
+  ASSERT_NE(native, nullptr);
+  for (const bool captions : {false, true}) {
+    SCOPED_TRACE(captions);
+    bar.SetShowCaptions(captions);
+    auto* withPicture = qobject_cast<QToolButton*>(
+        native->widgetForAction(static_cast<QAction*>(action.NativeAction())));
+    auto* without = qobject_cast<QToolButton*>(
+        native->widgetForAction(static_cast<QAction*>(bare.NativeAction())));
+    ASSERT_TRUE(withPicture && without);
+    EXPECT_EQ(withPicture->toolButtonStyle(),
+              captions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(withPicture->icon().isNull());
+    EXPECT_EQ(withPicture->iconSize(), QSize(16, 16)) << "the image list's size, not the style's";
+    // A button without a picture draws its caption whatever the bar's style.
+    EXPECT_TRUE(without->icon().isNull());
+    EXPECT_GE(without->sizeHint().width(), without->fontMetrics().horizontalAdvance("Výběr"));
+  }
 }
 
 TEST(GuiToolBars, SeparatorsAndDividersAreTenPixelsWide) {
