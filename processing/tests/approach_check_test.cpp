@@ -4,6 +4,7 @@
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "platform/tests/growth.h"
 #include "platform/ui_service.h"
 #include "processing/checks/check_framework.h"
 #include "processing/register_classes.h"
@@ -196,6 +197,70 @@ TEST_F(ApproachCheck, TwoLayersComparesWithTheReferenceLayerOnly) {
   check.DoIt();
   // r also crosses c at the foot: one error element for the one position.
   EXPECT_EQ(findings(check, &layer), (std::vector<std::string>{"c: LB 0,3 @ 5 0"}));
+}
+
+// A layer imported twice or more: each copy gets the findings one copy gets,
+// and the lines near the pile get theirs once, as with a single copy.
+TEST_F(ApproachCheck, EveryCopyOfAPileHasTheFindingsOfOne) {
+  for (const int copies : {2, 5}) {
+    SCOPED_TRACE(copies);
+    TPolyLineCollection layer;
+    std::vector<std::string> expected;
+    for (int i = 0; i < copies; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      approachLine(&layer, name, {{0, 0}, {10, 0}, {10, 10}});
+      expected.push_back(name + ": BB 0 @ 10 0");
+      expected.push_back(name + ": LB 0,3 @ 5 0");
+    }
+    approachLine(&layer, "n", {{5, 0.3}, {5, 10}});
+    expected.push_back("n: BL 0,3 @ 5 0.3");
+    std::sort(expected.begin(), expected.end());
+    TCheck_LIN_Approaching check;
+    check.SetLines(&layer);
+    check.SetTolerance(0.5);
+    check.SetFullCheck(true);
+    check.SetCreateErrorElements(true);
+    check.DoIt();
+    EXPECT_EQ(findings(check, &layer), expected);
+  }
+}
+
+// Every copy whose crossing could not be computed goes to ErrLines, once.
+TEST_F(ApproachCheck, CopiesWhoseCrossingFailsAllGoToErrLines) {
+  TPolyLineCollection layer;
+  std::vector<TGeometry*> lines;
+  for (int i = 0; i < 3; ++i)
+    lines.push_back(approachLine(&layer, "a", {{0, 0}, {10, 10}})->GetGeometry());
+  for (int i = 0; i < 2; ++i)
+    lines.push_back(approachLine(&layer, "b", {{0, 3}, {7, 10}})->GetGeometry());
+  TOwnerEntity errLines;
+  TCheck_LIN_Approaching check;
+  check.SetLines(&layer);
+  check.SetErrLines(&errLines);
+  check.SetTolerance(0.5);
+  check.SetCreateErrorElements(true);
+  check.DoIt();
+  ASSERT_EQ(errLines.Count(), 5);
+  for (TGeometry* line : lines) EXPECT_GE(errLines.IndexOf(line), 0);
+}
+
+// Copies are compared once per class: the time grows with their number, not
+// with its square.
+TEST_F(ApproachCheck, APileOfCopiesIsCheckedInTimeAlongItsSize) {
+  const double growth = test::FourfoldGrowth(
+      [](int n) {
+        TPolyLineCollection layer;
+        for (int i = 0; i < n; ++i) approachLine(&layer, "c", {{0, 0}, {10, 0}, {10, 10}});
+        TCheck_LIN_Approaching check;
+        check.SetLines(&layer);
+        check.SetTolerance(0.5);
+        check.SetCreateErrorElements(true);
+        const double seconds = test::ProcessorSeconds([&] { check.DoIt(); });
+        EXPECT_EQ(check.GetErrors()->Count(), n);
+        return seconds;
+      },
+      1000);
+  EXPECT_LT(growth, 9);
 }
 
 TEST_F(ApproachCheck, OldMethodSnapsInnerVerticesAndLeavesSharedEnds) {
