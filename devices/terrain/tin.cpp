@@ -7,6 +7,7 @@
 #include "model/class_registry.h"
 #include "model/messages.h"
 #include "platform/application.h"
+#include "platform/exceptions.h"
 #include "platform/tick_count.h"
 
 #include <algorithm>
@@ -164,7 +165,13 @@ void TCreate_TIN::DoIt() {
     refuseUnbounded();
     return;
   }
-  CreateQTree();
+  try {
+    CreateQTree();
+  } catch (const ENelpa&) {
+    // Finite positions too far out for the quad trees' cells.
+    refuseUnbounded();
+    return;
+  }
   ProcessVertexes();
   FreeVertexes();
   ProcessEdges();
@@ -176,11 +183,16 @@ void TCreate_TIN::DoIt() {
 
 void TCreate_TIN::refuseUnbounded() {
   SetError(4);
-  PostTextMsg(tm_AddToProtocol,
-              FComment + ": souřadnice bodů nemají konečný rozsah, síť nelze vytvořit", nullptr);
+  PostTextMsg(tm_AddToProtocol, FComment + ": souřadnice bodů jsou mimo rozsah, síť nelze vytvořit",
+              nullptr);
   FreeVertexes();
+  // The edge tree of an earlier run, or the part of this run's made.
+  if (TElement* tree = child("RealEdgesQTree")) FreeElement(tree);
   if (TRectEntity* realEdges = RealEdges()) realEdges->FreeAll();
   FJoined.clear();
+  FCells.clear();
+  FCell = 0;
+  FColumns = FRows = 0;
 }
 
 void TCreate_TIN::CreateEntities() {
@@ -308,13 +320,12 @@ void TCreate_TIN::CreateQTree() {
   SetProgressText("* Vertexes QTree");
   auto fill = [this](const std::string& name, TRectEntity* input) {
     auto* tree = replaceChild<TRectEntityQTree>(name);
-    auto* filler = new TAddEntityToQTree;
-    filler->SetInput(input);
-    filler->SetOutput(tree);
-    filler->DoIt();
-    filler->SetInput(nullptr);
-    filler->SetOutput(nullptr);
-    delete filler;
+    TAddEntityToQTree filler;
+    filler.SetInput(input);
+    filler.SetOutput(tree);
+    filler.DoIt();
+    filler.SetInput(nullptr);
+    filler.SetOutput(nullptr);
   };
   fill("VertexesQTree", Vertexes());
   SetProgressText("* Edges QTree");

@@ -107,7 +107,8 @@ private:
   TElement* child(const std::string& name) const;
   template <class T> T* replaceChild(const std::string& name);
   // Error 4: a point's position, or the distance between two, is no finite
-  // number; told to the protocol, and the run's points and segments go.
+  // number, or lies beyond what the quad trees hold; told to the protocol,
+  // and the run's points, segments and trees go.
   void refuseUnbounded();
   void processEdgeSet(TRectEntity* set, const std::string& name);
   bool joined(TPoint3DElement* a, TPoint3DElement* b) const;

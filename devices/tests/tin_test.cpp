@@ -360,8 +360,9 @@ TEST_F(TinTest, ALineEndOnAnotherLinesVertexStaysAnEnd) {
   EXPECT_FALSE(joint->GetSO());
 }
 
-// Positions that are no finite numbers, or finite ones whose distances are
-// not, give no network: the run ends with Error 4 and a protocol text.
+// Positions that are no finite numbers, finite ones whose distances are not,
+// or ones too far out for the quad trees, give no network: the run ends with
+// Error 4 and a protocol text.
 TEST_F(TinTest, PositionsWithoutAFiniteExtentAreRefused) {
   struct TRow {
     const char* Case;
@@ -375,6 +376,7 @@ TEST_F(TinTest, PositionsWithoutAFiniteExtentAreRefused) {
       {"a vertex that is no number", {{0, 0}, {NAN, 10}, {20, 0}}, {5, 5}},
       {"an infinite vertex", {{0, 0}, {INFINITY, 10}}, {5, 5}},
       {"an infinite spot height", {{0, 0}, {10, 10}}, {-INFINITY, 5}},
+      {"beyond what the quad trees hold", {{0, 0}, {1e13, 10}}, {5, 5}},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Case);
@@ -389,7 +391,7 @@ TEST_F(TinTest, PositionsWithoutAFiniteExtentAreRefused) {
     EXPECT_EQ(tin->GetError(), 4);
     EXPECT_EQ(
         DeliveredTexts(tm_AddToProtocol),
-        std::vector<std::string>{"TIN: souřadnice bodů nemají konečný rozsah, síť nelze vytvořit"});
+        std::vector<std::string>{"TIN: souřadnice bodů jsou mimo rozsah, síť nelze vytvořit"});
     EXPECT_FALSE(tin->Vertexes());
     ASSERT_TRUE(tin->RealEdges());
     EXPECT_EQ(tin->RealEdges()->Count(), 0);

@@ -127,20 +127,34 @@ const ApproachCase approachCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ApproachCheck, ::testing::ValuesIn(approachCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Copies of each line too: every line whose crossing could not be computed
+// goes to ErrLines, once.
 TEST_F(ApproachCheck, ParallelSegmentsTakeTheErrorPathAndGoToErrLines) {
-  TPolyLineCollection layer;
-  // Parallel, 2.1 apart, their extents overlapping.
-  approachLine(&layer, "a", {{0, 0}, {10, 10}});
-  approachLine(&layer, "b", {{0, 3}, {7, 10}});
-  TOwnerEntity errLines;
-  TCheck_LIN_Approaching check;
-  check.SetLines(&layer);
-  check.SetErrLines(&errLines);
-  check.SetTolerance(0.5);
-  check.SetCreateErrorElements(true);
-  check.DoIt();
-  EXPECT_EQ(findings(check, &layer), (std::vector<std::string>{"a: ERR @ 0 0", "b: ERR @ 0 3"}));
-  EXPECT_EQ(errLines.Count(), 2) << "each line once";
+  for (const auto& [as, bs] : {std::pair{1, 1}, std::pair{3, 2}}) {
+    SCOPED_TRACE(as);
+    TPolyLineCollection layer;
+    std::vector<TGeometry*> lines;
+    std::vector<std::string> expected;
+    // Parallel, 2.1 apart, their extents overlapping.
+    for (int i = 0; i < as; ++i) {
+      lines.push_back(approachLine(&layer, "a", {{0, 0}, {10, 10}})->GetGeometry());
+      expected.push_back("a: ERR @ 0 0");
+    }
+    for (int i = 0; i < bs; ++i) {
+      lines.push_back(approachLine(&layer, "b", {{0, 3}, {7, 10}})->GetGeometry());
+      expected.push_back("b: ERR @ 0 3");
+    }
+    TOwnerEntity errLines;
+    TCheck_LIN_Approaching check;
+    check.SetLines(&layer);
+    check.SetErrLines(&errLines);
+    check.SetTolerance(0.5);
+    check.SetCreateErrorElements(true);
+    check.DoIt();
+    EXPECT_EQ(findings(check, &layer), expected);
+    EXPECT_EQ(errLines.Count(), as + bs) << "each line once";
+    for (TGeometry* line : lines) EXPECT_GE(errLines.IndexOf(line), 0);
+  }
 }
 
 TEST_F(ApproachCheck, WithoutFullCheckOnlyTheFirstFindingOfAPair) {
@@ -223,25 +237,6 @@ TEST_F(ApproachCheck, EveryCopyOfAPileHasTheFindingsOfOne) {
     check.DoIt();
     EXPECT_EQ(findings(check, &layer), expected);
   }
-}
-
-// Every copy whose crossing could not be computed goes to ErrLines, once.
-TEST_F(ApproachCheck, CopiesWhoseCrossingFailsAllGoToErrLines) {
-  TPolyLineCollection layer;
-  std::vector<TGeometry*> lines;
-  for (int i = 0; i < 3; ++i)
-    lines.push_back(approachLine(&layer, "a", {{0, 0}, {10, 10}})->GetGeometry());
-  for (int i = 0; i < 2; ++i)
-    lines.push_back(approachLine(&layer, "b", {{0, 3}, {7, 10}})->GetGeometry());
-  TOwnerEntity errLines;
-  TCheck_LIN_Approaching check;
-  check.SetLines(&layer);
-  check.SetErrLines(&errLines);
-  check.SetTolerance(0.5);
-  check.SetCreateErrorElements(true);
-  check.DoIt();
-  ASSERT_EQ(errLines.Count(), 5);
-  for (TGeometry* line : lines) EXPECT_GE(errLines.IndexOf(line), 0);
 }
 
 // Copies are compared once per class: the time grows with their number, not
