@@ -159,9 +159,14 @@ void TCheck_LIN_Approaching::DoIt() {
   // line of a class examined for all, and the walk around a line is made
   // once for all the lines of its class (the same extent finds the same).
   TIdenticalGeometries identical;
-  for (TEntity* layer : {compared, lines})
-    for (TElement* feature : layer->Elements())
-      if (auto* line = As<TPolyLineElement>(FeatureGeometry(feature))) identical.Add(line);
+  for (TElement* feature : compared->Elements())
+    if (auto* line = As<TPolyLineElement>(FeatureGeometry(feature))) identical.Add(line);
+  // How many lines of each class are still to be examined: a walk kept for a
+  // class goes with its last line.
+  std::unordered_map<int32_t, int32_t> toExamine;
+  for (TElement* feature : lines->Elements())
+    if (auto* line = As<TPolyLineElement>(FeatureGeometry(feature)))
+      ++toExamine[identical.Add(line)];
   // Kept by reference: a walk serves its class's lines across the pauses in
   // which pending messages run.
   struct TCandidates {
@@ -214,10 +219,14 @@ void TCheck_LIN_Approaching::DoIt() {
     SetInput(feature);
     const int32_t cls = identical.ClassOf(line1);
     std::vector<TCandidates>* found = &single;
-    if (identical.Members(cls) > 1) {
+    int32_t& later = toExamine[cls];
+    if (--later > 0) {
       const auto [walked, fresh] = walks.try_emplace(cls);
       found = &walked->second;
       if (fresh) walkAround(line1, *found);
+    } else if (const auto walked = walks.find(cls); walked != walks.end()) {
+      single = std::move(walked->second);
+      walks.erase(walked);
     } else {
       single.clear();
       walkAround(line1, single);
