@@ -143,6 +143,13 @@ KUV_IMPLEMENT_CLASS(Tgis_Majitel, TOwnerEntity, "gis_Owners") {
   b.Object<TElement, nullptr, &T::SetBy>("SetBy").Stored(false);
 }
 
+void Tgis_Majitel::SetCislo(const std::string& value) {
+  if (value == FCislo) return;
+  FCislo = value;
+  for (int i = 0; i < GetOwnersCount(); ++i)
+    if (auto* list = As<Tgis_Majitele>(GetOwnerEntity(i))) list->CisloChanged();
+}
+
 std::string Tgis_Majitel::GetName() const {
   if (!FFullNameToName) return FCislo;
   std::string name = GetFullName();
@@ -175,7 +182,7 @@ void Tgis_Majitel::SetBy(TElement* value) {
   Tgis_Person* person = As<Tgis_Person>(value);
   if (auto* share = As<Tgis_Vlastnictvi>(value)) person = share->FindOwner<Tgis_Person>();
   if (!person) return;
-  FCislo = person->GetName();
+  SetCislo(person->GetName());
   FJmeno = person->FJMENO;
   FPrijmeni = person->FPRIJMENI;
   if (!person->FNAZEV.empty()) FJmeno = person->FNAZEV;
@@ -189,10 +196,74 @@ KUV_IMPLEMENT_CLASS(Tgis_Majitele, TOwnerEntity, "gis_Owners") {
   b.Boolean<nullptr, &T::SetSortByCislo>("SortByCislo").Stored(false);
 }
 
+// --- the index of a list by a key of its children ---
+
+void TChildKeyIndex::build(TEntity* list) {
+  FEntries.clear();
+  for (TElement* child : list->Elements())
+    if (const std::string* key = child ? FKeyOf(child) : nullptr) {
+      TEntry& entry = FEntries[*key];
+      if (entry.Children++ == 0) entry.First = child;
+    }
+  FCount = list->Count();
+}
+
+TElement* TChildKeyIndex::Find(TEntity* list, const std::string& key) {
+  if (FCount != list->Count()) build(list);
+  const auto found = FEntries.find(key);
+  if (found == FEntries.end()) return nullptr;
+  if (found->second.Children == 1)
+    if (TElement* child = found->second.First) return child;
+  for (TElement* child : list->Elements())
+    if (const std::string* own = child ? FKeyOf(child) : nullptr; own && *own == key) return child;
+  return nullptr;
+}
+
+void TChildKeyIndex::Added(TEntity* list, TElement* child) {
+  if (FCount < 0 || FCount + 1 != list->Count()) {
+    Invalidate();
+    return;
+  }
+  FCount = list->Count();
+  if (const std::string* key = child ? FKeyOf(child) : nullptr) {
+    TEntry& entry = FEntries[*key];
+    if (entry.Children++ == 0) entry.First = child;
+  }
+}
+
+void TChildKeyIndex::Invalidate() {
+  FEntries.clear();
+  FCount = -1;
+}
+
+namespace {
+
+const std::string* cisloOf(TElement* child) {
+  auto* owner = As<Tgis_Majitel>(child);
+  return owner ? &owner->GetCislo() : nullptr;
+}
+
+} // namespace
+
+Tgis_Majitele::Tgis_Majitele() : FByCislo(cisloOf) {}
+
+void Tgis_Majitele::AddElement(TElement* element) {
+  TOwnerEntity::AddElement(element);
+  FByCislo.Added(this, element);
+}
+
+void Tgis_Majitele::InsertElement(int index, TElement* element) {
+  TOwnerEntity::InsertElement(index, element);
+  FByCislo.Invalidate();
+}
+
+void Tgis_Majitele::Put(int index, TElement* element) {
+  TOwnerEntity::Put(index, element);
+  FByCislo.Invalidate();
+}
+
 Tgis_Majitel* Tgis_Majitele::GetMajitelCislo(const std::string& value) {
-  Tgis_Majitel* found = nullptr;
-  for (int i = 0; i < Count() && !found; ++i)
-    if (auto* owner = As<Tgis_Majitel>(At(i)); owner && owner->FCislo == value) found = owner;
+  auto* found = static_cast<Tgis_Majitel*>(FByCislo.Find(this, value));
   FActual = found;
   return found;
 }
@@ -200,7 +271,7 @@ Tgis_Majitel* Tgis_Majitele::GetMajitelCislo(const std::string& value) {
 Tgis_Majitel* Tgis_Majitele::CreateMajitelCislo(const std::string& value) {
   if (Tgis_Majitel* found = GetMajitelCislo(value)) return found;
   auto* owner = new Tgis_Majitel;
-  owner->FCislo = value;
+  owner->SetCislo(value);
   AddElement(owner);
   FActual = owner;
   return owner;
@@ -208,9 +279,9 @@ Tgis_Majitel* Tgis_Majitele::CreateMajitelCislo(const std::string& value) {
 
 Tgis_Majitel* Tgis_Majitele::CreateMajitelByMajitel(Tgis_Majitel* value) {
   if (!value || value->IsMyOwner(this)) return value;
-  if (Tgis_Majitel* found = GetMajitelCislo(value->FCislo)) return found;
+  if (Tgis_Majitel* found = GetMajitelCislo(value->GetCislo())) return found;
   auto* owner = new Tgis_Majitel;
-  owner->FCislo = value->FCislo;
+  owner->SetCislo(value->GetCislo());
   owner->FJmeno = value->FJmeno;
   owner->FPrijmeni = value->FPrijmeni;
   owner->FAdresa = value->FAdresa;

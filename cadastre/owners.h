@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace kuv {
 
@@ -95,7 +96,8 @@ public:
   void SetName(const std::string&) override {}
 
   const std::string& GetCislo() const { return FCislo; }
-  void SetCislo(const std::string& value) { FCislo = value; }
+  // Tells the owner lists that hold the owner (their look-up is keyed by it).
+  void SetCislo(const std::string& value);
   // Derived from Cislo unless FixMaj keeps the stored values.
   int32_t GetMAJ_DRUH() const;
   void SetMAJ_DRUH(int32_t value) { FMAJ_DRUH = value; }
@@ -110,7 +112,6 @@ public:
   // ownership record; anything else changes nothing.
   void SetBy(TElement* value);
 
-  std::string FCislo;
   int32_t FMAJ_DRUH = 0;
   std::string FMAJ_KOD;
   std::string FJmeno, FPrijmeni, FAdresa, FComment;
@@ -118,12 +119,55 @@ public:
   bool FFullNameToName = false;
   bool FAdresaToName = false;
   bool FFixMaj = false;
+
+private:
+  std::string FCislo;
 };
 
-// The owner list; the owner found or created last is ActualMajitel.
+// The first child of each key of a list, kept beside it so that a look-up by
+// key walks nothing: with each key, how many children have it. It stands for
+// the list while the list's count is the one it was built or kept at; the
+// list keeps it on appending (Added), drops it on any other change it makes
+// (Invalidate), and a child tells it when its key changes; a change of the
+// count made otherwise makes it be built anew at the next look-up. A key
+// that several children have is looked for in the list (their order may have
+// changed since).
+class TChildKeyIndex {
+public:
+  // The key of a child, nil for children that have none.
+  using TKeyOf = const std::string* (*)(TElement* child);
+  explicit TChildKeyIndex(TKeyOf keyOf) : FKeyOf(keyOf) {}
+
+  // The first child of the list with the key, or nil.
+  TElement* Find(TEntity* list, const std::string& key);
+  // After the child was appended to the list.
+  void Added(TEntity* list, TElement* child);
+  void Invalidate();
+
+private:
+  void build(TEntity* list);
+
+  struct TEntry {
+    TElementRef<TElement> First;
+    int32_t Children = 0;
+  };
+  TKeyOf FKeyOf;
+  std::unordered_map<std::string, TEntry> FEntries;
+  int32_t FCount = -1; // the list's count it stands for; -1: none
+};
+
+// The owner list; the owner found or created last is ActualMajitel. Its
+// owners are looked up by Cislo through an index (TChildKeyIndex).
 class Tgis_Majitele : public TOwnerEntity {
   KUV_CLASS(Tgis_Majitele)
 public:
+  Tgis_Majitele();
+  void AddElement(TElement* element) override;
+  void InsertElement(int index, TElement* element) override;
+  void Put(int index, TElement* element) override;
+  // An owner of the list changed its Cislo.
+  void CisloChanged() { FByCislo.Invalidate(); }
+
   Tgis_Majitel* GetMajitelCislo(const std::string& value);
   Tgis_Majitel* CreateMajitelCislo(const std::string& value);
   // The list's own copy of an owner (the owner itself when it is a member).
@@ -136,6 +180,7 @@ public:
 
 private:
   TElementRef<Tgis_Majitel> FActual;
+  TChildKeyIndex FByCislo;
 };
 
 // A forest manager; holds the elements it manages. Its name is OLH_ID.

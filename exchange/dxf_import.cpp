@@ -264,6 +264,17 @@ void TDxfImport::DoIt() {
   FEntityNames.clear();
   FActual = FLines.Get();
   const auto size = static_cast<uint64_t>(info.st_size);
+  const double counted = static_cast<double>(
+      std::max<uint64_t>(size, static_cast<uint64_t>(std::max<int64_t>(FBoundBaseBytes, 0))));
+  // The share of the file, as a whole number within the outer bound (a
+  // ratio that is no number leaves the outer bound).
+  auto share = [counted](int64_t outer, double perByte) {
+    const double bound = std::floor(counted * perByte);
+    return bound >= 0 && bound < static_cast<double>(outer) ? static_cast<int64_t>(bound) : outer;
+  };
+  FInsertVerticesBound = share(FMaxInsertVertices, FInsertVerticesPerByte);
+  FInsertFeaturesBound = share(FMaxInsertFeatures, FInsertFeaturesPerByte);
+  FArcVerticesBound = share(FMaxArcVertices, FArcVerticesPerByte);
   FProgressStep = std::max<size_t>(size / 50, 1);
   FLastProgress = 0;
   StartProgress("DXF Import: " + FFileName, 0,
@@ -644,8 +655,8 @@ void TDxfImport::ReadArc(bool circle) {
   for (double a = start + step; end - a > 1e-9; a += step) at(a);
   at(end);
   FArcVertices += static_cast<int64_t>(v.size());
-  if (FArcVertices > FMaxArcVertices)
-    endAtBound("oblouky a kružnice", FMaxArcVertices, "vrcholů", entityLine);
+  if (FArcVertices > FArcVerticesBound)
+    endAtBound("oblouky a kružnice", FArcVerticesBound, "vrcholů", entityLine);
   addFeature(newDxfLine(circle ? 3 : 2, circle ? 8 : 9, v));
 }
 
@@ -695,10 +706,10 @@ void TDxfImport::ReadInsert() {
     FInsertVertices += poly->GetCoordsCount();
     ++FInsertFeatures;
   }
-  if (FInsertVertices > FMaxInsertVertices)
-    endAtBound("vložené bloky", FMaxInsertVertices, "vrcholů", entityLine);
-  if (FInsertFeatures > FMaxInsertFeatures)
-    endAtBound("vložené bloky", FMaxInsertFeatures, "prvků", entityLine);
+  if (FInsertVertices > FInsertVerticesBound)
+    endAtBound("vložené bloky", FInsertVerticesBound, "vrcholů", entityLine);
+  if (FInsertFeatures > FInsertFeaturesBound)
+    endAtBound("vložené bloky", FInsertFeaturesBound, "prvků", entityLine);
   std::vector<TXY> v;
   for (int i = 0; i < block->Count(); ++i) {
     TPolyElement* poly = lineOf(i);

@@ -34,9 +34,10 @@ struct TDxfXY {
 // Arcs of a negative radius, or of one so large that no step of the chord
 // can be told from 0, are reported and skipped; no arc gets more than
 // kMaxArcVertices vertices. What one import may make beyond what the file
-// lists is bounded (the F*Max* fields below): past a bound the reading ends
-// with a protocol message naming the file and the line, and what was made
-// before stays; the insert or arc that would pass the bound makes nothing.
+// lists is bounded, by the file's size and by the F*Max* fields below: past
+// a bound the reading ends with a protocol message naming the file and the
+// line, and what was made before stays; the insert or arc that would pass
+// the bound makes nothing.
 class TDxfImport : public TTool {
   KUV_CLASS(TDxfImport)
 public:
@@ -69,6 +70,13 @@ public:
   // The chords of all arcs and circles of one run together may not pass
   // this many vertices (a few bytes of a huge radius give kMaxArcVertices).
   int64_t FMaxArcVertices = 10000000;
+  // Within those outer bounds, each is also bounded by the file's size: so
+  // many per byte of the file, a file counting as at least FBoundBaseBytes
+  // long, so that what a small file makes stays small.
+  double FInsertVerticesPerByte = 2;
+  double FInsertFeaturesPerByte = 0.25;
+  double FArcVerticesPerByte = 8;
+  int64_t FBoundBaseBytes = 262144;
 
 protected:
   void ForgetChild(TElement* child) override;
@@ -134,6 +142,10 @@ private:
   int64_t FInsertVertices = 0;
   int64_t FInsertFeatures = 0;
   int64_t FArcVertices = 0;
+  // The bounds of this run: the outer ones, lowered to the file's share.
+  int64_t FInsertVerticesBound = 0;
+  int64_t FInsertFeaturesBound = 0;
+  int64_t FArcVerticesBound = 0;
   struct TBlockBase {
     TElementRef<TRectEntity> Block;
     double X = 0, Y = 0;

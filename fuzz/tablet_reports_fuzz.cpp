@@ -1,9 +1,11 @@
 // Fuzz target of the tablet's report cutter and decoder: the first line of
 // the input is the report format (a template or a binary layout, as line 7
 // of a configuration file), the rest arbitrary clusters, cut at each byte
-// 0xFE. No report is read past its end, whatever the layout names.
+// 0xFE. No report is read past its end, whatever the layout names, and no
+// more of a text line is kept than a report's length.
 #include "devices/serial/tablet_config.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (;;) {
     size_t cut = rest.find('\xfe', start);
     decoder.Feed(rest.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    if (decoder.FTextWord.size() > static_cast<size_t>(std::max(config.DelkaVystupnihoRetezce, 0)))
+      __builtin_trap();
     if (cut == std::string::npos) break;
     start = cut + 1;
   }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace kuv {
 namespace {
 
@@ -41,7 +45,7 @@ TEST_F(OwnersTest, OwnerKindAndCodeFromTheNumber) {
 
 TEST_F(OwnersTest, OwnerNamesFromFullNameAndAddress) {
   Tgis_Majitel owner;
-  owner.FCislo = "1234";
+  owner.SetCislo("1234");
   owner.FJmeno = "Jan";
   owner.FPrijmeni = "Novák";
   owner.FAdresa = "Lesní 5";
@@ -145,7 +149,7 @@ TEST_F(OwnersTest, PartnersOfAJointPropertyAndOwnerFromAShare) {
   owner.FMAJ_DRUH = 4;
   owner.SetPropertyStringByName("FixMaj", "True");
   owner.SetBy(share);
-  EXPECT_EQ(owner.FCislo, "P1");
+  EXPECT_EQ(owner.GetCislo(), "P1");
   EXPECT_EQ(owner.FJmeno, "Eva");
   EXPECT_EQ(owner.FPrijmeni, "Malá");
   EXPECT_EQ(owner.FAdresa, " Brno");
@@ -156,7 +160,7 @@ TEST_F(OwnersTest, PartnersOfAJointPropertyAndOwnerFromAShare) {
   EXPECT_EQ(owner.FJmeno, "Lesy s.r.o.");
   owner.SetBy(nullptr);
   owner.SetBy(&owner); // no person: nothing changes
-  EXPECT_EQ(owner.FCislo, "P1");
+  EXPECT_EQ(owner.GetCislo(), "P1");
 
   // The title deed of an owner, and whether it has several owners.
   auto* tel = new tgis_Tel;
@@ -190,9 +194,9 @@ TEST_F(OwnersTest, OwnerListFindsCreatesAndCopies) {
   EXPECT_EQ(list.GetActualMajitel(), nullptr);
 
   Tgis_Majitel outside;
-  outside.FCislo = "1234";
+  outside.SetCislo("1234");
   EXPECT_EQ(list.CreateMajitelByMajitel(&outside), a); // same number
-  outside.FCislo = "5678";
+  outside.SetCislo("5678");
   outside.FJmeno = "Jan";
   outside.FSwapJmeno = true;
   Tgis_Majitel* copy = list.CreateMajitelByMajitel(&outside);
@@ -211,6 +215,115 @@ TEST_F(OwnersTest, OwnerListFindsCreatesAndCopies) {
   EXPECT_EQ(list.At(0), a);
   EXPECT_EQ(list.At(1), copy);
   EXPECT_EQ(list.At(2), b);
+}
+
+// The look-up by number is keyed; it answers as the walk of the list in
+// order does, whatever was done to the list or its owners' numbers since the
+// last look-up: appends, inserts, entries exchanged or overwritten (as the
+// sort does), owners taken out, put back, destroyed, renumbered, and numbers
+// that several owners share.
+TEST_F(OwnersTest, LookUpByNumberAnswersAsTheWalkOfTheList) {
+  auto* list = new Tgis_Majitele;
+  auto* keeper = new TOwnerEntity; // holds every owner made, so that none leaks
+  std::mt19937 random(1302);
+  const std::vector<std::string> numbers = {"1", "2", "3", "15", "7", "", "A12"};
+  auto pick = [&](size_t n) { return static_cast<int>(random() % n); };
+  auto number = [&] { return numbers[static_cast<size_t>(pick(numbers.size()))]; };
+  auto made = [&](const std::string& cislo) {
+    auto* owner = new Tgis_Majitel;
+    owner->SetCislo(cislo);
+    keeper->AddElement(owner);
+    return owner;
+  };
+  auto walked = [&](const std::string& cislo) -> Tgis_Majitel* {
+    for (int i = 0; i < list->Count(); ++i)
+      if (auto* owner = As<Tgis_Majitel>(list->At(i)); owner && owner->GetCislo() == cislo)
+        return owner;
+    return nullptr;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int n = list->Count();
+    switch (pick(9)) {
+    case 0:
+      list->CreateMajitelCislo(number());
+      break;
+    case 1:
+      list->AddElement(made(number())); // may repeat a number
+      break;
+    case 2:
+      list->InsertElement(pick(static_cast<size_t>(n) + 1), made(number()));
+      break;
+    case 3:
+      if (n > 0)
+        if (auto* owner = As<Tgis_Majitel>(list->At(pick(static_cast<size_t>(n)))))
+          owner->SetCislo(number());
+      break;
+    case 4:
+      if (n > 1)
+        list->ExchangeElementsIndex(pick(static_cast<size_t>(n)), pick(static_cast<size_t>(n)));
+      break;
+    case 5:
+      if (n > 1) {
+        const int a = pick(static_cast<size_t>(n)), b = pick(static_cast<size_t>(n));
+        TElement* first = list->At(a);
+        list->Put(a, list->At(b));
+        list->Put(b, first);
+      }
+      break;
+    case 6:
+      if (n > 0) { // out and back in: the count is as it was
+        TElement* owner = list->At(pick(static_cast<size_t>(n)));
+        list->RemoveElement(owner);
+        if (random() % 2)
+          list->AddElement(made(number()));
+        else
+          list->AddElement(owner);
+      }
+      break;
+    case 7:
+      if (n > 0) DestroyElement(list->At(pick(static_cast<size_t>(n))));
+      break;
+    default: {
+      auto* other = new TOwnerEntity; // no owner: never found
+      keeper->AddElement(other);
+      list->AddElement(other);
+      break;
+    }
+    }
+    for (const std::string& cislo : numbers) {
+      ASSERT_EQ(list->GetMajitelCislo(cislo), walked(cislo)) << "step " << step << " " << cislo;
+      ASSERT_EQ(list->GetActualMajitel(), walked(cislo));
+    }
+  }
+  delete list;
+  delete keeper;
+}
+
+// A look-up reads each owner's number once however many owners the list
+// gains, as the owner synchronisation adds them one by one.
+TEST_F(OwnersTest, KeyedLookUpReadsEachKeyOnce) {
+  static int reads = 0;
+  TChildKeyIndex index([](TElement* child) -> const std::string* {
+    ++reads;
+    auto* owner = As<Tgis_Majitel>(child);
+    return owner ? &owner->GetCislo() : nullptr;
+  });
+  for (const int n : {2000, 8000}) {
+    TOwnerEntity list;
+    reads = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::string key = std::to_string(i);
+      ASSERT_EQ(index.Find(&list, key), nullptr);
+      auto* child = new Tgis_Majitel;
+      child->SetCislo(key);
+      list.AddElement(child);
+      index.Added(&list, child);
+      ASSERT_EQ(index.Find(&list, key), child);
+    }
+    EXPECT_LE(reads, 2 * n) << n;
+    index.Invalidate();
+    list.FreeAll();
+  }
 }
 
 TEST_F(OwnersTest, ForestManagerListFindsCreatesAndCopies) {

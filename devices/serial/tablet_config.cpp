@@ -1,6 +1,7 @@
 // A digitising tablet's configuration file and the cutting and decoding of its reports.
 #include "devices/serial/tablet_config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -263,6 +264,7 @@ bool ParseTabletConfig(const std::vector<std::string>& lines, TTabletConfig& con
 
 void TTabletDecoder::ClearWords() {
   FTextWord.clear();
+  FTextOverlong = false;
   FBinaryWord.clear();
 }
 
@@ -295,19 +297,33 @@ void TTabletDecoder::feedBinary(const std::string& cluster) {
 void TTabletDecoder::feedText(const std::string& cluster) {
   size_t i = 0;
   auto lineEnd = [&](size_t k) { return cluster[k] == '\n' || cluster[k] == '\r'; };
+  // No line longer than a report is one: past that length the line is
+  // dropped, and nothing more of it is kept up to its end.
+  const size_t longest = static_cast<size_t>(std::max(Config.DelkaVystupnihoRetezce, 0));
   for (;;) {
     // A line continued from the last cluster has no line end to skip.
-    if (FTextWord.empty())
+    if (FTextWord.empty() && !FTextOverlong)
       while (i < cluster.size() && lineEnd(i)) ++i;
     if (i >= cluster.size()) return;
-    while (i < cluster.size() && !lineEnd(i)) FTextWord += cluster[i++];
+    size_t end = i;
+    while (end < cluster.size() && !lineEnd(end)) ++end;
+    if (!FTextOverlong) {
+      if (FTextWord.size() + (end - i) <= longest) {
+        FTextWord.append(cluster, i, end - i);
+      } else {
+        FTextWord.clear();
+        FTextOverlong = true;
+      }
+    }
+    i = end;
     if (i >= cluster.size()) return;
-    if (static_cast<int32_t>(FTextWord.size()) == Config.DelkaVystupnihoRetezce &&
+    if (!FTextOverlong && static_cast<int32_t>(FTextWord.size()) == Config.DelkaVystupnihoRetezce &&
         FTextWord != FOldWord) {
       ProcessTextWord(FTextWord);
       FOldWord = FTextWord;
     }
     FTextWord.clear();
+    FTextOverlong = false;
   }
 }
 

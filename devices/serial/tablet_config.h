@@ -77,7 +77,11 @@ public:
   bool ProcessTextWord(const std::string& word);
   bool ProcessBinaryWord(const std::string& word);
 
+  // FTextWord keeps at most a report's length (DelkaVystupnihoRetezce) of
+  // the line being collected; FTextOverlong says the line passed it and is
+  // dropped up to its end.
   std::string FTextWord, FBinaryWord, FOldWord;
+  bool FTextOverlong = false;
   double FOldX = 0, FOldY = 0;
   int32_t FOldButton = 0;
 

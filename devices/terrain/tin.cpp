@@ -5,7 +5,9 @@
 #include "geometry/plane_geometry.h"
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "platform/application.h"
+#include "platform/exceptions.h"
 #include "platform/tick_count.h"
 
 #include <algorithm>
@@ -159,10 +161,34 @@ void TCreate_TIN::DoIt() {
   FJoined.clear();
   CreateEntities();
   CreateVertexes();
-  CreateQTree();
+  if (FUnbounded) {
+    refuseUnbounded();
+    return;
+  }
+  try {
+    CreateQTree();
+  } catch (const ENelpa&) {
+    // Finite positions too far out for the quad trees' cells.
+    refuseUnbounded();
+    return;
+  }
   ProcessVertexes();
   FreeVertexes();
   ProcessEdges();
+  FJoined.clear();
+  FCells.clear();
+  FCell = 0;
+  FColumns = FRows = 0;
+}
+
+void TCreate_TIN::refuseUnbounded() {
+  SetError(4);
+  PostTextMsg(tm_AddToProtocol, FComment + ": souřadnice bodů jsou mimo rozsah, síť nelze vytvořit",
+              nullptr);
+  FreeVertexes();
+  // The edge tree of an earlier run, or the part of this run's made.
+  if (TElement* tree = child("RealEdgesQTree")) FreeElement(tree);
+  if (TRectEntity* realEdges = RealEdges()) realEdges->FreeAll();
   FJoined.clear();
   FCells.clear();
   FCell = 0;
@@ -177,10 +203,13 @@ void TCreate_TIN::CreateEntities() {
 }
 
 bool TCreate_TIN::joined(TPoint3DElement* a, TPoint3DElement* b) const {
-  auto n = static_cast<size_t>(a->Number);
-  if (a->Number < 0 || n >= FJoined.size()) return false;
-  const std::vector<int32_t>& list = FJoined[n];
-  return std::find(list.begin(), list.end(), b->Number) != list.end();
+  auto na = static_cast<size_t>(a->Number), nb = static_cast<size_t>(b->Number);
+  if (a->Number < 0 || b->Number < 0 || na >= FJoined.size() || nb >= FJoined.size()) return false;
+  // The shorter list: a point where many lines meet has a long one.
+  const std::vector<int32_t>& list =
+      FJoined[na].size() <= FJoined[nb].size() ? FJoined[na] : FJoined[nb];
+  const int32_t other = &list == &FJoined[na] ? b->Number : a->Number;
+  return std::find(list.begin(), list.end(), other) != list.end();
 }
 
 void TCreate_TIN::markJoined(TPoint3DElement* a, TPoint3DElement* b) {
@@ -204,14 +233,28 @@ void TCreate_TIN::CreateVertexes() {
   TRectEntity* vertexes = Vertexes();
   TRectEntity* realEdges = RealEdges();
   if (FMinZ == 0) FMinZ = 1;
+  FUnbounded = false;
   int32_t count = 0;
-  // The points by position: a spot height on a contour vertex is that vertex.
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  // The points by position: a vertex or a spot height where a point already
+  // stands is that point, so a line that stands still (its vertex repeated)
+  // or passes a place again adds nothing there. Positions that are no
+  // finite numbers make no point: the run is refused (Unbounded).
   std::map<std::pair<double, double>, TPoint3DElement*> byPosition;
   auto inFilter = [&](double x, double y) {
     return !FUseRectFilter ||
            (x >= FFilterMinX && x <= FFilterMaxX && y >= FFilterMinY && y <= FFilterMaxY);
   };
-  auto newPoint = [&](double x, double y, double z, TElement* origin, bool end) {
+  auto pointAt = [&](double x, double y, double z, TElement* origin, bool end) -> TPoint3DElement* {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      FUnbounded = true;
+      return nullptr;
+    }
+    auto [entry, fresh] = byPosition.try_emplace(std::make_pair(x, y), nullptr);
+    if (!fresh) {
+      if (end) entry->second->SetaEnd(true);
+      return entry->second;
+    }
     auto* point = new TPoint3DElement;
     point->Place(x, y);
     point->SetZ(z);
@@ -220,7 +263,11 @@ void TCreate_TIN::CreateVertexes() {
     point->Number = count++;
     FJoined.emplace_back();
     vertexes->AddElement(point);
-    byPosition.emplace(std::make_pair(x, y), point);
+    entry->second = point;
+    minX = std::fmin(minX, x);
+    minY = std::fmin(minY, y);
+    maxX = std::fmax(maxX, x);
+    maxY = std::fmax(maxY, y);
     return point;
   };
 
@@ -236,20 +283,13 @@ void TCreate_TIN::CreateVertexes() {
     if (z < FMinZ) continue;
     int last = line->GetCoordsCount() - 1;
     TPoint3DElement* prev = nullptr;
-    TPoint3DElement* first = nullptr;
     for (int k = 0; k <= last; ++k) {
       double x = line->GetX(k), y = line->GetY(k);
-      if (!inFilter(x, y)) {
-        prev = nullptr;
-        continue;
-      }
-      TPoint3DElement* point = nullptr;
-      if (k == last && first && first->PX() == x && first->PY() == y)
-        point = first;
-      else
-        point = newPoint(x, y, z, feature, k == 0 || k == last);
-      if (k == 0) first = point;
-      if (prev && prev != point) realEdges->AddElement(newEdge(prev, point));
+      TPoint3DElement* point =
+          inFilter(x, y) ? pointAt(x, y, z, feature, k == 0 || k == last) : nullptr;
+      // A segment that repeats one of the network's is not made twice.
+      if (prev && point && prev != point && !joined(prev, point))
+        realEdges->AddElement(newEdge(prev, point));
       prev = point;
     }
   }
@@ -266,10 +306,12 @@ void TCreate_TIN::CreateVertexes() {
       double z = heightOf(feature->GetPropertyStringByName(FZ_PNT));
       double x = geometry->GetMinX(), y = geometry->GetMinY();
       if (z < FMinZ || !inFilter(x, y)) continue;
-      if (byPosition.count({x, y})) continue;
-      newPoint(x, y, z, feature, false);
+      pointAt(x, y, z, feature, false);
     }
   }
+  // Finite positions whose distances are not (the extent passes the range
+  // of a double) leave no cell size and no length to work with.
+  if (count > 0 && !(std::isfinite(maxX - minX) && std::isfinite(maxY - minY))) FUnbounded = true;
   FNVertexes = count;
 }
 
@@ -278,13 +320,12 @@ void TCreate_TIN::CreateQTree() {
   SetProgressText("* Vertexes QTree");
   auto fill = [this](const std::string& name, TRectEntity* input) {
     auto* tree = replaceChild<TRectEntityQTree>(name);
-    auto* filler = new TAddEntityToQTree;
-    filler->SetInput(input);
-    filler->SetOutput(tree);
-    filler->DoIt();
-    filler->SetInput(nullptr);
-    filler->SetOutput(nullptr);
-    delete filler;
+    TAddEntityToQTree filler;
+    filler.SetInput(input);
+    filler.SetOutput(tree);
+    filler.DoIt();
+    filler.SetInput(nullptr);
+    filler.SetOutput(nullptr);
   };
   fill("VertexesQTree", Vertexes());
   SetProgressText("* Edges QTree");

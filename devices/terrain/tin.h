@@ -106,6 +106,10 @@ public:
 private:
   TElement* child(const std::string& name) const;
   template <class T> T* replaceChild(const std::string& name);
+  // Error 4: a point's position, or the distance between two, is no finite
+  // number, or lies beyond what the quad trees hold; told to the protocol,
+  // and the run's points, segments and trees go.
+  void refuseUnbounded();
   void processEdgeSet(TRectEntity* set, const std::string& name);
   bool joined(TPoint3DElement* a, TPoint3DElement* b) const;
   void markJoined(TPoint3DElement* a, TPoint3DElement* b);
@@ -125,6 +129,9 @@ private:
   TElementRef<TEntity> FPoints;
   // The points joined to each point, by the points' numbers, during a run.
   std::vector<std::vector<int32_t>> FJoined;
+  // CreateVertexes met a position that is no finite number, or an extent
+  // whose width or height is none.
+  bool FUnbounded = false;
   double FCell = 0;
   double FGridX = 0, FGridY = 0;
   int32_t FColumns = 0, FRows = 0;

@@ -140,6 +140,28 @@ TEST(TabletDecoderTest, TextLinesPassOnBeyondTheTolerance) {
   EXPECT_EQ(actions.back(), (TAction{3000, 2000, 1, false}));
 }
 
+// A line keeps no more than a report's length (13 here) however long it
+// runs without a line end; past that it is dropped up to its end, even when
+// its tail alone would read as a report.
+TEST(TabletDecoderTest, ALineLongerThanAReportIsDroppedNotKept) {
+  std::vector<TAction> actions;
+  TTabletDecoder d = decoderFor("'XXXXX,YYYYY,B'", actions);
+  for (int i = 0; i < 256; ++i) {
+    d.Feed(std::string(4096, '7'));
+    ASSERT_LE(d.FTextWord.capacity(), 64u);
+  }
+  d.Feed("01000,02000,0\r\n");
+  EXPECT_TRUE(actions.empty());
+  d.Feed("01000,02000,0\r\n");
+  EXPECT_EQ(actions, (std::vector<TAction>{{1000, 2000, 0, false}}));
+  // One character too many within a cluster, the next line whole; and a
+  // line that passes the length only in the next cluster.
+  d.Feed("01010,02010,00\r\n01020,02020,1\r\n01030,0203");
+  d.Feed("0,1x\r\n01040,02040,0\r\n");
+  EXPECT_EQ(actions, (std::vector<TAction>{
+                         {1000, 2000, 0, false}, {1020, 2020, 1, true}, {1040, 2040, 0, true}}));
+}
+
 TEST(TabletDecoderTest, BinaryReportsAreCutAtTheSyncBit) {
   std::vector<TAction> actions;
   TTabletDecoder d = decoderFor("B064P032T1007S2427Ax", actions);

@@ -1,8 +1,10 @@
 #include "devices/terrain/tin.h"
 
 #include "geometry/features.h"
+#include "model/messages.h"
 #include "model/property_sets.h"
 #include "model/tests/tool_test_support.h"
+#include "platform/application.h"
 
 #include <geos_c.h>
 
@@ -286,6 +288,122 @@ TEST_F(TinTest, TheNetworkIsMaximalWithinReach) {
       ++refused;
     }
   EXPECT_GT(refused, 1000);
+}
+
+// A contour that stands still (a vertex repeated, as a GPS track gives) or
+// passes a place again adds no point there: its network is that of the
+// line without the repeats, and the repeats cost no search of their own.
+TEST_F(TinTest, RepeatedContourVerticesAreOnePoint) {
+  struct TRow {
+    const char* Case;
+    std::vector<std::pair<double, double>> Repeated, Plain;
+  };
+  const std::vector<std::pair<double, double>> still(20000, {50, 0});
+  auto with = [](std::vector<std::pair<double, double>> head,
+                 const std::vector<std::pair<double, double>>& middle,
+                 std::vector<std::pair<double, double>> tail) {
+    head.insert(head.end(), middle.begin(), middle.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const TRow rows[] = {
+      {"standing still in the middle",
+       with({{0, 0}}, still, {{100, 0}}),
+       {{0, 0}, {50, 0}, {100, 0}}},
+      {"standing still at the end",
+       with({{0, 0}, {100, 0}}, still, {}),
+       {{0, 0}, {100, 0}, {50, 0}}},
+      {"back and forth",
+       {{0, 0}, {50, 0}, {100, 0}, {50, 0}, {0, 0}, {50, 0}, {100, 0}},
+       {{0, 0}, {50, 0}, {100, 0}}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    std::map<std::string, std::pair<int32_t, decltype(network())>> runs;
+    for (const auto* xy : {&row.Repeated, &row.Plain}) {
+      lines->FreeAll();
+      points->FreeAll();
+      line(*xy, "100");
+      line({{0, 30}, {100, 30}}, "110");
+      spot(50, -20, "90");
+      tin->DoIt();
+      ASSERT_EQ(tin->GetError(), 0);
+      runs[xy == &row.Repeated ? "repeated" : "plain"] = {tin->FNVertexes, network()};
+    }
+    EXPECT_EQ(runs["repeated"].first, 6);
+    EXPECT_EQ(runs["repeated"], runs["plain"]);
+  }
+}
+
+// A vertex where an earlier line or point stands is that point; the start of
+// a line stays a line end there, so an equal-height end close to it is
+// joined as ends are, not as an edge of one origin.
+TEST_F(TinTest, ALineEndOnAnotherLinesVertexStaysAnEnd) {
+  line({{0, 0}, {100, 0}, {200, 0}}, "100");
+  line({{100, 0}, {100, 100}}, "100"); // starts on the middle vertex of the first
+  line({{120, -20}, {220, -20}}, "100");
+  tin->FTolerance = 1000;
+  tin->DoIt();
+  ASSERT_EQ(tin->GetError(), 0);
+  EXPECT_EQ(tin->FNVertexes, 6);
+  EXPECT_TRUE(hasEdge(100, 0, 100, 100));
+  TEdge3DElement* joint = nullptr;
+  TRectEntity* real = tin->RealEdges();
+  for (int i = 0; i < real->Count(); ++i) {
+    auto* edge = As<TEdge3DElement>(real->At(i));
+    auto at = [&](int end, double x, double y) {
+      return edge->End(end)->PX() == x && edge->End(end)->PY() == y;
+    };
+    if ((at(0, 100, 0) && at(1, 120, -20)) || (at(1, 100, 0) && at(0, 120, -20))) joint = edge;
+  }
+  ASSERT_TRUE(joint);
+  EXPECT_FALSE(joint->GetSO());
+}
+
+// Positions that are no finite numbers, finite ones whose distances are not,
+// or ones too far out for the quad trees, give no network: the run ends with
+// Error 4 and a protocol text.
+TEST_F(TinTest, PositionsWithoutAFiniteExtentAreRefused) {
+  struct TRow {
+    const char* Case;
+    std::vector<std::pair<double, double>> Line;
+    std::pair<double, double> Spot;
+  };
+  const double big = 1.797e308;
+  const TRow rows[] = {
+      {"extent past the range of a double", {{-big, 0}, {big, 10}}, {0, 5}},
+      {"height of the extent past it", {{0, -big}, {10, big}}, {5, 0}},
+      {"a vertex that is no number", {{0, 0}, {NAN, 10}, {20, 0}}, {5, 5}},
+      {"an infinite vertex", {{0, 0}, {INFINITY, 10}}, {5, 5}},
+      {"an infinite spot height", {{0, 0}, {10, 10}}, {-INFINITY, 5}},
+      {"beyond what the quad trees hold", {{0, 0}, {1e13, 10}}, {5, 5}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    lines->FreeAll();
+    points->FreeAll();
+    Delivered().clear();
+    line(row.Line, "100");
+    spot(row.Spot.first, row.Spot.second, "120");
+    tin->FComment = "TIN";
+    tin->DoIt();
+    ProcessMessages();
+    EXPECT_EQ(tin->GetError(), 4);
+    EXPECT_EQ(
+        DeliveredTexts(tm_AddToProtocol),
+        std::vector<std::string>{"TIN: souřadnice bodů jsou mimo rozsah, síť nelze vytvořit"});
+    EXPECT_FALSE(tin->Vertexes());
+    ASSERT_TRUE(tin->RealEdges());
+    EXPECT_EQ(tin->RealEdges()->Count(), 0);
+    // The next run over sound lines builds its network.
+    lines->FreeAll();
+    points->FreeAll();
+    line({{0, 0}, {100, 0}}, "100");
+    line({{0, 50}, {100, 50}}, "110");
+    tin->DoIt();
+    EXPECT_EQ(tin->GetError(), 0);
+    EXPECT_EQ(tin->FNRealEdges, 4); // two segments, two rungs between their ends
+  }
 }
 
 TEST_F(TinTest, EdgesSortByLength) {

@@ -379,6 +379,84 @@ TEST_F(DxfImportTest, BoundsOfWhatTheImportMakesEndItAndKeepWhatWasMade) {
   }
 }
 
+// A few kilobytes nesting blocks of ten inserts of the block before six
+// deep would make two million lines; the file's size bounds what its inserts
+// make, a file counting as at least FBoundBaseBytes long.
+TEST_F(DxfImportTest, InsertsMakeNoMoreThanTheFilesSizeAllows) {
+  TDxfText dxf;
+  dxf.Pair(0, "SECTION");
+  dxf.Pair(2, "BLOCKS");
+  dxf.Entity("BLOCK", {{2, "B0"}, {10, "0"}, {20, "0"}});
+  dxf.Entity("LINE", {{10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  dxf.Entity("LINE", {{10, "0"}, {20, "1"}, {11, "1"}, {21, "1"}});
+  dxf.Entity("ENDBLK", {});
+  for (int level = 1; level <= 6; ++level) {
+    dxf.Entity("BLOCK", {{2, "B" + std::to_string(level)}, {10, "0"}, {20, "0"}});
+    for (int i = 0; i < 10; ++i)
+      dxf.Entity("INSERT",
+                 {{2, "B" + std::to_string(level - 1)}, {10, std::to_string(i)}, {20, "0"}});
+    dxf.Entity("ENDBLK", {});
+  }
+  dxf.Pair(0, "ENDSEC");
+  dxf.Pair(0, "SECTION");
+  dxf.Pair(2, "ENTITIES");
+  dxf.Entity("INSERT", {{2, "B6"}, {10, "0"}, {20, "0"}});
+  dxf.Pair(0, "ENDSEC");
+  dxf.Pair(0, "EOF");
+  const auto size = static_cast<int64_t>(dxf.Text.size());
+  ASSERT_LT(size, 4096);
+  struct TRow {
+    const char* Case;
+    int64_t Base;
+    int64_t Features;
+  };
+  const TRow rows[] = {
+      {"a quarter of a line per byte", 0, size / 4},
+      {"the least size counted", 16384, 4096},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    CadProtocol().clear();
+    Import(Write("nested.dxf", dxf.Text), [&](TDxfImport& t) { t.FBoundBaseBytes = row.Base; });
+    EXPECT_TRUE(ProtocolHas({"DXF: vložené bloky mají přes " + std::to_string(row.Features) +
+                             " prvků, čtení končí ("}));
+    int64_t made = lines->Count();
+    for (const auto& [name, count] : blocks)
+      if (name != "B0") made += count;
+    // Whole inserts up to the one that would pass the bound: an insert into
+    // block L makes 2 * 10^(L-1) lines.
+    int64_t expected = 0;
+    for (int64_t level = 1, each = 2, stop = 0; level <= 6 && !stop; ++level, each *= 10)
+      for (int i = 0; i < 10 && !stop; ++i)
+        if (expected + each > row.Features)
+          stop = 1;
+        else
+          expected += each;
+    EXPECT_EQ(made, expected);
+  }
+}
+
+// Circles of a radius that gives each many chords are bounded by the file's
+// size too.
+TEST_F(DxfImportTest, ChordsOfCirclesAreBoundedByTheFilesSize) {
+  TDxfText dxf;
+  dxf.Pair(0, "SECTION");
+  dxf.Pair(2, "ENTITIES");
+  for (int i = 0; i < 20; ++i)
+    dxf.Entity("CIRCLE", {{10, std::to_string(10 * i)}, {20, "0"}, {40, "500"}});
+  dxf.Pair(0, "ENDSEC");
+  dxf.Pair(0, "EOF");
+  const auto size = static_cast<int64_t>(dxf.Text.size());
+  CadProtocol().clear();
+  Import(Write("circles.dxf", dxf.Text), [](TDxfImport& t) { t.FBoundBaseBytes = 0; });
+  const int64_t bound = size * 8;
+  EXPECT_TRUE(ProtocolHas(
+      {"DXF: oblouky a kružnice mají přes " + std::to_string(bound) + " vrcholů, čtení končí ("}));
+  ASSERT_GT(lines->Count(), 0);
+  const int64_t each = static_cast<int64_t>(Vertices(Feature(0)).size());
+  EXPECT_EQ(lines->Count(), bound / each);
+}
+
 TEST_F(DxfImportTest, InventoryListsEveryEntityNameAndTablesAreReported) {
   Import(Data("shapes_r12.dxf"));
   // The vertices and the end of a polyline are read by the polyline, not listed.

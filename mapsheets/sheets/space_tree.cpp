@@ -5,6 +5,9 @@
 #include "model/class_registry.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kuv {
 
 KUV_IMPLEMENT_CLASS(TSpaces, TRectEntity, "SpaceTree") {}
@@ -41,17 +44,90 @@ TSpaceTree* TSpaces::FindSpaceByCoord(double, double y) {
   return nullptr;
 }
 
+namespace {
+
+// The MinY by which a child of a column is placed; one that is no rectangle
+// entity (or no number) is never above anything.
+double placingMinY(TElement* element) {
+  auto* space = As<TRectEntity>(element);
+  const double minY = space ? space->GetMinY() : -INFINITY;
+  return std::isnan(minY) ? -INFINITY : minY;
+}
+
+} // namespace
+
+void TSpaces::knowOrder() {
+  if (static_cast<int>(FHighestMinY.size()) == Count()) return;
+  FHighestMinY.clear();
+  FHighestMinY.reserve(static_cast<size_t>(Count()));
+  double highest = -INFINITY;
+  for (TElement* element : Elements()) {
+    highest = std::max(highest, placingMinY(element));
+    FHighestMinY.push_back(highest);
+  }
+}
+
+int TSpaces::firstAbove(double y) {
+  for (int pass = 0; pass < 2; ++pass) {
+    knowOrder();
+    const int n = Count();
+    // The highest MinY grows along the column: the first position where it
+    // passes y is the first space whose MinY does.
+    const auto found =
+        std::upper_bound(FHighestMinY.begin(), FHighestMinY.end(), y,
+                         [](double value, double highest) { return value < highest; });
+    const int at = static_cast<int>(found - FHighestMinY.begin());
+    // The spaces beside the place are read as they are now; a space moved
+    // since the column last looked sends it through the list again.
+    if ((at == n || placingMinY(At(at)) > y) && (at == 0 || !(placingMinY(At(at - 1)) > y)))
+      return at;
+    FHighestMinY.clear();
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (placingMinY(At(i)) > y) return i;
+  return Count();
+}
+
+void TSpaces::AddElement(TElement* element) {
+  const bool kept = static_cast<int>(FHighestMinY.size()) == Count();
+  TRectEntity::AddElement(element);
+  if (!kept || static_cast<int>(FHighestMinY.size()) + 1 != Count()) {
+    FHighestMinY.clear();
+    return;
+  }
+  const double before = FHighestMinY.empty() ? -INFINITY : FHighestMinY.back();
+  FHighestMinY.push_back(std::max(before, placingMinY(element)));
+}
+
+void TSpaces::InsertElement(int index, TElement* element) {
+  const bool kept = static_cast<int>(FHighestMinY.size()) == Count();
+  TRectEntity::InsertElement(index, element);
+  if (!kept || static_cast<int>(FHighestMinY.size()) + 1 != Count() || index < 0 ||
+      index > static_cast<int>(FHighestMinY.size()) || At(index) != element) {
+    FHighestMinY.clear();
+    return;
+  }
+  const double minY = placingMinY(element);
+  const auto at = static_cast<size_t>(index);
+  const double before = at == 0 ? -INFINITY : FHighestMinY[at - 1];
+  FHighestMinY.insert(FHighestMinY.begin() + index, std::max(before, minY));
+  // Those after it rise to it where they were lower.
+  for (size_t i = at + 1; i < FHighestMinY.size() && FHighestMinY[i] < minY; ++i)
+    FHighestMinY[i] = minY;
+}
+
+void TSpaces::Put(int index, TElement* element) {
+  TRectEntity::Put(index, element);
+  FHighestMinY.clear();
+}
+
 void TSpaces::AddSpace(TSpaceTree* aSpace) {
   GetRect()->UpdateByRectangle(aSpace->GetRect());
-  const double centreY = aSpace->GetCenterY();
-  for (int i = 0; i < Count(); ++i) {
-    auto* space = As<TRectEntity>(At(i));
-    if (space && space->GetMinY() > centreY) {
-      InsertElement(i, aSpace);
-      return;
-    }
-  }
-  AddElement(aSpace);
+  const int at = firstAbove(aSpace->GetCenterY());
+  if (at < Count())
+    InsertElement(at, aSpace);
+  else
+    AddElement(aSpace);
 }
 
 void TSpaces::UpdateRect() {
@@ -196,10 +272,31 @@ TSpaceTree* TSpaceTree::FindClassSpaceByCoord(double x, double y, const TClass* 
   return nullptr;
 }
 
+void TSpaceTree::extentChanged() {
+  for (int i = 0; i < GetOwnersCount(); ++i)
+    if (auto* column = As<TSpaces>(GetOwnerEntity(i))) column->SpaceMoved();
+}
+
+void TSpaceTree::SetMinX(double value) {
+  TRectEntity::SetMinX(value);
+  extentChanged();
+}
+
+void TSpaceTree::SetMinY(double value) {
+  TRectEntity::SetMinY(value);
+  extentChanged();
+}
+
+void TSpaceTree::SetRect(TRectangle* value) {
+  TRectEntity::SetRect(value);
+  extentChanged();
+}
+
 void TSpaceTree::AddSpace(TSpaceTree* aSpace) {
   TSpaceMatrix* matrix = GetMatrix();
   matrix->AddSpace(aSpace);
   GetRect()->UpdateByRectangle(matrix->GetRect());
+  extentChanged();
 }
 
 void TSpaceTree::FreeEmptySpaces() {
@@ -208,6 +305,7 @@ void TSpaceTree::FreeEmptySpaces() {
 
 void TSpaceTree::UpdateRect() {
   GetRect()->Reset();
+  extentChanged();
   if (GetNoSpaces()) return;
   TSpaceMatrix* matrix = FMatrix;
   matrix->UpdateRect();

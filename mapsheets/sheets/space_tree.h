@@ -5,16 +5,29 @@
 #include "geometry/rect_entity.h"
 #include "model/element_ref.h"
 
+#include <vector>
+
 namespace kuv {
 
 class TSpaceTree;
 
 // One column of a matrix: its children are spaces ordered from south to
-// north; its extent is the union of theirs.
+// north; its extent is the union of theirs. Beside its list it keeps, for
+// each position, the highest MinY of the spaces up to it, so that AddSpace
+// finds its place without reading every space: kept on appending and
+// inserting, dropped when an entry is overwritten or the count changes
+// otherwise, and when one of its spaces tells it that its extent changed
+// (SpaceMoved); the spaces on either side of a place found are read anew.
 class TSpaces : public TRectEntity {
   KUV_CLASS(TSpaces)
 public:
   using TRectEntity::UpdateRect;
+
+  void AddElement(TElement* element) override;
+  void InsertElement(int index, TElement* element) override;
+  void Put(int index, TElement* element) override;
+  // A space of the column changed its extent.
+  void SpaceMoved() { FHighestMinY.clear(); }
 
   // The space at a row position (0 = southernmost), nil out of range.
   TSpaceTree* GetSpace(int aIndex);
@@ -31,6 +44,14 @@ public:
   void UpdateRect();
   // Frees every space without sub-spaces.
   void FreeEmptySpaces();
+
+private:
+  // The first position whose space's MinY is above y (the count when none).
+  int firstAbove(double y);
+  void knowOrder();
+
+  // The highest MinY up to each position; empty when not known.
+  std::vector<double> FHighestMinY;
 };
 
 // The matrix of a space tree: its children are the columns, west to east.
@@ -88,11 +109,18 @@ public:
   virtual void FreeEmptySpaces();
   // The extent anew from the matrix; empty without sub-spaces.
   void UpdateRect();
+  void SetMinX(double value) override;
+  void SetMinY(double value) override;
+  void SetRect(TRectangle* value) override;
 
   // Record: the rectangle entity's, then the matrix's number in the
   // stream, -1 without one.
   void Load(TValueReader& reader, TEntity* index) override;
   void Save(TValueWriter& writer) override;
+
+protected:
+  // Tells the columns that hold the space that its extent changed.
+  void extentChanged();
 
 private:
   TElementRef<TSpaceMatrix> FMatrix;

@@ -5,6 +5,7 @@
 #include "mapsheets/tests/sheet_test_support.h"
 #include "model/property_access.h"
 #include "platform/in_out_error.h"
+#include "platform/tests/growth.h"
 
 #include <cmath>
 #include <memory>
@@ -66,6 +67,29 @@ TEST_F(SmoIndex, ListErrorsKeepTheSheetsBefore) {
   EXPECT_EQ(smo->GetColumn(0)->Count(), 2);
   SetPropStringByName(smo.get(), "SMO50ByScript", path("one.txt"));
   EXPECT_EQ(smo->GetColumn(0)->Count(), 3);
+}
+
+// A list pasted into itself: every copy of a line becomes a sheet, in one
+// column, and the reading grows with the number of lines, not with its
+// square.
+TEST_F(SmoIndex, CopiesOfALineAreReadInTimeAlongTheirNumber) {
+  const double growth = test::FourfoldGrowth(
+      [this](int n) {
+        std::string list = "SLOUPEC RADEK ZKRATKA NAZEV\r\n";
+        for (int i = 0; i < n; ++i) list += "30 55 ABCD Alfa\r\n";
+        list += "30 56 EFGH Beta\r\n";
+        smo = std::make_unique<TSMO>();
+        writeFile("MAPLSMO.TXT", list);
+        const double seconds =
+            test::ProcessorSeconds([&] { smo->Create_SMO_50_ByScript(path("MAPLSMO.TXT")); });
+        EXPECT_EQ(smo->GetColumnCount(), 1);
+        EXPECT_EQ(smo->GetColumn(0)->Count(), n + 1);
+        // Beta lies south of the copies: it comes before them all.
+        EXPECT_EQ(smo->GetSpace(0, 0), smo->Get_SMO_50_ByAbbrev("EFGH"));
+        return seconds;
+      },
+      2000);
+  EXPECT_LT(growth, 9);
 }
 
 TEST_F(SmoIndex, NamesByPoint) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
+#include <vector>
 
 namespace kuv {
 namespace {
@@ -113,6 +115,57 @@ TEST_F(SpaceTree, LevelAndClassLookups) {
   EXPECT_EQ(tree.FindClassSpaceByCoord(5, 5, &TUserMapSpace::StaticClass()), user);
   EXPECT_EQ(tree.FindClassSpaceByCoord(11, 5, &TUserMapSpace::StaticClass()), nullptr);
   EXPECT_EQ(tree.FindClassSpaceByCoord(5, 5, &TMapSpace::StaticClass()), user);
+}
+
+// Each space joins its column before the first space whose MinY is above
+// its centre, as the spaces stand when it comes: copies, overlapping and
+// nested spaces of many sizes, spaces moved, put elsewhere or taken out of
+// the column, and sub-spaces that widen a space, between the additions.
+TEST_F(SpaceTree, ASpaceJoinsItsColumnBeforeTheFirstAboveItsCentre) {
+  std::mt19937 random(1204);
+  auto number = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  TSpaceTree tree;
+  std::vector<TSpaceTree*> kept;
+  for (int step = 0; step < 600; ++step) {
+    TSpaces* column = tree.GetColumnCount() > 0 ? tree.GetColumn(0) : nullptr;
+    const int n = column ? column->Count() : 0;
+    switch (n > 0 ? number(8) : 0) {
+    case 1: // moved
+      As<TSpaceTree>(column->At(number(n)))->SetMinY(number(40) - 10.5);
+      continue;
+    case 2: // widened by a sub-space
+      As<TSpaceTree>(column->At(number(n)))->AddSpace(square(0, number(40) - 20.0, 1));
+      continue;
+    case 3: // exchanged, as a sort does
+      if (n > 1) {
+        const int a = number(n), b = number(n);
+        TElement* first = column->At(a);
+        column->PutSpace(a, As<TSpaceTree>(column->At(b)));
+        column->PutSpace(b, As<TSpaceTree>(first));
+      }
+      continue;
+    case 4: // out of the column
+      kept.push_back(As<TSpaceTree>(column->At(number(n))));
+      column->RemoveElement(kept.back());
+      continue;
+    default:
+      break;
+    }
+    // Copies of a few sizes at a few heights, all centred in one column.
+    auto* space = new TSpaceTree;
+    const double height = 1 + number(3), minY = number(step % 50 < 25 ? 3 : 30);
+    space->SetByDoubleRect({0, minY, 2, minY + height});
+    int expected = n;
+    for (int i = 0; i < n; ++i)
+      if (As<TRectEntity>(column->At(i))->GetMinY() > space->GetCenterY()) {
+        expected = i;
+        break;
+      }
+    tree.AddSpace(space);
+    ASSERT_EQ(tree.GetColumnCount(), 1);
+    ASSERT_EQ(tree.GetColumn(0)->At(expected), space) << "step " << step;
+  }
+  for (TSpaceTree* space : kept) delete space;
 }
 
 TEST_F(SpaceTree, UpdateRectAndFreeEmptySpaces) {

@@ -9,6 +9,7 @@
 #include "model/class_registry.h"
 #include "platform/application.h"
 #include "platform/ui_service.h"
+#include "processing/checks/identical_geometries.h"
 #include "processing/checks/layer_quad_tree.h"
 #include "shell/script_controls.h"
 
@@ -329,6 +330,13 @@ void TFreeDuplicateGeometryAreas::DoIt() {
   auto detachAll = [](TEntity* list) {
     for (int i = list->Count() - 1; i >= 0; --i) list->RemoveElementIndex(i);
   };
+  // Areas with the same vertices lie wholly on each other whatever their
+  // reference points (an imported area keeps a corner on its border, which
+  // hits nothing): copies are found as such first, and of a pile of copies
+  // the first met marks the rest at once.
+  TIdenticalGeometries identical;
+  for (TElement* feature : layer->Elements())
+    if (auto* area = As<TAreaElement>(geometryOf(feature))) identical.Add(area);
 
   const int last = layer->GetLastIndex();
   for (int i = 0; i <= last && layer && i < layer->Count(); ++i) {
@@ -339,6 +347,9 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     if (!multi || marked(feature)) continue;
     detachAll(internalErr);
     const int parts = multi->Count();
+    TIdenticalGeometries sameParts;
+    for (int p = 0; parts >= 2 && p < parts; ++p)
+      if (auto* part = As<TAreaElement>(multi->At(p))) sameParts.Add(part);
     for (int j = 0; parts >= 2 && j + 1 < parts; ++j) {
       auto* partJ = As<TAreaElement>(multi->At(j));
       if (!partJ || partJ->IsMyOwner(internalErr)) continue;
@@ -346,8 +357,9 @@ void TFreeDuplicateGeometryAreas::DoIt() {
       for (int k = j + 1; k < parts; ++k) {
         auto* partK = As<TAreaElement>(multi->At(k));
         if (!partK || partK->IsMyOwner(internalErr) || partK->IsMyOwner(errN)) continue;
-        if (!partJ->IsHitByXY(partK->GetX(), partK->GetY(), 0)) continue;
-        if (AreaLiesWhollyOn(partK, partJ)) {
+        const bool copy = sameParts.Identical(partK, partJ);
+        if (!copy && !partJ->IsHitByXY(partK->GetX(), partK->GetY(), 0)) continue;
+        if (copy || AreaLiesWhollyOn(partK, partJ)) {
           internalErr->AddElement(partK);
           covered = true;
         } else {
@@ -377,6 +389,7 @@ void TFreeDuplicateGeometryAreas::DoIt() {
       if (c == r || marked(c)) continue;
       TGeometry* cg = geometryOf(c);
       if (!cg) continue;
+      const bool copy = identical.Identical(g, cg);
       if (auto* multi = As<TMultiAreaElement>(cg)) {
         detachAll(internalErr);
         int hits = 0, parts = 0;
@@ -384,15 +397,15 @@ void TFreeDuplicateGeometryAreas::DoIt() {
           auto* part = As<TAreaElement>(multi->At(p));
           if (!part) continue;
           ++parts;
-          if (g->IsHitByXY(part->GetX(), part->GetY(), 0)) {
+          if (copy || g->IsHitByXY(part->GetX(), part->GetY(), 0)) {
             internalErr->AddElement(part);
             ++hits;
           }
         }
         if (hits == 0) continue;
-        mark(c, hits == parts && AreaLiesWhollyOn(multi, g) && sameAttributes(r, c));
-      } else if (g->IsHitByXY(cg->GetX(), cg->GetY(), 0)) {
-        mark(c, AreaLiesWhollyOn(cg, g) && sameAttributes(r, c));
+        mark(c, hits == parts && (copy || AreaLiesWhollyOn(multi, g)) && sameAttributes(r, c));
+      } else if (copy || g->IsHitByXY(cg->GetX(), cg->GetY(), 0)) {
+        mark(c, (copy || AreaLiesWhollyOn(cg, g)) && sameAttributes(r, c));
         ++external;
       }
     }

@@ -6,14 +6,17 @@
 #include "geometry/geometry_elements.h"
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
+#include "model/element_ref.h"
 #include "platform/application.h"
 #include "platform/number_text.h"
 #include "platform/ui_service.h"
+#include "processing/checks/identical_geometries.h"
 #include "processing/checks/layer_quad_tree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -151,7 +154,59 @@ void TCheck_LIN_Approaching::DoIt() {
   ProcessMessages();
   if (!tree.Tree()) return;
 
-  std::unordered_set<TGeometry*> seen;
+  // Lines with the same vertices give the same findings against any line:
+  // the candidates of a walk are taken by classes of identical lines, one
+  // line of a class examined for all, and the walk around a line is made
+  // once for all the lines of its class (the same extent finds the same).
+  TIdenticalGeometries identical;
+  for (TElement* feature : compared->Elements())
+    if (auto* line = As<TPolyLineElement>(FeatureGeometry(feature))) identical.Add(line);
+  // How many lines of each class are still to be examined: a walk kept for a
+  // class goes with its last line.
+  std::unordered_map<int32_t, int32_t> toExamine;
+  for (TElement* feature : lines->Elements())
+    if (auto* line = As<TPolyLineElement>(FeatureGeometry(feature)))
+      ++toExamine[identical.Add(line)];
+  // Kept by reference: a walk serves its class's lines across the pauses in
+  // which pending messages run.
+  struct TCandidates {
+    // The first candidate of the class met, and the first with another feature.
+    TElementRef<TElement> Feature1;
+    TElementRef<TPolyLineElement> Line1;
+    TElementRef<TElement> Feature2;
+    TElementRef<TPolyLineElement> Line2;
+    // Every line of the class the walk met, for ErrLines.
+    std::vector<TElementRef<TPolyLineElement>> Lines;
+    bool InErrLines = false;
+  };
+  std::unordered_map<int32_t, std::vector<TCandidates>> walks; // by the class walked around
+  std::vector<TCandidates> single;
+  auto walkAround = [&](TPolyLineElement* line1, std::vector<TCandidates>& found) {
+    double minX, minY, maxX, maxY;
+    line1->GetExtent(minX, minY, maxX, maxY);
+    std::unordered_map<int32_t, size_t> at; // a class's place in found
+    std::unordered_set<TPolyLineElement*> seen;
+    TQTreeWalker walk;
+    for (TElement* e =
+             walk.GetFirstElementForRectangle(tree.Tree(), minX, minY, maxX, maxY, FTolerance);
+         e; e = walk.GetNextElement()) {
+      auto* other = As<TGeometryElement>(e);
+      auto* line2 = other ? As<TPolyLineElement>(other->GetGeometry()) : nullptr;
+      if (!line2) continue;
+      const auto [place, fresh] = at.try_emplace(identical.ClassOf(line2), found.size());
+      if (fresh) found.emplace_back();
+      TCandidates& c = found[place->second];
+      if (!c.Line1) {
+        c.Feature1 = other;
+        c.Line1 = line2;
+      } else if (!c.Line2 && other != c.Feature1.Get()) {
+        c.Feature2 = other;
+        c.Line2 = line2;
+      }
+      if (seen.insert(line2).second) c.Lines.push_back(line2);
+    }
+  };
+
   for (int i = 0; i < lines->Count(); ++i) {
     if (i % 50 == 0) {
       SetProgress(i);
@@ -162,23 +217,35 @@ void TCheck_LIN_Approaching::DoIt() {
     auto* line1 = feature ? As<TPolyLineElement>(feature->GetGeometry()) : nullptr;
     if (!line1) continue;
     SetInput(feature);
-    double minX, minY, maxX, maxY;
-    line1->GetExtent(minX, minY, maxX, maxY);
-    // The candidates first: recording a finding may not change the tree, but
-    // the walk is kept apart from the pair tests all the same.
-    std::vector<TPolyLineElement*> candidates;
-    TQTreeWalker walk;
-    for (TElement* e =
-             walk.GetFirstElementForRectangle(tree.Tree(), minX, minY, maxX, maxY, FTolerance);
-         e; e = walk.GetNextElement()) {
-      auto* other = As<TGeometryElement>(e);
-      if (!other || other == feature) continue;
-      auto* line2 = As<TPolyLineElement>(other->GetGeometry());
-      if (!line2 || !seen.insert(line2).second) continue;
-      candidates.push_back(line2);
+    const int32_t cls = identical.ClassOf(line1);
+    std::vector<TCandidates>* found = &single;
+    int32_t& later = toExamine[cls];
+    if (--later > 0) {
+      const auto [walked, fresh] = walks.try_emplace(cls);
+      found = &walked->second;
+      if (fresh) walkAround(line1, *found);
+    } else if (const auto walked = walks.find(cls); walked != walks.end()) {
+      single = std::move(walked->second);
+      walks.erase(walked);
+    } else {
+      single.clear();
+      walkAround(line1, single);
     }
-    for (TPolyLineElement* line2 : candidates) Process(line1, line2);
-    seen.clear();
+    // The candidates first, then the pair tests: recording a finding may not
+    // change the tree, but the walk is kept apart from them all the same.
+    for (TCandidates& c : *found) {
+      TPolyLineElement* line2 = c.Feature1.Get() != feature ? c.Line1.Get() : c.Line2.Get();
+      if (!line2) continue; // only the examined feature itself
+      FCrossingFailed = false;
+      Process(line1, line2);
+      // Each line of the class would have failed as this one did.
+      if (FCrossingFailed && !c.InErrLines)
+        if (TEntity* errLines = FErrLines) {
+          for (TPolyLineElement* line : c.Lines)
+            if (line && !line->IsMyOwner(errLines)) errLines->AddElement(line);
+          c.InErrLines = true;
+        }
+    }
   }
 }
 
@@ -238,6 +305,7 @@ void TCheck_LIN_Approaching::Process(TPolyLineElement* Line1, TPolyLineElement* 
             if (!FFullCheck) return;
           }
         } catch (const std::exception&) {
+          FCrossingFailed = true;
           finding("ERR", pa.x, pa.y);
           if (TEntity* errLines = FErrLines) {
             for (TPolyLineElement* line : {Line1, Line2})

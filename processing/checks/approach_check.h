@@ -69,6 +69,8 @@ private:
   bool FSkipSamePoints = false;
   bool FENdsNeighborhood = false;
   std::string FFindingText;
+  // Process met a crossing that could not be computed.
+  bool FCrossingFailed = false;
 };
 
 void RegisterApproachCheckClasses();

@@ -8,6 +8,7 @@
 #include "model/messages.h"
 #include "network/spatial_analysis.h"
 #include "platform/application.h"
+#include "processing/checks/identical_geometries.h"
 #include "processing/checks/layer_quad_tree.h"
 
 #include <memory>
@@ -104,7 +105,15 @@ void TCheck_ARE_Overlay::DoIt() {
   std::unique_ptr<TSpatialAnalysisTool> relation;
   if (FRelations) relation = std::make_unique<TSpatialAnalysisTool>();
   int counter = 0;
+  // Geometries with the same vertices lie on each other whatever their
+  // reference points (an imported area keeps a corner on its border, which
+  // hits nothing): copies are found as such first, and of a pile of copies
+  // the first met reports the rest at once.
+  TIdenticalGeometries identical;
+  for (TElement* feature : areas->Elements())
+    if (TAreaElement* area = areaOf(feature)) identical.Add(area);
   const auto on = [&](TAreaElement* area, TAreaElement* other) {
+    if (identical.Identical(area, other)) return true;
     return relation ? relation->Relate(area, other) : referenceHits(other, area);
   };
 
@@ -124,11 +133,14 @@ void TCheck_ARE_Overlay::DoIt() {
       detachAll(internal);
       holder->SetGeometry(nullptr);
       const std::vector<TAreaElement*> parts = partsOf(multi);
+      TIdenticalGeometries sameParts;
+      if (parts.size() > 1)
+        for (TAreaElement* part : parts) sameParts.Add(part);
       for (size_t j = 0; parts.size() > 1 && j + 1 < parts.size(); ++j) {
         if (parts[j]->IsMyOwner(internal)) continue;
         bool hit = false;
         for (size_t k = j + 1; k < parts.size(); ++k)
-          if (referenceHits(parts[k], parts[j])) {
+          if (sameParts.Identical(parts[k], parts[j]) || referenceHits(parts[k], parts[j])) {
             if (!parts[k]->IsMyOwner(internal)) internal->AddElement(parts[k]);
             hit = true;
           }
@@ -154,9 +166,10 @@ void TCheck_ARE_Overlay::DoIt() {
       if (auto* multi = As<TMultiAreaElement>(other)) {
         detachAll(internal);
         const std::vector<TAreaElement*> parts = partsOf(multi);
+        const bool copy = identical.Identical(g, multi);
         std::vector<TAreaElement*> lying;
         for (TAreaElement* part : parts)
-          if (on(g, part)) {
+          if (copy || on(g, part)) {
             lying.push_back(part);
             if (!part->IsMyOwner(internal)) internal->AddElement(part);
           }

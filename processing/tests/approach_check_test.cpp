@@ -4,6 +4,7 @@
 
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "platform/tests/growth.h"
 #include "platform/ui_service.h"
 #include "processing/checks/check_framework.h"
 #include "processing/register_classes.h"
@@ -126,20 +127,34 @@ const ApproachCase approachCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ApproachCheck, ::testing::ValuesIn(approachCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Copies of each line too: every line whose crossing could not be computed
+// goes to ErrLines, once.
 TEST_F(ApproachCheck, ParallelSegmentsTakeTheErrorPathAndGoToErrLines) {
-  TPolyLineCollection layer;
-  // Parallel, 2.1 apart, their extents overlapping.
-  approachLine(&layer, "a", {{0, 0}, {10, 10}});
-  approachLine(&layer, "b", {{0, 3}, {7, 10}});
-  TOwnerEntity errLines;
-  TCheck_LIN_Approaching check;
-  check.SetLines(&layer);
-  check.SetErrLines(&errLines);
-  check.SetTolerance(0.5);
-  check.SetCreateErrorElements(true);
-  check.DoIt();
-  EXPECT_EQ(findings(check, &layer), (std::vector<std::string>{"a: ERR @ 0 0", "b: ERR @ 0 3"}));
-  EXPECT_EQ(errLines.Count(), 2) << "each line once";
+  for (const auto& [as, bs] : {std::pair{1, 1}, std::pair{3, 2}}) {
+    SCOPED_TRACE(as);
+    TPolyLineCollection layer;
+    std::vector<TGeometry*> lines;
+    std::vector<std::string> expected;
+    // Parallel, 2.1 apart, their extents overlapping.
+    for (int i = 0; i < as; ++i) {
+      lines.push_back(approachLine(&layer, "a", {{0, 0}, {10, 10}})->GetGeometry());
+      expected.push_back("a: ERR @ 0 0");
+    }
+    for (int i = 0; i < bs; ++i) {
+      lines.push_back(approachLine(&layer, "b", {{0, 3}, {7, 10}})->GetGeometry());
+      expected.push_back("b: ERR @ 0 3");
+    }
+    TOwnerEntity errLines;
+    TCheck_LIN_Approaching check;
+    check.SetLines(&layer);
+    check.SetErrLines(&errLines);
+    check.SetTolerance(0.5);
+    check.SetCreateErrorElements(true);
+    check.DoIt();
+    EXPECT_EQ(findings(check, &layer), expected);
+    EXPECT_EQ(errLines.Count(), as + bs) << "each line once";
+    for (TGeometry* line : lines) EXPECT_GE(errLines.IndexOf(line), 0);
+  }
 }
 
 TEST_F(ApproachCheck, WithoutFullCheckOnlyTheFirstFindingOfAPair) {
@@ -196,6 +211,51 @@ TEST_F(ApproachCheck, TwoLayersComparesWithTheReferenceLayerOnly) {
   check.DoIt();
   // r also crosses c at the foot: one error element for the one position.
   EXPECT_EQ(findings(check, &layer), (std::vector<std::string>{"c: LB 0,3 @ 5 0"}));
+}
+
+// A layer imported twice or more: each copy gets the findings one copy gets,
+// and the lines near the pile get theirs once, as with a single copy.
+TEST_F(ApproachCheck, EveryCopyOfAPileHasTheFindingsOfOne) {
+  for (const int copies : {2, 5}) {
+    SCOPED_TRACE(copies);
+    TPolyLineCollection layer;
+    std::vector<std::string> expected;
+    for (int i = 0; i < copies; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      approachLine(&layer, name, {{0, 0}, {10, 0}, {10, 10}});
+      expected.push_back(name + ": BB 0 @ 10 0");
+      expected.push_back(name + ": LB 0,3 @ 5 0");
+    }
+    approachLine(&layer, "n", {{5, 0.3}, {5, 10}});
+    expected.push_back("n: BL 0,3 @ 5 0.3");
+    std::sort(expected.begin(), expected.end());
+    TCheck_LIN_Approaching check;
+    check.SetLines(&layer);
+    check.SetTolerance(0.5);
+    check.SetFullCheck(true);
+    check.SetCreateErrorElements(true);
+    check.DoIt();
+    EXPECT_EQ(findings(check, &layer), expected);
+  }
+}
+
+// Copies are compared once per class: the time grows with their number, not
+// with its square.
+TEST_F(ApproachCheck, APileOfCopiesIsCheckedInTimeAlongItsSize) {
+  const double growth = test::FourfoldGrowth(
+      [](int n) {
+        TPolyLineCollection layer;
+        for (int i = 0; i < n; ++i) approachLine(&layer, "c", {{0, 0}, {10, 0}, {10, 10}});
+        TCheck_LIN_Approaching check;
+        check.SetLines(&layer);
+        check.SetTolerance(0.5);
+        check.SetCreateErrorElements(true);
+        const double seconds = test::ProcessorSeconds([&] { check.DoIt(); });
+        EXPECT_EQ(check.GetErrors()->Count(), n);
+        return seconds;
+      },
+      1000);
+  EXPECT_LT(growth, 9);
 }
 
 TEST_F(ApproachCheck, OldMethodSnapsInnerVerticesAndLeavesSharedEnds) {

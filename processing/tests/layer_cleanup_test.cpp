@@ -7,6 +7,7 @@
 #include "geometry/composite_geometries.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "platform/tests/growth.h"
 #include "platform/ui_service.h"
 #include "processing/register_classes.h"
 
@@ -35,6 +36,13 @@ protected:
     auto* l = new TPolyLineElement;
     for (auto [x, y] : v) l->AddXY(x, y);
     return l;
+  }
+  // A square as an import leaves it, its reference point on its lower left corner.
+  static TAreaElement* imported(double x, double y, double side) {
+    auto* a = new TAreaElement;
+    for (auto [px, py] : Vertices{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}})
+      a->AddXY(px, py);
+    return a;
   }
   static TAreaElement* square(double x, double y, double side) {
     auto* a = new TAreaElement;
@@ -320,6 +328,82 @@ TEST_F(LayerCleanup, AreaMessagesAndMultiAreas) {
   tool.DoIt();
   EXPECT_EQ(shown(), std::vector<std::string>{"TVrstva neobsahuje plochy"});
   lines.FreeAll();
+}
+
+// A layer imported twice: its areas keep their reference points on their
+// borders, where they hit nothing, and still the copies go; of a pile of
+// copies one stays.
+TEST_F(LayerCleanup, CopiesGoWhereverTheirReferencePointsLie) {
+  struct TRow {
+    const char* Case;
+    int Copies;
+    std::string Params;
+    std::vector<std::string> Kept;
+    std::string Message;
+  };
+  const std::vector<TRow> rows = {
+      {"one duplicate",
+       2,
+       "",
+       {"copy", "other"},
+       "A Bylo odstraněno 0 interních a 1 externích překryvů. 0 nelze řešit automaticky."},
+      {"a pile",
+       5,
+       "",
+       {"copy", "other"},
+       "A Bylo odstraněno 0 interních a 4 externích překryvů. 0 nelze řešit automaticky."},
+      {"other attributes",
+       2,
+       "Name",
+       {"copy0", "copy1", "other"},
+       "A Bylo odstraněno 0 interních a 1 externích překryvů. 1 nelze řešit automaticky."},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    layer.FreeAll();
+    ui.Shown.clear();
+    layer.SetName("A");
+    for (int i = 0; i < row.Copies; ++i)
+      add(imported(0, 0, 10), row.Params.empty() ? "copy" : "copy" + std::to_string(i));
+    add(imported(0, 0, 10.5), "other"); // a corner apart
+    ASSERT_EQ(As<TGeometryElement>(layer.At(0))->GetGeometry()->GetX(), 0);
+    TFreeDuplicateGeometryAreas tool;
+    tool.SetParams(row.Params);
+    tool.SetInput(&layer);
+    tool.DoIt();
+    EXPECT_EQ(names(), row.Kept);
+    EXPECT_EQ(shown(), std::vector<std::string>{row.Message});
+  }
+  // A multi-area whose second part repeats its first.
+  layer.FreeAll();
+  ui.Shown.clear();
+  auto* multi = new TMultiAreaElement;
+  multi->AddElement(imported(0, 0, 10));
+  multi->AddElement(imported(0, 0, 10));
+  multi->ResetAndUpdate();
+  add(multi, "multi");
+  TFreeDuplicateGeometryAreas tool;
+  tool.SetInput(&layer);
+  tool.DoIt();
+  EXPECT_EQ(multi->Count(), 1);
+  EXPECT_EQ(shown(), std::vector<std::string>{"A Bylo odstraněno 1 interních a 0 externích "
+                                              "překryvů. 0 nelze řešit automaticky."});
+}
+
+TEST_F(LayerCleanup, APileOfCopiesIsCleanedInTimeAlongItsSize) {
+  const double growth = test::FourfoldGrowth(
+      [this](int n) {
+        layer.FreeAll();
+        for (int i = 0; i < n; ++i) add(imported(0, 0, 10), "copy");
+        TFreeDuplicateGeometryAreas tool;
+        tool.SetWithoutPrompt(true);
+        tool.SetInput(&layer);
+        const double seconds = test::ProcessorSeconds([&] { tool.DoIt(); });
+        EXPECT_EQ(layer.Count(), 1);
+        return seconds;
+      },
+      1000);
+  EXPECT_LT(growth, 9);
 }
 
 TEST_F(LayerCleanup, PointsCloserThanTolerance) {

@@ -6,6 +6,7 @@
 #include "geometry/coordinates.h"
 #include "geometry/features.h"
 #include "geometry/geometry_elements.h"
+#include "platform/tests/growth.h"
 #include "processing/register_classes.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,16 @@ TAreaElement* overlayArea(const OverlayRect& r) {
   return area;
 }
 
-// A feature: one rectangle is a plain area, more make a multi-area.
-void overlayFeature(TEntity* layer, const std::string& name,
-                    const std::vector<OverlayRect>& parts) {
+// A feature: one rectangle is a plain area, more make a multi-area. Not
+// centred, the reference points stay where an import leaves them, on the
+// lower left corner.
+void overlayFeature(TEntity* layer, const std::string& name, const std::vector<OverlayRect>& parts,
+                    bool centred = true) {
   auto* feature = new TGeometryElement;
   feature->SetName(name);
   if (parts.size() == 1) {
     TAreaElement* area = overlayArea(parts[0]);
-    overlayCentre(area);
+    if (centred) overlayCentre(area);
     feature->SetGeometry(area);
   } else {
     auto* multi = new TMultiAreaElement;
@@ -51,7 +54,7 @@ void overlayFeature(TEntity* layer, const std::string& name,
     multi->ResetAndUpdate();
     feature->SetGeometry(multi);
     // The reference (label) point of each part in its middle.
-    for (int i = 0; i < multi->Count(); ++i)
+    for (int i = 0; centred && i < multi->Count(); ++i)
       overlayCentre(static_cast<TAreaElement*>(multi->At(i)));
   }
   layer->AddElement(feature);
@@ -137,6 +140,70 @@ const OverlayCase overlayCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayCheck, ::testing::ValuesIn(overlayCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A layer imported twice: the copies lie on each other though their
+// reference points, on their borders, hit nothing; the first of a pile
+// reports the rest.
+TEST_F(OverlayCheck, CopiesAreFoundWhereverTheirReferencePointsLie) {
+  struct TRow {
+    const char* Case;
+    std::vector<std::pair<std::string, std::vector<OverlayRect>>> Features;
+    bool Down, Relations;
+    std::vector<std::string> Errors;
+  };
+  const std::vector<TRow> rows = {
+      {"three copies",
+       {{"A", {kSquare}}, {"B", {kSquare}}, {"C", {kSquare}}},
+       false,
+       false,
+       {"B  úplný externí překryv!", "C  úplný externí překryv!"}},
+      {"down", {{"A", {kSquare}}, {"B", {kSquare}}}, true, false, {"A  úplný externí překryv!"}},
+      {"with relations",
+       {{"A", {kSquare}}, {"B", {kSquare}}},
+       false,
+       true,
+       {"B  rel externí překryv!"}},
+      {"multi-area copies",
+       {{"M", {kSquare, {40, 0, 50, 10}}}, {"N", {kSquare, {40, 0, 50, 10}}}},
+       false,
+       false,
+       {"N  úplný externí překryv!", "N  úplný externí překryv!"}},
+      {"a part repeated", {{"M", {kSquare, kSquare}}}, false, false, {"M interní překryv!"}},
+      {"a corner apart", {{"A", {kSquare}}, {"B", {{0, 0, 10, 10.5}}}}, false, false, {}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    TAreaCollection layer;
+    for (const auto& [name, parts] : row.Features) overlayFeature(&layer, name, parts, false);
+    auto* first = As<TGeometryElement>(layer.At(0))->GetGeometry();
+    ASSERT_EQ(first->GetX(), first->GetMinX()) << "the reference point on the border";
+    TCheck_ARE_Overlay check;
+    check.SetAreas(&layer);
+    check.SetDown(row.Down);
+    check.SetRelations(row.Relations);
+    check.SetCreateErrorElements(true);
+    check.DoIt();
+    EXPECT_EQ(overlayErrors(check), row.Errors);
+  }
+}
+
+// Copies are met once each: the time grows with their number, not with its
+// square.
+TEST_F(OverlayCheck, APileOfCopiesIsCheckedInTimeAlongItsSize) {
+  const double growth = test::FourfoldGrowth(
+      [](int n) {
+        TAreaCollection layer;
+        for (int i = 0; i < n; ++i) overlayFeature(&layer, "A", {kSquare}, false);
+        TCheck_ARE_Overlay check;
+        check.SetAreas(&layer);
+        check.SetCreateErrorElements(true);
+        const double seconds = test::ProcessorSeconds([&] { check.DoIt(); });
+        EXPECT_EQ(check.GetErrors()->Count(), n - 1);
+        return seconds;
+      },
+      1000);
+  EXPECT_LT(growth, 9);
+}
 
 TEST_F(OverlayCheck, ErrorElementsShareTheOverlappingGeometryAndLeaveTheLayerWhole) {
   TAreaCollection layer;
