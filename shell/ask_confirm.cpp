@@ -1,6 +1,7 @@
 // The short forms of the confirm box with the buttons "&Ano", "&Storno" and "&Ne".
 #include "shell/ask_confirm.h"
 
+#include "platform/application.h"
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "shell/project_dialogs.h"
@@ -23,7 +24,10 @@ int runConfirmDialog(const std::string& caption, const std::string& text) {
 
 } // namespace
 
-bool AskConfirm(const std::string& text) { return AskConfirmWithCaption("?", text) == crAno; }
+// The short question has the caption of every message box, the program's title.
+bool AskConfirm(const std::string& text) {
+  return AskConfirmWithCaption(Application().Title, text) == crAno;
+}
 
 int AskConfirmWithCaption(const std::string& caption, const std::string& text) {
   // Forms live on the main thread only; a question the queue discarded

@@ -105,7 +105,8 @@ void TNelpaDialog::SetHideStandardButtons(bool value) {
 TAnoNeDialog::TAnoNeDialog() {
   if (!GuiRunning()) return;
   FForm = new TGuiForm;
-  FForm->SetCaption("Dialog");
+  // The question's caption is that of every message box, the program's title.
+  FForm->SetCaption(Application().Title);
   FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), 310, 175);
   PlaceControl(new TGuiControl(TGuiControlKind::Frame), FForm, nullptr, "Bevel1", 8, 8, 297, 111);
   FMemo = new TGuiRichEdit;
