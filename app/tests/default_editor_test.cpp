@@ -1689,6 +1689,28 @@ TEST_F(DefaultMapEditors, ForestEditorsTakeTheLayersOfTheImportedPlan) {
 // age class into it; "Zrušit plochu" takes its area and keeps the stand group; a click there
 // again builds the area from the borders, and the dialog given the stand group's units and name
 // gives it back its area.
+// The stand dialog's "..." runs the root's user script: the group 3a gets age class 3, the
+// colour of class 3 from the dialog's list, hatch 1, and the label under "..." says the class.
+TEST_F(DefaultMapEditors, StandDialogsUserButtonRunsTheRootsScript) {
+  TTool* editor = barTool("LES", "SKUPINY");
+  ASSERT_NE(editor, nullptr);
+  auto* dialog = dialogOf<TLHCPDialog>(editor);
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetColorList("10,11,12,13,14");
+  TLHCPDIalog_Form* form = dialog->GetForm();
+  ASSERT_NE(form, nullptr);
+  form->ed_Skupina->SetText("3a");
+  deliver();
+  form->l_UserClick();
+  deliver();
+  EXPECT_EQ(form->l_User->GetCaption(), "st. 3");
+  EXPECT_EQ(dialog->GetEdVs(), 3);
+  ASSERT_NE(dialog->GetARE(), nullptr);
+  EXPECT_EQ(dialog->GetARE()->GetPropertyStringByName("Barva"), "13");
+  EXPECT_EQ(dialog->GetARE()->GetPropertyStringByName("Znacka"), "1");
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
 TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToItsUnit) {
   TEntity* areas = planLayer("ARE_DET");
   ASSERT_NE(areas, nullptr);
