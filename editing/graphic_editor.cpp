@@ -223,6 +223,13 @@ bool pathSteps(std::string_view path, std::vector<TPathStep>& steps) {
   for (;;) {
     blanks();
     TPathStep step;
+    // A bare name up to the character that ends it (or the end of the path).
+    auto bareName = [&](char end) {
+      const size_t close = std::min(path.find(end, at), path.size());
+      step.Name = trimmed(path.substr(at, close - at));
+      at = close;
+      return isName(step.Name);
+    };
     size_t open = at + kSearch.size();
     while (open < path.size() && std::isspace(static_cast<unsigned char>(path[open]))) ++open;
     if (AsciiSameText(path.substr(at, kSearch.size()), kSearch) && open < path.size() &&
@@ -236,20 +243,14 @@ bool pathSteps(std::string_view path, std::vector<TPathStep>& steps) {
         step.Name = std::string(path.substr(at + 1, close - at - 1));
         at = close + 1;
         blanks();
-      } else {
-        const size_t close = std::min(path.find(')', at), path.size());
-        step.Name = trimmed(path.substr(at, close - at));
-        if (!isName(step.Name)) return false;
-        at = close;
+      } else if (!bareName(')')) {
+        return false;
       }
       if (at >= path.size() || path[at] != ')') return false;
       ++at;
       blanks();
-    } else {
-      const size_t dot = std::min(path.find('.', at), path.size());
-      step.Name = trimmed(path.substr(at, dot - at));
-      if (!isName(step.Name)) return false;
-      at = dot;
+    } else if (!bareName('.')) {
+      return false;
     }
     steps.push_back(std::move(step));
     if (at >= path.size()) return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/code_pages.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 #include <string>
@@ -69,18 +70,7 @@ inline std::string Mojibake(std::string_view text) {
     if (table.Leads.find(chars[i]) != std::u32string::npos &&
         table.Follows.find(chars[i + 1]) != std::u32string::npos) {
       std::string pair;
-      for (char32_t c : chars.substr(i, 2)) {
-        if (c < 0x80) {
-          pair += static_cast<char>(c);
-        } else if (c < 0x800) {
-          pair += static_cast<char>(0xC0 | c >> 6);
-          pair += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          pair += static_cast<char>(0xE0 | c >> 12);
-          pair += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-          pair += static_cast<char>(0x80 | (c & 0x3F));
-        }
-      }
+      for (char32_t c : chars.substr(i, 2)) Utf8Append(pair, c);
       return pair;
     }
   return {};

@@ -3,6 +3,7 @@
 #include "app/default_root_files.h"
 #include "app/tests/czech_text.h"
 #include "platform/code_pages.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ const char* const kCzech = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤ
 TEST(CzechText, EveryCzechLetterReadFromUtf8AsWindows1250IsMojibake) {
   for (char32_t letter : test::CodePoints(kCzech)) {
     std::string utf8;
-    if (letter < 0x800) {
-      utf8 += static_cast<char>(0xC0 | letter >> 6);
-      utf8 += static_cast<char>(0x80 | (letter & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | letter >> 12);
-      utf8 += static_cast<char>(0x80 | (letter >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (letter & 0x3F));
-    }
+    Utf8Append(utf8, letter);
     SCOPED_TRACE(utf8);
     EXPECT_EQ(test::Mojibake("Les " + utf8 + "x"), "");
     const std::string misread = CodePageToUtf8(utf8, TCodePage::cpWindows);
