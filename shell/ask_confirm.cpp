@@ -1,7 +1,6 @@
 // The short forms of the confirm box with the buttons "&Ano", "&Storno" and "&Ne".
 #include "shell/ask_confirm.h"
 
-#include "platform/application.h"
 #include "platform/threads.h"
 #include "platform/ui_service.h"
 #include "shell/project_dialogs.h"
@@ -24,9 +23,10 @@ int runConfirmDialog(const std::string& caption, const std::string& text) {
 
 } // namespace
 
-// The short question has the caption of every message box, the program's title.
+// The short question's caption says what it is: a question (the program's title marks its
+// message boxes, and its question to quit).
 bool AskConfirm(const std::string& text) {
-  return AskConfirmWithCaption(Application().Title, text) == crAno;
+  return AskConfirmWithCaption(kQuestionCaption, text) == crAno;
 }
 
 int AskConfirmWithCaption(const std::string& caption, const std::string& text) {
