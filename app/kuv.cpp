@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     const std::vector<TDefaultFile>& files = DefaultRootFiles();
     SetDefaultRootFiles(files.data(), files.size());
     ProcessMessages();
-    Application().Title = "KUV64";
+    // The title of the message boxes: the program's name (not its 64-bit build's).
+    Application().Title = "KUV";
     // With a screen the program has its main window; without one it runs
     // headless and what it shows goes to the standard error.
     static TConsoleUserInterface console;

@@ -38,7 +38,7 @@ bool IsknArcVertices(const TIsknXY& p0, const TIsknXY& p1, const TIsknXY& p2,
   // collinear.
   const double ends = std::hypot(p2.X - p0.X, p2.Y - p0.Y);
   if (!(std::fabs(cross) > isknCollinear * ends) || !std::isfinite(cross)) {
-    if (why) *why = "its three points lie on one straight line";
+    if (why) *why = "tři body leží na jedné přímce";
     return false;
   }
   // Solved about p1, so that large coordinates keep their precision.
@@ -47,7 +47,7 @@ bool IsknArcVertices(const TIsknXY& p0, const TIsknXY& p1, const TIsknXY& p2,
   const TIsknXY centre{p1.X + (ma * by - mb * ay) / cross, p1.Y + (ax * mb - bx * ma) / cross};
   const double r = std::hypot(p2.X - centre.X, p2.Y - centre.Y);
   if (!std::isfinite(centre.X) || !std::isfinite(centre.Y) || !(r > 0) || !std::isfinite(r)) {
-    if (why) *why = "its three points lie on one straight line";
+    if (why) *why = "tři body leží na jedné přímce";
     return false;
   }
   const double a0 = isknAngle(centre, p0), a1 = isknAngle(centre, p1), a2 = isknAngle(centre, p2);
@@ -59,9 +59,9 @@ bool IsknArcVertices(const TIsknXY& p0, const TIsknXY& p1, const TIsknXY& p2,
   const double polyline = lengthA + lengthB;
   if (r * sweep > isknArcLengthLimit * polyline) {
     if (why)
-      *why = "its arc (radius " + std::to_string(std::lround(r)) + ", length " +
+      *why = "oblouk (poloměr " + std::to_string(std::lround(r)) + ", délka " +
              std::to_string(std::lround(r * sweep)) +
-             ") is more than ten times as long as the line through its three points";
+             ") by byl více než desetkrát delší než lomená čára přes tři body";
     return false;
   }
   // The angle whose chord departs from the circle by the sagitta:

@@ -376,7 +376,7 @@ bool TCreateParcelModelFromISKN::ReadVfkBytes(const std::string& aFileName,
   for (const TVfkProblem& problem : reader.Problems()) protocol(problem.Text());
   if (reader.TaggedLines() > 0) return true;
   // Nothing of the file could be read: say why rather than build an empty model.
-  Fail(reader.Problems().empty() ? aFileName + ": not an exchange file"
+  Fail(reader.Problems().empty() ? aFileName + ": není to výměnný soubor katastru"
                                  : reader.Problems().front().Text());
   return false;
 }
@@ -439,7 +439,7 @@ void TCreateParcelModelFromISKN::ProcessVfkLine(const TVfkLine& line) {
       b.Undefined.push_back(tag);
       if (FReader)
         FReader->AddProblem(line.Number,
-                            "data of block " + tag + " come before its column line; skipped");
+                            "data bloku " + tag + " předcházejí řádek s jeho sloupci; vynechána");
     }
     return false;
   };
@@ -788,7 +788,7 @@ void TCreateParcelModelFromISKN::buildLines(int pass) {
       std::string why;
       if (!IsknArcVertices(xy(points[0].second), xy(points[1].second), xy(points[2].second), arc,
                            &why)) {
-        protocol("boundary " + entity->GetName() + ": no arc made, " + why);
+        protocol("hranice " + entity->GetName() + " vynechána, oblouk nelze vytvořit: " + why);
         continue;
       }
       StartLineElement();

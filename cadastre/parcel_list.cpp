@@ -10,6 +10,7 @@
 #include "geometry/plane_geometry.h"
 #include "geometry/quad_tree.h"
 #include "model/class_registry.h"
+#include "model/messages.h"
 #include "model/sorted_entities.h"
 #include "platform/application.h"
 #include "platform/code_pages.h"
@@ -70,6 +71,9 @@ namespace {
 
 constexpr const char* kHtmlPath = "c:\\Dokumenty\\XML\\Soupis.htm";
 constexpr const char* kWorkbookName = "Soupis parcel";
+// The number format of a building parcel's number: the negative number shown
+// without its sign after "st.", as the cadastre writes it.
+constexpr const char* kBuildingParcelFormat = "0;\"st. \"0";
 
 // Names separated by commas or blanks; a name in double quotes may hold
 // blanks (a doubled quote inside stands for one).
@@ -309,10 +313,15 @@ void TSoupisParcel::closeOutput(bool failed) {
     const std::string path =
         FFileName.empty() ? NewDocumentPath(kWorkbookName) : ResolvePath(FFileName);
     std::string error;
-    if (WriteWorkbookFile(*FBook, path, error))
+    if (WriteWorkbookFile(*FBook, path, error)) {
+      // The user learns where the workbook went, in the protocol and the status line.
+      const std::string written = "Soupis parcel je uložen v souboru " + path;
+      PostTextMsg(tm_AddToProtocol, written, nullptr);
+      PostTextMsg(tm_ShowText, written, nullptr);
       OpenWithDesktop(path);
-    else
+    } else {
       UI().ShowMessage("Soupis parcel nelze uložit: " + error);
+    }
   }
 }
 
@@ -451,8 +460,14 @@ void TSoupisParcel::processKatastr(Tgis_Katastr* K) {
   const std::string range = std::to_string(first) + ":";
   for (auto [column, sum] : {std::pair{"C", sumC}, std::pair{"D", sumD}}) {
     if (TWorkbookCell* cell = cellAt(sheet(), column, row)) {
-      cell->Kind = TWorkbookValueKind::Formula;
-      cell->Text = std::string("=SUM(") + column + range + column + std::to_string(last) + ")";
+      // An area without a written row sums nothing: a formula from the first
+      // data row to the row before it would take in its own cell.
+      if (last >= first) {
+        cell->Kind = TWorkbookValueKind::Formula;
+        cell->Text = std::string("=SUM(") + column + range + column + std::to_string(last) + ")";
+      } else {
+        cell->Kind = TWorkbookValueKind::Number;
+      }
       cell->Number = sum;
       cell->Bold = true;
     }
@@ -503,6 +518,8 @@ void TSoupisParcel::processParcela(Tgis_Parcela* P) {
   const int32_t row = FLastRow;
   Tgis_SkupinaParcel* group = P->GetSkupinaParcel();
   cellNumber("A", row, P->GetCislo());
+  // A building parcel keeps its negative number and reads as "st. " and the number.
+  if (P->GetCislo() < 0) cellFormat("A", row, kBuildingParcelFormat);
   cellNumber("B", row, P->GetPARPOD());
   cellNumber("C", row, P->GetVymera());
   cellNumber("D", row, P->GetPlocha_ha());

@@ -44,7 +44,7 @@ void TVfkReader::AddProblem(int64_t line, std::string message) {
 void TVfkReader::FinishProblems() {
   if (FSuppressed > 0)
     FProblems.push_back(
-        {FFileName, 0, std::to_string(FSuppressed) + " further problems are not listed"});
+        {FFileName, 0, std::to_string(FSuppressed) + " dalších problémů se nevypisuje"});
   FSuppressed = 0;
 }
 
@@ -74,7 +74,7 @@ void TVfkReader::ReadUtf8(std::string_view text, const TLineHandler& onLine) {
 void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
   FTaggedLines = 0;
   if (bytes.empty()) {
-    AddProblem(0, "the file is empty");
+    AddProblem(0, "soubor je prázdný");
     FinishProblems();
     return;
   }
@@ -104,7 +104,7 @@ void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
       if (joined.empty()) joinedStart = number;
       joined.append(physical.substr(0, physical.size() - mark));
       if (!lastLine && pos < bytes.size()) continue;
-      AddProblem(number, "the line is continued past the end of the file");
+      AddProblem(number, "řádek pokračuje za koncem souboru");
       HandleLine(joined, joinedStart, onLine);
       joined.clear();
       continue;
@@ -118,7 +118,8 @@ void TVfkReader::Read(std::string_view bytes, const TLineHandler& onLine) {
     }
   }
   if (FTaggedLines == 0)
-    AddProblem(0, "no line begins with a tag (\"&H\", \"&B\" or \"&D\"): not an exchange file");
+    AddProblem(0, "žádný řádek nezačíná značkou (\"&H\", \"&B\" nebo \"&D\"): není to výměnný "
+                  "soubor katastru");
   FinishProblems();
 }
 
@@ -162,7 +163,7 @@ void TVfkReader::HandleLine(std::string_view raw, int64_t number, const TLineHan
         field.push_back(c);
       }
     }
-    if (quoted) AddProblem(number, "a quoted value is not closed at the end of the line");
+    if (quoted) AddProblem(number, "hodnota v uvozovkách není na konci řádku uzavřena");
     line.Fields.push_back(std::move(field));
   }
   if (kind == 'H' && line.Tag == "CODEPAGE" && !line.Fields.empty()) {
@@ -172,8 +173,9 @@ void TVfkReader::HandleLine(std::string_view raw, int64_t number, const TLineHan
     else if (AsciiSameText(page, "WE8ISO8859P2"))
       FCodePage = TVfkCodePage::Iso88592;
     else
-      AddProblem(number, "unknown code page \"" + std::string(page) +
-                             "\" (expected WE8ISO8859P2 or EE8MSWIN1250); read as ISO 8859-2");
+      AddProblem(number,
+                 "neznámé kódování \"" + std::string(page) +
+                     "\" (očekává se WE8ISO8859P2 nebo EE8MSWIN1250); čte se jako ISO 8859-2");
   }
   onLine(line);
 }

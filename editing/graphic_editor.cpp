@@ -160,11 +160,17 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(a, b - a));
 }
 
-// A name of a path segment: letters (UTF-8 included), digits, "_", "$" and "#".
+// A name of a path segment, as the script interpreter reads a word of a path:
+// any text without the characters that end its words (quotes, parentheses,
+// comma, full stop, colon) or make a statement of it (an assignment, a braced
+// expression), blanks inside included ("Level 1", "katastr Bylany_vfk"); the
+// segment is trimmed before.
 bool isName(const std::string& name) {
   if (name.empty()) return false;
   for (unsigned char c : name)
-    if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80)) return false;
+    if (c < ' ' ||
+        std::string_view("\"'(),.:={}").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   return true;
 }
 
@@ -197,26 +203,81 @@ TElement* stepInto(TElement* element, const std::string& name) {
 
 } // namespace
 
-TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& pure) {
-  pure = false;
-  std::vector<std::string> segments;
-  size_t from = 0;
+namespace {
+
+// One step of a pure path: a name (a property holding an element, or a
+// child), or a search among an entity's children (FINDELEMENTBYNAME).
+struct TPathStep {
+  std::string Name;
+  bool Search = false;
+};
+
+// The steps of a pure path, false when the text is none. A search names the
+// child in quotes (any text but that quote, full stops included) or bare.
+bool pathSteps(std::string_view path, std::vector<TPathStep>& steps) {
+  constexpr std::string_view kSearch = "FINDELEMENTBYNAME";
+  size_t at = 0;
+  auto blanks = [&] {
+    while (at < path.size() && std::isspace(static_cast<unsigned char>(path[at]))) ++at;
+  };
   for (;;) {
-    const size_t dot = path.find('.', from);
-    segments.push_back(trimmed(std::string_view(path).substr(from, dot - from)));
-    if (!isName(segments.back())) return nullptr;
-    if (dot == std::string::npos) break;
-    from = dot + 1;
+    blanks();
+    TPathStep step;
+    // A bare name up to the character that ends it (or the end of the path).
+    auto bareName = [&](char end) {
+      const size_t close = std::min(path.find(end, at), path.size());
+      step.Name = trimmed(path.substr(at, close - at));
+      at = close;
+      return isName(step.Name);
+    };
+    size_t open = at + kSearch.size();
+    while (open < path.size() && std::isspace(static_cast<unsigned char>(path[open]))) ++open;
+    if (AsciiSameText(path.substr(at, kSearch.size()), kSearch) && open < path.size() &&
+        path[open] == '(') {
+      at = open + 1;
+      blanks();
+      step.Search = true;
+      if (at < path.size() && (path[at] == '\'' || path[at] == '"')) {
+        const size_t close = path.find(path[at], at + 1);
+        if (close == std::string_view::npos) return false;
+        step.Name = std::string(path.substr(at + 1, close - at - 1));
+        at = close + 1;
+        blanks();
+      } else if (!bareName(')')) {
+        return false;
+      }
+      if (at >= path.size() || path[at] != ')') return false;
+      ++at;
+      blanks();
+    } else if (!bareName('.')) {
+      return false;
+    }
+    steps.push_back(std::move(step));
+    if (at >= path.size()) return true;
+    if (path[at] != '.') return false;
+    ++at;
   }
-  pure = true;
+}
+
+} // namespace
+
+TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& pure) {
+  std::vector<TPathStep> steps;
+  pure = pathSteps(path, steps);
+  if (!pure) return nullptr;
   TElement* element = start;
-  for (size_t i = 0; element && i < segments.size(); ++i) {
-    const std::string& name = segments[i];
-    if (i == 0 && name.size() == 5 && AsciiSameText(name, "WORLD")) {
+  for (size_t i = 0; element && i < steps.size(); ++i) {
+    const TPathStep& step = steps[i];
+    if (step.Search) {
+      auto* entity = As<TEntity>(element);
+      element = entity ? entity->FindElementName(step.Name) : nullptr;
+      continue;
+    }
+    if (i == 0 && step.Name.size() == 5 && AsciiSameText(step.Name, "WORLD")) {
       element = World();
       continue;
     }
-    element = stepInto(element, name);
+    element = stepInto(element, step.Name);
   }
   return As<TEntity>(element);
 }
@@ -225,8 +286,11 @@ std::vector<std::string> SplitLevelNames(const std::string& text) {
   std::vector<std::string> names;
   size_t from = 0;
   while (from <= text.size()) {
-    size_t comma = text.find(',', from);
-    if (comma == std::string::npos) comma = text.size();
+    // A comma inside quotes (a quoted name of a search) parts nothing.
+    size_t comma = from;
+    for (char quote = 0; comma < text.size() && (quote || text[comma] != ','); ++comma)
+      if (text[comma] == '\'' || text[comma] == '"')
+        quote = quote == text[comma] ? 0 : quote ? quote : text[comma];
     size_t a = from, b = comma;
     while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
     while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;

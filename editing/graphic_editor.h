@@ -105,13 +105,17 @@ protected:
   TElementRef<TInterfaceTool> FActiveSubTool;
 };
 
-// The comma-separated layer names of a list, trimmed, empty ones left out.
+// The comma-separated layer names of a list, trimmed, empty ones left out; a
+// comma inside quotes parts nothing.
 std::vector<std::string> SplitLevelNames(const std::string& text);
 
 // The entity that a pure element path names from start (nil for none), or
 // nil with `pure` false when the text is no pure path. A first segment
 // "WORLD" starts at the world; each segment is a class property holding an
-// element or a child of that name.
+// element or a child of that name (a name without the characters that end a
+// path's words, blanks inside allowed), or FINDELEMENTBYNAME("name") with
+// the child's name in quotes or apostrophes, which may hold any character
+// but its quote: the step that reaches "B1.BLK LIN" or "BLOK: C:\DET.BLK".
 TEntity* ResolvePureElementPath(TElement* start, const std::string& path, bool& pure);
 // The entity that an element path names from the world ("$USR" standing for
 // "USR"), resolved as FindLevel does but silently: nil for anything else.

@@ -29,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace kuv {
@@ -126,6 +127,19 @@ TElement* newPart(TEntity* group, const char* className, const std::string& name
   return element;
 }
 
+// A name that an element path reaches: the characters that end or break a
+// word of a path (full stop, comma, colon, quotes, parentheses, "=", braces)
+// become underscores, and blanks at the ends, which a path drops, go.
+std::string pathName(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < ' ' ||
+        std::string_view("\"'(),.:={}").find(c) != std::string_view::npos)
+      c = '_';
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "_";
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 void setObject(TElement* tool, const char* name, TElement* value) {
   SetPropObjectByName(tool, name, value);
 }
@@ -181,7 +195,7 @@ void TImportDataFile::read(TRectEntity* group) {
     TShapeFileImport reader;
     reader.SetFileName(file);
     auto* layer = new TGeometryElementCollection;
-    layer->SetName(fs::path(file).stem().string());
+    layer->SetName(pathName(fs::path(file).stem().string()));
     group->AddElement(layer);
     reader.SetOutput(layer);
     reader.DoIt();
@@ -189,7 +203,7 @@ void TImportDataFile::read(TRectEntity* group) {
   } else if (FKind == "DXF") {
     if (!fs::is_regular_file(file)) throw ENelpa("soubor neexistuje");
     auto* layer = new TPolyLineCollection;
-    layer->SetName(fs::path(file).stem().string());
+    layer->SetName(pathName(fs::path(file).stem().string()));
     group->AddElement(layer);
     TDxfImport reader;
     reader.SetFileName(file);
@@ -303,11 +317,10 @@ void TImportDataFile::DoIt() {
   // A block is named by its folder, any other file by its name.
   fs::path named(ResolvePath(FFileName));
   if (FKind == "BLK" && !fs::is_directory(named, ec)) named = named.parent_path();
-  // Element paths part names at dots: the file's dots become underscores,
-  // so that tools and scripts can name the group's layers by a path.
-  std::string name = named.filename().string();
-  std::replace(name.begin(), name.end(), '.', '_');
-  group->SetName(name);
+  // Element paths part names at dots (and end their words at commas,
+  // parentheses and the like): such characters of the file's name become
+  // underscores, so that tools and scripts name the group's layers by a path.
+  group->SetName(pathName(named.filename().string()));
   std::string reason;
   try {
     read(group);

@@ -175,8 +175,8 @@ struct TDGNImport::TElementView {
 
   void require(size_t bytes) const {
     if (bytes > Size)
-      throw EDgnElement("element of " + std::to_string(Size) + " bytes, " + std::to_string(bytes) +
-                        " expected");
+      throw EDgnElement("prvek má " + std::to_string(Size) + " bajtů, čeká se " +
+                        std::to_string(bytes));
   }
   uint8_t u8(size_t at) const {
     require(at + 1);

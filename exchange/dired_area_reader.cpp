@@ -341,7 +341,7 @@ TElement* TDiredAreaBoundaryReader::ReadBoundary(const TPlocha& plo) {
     if (lin.PrvniSour < 0 || lin.PosledniSour >= coordCount || lin.PrvniSour > lin.PosledniSour) {
       SetProtocol("Pro plochu č." + std::to_string(plo.Cislo) + " má linie č." +
                   std::to_string(index) + " chybný rozsah souřadnic (" + FLinReader->FilePath() +
-                  ", record " + std::to_string(index) + ")");
+                  ", záznam " + std::to_string(index) + ")");
       ok = false;
       break;
     }

@@ -148,7 +148,7 @@ TGeometryElementCollection* TDireDBlokReader::readLayer(const TLayerRead& what, 
   prepare(reader, what.SymbolsOnly);
   reader->StartGauge();
   try {
-    if (!reader->HasFile()) throw EInOutError(2, "File not found: " + reader->FilePath());
+    if (!reader->HasFile()) throw EInOutError(2, "Soubor nenalezen: " + reader->FilePath());
     reader->SeekTo(0);
     const int32_t size = reader->GetSize();
     // At most one feature a record: the layer's list is made that large once.
@@ -279,7 +279,8 @@ TGeometryElementCollection* TDireDBlokReader::ReadAreas() {
   FFiledLines.clear();
   FAreaReader->StartGauge();
   try {
-    if (!FAreaReader->HasFile()) throw EInOutError(2, "File not found: " + FAreaReader->FilePath());
+    if (!FAreaReader->HasFile())
+      throw EInOutError(2, "Soubor nenalezen: " + FAreaReader->FilePath());
     const int32_t size = FAreaReader->GetSize();
     FFathers.assign(static_cast<size_t>(size), false);
     for (int32_t n = 1; n < size; ++n) {

@@ -447,7 +447,7 @@ TPolyLineElement* TDiredLinReader::makeGeometry(int64_t index, const uint8_t* re
   if (lin.PrvniSour < 0 || lin.PrvniSour >= coordCount || lin.PosledniSour < 0 ||
       lin.PosledniSour >= coordCount) {
     SetProtocol(" Lin reader error CISLO: " + std::to_string(lin.Cislo) + " invalid Coordinate (" +
-                FFileName + ", record " + std::to_string(index) + ")");
+                FFileName + ", záznam " + std::to_string(index) + ")");
     return nullptr;
   }
   // The line is built before a feature takes it, its vertex list made for
@@ -642,7 +642,7 @@ void TDiredTextReader::CreateBlockWCS(const std::string& blockDirectory, TWCS* w
 void TDiredTextReader::OpenTTX() {
   const std::string path = JoinBlockPath(FBlockName, kDiredTtxFile);
   std::string bytes;
-  if (!ReadWholeFile(ResolvePath(path), bytes)) throw EInOutError(2, "File not found: " + path);
+  if (!ReadWholeFile(ResolvePath(path), bytes)) throw EInOutError(2, "Soubor nenalezen: " + path);
   FLines = ParseDiredTextLines(bytes);
 }
 
@@ -656,7 +656,7 @@ TElement* TDiredTextReader::ReadText(int64_t& aIndex) {
   // Each text needs its line of TN.TTX; a text without one is dropped.
   if (index < 0 || static_cast<uint64_t>(index) >= FLines.size()) {
     SetProtocol("Text c." + std::to_string(txt.Cislo) + " nema radek v " +
-                JoinBlockPath(FBlockName, kDiredTtxFile) + " (" + FFileName + ", record " +
+                JoinBlockPath(FBlockName, kDiredTtxFile) + " (" + FFileName + ", záznam " +
                 std::to_string(index) + ")");
     return nullptr;
   }

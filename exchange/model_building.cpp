@@ -188,8 +188,8 @@ void TModelByScriptCreator::DoIt() {
     if (auto* layer = As<TLayerScript>(script->At(i))) buildLayer(model, layer);
   SetOutput(model);
   if (FErrors > 0)
-    report("Model script: " + std::to_string(FErrors) + (FErrors == 1 ? " problem" : " problems") +
-           " while building the model");
+    report("Skript modelu: při stavbě modelu " +
+           std::string(FErrors == 1 ? "1 problém" : std::to_string(FErrors) + " problémů"));
 }
 
 void TModelByScriptCreator::buildLayer(TRectEntity* model, TLayerScript* layer) {
@@ -288,8 +288,9 @@ void TModelByScriptCreator::setLayerProperties(TElement* target, TLayerScript* l
     // that are no plain data are refused.
     if (name.empty() || GetPropIndexByName(target, name) < 0) continue;
     if (!SetPublishedDataProperty(target, name, item->GetAsString()))
-      report("Model script, layer " + layer->GetName() + "=" + layer->GetDescription() +
-             ": property " + item->GetName() + " not set to \"" + item->GetAsString() + "\"");
+      report("Skript modelu, vrstva " + layer->GetName() + "=" + layer->GetDescription() +
+             ": vlastnost " + item->GetName() + " nelze nastavit na \"" + item->GetAsString() +
+             "\"");
   }
 }
 
@@ -379,7 +380,7 @@ TElement* TModelByScriptCreator::loadProjectLayer(const std::string& path, TLaye
   for (const std::string& root : projectRoots())
     if (IsInsideFolder(resolved, root)) inside = true;
   if (!inside) {
-    report("Model script: " + dataFile + " lies outside the project and data folders");
+    report("Skript modelu: " + dataFile + " leží mimo složky projektu a dat");
     return nullptr;
   }
   TWorld* world = World();
@@ -414,9 +415,9 @@ TElement* TModelByScriptCreator::loadProjectLayer(const std::string& path, TLaye
 TElement* TModelByScriptCreator::createElement(TLayerScript* layer) {
   const std::string& className = layer->GetDescription();
   if (!IsModelScriptElementClass(className)) {
-    report("Model script: ELEMENT=" + className +
-           (GetRegisteredClass(className) ? " is no layer or geometry class"
-                                          : " is no registered class"));
+    report("Skript modelu: ELEMENT=" + className +
+           (GetRegisteredClass(className) ? " není třída vrstvy ani geometrie"
+                                          : " není registrovaná třída"));
     return nullptr;
   }
   TElement* element = CreateElementByClassName(className);

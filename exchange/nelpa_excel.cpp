@@ -79,7 +79,7 @@ TWorkbookData* TExcelApplication::OpenWorkbook(const std::string& path, std::str
   auto book = std::make_unique<TWorkbookData>();
   if (!ReadWorkbookFile(path, *book, error)) return nullptr;
   if (book->Sheets.empty()) {
-    error = path + ": the workbook has no sheet";
+    error = path + ": sešit nemá žádný list";
     return nullptr;
   }
   FBooks.push_back(std::move(book));
@@ -122,7 +122,7 @@ void TExcelWorksheet::SetName(const std::string& value) {
   if (std::string why = CheckSheetName(value); !why.empty()) throw ENelpa(why);
   for (const TWorksheetData& other : FBook->Sheets)
     if (&other != sheet && sameSheetName(other.Name, value))
-      throw ENelpa("another sheet is named " + value);
+      throw ENelpa("list " + value + " už v sešitu je");
   sheet->Name = value;
 }
 

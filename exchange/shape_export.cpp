@@ -255,8 +255,8 @@ void TExportSHPFile::CreateExportElements() {
     if (!geometry) continue;
     if (kindOf(geometry) != FShapeType) {
       if (skipped++ < 20)
-        report(FComment + ": " + GetLayer()->GetName() + ", feature " + std::to_string(i + 1) +
-               " (" + source->ClassName() + ") is not of the file's kind; not written");
+        report(FComment + ": " + GetLayer()->GetName() + ", prvek " + std::to_string(i + 1) + " (" +
+               source->ClassName() + ") není druhu souboru, nezapisuje se");
       continue;
     }
     if (auto* multi = As<TMultiAreaElement>(geometry)) {
@@ -276,7 +276,7 @@ void TExportSHPFile::CreateExportElements() {
   }
   if (skipped > 0)
     report(FComment + ": " + std::to_string(skipped) +
-           " features of another kind than the file's were not written");
+           " prvků jiného druhu, než je soubor, se nezapsalo");
 }
 
 bool TExportSHPFile::CreateDBF(const std::string& path) {

@@ -128,12 +128,12 @@ void TShapeFileImport::SetFileName(const std::string& value) {
   FRegister = nullptr;
   FHasRecord = false;
   auto file = std::make_unique<TShapeFileWindow>();
-  if (!file->Open(ResolvePath(value))) throw EInOutError(2, "Cannot open file " + value);
+  if (!file->Open(ResolvePath(value))) throw EInOutError(2, "Soubor " + value + " nelze otevřít");
   const unsigned char* header =
       file->Size() >= int64_t(TShpFileHeader::Size) ? file->At(0, TShpFileHeader::Size) : nullptr;
   if (!header)
-    throw ENelpa(value + ": the header is cut short: " + std::to_string(file->Size()) +
-                 " bytes of " + std::to_string(TShpFileHeader::Size));
+    throw ENelpa(value + ": hlavička je zkrácená: " + std::to_string(file->Size()) + " bajtů ze " +
+                 std::to_string(TShpFileHeader::Size));
   std::copy_n(header, TShpFileHeader::Size, FHeader.Bytes);
   FFile = std::move(file);
   FPosition = TShpFileHeader::Size;
@@ -158,7 +158,7 @@ TBlockRegister* TShapeFileImport::GetRegister() {
 }
 
 std::string TShapeFileImport::where() const {
-  return FFileName + ", record " + std::to_string(FRecordIndex) + " (byte " +
+  return FFileName + ", záznam " + std::to_string(FRecordIndex) + " (bajt " +
          std::to_string(FRecordStart) + ")";
 }
 
@@ -305,8 +305,8 @@ bool TShapeFileImport::readParts(const unsigned char* content, int64_t size, int
                                  const unsigned char*& points) {
   FParts.clear();
   if (size < static_cast<int64_t>(TShpArcRec::Size)) {
-    report(where() + ": the record holds " + std::to_string(size) +
-           " bytes after its shape type; 40 expected for the box and counts");
+    report(where() + ": záznam má za typem tvaru " + std::to_string(size) +
+           " bajtů, pro obdélník a počty se čeká 40");
     return false;
   }
   TShpArcRec box;
@@ -314,8 +314,8 @@ bool TShapeFileImport::readParts(const unsigned char* content, int64_t size, int
   const int64_t numParts = box.GetNumParts();
   numPoints = box.GetNumPoints();
   if (numParts < 0 || numPoints < 0 || 40 + 4 * numParts + 16 * numPoints > size) {
-    report(where() + ": " + std::to_string(numParts) + " parts and " + std::to_string(numPoints) +
-           " points do not fit the record's " + std::to_string(size) + " bytes");
+    report(where() + ": " + std::to_string(numParts) + " částí a " + std::to_string(numPoints) +
+           " bodů se nevejde do " + std::to_string(size) + " bajtů záznamu");
     return false;
   }
   const unsigned char* starts = content + 40;
@@ -325,9 +325,9 @@ bool TShapeFileImport::readParts(const unsigned char* content, int64_t size, int
     const int64_t from = ShpGetLE32(starts + 4 * i);
     const int64_t to = i + 1 < numParts ? ShpGetLE32(starts + 4 * (i + 1)) : numPoints;
     if (from < 0 || from >= numPoints || to > numPoints || to <= from) {
-      report(where() + ": part " + std::to_string(i + 1) + " runs from point " +
-             std::to_string(from) + " to " + std::to_string(to) + ", outside the " +
-             std::to_string(numPoints) + " points; the part is dropped");
+      report(where() + ": část " + std::to_string(i + 1) + " vede od bodu " + std::to_string(from) +
+             " do " + std::to_string(to) + ", mimo " + std::to_string(numPoints) +
+             " bodů záznamu; část se vynechává");
       continue;
     }
     FParts.emplace_back(static_cast<int32_t>(from), static_cast<int32_t>(to));
@@ -452,8 +452,8 @@ TElement* TShapeFileImport::readLine(const unsigned char* content, int64_t size,
 TElement* TShapeFileImport::readPoint(const unsigned char* content, int64_t size, int32_t recNo,
                                       int32_t shapeType) {
   if (size < static_cast<int64_t>(TShpPointRec::Size)) {
-    report(where() + ": the record holds " + std::to_string(size) +
-           " bytes after its shape type; 16 expected for X and Y");
+    report(where() + ": záznam má za typem tvaru " + std::to_string(size) +
+           " bajtů, pro X a Y se čeká 16");
     return nullptr;
   }
   TShpPointRec rec;
@@ -483,31 +483,30 @@ bool TShapeFileImport::SkipNextRec() {
   ++FRecordIndex;
   FRecordStart = FPosition;
   if (FPosition + static_cast<int64_t>(TShpFileRecHeader::Size) > end) {
-    report(where() + ": the record header is cut short by the end of the data");
+    report(where() + ": hlavička záznamu je zkrácená koncem dat");
     return false;
   }
   const unsigned char* header =
       FFile->At(FPosition, FPosition + static_cast<int64_t>(TShpFileRecHeader::Size));
   if (!header) {
-    report(where() + ": the file ends before the record header");
+    report(where() + ": soubor končí před hlavičkou záznamu");
     return false;
   }
   std::copy_n(header, TShpFileRecHeader::Size, FRecHeader.Bytes);
   const int64_t length = FRecHeader.GetRecLength();
   if (length < 4) {
-    report(where() + ": content length " + std::to_string(length / 2) +
-           " words; at least 2 expected");
+    report(where() + ": délka obsahu " + std::to_string(length / 2) + " slov, čekají se aspoň 2");
     return false;
   }
   const int64_t recordEnd = FPosition + 8 + length;
   if (recordEnd > end) {
-    report(where() + ": its " + std::to_string(length) +
-           " bytes of content run past the end of the data at byte " + std::to_string(end));
+    report(where() + ": jeho " + std::to_string(length) +
+           " bajtů obsahu přesahuje konec dat v bajtu " + std::to_string(end));
     return false;
   }
   const unsigned char* record = FFile->At(FPosition, recordEnd);
   if (!record) {
-    report(where() + ": the file ends inside the record");
+    report(where() + ": soubor končí uvnitř záznamu");
     return false;
   }
   FContent = record + TShpFileRecHeader::Size;
@@ -522,7 +521,7 @@ bool TShapeFileImport::handConditionReady() {
     FConditionPrepared = true;
     FPreparedCondition = FCondition;
     if (!prepareCondition())
-      report(FFileName + ": the condition does not compile, no feature is read: " + FCondition);
+      report(FFileName + ": podmínku nelze přeložit, nenačte se žádný prvek: " + FCondition);
   }
   return FCondition.empty() || FConditionTree;
 }
@@ -563,8 +562,8 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
   const int64_t end = dataEnd();
   StartProgress("SHP import: " + FFileName, 0, GetFileLength());
   if (declared > size)
-    report(FFileName + ": the header gives a file length of " + std::to_string(declared) +
-           " bytes, the file holds " + std::to_string(size) + "; reading stops at its end");
+    report(FFileName + ": hlavička udává délku souboru " + std::to_string(declared) +
+           " bajtů, soubor má " + std::to_string(size) + "; čte se do jeho konce");
   const int64_t step = std::max<int64_t>(end / 100, 1);
   int64_t mark = 0;
   FPosition = TShpFileHeader::Size;
@@ -609,11 +608,11 @@ template <class Add> void TShapeFileImport::readRecords(TKind kind, Add add) {
   }
   FHasRecord = false;
   if (FConditionErrors > 0)
-    report(FFileName + ": the condition could not be evaluated for " +
-           std::to_string(FConditionErrors) + " features; they were kept");
+    report(FFileName + ": podmínku nešlo vyhodnotit u " + std::to_string(FConditionErrors) +
+           " prvků, ty zůstaly");
   if (FErrors > 0)
     report("SHP import: " + FFileName + ": " + std::to_string(FErrors) +
-           " problems, see the lines above");
+           " problémů, viz řádky výše");
   EndProgress();
   ProcessMessages();
 }

@@ -145,7 +145,7 @@ void TXMLLoader::DoIt() {
     data = text->GetAsString();
     FUtf8 = true;
   } else if (!ReadWholeFile(ResolvePath(FFileName), data)) {
-    throw EInOutError(2, "File not found: " + FFileName);
+    throw EInOutError(2, "Soubor nenalezen: " + FFileName);
   }
   size_t bom = 0;
   switch (DetectBom(data, &bom)) {

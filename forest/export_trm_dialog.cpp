@@ -226,10 +226,10 @@ bool TExportTRMDialog_Form::scriptPresent(const std::string& name) {
   const std::string script = "KUV\\TRM\\" + name + ".pex";
   if (FileExists(ExpandProgramPath(script))) return true;
   FScriptMissing = true;
-  UI().ShowMessage("Skript " + script +
+  // The file as this system names it.
+  UI().ShowMessage("Skript " + ResolvePath(ExpandProgramPath(script)) +
                    " nenalezen: skripty exportu pro TRM nejsou součástí programu, patří do "
-                   "složky KUV\\TRM kořenové složky (" +
-                   ResolvePath(ExpandProgramPath(script)) + ").");
+                   "složky KUV/TRM kořenové složky.");
   return false;
 }
 

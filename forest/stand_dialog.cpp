@@ -277,6 +277,8 @@ TLHCPDIalog_Form::TLHCPDIalog_Form() {
   cb_AreaOnly->SetHint("Zaškrtnutí znamená, že potvrzené změny se týkají jediné vybrané plochy, "
                        "v opačném případě celého objektu");
   cb_AreaOnly->SetShowHint(true);
+  // The layout above is the design's; the screen's fonts may want wider labels.
+  FitLabelsToCaptions(*window);
 
   // Events.
   ed_LHC->OnChange = [this] { ed_LHCClick(true); };

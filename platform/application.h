@@ -14,7 +14,7 @@ namespace kuv {
 struct TApplicationState {
   std::string ExeName;                // the program file's full name
   std::vector<std::string> Arguments; // the command-line arguments after the program name
-  std::string Title = "KUV64";
+  std::string Title = "KUV";          // the caption of message boxes and questions
   std::string HelpFile;
   std::string Hint;
   bool ShowHint = true;

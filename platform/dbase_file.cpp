@@ -297,7 +297,7 @@ TDbfTable::~TDbfTable() {
 void TDbfTable::fail(const std::string& what) const { throw EDbfError(FTableName + ": " + what); }
 
 void TDbfTable::failRecord(const std::string& what) const {
-  throw EDbfError(FTableName + ", record " + std::to_string(FRecNo) + ": " + what);
+  throw EDbfError(FTableName + ", záznam " + std::to_string(FRecNo) + ": " + what);
 }
 
 void TDbfTable::SetTableName(const std::string& path) {
@@ -317,7 +317,7 @@ TCodePage TDbfTable::CodePage() const {
 void TDbfTable::Open() {
   if (Active()) return;
   const int fd = ::open(FTableName.c_str(), (FReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) fail(std::string("cannot open the table (") + std::strerror(errno) + ")");
+  if (fd < 0) fail(std::string("tabulku nelze otevřít (") + std::strerror(errno) + ")");
   struct Closer {
     int fd;
     bool keep = false;
@@ -326,19 +326,19 @@ void TDbfTable::Open() {
     }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("not a regular file");
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("není to obyčejný soubor");
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   unsigned char header[32];
   if (size < 32 || !readAt(fd, 0, reinterpret_cast<char*>(header), 32))
-    fail("the file is shorter than a table header");
+    fail("soubor je kratší než hlavička tabulky");
   if ((header[0] & 0x07) != 3)
-    fail("not a dBase III table (version byte " + std::to_string(header[0]) + ")");
+    fail("není to tabulka dBase III (bajt verze " + std::to_string(header[0]) + ")");
   const uint32_t headerLength = get16(header + 8);
   const uint32_t recordLength = get16(header + 10);
-  if (headerLength < 33 || headerLength > size) fail("bad header length");
-  if (recordLength < 1) fail("bad record length");
+  if (headerLength < 33 || headerLength > size) fail("chybná délka hlavičky");
+  if (recordLength < 1) fail("chybná délka záznamu");
   std::string descriptors(headerLength - 32, '\0');
-  if (!readAt(fd, 32, descriptors.data(), descriptors.size())) fail("cannot read the header");
+  if (!readAt(fd, 32, descriptors.data(), descriptors.size())) fail("hlavičku nelze přečíst");
   std::vector<TDbfField> fields;
   std::vector<uint32_t> offsets;
   uint32_t offset = 1;
@@ -353,13 +353,13 @@ void TDbfTable::Open() {
     field.Width = d[16];
     field.Decimals = d[17];
     if (field.Type == 'C') field.Decimals = 0;
-    if (field.Width == 0) fail("field \"" + field.Name + "\" has no width");
+    if (field.Width == 0) fail("pole \"" + field.Name + "\" nemá šířku");
     offsets.push_back(offset);
     offset += field.Width;
     fields.push_back(std::move(field));
   }
-  if (fields.empty()) fail("a table without fields");
-  if (offset > recordLength) fail("the fields are longer than the record");
+  if (fields.empty()) fail("tabulka nemá žádné pole");
+  if (offset > recordLength) fail("pole jsou delší než záznam");
   FFd = fd;
   closer.keep = true;
   FHeaderLength = headerLength;
@@ -447,7 +447,7 @@ void TDbfTable::readRecord(uint32_t recNo) {
   FRecNo = recNo;
   if (!readAt(FFd, FHeaderLength + static_cast<uint64_t>(recNo - 1) * FRecordLength, FRecord.data(),
               FRecordLength))
-    failRecord("cannot read the record");
+    failRecord("záznam nelze přečíst");
 }
 
 void TDbfTable::writeRecord(uint32_t recNo) {
@@ -672,8 +672,8 @@ int64_t TDbfTable::FieldAsInteger(int field) const {
   if (ec == std::errc() && end == text.data() + text.size()) return value;
   const std::optional<double> number = parseNumber(text);
   if (!number || std::fabs(*number) >= 9.2e18)
-    failRecord("\"" + text + "\" in field \"" + FFields[static_cast<size_t>(field)].Name +
-               "\" is not a valid integer");
+    failRecord("\"" + text + "\" v poli \"" + FFields[static_cast<size_t>(field)].Name +
+               "\" není celé číslo");
   return static_cast<int64_t>(std::llround(*number));
 }
 
@@ -682,8 +682,8 @@ double TDbfTable::FieldAsFloat(int field) const {
   if (text.empty()) return 0;
   const std::optional<double> number = parseNumber(text);
   if (!number)
-    failRecord("\"" + text + "\" in field \"" + FFields[static_cast<size_t>(field)].Name +
-               "\" is not a valid number");
+    failRecord("\"" + text + "\" v poli \"" + FFields[static_cast<size_t>(field)].Name +
+               "\" není číslo");
   return *number;
 }
 

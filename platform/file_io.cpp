@@ -23,7 +23,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   struct stat info;
   if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ENelpa("Cannot open file " + fileName);
+  if (fd < 0) throw ENelpa("Soubor " + fileName + " nelze otevřít");
   bytes.clear();
   bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
@@ -36,7 +36,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  if (failed) throw ENelpa("Cannot open file " + fileName);
+  if (failed) throw ENelpa("Soubor " + fileName + " nelze přečíst");
   return true;
 }
 
@@ -52,18 +52,18 @@ bool TReadingFile::Open(const std::string& fileName) {
   struct stat info;
   if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FFd < 0 || ::fstat(FFd, &info) != 0) throw ENelpa("Cannot open file " + fileName);
+  if (FFd < 0 || ::fstat(FFd, &info) != 0) throw ENelpa("Soubor " + fileName + " nelze otevřít");
   FSize = static_cast<uint64_t>(info.st_size);
   (void)::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
 size_t TReadingFile::Read(char* data, size_t size) {
-  if (FFd < 0) throw ENelpa("Cannot open file " + FFileName);
+  if (FFd < 0) throw ENelpa("Soubor " + FFileName + " nelze otevřít");
   for (;;) {
     ssize_t n = ::read(FFd, data, size);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) throw ENelpa("Cannot open file " + FFileName);
+    if (errno != EINTR) throw ENelpa("Soubor " + FFileName + " nelze přečíst");
   }
 }
 

@@ -348,7 +348,8 @@ void TCommandLine::runScript() {
       std::string path = FActualDirectory + FFileName;
       std::string bytes;
       if (!ReadWholeFile(ResolvePath(path), bytes)) {
-        ReportError("Skriptový soubor " + path + " nenalezen !", 1);
+        // The file as this system names it (its separators, the case found).
+        ReportError("Skriptový soubor " + ResolvePath(path) + " nenalezen !", 1);
         return;
       }
       Lines() = SplitTextLines(DecodeTextFileBytes(bytes));

@@ -23,7 +23,11 @@ int runConfirmDialog(const std::string& caption, const std::string& text) {
 
 } // namespace
 
-bool AskConfirm(const std::string& text) { return AskConfirmWithCaption("?", text) == crAno; }
+// The short question's caption says what it is: a question (the program's title marks its
+// message boxes, and its question to quit).
+bool AskConfirm(const std::string& text) {
+  return AskConfirmWithCaption(kQuestionCaption, text) == crAno;
+}
 
 int AskConfirmWithCaption(const std::string& caption, const std::string& text) {
   // Forms live on the main thread only; a question the queue discarded

@@ -9,7 +9,10 @@ namespace kuv {
 // the user-interface service's ShowModal; without the windowing layer the
 // service's own confirm box asks instead.
 
-// The confirm box with caption "?" and the text; true exactly for "&Ano".
+// The caption of the program's short questions.
+inline constexpr const char* kQuestionCaption = "Dotaz";
+
+// The confirm box with the caption "Dotaz" and the text; true exactly for "&Ano".
 bool AskConfirm(const std::string& text);
 
 // The confirm box with that caption and text; answers 1 for "&Ano", 2 for

@@ -50,7 +50,8 @@ TConditionFilterForm::TConditionFilterForm() {
   RequireGui();
   FWindow = new TGuiForm;
   FWindow->SetName("ConditionFilterForm");
-  FWindow->SetCaption("ConditionFilterForm");
+  // The window of the bar button "Filtr" (its form's own name is no title).
+  FWindow->SetCaption("Filtr");
   FWindow->SetBounds(0, 0, 440, 300);
 
   FToolBar = PlaceNewControl(FWindow, nullptr, TGuiControlKind::Panel, "ToolBar1", 0, 0, 440, 29);

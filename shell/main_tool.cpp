@@ -166,6 +166,8 @@ void TOldMainTool::writeProtocolLine(const std::string& text) {
     TMemoFormDevice* window = GetProtocolWindow();
     if (!window) {
       window = new TMemoFormDevice;
+      // The text window's own caption is its form's name.
+      window->SetCaption(kProtocolCaption);
       FProtocol = window->Handle();
     }
     if (!text.empty()) window->WriteLnText(text);

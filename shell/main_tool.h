@@ -22,6 +22,9 @@ class TProgressMonitor;
 class TTextProtocol;
 class TMemoFormDevice;
 
+// The caption of the protocol window.
+inline constexpr const char* kProtocolCaption = "Protokol";
+
 // The framework's application controller, base of TMainTool (never created
 // itself). It lives as the world's child from CreateWorld to the end of the
 // run. It keeps the protocol of texts (message 8), hands progress messages

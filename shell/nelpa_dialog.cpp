@@ -6,6 +6,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/gui_text_controls.h"
 #include "platform/ui_service.h"
+#include "shell/ask_confirm.h"
 
 namespace kuv {
 
@@ -105,7 +106,8 @@ void TNelpaDialog::SetHideStandardButtons(bool value) {
 TAnoNeDialog::TAnoNeDialog() {
   if (!GuiRunning()) return;
   FForm = new TGuiForm;
-  FForm->SetCaption("Dialog");
+  // A question's caption says it is one (the form's own caption is its name).
+  FForm->SetCaption(kQuestionCaption);
   FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), 310, 175);
   PlaceControl(new TGuiControl(TGuiControlKind::Frame), FForm, nullptr, "Bevel1", 8, 8, 297, 111);
   FMemo = new TGuiRichEdit;

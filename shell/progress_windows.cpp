@@ -49,7 +49,8 @@ void TProcessMonitorForm::DockInto(TGuiForm* host) {
 
 TProgressMonitorForm::TProgressMonitorForm() {
   FWindow = new TGuiForm;
-  FWindow->SetCaption("Progress");
+  // The window of long operations, in the words of the system.
+  FWindow->SetCaption("Průběh");
   FWindow->SetBounds(0, 0, TProcessMonitorForm::kWidth, TProcessMonitorForm::kHeight);
 }
 

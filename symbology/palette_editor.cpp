@@ -162,7 +162,8 @@ void TFormColor::SetPalette(TColorPalette* palette) {
 
 void TFormColor::SetPaletteFileName(const std::string& value) {
   FPaletteFileName = value;
-  if (FForm) FForm->SetCaption(value.empty() ? "Color palette" : value);
+  // The file as this system writes its path; without one the window's name as the menu says it.
+  if (FForm) FForm->SetCaption(value.empty() ? "Barevná paleta" : ResolvePath(value));
 }
 
 void TFormColor::SetModified(bool value) {

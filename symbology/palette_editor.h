@@ -15,7 +15,7 @@ class TGuiForm;
 class TGuiSpinEdit;
 class TGuiStringGrid;
 
-// The window "Color palette": one grid row per colour (index, swatch,
+// The window "Barevná paleta": one grid row per colour (index, swatch,
 // name), R, G, B edits for the selected row, and buttons to go back to the
 // default colours, load and save a palette file. It edits its own copy of
 // the colours (FColors) and never the palette it was filled from. Made,
@@ -45,7 +45,7 @@ public:
   // Fills the grid and the colours from the palette (not kept).
   void SetPalette(TColorPalette* palette);
   const std::string& GetPaletteFileName() const { return FPaletteFileName; }
-  // Also the caption: the name, or "Color palette" when empty.
+  // Also the caption: the name in this system's form, or "Barevná paleta" when empty.
   void SetPaletteFileName(const std::string& value);
   bool GetModified() const { return FModified; }
   void SetModified(bool value);

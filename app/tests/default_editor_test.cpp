@@ -4,6 +4,7 @@
 // its device frames send their points to the active tool and message 117 closes and reopens it.
 #include "app/all_classes.h"
 #include "app/default_root_files.h"
+#include "app/tests/czech_text.h"
 #include "app/tests/gga_sentence.h"
 #include "app/tests/test_files.h"
 #include "cadastre/cadastre_elements.h"
@@ -20,6 +21,7 @@
 #include "drawing/nelpa_form.h"
 #include "drawing/page.h"
 #include "editing/editor_window.h"
+#include "editing/graphic_editor.h"
 #include "editing/graphic_form.h"
 #include "editing/polyline_editor.h"
 #include "editing/snapping.h"
@@ -43,12 +45,14 @@
 #include "geometry/wgs84_jtsk.h"
 #include "mapsheets/annotations/text_annotations.h"
 #include "mapsheets/thematic/map_manager_frame.h"
+#include "mapsheets/thematic/thematic_layer_list.h"
 #include "mapsheets/thematic/thematic_maps.h"
 #include "model/class_registry.h"
 #include "model/meta_models.h"
 #include "model/property_access.h"
 #include "model/store_tools.h"
 #include "model/string_utils.h"
+#include "model/technologies.h"
 #include "model/typed_values.h"
 #include "model/worlds.h"
 #include "platform/application.h"
@@ -62,6 +66,7 @@
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_menus.h"
 #include "platform/gui/gui_text_controls.h"
+#include "platform/gui/gui_tree_controls.h"
 #include "platform/gui/key_codes.h"
 #include "platform/paths.h"
 #include "platform/regional_settings.h"
@@ -75,15 +80,18 @@
 #include "shell/main_form_window.h"
 #include "shell/main_tool.h"
 #include "shell/main_window_hook.h"
+#include "shell/memo_form_device.h"
 #include "shell/options.h"
 #include "shell/project_records.h"
 #include "shell/text_protocol.h"
+#include "shell/text_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -92,6 +100,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -253,19 +262,27 @@ protected:
     return gw ? As<TExtendedToolGroup>(gw->GetToolByName(name)) : nullptr;
   }
 
+  // The lines of the protocol: of its window when the main window is there.
+  std::vector<std::string> protocolLines() {
+    if (TTextProtocol* protocol = tool->GetProtocol()) return protocol->Lines();
+    if (TMemoFormDevice* window = tool->GetProtocolWindow())
+      if (TStdtxtForm* form = window->GetForm(); form && form->RichEdit())
+        return form->RichEdit()->Lines();
+    return {};
+  }
+
   // The messages and errors shown, and the protocol lines that tell of a
   // class, tool or script the editor could not take.
   std::vector<std::string> faults() {
     std::vector<std::string> found;
     for (const TShownText& shown : ui.Shown)
       if (shown.kind != TShownText::Question) found.push_back(shown.text);
-    if (TTextProtocol* protocol = tool->GetProtocol())
-      for (const std::string& line : protocol->Lines())
-        for (const char* fault : {"Unknown class", "is not a Tool", "is not component",
-                                  "Has no model", "Neregistrovan", "nenalezen", "Chyba", "hladin"})
-          if (line.find(fault) != std::string::npos &&
-              (layersFound || line.find("hladin") == std::string::npos))
-            found.push_back(line);
+    for (const std::string& line : protocolLines())
+      for (const char* fault : {"Unknown class", "is not a Tool", "is not component",
+                                "Has no model", "Neregistrovan", "nenalezen", "Chyba", "hladin"})
+        if (line.find(fault) != std::string::npos &&
+            (layersFound || line.find("hladin") == std::string::npos))
+          found.push_back(line);
     return found;
   }
 
@@ -540,12 +557,235 @@ TEST_F(DefaultEditorOnEmptyData, ToolsTakeTheLayersOfAnImportedFile) {
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 }
 
+// The kind of layer the editor's layer script sees in an entity: 'L' lines, 'P' areas, 'B'
+// points, 'T' texts, 'A' labels, by its class or else by the first of its elements that tells.
+char layerKind(TElement* element) {
+  static const std::pair<const char*, char> classes[] = {{"TPolyLineCollection", 'L'},
+                                                         {"TAreaCollection", 'P'},
+                                                         {"TPointCollection", 'B'},
+                                                         {"TGeometryAnnotationCollection", 'A'}};
+  for (const auto& [name, kind] : classes)
+    if (element->ClassName() == name) return kind;
+  static const std::pair<std::string_view, char> endings[] = {
+      {"LineElement", 'L'}, {"AreaElement", 'P'}, {"PointElement", 'B'}, {"TextElement", 'T'}};
+  if (auto* entity = As<TEntity>(element))
+    for (int i = 0; i < entity->Count(); ++i)
+      for (const auto& [ending, kind] : endings)
+        if (std::string_view(entity->At(i)->ClassName()).ends_with(ending)) return kind;
+  return 0;
+}
+
+// The line and area layers of an imported group, down to its third level as the script looks.
+std::vector<TEntity*> lineAndAreaLayers(TEntity* group) {
+  std::vector<TEntity*> layers;
+  std::vector<std::pair<TEntity*, int>> stack{{group, 0}};
+  while (!stack.empty()) {
+    const auto [entity, depth] = stack.back();
+    stack.pop_back();
+    const char kind = layerKind(entity);
+    if (kind == 'L' || kind == 'P') layers.push_back(entity);
+    if (kind == 0 && depth < 2)
+      for (int i = 0; i < entity->Count(); ++i)
+        if (auto* child = As<TEntity>(entity->At(i))) stack.push_back({child, depth + 1});
+  }
+  return layers;
+}
+
+// Files whose names hold blanks, full stops and Czech letters, and a drawing whose levels have
+// blanks in their names: after "Import dat" of each every path that a tool of the map window
+// holds leads to a layer, every line and area layer imported is among the layers the line
+// editor snaps to, and every tool chosen finds its layers without a word in the protocol.
+TEST_F(DefaultEditorOnEmptyData, ToolsReachTheLayersOfFilesWithAnyName) {
+  const fs::path in = base / "in";
+  fs::create_directories(in);
+  const std::pair<const char*, const char*> files[] = {{"bylany.vfk", "katastr Bylany.vfk"},
+                                                       {"lesni_plan.xml", "les. plán.xml"},
+                                                       {"smalltest.dgn", "Level 1.dgn"}};
+  std::vector<TEntity*> imported;
+  for (const auto& [sample, name] : files) {
+    SCOPED_TRACE(name);
+    fs::copy_file(fs::path(KUV_SAMPLES) / sample, in / name);
+    ui.FileAnswers.push_back({(in / name).string()});
+    const int before = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"))->Count();
+    tool->PostMsg(tm_Import, tool, nullptr, false);
+    deliver();
+    auto* data = As<TEntity>(World()->GetObjectModel()->FindElementName("DATA"));
+    ASSERT_EQ(data->Count(), before + 1) << ::testing::PrintToString(ui.Texts());
+    imported.push_back(As<TEntity>(data->At(data->Count() - 1)));
+  }
+  EXPECT_EQ(imported[0]->GetName(), "katastr Bylany_vfk");
+  EXPECT_EQ(imported[1]->GetName(), "les_ plán_xml");
+  EXPECT_EQ(imported[2]->GetName(), "Level 1_dgn");
+  ASSERT_NE(imported[2]->FindElementName("Level 1"), nullptr);
+
+  // Every layer path of every tool of the map window (the tools of the bars and their helpers).
+  std::set<TElement*> reached;
+  std::vector<TElement*> stack;
+  for (int g = 0; g < graphic()->GetGroups()->Count(); ++g)
+    stack.push_back(graphic()->GetGroups()->At(g));
+  while (!stack.empty()) {
+    TElement* item = stack.back();
+    stack.pop_back();
+    // A technology keeps its tools in a tool list.
+    if (auto* entity = As<TEntity>(item))
+      for (int i = 0; i < entity->Count(); ++i)
+        if (As<TTool>(entity->At(i)) || As<TTools>(entity->At(i))) stack.push_back(entity->At(i));
+    const TClass* cls = item->ClassType();
+    for (int p = 0; p < cls->PropCount(); ++p) {
+      const TPropInfo& info = cls->Prop(p);
+      if (info.Name.find("Level") == std::string::npos || !info.GetStr) continue;
+      const std::string value = item->GetPropertyStringByName(info.Name);
+      for (size_t at = 0; at < value.size();) {
+        const size_t end = std::min(value.find(',', at), value.size());
+        const std::string path = value.substr(at, end - at);
+        at = end + 1;
+        if (path.find("WORLD.ObjectModel.DATA.") != 0) continue;
+        TEntity* layer = FindLevelByPath(path);
+        EXPECT_NE(layer, nullptr) << item->GetName() << "." << info.Name << ": " << path;
+        reached.insert(layer);
+      }
+    }
+  }
+  // The line and area layers of the files, each reached.
+  for (TEntity* group : imported)
+    for (TElement* layer : lineAndAreaLayers(group))
+      EXPECT_TRUE(reached.count(layer)) << group->GetName() << "." << layer->GetName();
+  layersFound = true;
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+  walkTools();
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
 // The bar's buttons as script actions, in their order.
 std::vector<TScriptAction*> scriptActions(TExtendedToolGroup* bar) {
   std::vector<TScriptAction*> actions;
   for (TNelpaAction* action : bar->GetActionList())
     if (auto* script = dynamic_cast<TScriptAction*>(action)) actions.push_back(script);
   return actions;
+}
+
+// "Vrstvy map" of a new project, whose map set holds no map: each imported file gets a map of
+// its layers of features, the window opens on the first with its layers ticked, titled with
+// words, and unticking one switches the layer off.
+TEST_F(DefaultEditorOnEmptyData, LayerListOfANewProjectListsTheLayersOfTheImportedFiles) {
+  importVillageAndForestPlan();
+  TScriptAction* action = nullptr;
+  for (TScriptAction* button : scriptActions(group("POHLED")))
+    if (button->GetCaption() == "Vrstvy map") action = button;
+  ASSERT_NE(action, nullptr);
+  action->Execute();
+  deliver();
+  auto* window = As<TThematicMaps_Editor>(tool->GetToolByName("SeznamVrstevMap"));
+  ASSERT_NE(window, nullptr);
+  TTematicMap_Editor_Form* form = window->GetListForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->MapList->ItemCount(), 2);
+  EXPECT_EQ(form->MapList->ItemCaption(0), "village_vfk");
+  EXPECT_EQ(form->MapList->ItemCaption(1), "lesni_plan_xml");
+  EXPECT_EQ(form->MapList->GetSelectedIndex(), 0);
+  std::vector<std::string> layers;
+  for (int i = 0; i < form->ListLayers->ItemCount(); ++i) {
+    layers.push_back(form->ListLayers->ItemCaption(i));
+    EXPECT_TRUE(form->ListLayers->GetItemChecked(i)) << layers.back();
+  }
+  EXPECT_EQ(layers, (std::vector<std::string>{"ARE_PAR", "LIN_PAR", "LIN_PARSLU", "PNT"}));
+  const std::string title = form->Window()->GetCaption();
+  EXPECT_EQ(title, "Vrstvy map: village_vfk");
+  EXPECT_EQ(test::InternalTitle(title), "");
+  auto* maps = As<TThematicMaps>(World()->GetObjectModel()->FindElementName("MAPS"));
+  ASSERT_NE(maps, nullptr);
+  auto* lines = As<TThematicLayer>(As<TEntity>(maps->At(0))->At(1));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->Count(), 1) << "the map's layer holds its data layer";
+  form->ListLayers->ToggleItem(1);
+  deliver();
+  EXPECT_TRUE(lines->GetSwitchedOff());
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
+// The lines a Python with openpyxl prints for every filled cell of the workbook's first sheet,
+// "A1|value|number format"; empty without such a Python.
+std::vector<std::string> workbookCellsByOpenpyxl(const fs::path& workbook) {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(python) + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) != 0)
+      continue;
+    const fs::path script = workbook.string() + ".py";
+    test::WriteTestFile(script, "import sys, openpyxl\n"
+                                "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                "for row in ws.iter_rows():\n"
+                                "    for c in row:\n"
+                                "        if c.value is not None:\n"
+                                "            print('%s|%s|%s' % (c.coordinate, c.value, "
+                                "c.number_format))\n");
+    std::vector<std::string> lines;
+    const std::string command =
+        std::string(python) + " '" + script.string() + "' '" + workbook.string() + "'";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+      }
+      ::pclose(pipe);
+    }
+    return lines;
+  }
+  return {};
+}
+
+// "Soupis parcel" over the sample cadastre and forest plan: the workbook's place is told in the
+// protocol and the status line, the building parcel st. 1/1 keeps its negative number shown as
+// "st. 1" beside its subdivision, and every sum runs over rows above it, none over itself.
+TEST_F(DefaultEditorOnEmptyData, ParcelListOfTheSampleCadastreTellsItsFileAndSumsOnlyItsRows) {
+  const fs::path documents = documentsFolder();
+  for (const char* sample : {"bylany.vfk", "lesni_plan.xml"}) {
+    ui.FileAnswers.push_back({(fs::path(KUV_SAMPLES) / sample).string()});
+    tool->PostMsg(tm_Import, tool, nullptr, false);
+    deliver();
+  }
+  std::vector<TScriptAction*> actions = scriptActions(group("KATASTR"));
+  ASSERT_GE(actions.size(), 2u);
+  for (TScriptAction* action : {actions[0], actions[1]}) {
+    action->Execute();
+    deliver();
+  }
+  const fs::path workbook = documents / "Soupis parcel.xlsx";
+  ASSERT_EQ(gOpenedDocuments, std::vector<std::string>{workbook.string()});
+  const std::string told = "Soupis parcel je uložen v souboru " + workbook.string();
+  const std::vector<std::string> lines = protocolLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end())
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(tool->GetText(), told);
+
+  const std::vector<std::string> cells = workbookCellsByOpenpyxl(workbook);
+  if (cells.empty()) GTEST_SKIP() << "no Python with openpyxl";
+  std::map<std::string, std::pair<std::string, std::string>> at; // cell -> value, format
+  for (const std::string& line : cells) {
+    const size_t bar = line.find('|'), second = line.rfind('|');
+    at[line.substr(0, bar)] = {line.substr(bar + 1, second - bar - 1), line.substr(second + 1)};
+  }
+  int buildings = 0, sums = 0;
+  for (const auto& [cell, content] : at) {
+    const auto& [value, format] = content;
+    const int row = std::stoi(cell.substr(1));
+    if (cell[0] == 'A' && value == "-1") {
+      ++buildings;
+      EXPECT_EQ(format, "0;\"st. \"0") << cell;
+      EXPECT_EQ(at["B" + std::to_string(row)].first, "1") << cell;
+    }
+    if (value.rfind("=SUM(", 0) == 0) {
+      ++sums;
+      // =SUM(C4:C8): from a row to a row not below it, both above the sum's own row.
+      const size_t colon = value.find(':');
+      const int from = std::stoi(value.substr(6, colon - 6));
+      const int to = std::stoi(value.substr(colon + 2));
+      EXPECT_LE(from, to) << cell << " " << value;
+      EXPECT_LT(to, row) << cell << " " << value;
+    }
+  }
+  EXPECT_EQ(buildings, 1);
+  EXPECT_GT(sums, 0);
 }
 
 // The cadastre bar: without a cadastre each button says what to import; on an imported cadastral
@@ -980,8 +1220,7 @@ TEST_F(DefaultEditor, FilterButtonAddsTheMatchingLinesOfTheBlocks) {
   ui.ModalAnswers = {mrOk, mrOk};
   filter->Execute();
   deliver();
-  EXPECT_EQ(windows,
-            (std::vector<std::string>{"Složka s bloky DireD pro filtr", "ConditionFilterForm"}));
+  EXPECT_EQ(windows, (std::vector<std::string>{"Složka s bloky DireD pro filtr", "Filtr"}));
   EXPECT_EQ(offered, (std::vector<std::vector<std::string>>{{"Druh", "Znacka"}, {"", ""}}));
   ASSERT_EQ(data->Count(), before + 1);
   auto* filtered = As<TEntity>(data->At(before));
@@ -1007,11 +1246,13 @@ TEST_F(DefaultEditor, FilterButtonAddsTheMatchingLinesOfTheBlocks) {
     for (int x = 0; x < picture->Width(); ++x)
       inked += (picture->Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
   EXPECT_GT(inked, 100);
-  // The line tools work on the filtered lines now.
+  // The line tools work on the filtered lines now, named by the block's folder: a path's step
+  // searches for a name that holds full stops.
   TExtendedToolGroup* editing = group("EDITACE");
   ASSERT_NE(editing, nullptr);
-  EXPECT_EQ(editing->GetToolByName("LINIE")->GetPropertyStringByName("LevelName"),
-            "WORLD.ObjectModel.DATA.FILTR." + lines->GetName());
+  const std::string path = editing->GetToolByName("LINIE")->GetPropertyStringByName("LevelName");
+  EXPECT_EQ(path, "WORLD.ObjectModel.DATA.FILTR.FINDELEMENTBYNAME(\"" + lines->GetName() + "\")");
+  EXPECT_EQ(FindLevelByPath(path), lines);
   EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
 
   // The next click offers the accepted rows; Storno in the folder window ends it there.
@@ -1546,6 +1787,28 @@ TEST_F(DefaultMapEditors, ForestEditorsTakeTheLayersOfTheImportedPlan) {
 // age class into it; "Zrušit plochu" takes its area and keeps the stand group; a click there
 // again builds the area from the borders, and the dialog given the stand group's units and name
 // gives it back its area.
+// The stand dialog's "..." runs the root's user script: the group 3a gets age class 3, the
+// colour of class 3 from the dialog's list, hatch 1, and the label under "..." says the class.
+TEST_F(DefaultMapEditors, StandDialogsUserButtonRunsTheRootsScript) {
+  TTool* editor = barTool("LES", "SKUPINY");
+  ASSERT_NE(editor, nullptr);
+  auto* dialog = dialogOf<TLHCPDialog>(editor);
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetColorList("10,11,12,13,14");
+  TLHCPDIalog_Form* form = dialog->GetForm();
+  ASSERT_NE(form, nullptr);
+  form->ed_Skupina->SetText("3a");
+  deliver();
+  form->l_UserClick();
+  deliver();
+  EXPECT_EQ(form->l_User->GetCaption(), "st. 3");
+  EXPECT_EQ(dialog->GetEdVs(), 3);
+  ASSERT_NE(dialog->GetARE(), nullptr);
+  EXPECT_EQ(dialog->GetARE()->GetPropertyStringByName("Barva"), "13");
+  EXPECT_EQ(dialog->GetARE()->GetPropertyStringByName("Znacka"), "1");
+  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+}
+
 TEST_F(DefaultMapEditors, StandGroupEditorOpensTheStandDialogAndGivesTheAreaToItsUnit) {
   TEntity* areas = planLayer("ARE_DET");
   ASSERT_NE(areas, nullptr);
@@ -2299,6 +2562,18 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingSc
   TScriptAction* action = scriptAction(group("LES"), "Export TRM");
   ASSERT_NE(action, nullptr);
   importVillageAndForestPlan();
+  // Without the scripts' folder in the root the button says where they belong, in this
+  // system's form, and opens no panel whose buttons would run nothing.
+  const std::string scripts = (base / "root" / "KUV" / "TRM").string();
+  ASSERT_FALSE(fs::exists(scripts));
+  ui.Shown.clear();
+  action->Execute();
+  deliver();
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Export pro TRM potřebuje skripty exportu, které "
+                                                 "nejsou součástí programu: patří do složky " +
+                                                 scripts + "."});
+  EXPECT_EQ(tool->GetToolByName("ExportTRM"), nullptr);
+  fs::create_directories(scripts);
   action->Execute();
   deliver();
   auto* panel = As<TExportTRMDialog>(tool->GetToolByName("ExportTRM"));
@@ -2306,7 +2581,7 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingSc
   EXPECT_TRUE(panel->GetVisible());
   TExportTRMDialog_Form* form = panel->GetTRMForm();
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->GetCaption(), "ExportTRMDialog_Form");
+  EXPECT_EQ(form->GetCaption(), "Export pro TRM");
   const fs::path source = base / "lhc" / "05rev", target = base / "trm";
   fs::create_directories(source);
   fs::create_directories(target);
@@ -2317,9 +2592,8 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingSc
   auto* data = World()->GetObjectModel()->FindElementName("DATA");
   const int features = featuresUnder(data);
   ASSERT_GT(features, 0);
-  const std::string scripts = (base / "root" / "KUV" / "TRM").string();
-  EXPECT_FALSE(fs::exists(scripts));
 
+  // A script the folder lacks is named by the panel.
   struct Case {
     bool allInOne;
     TGuiControl* button;
@@ -2334,8 +2608,7 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingSc
     ClickControl(*c.button);
     deliver();
     ASSERT_EQ(ui.Shown.size(), 1u) << ::testing::PrintToString(ui.Texts());
-    EXPECT_EQ(ui.Shown[0].text.rfind("Skript KUV\\TRM\\" + std::string(c.script) + " nenalezen", 0),
-              0u)
+    EXPECT_EQ(ui.Shown[0].text.rfind("Skript " + scripts + "/" + c.script + " nenalezen", 0), 0u)
         << ui.Shown[0].text;
     EXPECT_EQ(tool->GetToolByName("ExportTRM"), panel);
     EXPECT_EQ(panel->GetTRMForm(), form);
@@ -2348,7 +2621,6 @@ TEST_F(DefaultEditorOnEmptyData, ForestBarShowsTheBlockExportPanelWhoseMissingSc
 
   // With its scripts in the root the theme runs them, the second one for each district of the
   // imported plan.
-  fs::create_directories(scripts);
   test::WriteTestFile(fs::path(scripts) / "REG1.pex", "TShowMessage('REG1')\r\n");
   test::WriteTestFile(fs::path(scripts) / "REG2.pex",
                       "D:TElement = WORLD.MainTool.ExportTRM\r\nTShowMessage(D.Condition)\r\n");
@@ -2444,7 +2716,14 @@ TEST_F(DefaultEditorOnEmptyData, ProjectDivisionWritesABlockForEachDistrictOfThe
   ASSERT_NE(readLines, nullptr);
   EXPECT_GE(readLines->Count(), borders->Count());
   EXPECT_LE(readLines->Count(), borders->Count() + symbols->Count());
-  EXPECT_TRUE(faults().empty()) << ::testing::PrintToString(faults());
+  // The block holds lines only: its reader tells that it found no areas, points and texts.
+  std::vector<std::string> found = faults();
+  std::erase_if(found, [&](const std::string& line) {
+    for (const char* kind : {"Chyba čtení Ploch - ", "Chyba čtení Bodů -", "Chyba čtení Textů - "})
+      if (line == kind + block.string()) return true;
+    return false;
+  });
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 } // namespace

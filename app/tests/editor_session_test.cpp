@@ -256,7 +256,7 @@ TEST_F(EditorSession, ClicksSnapAndSaveALineIntoTheLayer) {
   xdotool("windowmove --sync " + window + " 0 0");
   xdotool("windowsize --sync " + window + " 1000 800");
   // The protocol window is moved off the map.
-  for (const char* name : {"StdtxtForm"}) {
+  for (const char* name : {"Protokol"}) {
     std::string others = xdotool(std::string("search --onlyvisible --name '^") + name + "$'");
     for (size_t at = 0; at < others.size();) {
       const size_t end = others.find('\n', at);

@@ -297,7 +297,7 @@ protected:
   // Every window paints its content when it first shows, before anything
   // moves it: the protocol window, once settled, is not left black.
   void expectProtocolPainted() {
-    for (const std::string& window : windows("StdtxtForm")) {
+    for (const std::string& window : windows("Protokol")) {
       const Area area = windowArea(window);
       if (area.Width <= 0 || area.Height <= 0) continue;
       TBitmap picture;
@@ -314,7 +314,7 @@ protected:
 
   // Moves the protocol window off the map.
   void protocolAside() {
-    for (const std::string& window : windows("StdtxtForm"))
+    for (const std::string& window : windows("Protokol"))
       xdotool("windowmove --sync " + window + " 700 600");
   }
 
@@ -356,7 +356,7 @@ protected:
   bool quitByMenu() {
     focus(main);
     keys("alt+s k");
-    const std::string question = awaitWindow("KUV64", 30);
+    const std::string question = awaitWindow("KUV", 30);
     if (question.empty()) return false;
     focus(question);
     keys("alt+a");
@@ -499,11 +499,11 @@ TEST_F(FirstSession, NewProjectImportSavePrintAndReopenTheLastProject) {
   clickIn(print, 350, 304);
   ASSERT_TRUE(test::WaitFor([&] { return PdfInfo(pdf, "Pages") == "1"; }, 120)) << errors();
   // The end of the print is told in a message.
-  const std::string done = awaitWindow("KUV64", 60);
+  const std::string done = awaitWindow("KUV", 60);
   ASSERT_FALSE(done.empty()) << errors();
   focus(done);
   keys("Return");
-  ASSERT_TRUE(awaitGone("KUV64", 30)) << errors();
+  ASSERT_TRUE(awaitGone("KUV", 30)) << errors();
   EXPECT_NE(PdfInfo(pdf, "Page size").find("595"), std::string::npos) << PdfInfo(pdf, "Page size");
   EXPECT_NE(PdfInfo(pdf, "Page size").find("842"), std::string::npos) << PdfInfo(pdf, "Page size");
   const fs::path page = base / "run" / "strana";

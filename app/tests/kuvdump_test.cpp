@@ -136,7 +136,7 @@ TEST_F(KuvDump, ShapefilesWithTheirRowsAndTablesAlone) {
   std::ofstream(damaged, std::ios::binary) << bytes;
   const TRun bad = runDump("'" + damaged.string() + "'", base / "err.txt");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find(damaged.string() + ", record 1 (byte 100): content length 0 words"),
+  EXPECT_NE(bad.err.find(damaged.string() + ", záznam 1 (bajt 100): délka obsahu 0 slov"),
             std::string::npos)
       << bad.err;
 }
@@ -229,9 +229,9 @@ TEST_F(KuvDump, ReadsTheCadastreExchangeFileIntoAParcelModel) {
                                       "LAYER PNT 0", "LAYER TXTs 0", "LAYER KATASTRY 2",
                                       "LAYER PARCELY 616567 1"}));
   EXPECT_EQ(headers.back(), "TOOL TCreateParcelModelFromISKN");
-  const size_t said = run.err.find("boundary 156057708");
+  const size_t said = run.err.find("hranice 156057708");
   ASSERT_NE(said, std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("boundary 156057708", said + 1), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("hranice 156057708", said + 1), std::string::npos) << run.err;
 }
 
 } // namespace

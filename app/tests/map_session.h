@@ -187,7 +187,7 @@ protected:
     xdotool("windowmove --sync " + window + " 0 0");
     xdotool("windowsize --sync " + window + " 1000 800");
     // The protocol window is moved off the map.
-    std::string others = xdotool("search --onlyvisible --name '^StdtxtForm$'");
+    std::string others = xdotool("search --onlyvisible --name '^Protokol$'");
     for (size_t at = 0; at < others.size();) {
       const size_t end = others.find('\n', at);
       xdotool("windowmove --sync " + others.substr(at, end - at) + " 1010 0");
@@ -226,7 +226,7 @@ protected:
   // the question; true when it ended.
   bool closeByMenu() {
     key("alt+s k");
-    if (!awaitWindow("KUV64")) return false;
+    if (!awaitWindow("KUV")) return false;
     key("alt+a");
     return test::WaitFor([&] { return !program.running(); }, 30);
   }

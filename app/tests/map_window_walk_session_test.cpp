@@ -316,10 +316,10 @@ protected:
       // The question of a line editor whether to store what was drawn
       // carries the editor's name.
       const bool question = name == "LINIE" || name == "UPRAVA" || name == "SOUBEZKY";
-      if (name == "KUV64") {
+      if (name == "KUV") {
         text = boxText(w);
-        const auto at = text.find("KUV64");
-        if (!text.empty()) name += ": " + text.substr(at == std::string::npos ? 0 : at + 5);
+        const auto at = text.find("KUV");
+        if (!text.empty()) name += ": " + text.substr(at == std::string::npos ? 0 : at + 3);
         shownTexts.push_back(text);
       }
       dialogTexts.push_back(name);
@@ -530,7 +530,7 @@ TEST_F(MapWindowWalk, EveryButtonOfTheMapWindowIsPressedAndEveryDialogClosed) {
   // The protocol window stands beside the main window, off the map.
   std::string protocol;
   for (const std::string& w : programWindows())
-    if (windowName(w) == "StdtxtForm") protocol = w;
+    if (windowName(w) == "Protokol") protocol = w;
   if (!protocol.empty()) xdotool("windowminimize --sync " + protocol);
   focusMain();
   // The window manager answers the new size in its own time.

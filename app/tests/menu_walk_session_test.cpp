@@ -373,12 +373,12 @@ TEST_F(MenuWalk, EveryItemOfTheMainMenuOpensAndClosesWithoutErrors) {
     awaitIdle(120);
     // The protocol window names what the import made; it stays open.
     std::set<std::string> kept = before;
-    for (const std::string& window : windows("StdtxtForm")) kept.insert(window);
+    for (const std::string& window : windows("Protokol")) kept.insert(window);
     reportStrays(kept, "", std::string("Import dat ") + sample);
     walked.push_back(std::string("Projekt / Import dat (") + sample + "): imported");
   }
   // The protocol window stays on top; what it showed is read from it.
-  const std::vector<std::string> protocols = windows("StdtxtForm");
+  const std::vector<std::string> protocols = windows("Protokol");
   ASSERT_FALSE(protocols.empty()) << errors();
   const std::string protocol = protocols.back();
   EXPECT_TRUE(painted(protocol)) << "the protocol window stayed black";
@@ -446,7 +446,7 @@ TEST_F(MenuWalk, EveryItemOfTheMainMenuOpensAndClosesWithoutErrors) {
         for (const std::string& box : programWindows()) {
           if (box == main || box == protocol || !program.running()) continue;
           const std::string name = title(box);
-          if (name == "KUV64") {
+          if (name == "KUV") {
             quitAsked = true;
             EXPECT_TRUE(painted(box)) << "the quit box stayed black";
             EXPECT_TRUE(above(box, protocol)) << "the quit box showed below the protocol window";

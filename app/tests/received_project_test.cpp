@@ -157,7 +157,7 @@ protected:
       // show it long after the main window, under the same title.
       command += "env -u QT_QPA_PLATFORM xvfb-run -a sh -c \"" + program +
                  " & p=\\$!; while kill -0 \\$p 2> /dev/null; do xdotool search --onlyvisible "
-                 "--name '^KUV64\\$' windowfocus --sync key a > /dev/null 2>&1; sleep 0.5; done; "
+                 "--name '^KUV\\$' windowfocus --sync key a > /dev/null 2>&1; sleep 0.5; done; "
                  "wait \\$p\"";
     } else {
       command += "env QT_QPA_PLATFORM=offscreen " + program;

@@ -63,20 +63,20 @@ TEST(IsknArc, StraightAndRunawayArcsAreRefused) {
     TIsknXY p0, p1, p2;
     const char* why;
   } cases[] = {
-      {"collinear", {0, 0}, {5, 5}, {10, 10}, "its three points lie on one straight line"},
-      {"two equal points", {1, 1}, {1, 1}, {4, 2}, "its three points lie on one straight line"},
+      {"collinear", {0, 0}, {5, 5}, {10, 10}, "tři body leží na jedné přímce"},
+      {"two equal points", {1, 1}, {1, 1}, {4, 2}, "tři body leží na jedné přímce"},
       {"collinear at large coordinates",
        {-651244.47, -1069564.22},
        {-651240.47, -1069564.11},
        {-651236.47, -1069564.0},
-       "its three points lie on one straight line"},
+       "tři body leží na jedné přímce"},
       // Nearly straight, the middle point beyond an end: the arc goes the long way round
       // (a boundary of the village sample).
       {"runaway",
        {-651217.3, -1069525.41},
        {-651240.47, -1069564.11},
        {-651212.4, -1069517.22},
-       "more than ten times as long"},
+       "více než desetkrát delší"},
   };
   for (const TCase& c : cases) {
     std::vector<TIsknXY> v{{1, 2}};

@@ -451,17 +451,18 @@ TEST_F(IsknBuilderTest, BrokenFilesGiveClearMessagesAndNeverHang) {
     int error;
     const char* message; // the start of the message box, or of a protocol line
   } cases[] = {
-      {"empty", "", 1, "the file is empty"},
+      {"empty", "", 1, "soubor je prázdný"},
       {"garbage",
        std::string("\x7f"
                    "ELF\x02\x01\x01\0\0\0 binary",
                    18),
-       1, "no line begins with a tag"},
+       1, "žádný řádek nezačíná značkou"},
       {"cut", bylany.substr(0, 9000), 0, ""},
       {"wide", "&BPAR" + wideColumns + "\r\n&DPAR" + wideValues + "\r\n", 0, ""},
       {"data before columns", "&DPAR;1;2;3\r\n&BPAR;ID N30\r\n", 0,
-       "data of block &DPAR come before its column line; skipped"},
-      {"collinear arc", collinear, 0, "boundary 77: no arc made, its three points lie on one"},
+       "data bloku &DPAR předcházejí řádek s jeho sloupci; vynechána"},
+      {"collinear arc", collinear, 0,
+       "hranice 77 vynechána, oblouk nelze vytvořit: tři body leží na jedné"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -87,9 +87,10 @@ TEST(VfkReader, DecodesTextsByTheDeclaredCodePage) {
   TVfkReader unknown("u.vfk");
   vfkReadAll("&HCODEPAGE;\"UTF8\"\n&DX;1\n", unknown);
   ASSERT_EQ(unknown.Problems().size(), 1u);
-  EXPECT_EQ(unknown.Problems()[0].Text(),
-            "u.vfk:1: unknown code page \"UTF8\" (expected WE8ISO8859P2 or EE8MSWIN1250); read as "
-            "ISO 8859-2");
+  EXPECT_EQ(
+      unknown.Problems()[0].Text(),
+      "u.vfk:1: neznámé kódování \"UTF8\" (očekává se WE8ISO8859P2 nebo EE8MSWIN1250); čte se jako "
+      "ISO 8859-2");
 }
 
 TEST(VfkReader, MissingFieldsAreEmptyNotThePreviousRecords) {
@@ -128,13 +129,12 @@ TEST(VfkReader, BrokenFilesGiveClearProblems) {
     std::string bytes;
     std::string problem;
   } cases[] = {
-      {"empty", "", "t.vfk: the file is empty"},
+      {"empty", "", "t.vfk: soubor je prázdný"},
       {"garbage", std::string("\x01\x02\xff\xfe garbage\n\0\0\0", 16),
-       "t.vfk: no line begins with a tag (\"&H\", \"&B\" or \"&D\"): not an exchange file"},
-      {"open quote", "&DX;\"abc;1\n",
-       "t.vfk:1: a quoted value is not closed at the end of the line"},
-      {"cut continuation", "&DX;1;abc\xA4",
-       "t.vfk:1: the line is continued past the end of the file"},
+       "t.vfk: žádný řádek nezačíná značkou (\"&H\", \"&B\" nebo \"&D\"): není to výměnný soubor "
+       "katastru"},
+      {"open quote", "&DX;\"abc;1\n", "t.vfk:1: hodnota v uvozovkách není na konci řádku uzavřena"},
+      {"cut continuation", "&DX;1;abc\xA4", "t.vfk:1: řádek pokračuje za koncem souboru"},
   };
   for (const TCase& c : cases) {
     TVfkReader reader("t.vfk");
@@ -153,7 +153,7 @@ TEST(VfkReader, ProblemsStopBeingListedPastTheLimit) {
   TVfkReader reader("t.vfk");
   vfkReadAll(text, reader);
   ASSERT_EQ(reader.Problems().size(), 101u);
-  EXPECT_EQ(reader.Problems().back().Text(), "t.vfk: 50 further problems are not listed");
+  EXPECT_EQ(reader.Problems().back().Text(), "t.vfk: 50 dalších problémů se nevypisuje");
 }
 
 TEST(VfkReader, TwentyThousandColumnsAreReadInLinearTime) {

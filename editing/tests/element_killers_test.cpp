@@ -83,7 +83,7 @@ TEST_F(ElementKiller, ClassKillerDeletesTheClassAndItsSubclassesAfterAno) {
   test::Delivered().clear();
   killer->DoIt();
   run();
-  EXPECT_EQ(ui.ConfirmCaptions, (std::vector<std::string>{"?"}));
+  EXPECT_EQ(ui.ConfirmCaptions, (std::vector<std::string>{"Dotaz"}));
   ASSERT_EQ(layer->Count(), 1);
   EXPECT_EQ(layer->At(0)->GetName(), "Other");
   EXPECT_EQ(survivor.Get(), second->At(0));

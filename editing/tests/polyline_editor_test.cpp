@@ -5,6 +5,7 @@
 #include "drawing/bitmap_devices.h"
 #include "drawing/input_events.h"
 #include "drawing/page.h"
+#include "editing/graphic_editor.h"
 #include "editing/line_dialogs.h"
 #include "editing/snapping.h"
 #include "geometry/coordinates.h"
@@ -616,6 +617,13 @@ TEST_F(PolylineEditor, ShapeEditorReportsItsAbsoluteArea) {
   DestroyElement(flat);
 }
 
+TEST(LevelNames, CommasInsideQuotesPartNoName) {
+  EXPECT_EQ(
+      SplitLevelNames(" A.B , DATA.FINDELEMENTBYNAME(\"x, y\").C,, FINDELEMENTBYNAME('q,\"r') "),
+      (std::vector<std::string>{"A.B", "DATA.FINDELEMENTBYNAME(\"x, y\").C",
+                                "FINDELEMENTBYNAME('q,\"r')"}));
+}
+
 TEST_F(PolylineEditor, FindLevelResolvesPathsWithoutRunningThem) {
   auto* data = new TNameEntity;
   data->SetName("Data");
@@ -626,6 +634,18 @@ TEST_F(PolylineEditor, FindLevelResolvesPathsWithoutRunningThem) {
   auto* leaf = new TNameElement;
   leaf->SetName("Leaf");
   data->AddElement(leaf);
+  // The names an import gives: a file's name with its dots as underscores,
+  // a drawing's level.
+  auto* file = new TNameEntity;
+  file->SetName("les_ plán_xml");
+  data->AddElement(file);
+  auto* level = new TNameEntity;
+  level->SetName("Level 1");
+  file->AddElement(level);
+  // A DireD block's layer, named by its folder.
+  auto* block = new TNameEntity;
+  block->SetName("C:\\Data\\B1.BLK LIN");
+  data->AddElement(block);
   struct Row {
     const char* path;
     TEntity* expected;
@@ -634,6 +654,13 @@ TEST_F(PolylineEditor, FindLevelResolvesPathsWithoutRunningThem) {
       {"WORLD.ObjectModel.Data", data, 0},
       {" world . objectmodel . data . $usr ", usr, 0},
       {"WORLD.ObjectModel.Data.$Usr", usr, 0},
+      {"WORLD.ObjectModel.Data.les_ plán_xml", file, 0},
+      {"WORLD.ObjectModel.Data. les_ plán_xml .Level 1", level, 0},
+      {"WORLD.ObjectModel.Data.FINDELEMENTBYNAME(\"C:\\Data\\B1.BLK LIN\")", block, 0},
+      {"WORLD.ObjectModel.FINDELEMENTBYNAME(Data) . findelementbyname ( 'les_ plán_xml' ).Level 1",
+       level, 0},
+      {"WORLD.ObjectModel.Data.FINDELEMENTBYNAME(\"C:\\Data\\B1.BLK LIN)", nullptr, 1},
+      {"WORLD.ObjectModel.Data.FINDELEMENTBYNAME('Leaf') x", nullptr, 1},
       {"WORLD.ObjectModel.Data.Leaf", nullptr, 1},
       {"WORLD.ObjectModel.Data.Missing", nullptr, 1},
       {"WORLD.ObjectModel.CREATEELEMENT(TNameEntity, Made)", nullptr, 1},

@@ -417,7 +417,7 @@ TEST_F(DgnImportTest, DamagedFilesAreReportedWithFileAndOffset) {
       {"vertices past the element",
        shortString,
        0,
-       {"LINE_STRING_ELM   1536", "bad.dgn", "expected"}},
+       {"LINE_STRING_ELM   1536", "bad.dgn", "čeká se"}},
       {"coordinates past 1e8", far.Bytes, 1, {"LINE_ELM   1536", "mimo rozsah", "bad.dgn"}},
       {"header cut short", truncated, 0, {"DGNFIL_HEADER_ELM   0", "bad.dgn"}},
   };
@@ -496,7 +496,7 @@ TEST_F(DgnImportTest, IgnoringThe3DMarkReadsTheTwoDimensionalLayout) {
     if (!ignore) {
       // Read as a 3D line the element is too short for its two points.
       EXPECT_EQ(levels->Count(), 0);
-      EXPECT_TRUE(ProtocolHas({"LINE_ELM   1536", "60 expected"}));
+      EXPECT_TRUE(ProtocolHas({"LINE_ELM   1536", "čeká se 60"}));
       continue;
     }
     ASSERT_EQ(levels->Count(), 1);

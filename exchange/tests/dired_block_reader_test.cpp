@@ -358,10 +358,10 @@ TEST_F(DiredBlockReaderTest, DamagedRecordsAreDroppedWithTheirFileAndRecord) {
   TGeometryElementCollection* lines = r->ReadLines();
   EXPECT_EQ(lines->Count(), 5);
   EXPECT_TRUE(protocolHas(" Lin reader error CISLO: 6 invalid Coordinate"));
-  EXPECT_TRUE(protocolHas("TN.LIN, record 6"));
+  EXPECT_TRUE(protocolHas("TN.LIN, záznam 6"));
   TGeometryElementCollection* texts = r->ReadTexts();
   EXPECT_EQ(texts->Count(), 1);
-  EXPECT_TRUE(protocolHas("TN.TBX, record 2"));
+  EXPECT_TRUE(protocolHas("TN.TBX, záznam 2"));
   delete lines;
   delete texts;
   delete r;

@@ -557,11 +557,11 @@ TEST_F(ModelScriptsTest, ElementLayersAndPropertyLinesAreLimitedToPublishedData)
   ASSERT_EQ(lin->Count(), 1);
   EXPECT_EQ(As<TEntity>(lin->At(0))->Count(), 2) << ::testing::PrintToString(mscriptProtocol());
 
-  EXPECT_TRUE(protocolHas("TModelScriptCreator is no layer or geometry class"));
-  EXPECT_TRUE(protocolHas("TNoSuchClass is no registered class"));
+  EXPECT_TRUE(protocolHas("TModelScriptCreator není třída vrstvy ani geometrie"));
+  EXPECT_TRUE(protocolHas("TNoSuchClass není registrovaná třída"));
   EXPECT_TRUE(protocolHas("@ElementToFree"));
   EXPECT_TRUE(protocolHas("@Input"));
-  EXPECT_TRUE(protocolHas("problems while building the model"));
+  EXPECT_TRUE(protocolHas("při stavbě modelu"));
   EXPECT_TRUE(ui.Shown.empty()) << "no box per item";
   release(model);
   release(script);
@@ -606,7 +606,7 @@ TEST_F(ModelScriptsTest, OtherProjectsLayersComeOnlyFromUnderTheRoots) {
   EXPECT_EQ(first->At(0)->GetName(), "LIN_HRANICE");
   EXPECT_EQ(As<TInterpretLayer>(model->At(1))->Count(), 0) << "a link leading out";
   EXPECT_EQ(As<TInterpretLayer>(model->At(2))->Count(), 0) << "outside the roots";
-  EXPECT_TRUE(protocolHas("outside the project and data folders"));
+  EXPECT_TRUE(protocolHas("mimo složky projektu a dat"));
   auto* projects = As<TEntity>(world->GetObjectModel()->FindElementName("PROJECTS"));
   ASSERT_NE(projects, nullptr);
   EXPECT_EQ(projects->Count(), 1);

@@ -134,7 +134,7 @@ TEST_F(ShapeExportTest, MixedLayerWritesEveryAreaRecordWithItsRow) {
   tool.GetTransferModel()->AddNameString("nazev", "NAZEV");
   tool.GetTransferModel()->AddNameString("Kod", "kod");
   tool.DoIt();
-  EXPECT_TRUE(protocolHas("feature 2 (TSHPLineElement) is not of the file's kind"));
+  EXPECT_TRUE(protocolHas("prvek 2 (TSHPLineElement) není druhu souboru"));
 
   const std::string shp = (folder / "out" / "vystup.shp").string();
   const std::vector<shapetest::TOgrFeature> got = shapetest::ogrinfo(shp);

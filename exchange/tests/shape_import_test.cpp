@@ -384,16 +384,16 @@ TEST_F(ShapeImportTest, DamagedFilesAreReportedNotTrusted) {
   // parts and points counts at 144 and 148, part starts from 152.
   const Case cases[] = {
       {"length past the data", [&](std::string& b) { put32be(b, 24, 1000000); }, 3,
-       "the header gives a file length of 2000000 bytes"},
+       "hlavička udává délku souboru 2000000 bajtů"},
       {"record length 0", [&](std::string& b) { put32be(b, 104, 0); }, 0,
-       "record 1 (byte 100): content length 0 words"},
+       "záznam 1 (bajt 100): délka obsahu 0 slov"},
       {"record past the end", [&](std::string& b) { put32be(b, 104, 100000); }, 0,
-       "record 1 (byte 100): its 200000 bytes of content run past the end"},
+       "záznam 1 (bajt 100): jeho 200000 bajtů obsahu přesahuje konec"},
       {"part past the points", [&](std::string& b) { put32le(b, 156, 999); }, 3,
-       "record 1 (byte 100): part 2 runs from point 999"},
+       "záznam 1 (bajt 100): část 2 vede od bodu 999"},
       {"points past the record", [&](std::string& b) { put32le(b, 148, 0x7FFFFFF0); }, 2,
-       "record 1 (byte 100): 2 parts and 2147483632 points do not fit"},
-      {"cut inside a record", [&](std::string& b) { b.resize(b.size() - 30); }, 2, "record 3"},
+       "záznam 1 (bajt 100): 2 částí a 2147483632 bodů se nevejde"},
+      {"cut inside a record", [&](std::string& b) { b.resize(b.size() - 30); }, 2, "záznam 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,7 +419,7 @@ TEST_F(ShapeImportTest, DamagedFilesAreReportedNotTrusted) {
     tool.SetFileName(path);
     ADD_FAILURE() << "no error";
   } catch (const ENelpa& e) {
-    EXPECT_NE(std::string(e.what()).find(path + ": the header is cut short: 60 bytes of 100"),
+    EXPECT_NE(std::string(e.what()).find(path + ": hlavička je zkrácená: 60 bajtů ze 100"),
               std::string::npos)
         << e.what();
   }

@@ -218,9 +218,9 @@ TEST_F(ExportTRMDialog, AMissingScriptIsNamedAndEndsThePress) {
     TGuiControl* button;
     std::vector<std::string> runs;
     const char* missing;
-  } cases[] = {{form->b_REV, {"REG1.pex@5"}, "KUV\\TRM\\REG2.pex"},
-               {form->b_ODD, {}, "KUV\\TRM\\ODD1.pex"},
-               {form->b_CelejRevir, {"REG1.pex@5"}, "KUV\\TRM\\REG2.pex"}};
+  } cases[] = {{form->b_REV, {"REG1.pex@5"}, "REG2.pex"},
+               {form->b_ODD, {}, "ODD1.pex"},
+               {form->b_CelejRevir, {"REG1.pex@5"}, "REG2.pex"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing);
     spy->Runs.clear();
@@ -228,8 +228,9 @@ TEST_F(ExportTRMDialog, AMissingScriptIsNamedAndEndsThePress) {
     ClickControl(*c.button);
     EXPECT_EQ(spy->Runs, c.runs);
     ASSERT_EQ(world.UI.Shown.size(), 1u);
-    EXPECT_EQ(world.UI.Shown[0].text.rfind("Skript " + std::string(c.missing) + " nenalezen", 0),
-              0u)
+    // The script named as this system writes its path.
+    const std::string missing = (root / "KUV" / "TRM" / c.missing).string();
+    EXPECT_EQ(world.UI.Shown[0].text.rfind("Skript " + missing + " nenalezen", 0), 0u)
         << world.UI.Shown[0].text;
     EXPECT_EQ(dialog->GetCisloReviru(), 5);
   }

@@ -18,6 +18,7 @@
 #include "model/messages.h"
 #include "model/string_utils.h"
 #include "model/tools.h"
+#include "platform/gui/gui_controls.h"
 #include "platform/gui/gui_grid_controls.h"
 #include "platform/gui/gui_list_controls.h"
 #include "platform/gui/gui_shape.h"
@@ -184,6 +185,35 @@ protected:
   TLHCPDIalog_Form* form = nullptr;
   std::vector<TElement*> loose;
 };
+
+// Every label of the dialog is as wide as its caption in the screen's font, and no control of
+// its panel starts inside it.
+TEST_F(StandDialog, EveryLabelShowsItsWholeCaption) {
+  TGuiForm* window = form->Window();
+  ASSERT_NE(window, nullptr);
+  std::vector<TGuiControl*> controls;
+  for (int i = 0; i < window->ComponentCount(); ++i)
+    if (auto* control = dynamic_cast<TGuiControl*>(window->Component(i)))
+      controls.push_back(control);
+  int labels = 0;
+  for (TGuiControl* label : controls) {
+    if (label->GetKind() != TGuiControlKind::Label || !label->GetVisible()) continue;
+    ++labels;
+    SCOPED_TRACE(label->GetName() + " \"" + label->GetCaption() + "\"");
+    EXPECT_LE(label->CaptionWidth(), label->GetWidth());
+    for (TGuiControl* other : controls) {
+      const bool sameRow = other != label &&
+                           other->GetParentControl() == label->GetParentControl() &&
+                           other->GetVisible() && other->GetAlign() == TGuiAlign::alNone &&
+                           other->GetTop() < label->GetTop() + label->GetHeight() &&
+                           label->GetTop() < other->GetTop() + other->GetHeight();
+      EXPECT_FALSE(sameRow && other->GetLeft() > label->GetLeft() &&
+                   other->GetLeft() < label->GetLeft() + label->CaptionWidth())
+          << other->GetName();
+    }
+  }
+  EXPECT_GT(labels, 20);
+}
 
 TEST_F(StandDialog, NewAreaWithAllTextsCreatesTheUnitsAndAttachesTheArea) {
   TAreaElement* area = keptArea(0, 0, 100);

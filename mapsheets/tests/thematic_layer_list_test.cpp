@@ -100,6 +100,21 @@ TEST_F(LayerListWindow, PicturesNamesAndTicksOfTheChosenMap) {
   EXPECT_TRUE(mainTool->Scripts.empty()) << "filling runs no review";
 }
 
+// The window's title before a map is chosen is its own name, then with the map's; a set that shows
+// no map yet opens on its first map, and the map shown stays as it was.
+TEST_F(LayerListWindow, WithoutAShownMapTheListOpensOnTheFirstMap) {
+  auto* fresh = new TThematicMaps_Editor;
+  ASSERT_NE(fresh->GetListForm()->Window(), nullptr);
+  EXPECT_EQ(fresh->GetListForm()->Window()->GetCaption(), "Vrstvy map");
+  DestroyElement(fresh);
+  maps->SetMapName("");
+  editor->SetInput(maps);
+  EXPECT_EQ(form->MapList->GetSelectedIndex(), 0);
+  EXPECT_EQ(form->ListLayers->ItemCount(), 4);
+  EXPECT_EQ(form->Window()->GetCaption(), "Vrstvy map: Porosty");
+  EXPECT_EQ(maps->GetMapName(), "");
+}
+
 // The pictures the lists show: a map beside each map, and for the layers
 // seven kinds, each different, followed by the same seven greyed: drawn
 // where the kind is drawn, in light greys only.

@@ -23,7 +23,8 @@ TThematicLayer* layerOf(TElement* element) { return As<TThematicLayer>(element);
 } // namespace
 
 TTematicMap_Editor_Form::TTematicMap_Editor_Form() {
-  SetCaption("TematicMap_Editor_Form");
+  // The window's name until a map is chosen (the form's own name is no title).
+  SetCaption(kLayerListCaption);
   TGuiForm* window = Window();
   if (!window) return;
   window->SetBounds(window->GetLeft(), window->GetTop(), 490, 423);
@@ -110,8 +111,14 @@ void TTematicMap_Editor_Form::FillMaps(TEntity* maps) {
     MapList->SetItemImage(item, 0);
     if (chosen < 0 && LocaleSameText(child->GetName(), mapName)) chosen = item;
   }
+  // No map shown yet: the list opens on the first map, so that its layers are
+  // there to be switched.
+  if (chosen < 0 && MapList->ItemCount() > 0) chosen = 0;
   if (chosen < 0) return;
-  if (TGuiForm* window = Window()) window->SetCaption(maps->At(chosen)->GetName());
+  // The window's name with the map's: a map named after a file ("les_plan_xml") is no title
+  // by itself.
+  if (TGuiForm* window = Window())
+    window->SetCaption(std::string(kLayerListCaption) + ": " + maps->At(chosen)->GetName());
   MapList->SetSelectedIndex(chosen);
   MapSelected(chosen);
 }

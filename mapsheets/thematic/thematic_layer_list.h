@@ -16,6 +16,9 @@ class TGuiImageList;
 class TGuiListView;
 class TThematicLayer;
 
+// The caption of the layer list window while no map is chosen.
+inline constexpr const char* kLayerListCaption = "Vrstvy map";
+
 // The window's form. While IgnoreChanges is on (filling, and until the
 // window shows) the check boxes change nothing.
 class TTematicMap_Editor_Form : public TNELPAForm {

@@ -229,7 +229,8 @@ void TThematicLayerTextEditor_Frame::SetLayer(TElement* value) {
 // --- the form -------------------------------------------------------------------------
 
 TThematicMapsEditor_Form::TThematicMapsEditor_Form() {
-  SetCaption("ThematicMapsEditor_Form");
+  // The dialog's name until a map is chosen (the form's own name is no title).
+  SetCaption("Nastavení vrstev");
   TGuiForm* window = Window();
   if (!window) return;
   window->SetBounds(window->GetLeft(), window->GetTop(), 634, 563);

@@ -606,6 +606,12 @@ void TGuiControl::SetCaption(const std::string& value) {
   if (FAutoSize) widgetOf(FWidget)->adjustSize();
 }
 
+int32_t TGuiControl::CaptionWidth() const {
+  QWidget* w = captionWidget(*this);
+  if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) return w->sizeHint().width();
+  return 0;
+}
+
 std::string TGuiControl::GetHint() const { return widgetOf(FWidget)->toolTip().toStdString(); }
 void TGuiControl::SetHint(const std::string& value) { widgetOf(FWidget)->setToolTip(toQ(value)); }
 
@@ -954,6 +960,55 @@ bool LoadGuiCursor(int32_t number, const std::string& path) {
   }
   cursors()[number] = QCursor(picture);
   return true;
+}
+
+void FitLabelsToCaptions(TGuiForm& window) {
+  std::vector<TGuiControl*> controls;
+  for (int i = 0; i < window.ComponentCount(); ++i)
+    if (auto* control = dynamic_cast<TGuiControl*>(window.Component(i)))
+      controls.push_back(control);
+  auto sameParent = [](const TGuiControl* a, const TGuiControl* b) {
+    return widgetOf(a->NativeWidget())->parentWidget() ==
+           widgetOf(b->NativeWidget())->parentWidget();
+  };
+  // One column at a time, the leftmost that cuts a caption first; each round
+  // widens a column for good, so the rounds end.
+  for (size_t round = 0; round <= controls.size(); ++round) {
+    TGuiControl* first = nullptr;
+    for (TGuiControl* label : controls)
+      if (label->GetKind() == TGuiControlKind::Label && label->CaptionWidth() > label->GetWidth() &&
+          (!first || label->GetLeft() < first->GetLeft()))
+        first = label;
+    if (!first) break;
+    const int32_t left = first->GetLeft(), width = first->GetWidth();
+    std::vector<TGuiControl*> column;
+    int32_t need = width, top = first->GetTop(), bottom = top + first->GetHeight();
+    for (TGuiControl* label : controls)
+      if (label->GetKind() == TGuiControlKind::Label && sameParent(label, first) &&
+          label->GetLeft() == left && label->GetWidth() == width) {
+        column.push_back(label);
+        need = std::max(need, label->CaptionWidth());
+        top = std::min(top, label->GetTop());
+        bottom = std::max(bottom, label->GetTop() + label->GetHeight());
+      }
+    const int32_t grow = need - width;
+    for (TGuiControl* other : controls)
+      if (std::find(column.begin(), column.end(), other) == column.end() &&
+          sameParent(other, first) && other->GetLeft() >= left + width - 1 &&
+          other->GetTop() < bottom && top < other->GetTop() + other->GetHeight())
+        other->SetLeft(other->GetLeft() + grow);
+    for (TGuiControl* label : column) label->SetWidth(need);
+  }
+  // The window holds every control.
+  QWidget* client = widgetOf(window.ClientWidget());
+  int32_t right = 0;
+  for (TGuiControl* control : controls) {
+    QWidget* w = widgetOf(control->NativeWidget());
+    if (control->GetAlign() != TGuiAlign::alNone || !client || !client->isAncestorOf(w)) continue;
+    right = std::max(right, w->mapTo(client, QPoint(w->width(), 0)).x());
+  }
+  if (right + 4 > window.GetWidth())
+    window.SetBounds(window.GetLeft(), window.GetTop(), right + 4, window.GetHeight());
 }
 
 } // namespace kuv

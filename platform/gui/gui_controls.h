@@ -153,6 +153,9 @@ public:
   void SetAutoSize(bool value) { FAutoSize = value; }
   std::string GetCaption() const;
   void SetCaption(const std::string& value);
+  // The width the caption needs in the control's font (a label, check box or
+  // button); 0 for the other kinds.
+  int32_t CaptionWidth() const;
   std::string GetHint() const;
   void SetHint(const std::string& value);
   bool GetShowHint() const { return FShowHint; }
@@ -348,6 +351,13 @@ private:
 TGuiControl* PlaceControl(TGuiControl* control, TGuiForm* window, TGuiControl* parent,
                           const std::string& name, int32_t left, int32_t top, int32_t width,
                           int32_t height);
+
+// Makes every label of the window as wide as its caption needs in the
+// window's fonts (a design laid out for a smaller font cuts captions off).
+// Labels one above the other at the same place are a column and grow
+// together; the controls of the same parent that stand right of a column
+// within its rows move right by as much, and the window grows to hold them.
+void FitLabelsToCaptions(TGuiForm& window);
 
 // Screen cursor n (n >= 1) from a cursor or picture file; false when the
 // file cannot be read (the default cursor then stands for it).

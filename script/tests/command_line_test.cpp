@@ -196,15 +196,14 @@ TEST_F(CommandLineTest, WholeNumberAssignedIsTheResultLine) {
   EXPECT_EQ(lines[1].rfind("ERROR 0: Chyba Syntaxe", 0), 0u) << lines[1];
 }
 
-TEST_F(CommandLineTest, MissingFileIsReportedWithTheJoinedPath) {
+TEST_F(CommandLineTest, MissingFileIsReportedWithTheJoinedPathInThisSystemsForm) {
   TCommandLine interpreter;
   interpreter.SetByDDE(true);
   interpreter.SetActualDirectory("C:\\Scripts");
   interpreter.SetFileName("a.pex");
   interpreter.DoIt();
   ASSERT_EQ(interpreter.GetResultLines().size(), 1u);
-  EXPECT_EQ(interpreter.GetResultLine(),
-            "ERROR 1: Skriptový soubor C:\\Scripts\\a.pex nenalezen !");
+  EXPECT_EQ(interpreter.GetResultLine(), "ERROR 1: Skriptový soubor /Scripts/a.pex nenalezen !");
   EXPECT_TRUE(ui.Shown.empty());
 }
 

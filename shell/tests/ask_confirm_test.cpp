@@ -18,7 +18,7 @@ TEST_F(AskConfirmation, ShortFormsAnswerByTheButton) {
     ui.ConfirmAnswers = {c.button, c.button};
     EXPECT_EQ(AskConfirm("Uložit ?"), c.confirmed) << c.button;
     EXPECT_EQ(AskConfirmWithCaption("Projekt: Les", "Naimportovat ?"), c.button);
-    EXPECT_EQ(ui.ConfirmCaptions, (std::vector<std::string>{"?", "Projekt: Les"}));
+    EXPECT_EQ(ui.ConfirmCaptions, (std::vector<std::string>{"Dotaz", "Projekt: Les"}));
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Uložit ?", "Naimportovat ?"}));
   }
 }

@@ -112,7 +112,7 @@ TEST_F(OptionsWindow, PaletteMessageOpensThePaletteEditor) {
   ui.OnShowModal = [&](TGuiForm* form) { caption = form->GetCaption(); };
   sender->PostMsg(tm_SetPalette, nullptr, nullptr, false);
   deliverAll();
-  EXPECT_EQ(caption, "Color palette");
+  EXPECT_EQ(caption, "Barevná paleta");
 }
 
 using SelectDir = test::WindowTest;

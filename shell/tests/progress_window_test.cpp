@@ -30,7 +30,7 @@ TEST_F(ProgressWindowTest, EachOperationHasAPanelAndTheWindowFitsThem) {
   first->StartProgress("Výpočet", 0, 10);
   deliverAll();
   ASSERT_NE(monitor()->GetForm(), nullptr);
-  EXPECT_EQ(window()->GetCaption(), "Progress");
+  EXPECT_EQ(window()->GetCaption(), "Průběh");
   EXPECT_TRUE(window()->GetVisible());
   EXPECT_EQ(window()->GetHeight(), 105);
   second->StartProgress("Tisk", 0, 3);

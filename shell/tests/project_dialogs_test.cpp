@@ -121,7 +121,7 @@ TEST_F(ProjectDialogs, ConfirmBoxAnswersByItsButtons) {
   for (const auto& c : cases) {
     ui.ModalAnswers = {c.button};
     EXPECT_EQ(AskConfirm("Opravdu?"), c.yes) << c.button;
-    EXPECT_EQ(caption, "?");
+    EXPECT_EQ(caption, "Dotaz");
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(PaletteEditor, ShowsOneRowPerColourAndChangesNothingBeforeASelection) {
   TFormColor form;
   form.SetPalette(GlobalColorPalette());
   form.SetPaletteFileName("");
-  EXPECT_EQ(form.Form()->GetCaption(), "Color palette");
+  EXPECT_EQ(form.Form()->GetCaption(), "Barevná paleta");
   ASSERT_EQ(form.DG()->GetRowCount(), 16);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(form.DG()->GetCell(0, i), std::to_string(i));

@@ -347,6 +347,43 @@ TEST_F(GuiTest, AlignedControlsShareTheClientArea) {
   EXPECT_EQ(client->GetTop(), 0);
 }
 
+// A design laid out for a small font: two labels one above the other, each with an edit to its
+// right, and a check box right of the edits; the longer caption does not fit its label.
+TEST_F(GuiTest, LabelsGrowToTheirCaptionsAndTheirRowsMoveRight) {
+  TGuiForm form;
+  form.SetBounds(0, 0, 200, 100);
+  auto* panel = PlaceControl(new TGuiControl(TGuiControlKind::Panel), &form, nullptr, "Panel", 0, 0,
+                             200, 100);
+  panel->SetAlign(TGuiAlign::alTop);
+  auto place = [&](TGuiControlKind kind, const char* name, const char* caption, int left, int top,
+                   int width) {
+    TGuiControl* c = PlaceControl(new TGuiControl(kind), &form, panel, name, left, top, width, 20);
+    c->SetCaption(caption);
+    return c;
+  };
+  TGuiControl* shortLabel = place(TGuiControlKind::Label, "l1", "LS", 4, 4, 20);
+  TGuiControl* longLabel = place(TGuiControlKind::Label, "l2", "Věkový stupeň skupiny", 4, 28, 20);
+  TGuiControl* edit1 = place(TGuiControlKind::Edit, "e1", "", 26, 4, 60);
+  TGuiControl* edit2 = place(TGuiControlKind::Edit, "e2", "", 26, 28, 60);
+  TGuiControl* check = place(TGuiControlKind::CheckBox, "c", "Bezlesí", 90, 28, 100);
+  TGuiControl* below = place(TGuiControlKind::Edit, "e3", "", 26, 60, 60);
+  const int need = longLabel->CaptionWidth();
+  ASSERT_GT(need, 20);
+  FitLabelsToCaptions(form);
+  // The column grows to the longer caption; what stands right of it in its rows moves as much.
+  EXPECT_EQ(longLabel->GetWidth(), need);
+  EXPECT_EQ(shortLabel->GetWidth(), need);
+  EXPECT_EQ(edit1->GetLeft(), 26 + need - 20);
+  EXPECT_EQ(edit2->GetLeft(), 26 + need - 20);
+  EXPECT_EQ(check->GetLeft(), 90 + need - 20);
+  EXPECT_EQ(below->GetLeft(), 26) << "below the column's rows";
+  // The window holds the check box moved past its edge.
+  EXPECT_GE(form.GetWidth(), check->GetLeft() + check->GetWidth());
+  EXPECT_EQ(panel->GetWidth(), form.GetWidth());
+  for (TGuiControl* label : {shortLabel, longLabel})
+    EXPECT_LE(label->CaptionWidth(), label->GetWidth());
+}
+
 TEST_F(GuiTest, ABarFloatsAtAScreenPointWithItsOwnSize) {
   TGuiForm form;
   form.SetBounds(300, 300, 400, 300);
