@@ -74,6 +74,7 @@ protected:
     Application().Arguments.clear();
     SetRootFolder((base / "root").string());
     // Raster renderers exist only where the program has its raster engine.
+    savedEngine = RasterEngine();
     SetRasterEngine(&rasters);
     TMainTool::CreateWorld();
     runsPosted = 0;
@@ -90,7 +91,7 @@ protected:
     delete World();
     ClearMessageQueue();
     ResetTerminated();
-    SetRasterEngine(nullptr);
+    SetRasterEngine(savedEngine);
     SetRootFolder("");
     Application().ExeName = savedExe;
     SetUserInterface(nullptr);
@@ -127,6 +128,8 @@ protected:
 
   THeadlessUserInterface ui;
   test::TTestRasterEngine rasters;
+  // The engine the process had before, given back at the end.
+  TRasterEngine* savedEngine = nullptr;
   fs::path base;
   std::string savedExe;
 };
