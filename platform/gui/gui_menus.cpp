@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +42,51 @@ protected:
     }
     return QToolButton::event(e);
   }
+};
+
+// The arrow keys in a menu dropped from a menu bar: Left and Right close it
+// and drop the menu of the button beside it, as a menu bar does (Right on an
+// item with a submenu opens that submenu instead).
+class TMenuBarArrows : public QObject {
+public:
+  explicit TMenuBarArrows(std::vector<void*>* buttons, QObject* parent)
+      : QObject(parent), FButtons(buttons) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu) return false;
+    if (key == Qt::Key_Right && menu->activeAction() && menu->activeAction()->menu()) return false;
+    const int n = static_cast<int>(FButtons->size());
+    for (int i = 0; i < n; ++i) {
+      auto* button = static_cast<QToolButton*>((*FButtons)[static_cast<size_t>(i)]);
+      // The bar shown is the one that dropped it (the main window's bar hides
+      // while the map window shows the same menu).
+      if (button->menu() != menu || !button->isVisible()) continue;
+      // The next button that drops a menu, round the bar.
+      for (int step = 1; step < n; ++step) {
+        const int at = ((key == Qt::Key_Right ? i + step : i - step) % n + n) % n;
+        auto* next = static_cast<QToolButton*>((*FButtons)[static_cast<size_t>(at)]);
+        if (!next->isVisible() || !next->isEnabled() || !next->menu()) continue;
+        menu->hide();
+        QPointer<QToolButton> target = next;
+        QTimer::singleShot(0, next, [target] {
+          if (!target) return;
+          target->setFocus(Qt::TabFocusReason);
+          target->showMenu();
+        });
+        return true;
+      }
+      return false;
+    }
+    return false;
+  }
+
+private:
+  std::vector<void*>* FButtons;
 };
 
 std::string withoutAmpersands(const std::string& s) {
@@ -264,13 +311,18 @@ void TMenuBar::SetMenu(TGuiMenu* menu) {
 void TMenuBar::makeButtons(TGuiMenu& menu) {
   auto* bar = static_cast<QWidget*>(NativeWidget());
   auto* layout = static_cast<QHBoxLayout*>(bar->layout());
+  if (!FArrows) FArrows = new TMenuBarArrows(&FButtons, bar);
+  auto* arrows = static_cast<TMenuBarArrows*>(FArrows);
   for (int i = 0; i < menu.GetCount(); ++i) {
     auto* button = new TMenuBarButton(bar);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setText(toQ(menu.GetCaption(i)));
-    button->setMenu(static_cast<QMenu*>(menu.NativeSubmenu(i)));
+    auto* dropped = static_cast<QMenu*>(menu.NativeSubmenu(i));
+    button->setMenu(dropped);
+    dropped->removeEventFilter(arrows);
+    dropped->installEventFilter(arrows);
     layout->insertWidget(i, button);
     FButtons.push_back(button);
   }

@@ -129,6 +129,7 @@ private:
 
   TGuiRef<TGuiMenu> FMenu;
   std::vector<void*> FButtons; // the bar's widgets own them
+  void* FArrows = nullptr;     // the arrow keys of its menus; the bar's widget owns it
 };
 
 // A timer of the toolkit's loop: OnTimer every Interval milliseconds while

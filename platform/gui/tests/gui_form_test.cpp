@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -443,6 +444,47 @@ TEST_F(GuiTest, MenuBarHasOneButtonPerTopLevelItem) {
   delete two; // the bar's buttons stay until the menu is set again
   bar->SetMenu(nullptr);
   EXPECT_EQ(bar->ButtonCount(), 0);
+}
+
+// In a dropped menu the arrow keys go to the menus beside it, round the bar, as a menu bar's do.
+TEST_F(GuiTest, MenuBarArrowsDropTheMenuBesideTheOpenOne) {
+  TGuiForm form;
+  auto* menu = new TGuiMenu;
+  menu->SetOwner(&form);
+  for (const char* caption : {"&Soubor", "&Projekt", "Ná&pověda"})
+    menu->AddItem(menu->AddSubmenu(caption), "Položka", [] {});
+  auto* bar = new TMenuBar;
+  bar->SetOwner(&form);
+  bar->SetParentForm(&form);
+  bar->SetMenu(menu);
+  form.SetVisible(true);
+  auto* window = static_cast<QWidget*>(form.NativeWidget());
+  QApplication::setActiveWindow(window);
+  std::vector<void*> dropped;
+  // Each menu, once open, notes itself and is given the next key; the last one is closed.
+  std::vector<Qt::Key> keys = {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left};
+  std::function<void()> next = [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) {
+      QTimer::singleShot(10, next);
+      return;
+    }
+    dropped.push_back(popup);
+    if (keys.empty()) {
+      popup->close();
+      return;
+    }
+    const Qt::Key key = keys.front();
+    keys.erase(keys.begin());
+    QTest::keyClick(popup, key);
+    QTimer::singleShot(10, next);
+  };
+  QTimer::singleShot(0, next);
+  QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+  QTest::qWait(300);
+  EXPECT_EQ(dropped, (std::vector<void*>{menu->NativeSubmenu(0), menu->NativeSubmenu(1),
+                                         menu->NativeSubmenu(2), menu->NativeSubmenu(0),
+                                         menu->NativeSubmenu(2)}));
 }
 
 // Alt and a letter drop the menu of that letter; two menus that share the
